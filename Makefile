@@ -1,0 +1,31 @@
+# The two commands of the README, plus the benchmarks.
+.PHONY: deps test run bench build clean
+
+deps:
+	./scripts/install-deps.sh
+
+test: deps
+	cmake --preset dev
+	cmake --build --preset dev
+	ctest --preset dev
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release
+
+run: build
+	@if [ -x build/release/player/zuv_player ]; then \
+		build/release/player/zuv_player examples/starter; \
+	else \
+		echo "zuv_player is not built yet"; exit 1; \
+	fi
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench
+	@for b in build/bench/bench/bench_*; do \
+		[ -x "$$b" ] && "$$b" || exit 1; \
+	done
+
+clean:
+	rm -rf build

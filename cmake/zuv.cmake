@@ -1,0 +1,42 @@
+# zuv_module(<name> [DEPS <targets>...] [SOURCES <files>...] [PUBLIC_LIBS <libs>...])
+#
+# Declares modules/<name>/ as one static library. Without SOURCES every .cpp
+# beside the CMakeLists.txt (not in tests/) is compiled. Headers are included
+# as "<name>/<file>.hpp" through modules/ on the include path.
+function(zuv_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;PUBLIC_LIBS" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/modules)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
+endfunction()
+
+# zuv_module_tests(<name> [DEPS <targets>...] [ENVIRONMENT <k=v>...])
+#
+# Builds modules/<name>/tests/*_test.cpp into one GoogleTest program and
+# registers its cases with CTest.
+function(zuv_module_tests name)
+  if(NOT ZUV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${name}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    ZUV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set(props)
+  if(ARG_ENVIRONMENT)
+    set(props PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+endfunction()

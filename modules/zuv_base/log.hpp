@@ -1,0 +1,53 @@
+#pragma once
+// Logging: records carry a level and a target named after the module
+// ("zuv_core", "zuv_render::vulkan"). The filter is read from ZUV_LOG:
+// a comma-separated list of `level` or `target=level` entries, where a
+// target entry also covers the targets below it ("zuv_render" covers
+// "zuv_render::vulkan"). The default is info.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace zuv_base {
+
+enum class LogLevel : unsigned char { Error = 0, Warn = 1, Info = 2, Debug = 3, Trace = 4, Off = 255 };
+
+// Parses a filter in ZUV_LOG's syntax and makes it the process's filter.
+// Unknown level words are ignored.
+void set_log_filter(std::string_view filter);
+// Reads ZUV_LOG (default "info") into the filter.
+void init_logging_from_env();
+bool log_enabled(LogLevel level, std::string_view target);
+
+// Receives every record that passes the filter; the default writes to
+// standard error through spdlog. Tests install their own to see records.
+using LogSink = std::function<void(LogLevel, std::string_view target, std::string_view text)>;
+void set_log_sink(LogSink sink);
+void reset_log_sink();
+
+void log_write(LogLevel level, std::string_view target, std::string_view text);
+
+template <typename... Args>
+void log(LogLevel level, std::string_view target, fmt::format_string<Args...> format,
+         Args&&... args) {
+    if (!log_enabled(level, target)) return;
+    log_write(level, target, fmt::format(format, std::forward<Args>(args)...));
+}
+
+template <typename... Args>
+void log_error(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+    log(LogLevel::Error, target, format, std::forward<Args>(args)...);
+}
+template <typename... Args>
+void log_warn(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+    log(LogLevel::Warn, target, format, std::forward<Args>(args)...);
+}
+template <typename... Args>
+void log_info(std::string_view target, fmt::format_string<Args...> format, Args&&... args) {
+    log(LogLevel::Info, target, format, std::forward<Args>(args)...);
+}
+
+}  // namespace zuv_base

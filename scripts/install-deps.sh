@@ -1,0 +1,42 @@
+#!/bin/sh
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Safe to run again: packages already present are skipped.
+set -eu
+
+PACKAGES="
+build-essential
+cmake
+ninja-build
+ccache
+pkg-config
+git
+libfmt-dev
+libspdlog-dev
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+libglm-dev
+libicu-dev
+nlohmann-json3-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
