@@ -18,6 +18,13 @@ libbenchmark-dev
 libglm-dev
 libicu-dev
 nlohmann-json3-dev
+libtinygltf-dev
+libtinyobjloader-dev
+libstb-dev
+libwebp-dev
+libtiff-dev
+libqoi-dev
+libvulkan-dev
 "
 
 missing=""

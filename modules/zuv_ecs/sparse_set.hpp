@@ -1,0 +1,140 @@
+#pragma once
+// SparseSet<T>: the values of one component type, packed densely.
+//
+// `sparse` maps an entity index to a position in the dense lists; the dense
+// lists hold the owning handles and the values side by side. Lookups match
+// the exact handle (index and generation), so a stale handle finds nothing.
+// Removal swaps the last value into the hole, so the dense order is
+// insertion order changed only by those swaps.
+//
+// Iteration (`for (auto [entity, value] : set)`) walks the dense lists in
+// order. While iterating, values may be changed in place; inserting or
+// removing values of the same set invalidates the walk. Through the world
+// this rule is enforced: the set is only reachable under a guard, and
+// World::insert/remove of the same type stop with "already borrowed" while
+// any guard of the storage is held.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "zuv_ecs/entity.hpp"
+
+namespace zuv_ecs {
+
+template <typename T>
+class SparseSet {
+  public:
+    static constexpr std::uint32_t ABSENT = std::numeric_limits<std::uint32_t>::max();
+
+    template <bool Const>
+    class Iterator {
+      public:
+        using Value = std::conditional_t<Const, const T, T>;
+        using Owner = std::conditional_t<Const, const SparseSet, SparseSet>;
+        using value_type = std::pair<Entity, Value&>;
+        using difference_type = std::ptrdiff_t;
+
+        Iterator() = default;
+        Iterator(Owner* set, std::size_t pos) : set_(set), pos_(pos) {}
+        std::pair<Entity, Value&> operator*() const {
+            return {set_->entities_[pos_], set_->values_[pos_]};
+        }
+        Iterator& operator++() {
+            ++pos_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator copy = *this;
+            ++pos_;
+            return copy;
+        }
+        bool operator==(const Iterator& other) const { return pos_ == other.pos_; }
+
+      private:
+        Owner* set_ = nullptr;
+        std::size_t pos_ = 0;
+    };
+
+    // Position of the exact handle's value in the dense lists.
+    std::optional<std::size_t> dense_index(Entity e) const {
+        if (e.index >= sparse_.size()) return std::nullopt;
+        std::uint32_t p = sparse_[e.index];
+        if (p == ABSENT || entities_[p].generation != e.generation) return std::nullopt;
+        return p;
+    }
+
+    bool contains(Entity e) const { return dense_index(e).has_value(); }
+
+    // Stores the value; returns the previous value of the same handle. A value
+    // left by an older generation of the slot is dropped and gives none.
+    std::optional<T> insert(Entity e, T value) {
+        if (e.index >= sparse_.size()) sparse_.resize(std::size_t{e.index} + 1, ABSENT);
+        std::uint32_t p = sparse_[e.index];
+        if (p != ABSENT) {
+            if (entities_[p] == e) {
+                std::optional<T> old(std::move(values_[p]));
+                values_[p] = std::move(value);
+                return old;
+            }
+            entities_[p] = e;
+            values_[p] = std::move(value);
+            return std::nullopt;
+        }
+        sparse_[e.index] = static_cast<std::uint32_t>(entities_.size());
+        entities_.push_back(e);
+        values_.push_back(std::move(value));
+        return std::nullopt;
+    }
+
+    std::optional<T> remove(Entity e) {
+        std::optional<std::size_t> found = dense_index(e);
+        if (!found) return std::nullopt;
+        std::size_t p = *found;
+        std::size_t last = entities_.size() - 1;
+        if (p != last) {
+            std::swap(entities_[p], entities_[last]);
+            std::swap(values_[p], values_[last]);
+        }
+        // The moved entity's slot first: when p was last, both are e's slot
+        // and it must end absent.
+        sparse_[entities_[p].index] = static_cast<std::uint32_t>(p);
+        sparse_[e.index] = ABSENT;
+        std::optional<T> out(std::move(values_.back()));
+        entities_.pop_back();
+        values_.pop_back();
+        return out;
+    }
+
+    const T* get(Entity e) const {
+        std::optional<std::size_t> p = dense_index(e);
+        return p ? &values_[*p] : nullptr;
+    }
+    T* get_mut(Entity e) {
+        std::optional<std::size_t> p = dense_index(e);
+        return p ? &values_[*p] : nullptr;
+    }
+
+    std::size_t size() const { return entities_.size(); }
+    bool empty() const { return entities_.empty(); }
+    // Owners and values in dense order.
+    std::span<const Entity> entities() const { return entities_; }
+    std::span<const T> values() const { return values_; }
+    std::span<T> values_mut() { return values_; }
+
+    Iterator<false> begin() { return {this, 0}; }
+    Iterator<false> end() { return {this, entities_.size()}; }
+    Iterator<true> begin() const { return {this, 0}; }
+    Iterator<true> end() const { return {this, entities_.size()}; }
+
+  private:
+    std::vector<std::uint32_t> sparse_;
+    std::vector<Entity> entities_;
+    std::vector<T> values_;
+};
+
+}  // namespace zuv_ecs

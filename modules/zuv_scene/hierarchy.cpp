@@ -1,0 +1,132 @@
+#include "zuv_scene/hierarchy.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "zuv_base/fatal.hpp"
+
+namespace zuv_scene {
+
+namespace {
+
+std::optional<Entity> parent_of(const World& world, Entity entity) {
+    if (zuv_ecs::ReadGuard<Parent> p = world.get<Parent>(entity)) return p->entity;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Entity spawn_named(World& world, std::string_view name, const Transform& transform) {
+    Entity e = world.spawn();
+    world.insert(e, Name{std::string(name)});
+    world.insert(e, transform);
+    world.insert(e, GlobalTransform{transform.to_matrix()});
+    return e;
+}
+
+std::optional<Entity> find_by_name(const World& world, std::string_view name) {
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<Name>> names = world.storage<Name>();
+    if (!names) return std::nullopt;
+    for (auto [entity, value] : *names) {
+        if (value.value == name) return entity;
+    }
+    return std::nullopt;
+}
+
+void detach_from_parent(World& world, Entity entity) {
+    std::optional<Parent> parent = world.remove<Parent>(entity);
+    if (!parent) return;
+    bool now_empty = false;
+    {
+        zuv_ecs::WriteGuard<Children> children = world.get_mut<Children>(parent->entity);
+        if (!children) return;
+        std::erase(children->entities, entity);
+        now_empty = children->entities.empty();
+    }
+    if (now_empty) world.remove<Children>(parent->entity);
+}
+
+bool set_parent(World& world, Entity child, Entity parent, std::uint64_t position) {
+    if (child == parent) return false;
+    // Upward walk from the new parent. A chain of distinct live entities is
+    // at most entity_count() long, so a longer walk can only be a Parent
+    // cycle made by direct edits; the move is refused rather than looping.
+    std::uint64_t steps = 0;
+    for (std::optional<Entity> at = parent; at; at = parent_of(world, *at)) {
+        if (*at == child) return false;
+        if (++steps > world.entity_count() + 1) return false;
+    }
+    // Both ends are tested before anything changes, so a dead handle stops
+    // the move without leaving a half-made link.
+    if (!world.is_alive(child)) {
+        zuv_base::fatal("insert {} on dead entity {}", zuv_base::type_name<Parent>(), child);
+    }
+    if (!world.is_alive(parent)) {
+        zuv_base::fatal("insert {} on dead entity {}", zuv_base::type_name<Children>(), parent);
+    }
+    detach_from_parent(world, child);
+    world.insert(child, Parent{parent});
+    if (!world.has<Children>(parent)) world.insert(parent, Children{});
+    zuv_ecs::WriteGuard<Children> children = world.get_mut<Children>(parent);
+    std::vector<Entity>& list = children->entities;
+    const std::uint64_t at = std::min<std::uint64_t>(position, list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), child);
+    return true;
+}
+
+void despawn_recursive(World& world, Entity entity) {
+    if (!world.is_alive(entity)) return;
+    detach_from_parent(world, entity);
+    for (Entity e : collect_subtree(world, entity)) world.despawn(e);
+}
+
+std::vector<Entity> collect_subtree(const World& world, Entity entity) {
+    std::vector<Entity> result;
+    std::vector<Entity> stack{entity};
+    while (!stack.empty()) {
+        Entity e = stack.back();
+        stack.pop_back();
+        result.push_back(e);
+        zuv_ecs::ReadGuard<Children> children = world.get<Children>(e);
+        if (!children) continue;
+        stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
+    }
+    return result;
+}
+
+std::vector<Entity> roots(const World& world) {
+    std::vector<Entity> candidates = world.query<Transform>();
+    std::vector<std::pair<std::uint32_t, Entity>> keyed;
+    keyed.reserve(candidates.size());
+    for (Entity e : candidates) {
+        if (world.has<Parent>(e)) continue;
+        std::uint32_t order = std::numeric_limits<std::uint32_t>::max();
+        if (zuv_ecs::ReadGuard<RootOrder> r = world.get<RootOrder>(e)) order = r->value;
+        keyed.emplace_back(order, e);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Entity> out;
+    out.reserve(keyed.size());
+    for (const auto& [order, e] : keyed) out.push_back(e);
+    return out;
+}
+
+std::vector<Entity> children_of(const World& world, Entity entity) {
+    if (zuv_ecs::ReadGuard<Children> children = world.get<Children>(entity))
+        return children->entities;
+    return {};
+}
+
+bool is_active(const World& world, Entity entity) {
+    // Bounded like set_parent's walk, so a Parent cycle cannot hang it.
+    std::uint64_t steps = 0;
+    for (std::optional<Entity> at = entity; at; at = parent_of(world, *at)) {
+        if (world.has<Inactive>(*at)) return false;
+        if (++steps > world.entity_count() + 1) break;
+    }
+    return true;
+}
+
+}  // namespace zuv_scene

@@ -1,0 +1,188 @@
+#include "zuv_scene/transform.hpp"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "zuv_core/app.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
+namespace zuv_scene {
+
+namespace {
+
+// Quaternion of an orthonormal basis given as the components of its three
+// axes X = (m00, m01, m02), Y = (m10, m11, m12), Z = (m20, m21, m22).
+// Four branches, each dividing by the largest of the diagonal sums, so no
+// branch loses precision near a half turn.
+Quat quat_from_axes(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
+                    float m21, float m22) {
+    if (m22 <= 0.0f) {
+        const float dif10 = m11 - m00;
+        if (dif10 <= 0.0f) {
+            const float t = 1.0f - m22 - dif10;
+            const float n = 0.5f / std::sqrt(t);
+            return {t * n, (m01 + m10) * n, (m02 + m20) * n, (m12 - m21) * n};
+        }
+        const float t = 1.0f - m22 + dif10;
+        const float n = 0.5f / std::sqrt(t);
+        return {(m01 + m10) * n, t * n, (m12 + m21) * n, (m20 - m02) * n};
+    }
+    const float sum10 = m11 + m00;
+    if (sum10 <= 0.0f) {
+        const float t = 1.0f + m22 - sum10;
+        const float n = 0.5f / std::sqrt(t);
+        return {(m02 + m20) * n, (m12 + m21) * n, t * n, (m01 - m10) * n};
+    }
+    const float t = 1.0f + m22 + sum10;
+    const float n = 0.5f / std::sqrt(t);
+    return {(m12 - m21) * n, (m20 - m02) * n, (m01 - m10) * n, t * n};
+}
+
+}  // namespace
+
+Mat4 Transform::to_matrix() const {
+    const float x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
+    const float sx = scale.x, sy = scale.y, sz = scale.z;
+    Mat4 r;
+    r.at(0, 0) = (1.0f - 2.0f * (y * y + z * z)) * sx;
+    r.at(0, 1) = (2.0f * (x * y + z * w)) * sx;
+    r.at(0, 2) = (2.0f * (x * z - y * w)) * sx;
+    r.at(0, 3) = 0.0f;
+    r.at(1, 0) = (2.0f * (x * y - z * w)) * sy;
+    r.at(1, 1) = (1.0f - 2.0f * (x * x + z * z)) * sy;
+    r.at(1, 2) = (2.0f * (y * z + x * w)) * sy;
+    r.at(1, 3) = 0.0f;
+    r.at(2, 0) = (2.0f * (x * z + y * w)) * sz;
+    r.at(2, 1) = (2.0f * (y * z - x * w)) * sz;
+    r.at(2, 2) = (1.0f - 2.0f * (x * x + y * y)) * sz;
+    r.at(2, 3) = 0.0f;
+    r.at(3, 0) = translation.x;
+    r.at(3, 1) = translation.y;
+    r.at(3, 2) = translation.z;
+    r.at(3, 3) = 1.0f;
+    return r;
+}
+
+Transform Transform::from_matrix(const Mat4& m) {
+    const Vec3 c0{m.at(0, 0), m.at(0, 1), m.at(0, 2)};
+    const Vec3 c1{m.at(1, 0), m.at(1, 1), m.at(1, 2)};
+    const Vec3 c2{m.at(2, 0), m.at(2, 1), m.at(2, 2)};
+    const float det = zuv_base::dot(c0, zuv_base::cross(c1, c2));
+    const float sign = std::signbit(det) ? -1.0f : 1.0f;
+    const Vec3 s{zuv_base::length(c0) * sign, zuv_base::length(c1), zuv_base::length(c2)};
+    const Vec3 ax = c0 / s.x;
+    const Vec3 ay = c1 / s.y;
+    const Vec3 az = c2 / s.z;
+    Transform t;
+    t.rotation = quat_from_axes(ax.x, ax.y, ax.z, ay.x, ay.y, ay.z, az.x, az.y, az.z);
+    t.translation = {m.at(3, 0), m.at(3, 1), m.at(3, 2)};
+    t.scale = s;
+    return t;
+}
+
+Vec3 Transform::right() const {
+    const Vec3 u{rotation.x, rotation.y, rotation.z};
+    const float w = rotation.w;
+    const Vec3 v{1.0f, 0.0f, 0.0f};
+    return v * (w * w - zuv_base::dot(u, u)) + u * (2.0f * zuv_base::dot(u, v)) +
+           zuv_base::cross(u, v) * (2.0f * w);
+}
+
+Transform Transform::look_at(Vec3 target, Vec3 up) const {
+    Vec3 d = target - translation;
+    const float r = 1.0f / std::sqrt(zuv_base::dot(d, d));
+    if (!(r > 0.0f) || !std::isfinite(r)) return *this;
+    d = d * r;
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return *this;
+    const Vec3 u = up / zuv_base::length(up);
+    const Vec3 side = zuv_base::normalize(zuv_base::cross(d, u));
+    const Vec3 upright = zuv_base::cross(side, d);
+    // The basis as rows (side, upright, -d); its quaternion is the inverse
+    // of the wanted rotation, so the vector part is negated.
+    Quat q =
+        quat_from_axes(side.x, upright.x, -d.x, side.y, upright.y, -d.y, side.z, upright.z, -d.z);
+    Transform out = *this;
+    out.rotation = {-q.x, -q.y, -q.z, q.w};
+    return out;
+}
+
+Quat rotation_from_degrees(float x, float y, float z) {
+    constexpr float RAD_PER_DEG = 0.017453292f;
+    const float ax = x * RAD_PER_DEG, ay = y * RAD_PER_DEG, az = z * RAD_PER_DEG;
+    const float sx = std::sin(ax / 2.0f), cx = std::cos(ax / 2.0f);
+    const float sy = std::sin(ay / 2.0f), cy = std::cos(ay / 2.0f);
+    const float sz = std::sin(az / 2.0f), cz = std::cos(az / 2.0f);
+    return {sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz, cx * cy * sz + sx * sy * cz,
+            cx * cy * cz - sx * sy * sz};
+}
+
+Vec3 rotation_to_degrees(Quat q) {
+    constexpr float DEG_PER_RAD = 57.29578f;
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    // R(row, column) of the rotation matrix of q.
+    const float r00 = 1.0f - 2.0f * (y * y + z * z);
+    const float r01 = 2.0f * (x * y - z * w);
+    const float r02 = 2.0f * (x * z + y * w);
+    const float r11 = 1.0f - 2.0f * (x * x + z * z);
+    const float r12 = 2.0f * (y * z - x * w);
+    const float r21 = 2.0f * (y * z + x * w);
+    const float r22 = 1.0f - 2.0f * (x * x + y * y);
+    const float cy = std::sqrt(r00 * r00 + r01 * r01);
+    float ex, ey, ez;
+    if (cy > 1.9073486e-6f) {
+        ex = -std::atan2(r12, r22);
+        ey = std::atan2(r02, cy);
+        ez = -std::atan2(r01, r00);
+    } else {
+        ex = -std::atan2(-r21, r11);
+        ey = std::atan2(r02, cy);
+        ez = -0.0f;
+    }
+    return {ex * DEG_PER_RAD, ey * DEG_PER_RAD, ez * DEG_PER_RAD};
+}
+
+void propagate_transforms(World& world) {
+    const std::vector<Entity> root_list = roots(world);
+    std::vector<std::pair<Entity, Mat4>> stack;
+    stack.reserve(root_list.size());
+    for (Entity root : root_list) stack.emplace_back(root, Mat4::identity());
+    while (!stack.empty()) {
+        auto [entity, parent_matrix] = stack.back();
+        stack.pop_back();
+        Mat4 local;
+        {
+            zuv_ecs::ReadGuard<Transform> t = world.get<Transform>(entity);
+            if (!t) continue;
+            local = t->to_matrix();
+        }
+        const Mat4 world_matrix = parent_matrix * local;
+        if (zuv_ecs::WriteGuard<GlobalTransform> g = world.get_mut<GlobalTransform>(entity)) {
+            g->matrix = world_matrix;
+        } else {
+            world.insert(entity, GlobalTransform{world_matrix});
+        }
+        std::optional<Children> children = world.get_cloned<Children>(entity);
+        if (!children) continue;
+        for (Entity child : children->entities) stack.emplace_back(child, world_matrix);
+    }
+}
+
+void propagate_transforms_system(zuv_core::App& app) {
+    propagate_transforms(app.world);
+}
+
+void set_world_transform(World& world, Entity entity, const Mat4& world_matrix) {
+    Mat4 parent_matrix = Mat4::identity();
+    if (std::optional<Parent> parent = world.get_cloned<Parent>(entity)) {
+        if (zuv_ecs::ReadGuard<GlobalTransform> g = world.get<GlobalTransform>(parent->entity)) {
+            parent_matrix = g->matrix;
+        }
+    }
+    const Mat4 local = zuv_base::inverse(parent_matrix) * world_matrix;
+    if (zuv_ecs::WriteGuard<Transform> t = world.get_mut<Transform>(entity)) {
+        *t = Transform::from_matrix(local);
+    }
+}
+
+}  // namespace zuv_scene

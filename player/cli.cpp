@@ -1,0 +1,93 @@
+#include "player/cli.hpp"
+
+#include <charconv>
+
+namespace zuv_player {
+namespace {
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value == 0) return std::nullopt;
+    return value;
+}
+
+// The optional path of --screenshot is taken only when the next argument
+// names a file with an extension, so `--screenshot examples/starter` keeps
+// the folder as the project.
+bool looks_like_image_path(std::string_view arg) {
+    if (arg.empty() || arg.front() == '-') return false;
+    return !std::filesystem::path(arg).extension().empty();
+}
+
+}  // namespace
+
+std::string usage_text() {
+    return "Usage: zuv-player [project-folder] [options]\n"
+           "\n"
+           "Runs a Zuv game: the given project folder, else \"game\" beside the program,\n"
+           "else \"../Resources/game\", else the current folder.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help            show this help and exit\n"
+           "  -V, --version         show the engine version and exit\n"
+           "      --build-id        show the build id and exit\n"
+           "      --screenshot [p]  render headless and write the last frame to p\n"
+           "                        (default \"screenshot.png\"; the extension picks the format)\n"
+           "      --frames N        frames to render before the screenshot (default 1)\n"
+           "      --size WxH        image size of the screenshot (default 1280x720)\n";
+}
+
+zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> args) {
+    Options options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        auto value = [&](std::string_view option) -> zuv_base::Result<std::string_view> {
+            if (i + 1 >= args.size()) return zuv_base::fail("option {} needs a value", option);
+            return args[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "-V" || arg == "--version") {
+            options.version = true;
+        } else if (arg == "--build-id") {
+            options.build_id = true;
+        } else if (arg == "--screenshot") {
+            if (i + 1 < args.size() && looks_like_image_path(args[i + 1])) {
+                options.screenshot = std::filesystem::path(args[++i]);
+            } else {
+                options.screenshot = std::filesystem::path(DEFAULT_SCREENSHOT);
+            }
+        } else if (arg == "--frames") {
+            auto text = value(arg);
+            if (!text) return std::unexpected(text.error());
+            auto count = parse_count(*text);
+            if (!count) return zuv_base::fail("--frames needs a positive whole number, got `{}`", *text);
+            options.frames = *count;
+        } else if (arg == "--size") {
+            auto text = value(arg);
+            if (!text) return std::unexpected(text.error());
+            size_t x = text->find('x');
+            auto w = x == std::string_view::npos ? std::nullopt : parse_count(text->substr(0, x));
+            auto h = x == std::string_view::npos ? std::nullopt : parse_count(text->substr(x + 1));
+            if (!w || !h || *w > 16384 || *h > 16384) {
+                return zuv_base::fail("--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `{}`", *text);
+            }
+            options.width = *w;
+            options.height = *h;
+        } else if (!arg.empty() && arg.front() == '-') {
+            return zuv_base::fail("unknown option `{}` (see --help)", arg);
+        } else if (options.project) {
+            return zuv_base::fail("more than one project folder given: `{}` and `{}`",
+                                  options.project->string(), arg);
+        } else {
+            options.project = std::filesystem::path(arg);
+        }
+    }
+    if ((options.frames || options.width) && !options.screenshot) {
+        return zuv_base::fail("--frames and --size apply to --screenshot only");
+    }
+    return options;
+}
+
+}  // namespace zuv_player

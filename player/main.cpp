@@ -1,0 +1,49 @@
+// zuv_player: runs a Zuv game folder in a window, or headless to a screenshot.
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "player/cli.hpp"
+#include "player/find_game.hpp"
+#include "player/run.hpp"
+#include "zuv_base/log.hpp"
+#include "zuv_buildid/build_id.hpp"
+
+int main(int argc, char** argv) {
+    zuv_base::init_logging_from_env();
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto options = zuv_player::parse_command_line(args);
+    if (!options) {
+        fmt::print(stderr, "zuv-player: {}\n", options.error().text());
+        return zuv_player::EXIT_FAILED;
+    }
+    if (options->help) {
+        fmt::print("{}", zuv_player::usage_text());
+        return zuv_player::EXIT_OK;
+    }
+    if (options->version) {
+        fmt::print("zuv-player {}\n", zuv_buildid::ENGINE_VERSION);
+        return zuv_player::EXIT_OK;
+    }
+    if (options->build_id) {
+        fmt::print("{}\n", zuv_buildid::build_id());
+        return zuv_player::EXIT_OK;
+    }
+
+    std::error_code ec;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) executable = std::filesystem::absolute(argv[0]);
+    auto folder = zuv_player::find_game_folder(options->project, executable,
+                                               std::filesystem::current_path());
+    if (!folder) {
+        fmt::print(stderr,
+                   "zuv-player: no game found: none of the folder given, \"game\" beside the "
+                   "player, \"../Resources/game\" or the current folder holds \"zuv.project\"\n");
+        return zuv_player::EXIT_NO_PROJECT;
+    }
+    return zuv_player::run_game(*folder, *options);
+}

@@ -1,0 +1,83 @@
+#include "player/cli.hpp"
+#include "player/find_game.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zuv_player {
+namespace {
+
+zuv_base::Result<Options> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
+
+TEST(PlayerCommandLine, AcceptedForms) {
+    auto o = parse({"game_dir", "--screenshot", "out.png", "--frames", "60", "--size", "1280x720"});
+    ASSERT_TRUE(o) << o.error().text();
+    EXPECT_EQ(o->project, std::filesystem::path("game_dir"));
+    EXPECT_EQ(o->screenshot, std::filesystem::path("out.png"));
+    EXPECT_EQ(o->frames, 60u);
+    EXPECT_EQ(o->width, 1280u);
+    EXPECT_EQ(o->height, 720u);
+
+    // The screenshot path is optional: a folder after it stays the project.
+    o = parse({"--screenshot", "examples/starter"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->screenshot, std::filesystem::path("screenshot.png"));
+    EXPECT_EQ(o->project, std::filesystem::path("examples/starter"));
+
+    o = parse({"-h", "-V", "--build-id"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->help && o->version && o->build_id);
+}
+
+TEST(PlayerCommandLine, RefusedForms) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string_view message;
+    };
+    const std::vector<Case> cases = {
+        {{"--fly"}, "unknown option `--fly` (see --help)"},
+        {{"--screenshot", "--frames"}, "option --frames needs a value"},
+        {{"--screenshot", "--frames", "0"}, "--frames needs a positive whole number, got `0`"},
+        {{"--screenshot", "--frames", "12x"}, "--frames needs a positive whole number, got `12x`"},
+        {{"--screenshot", "--size", "1280"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `1280`"},
+        {{"--screenshot", "--size", "0x720"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `0x720`"},
+        {{"--screenshot", "--size", "99999x1"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `99999x1`"},
+        {{"a", "b"}, "more than one project folder given: `a` and `b`"},
+        {{"--frames", "3"}, "--frames and --size apply to --screenshot only"},
+    };
+    for (const Case& c : cases) {
+        auto o = parse(c.args);
+        ASSERT_FALSE(o) << c.message;
+        EXPECT_EQ(o.error().text(), c.message);
+    }
+}
+
+TEST(PlayerGameSearch, FirstFolderHoldingAProjectWins) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("zuv_find_game_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin" / "game");
+    fs::create_directories(root / "Resources" / "game");
+    fs::create_directories(root / "cwd");
+    fs::create_directories(root / "arg");
+    auto mark = [](const fs::path& dir) { std::ofstream(dir / "zuv.project") << "\n"; };
+    fs::path exe = root / "bin" / "zuv_player";
+
+    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), std::nullopt);
+    mark(root / "cwd");
+    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "cwd");
+    mark(root / "Resources" / "game");
+    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "bin" / ".." / "Resources" / "game");
+    mark(root / "bin" / "game");
+    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "bin" / "game");
+    mark(root / "arg");
+    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "arg");
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace zuv_player
