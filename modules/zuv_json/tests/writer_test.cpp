@@ -1,0 +1,256 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_records.hpp"
+#include "zuv_json/json.hpp"
+
+namespace {
+
+using zuv_json::Value;
+
+TEST(Format, F32ShortestTextWithPlainBoundsMinus6To12) {
+    struct Case {
+        float value;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {1.0f, "1.0"},
+        {3.0f, "3.0"},
+        {0.5f, "0.5"},
+        {-2.5f, "-2.5"},
+        {0.1f, "0.1"},
+        {0.063f, "0.063"},
+        {123.456f, "123.456"},
+        {16777216.0f, "16777216.0"},
+        {0.000001f, "0.000001"},
+        {0.0000015f, "0.0000015"},
+        {1e-7f, "1e-7"},
+        {1.25e-7f, "1.25e-7"},
+        {1e12f, "1000000000000.0"},
+        {1e13f, "1e+13"},
+        {1.5e13f, "1.5e+13"},
+        {-1.5e13f, "-1.5e+13"},
+        {std::numeric_limits<float>::max(), "3.4028235e+38"},
+        {std::numeric_limits<float>::denorm_min(), "1e-45"},
+        {std::numeric_limits<float>::quiet_NaN(), "null"},
+        {std::numeric_limits<float>::infinity(), "null"},
+        {-std::numeric_limits<float>::infinity(), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zuv_json::format_f32(c.value), c.text) << c.text;
+}
+
+TEST(Format, F64ShortestTextWithPlainBoundsMinus5To15) {
+    struct Case {
+        double value;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {2.0, "2.0"},
+        {0.1, "0.1"},
+        {0.00001, "0.00001"},
+        {1e-6, "1e-6"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {9223372036854775808.0, "9.223372036854776e+18"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {-1e-300, "-1e-300"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zuv_json::format_f64(c.value), c.text) << c.text;
+}
+
+// Every printed f32 reads back as the same float.
+TEST(Format, F32TextReadsBack) {
+    const float samples[] = {0.1f, 1.0f / 3.0f, 7.006492e-45f, 1.17549435e-38f, 3.4028235e38f,
+                             123456.79f, 9.999999e-7f, 1.0000001f, 9.999999e12f};
+    for (float f : samples) {
+        auto back = zuv_json::from_text<float>(zuv_json::format_f32(f));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, f) << zuv_json::format_f32(f);
+    }
+}
+
+TEST(Writer, LaysOutNestedDocuments) {
+    testrec::Doc doc;
+    doc.version = 1;
+    testrec::Ent camera;
+    camera.name = "Camera";
+    camera.transform.translation = {0, 2, 5};
+    doc.entities.push_back(camera);
+    EXPECT_EQ(zuv_json::to_text(doc), R"({
+  "version": 1,
+  "entities": [
+    {
+      "id": 0,
+      "name": "Camera",
+      "transform": {
+        "translation": [
+          0.0,
+          2.0,
+          5.0
+        ],
+        "rotation": [
+          0.0,
+          0.0,
+          0.0,
+          1.0
+        ],
+        "scale": [
+          1.0,
+          1.0,
+          1.0
+        ]
+      }
+    }
+  ]
+})");
+
+    testrec::Doc empty;
+    empty.version = 1;
+    EXPECT_EQ(zuv_json::to_text(empty), "{\n  \"version\": 1,\n  \"entities\": []\n}");
+}
+
+// Optional keys only when set, omit_empty lists only when non-empty, kept
+// unknown keys after all fields in key order.
+TEST(Writer, RecordWritesFieldsInDeclaredOrder) {
+    auto doc = zuv_json::from_text<testrec::Doc>(
+        R"({"entities": [{"zeta": {"b": 1, "a": null}, "tags": ["x"], "enabled": false, "alpha": [],
+            "parent": 3, "name": "n", "id": 2, "transform": {}}], "version": 0})");
+    ASSERT_TRUE(doc) << doc.error().text();
+    const std::string text = zuv_json::to_text(*doc);
+    EXPECT_EQ(text, R"({
+  "version": 0,
+  "entities": [
+    {
+      "id": 2,
+      "name": "n",
+      "parent": 3,
+      "enabled": false,
+      "transform": {
+        "translation": [
+          0.0,
+          0.0,
+          0.0
+        ],
+        "rotation": [
+          0.0,
+          0.0,
+          0.0,
+          1.0
+        ],
+        "scale": [
+          1.0,
+          1.0,
+          1.0
+        ]
+      },
+      "tags": [
+        "x"
+      ],
+      "alpha": [],
+      "zeta": {
+        "a": null,
+        "b": 1
+      }
+    }
+  ]
+})");
+    // Written text reads back to the same document and the same text.
+    auto again = zuv_json::from_text<testrec::Doc>(text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *doc);
+    EXPECT_EQ(zuv_json::to_text(*again), text);
+}
+
+TEST(Writer, TaggedUnionWritesTagFirst) {
+    zuv_json::Writer w;
+    testrec::shape_union().write(w, testrec::Shape(testrec::Pill{2.0f, 0.5f}));
+    EXPECT_EQ(w.text(), "{\n  \"kind\": \"Pill\",\n  \"height\": 2.0,\n  \"radius\": 0.5\n}");
+}
+
+TEST(Writer, EscapesTexts) {
+    zuv_json::Writer w;
+    w.string("tab\there \"q\" back\\slash \x01\x1f\x7f \xc3\xa9\n\r\b\f/");
+    EXPECT_EQ(w.text(), "\"tab\\there \\\"q\\\" back\\\\slash \\u0001\\u001f\x7f \xc3\xa9\\n\\r\\b\\f/\"");
+}
+
+// A non-finite float is written as null; the writer names where.
+TEST(Writer, RecordsThePathOfTheFirstNonFiniteFloat) {
+    testrec::Doc doc;
+    doc.entities.resize(2);
+    doc.entities[1].transform.translation.y = std::numeric_limits<float>::quiet_NaN();
+    doc.entities[1].transform.scale.x = std::numeric_limits<float>::infinity();
+    zuv_json::Writer w;
+    zuv_json::write(w, doc);
+    ASSERT_TRUE(w.non_finite());
+    EXPECT_EQ(w.non_finite()->text(), "entities[1].transform.translation[1]");
+    EXPECT_NE(w.text().find("          null,\n"), std::string::npos);
+    // Such a document does not read back.
+    EXPECT_EQ(zuv_json::from_text<testrec::Doc>(w.text()).error().text(),
+              "invalid type: null, expected f32 at line 32 column 14");
+
+    zuv_json::Writer clean;
+    zuv_json::write(clean, testrec::Doc{});
+    EXPECT_FALSE(clean.non_finite());
+}
+
+TEST(Value, KeepsKeysOrderedAndNumbersByKind) {
+    auto v = Value::parse(R"({"b": [1, -1, 1.0, -0, 1e300, 12345678901234567890], "a": {"z": null, "y": true},
+                             "B": "x", "b2": "", "b": "later"})");
+    ASSERT_TRUE(v) << v.error().text();
+    EXPECT_EQ(v->to_text(), R"({
+  "B": "x",
+  "a": {
+    "y": true,
+    "z": null
+  },
+  "b": "later",
+  "b2": ""
+})");
+    auto numbers = Value::parse("[1, -1, 1.0, -0, 1e300, 12345678901234567890, 0.5e-10]");
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->to_text(),
+              "[\n  1,\n  -1,\n  1.0,\n  -0.0,\n  1e+300,\n  12345678901234567890,\n  5e-11\n]");
+}
+
+TEST(Value, RoundTripsThroughText) {
+    const std::string_view inputs[] = {
+        "{}",
+        "[]",
+        "null",
+        R"({"deep": [[[{"k": [1, {"x": "\u00e9\t"}]}]]], "e": [], "o": {}})",
+        R"([0.1, 1e-7, 123456789012, -9223372036854775808, 18446744073709551615, "\"\\"])",
+    };
+    for (std::string_view input : inputs) {
+        auto first = Value::parse(input);
+        ASSERT_TRUE(first) << input;
+        const std::string text = first->to_text();
+        auto second = Value::parse(text);
+        ASSERT_TRUE(second) << text;
+        EXPECT_EQ(*second, *first) << input;
+        EXPECT_EQ(second->to_text(), text);
+    }
+}
+
+TEST(Value, FindsTheFirstNonFiniteDecimal) {
+    zuv_json::Object inner;
+    inner.insert("ok", Value(1.5));
+    inner.insert("bad", Value(std::numeric_limits<double>::infinity()));
+    zuv_json::Object root;
+    root.insert("list", Value(Value::Array{Value(1), Value(zuv_json::Object(inner))}));
+    const Value tree{zuv_json::Object(root)};
+    auto path = zuv_json::find_non_finite(tree);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->text(), "list[1].bad");
+    EXPECT_FALSE(zuv_json::find_non_finite(Value(Value::Array{Value(1.0), Value("x")})));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// The pretty printer every JSON file of the engine is written with.
+//
+// Layout: a non-empty array or object ends its line with the opening
+// bracket, puts each member on its own line two spaces deeper, separates
+// members with a comma at the end of the line, and closes on a line of its
+// own at the opening line's indentation; an empty one is `[]` or `{}`. A
+// colon and one space follow each key. Line breaks are single line feeds;
+// there is no line break after the last bracket.
+//
+// Numbers: integers in plain decimal; f32 and f64 in the shortest decimal
+// form that reads back as the same value (format_f32 / format_f64). A NaN or
+// an infinity has no JSON form: it is written `null`, and the writer keeps
+// the path of the first one so that callers can refuse to save a document
+// that would not read back.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "zuv_json/value.hpp"
+
+namespace zuv_json {
+
+// Shortest text of a 32-bit float: plain notation with a point and at least
+// one fraction digit when the decimal exponent of the first significant
+// digit lies within -6..12 (0.000001, 1.0, 1000000000000.0), otherwise
+// exponent notation with a signed exponent (1e-7, 1.25e-7, 1e+13); 0.0 and
+// -0.0 for zeros; "null" for a NaN or an infinity.
+std::string format_f32(float value);
+// The same for a 64-bit float, plain within -5..15 (0.00001, 1e-6,
+// 1000000000000000.0, 1.5e+16).
+std::string format_f64(double value);
+// Appends a quoted, escaped text: \" \\ \b \t \n \f \r, \u00xx for the other
+// control characters, everything else as itself.
+void append_quoted(std::string& out, std::string_view text);
+
+class Writer {
+public:
+    Writer() = default;
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // The key of the next member of the object being written.
+    void key(std::string_view key);
+
+    void null();
+    void boolean(bool value);
+    void integer(std::uint64_t value);
+    void integer(std::int64_t value);
+    void f32(float value);
+    void f64(double value);
+    void string(std::string_view value);
+    // A whole tree, objects in their key order, decimals as f64.
+    void value(const Value& value);
+
+    // The text written so far; complete once every bracket is closed.
+    const std::string& text() const { return out_; }
+    std::string take() && { return std::move(out_); }
+
+    // Where the first NaN or infinity was written as null, if any.
+    const std::optional<Path>& non_finite() const { return non_finite_; }
+
+private:
+    struct Level {
+        bool is_object = false;
+        std::size_t count = 0;
+        std::string key;
+    };
+    void before_value();
+    void newline_indent(std::size_t depth);
+    void note_non_finite();
+
+    std::string out_;
+    std::vector<Level> stack_;
+    std::optional<Path> non_finite_;
+};
+
+}  // namespace zuv_json

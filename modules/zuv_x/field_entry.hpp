@@ -1,0 +1,20 @@
+#pragma once
+// One PUBLIC or EDIT field of a script as the editor lists it: from the file
+// alone (start values) or from a live instance (current values).
+
+#include <cstdint>
+#include <string>
+
+#include "zuv_x/ast.hpp"
+#include "zuv_x/value.hpp"
+
+namespace zuv_x {
+
+struct ScriptFieldEntry {
+    std::string name;
+    XType type;
+    XValue value;
+    Visibility visibility = Visibility::Public;  // Public or Edit, never None
+};
+
+}  // namespace zuv_x

@@ -1,0 +1,320 @@
+#pragma once
+// The tree-walking interpreter of X. One Interp belongs to one loaded script:
+// its globals, classes, taken files, step budget, call depth and random state.
+// It reaches the outside world only through the ScriptHost lent to each call.
+//
+// Internally errors travel as a `false` result with the error parked in the
+// interpreter, and statements end with a Flow code; the public entries turn
+// that into std::expected results with the script path attached.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zuv_x/ast.hpp"
+#include "zuv_x/error.hpp"
+#include "zuv_x/host.hpp"
+#include "zuv_x/program.hpp"
+#include "zuv_x/records.hpp"
+#include "zuv_x/value.hpp"
+
+namespace zuv_x {
+
+// Owning handle of one shared record.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    static Ref adopt(T* p) {
+        Ref r;
+        r.p_ = p;
+        return r;
+    }
+    static Ref share(T* p) {
+        if (p) retain(p);
+        return adopt(p);
+    }
+    Ref(const Ref& o) : p_(o.p_) {
+        if (p_) retain(p_);
+    }
+    Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Ref& operator=(Ref o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~Ref() {
+        if (p_) release(p_);
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+inline constexpr uint64_t kDefaultStepLimit = 5'000'000;
+inline constexpr uint32_t kMaxCallDepth = 200;
+
+struct ScopeEntry {
+    Symbol name;
+    XType type;
+    XValue value;
+};
+
+// Local scopes of running code (innermost last) and the THIS instance.
+// Scopes are ranges of one flat entry list, so lookups scan a few symbols.
+struct CallFrame {
+    std::vector<ScopeEntry> entries;
+    std::vector<uint32_t> scope_starts;
+    Ref<XInstance> self;
+
+    bool has_scope() const { return !scope_starts.empty(); }
+    void push_scope() { scope_starts.push_back(static_cast<uint32_t>(entries.size())); }
+    void pop_scope() {
+        uint32_t start = scope_starts.back();
+        scope_starts.pop_back();
+        while (entries.size() > start) entries.pop_back();
+    }
+    ScopeEntry* find(Symbol name) {
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i].name == name) return &entries[i];
+        return nullptr;
+    }
+};
+
+// Items of a GRAB: a snapshot, except that a count of INTEGERs is produced
+// one at a time (a GRAB over a huge number never builds a huge list).
+struct GrabItems {
+    std::vector<XValue> values;
+    int64_t range = -1;  // >= 0: the items are 0 .. range-1
+    uint64_t size() const { return range >= 0 ? static_cast<uint64_t>(range) : values.size(); }
+    XValue at(uint64_t i) const {
+        return range >= 0 ? XValue::integer(static_cast<int64_t>(i)) : values[i];
+    }
+};
+
+struct StatementFrame {
+    enum class Kind : uint8_t { Block, Loop, Grab };
+    Kind kind = Kind::Block;
+    bool scope_pushed = false;
+    const Block* block = nullptr;  // the statements (Block) or the body (Loop, Grab)
+    uint64_t next = 0;
+    const Expr* condition = nullptr;  // Loop
+    uint32_t line = 0;
+    Symbol variable;  // Grab
+    GrabItems items;  // Grab
+};
+
+// A method or function run a little at a time by Interp::run_block_limited.
+struct Coroutine {
+    CallFrame frame;
+    std::vector<StatementFrame> frames;
+    Ref<XFunc> function;  // keeps the body the frames point into alive
+    bool finished() const { return frames.empty(); }
+};
+
+struct RunOutcome {
+    enum class Kind : uint8_t { Finished, Waiting };
+    Kind kind = Kind::Finished;
+    double seconds = 0.0;
+    static RunOutcome finished() { return {}; }
+    static RunOutcome waiting(double s) { return {Kind::Waiting, s}; }
+    bool operator==(const RunOutcome&) const = default;
+};
+
+using Args = std::vector<XValue>;
+
+class Interp {
+public:
+    explicit Interp(std::string script_path);
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    // Registers the program's classes and functions, links every class and
+    // runs the top-level statements. The program is read, not consumed.
+    std::expected<void, XError> run_program(const Program& program, ScriptHost& host);
+
+    // Host entries: each resets the step budget and attaches the script path.
+    std::expected<XValue, XError> call_method(XValue receiver, std::string_view name, Args args,
+                                              ScriptHost& host);
+    std::expected<XValue, XError> call_function(std::string_view name, Args args, ScriptHost& host);
+    std::expected<XValue, XError> instantiate(std::string_view class_name, Args args,
+                                              ScriptHost& host);
+    bool has_function(std::string_view name) const;
+    std::expected<Coroutine, XError> start_coroutine(XValue receiver, std::string_view name,
+                                                     Args args, ScriptHost& host);
+    std::expected<void, std::string> set_instance_field(XValue receiver, std::string_view name,
+                                                        XValue value);
+    std::expected<RunOutcome, XError> run_block_limited(Coroutine& co, ScriptHost& host);
+
+    XError attach_script_path(XError error) const;
+
+    // State, for the host and for tests.
+    const std::string& script_path() const { return script_path_; }
+    uint64_t steps() const { return steps_; }
+    uint64_t step_limit() const { return step_limit_; }
+    void set_step_limit(uint64_t limit) { step_limit_ = limit; }
+    uint32_t call_depth() const { return call_depth_; }
+    uint64_t random_state() const { return random_state_; }
+    int64_t noise_seed() const { return noise_seed_; }
+    // A copy of a global's value, or nothing.
+    std::optional<XValue> global(std::string_view name) const;
+
+    // Declared-type check shared by declarations, assignments, parameters,
+    // results and fields: the value to store, or an error at `line`.
+    static std::expected<XValue, XError> check_value(const XType& type, XValue value, uint32_t line,
+                                                     std::string_view description);
+    // Start value of a declaration without one.
+    static XValue default_value(const XType& type);
+
+    // Declares a name in the frame's innermost scope, or as a global when the
+    // frame has no scope; false (with the error kept) on a repeat in one block.
+    bool declare(CallFrame& frame, Symbol name, const XType& type, XValue value, uint32_t line);
+    // The error of the last failed internal operation.
+    const XError& last_error() const { return error_; }
+
+private:
+    struct Global {
+        bool present = false;
+        XType type;
+        XValue value;
+    };
+    enum class Flow : uint8_t { Normal, Exit, Skip, Give, Error };
+
+    // ---- errors and state (interp_state.cpp)
+    bool fail(uint32_t line, std::string message);
+    bool fail_error(XError error);
+    bool count_step(uint32_t line) {
+        if (++steps_ > step_limit_) [[unlikely]]
+            return step_limit_exceeded(line);
+        return true;
+    }
+    bool step_limit_exceeded(uint32_t line);
+    Global* find_global(Symbol name);
+    void set_global(Symbol name, XType type, XValue value);
+    bool lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
+    // The lookup past the local scopes: THIS, globals, built-ins.
+    bool lookup_outer(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
+    XFunc* func_record(const FunctionPtr& decl);
+    Args take_args();
+    void give_args(Args&& args);
+    // The declared-type check; the common exact matches are decided inline.
+    static bool quick_accepts(const XType& type, Kind k) {
+        switch (type.code) {
+            case XType::Any: return true;
+            case XType::String: return k == Kind::String;
+            case XType::Integer: return k == Kind::Integer;
+            case XType::Float: return k == Kind::Float;
+            case XType::Bool: return k == Kind::Bool;
+            case XType::Vector: return k == Kind::Vector;
+            case XType::Index: return k == Kind::Index;
+            case XType::Object: return k == Kind::Object;
+            default: return false;
+        }
+    }
+    bool check(const XType& type, XValue& value, uint32_t line, std::string_view description) {
+        return quick_accepts(type, value.kind()) || check_slow(type, value, line, description);
+    }
+    bool check(const XType& type, XValue& value, uint32_t line, Symbol name) {
+        return quick_accepts(type, value.kind()) || check_slow(type, value, line, name.text());
+    }
+    bool check_slow(const XType& type, XValue& value, uint32_t line, std::string_view description);
+    std::expected<XValue, XError> finish_entry(bool ok, XValue value);
+
+    // ---- expressions (interp_eval.cpp)
+    bool eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
+    bool eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
+    bool binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out);
+    bool eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost& host, Args& out);
+    bool member_of(const XValue& obj, Symbol name, uint32_t line, ScriptHost& host, XValue& out);
+    bool index_of(const XValue& obj, const XValue& index, uint32_t line, XValue& out);
+    bool eval_call(const CallExpr& c, CallFrame& frame, ScriptHost& host, XValue& out);
+
+    // ---- statements (interp_exec.cpp)
+    Flow exec(const Stmt& s, CallFrame& frame, ScriptHost& host);
+    Flow exec_block(const Block& b, CallFrame& frame, ScriptHost& host);
+    Flow exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host);
+    Flow exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host);
+    Flow exec_import(const ImportStmt& s, ScriptHost& host);
+    bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
+    // Where a value was read from, so a rebuilt vector can be stored back
+    // without evaluating the place's expressions a second time.
+    struct Place {
+        enum Kind : uint8_t { None, Name, Member, Index } kind = None;
+        Symbol name;
+        XValue container;
+        XValue index;
+    };
+    bool assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame, ScriptHost& host);
+    bool assign_name(Symbol name, XValue value, uint32_t line, CallFrame& frame);
+    bool assign_member(const XValue& obj, Symbol member, XValue value, uint32_t line,
+                       CallFrame& frame, ScriptHost& host, Place* obj_place);
+    bool store_index(const XValue& obj, const XValue& index, XValue value, uint32_t line);
+    bool eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place, XValue& current);
+    bool store_place(Place& place, XValue value, uint32_t line, CallFrame& frame, ScriptHost& host);
+    bool load_program(const Program& program, ScriptHost& host);
+
+    // ---- calls and classes (interp_call.cpp)
+    bool call_declared(XFunc* fn, XInstance* self, Args&& args, uint32_t line, ScriptHost& host,
+                       XValue& out);
+    bool bind_params(const FunctionDecl& fn, Args&& args, CallFrame& frame);
+    bool construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host, XValue& out);
+    bool find_class(Symbol name, uint32_t line, XClass*& out);
+    bool link_class(Symbol name, std::vector<Symbol>& resolving, XClass*& out);
+    bool call_value(XValue callee, Args&& args, uint32_t line, ScriptHost& host, XValue& out);
+    bool call_member(const XValue& receiver, Symbol name, Args&& args, uint32_t line,
+                     ScriptHost& host, XValue& out);
+    bool call_builtin(uint8_t index, Args&& args, uint32_t line, ScriptHost& host, XValue& out);
+
+    // ---- Math module (math_module.cpp)
+    bool call_math(std::string_view name, const Args& args, uint32_t line, XValue& out);
+
+    // ---- coroutines (interp_coroutine.cpp)
+    bool unwind_loop(Coroutine& co, bool is_exit, uint32_t line);
+    static void clear_frames(Coroutine& co);
+
+
+    std::vector<Global> globals_;  // indexed by symbol id
+    std::unordered_map<Symbol, ClassPtr> class_declarations_;
+    std::vector<Symbol> class_order_;  // names of class_declarations_, as entered
+    std::unordered_map<Symbol, Ref<XClass>> classes_;
+    std::string script_path_;
+    std::unordered_set<std::string> taken_files_;
+    uint64_t steps_ = 0;
+    uint64_t step_limit_ = kDefaultStepLimit;
+    uint64_t random_state_ = 1;
+    int64_t noise_seed_ = 0;
+    uint32_t call_depth_ = 0;
+
+    std::unordered_map<const FunctionDecl*, Ref<XFunc>> funcs_;
+    std::vector<Args> arg_pool_;
+    // Frames of declared-function calls, one per call depth, reused in place
+    // (calls nest strictly, so the frame at depth d is free when d is entered).
+    std::vector<std::unique_ptr<CallFrame>> call_frames_;
+    XError error_;      // the error of the last `false` result
+    XValue give_;       // the value of the last Flow::Give
+};
+
+// Built-in methods of texts, lists, objects and vectors (and the "has no
+// member" answer of every other kind). The arguments are consumed.
+std::expected<XValue, std::string> call_builtin_method(const XValue& receiver,
+                                                       std::string_view name, Args&& args);
+// Turns an index value into a list position, or "index ..." error text.
+std::expected<size_t, std::string> resolve_index(const XValue& index, size_t length);
+// The binary operators other than AND and OR.
+std::expected<XValue, std::string> binary_op(BinaryOp op, const XValue& left, const XValue& right);
+// The conversion calls STRING(x), INTEGER(x), ..., VECTOR(x, y, z).
+std::expected<XValue, std::string> convert_to_type(const XType& type, Args&& args);
+// A new list of the INTEGERs start .. end-1 (empty when end <= start).
+XValue make_range(int64_t start, int64_t end);
+
+}  // namespace zuv_x

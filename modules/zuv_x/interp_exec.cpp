@@ -1,0 +1,421 @@
+// Statement execution, assignment, TAKE and program loading.
+
+#include <fmt/format.h>
+
+#include "zuv_x/interp.hpp"
+#include "zuv_x/parser.hpp"
+
+namespace zuv_x {
+
+namespace {
+
+uint32_t stmt_line(const Stmt& s) {
+    if (const auto* c = s.as_if<ClassStmt>()) return c->decl->line;
+    if (const auto* f = s.as_if<FunctionStmt>()) return f->decl->line;
+    return s.line;
+}
+
+std::string key_text(const XValue& index) {
+    if (index.kind() == Kind::String) return std::string(index.as_text());
+    return index.to_text();
+}
+
+// Sets or appends an OBJECT entry in place.
+void object_put(XObject* o, std::string_view key, XValue value) {
+    XValue old;
+    ExclusiveBorrow b(o->guard);
+    if (XObjectEntry* e = o->find(key)) {
+        old = std::exchange(e->value, std::move(value));
+    } else {
+        o->entries.push_back(XObjectEntry{SharedText::from(key), std::move(value)});
+    }
+}
+
+}  // namespace
+
+bool Interp::grab_items(const XValue& items, uint32_t line, GrabItems& out) {
+    switch (items.kind()) {
+        case Kind::Integer: out.range = items.as_int() > 0 ? items.as_int() : 0; return true;
+        case Kind::String: out.values = items.char_values(); return true;
+        case Kind::Index: out.values = copy_items(*items.as_list()); return true;
+        case Kind::Object: out.values = items.as_object()->keys(); return true;
+        default: return fail(line, fmt::format("cannot GRAB items from {}", items.type_name()));
+    }
+}
+
+Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& host) {
+    frame.push_scope();
+    Flow flow = Flow::Normal;
+    for (const auto& s : b.statements) {
+        flow = exec(*s, frame, host);
+        if (flow != Flow::Normal) break;
+    }
+    frame.pop_scope();
+    return flow;
+}
+
+Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
+    if (!count_step(stmt_line(s))) return Flow::Error;
+    switch (s.kind) {
+        case StmtKind::VarDecl: {
+            const auto& d = s.as<VarDecl>();
+            XValue v;
+            if (d.init) {
+                if (!eval(*d.init, frame, host, v)) return Flow::Error;
+                if (!check(d.type, v, s.line, d.name)) return Flow::Error;
+            } else {
+                v = default_value(d.type);
+            }
+            if (!declare(frame, d.name, d.type, std::move(v), s.line)) return Flow::Error;
+            return Flow::Normal;
+        }
+        case StmtKind::Assign: {
+            const auto& a = s.as<AssignStmt>();
+            XValue v;
+            if (!eval(*a.value, frame, host, v)) return Flow::Error;
+            if (!assign(*a.target, std::move(v), s.line, frame, host)) return Flow::Error;
+            return Flow::Normal;
+        }
+        case StmtKind::If: {
+            const auto& i = s.as<IfStmt>();
+            for (const auto& br : i.branches) {
+                XValue c;
+                if (!eval(*br.condition, frame, host, c)) return Flow::Error;
+                if (c.is_truthy()) return exec_block(*br.body, frame, host);
+            }
+            if (i.else_body) return exec_block(*i.else_body, frame, host);
+            return Flow::Normal;
+        }
+        case StmtKind::Loop: {
+            const auto& l = s.as<LoopStmt>();
+            while (true) {
+                XValue c;
+                if (!eval(*l.condition, frame, host, c)) return Flow::Error;
+                if (!c.is_truthy()) return Flow::Normal;
+                if (!count_step(s.line)) return Flow::Error;
+                Flow f = exec_block(*l.body, frame, host);
+                if (f == Flow::Exit) return Flow::Normal;
+                if (f == Flow::Give || f == Flow::Error) return f;
+            }
+        }
+        case StmtKind::Give: {
+            const auto& g = s.as<GiveStmt>();
+            if (g.values.empty()) {
+                give_ = XValue();
+            } else if (g.values.size() == 1) {
+                XValue v;
+                if (!eval(*g.values[0], frame, host, v)) return Flow::Error;
+                give_ = std::move(v);
+            } else {
+                Args vals;
+                if (!eval_arguments(g.values, frame, host, vals)) return Flow::Error;
+                give_ = XValue::from_list(std::move(vals));
+            }
+            return Flow::Give;
+        }
+        case StmtKind::Exit: return Flow::Exit;
+        case StmtKind::Skip: return Flow::Skip;
+        case StmtKind::Expr: {
+            XValue v;
+            if (!eval(*s.as<ExprStmt>().value, frame, host, v)) return Flow::Error;
+            return Flow::Normal;
+        }
+        case StmtKind::Grab: return exec_grab(s.as<GrabStmt>(), frame, host);
+        default: return exec_cold(s, frame, host);
+    }
+}
+
+Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host) {
+    switch (s.kind) {
+        case StmtKind::Import: return exec_import(s.as<ImportStmt>(), host);
+        case StmtKind::Class:
+            fail(stmt_line(s), "classes must be declared at the top level");
+            return Flow::Error;
+        case StmtKind::Function: {
+            const auto& f = s.as<FunctionStmt>();
+            XValue fn = XValue::share_function(func_record(f.decl));
+            if (!declare(frame, f.decl->name, XType::builtin(XType::Any), std::move(fn), f.decl->line))
+                return Flow::Error;
+            return Flow::Normal;
+        }
+        case StmtKind::Display: {
+            const auto& d = s.as<DisplayStmt>();
+            std::string text;
+            for (size_t i = 0; i < d.args.size(); ++i) {
+                XValue v;
+                if (!eval(*d.args[i], frame, host, v)) return Flow::Error;
+                if (i) text += ' ';
+                v.write_text(text);
+            }
+            host.display(text);
+            return Flow::Normal;
+        }
+        case StmtKind::Wait:
+            fail(s.line,
+                 "WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")");
+            return Flow::Error;
+        case StmtKind::NewInstance: {
+            const auto& n = s.as<NewInstance>();
+            XClass* cls;
+            if (!find_class(n.class_name, s.line, cls)) return Flow::Error;
+            Ref<XClass> keep = Ref<XClass>::share(cls);
+            Args args = take_args();
+            if (!eval_arguments(n.args, frame, host, args)) return Flow::Error;
+            XValue inst;
+            if (!construct(cls, std::move(args), s.line, host, inst)) return Flow::Error;
+            if (!declare(frame, n.instance_name, XType::of_class(n.class_name), std::move(inst), s.line))
+                return Flow::Error;
+            return Flow::Normal;
+        }
+        default: break;
+    }
+    return Flow::Normal;
+}
+
+Interp::Flow Interp::exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host) {
+    const Stmt& s = g;
+    XValue src;
+    if (!eval(*g.items, frame, host, src)) return Flow::Error;
+    GrabItems items;
+    if (!grab_items(src, s.line, items)) return Flow::Error;
+    src = XValue();
+    uint64_t n = items.size();
+    for (uint64_t i = 0; i < n; ++i) {
+        if (!count_step(s.line)) return Flow::Error;
+        frame.push_scope();
+        frame.entries.push_back(ScopeEntry{g.variable, XType::builtin(XType::Any), items.at(i)});
+        Flow f = exec_block(*g.body, frame, host);
+        frame.pop_scope();
+        if (f == Flow::Exit) return Flow::Normal;
+        if (f == Flow::Give || f == Flow::Error) return f;
+    }
+    return Flow::Normal;
+}
+
+Interp::Flow Interp::exec_import(const ImportStmt& s, ScriptHost& host) {
+    for (const auto& item : s.items) {
+        std::string_view name = item.name.text();
+        if (item.kind == ImportItem::Module) {
+            if (name != "Math" && name != "Rotation" && !host.is_module(name)) {
+                fail(s.line, fmt::format("unknown module `{}`", name));
+                return Flow::Error;
+            }
+            set_global(item.name, XType::builtin(XType::Any), XValue::module(item.name.shared()));
+            continue;
+        }
+        std::string path(name);
+        if (!taken_files_.insert(path).second) continue;
+        auto source = host.resolve_import(path);
+        if (!source) {
+            fail(s.line, fmt::format("cannot TAKE \"{}\": file not found", path));
+            return Flow::Error;
+        }
+        auto program = parse_program(*source);
+        if (!program) {
+            fail_error(std::move(program.error()).with_file(path));
+            return Flow::Error;
+        }
+        if (!load_program(*program, host)) {
+            error_ = std::move(error_).with_file(path);
+            return Flow::Error;
+        }
+    }
+    return Flow::Normal;
+}
+
+bool Interp::assign_name(Symbol name, XValue value, uint32_t line, CallFrame& frame) {
+    if (ScopeEntry* e = frame.find(name)) {
+        if (!check(e->type, value, line, name)) return false;
+        e->value = std::move(value);
+        return true;
+    }
+    if (XInstance* self = frame.self.get()) {
+        std::optional<XType> type;
+        {
+            SharedBorrow b(self->guard);
+            if (XField* f = self->find(name)) type = f->type;
+        }
+        if (type) {
+            if (!check(*type, value, line, name)) return false;
+            XValue old;
+            ExclusiveBorrow b(self->guard);
+            if (XField* slot = self->find(name)) old = std::exchange(slot->value, std::move(value));
+            return true;
+        }
+    }
+    if (Global* g = find_global(name)) {
+        Kind k = g->value.kind();
+        if (k == Kind::Function || k == Kind::Class || k == Kind::Module)
+            return fail(line, fmt::format("cannot assign to `{}`", name.text()));
+        if (!check(g->type, value, line, name)) return false;
+        XValue old = std::exchange(g->value, std::move(value));
+        return true;
+    }
+    return fail(line,
+                fmt::format("`{0}` is not declared; declare it with a type first, e.g. `FLOAT {0}: 0.0`",
+                            name.text()));
+}
+
+bool Interp::eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place,
+                        XValue& current) {
+    switch (e.kind) {
+        case ExprKind::NameRef:
+            place.kind = Place::Name;
+            place.name = e.as<NameRef>().name;
+            return eval(e, frame, host, current);
+        case ExprKind::Member: {
+            const auto& m = e.as<MemberExpr>();
+            if (!eval(*m.object, frame, host, place.container)) return false;
+            place.kind = Place::Member;
+            place.name = m.name;
+            return member_of(place.container, m.name, m.line, host, current);
+        }
+        case ExprKind::Index: {
+            const auto& ix = e.as<IndexExpr>();
+            if (!eval(*ix.object, frame, host, place.container)) return false;
+            if (!eval(*ix.index, frame, host, place.index)) return false;
+            place.kind = Place::Index;
+            return index_of(place.container, place.index, ix.line, current);
+        }
+        default: place.kind = Place::None; return eval(e, frame, host, current);
+    }
+}
+
+bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame& frame,
+                         ScriptHost& host) {
+    switch (place.kind) {
+        case Place::Name: return assign_name(place.name, std::move(value), line, frame);
+        case Place::Member:
+            return assign_member(place.container, place.name, std::move(value), line, frame, host, nullptr);
+        case Place::Index: return store_index(place.container, place.index, std::move(value), line);
+        default: return fail(line, "invalid assignment target");
+    }
+}
+
+bool Interp::assign_member(const XValue& obj, Symbol member, XValue value, uint32_t line,
+                           CallFrame& frame, ScriptHost& host, Place* obj_place) {
+    std::string_view name = member.text();
+    switch (obj.kind()) {
+        case Kind::Vector: {
+            int axis = (name == "x" || name == "X")   ? 0
+                       : (name == "y" || name == "Y") ? 1
+                       : (name == "z" || name == "Z") ? 2
+                                                      : -1;
+            if (axis < 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
+            if (!value.is_number()) return fail(line, "VECTOR components are numbers");
+            Vec3 p = obj.as_vector();
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value.number_value();
+            // The new vector goes back to the place the old one was read from;
+            // that place was evaluated once, when the vector was read.
+            if (!obj_place) return fail(line, "invalid assignment target");
+            return store_place(*obj_place, XValue::vector(p), line, frame, host);
+        }
+        case Kind::Object: object_put(obj.as_object(), name, std::move(value)); return true;
+        case Kind::Instance: {
+            XInstance* inst = obj.as_instance();
+            auto type = inst->field_type(name);
+            if (!type)
+                return fail(line, fmt::format("`{}` has no field `{}`", inst->cls->name().text(), name));
+            if (!check(*type, value, line, name)) return false;
+            inst->set_field(name, std::move(value));
+            return true;
+        }
+        case Kind::Module: {
+            std::string setter = fmt::format("Set{}", name);
+            Args one;
+            one.push_back(std::move(value));
+            auto res = host.call_module(obj.as_module_name().view(), setter, one);
+            if (!res) return fail(line, std::move(res.error()));
+            return true;
+        }
+        case Kind::Feature: {
+            XFeature* f = obj.as_feature();
+            auto res = host.set_field(FeatureRef{f->name.view(), f->entity}, name, std::move(value));
+            if (!res) return fail(line, fmt::format("{}.{}: {}", f->name.view(), name, res.error()));
+            return true;
+        }
+        default: return fail(line, fmt::format("cannot set `{}` on {}", name, obj.type_name()));
+    }
+}
+
+bool Interp::assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame,
+                    ScriptHost& host) {
+    switch (target.kind) {
+        case ExprKind::NameRef:
+            return assign_name(target.as<NameRef>().name, std::move(value), line, frame);
+        case ExprKind::Member: {
+            const auto& m = target.as<MemberExpr>();
+            Place place;
+            XValue obj;
+            if (!eval_place(*m.object, frame, host, place, obj)) return false;
+            return assign_member(obj, m.name, std::move(value), line, frame, host, &place);
+        }
+        case ExprKind::Index: {
+            const auto& ix = target.as<IndexExpr>();
+            XValue obj, index;
+            if (!eval(*ix.object, frame, host, obj)) return false;
+            if (!eval(*ix.index, frame, host, index)) return false;
+            return store_index(obj, index, std::move(value), line);
+        }
+        default: return fail(line, "invalid assignment target");
+    }
+}
+
+bool Interp::store_index(const XValue& obj, const XValue& index, XValue value, uint32_t line) {
+    switch (obj.kind()) {
+        case Kind::Index: {
+            XList* l = obj.as_list();
+            XValue old;
+            ExclusiveBorrow b(l->guard);
+            auto pos = resolve_index(index, l->items.size());
+            if (!pos) return fail(line, std::move(pos.error()));
+            old = std::exchange(l->items[*pos], std::move(value));
+            return true;
+        }
+        case Kind::Object: object_put(obj.as_object(), key_text(index), std::move(value)); return true;
+        default: return fail(line, fmt::format("cannot index-assign into {}", obj.type_name()));
+    }
+}
+
+bool Interp::load_program(const Program& program, ScriptHost& host) {
+    for (const auto& s : program.statements) {
+        if (const auto* c = s->as_if<ClassStmt>()) {
+            Symbol name = c->decl->name;
+            if (class_declarations_.count(name))
+                return fail(c->decl->line, fmt::format("class `{}` is declared twice", name.text()));
+            class_declarations_.emplace(name, c->decl);
+            class_order_.push_back(name);
+        } else if (const auto* f = s->as_if<FunctionStmt>()) {
+            set_global(f->decl->name, XType::builtin(XType::Any),
+                       XValue::share_function(func_record(f->decl)));
+        }
+    }
+    for (Symbol name : class_order_) {
+        std::vector<Symbol> resolving;
+        XClass* cls;
+        if (!link_class(name, resolving, cls)) return false;
+        set_global(name, XType::builtin(XType::Any), XValue::share_class(cls));
+    }
+    CallFrame frame;
+    for (const auto& s : program.statements) {
+        if (s->kind == StmtKind::Class || s->kind == StmtKind::Function) continue;
+        Flow f = exec(*s, frame, host);
+        switch (f) {
+            case Flow::Normal: break;
+            case Flow::Error: return false;
+            case Flow::Exit:
+            case Flow::Skip: return fail(s->line, "EXIT/SKIP are only allowed inside LOOP or GRAB");
+            case Flow::Give:
+                give_ = XValue();
+                return fail(s->line, "GIVE is only allowed inside a function");
+        }
+    }
+    return true;
+}
+
+std::expected<void, XError> Interp::run_program(const Program& program, ScriptHost& host) {
+    if (!load_program(program, host)) return std::unexpected(std::move(error_));
+    return {};
+}
+
+}  // namespace zuv_x

@@ -1,0 +1,289 @@
+// Interpreter state: globals, declarations, name lookup, the step budget,
+// the declared-type check and the public host entries.
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "zuv_x/interp.hpp"
+
+namespace zuv_x {
+
+namespace {
+
+uint64_t clock_seed() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    uint64_t seed = ns < 0 ? 0x9E3779B97F4A7C15ull : static_cast<uint64_t>(ns);
+    return seed | 1;
+}
+
+}  // namespace
+
+Interp::Interp(std::string script_path)
+    : script_path_(std::move(script_path)), random_state_(clock_seed()) {}
+
+Interp::~Interp() {
+    // Globals may hold the last owners of big structures; they go first, then
+    // the class and function tables they point into.
+    globals_.clear();
+    classes_.clear();
+    funcs_.clear();
+}
+
+bool Interp::fail(uint32_t line, std::string message) {
+    error_ = XError(std::move(message), line, 0);
+    return false;
+}
+
+bool Interp::fail_error(XError error) {
+    error_ = std::move(error);
+    return false;
+}
+
+bool Interp::step_limit_exceeded(uint32_t line) {
+    return fail(line, "script ran too long without returning (infinite LOOP?)");
+}
+
+Interp::Global* Interp::find_global(Symbol name) {
+    if (name.id() >= globals_.size()) return nullptr;
+    Global& g = globals_[name.id()];
+    return g.present ? &g : nullptr;
+}
+
+void Interp::set_global(Symbol name, XType type, XValue value) {
+    if (name.id() >= globals_.size()) globals_.resize(name.id() + 1);
+    Global& g = globals_[name.id()];
+    XValue old = std::exchange(g.value, std::move(value));
+    g.type = type;
+    g.present = true;
+}
+
+std::optional<XValue> Interp::global(std::string_view name) const {
+    auto sym = Symbol::find(name);
+    if (!sym || sym->id() >= globals_.size() || !globals_[sym->id()].present) return std::nullopt;
+    return globals_[sym->id()].value;
+}
+
+bool Interp::declare(CallFrame& frame, Symbol name, const XType& type, XValue value, uint32_t line) {
+    if (!frame.has_scope()) {
+        set_global(name, type, std::move(value));
+        return true;
+    }
+    uint32_t start = frame.scope_starts.back();
+    for (size_t i = start; i < frame.entries.size(); ++i)
+        if (frame.entries[i].name == name)
+            return fail(line, fmt::format("`{}` is already declared in this block", name.text()));
+    frame.entries.push_back(ScopeEntry{name, type, std::move(value)});
+    return true;
+}
+
+bool Interp::lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host,
+                         XValue& out) {
+    if (ScopeEntry* e = frame.find(name)) {
+        out = e->value;
+        return true;
+    }
+    return lookup_outer(name, line, frame, host, out);
+}
+
+bool Interp::lookup_outer(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host,
+                          XValue& out) {
+    if (XInstance* self = frame.self.get()) {
+        {
+            SharedBorrow b(self->guard);
+            if (XField* f = self->find(name)) {
+                out = f->value;
+                return true;
+            }
+        }
+        if (XFunc* m = self->cls->find_method(name)) {
+            out = XValue::method(self, m);
+            return true;
+        }
+    }
+    if (Global* g = find_global(name)) {
+        out = g->value;
+        return true;
+    }
+    std::string_view text = name.text();
+    if (auto b = builtin_index(text)) {
+        out = XValue::builtin(*b);
+        return true;
+    }
+    if (text == "Math" || text == "Rotation" || host.is_module(text))
+        return fail(line, fmt::format("`{0}` is a module; add `TAKE {0}` at the top of the file", text));
+    return fail(line, fmt::format("unknown name `{}`", text));
+}
+
+XFunc* Interp::func_record(const FunctionPtr& decl) {
+    auto it = funcs_.find(decl.get());
+    if (it != funcs_.end()) return it->second.get();
+    XFunc* f = new XFunc(decl);
+    funcs_.emplace(decl.get(), Ref<XFunc>::adopt(f));
+    return f;
+}
+
+Args Interp::take_args() {
+    if (arg_pool_.empty()) return Args();
+    Args a = std::move(arg_pool_.back());
+    arg_pool_.pop_back();
+    return a;
+}
+
+void Interp::give_args(Args&& args) {
+    args.clear();
+    if (arg_pool_.size() < 64 && args.capacity() <= 64) arg_pool_.push_back(std::move(args));
+}
+
+XValue Interp::default_value(const XType& type) {
+    switch (type.code) {
+        case XType::String: return XValue::string(SharedText());
+        case XType::Integer: return XValue::integer(0);
+        case XType::Float: return XValue::number(0.0);
+        case XType::Bool: return XValue::boolean(false);
+        case XType::Index: return XValue::from_list({});
+        case XType::Object: return XValue::adopt_object(new XObject());
+        case XType::Vector: return XValue::vector(0, 0, 0);
+        default: return XValue();
+    }
+}
+
+namespace {
+
+// Accepts (possibly converting) the value or gives the refusal message.
+std::optional<std::string> refusal(const XType& type, XValue& value, std::string_view description) {
+    Kind k = value.kind();
+    const char* hint = "";
+    switch (type.code) {
+        case XType::Any: return std::nullopt;
+        case XType::String:
+            if (k == Kind::String) return std::nullopt;
+            hint = " (use STRING(x) to convert)";
+            break;
+        case XType::Integer:
+            if (k == Kind::Integer) return std::nullopt;
+            if (k == Kind::Float) hint = " (use INTEGER(x) to convert)";
+            break;
+        case XType::Float:
+            if (k == Kind::Float) return std::nullopt;
+            if (k == Kind::Integer) {
+                value = XValue::number(static_cast<double>(value.as_int()));
+                return std::nullopt;
+            }
+            break;
+        case XType::Bool:
+            if (k == Kind::Bool) return std::nullopt;
+            break;
+        case XType::Index:
+            if (k == Kind::Index || k == Kind::Null) return std::nullopt;
+            break;
+        case XType::Object:
+            if (k == Kind::Object || k == Kind::Null) return std::nullopt;
+            break;
+        case XType::Vector:
+            if (k == Kind::Vector) return std::nullopt;
+            break;
+        case XType::Void: break;
+        case XType::Class:
+            if (k == Kind::Null) return std::nullopt;
+            if (k == Kind::Instance && value.as_instance()->cls->is_or_rides(type.class_name)) return std::nullopt;
+            if (k == Kind::Feature && value.as_feature()->name.view() == type.class_name.text()) return std::nullopt;
+            break;
+    }
+    std::string msg = fmt::format("{} is {} but got {}{}", description, type.to_text(),
+                                  value.type_name(), hint);
+    value = XValue();
+    return msg;
+}
+
+}  // namespace
+
+bool Interp::check_slow(const XType& type, XValue& value, uint32_t line, std::string_view description) {
+    if (auto msg = refusal(type, value, description)) return fail(line, std::move(*msg));
+    return true;
+}
+
+
+std::expected<XValue, XError> Interp::check_value(const XType& type, XValue value, uint32_t line,
+                                                  std::string_view description) {
+    if (auto msg = refusal(type, value, description)) return std::unexpected(XError(std::move(*msg), line, 0));
+    return value;
+}
+
+XError Interp::attach_script_path(XError error) const {
+    if (error.file.empty()) error.file = script_path_;
+    return error;
+}
+
+std::expected<XValue, XError> Interp::finish_entry(bool ok, XValue value) {
+    if (!ok) return std::unexpected(attach_script_path(std::move(error_)));
+    return value;
+}
+
+// ------------------------------------------------------ host entries ----
+
+std::expected<XValue, XError> Interp::call_method(XValue receiver, std::string_view name, Args args,
+                                                  ScriptHost& host) {
+    steps_ = 0;
+    if (receiver.kind() != Kind::Instance)
+        return finish_entry(fail(0, "call_method on a non-instance"), XValue());
+    XInstance* self = receiver.as_instance();
+    auto sym = Symbol::find(name);
+    XFunc* m = sym ? self->cls->find_method(*sym) : nullptr;
+    if (!m)
+        return finish_entry(
+            fail(0, fmt::format("`{}` has no method `{}`", self->cls->name().text(), name)), XValue());
+    Ref<XFunc> keep = Ref<XFunc>::share(m);
+    XValue out;
+    bool ok = call_declared(m, self, std::move(args), 0, host, out);
+    return finish_entry(ok, std::move(out));
+}
+
+std::expected<XValue, XError> Interp::call_function(std::string_view name, Args args,
+                                                    ScriptHost& host) {
+    steps_ = 0;
+    auto sym = Symbol::find(name);
+    Global* g = sym ? find_global(*sym) : nullptr;
+    if (!g || g->value.kind() != Kind::Function)
+        return finish_entry(fail(0, fmt::format("no function `{}`", name)), XValue());
+    XValue fn = g->value;
+    XValue out;
+    bool ok = call_declared(fn.as_function(), nullptr, std::move(args), 0, host, out);
+    return finish_entry(ok, std::move(out));
+}
+
+std::expected<XValue, XError> Interp::instantiate(std::string_view class_name, Args args,
+                                                  ScriptHost& host) {
+    steps_ = 0;
+    auto sym = Symbol::find(class_name);
+    auto it = sym ? classes_.find(*sym) : classes_.end();
+    if (it == classes_.end())
+        return finish_entry(fail(0, fmt::format("unknown class `{}`", class_name)), XValue());
+    Ref<XClass> cls = it->second;
+    XValue out;
+    bool ok = construct(cls.get(), std::move(args), 0, host, out);
+    return finish_entry(ok, std::move(out));
+}
+
+bool Interp::has_function(std::string_view name) const {
+    auto sym = Symbol::find(name);
+    if (!sym || sym->id() >= globals_.size()) return false;
+    const Global& g = globals_[sym->id()];
+    return g.present && g.value.kind() == Kind::Function;
+}
+
+std::expected<void, std::string> Interp::set_instance_field(XValue receiver, std::string_view name,
+                                                            XValue value) {
+    if (receiver.kind() != Kind::Instance) return std::unexpected(std::string("not a script instance"));
+    XInstance* inst = receiver.as_instance();
+    auto type = inst->field_type(name);
+    if (!type)
+        return std::unexpected(
+            fmt::format("`{}` has no field `{}`", inst->cls->name().text(), name));
+    if (!check(*type, value, 0, name)) return std::unexpected(std::move(error_.message));
+    inst->set_field(name, std::move(value));
+    return {};
+}
+
+}  // namespace zuv_x

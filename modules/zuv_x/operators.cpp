@@ -1,0 +1,124 @@
+// Binary operators of X: wrap-around integers, IEEE floats, vectors, text
+// and list concatenation, ordering and equality.
+
+#include <cmath>
+
+#include "zuv_x/interp.hpp"
+
+namespace zuv_x {
+
+namespace {
+
+std::string cannot_apply(BinaryOp op, const XValue& l, const XValue& r) {
+    std::string out = "cannot apply ";
+    out += binary_op_name(op);
+    out += " to ";
+    out += l.type_name();
+    out += " and ";
+    out += r.type_name();
+    return out;
+}
+
+int64_t wrap_add(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t wrap_sub(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+int64_t wrap_mul(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+}  // namespace
+
+std::expected<XValue, std::string> binary_op(BinaryOp op, const XValue& l, const XValue& r) {
+    if (op == BinaryOp::Eq) return XValue::boolean(l.equals(r));
+    if (op == BinaryOp::Ne) return XValue::boolean(!l.equals(r));
+    Kind lk = l.kind(), rk = r.kind();
+    if (op == BinaryOp::Add && (lk == Kind::String || rk == Kind::String)) {
+        std::string out;
+        l.write_text(out);
+        r.write_text(out);
+        return XValue::string(std::move(out));
+    }
+    if (lk == Kind::Integer && rk == Kind::Integer) {
+        int64_t a = l.as_int(), b = r.as_int();
+        switch (op) {
+            case BinaryOp::Add: return XValue::integer(wrap_add(a, b));
+            case BinaryOp::Sub: return XValue::integer(wrap_sub(a, b));
+            case BinaryOp::Mul: return XValue::integer(wrap_mul(a, b));
+            case BinaryOp::Div:
+                if (b == 0) return std::unexpected(std::string("division by zero"));
+                if (b == -1) return XValue::integer(wrap_sub(0, a));
+                return XValue::integer(a / b);
+            case BinaryOp::Rem:
+                if (b == 0) return std::unexpected(std::string("division by zero"));
+                if (b == -1) return XValue::integer(0);
+                return XValue::integer(a % b);
+            case BinaryOp::Lt: return XValue::boolean(a < b);
+            case BinaryOp::Gt: return XValue::boolean(a > b);
+            case BinaryOp::Le: return XValue::boolean(a <= b);
+            case BinaryOp::Ge: return XValue::boolean(a >= b);
+            default: break;
+        }
+        return std::unexpected(cannot_apply(op, l, r));
+    }
+    if (l.is_number() && r.is_number()) {
+        double a = l.number_value(), b = r.number_value();
+        switch (op) {
+            case BinaryOp::Add: return XValue::number(a + b);
+            case BinaryOp::Sub: return XValue::number(a - b);
+            case BinaryOp::Mul: return XValue::number(a * b);
+            case BinaryOp::Div: return XValue::number(a / b);
+            case BinaryOp::Rem: return XValue::number(std::fmod(a, b));
+            case BinaryOp::Lt: return XValue::boolean(a < b);
+            case BinaryOp::Gt: return XValue::boolean(a > b);
+            case BinaryOp::Le: return XValue::boolean(a <= b);
+            case BinaryOp::Ge: return XValue::boolean(a >= b);
+            default: break;
+        }
+        return std::unexpected(cannot_apply(op, l, r));
+    }
+    if (lk == Kind::Vector || rk == Kind::Vector) {
+        if (lk == Kind::Vector && rk == Kind::Vector) {
+            const Vec3 &a = l.as_vector(), &b = r.as_vector();
+            switch (op) {
+                case BinaryOp::Add: return XValue::vector(a.x + b.x, a.y + b.y, a.z + b.z);
+                case BinaryOp::Sub: return XValue::vector(a.x - b.x, a.y - b.y, a.z - b.z);
+                case BinaryOp::Mul: return XValue::vector(a.x * b.x, a.y * b.y, a.z * b.z);
+                default: break;
+            }
+        } else if (lk == Kind::Vector && r.is_number()) {
+            const Vec3& a = l.as_vector();
+            double n = r.number_value();
+            if (op == BinaryOp::Mul) return XValue::vector(a.x * n, a.y * n, a.z * n);
+            if (op == BinaryOp::Div) return XValue::vector(a.x / n, a.y / n, a.z / n);
+        } else if (l.is_number() && rk == Kind::Vector && op == BinaryOp::Mul) {
+            const Vec3& b = r.as_vector();
+            double n = l.number_value();
+            return XValue::vector(n * b.x, n * b.y, n * b.z);
+        }
+        return std::unexpected(cannot_apply(op, l, r));
+    }
+    if (lk == Kind::String && rk == Kind::String) {
+        std::string_view a = l.as_text(), b = r.as_text();
+        switch (op) {
+            case BinaryOp::Lt: return XValue::boolean(a < b);
+            case BinaryOp::Gt: return XValue::boolean(a > b);
+            case BinaryOp::Le: return XValue::boolean(a <= b);
+            case BinaryOp::Ge: return XValue::boolean(a >= b);
+            default: break;
+        }
+        return std::unexpected(cannot_apply(op, l, r));
+    }
+    if (lk == Kind::Index && rk == Kind::Index && op == BinaryOp::Add) {
+        std::vector<XValue> items = copy_items(*l.as_list());
+        std::vector<XValue> right = copy_items(*r.as_list());
+        items.reserve(items.size() + right.size());
+        for (auto& v : right) items.push_back(std::move(v));
+        return XValue::from_list(std::move(items));
+    }
+    return std::unexpected(cannot_apply(op, l, r));
+}
+
+}  // namespace zuv_x

@@ -1,0 +1,517 @@
+#include "zuv_x/value.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+#include "zuv_base/fatal.hpp"
+#include "zuv_x/records.hpp"
+
+namespace zuv_x {
+
+void overflow_owner_count() { zuv_base::fatal("owner count of a shared record overflowed"); }
+
+void BorrowGuard::lock_shared() {
+    if (state < 0) zuv_base::fatal("already mutably borrowed");
+    ++state;
+}
+
+void BorrowGuard::lock_exclusive() {
+    if (state != 0) zuv_base::fatal("already borrowed");
+    state = -1;
+}
+
+// ------------------------------------------------------------- release ----
+
+namespace {
+
+void free_one(XRecord* r) {
+    switch (r->record_kind) {
+        case RecordKind::List: delete static_cast<XList*>(r); break;
+        case RecordKind::Object: delete static_cast<XObject*>(r); break;
+        case RecordKind::Instance: delete static_cast<XInstance*>(r); break;
+        case RecordKind::Class: delete static_cast<XClass*>(r); break;
+        case RecordKind::Function: delete static_cast<XFunc*>(r); break;
+        case RecordKind::Feature: delete static_cast<XFeature*>(r); break;
+    }
+}
+
+struct ReleaseQueue {
+    bool active = false;
+    std::vector<XRecord*> pending;
+};
+thread_local ReleaseQueue g_release;
+
+}  // namespace
+
+// Records freed while another is being freed are queued instead of freed in
+// place, so freeing a deep chain takes a loop, not a deep native stack.
+void destroy_record(XRecord* r) {
+    ReleaseQueue& q = g_release;
+    if (q.active) {
+        q.pending.push_back(r);
+        return;
+    }
+    q.active = true;
+    free_one(r);
+    while (!q.pending.empty()) {
+        XRecord* next = q.pending.back();
+        q.pending.pop_back();
+        free_one(next);
+    }
+    q.active = false;
+}
+
+XClass::XClass(ClassPtr d, XClass* p) : XRecord(RecordKind::Class), decl(std::move(d)), parent(p) {
+    if (parent) retain(parent);
+    methods.reserve(decl->methods.size());
+    for (const auto& m : decl->methods) methods.push_back(new XFunc(m));
+}
+
+XClass::~XClass() {
+    for (XFunc* m : methods) release(m);
+    if (parent) release(parent);
+}
+
+XFunc* XClass::find_method(Symbol name) const {
+    for (const XClass* c = this; c; c = c->parent)
+        for (XFunc* m : c->methods)
+            if (m->name() == name) return m;
+    return nullptr;
+}
+
+bool XClass::is_or_rides(Symbol name) const {
+    for (const XClass* c = this; c; c = c->parent)
+        if (c->name() == name) return true;
+    return false;
+}
+
+XInstance::~XInstance() {
+    fields.clear();
+    release(cls);
+}
+
+XField* XInstance::find(std::string_view name) {
+    for (auto& f : fields)
+        if (f.name.text() == name) return &f;
+    return nullptr;
+}
+
+std::optional<XType> XInstance::field_type(std::string_view name) {
+    SharedBorrow b(guard);
+    if (XField* f = find(name)) return f->type;
+    return std::nullopt;
+}
+
+std::optional<XValue> XInstance::get_field(std::string_view name) {
+    SharedBorrow b(guard);
+    if (XField* f = find(name)) return f->value;
+    return std::nullopt;
+}
+
+bool XInstance::set_field(std::string_view name, XValue value) {
+    XValue old;
+    {
+        ExclusiveBorrow b(guard);
+        XField* f = find(name);
+        if (!f) return false;
+        old = std::exchange(f->value, std::move(value));
+    }
+    return true;  // `old` is released outside the borrow
+}
+
+// -------------------------------------------------------------- values ----
+
+void XValue::retain_payload() const {
+    switch (kind_) {
+        case Kind::String:
+        case Kind::Module: {
+            // Construct a second handle in scratch storage and leave it be:
+            // that is exactly one more owner of the same text.
+            alignas(SharedText) unsigned char scratch[sizeof(SharedText)];
+            new (scratch) SharedText(text_ref());
+            break;
+        }
+        case Kind::Method:
+            retain(u_.m.inst);
+            retain(u_.m.fn);
+            break;
+        default: retain(u_.rec); break;
+    }
+}
+
+void XValue::release_payload() {
+    switch (kind_) {
+        case Kind::String:
+        case Kind::Module: text_ref().~SharedText(); break;
+        case Kind::Method:
+            release(u_.m.inst);
+            release(u_.m.fn);
+            break;
+        default: release(u_.rec); break;
+    }
+    kind_ = Kind::Null;
+}
+
+XValue XValue::string(std::string_view text) { return string(SharedText::from(text)); }
+XValue XValue::string(std::string&& text) { return string(SharedText::from(text)); }
+
+XValue XValue::adopt_instance(XInstance* i) { return make_ptr(Kind::Instance, i); }
+XValue XValue::adopt_class(XClass* c) { return make_ptr(Kind::Class, c); }
+XValue XValue::adopt_function(XFunc* f) { return make_ptr(Kind::Function, f); }
+XValue XValue::share_instance(XInstance* i) {
+    retain(i);
+    return make_ptr(Kind::Instance, i);
+}
+XValue XValue::share_class(XClass* c) {
+    retain(c);
+    return make_ptr(Kind::Class, c);
+}
+XValue XValue::share_function(XFunc* f) {
+    retain(f);
+    return make_ptr(Kind::Function, f);
+}
+XValue XValue::method(XInstance* receiver, XFunc* fn) {
+    retain(receiver);
+    retain(fn);
+    XValue v;
+    v.kind_ = Kind::Method;
+    v.u_.m.inst = receiver;
+    v.u_.m.fn = fn;
+    v.u_.w[2] = 0;
+    return v;
+}
+
+XValue XValue::feature(std::string_view name, int64_t entity) {
+    return make_ptr(Kind::Feature, new XFeature(SharedText::from(name), entity));
+}
+
+XValue XValue::from_list(std::vector<XValue> items) { return adopt_list(new XList(std::move(items))); }
+
+XValue XValue::from_object(std::vector<std::pair<SharedText, XValue>> entries) {
+    auto* o = new XObject();
+    o->entries.reserve(entries.size());
+    for (auto& [k, v] : entries) o->entries.push_back(XObjectEntry{std::move(k), std::move(v)});
+    return adopt_object(o);
+}
+
+XObjectEntry* XObject::find(std::string_view key) {
+    for (auto& e : entries)
+        if (e.key.view() == key) return &e;
+    return nullptr;
+}
+
+std::vector<XValue> XObject::keys() {
+    SharedBorrow b(guard);
+    std::vector<XValue> out;
+    out.reserve(entries.size());
+    for (auto& e : entries) out.push_back(XValue::string(e.key));
+    return out;
+}
+
+std::vector<XValue> copy_items(XList& list) {
+    SharedBorrow b(list.guard);
+    return list.items;
+}
+
+bool XValue::equals(const XValue& o) const {
+    if (kind_ == Kind::Integer && o.kind_ == Kind::Integer) return u_.i == o.u_.i;
+    if (is_number() && o.is_number()) return number_value() == o.number_value();
+    if (kind_ != o.kind_) return false;
+    switch (kind_) {
+        case Kind::Null: return true;
+        case Kind::Bool: return u_.b == o.u_.b;
+        case Kind::String:
+        case Kind::Module: return text_ref() == o.text_ref();
+        case Kind::Vector:
+            return u_.v.x == o.u_.v.x && u_.v.y == o.u_.v.y && u_.v.z == o.u_.v.z;
+        case Kind::Index:
+        case Kind::Object:
+        case Kind::Instance:
+        case Kind::Class: return u_.rec == o.u_.rec;
+        case Kind::Feature:
+            return u_.feat->entity == o.u_.feat->entity && u_.feat->name == o.u_.feat->name;
+        default: return false;  // functions, methods and builtins equal nothing
+    }
+}
+
+bool XValue::has_function(std::string_view name) const {
+    if (kind_ != Kind::Instance) return false;
+    auto sym = Symbol::find(name);
+    return sym && u_.inst->cls->find_method(*sym) != nullptr;
+}
+
+bool XValue::to_number(double& out, std::string& error) const {
+    if (kind_ == Kind::Integer) {
+        out = static_cast<double>(u_.i);
+        return true;
+    }
+    if (kind_ == Kind::Float) {
+        out = u_.f;
+        return true;
+    }
+    error = "expected a number, got " + type_name();
+    return false;
+}
+
+// -------------------------------------------------------------- texts ----
+
+namespace {
+
+constexpr std::string_view kBuiltinNames[] = {"RANGE",         "LENGTH",     "TYPEOF",
+                                              "GetFeature",    "AddFeature", "RemoveFeature",
+                                              "HasFeature",    "BeActive",   "IsActive"};
+
+void write_int(int64_t i, std::string& out) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out.append(buf, r.ptr);
+}
+
+// Everything except lists and objects (which the caller walks).
+void write_scalar(const XValue& v, std::string& out) {
+    switch (v.kind()) {
+        case Kind::Null: out += "NULL"; break;
+        case Kind::Bool: out += v.as_bool() ? "TRUE" : "FALSE"; break;
+        case Kind::Integer: write_int(v.as_int(), out); break;
+        case Kind::Float: XValue::write_component(v.as_float(), out); break;
+        case Kind::String: out += v.as_text(); break;
+        case Kind::Vector: {
+            const Vec3& p = v.as_vector();
+            out += '(';
+            XValue::write_component(p.x, out);
+            out += ", ";
+            XValue::write_component(p.y, out);
+            out += ", ";
+            XValue::write_component(p.z, out);
+            out += ')';
+            break;
+        }
+        case Kind::Instance:
+            out += '<';
+            out += v.as_instance()->cls->name().text();
+            out += '>';
+            break;
+        case Kind::Function:
+        case Kind::Method:
+            out += "<function ";
+            out += v.as_function()->name().text();
+            out += '>';
+            break;
+        case Kind::Class:
+            out += "<class ";
+            out += v.as_class()->name().text();
+            out += '>';
+            break;
+        case Kind::Module:
+            out += "<module ";
+            out += v.as_module_name().view();
+            out += '>';
+            break;
+        case Kind::Builtin:
+            out += "<builtin ";
+            out += builtin_name(v.as_builtin());
+            out += '>';
+            break;
+        case Kind::Feature:
+            out += '<';
+            out += v.as_feature()->name.view();
+            out += " feature of ";
+            write_int(v.as_feature()->entity, out);
+            out += '>';
+            break;
+        case Kind::Index: out += "[...]"; break;
+        case Kind::Object: out += "{...}"; break;
+    }
+}
+
+}  // namespace
+
+std::string_view builtin_name(uint8_t index) {
+    return index < std::size(kBuiltinNames) ? kBuiltinNames[index] : std::string_view("?");
+}
+
+std::optional<uint8_t> builtin_index(std::string_view name) {
+    for (size_t i = 0; i < std::size(kBuiltinNames); ++i)
+        if (kBuiltinNames[i] == name) return static_cast<uint8_t>(i);
+    return std::nullopt;
+}
+
+void XValue::write_component(double d, std::string& out) {
+    if (std::isnan(d)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(d)) {
+        out += d < 0 ? "-inf" : "inf";
+        return;
+    }
+    char buf[400];
+    std::to_chars_result r;
+    if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
+    } else {
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    }
+    out.append(buf, r.ptr);
+}
+
+// Lists and objects are walked with an explicit stack: a deeply nested value
+// must not exhaust the native stack. A record met again while it is still
+// being written (a cycle) is written as "[...]" or "{...}".
+void XValue::write_text(std::string& out) const {
+    if (kind_ != Kind::Index && kind_ != Kind::Object) {
+        write_scalar(*this, out);
+        return;
+    }
+    struct Open {
+        XRecord* rec;
+        bool is_list;
+        size_t next;
+    };
+    constexpr size_t kScanDepth = 32;
+    std::vector<Open> stack;
+    std::unordered_set<XRecord*> deep;  // open records beyond kScanDepth
+
+    auto is_open = [&](XRecord* r) {
+        size_t n = std::min(stack.size(), kScanDepth);
+        for (size_t i = 0; i < n; ++i)
+            if (stack[i].rec == r) return true;
+        return !deep.empty() && deep.count(r) != 0;
+    };
+    auto open = [&](const XValue& v) {
+        bool is_list = v.kind_ == Kind::Index;
+        XRecord* rec = v.u_.rec;
+        if (is_open(rec)) {
+            out += is_list ? "[...]" : "{...}";
+            return;
+        }
+        if (is_list)
+            static_cast<XList*>(rec)->guard.lock_shared();
+        else
+            static_cast<XObject*>(rec)->guard.lock_shared();
+        if (stack.size() >= kScanDepth) deep.insert(rec);
+        stack.push_back(Open{rec, is_list, 0});
+        out += is_list ? '[' : '{';
+    };
+    auto write_item = [&](const XValue& item) {
+        if (item.kind_ == Kind::String) {
+            out += '"';
+            out += item.as_text();
+            out += '"';
+        } else if (item.kind_ == Kind::Index || item.kind_ == Kind::Object) {
+            open(item);
+        } else {
+            write_scalar(item, out);
+        }
+    };
+
+    open(*this);
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        size_t size = top.is_list ? static_cast<XList*>(top.rec)->items.size()
+                                  : static_cast<XObject*>(top.rec)->entries.size();
+        if (top.next >= size) {
+            out += top.is_list ? ']' : '}';
+            if (top.is_list)
+                static_cast<XList*>(top.rec)->guard.unlock_shared();
+            else
+                static_cast<XObject*>(top.rec)->guard.unlock_shared();
+            if (stack.size() > kScanDepth) deep.erase(top.rec);
+            stack.pop_back();
+            continue;
+        }
+        size_t i = top.next++;
+        if (i > 0) out += ", ";
+        if (top.is_list) {
+            const XValue& item = static_cast<XList*>(top.rec)->items[i];
+            write_item(item);  // may push: `top` is not used afterwards
+        } else {
+            const XObjectEntry& e = static_cast<XObject*>(top.rec)->entries[i];
+            out += '"';
+            out += e.key.view();
+            out += "\": ";
+            write_item(e.value);
+        }
+    }
+}
+
+std::string XValue::to_text() const {
+    std::string out;
+    write_text(out);
+    return out;
+}
+
+std::vector<std::string> collect_value_texts(const std::vector<XValue>& values) {
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (const auto& v : values) out.push_back(v.to_text());
+    return out;
+}
+
+std::string XValue::type_name() const {
+    switch (kind_) {
+        case Kind::Null: return "NULL";
+        case Kind::Bool: return "BOOL";
+        case Kind::Integer: return "INTEGER";
+        case Kind::Float: return "FLOAT";
+        case Kind::String: return "STRING";
+        case Kind::Vector: return "VECTOR";
+        case Kind::Index: return "INDEX";
+        case Kind::Object: return "OBJECT";
+        case Kind::Instance: return std::string(u_.inst->cls->name().text());
+        case Kind::Function:
+        case Kind::Method:
+        case Kind::Builtin: return "FUNCTION";
+        case Kind::Class: return "CLASS";
+        case Kind::Module: return "MODULE";
+        case Kind::Feature: return std::string(u_.feat->name.view());
+    }
+    return "NULL";
+}
+
+// ------------------------------------------------------------- unicode ----
+
+namespace {
+size_t utf8_seq_len(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c >> 5) == 0x6) return 2;
+    if ((c >> 4) == 0xE) return 3;
+    if ((c >> 3) == 0x1E) return 4;
+    return 1;  // a stray byte counts as one character
+}
+}  // namespace
+
+size_t utf8_length(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) i += utf8_seq_len(static_cast<unsigned char>(s[i]));
+    return n;
+}
+
+std::vector<std::string_view> utf8_chars(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = std::min(utf8_seq_len(static_cast<unsigned char>(s[i])), s.size() - i);
+        out.push_back(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::vector<XValue> XValue::char_values() const {
+    std::vector<XValue> out;
+    for (auto c : utf8_chars(as_text())) out.push_back(XValue::string(c));
+    return out;
+}
+
+int64_t float_to_int(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (d < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+bool float_is_integral(double d) { return std::isfinite(d) && d == std::trunc(d); }
+
+}  // namespace zuv_x

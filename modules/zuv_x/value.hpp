@@ -1,0 +1,359 @@
+#pragma once
+// Values of X. An XValue is a small tagged value (32 bytes); texts, lists,
+// objects, instances, classes, functions and features live in shared records
+// with plain (non-atomic) owner counts, because one interpreter is only ever
+// used by one thread. Copying a value adds an owner, never copies a record.
+// Releasing the last owner frees records without native recursion, so a list
+// nested a million levels deep is freed as safely as a flat one.
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zuv_x/symbol.hpp"
+
+namespace zuv_x {
+
+enum class Kind : uint8_t {
+    Null,
+    Bool,
+    Integer,
+    Float,
+    String,
+    Vector,
+    Index,
+    Object,
+    Instance,
+    Function,
+    Method,
+    Class,
+    Module,
+    Builtin,
+    Feature,
+};
+
+// Tag of a shared record, so the releaser knows what it frees.
+enum class RecordKind : uint8_t { List, Object, Instance, Class, Function, Feature };
+
+struct XRecord {
+    uint32_t refs = 1;
+    RecordKind record_kind;
+    explicit XRecord(RecordKind k) : record_kind(k) {}
+};
+
+// Adds one owner; an owner count that would overflow is a broken invariant.
+void overflow_owner_count();
+inline void retain(XRecord* r) {
+    if (r->refs == std::numeric_limits<uint32_t>::max()) overflow_owner_count();
+    ++r->refs;
+}
+// Frees the record and everything only it held; never recurses natively.
+void destroy_record(XRecord* r);
+inline void release(XRecord* r) {
+    if (--r->refs == 0) destroy_record(r);
+}
+
+// Counts readers and one writer of a list, an object or a field table.
+// Conflicts are broken invariants (fatal stops), never script errors.
+struct BorrowGuard {
+    int32_t state = 0;  // > 0 readers, -1 one writer
+    void lock_shared();
+    void unlock_shared() { --state; }
+    void lock_exclusive();
+    void unlock_exclusive() { state = 0; }
+};
+
+struct SharedBorrow {
+    BorrowGuard& g;
+    explicit SharedBorrow(BorrowGuard& guard) : g(guard) { g.lock_shared(); }
+    ~SharedBorrow() { g.unlock_shared(); }
+    SharedBorrow(const SharedBorrow&) = delete;
+    SharedBorrow& operator=(const SharedBorrow&) = delete;
+};
+struct ExclusiveBorrow {
+    BorrowGuard& g;
+    explicit ExclusiveBorrow(BorrowGuard& guard) : g(guard) { g.lock_exclusive(); }
+    ~ExclusiveBorrow() { g.unlock_exclusive(); }
+    ExclusiveBorrow(const ExclusiveBorrow&) = delete;
+    ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
+};
+
+struct XList;
+struct XObject;
+struct XInstance;
+struct XClass;
+struct XFunc;
+struct XFeature;
+
+struct Vec3 {
+    double x, y, z;
+};
+
+class XValue {
+public:
+    XValue() : kind_(Kind::Null) { u_.w[0] = 0; }
+    ~XValue() {
+        if (is_shared()) release_payload();
+    }
+    XValue(const XValue& o) : kind_(o.kind_) {
+        copy_payload(o);
+        if (is_shared()) retain_payload();
+    }
+    XValue(XValue&& o) noexcept : kind_(o.kind_) {
+        copy_payload(o);
+        o.kind_ = Kind::Null;
+    }
+    XValue& operator=(const XValue& o) {
+        XValue copy(o);
+        *this = std::move(copy);
+        return *this;
+    }
+    XValue& operator=(XValue&& o) noexcept {
+        if (this != &o) {
+            if (is_shared()) release_payload();
+            kind_ = o.kind_;
+            copy_payload(o);
+            o.kind_ = Kind::Null;
+        }
+        return *this;
+    }
+    void swap(XValue& o) noexcept {
+        XValue t(std::move(o));
+        o = std::move(*this);
+        *this = std::move(t);
+    }
+
+    // Constructors of each kind. The record-taking ones adopt one owner.
+    static XValue null() { return XValue(); }
+    static XValue boolean(bool b) {
+        XValue v;
+        v.kind_ = Kind::Bool;
+        v.u_.w[0] = b ? 1 : 0;  // the whole word: see copy_payload
+        return v;
+    }
+    static XValue integer(int64_t i) {
+        XValue v;
+        v.kind_ = Kind::Integer;
+        v.u_.i = i;
+        return v;
+    }
+    static XValue number(double f) {
+        XValue v;
+        v.kind_ = Kind::Float;
+        v.u_.f = f;
+        return v;
+    }
+    static XValue vector(double x, double y, double z) {
+        XValue v;
+        v.kind_ = Kind::Vector;
+        v.u_.v = Vec3{x, y, z};
+        return v;
+    }
+    static XValue vector(Vec3 p) { return vector(p.x, p.y, p.z); }
+    static XValue string(std::string_view text);
+    static XValue string(std::string&& text);
+    static XValue string(const char* text) { return string(std::string_view(text)); }
+    static XValue string(SharedText text) { return make_text(Kind::String, std::move(text)); }
+    static XValue string(Symbol name) { return make_text(Kind::String, name.shared()); }
+    static XValue adopt_list(XList* l);
+    static XValue adopt_object(XObject* o);
+    static XValue adopt_instance(XInstance* i);
+    static XValue adopt_class(XClass* c);
+    static XValue adopt_function(XFunc* f);
+    static XValue share_instance(XInstance* i);
+    static XValue share_class(XClass* c);
+    static XValue share_function(XFunc* f);
+    // A bound method; shares both the receiver and the function.
+    static XValue method(XInstance* receiver, XFunc* fn);
+    static XValue module(SharedText name) { return make_text(Kind::Module, std::move(name)); }
+    static XValue module(std::string_view name) { return module(SharedText::from(name)); }
+    static XValue builtin(uint8_t index) {
+        XValue v;
+        v.kind_ = Kind::Builtin;
+        v.u_.i = index;
+        return v;
+    }
+    static XValue feature(std::string_view name, int64_t entity);
+
+    // A new INDEX holding exactly these values, in order.
+    static XValue from_list(std::vector<XValue> items);
+    // A new OBJECT holding exactly these entries; keys are not checked for repeats.
+    static XValue from_object(std::vector<std::pair<SharedText, XValue>> entries);
+
+    XValue clone() const { return *this; }
+
+    // In-place setters for the evaluator's hot paths (no temporary value).
+    void set_integer(int64_t i) {
+        if (is_shared()) release_payload();
+        kind_ = Kind::Integer;
+        u_.i = i;
+    }
+    void set_number(double f) {
+        if (is_shared()) release_payload();
+        kind_ = Kind::Float;
+        u_.f = f;
+    }
+    void set_boolean(bool b) {
+        if (is_shared()) release_payload();
+        kind_ = Kind::Bool;
+        u_.w[0] = b ? 1 : 0;
+    }
+
+    Kind kind() const { return kind_; }
+    bool is_null() const { return kind_ == Kind::Null; }
+    bool is_number() const { return kind_ == Kind::Integer || kind_ == Kind::Float; }
+    bool as_bool() const { return u_.b; }
+    int64_t as_int() const { return u_.i; }
+    double as_float() const { return u_.f; }
+    double number_value() const {
+        return kind_ == Kind::Integer ? static_cast<double>(u_.i) : u_.f;
+    }
+    const Vec3& as_vector() const { return u_.v; }
+    const SharedText& as_shared_text() const { return text_ref(); }
+    std::string_view as_text() const { return text_ref().view(); }
+    XList* as_list() const { return u_.l; }
+    XObject* as_object() const { return u_.o; }
+    XInstance* as_instance() const { return kind_ == Kind::Method ? u_.m.inst : u_.inst; }
+    XClass* as_class() const { return u_.c; }
+    XFunc* as_function() const { return kind_ == Kind::Method ? u_.m.fn : u_.fn; }
+    const SharedText& as_module_name() const { return text_ref(); }
+    uint8_t as_builtin() const { return static_cast<uint8_t>(u_.i); }
+    XFeature* as_feature() const { return u_.feat; }
+
+    bool equals(const XValue& other) const;
+    bool is_truthy() const {
+        switch (kind_) {
+            case Kind::Null: return false;
+            case Kind::Bool: return u_.b;
+            case Kind::Integer: return u_.i != 0;
+            case Kind::Float: return u_.f != 0.0;
+            case Kind::String: return !text_ref().empty();
+            default: return true;
+        }
+    }
+    bool has_function(std::string_view name) const;
+
+    // Display text of scripts (DISPLAY, STRING(x), joining).
+    void write_text(std::string& out) const;
+    std::string to_text() const;
+    static void write_component(double d, std::string& out);
+    // Name of the value's type as TYPEOF and the messages report it.
+    std::string type_name() const;
+
+    // Number reading of VECTOR(...) and the like: INTEGER converted, FLOAT as is.
+    // On failure `error` gets "expected a number, got {}".
+    bool to_number(double& out, std::string& error) const;
+
+    // One STRING per Unicode character of a STRING value.
+    std::vector<XValue> char_values() const;
+
+private:
+    bool is_shared() const {
+        return kind_ >= Kind::String && kind_ != Kind::Vector && kind_ != Kind::Builtin;
+    }
+    // Payloads are copied word by word, and only the words a kind uses:
+    // copying the whole union at once would read it with wider loads than
+    // the stores that wrote it, which stalls store forwarding on every copy.
+    void copy_payload(const XValue& o) {
+        u_.w[0] = o.u_.w[0];
+        if (o.kind_ == Kind::Vector || o.kind_ == Kind::Method) {
+            u_.w[1] = o.u_.w[1];
+            u_.w[2] = o.u_.w[2];
+        }
+    }
+    static XValue make_ptr(Kind k, XRecord* r) {
+        XValue v;
+        v.kind_ = k;
+        v.u_.rec = r;
+        return v;
+    }
+    static XValue make_text(Kind k, SharedText text) {
+        XValue v;
+        v.kind_ = k;
+        new (v.u_.txt) SharedText(std::move(text));
+        return v;
+    }
+    SharedText& text_ref() { return *std::launder(reinterpret_cast<SharedText*>(u_.txt)); }
+    const SharedText& text_ref() const {
+        return *std::launder(reinterpret_cast<const SharedText*>(u_.txt));
+    }
+    void retain_payload() const;
+    void release_payload();
+
+    Kind kind_;
+    union U {
+        uint64_t w[3];
+        bool b;
+        int64_t i;
+        double f;
+        Vec3 v;
+        XRecord* rec;
+        alignas(SharedText) unsigned char txt[sizeof(SharedText)];
+        XList* l;
+        XObject* o;
+        XInstance* inst;
+        XClass* c;
+        XFunc* fn;
+        XFeature* feat;
+        struct {
+            XInstance* inst;
+            XFunc* fn;
+        } m;
+    } u_;
+};
+
+struct XList : XRecord {
+    BorrowGuard guard;
+    std::vector<XValue> items;
+    XList() : XRecord(RecordKind::List) {}
+    explicit XList(std::vector<XValue> v) : XRecord(RecordKind::List), items(std::move(v)) {}
+};
+
+struct XObjectEntry {
+    SharedText key;
+    XValue value;
+};
+
+struct XObject : XRecord {
+    BorrowGuard guard;
+    std::vector<XObjectEntry> entries;
+    XObject() : XRecord(RecordKind::Object) {}
+    // First entry with that key, or null.
+    XObjectEntry* find(std::string_view key);
+    // One STRING per key, in entry order, sharing the key texts.
+    std::vector<XValue> keys();
+};
+
+struct XFeature : XRecord {
+    SharedText name;
+    int64_t entity;
+    XFeature(SharedText n, int64_t e) : XRecord(RecordKind::Feature), name(std::move(n)), entity(e) {}
+};
+
+inline XValue XValue::adopt_list(XList* l) { return make_ptr(Kind::Index, l); }
+inline XValue XValue::adopt_object(XObject* o) { return make_ptr(Kind::Object, o); }
+
+// Shallow copies of a list's items (shared records inside gain an owner).
+std::vector<XValue> copy_items(XList& list);
+// Display texts of the values, in order.
+std::vector<std::string> collect_value_texts(const std::vector<XValue>& values);
+
+// Numeric conversions shared by the conversions, the Math module and indexing.
+int64_t float_to_int(double d);         // truncation, saturating; NaN gives 0
+bool float_is_integral(double d);       // finite and equal to its truncation
+// Number of Unicode characters (code points) of UTF-8 text, and the characters.
+size_t utf8_length(std::string_view s);
+std::vector<std::string_view> utf8_chars(std::string_view s);
+
+// The fixed table of built-in global names: RANGE, LENGTH, TYPEOF, GetFeature,
+// AddFeature, RemoveFeature, HasFeature, BeActive, IsActive.
+inline constexpr uint8_t kBuiltinCount = 9;
+std::string_view builtin_name(uint8_t index);
+std::optional<uint8_t> builtin_index(std::string_view name);
+
+}  // namespace zuv_x
