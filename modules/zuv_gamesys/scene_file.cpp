@@ -1,0 +1,182 @@
+#include "zuv_gamesys/scene_file.hpp"
+
+#include <utility>
+
+#include "zuv_json/json.hpp"
+
+namespace zuv_gamesys::scene_file {
+
+namespace {
+
+using zuv_json::Reader;
+using zuv_json::Record;
+using zuv_json::Writer;
+using zuv_scene::Transform;
+
+const Record<Transform>& transform_record() {
+    static const auto record = Record<Transform>("struct Transform")
+                                   .field("translation", &Transform::translation)
+                                   .field("rotation", &Transform::rotation)
+                                   .field("scale", &Transform::scale);
+    return record;
+}
+
+// A component key: null and an absent key both mean "no component"; the
+// writer emits the key only when the component is present.
+template <typename T>
+concept SceneRecord = requires(Reader& in, Writer& out, T& value) {
+    { read_json(in, value) } -> std::same_as<zuv_base::Result<void>>;
+    write_json(out, std::as_const(value));
+};
+
+template <typename T>
+void add_component(Record<EntityData>& record, std::string_view key,
+                   std::optional<T> EntityData::*member) {
+    static_assert(SceneRecord<T>, "every component record provides read_json / write_json");
+    record.field(key, member);
+}
+
+Record<EntityData> make_entity_record() {
+    Record<EntityData> record("struct EntityData");
+    record.object_only()
+        .field("id", &EntityData::id)
+        .field("name", &EntityData::name)
+        .field("parent", &EntityData::parent)
+        .field("enabled", &EntityData::enabled)
+        .field("disabled", &EntityData::disabled)
+        .omit_empty()
+        .field("transform", &EntityData::transform, read_transform, write_transform);
+    add_component(record, "camera", &EntityData::camera);
+    add_component(record, "interface", &EntityData::interface);
+    add_component(record, "model", &EntityData::model);
+    add_component(record, "sprite", &EntityData::sprite);
+    add_component(record, "particle_emitter", &EntityData::particle_emitter);
+    add_component(record, "fog_emitter", &EntityData::fog_emitter);
+    add_component(record, "light", &EntityData::light);
+    add_component(record, "script", &EntityData::script);
+    add_component(record, "collider", &EntityData::collider);
+    add_component(record, "rigid_body", &EntityData::rigid_body);
+    add_component(record, "path", &EntityData::path);
+    add_component(record, "terrain", &EntityData::terrain);
+    add_component(record, "audio", &EntityData::audio);
+    add_component(record, "post_volume", &EntityData::post_volume);
+    add_component(record, "diagram", &EntityData::diagram);
+    add_component(record, "rig", &EntityData::rig);
+    add_component(record, "rig_volume", &EntityData::rig_volume);
+    add_component(record, "shadow_caster", &EntityData::shadow_caster);
+    add_component(record, "shadow_settings", &EntityData::shadow_settings);
+    record.field("tags", &EntityData::tags).omit_empty();
+    // Keys outside the format are kept with their values; of a key given
+    // twice the later value stays. They are written back after `tags`, in
+    // ascending key order (the order the Object keeps).
+    record.on_unknown(
+        [](EntityData& out, std::string_view key, Reader& in) -> zuv_base::Result<void> {
+            std::string kept(key);
+            auto value = in.read_value();
+            if (!value) return std::unexpected(std::move(value.error()));
+            out.extra.values.insert(std::move(kept), std::move(*value));
+            return {};
+        },
+        [](Writer& out, const EntityData& entity) {
+            for (const auto& [key, value] : entity.extra.values) {
+                out.key(key);
+                out.value(value);
+            }
+        });
+    return record;
+}
+
+const Record<EntityData>& entity_record() {
+    static const Record<EntityData> record = make_entity_record();
+    return record;
+}
+
+const Record<SceneFile>& document_record() {
+    static const auto record = Record<SceneFile>("struct SceneFile")
+                                   .field("version", &SceneFile::version)
+                                   .required()
+                                   .field("entities", &SceneFile::entities)
+                                   .required();
+    return record;
+}
+
+// Writes the whole document; the writer remembers the first non-finite
+// float it had to write as null.
+Writer write_document(const SceneFile& document) {
+    Writer out;
+    document_record().write(out, document);
+    return out;
+}
+
+std::optional<NonFiniteField> non_finite_of(const SceneFile& document, const Writer& out) {
+    const auto& path = out.non_finite();
+    if (!path) return std::nullopt;
+    // The path reads entities[i].<field...>: every float of the document
+    // lives inside an entity record.
+    NonFiniteField found;
+    const auto& segments = path->segments;
+    if (segments.size() >= 2) {
+        if (const auto* index = std::get_if<std::size_t>(&segments[1])) {
+            found.entity_index = *index;
+        }
+    }
+    if (found.entity_index < document.entities.size()) {
+        found.id = document.entities[found.entity_index].id;
+        found.name = document.entities[found.entity_index].name;
+    }
+    zuv_json::Path field;
+    if (segments.size() > 2) field.segments.assign(segments.begin() + 2, segments.end());
+    found.field = field.text();
+    return found;
+}
+
+}  // namespace
+
+zuv_base::Result<void> read_transform(Reader& in, Transform& out) {
+    return transform_record().read(in, out);
+}
+void write_transform(Writer& out, const Transform& value) { transform_record().write(out, value); }
+
+zuv_base::Result<void> read_json(Reader& in, EntityData& out) {
+    return entity_record().read(in, out);
+}
+void write_json(Writer& out, const EntityData& value) { entity_record().write(out, value); }
+
+zuv_base::Result<EntityData> EntityData::read_json(Reader& in) {
+    EntityData entity;
+    if (auto r = entity_record().read(in, entity); !r) return std::unexpected(std::move(r.error()));
+    return entity;
+}
+
+void EntityData::write_json(Writer& out) const { entity_record().write(out, *this); }
+
+zuv_base::Result<SceneFile> SceneFile::parse(std::string_view text) {
+    zuv_json::TextReader in(text);
+    SceneFile document;
+    auto read = document_record().read(in, document);
+    if (read) read = in.finish();
+    if (!read) return std::unexpected(std::move(read.error()).with_context("invalid scene file"));
+    // Compared only once the whole document has been read: a newer document
+    // that also breaks a reading rule reports the reading error.
+    if (document.version > SCENE_FILE_VERSION) {
+        return zuv_base::fail("scene file version {} is newer than this Zuv ({})", document.version,
+                              SCENE_FILE_VERSION);
+    }
+    return document;
+}
+
+zuv_base::Result<std::string> SceneFile::to_text() const {
+    Writer out = write_document(*this);
+    if (auto bad = non_finite_of(*this, out)) {
+        return std::unexpected(zuv_base::Error::msg("entity {} `{}`: {} is not a finite number",
+                                                    bad->id, bad->name, bad->field)
+                                   .with_context("cannot write scene file"));
+    }
+    return std::move(out).take();
+}
+
+std::optional<NonFiniteField> SceneFile::find_non_finite() const {
+    return non_finite_of(*this, write_document(*this));
+}
+
+}  // namespace zuv_gamesys::scene_file

@@ -1,0 +1,144 @@
+#pragma once
+// The scene file document (`.zscene`, and prefab files `.zfab`): a version
+// number and the list of entity records, each with its name, place in the
+// hierarchy, local transform and the components it carries. parse() and
+// to_text() are the only ways in and out of the format.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+#include "zuv_base/type_name.hpp"
+#include "zuv_gamesys/audio.hpp"
+#include "zuv_gamesys/bridge.hpp"
+#include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/fog.hpp"
+#include "zuv_gamesys/light.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/particles.hpp"
+#include "zuv_gamesys/physics.hpp"
+#include "zuv_gamesys/post.hpp"
+#include "zuv_gamesys/record_io.hpp"
+#include "zuv_gamesys/rig.hpp"
+#include "zuv_gamesys/script.hpp"
+#include "zuv_gamesys/shadow.hpp"
+#include "zuv_gamesys/terrain.hpp"
+#include "zuv_json/value.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_gamesys::scene_file {
+
+// The version this build writes, and the newest it reads.
+inline constexpr std::uint32_t SCENE_FILE_VERSION = 1;
+
+// The keys of an entity record that the format does not define, kept with
+// their values exactly as read so that they survive a load and a save.
+// Ordered by key (ascending bytes); written back after the defined keys.
+struct ExtraData {
+    zuv_json::Object values;
+    bool operator==(const ExtraData&) const = default;
+};
+ZUV_TYPE_NAME(ExtraData, "zuv_gamesys::scene_file::ExtraData")
+
+// One entity of the document. Every field is optional in the file.
+struct EntityData {
+    // Number of this record within its file, used only by `parent` links.
+    std::uint32_t id = 0;
+    std::string name;
+    // The `id` of the parent's record; none for a root.
+    std::optional<std::uint32_t> parent;
+    // false: switched off. true and none both mean active.
+    std::optional<bool> enabled;
+    // Features switched off without removing their components.
+    std::vector<std::string> disabled;
+    zuv_scene::Transform transform;
+
+    std::optional<Camera> camera;
+    std::optional<InterfaceAttachment> interface;
+    std::optional<Model> model;
+    std::optional<Sprite> sprite;
+    std::optional<particles::ParticleEmitter> particle_emitter;
+    std::optional<fog::FogEmitter> fog_emitter;
+    std::optional<Light> light;
+    std::optional<Script> script;
+    std::optional<physics::Collider> collider;
+    std::optional<physics::RigidBody> rigid_body;
+    std::optional<physics::PathFollow> path;
+    std::optional<terrain::Terrain> terrain;
+    std::optional<audio::AudioSource> audio;
+    std::optional<post::PostVolume> post_volume;
+    std::optional<bridge::Diagram> diagram;
+    std::optional<rig::Rig> rig;
+    std::optional<rig::RigVolume> rig_volume;
+    std::optional<shadow::ShadowCaster> shadow_caster;
+    std::optional<shadow::ShadowSettings> shadow_settings;
+
+    std::vector<std::string> tags;
+    ExtraData extra;
+
+    // One entity record: an object (no array form), keys in any order; keys
+    // outside the format go to `extra`.
+    static zuv_base::Result<EntityData> read_json(zuv_json::Reader& in);
+    void write_json(zuv_json::Writer& out) const;
+
+    bool operator==(const EntityData&) const = default;
+};
+
+// A float that has no JSON form (NaN or an infinity), found in a document
+// about to be written.
+struct NonFiniteField {
+    // Position of the record in `SceneFile::entities`, and its id and name.
+    std::size_t entity_index = 0;
+    std::uint32_t id = 0;
+    std::string name;
+    // Path inside the entity record: "light.range", "transform.scale[1]".
+    std::string field;
+    bool operator==(const NonFiniteField&) const = default;
+};
+
+struct SceneFile {
+    // Format version of the document; kept as read, written back as held.
+    std::uint32_t version = SCENE_FILE_VERSION;
+    std::vector<EntityData> entities;
+
+    // Reads a whole document. Reading errors have the message "invalid scene
+    // file" with the reader's positioned message as cause; a document newer
+    // than this build fails with "scene file version {} is newer than this
+    // Zuv ({})".
+    static zuv_base::Result<SceneFile> parse(std::string_view text);
+
+    // The document's text, laid out exactly (two-space indent, no final line
+    // break). A NaN or an infinity anywhere in the document would be written
+    // as null and refused on reading, so the document is refused instead:
+    // "cannot write scene file: entity {id} `{name}`: {field} is not a finite
+    // number". Nothing else fails.
+    zuv_base::Result<std::string> to_text() const;
+
+    // The first non-finite float in file order, if any (what to_text refuses).
+    std::optional<NonFiniteField> find_non_finite() const;
+
+    bool operator==(const SceneFile&) const = default;
+};
+
+// The same two, in the form every record of the format provides
+// (record_io.hpp).
+zuv_base::Result<void> read_json(zuv_json::Reader& in, EntityData& out);
+void write_json(zuv_json::Writer& out, const EntityData& value);
+
+// The `transform` record: an object of translation, rotation (x, y, z, w) and
+// scale, every key optional; or an array of those three in order.
+zuv_base::Result<void> read_transform(zuv_json::Reader& in, zuv_scene::Transform& out);
+void write_transform(zuv_json::Writer& out, const zuv_scene::Transform& value);
+
+}  // namespace zuv_gamesys::scene_file
+
+namespace zuv_gamesys {
+using scene_file::EntityData;
+using scene_file::ExtraData;
+using scene_file::SCENE_FILE_VERSION;
+using scene_file::SceneFile;
+}  // namespace zuv_gamesys
