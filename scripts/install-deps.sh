@@ -25,6 +25,15 @@ libwebp-dev
 libtiff-dev
 libqoi-dev
 libvulkan-dev
+mesa-vulkan-drivers
+vulkan-validationlayers
+xvfb
+xauth
+libsdl2-dev
+glslang-dev
+glslang-tools
+spirv-tools
+spirv-headers
 "
 
 missing=""

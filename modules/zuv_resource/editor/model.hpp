@@ -1,0 +1,36 @@
+#pragma once
+// Model import for thumbnails: glTF 2.0 (".gltf", ".glb") and Wavefront OBJ
+// with its MTL libraries, flattened into ModelPart lists. The importer never
+// opens files: the further files a model names come through `read_file`.
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+#include "zuv_resource/model_part.hpp"
+
+namespace zuv_resource {
+
+using ReadFile = std::function<zuv_base::Result<Bytes>(std::string_view path)>;
+
+// `path` is the model's project resource path: it picks the format by its
+// suffix, anchors relative references and is quoted in messages.
+zuv_base::Result<std::vector<ModelPart>> import_model(std::string_view path, std::span<const std::uint8_t> bytes,
+                                                      const ReadFile& read_file);
+
+// Tolerant base64 (both alphabets; '=', spaces and line breaks skipped).
+zuv_base::Result<Bytes> decode_base64(std::string_view text);
+
+// %XX escapes decoded; the result read as UTF-8 with bad sequences replaced.
+std::string percent_decode(std::string_view text);
+
+// Area-weighted vertex normals; a vertex no triangle lends a direction gets
+// (0, 1, 0). Triangles naming a vertex that does not exist are passed over.
+std::vector<std::array<float, 3>> compute_smooth_normals(std::span<const std::array<float, 3>> positions,
+                                                         std::span<const std::uint32_t> indices);
+
+}  // namespace zuv_resource
