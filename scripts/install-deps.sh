@@ -34,6 +34,7 @@ glslang-dev
 glslang-tools
 spirv-tools
 spirv-headers
+libbullet-dev
 "
 
 missing=""

@@ -5,11 +5,12 @@
 #include "zuv_core/app.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/events.hpp"
+#include "zuv_gamesys/scene_requests.hpp"
 
 namespace zuv_gamesys {
 
 void clear_scene_events(zuv_core::App& app) {
-    if (auto events = app.world.get_resource_mut<SceneEvents>()) {
+    if (auto events = app.world.get_resource_mut<scenes::SceneEvents>()) {
         events->events.clear();
     }
 }
@@ -22,8 +23,8 @@ void debug_draw_expire(zuv_core::App& app) {
         return;
     }
     // `!(expiry >= now)` also drops a NaN expiry.
-    std::erase_if(draw->drawings,
-                  [now](const DebugDrawing& d) { return !(d.expires_at >= now); });
+    std::erase_if(draw->lines,
+                  [now](const DebugLine& d) { return !(d.expires_at >= now); });
 }
 
 }  // namespace zuv_gamesys

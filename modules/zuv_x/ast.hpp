@@ -23,16 +23,19 @@
 //   - The parser bounds the nesting of blocks and expressions (`kMaxNesting`),
 //     so walking or destroying a tree recursively cannot exhaust the stack.
 //   - `XType` knows its own text here; the operations that need values
-//     (default value, the declared-type check) live with the interpreter.
+//     (default value, the declared-type check) are defined with the
+//     interpreter.
 
 #include <cassert>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zuv_x/error.hpp"
 #include "zuv_x/symbol.hpp"
 
 namespace zuv_x {
@@ -42,6 +45,8 @@ namespace zuv_x {
 inline constexpr std::uint32_t kMaxNesting = 256;
 
 // ---------------------------------------------------------------- types ----
+
+class XValue;  // value.hpp
 
 // A declared type: one of nine built-in codes or a class named by the script.
 struct XType {
@@ -68,6 +73,16 @@ struct XType {
     // "STRING", "INTEGER", "FLOAT", "BOOL", "INDEX", "OBJECT", "VECTOR",
     // "VOID", "ANY", or the class name as written.
     std::string to_text() const;
+
+    // Start value of a declaration without one: "", 0, 0.0, FALSE, a new
+    // empty list or object, (0, 0, 0); NULL for VOID, ANY and class types.
+    XValue default_value() const;
+    // The declared-type check of declarations, assignments, parameters,
+    // results and fields: the value to store (FLOAT turns an INTEGER into a
+    // FLOAT) or "{description} is {type} but got {kind}{hint}" at `line`,
+    // column 0. Both live with the interpreter, which knows values.
+    std::expected<XValue, XError> check_value(XValue value, std::uint32_t line,
+                                              std::string_view description) const;
 
     bool operator==(const XType&) const = default;
 };

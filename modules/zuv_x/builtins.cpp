@@ -343,7 +343,7 @@ std::expected<size_t, std::string> resolve_index(const XValue& index, size_t len
     return static_cast<size_t>(pos);
 }
 
-std::expected<XValue, std::string> call_builtin_method(const XValue& receiver, std::string_view name,
+std::expected<XValue, std::string> XValue::call_method(const XValue& receiver, std::string_view name,
                                                        Args&& args) {
     switch (receiver.kind()) {
         case Kind::String: return string_method(receiver, name, args);
@@ -363,7 +363,7 @@ XValue make_range(int64_t start, int64_t end) {
     return XValue::from_list(std::move(items));
 }
 
-std::expected<XValue, std::string> convert_to_type(const XType& type, Args&& args) {
+std::expected<XValue, std::string> Interp::convert_to_type(const XType& type, Args&& args) {
     auto one = [&](std::string_view name) -> std::optional<std::string> {
         if (args.size() != 1) return fmt::format("{}(x) takes one argument", name);
         return std::nullopt;

@@ -7,6 +7,7 @@
 // interpreter, and statements end with a Flow code; the public entries turn
 // that into std::expected results with the script path attached.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -169,12 +170,9 @@ public:
     // A copy of a global's value, or nothing.
     std::optional<XValue> global(std::string_view name) const;
 
-    // Declared-type check shared by declarations, assignments, parameters,
-    // results and fields: the value to store, or an error at `line`.
-    static std::expected<XValue, XError> check_value(const XType& type, XValue value, uint32_t line,
-                                                     std::string_view description);
-    // Start value of a declaration without one.
-    static XValue default_value(const XType& type);
+    // The conversion calls STRING(x), INTEGER(x), ..., VECTOR(x, y, z), or
+    // the bare message of a refusal. Consumes `args`.
+    static std::expected<XValue, std::string> convert_to_type(const XType& type, Args&& args);
 
     // Declares a name in the frame's innermost scope, or as a global when the
     // frame has no scope; false (with the error kept) on a repeat in one block.
@@ -199,7 +197,17 @@ private:
         return true;
     }
     bool step_limit_exceeded(uint32_t line);
-    Global* find_global(Symbol name);
+    // True when a further call could overflow the native stack: each call
+    // level may nest blocks and expressions up to the parser's limit, so 200
+    // levels of deeply nested code need more stack than a thread may have.
+    static bool stack_exhausted();
+    Global* find_global(Symbol name) {
+        uint32_t page = name.id() >> kGlobalPageBits;
+        if (page >= global_pages_.size() || !global_pages_[page]) return nullptr;
+        Global& g = (*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
+        return g.present ? &g : nullptr;
+    }
+    const Global* find_global(Symbol name) const { return const_cast<Interp*>(this)->find_global(name); }
     void set_global(Symbol name, XType type, XValue value);
     bool lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
     // The lookup past the local scopes: THIS, globals, built-ins.
@@ -283,7 +291,12 @@ private:
     static void clear_frames(Coroutine& co);
 
 
-    std::vector<Global> globals_;  // indexed by symbol id
+    // Globals by symbol id, in pages made on first use. Symbol ids number the
+    // names of every script the process has parsed, so a flat table would
+    // grow with all of them in every interpreter.
+    static constexpr uint32_t kGlobalPageBits = 6;
+    static constexpr uint32_t kGlobalPageSize = 1u << kGlobalPageBits;
+    std::vector<std::unique_ptr<std::array<Global, kGlobalPageSize>>> global_pages_;
     std::unordered_map<Symbol, ClassPtr> class_declarations_;
     std::vector<Symbol> class_order_;  // names of class_declarations_, as entered
     std::unordered_map<Symbol, Ref<XClass>> classes_;
@@ -304,16 +317,8 @@ private:
     XValue give_;       // the value of the last Flow::Give
 };
 
-// Built-in methods of texts, lists, objects and vectors (and the "has no
-// member" answer of every other kind). The arguments are consumed.
-std::expected<XValue, std::string> call_builtin_method(const XValue& receiver,
-                                                       std::string_view name, Args&& args);
 // Turns an index value into a list position, or "index ..." error text.
 std::expected<size_t, std::string> resolve_index(const XValue& index, size_t length);
-// The binary operators other than AND and OR.
-std::expected<XValue, std::string> binary_op(BinaryOp op, const XValue& left, const XValue& right);
-// The conversion calls STRING(x), INTEGER(x), ..., VECTOR(x, y, z).
-std::expected<XValue, std::string> convert_to_type(const XType& type, Args&& args);
 // A new list of the INTEGERs start .. end-1 (empty when end <= start).
 XValue make_range(int64_t start, int64_t end);
 

@@ -24,7 +24,7 @@ bool Interp::call_declared(XFunc* fnrec, XInstance* self, Args&& args, uint32_t 
     if (args.size() != fn.params.size())
         return fail(line, fmt::format("`{}` expects {} argument(s), got {}", fn.name.text(),
                                       fn.params.size(), args.size()));
-    if (call_depth_ >= kMaxCallDepth) return fail(line, "too much recursion");
+    if (call_depth_ >= kMaxCallDepth || stack_exhausted()) return fail(line, "too much recursion");
 
     while (call_frames_.size() <= call_depth_) call_frames_.push_back(std::make_unique<CallFrame>());
     CallFrame& frame = *call_frames_[call_depth_];
@@ -106,9 +106,6 @@ bool Interp::link_class(Symbol name, std::vector<Symbol>& resolving, XClass*& ou
 }
 
 bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host, XValue& out) {
-    // Field initialisers run X code (a field may start as `NEW` of its own
-    // class), so they count as one level of nesting like a call does.
-    if (call_depth_ >= kMaxCallDepth) return fail(line, "too much recursion");
     auto* inst = new XInstance(cls);
     XValue holder = XValue::adopt_instance(inst);
     std::vector<const XClass*> chain;
@@ -117,6 +114,11 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
         for (const FieldDecl& fd : chain[ci]->decl->fields) {
             XValue v;
             if (fd.init) {
+                // Initialisers run X code (a field may start as `NEW` of its
+                // own class), so each one counts as a level of nesting like a
+                // call does.
+                if (call_depth_ >= kMaxCallDepth || stack_exhausted())
+                    return fail(line, "too much recursion");
                 CallFrame frame;
                 frame.push_scope();
                 frame.self = Ref<XInstance>::share(inst);
@@ -126,7 +128,7 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
                 if (!ok) return false;
                 if (!check(fd.type, v, fd.line, fd.name)) return false;
             } else {
-                v = default_value(fd.type);
+                v = fd.type.default_value();
             }
             XValue old;
             ExclusiveBorrow b(inst->guard);
@@ -197,7 +199,7 @@ bool Interp::call_builtin(uint8_t index, Args&& args, uint32_t line, ScriptHost&
         case 1: {  // LENGTH
             if (args.size() != 1) return fail(line, "LENGTH(x) takes one argument");
             XValue subject = std::move(args[0]);
-            auto res = call_builtin_method(subject, "Length", Args());
+            auto res = XValue::call_method(subject, "Length", Args());
             if (!res) return fail(line, std::move(res.error()));
             out = std::move(*res);
             return true;
@@ -268,7 +270,7 @@ bool Interp::call_member(const XValue& receiver, Symbol name, Args&& args, uint3
         }
         default: break;
     }
-    auto res = call_builtin_method(receiver, name.text(), std::move(args));
+    auto res = XValue::call_method(receiver, name.text(), std::move(args));
     if (!res) return fail(line, std::move(res.error()));
     out = std::move(*res);
     return true;

@@ -192,7 +192,7 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
 }
 
 bool Interp::binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out) {
-    auto res = binary_op(b.op, l, r);
+    auto res = XValue::binary_op(b.op, l, r);
     if (!res) return fail(b.line, std::move(res.error()));
     out = std::move(*res);
     return true;
@@ -265,7 +265,7 @@ bool Interp::member_of(const XValue& obj, Symbol member, uint32_t line, ScriptHo
         }
         default: break;
     }
-    auto res = call_builtin_method(obj, name, Args());
+    auto res = XValue::call_method(obj, name, Args());
     if (!res) return fail(line, std::move(res.error()));
     out = std::move(*res);
     return true;

@@ -64,7 +64,7 @@ Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
                 if (!eval(*d.init, frame, host, v)) return Flow::Error;
                 if (!check(d.type, v, s.line, d.name)) return Flow::Error;
             } else {
-                v = default_value(d.type);
+                v = d.type.default_value();
             }
             if (!declare(frame, d.name, d.type, std::move(v), s.line)) return Flow::Error;
             return Flow::Normal;

@@ -1,7 +1,10 @@
 // Interpreter state: globals, declarations, name lookup, the step budget,
 // the declared-type check and the public host entries.
 
+#include <algorithm>
 #include <chrono>
+
+#include <pthread.h>
 
 #include <fmt/format.h>
 
@@ -18,7 +21,43 @@ uint64_t clock_seed() {
     return seed | 1;
 }
 
+// Stack kept free below the point where calls are refused: enough for one
+// call's worth of the deepest nesting the parser accepts, and for the host.
+constexpr size_t kStackReserve = 1u << 20;
+
+// This thread's stack: its lowest address and the address below which calls
+// are refused; both 0 (no limit) when the stack cannot be read.
+struct StackBounds {
+    uintptr_t bottom = 0;
+    uintptr_t floor = 0;
+};
+
+const StackBounds& stack_bounds() {
+    thread_local const StackBounds bounds = [] {
+        StackBounds b;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) {
+                b.bottom = reinterpret_cast<uintptr_t>(addr);
+                b.floor = b.bottom + std::min(size / 4, kStackReserve);
+            }
+            pthread_attr_destroy(&attr);
+        }
+        return b;
+    }();
+    return bounds;
+}
+
 }  // namespace
+
+// Code running on some other stack (a fiber, say) is not the thread's to judge.
+bool Interp::stack_exhausted() {
+    const StackBounds& b = stack_bounds();
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here >= b.bottom && here < b.floor;
+}
 
 Interp::Interp(std::string script_path)
     : script_path_(std::move(script_path)), random_state_(clock_seed()) {}
@@ -26,7 +65,7 @@ Interp::Interp(std::string script_path)
 Interp::~Interp() {
     // Globals may hold the last owners of big structures; they go first, then
     // the class and function tables they point into.
-    globals_.clear();
+    global_pages_.clear();
     classes_.clear();
     funcs_.clear();
 }
@@ -45,15 +84,11 @@ bool Interp::step_limit_exceeded(uint32_t line) {
     return fail(line, "script ran too long without returning (infinite LOOP?)");
 }
 
-Interp::Global* Interp::find_global(Symbol name) {
-    if (name.id() >= globals_.size()) return nullptr;
-    Global& g = globals_[name.id()];
-    return g.present ? &g : nullptr;
-}
-
 void Interp::set_global(Symbol name, XType type, XValue value) {
-    if (name.id() >= globals_.size()) globals_.resize(name.id() + 1);
-    Global& g = globals_[name.id()];
+    uint32_t page = name.id() >> kGlobalPageBits;
+    if (page >= global_pages_.size()) global_pages_.resize(page + 1);
+    if (!global_pages_[page]) global_pages_[page] = std::make_unique<std::array<Global, kGlobalPageSize>>();
+    Global& g = (*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
     XValue old = std::exchange(g.value, std::move(value));
     g.type = type;
     g.present = true;
@@ -61,8 +96,9 @@ void Interp::set_global(Symbol name, XType type, XValue value) {
 
 std::optional<XValue> Interp::global(std::string_view name) const {
     auto sym = Symbol::find(name);
-    if (!sym || sym->id() >= globals_.size() || !globals_[sym->id()].present) return std::nullopt;
-    return globals_[sym->id()].value;
+    const Global* g = sym ? find_global(*sym) : nullptr;
+    if (!g) return std::nullopt;
+    return g->value;
 }
 
 bool Interp::declare(CallFrame& frame, Symbol name, const XType& type, XValue value, uint32_t line) {
@@ -136,8 +172,8 @@ void Interp::give_args(Args&& args) {
     if (arg_pool_.size() < 64 && args.capacity() <= 64) arg_pool_.push_back(std::move(args));
 }
 
-XValue Interp::default_value(const XType& type) {
-    switch (type.code) {
+XValue XType::default_value() const {
+    switch (code) {
         case XType::String: return XValue::string(SharedText());
         case XType::Integer: return XValue::integer(0);
         case XType::Float: return XValue::number(0.0);
@@ -205,9 +241,9 @@ bool Interp::check_slow(const XType& type, XValue& value, uint32_t line, std::st
 }
 
 
-std::expected<XValue, XError> Interp::check_value(const XType& type, XValue value, uint32_t line,
-                                                  std::string_view description) {
-    if (auto msg = refusal(type, value, description)) return std::unexpected(XError(std::move(*msg), line, 0));
+std::expected<XValue, XError> XType::check_value(XValue value, uint32_t line,
+                                                std::string_view description) const {
+    if (auto msg = refusal(*this, value, description)) return std::unexpected(XError(std::move(*msg), line, 0));
     return value;
 }
 
@@ -268,9 +304,8 @@ std::expected<XValue, XError> Interp::instantiate(std::string_view class_name, A
 
 bool Interp::has_function(std::string_view name) const {
     auto sym = Symbol::find(name);
-    if (!sym || sym->id() >= globals_.size()) return false;
-    const Global& g = globals_[sym->id()];
-    return g.present && g.value.kind() == Kind::Function;
+    const Global* g = sym ? find_global(*sym) : nullptr;
+    return g && g->value.kind() == Kind::Function;
 }
 
 std::expected<void, std::string> Interp::set_instance_field(XValue receiver, std::string_view name,

@@ -31,7 +31,7 @@ int64_t wrap_mul(int64_t a, int64_t b) {
 
 }  // namespace
 
-std::expected<XValue, std::string> binary_op(BinaryOp op, const XValue& l, const XValue& r) {
+std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& l, const XValue& r) {
     if (op == BinaryOp::Eq) return XValue::boolean(l.equals(r));
     if (op == BinaryOp::Ne) return XValue::boolean(!l.equals(r));
     Kind lk = l.kind(), rk = r.kind();

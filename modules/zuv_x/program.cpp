@@ -82,20 +82,6 @@ std::optional<XValue> constant_start(const XType& type, const Expr& init) {
     }
 }
 
-// The start value of a declaration without a usable initialiser.
-XValue default_start(const XType& type) {
-    switch (type.code) {
-        case XType::String: return XValue::string(std::string_view());
-        case XType::Integer: return XValue::integer(0);
-        case XType::Float: return XValue::number(0.0);
-        case XType::Bool: return XValue::boolean(false);
-        case XType::Index: return XValue::from_list({});
-        case XType::Object: return XValue::from_object({});
-        case XType::Vector: return XValue::vector(0, 0, 0);
-        default: return XValue::null();
-    }
-}
-
 }  // namespace
 
 std::vector<ClassPtr> Program::classes() const {
@@ -145,7 +131,7 @@ std::vector<ScriptFieldEntry> Program::declared_fields(std::string_view preferre
         for (const FieldDecl& field : (*c)->fields) {
             std::optional<XValue> start;
             if (field.init) start = constant_start(field.type, *field.init);
-            XValue value = start ? std::move(*start) : default_start(field.type);
+            XValue value = start ? std::move(*start) : field.type.default_value();
             auto it = std::find_if(entries.begin(), entries.end(),
                                    [&](const ScriptFieldEntry& e) { return e.name == field.name.text(); });
             if (it != entries.end()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zuv_x/ast.hpp"
+#include "zuv_x/field_entry.hpp"
 #include "zuv_x/value.hpp"
 
 namespace zuv_x {
@@ -62,6 +63,12 @@ struct XInstance : XRecord {
     // Replaces the value of an existing field (no type check); false when the
     // field does not exist (the value is dropped then).
     bool set_field(std::string_view name, XValue value);
+
+    // The PUBLIC and EDIT fields with their current values, in table order
+    // (root ancestor's fields first). A field counts by the first declaration
+    // of its name found from the instance's own class up the RIDE chain, so a
+    // child that declares a field again without PUBLIC or EDIT hides it.
+    std::vector<ScriptFieldEntry> field_entries();
 };
 
 }  // namespace zuv_x

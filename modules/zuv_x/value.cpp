@@ -121,6 +121,23 @@ bool XInstance::set_field(std::string_view name, XValue value) {
     return true;  // `old` is released outside the borrow
 }
 
+std::vector<ScriptFieldEntry> XInstance::field_entries() {
+    std::vector<ScriptFieldEntry> out;
+    SharedBorrow b(guard);
+    for (const XField& slot : fields) {
+        const FieldDecl* decl = nullptr;
+        for (const XClass* c = cls; c && !decl; c = c->parent)
+            for (const FieldDecl& fd : c->decl->fields)
+                if (fd.name == slot.name) {
+                    decl = &fd;
+                    break;
+                }
+        if (!decl || decl->visibility == Visibility::None) continue;
+        out.push_back({std::string(slot.name.text()), slot.type, slot.value, decl->visibility});
+    }
+    return out;
+}
+
 // -------------------------------------------------------------- values ----
 
 void XValue::retain_payload() const {

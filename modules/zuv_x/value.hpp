@@ -7,6 +7,7 @@
 // nested a million levels deep is freed as safely as a flat one.
 
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <new>
 #include <optional>
@@ -89,6 +90,8 @@ struct XInstance;
 struct XClass;
 struct XFunc;
 struct XFeature;
+
+enum class BinaryOp : uint8_t;  // ast.hpp
 
 struct Vec3 {
     double x, y, z;
@@ -251,6 +254,16 @@ public:
 
     // One STRING per Unicode character of a STRING value.
     std::vector<XValue> char_values() const;
+
+    // The binary operators other than AND and OR (operators.cpp). Failures
+    // are bare messages; the evaluator adds the expression's line.
+    static std::expected<XValue, std::string> binary_op(BinaryOp op, const XValue& left,
+                                                        const XValue& right);
+    // The built-in methods of texts, lists, objects and vectors, and the "has
+    // no member" answer of every other kind (builtins.cpp). Consumes `args`.
+    static std::expected<XValue, std::string> call_method(const XValue& receiver,
+                                                          std::string_view name,
+                                                          std::vector<XValue>&& args);
 
 private:
     bool is_shared() const {

@@ -10,6 +10,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/events.hpp"
+#include "zuv_gamesys/scene_requests.hpp"
 
 namespace zuv_gamesys {
 namespace {
@@ -33,16 +34,16 @@ protected:
 
     std::vector<double> expiries() {
         std::vector<double> out;
-        for (const auto& d : app.world.resource<DebugDraw>()->drawings) out.push_back(d.expires_at);
+        for (const auto& d : app.world.resource<DebugDraw>()->lines) out.push_back(d.expires_at);
         return out;
     }
 
-    std::size_t event_count() { return app.world.resource<SceneEvents>()->events.size(); }
+    std::size_t event_count() { return app.world.resource<scenes::SceneEvents>()->events.size(); }
 
     std::uint64_t console_errors() { return app.world.resource<zuv_core::Console>()->error_count(); }
 
-    static DebugDrawing expiring(double at) {
-        DebugDrawing d;
+    static DebugLine expiring(double at) {
+        DebugLine d;
         d.expires_at = at;
         return d;
     }
@@ -68,14 +69,14 @@ TEST_F(Housekeeping, DrawingsLiveUntilTheClockPassesTheirExpiry) {
 }
 
 TEST_F(Housekeeping, EventsLastForTheRestOfTheFrameTheyWerePushedIn) {
-    app.world.insert_resource(SceneEvents{});
+    app.world.insert_resource(scenes::SceneEvents{});
     std::vector<std::size_t> seen_before, seen_after;
     app.stage_systems(Stage::PreUpdate).push_back(
         {"observe_before", [&](App&) { seen_before.push_back(event_count()); }, false});
     app.stage_systems(Stage::Update).push_back({"emit",
                                                 [](App& a) {
-                                                    a.world.resource_mut<SceneEvents>()->events.push_back(
-                                                        {"door_opened", std::string("north")});
+                                                    a.world.resource_mut<scenes::SceneEvents>()->events.push_back(
+                                                        scenes::SceneEvent::Unloaded{"north.zscene"});
                                                 },
                                                 false});
     app.stage_systems(Stage::Last).push_back(
@@ -88,7 +89,7 @@ TEST_F(Housekeeping, EventsLastForTheRestOfTheFrameTheyWerePushedIn) {
 }
 
 TEST_F(Housekeeping, PausedFramesLeaveBothListsAlone) {
-    app.world.insert_resource(SceneEvents{{{"scene_loaded", std::string("levels/a.zscene")}}});
+    app.world.insert_resource(scenes::SceneEvents{{scenes::SceneEvent::Loaded{"levels/a.zscene", false}}});
     app.world.insert_resource(DebugDraw{{expiring(-1.0)}});
     app.paused = true;
     for (int i = 0; i < 3; ++i) frame();

@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include "test_host.hpp"
@@ -21,9 +23,10 @@ void run_table(const std::vector<Case>& cases) {
 TEST(InterpExpressions, Table) {
     run_table({
         {"arithmetic", "DISPLAY[1 + 2 * 3, 7 / 2, -7 % 2, 6 / 2.0, 'a' + 5]", "7 3 -1 3.0 a5"},
-        {"wrap", "INTEGER M: 9223372036854775807\nDISPLAY[M + 1, -(M + 1)]",
-         "-9223372036854775808 -9223372036854775808"},
+        {"wrap", "INTEGER M: 9223372036854775807\nDISPLAY[M + 1, -(M + 1), M * 2, (M + 1) / -1, (M + 1) % -1, 7 % -1]",
+         "-9223372036854775808 -9223372036854775808 -2 -9223372036854775808 0 0"},
         {"division by zero", "DISPLAY[1 / 0]", "error:1: division by zero"},
+        {"remainder by zero", "INTEGER Z: 0\nDISPLAY[1.0 / Z, 5 % 2.0]\nDISPLAY[5 % Z]", "inf 1.0\nerror:3: division by zero"},
         {"short circuit", "INTEGER A: 0\nDISPLAY[A AND F(), 'x' OR F(), 1 AND 2]", "FALSE TRUE TRUE"},
         {"not", "DISPLAY[NOT '', NOT [], NOT 0.0]", "TRUE FALSE TRUE"},
         {"negate", "DISPLAY[-'a']", "error:1: cannot negate STRING"},
@@ -96,6 +99,9 @@ TEST(InterpStatements, Table) {
         {"typed declaration", "INTEGER N: 2.0", "error:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
         {"float from int", "FLOAT F: 2\nDISPLAY[F]", "2.0"},
         {"string hint", "STRING S: 1", "error:1: S is STRING but got INTEGER (use STRING(x) to convert)"},
+        {"lists and objects may be NULL", "INDEX L: NULL\nOBJECT O: NULL\nANY A: L\nDISPLAY[L, O, A]\nBOOL B: 1",
+         "NULL NULL NULL\nerror:5: B is BOOL but got INTEGER"},
+        {"vector refuses numbers", "VECTOR V: 1", "error:1: V is VECTOR but got INTEGER"},
         {"give several", "ANY CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]", "[1, 2]"},
         {"wait outside", "INDEX L: []\nWAIT L.Add(1)\n",
          "error:2: WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")"},
@@ -178,8 +184,48 @@ TEST(InterpClasses, Table) {
         {"recursion", "INTEGER CREATE F(N)[ GIVE F(N + 1) ]\nF(0)", "error:1: too much recursion"},
         {"self-building field", "CREATE Node[ ANY Next: NEW Node ]\nNEW N Node", "error:1: too much recursion"},
         {"depth 200 allowed", "INTEGER CREATE F(N)[ IF (N == 200)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]", "200"},
+        {"depth 201 refused", "INTEGER CREATE F(N)[ IF (N == 201)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]",
+         "error:1: too much recursion"},
+        // A class without initialisers or New runs no code: it can be built at the limit.
+        {"construct at the limit", "CREATE A[ INTEGER Hp ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) ]\n"
+                                   "DISPLAY[F(1)]",
+         "<A>"},
+        {"constructor counts as a call",
+         "CREATE A[ CREATE New()[ ] ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) ]\nDISPLAY[F(1)]",
+         "error:2: too much recursion"},
         {"method value", "CREATE A[ INTEGER CREATE G()[ GIVE 7 ] ]\nNEW X A\nANY M: X.G\nDISPLAY[M(), M]", "7 <function G>"},
     });
+}
+
+// "name TYPE value vis" for each listed field of a live instance.
+std::string live_listing(XInstance& instance) {
+    std::string out;
+    for (const ScriptFieldEntry& e : instance.field_entries()) {
+        if (!out.empty()) out += ", ";
+        out += fmt::format("{} {} {} {}", e.name, e.type.to_text(), e.value.to_text(),
+                           e.visibility == Visibility::Edit ? "EDIT" : "PUBLIC");
+    }
+    return out;
+}
+
+TEST(InterpClasses, LiveFieldListing) {
+    TestHost host;
+    Interp interp("player.x");
+    auto program = parse_program(
+        "CREATE Base[ EDIT FLOAT Speed: 1.0 PUBLIC INTEGER Lives: 3 PUBLIC STRING Tag: 'b' INTEGER Secret ]\n"
+        "CREATE Player RIDE Base[ EDIT INTEGER Speed: 7 STRING Tag: 'p' PUBLIC VECTOR At\n"
+        "  CREATE Hurt()[ Lives: Lives - 1 At.y: 2 ] ]");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(interp.run_program(*program, host));
+    auto base = interp.instantiate("Base", {}, host);
+    auto player = interp.instantiate("Player", {}, host);
+    ASSERT_TRUE(base && player);
+    EXPECT_EQ(live_listing(*base->as_instance()), "Speed FLOAT 1.0 EDIT, Lives INTEGER 3 PUBLIC, Tag STRING b PUBLIC");
+    // The child's EDIT Speed keeps the parent's place with the child's type; its
+    // plain Tag hides the parent's PUBLIC one; Secret was never listed.
+    ASSERT_TRUE(interp.call_method(*player, "Hurt", {}, host));
+    EXPECT_EQ(live_listing(*player->as_instance()),
+              "Speed INTEGER 7 EDIT, Lives INTEGER 2 PUBLIC, At VECTOR (0.0, 2.0, 0.0) PUBLIC");
 }
 
 TEST(InterpBuiltinMethods, Table) {
@@ -223,6 +269,16 @@ TEST(InterpModules, MathTable) {
          "90.0 0.0"},
         {"lerp", "TAKE Math\nDISPLAY[Math.Lerp(0, 10, 0.5), Math.Blend(VECTOR(), VECTOR(2, 2, 2), 0.5)]", "5.0 (1.0, 1.0, 1.0)"},
         {"pi", "TAKE Math\nDISPLAY[Math.PI, Math.PI(1, 2)]", "3.141592653589793 3.141592653589793"},
+        {"angles", "TAKE Math\nDISPLAY[Math.Atan2(1, 0), Math.Degrees(Math.PI), Math.Radians(180)]",
+         "1.5707963267948966 180.0 3.141592653589793"},
+        {"clamp", "TAKE Math\nDISPLAY[Math.Clamp(5, 0, 3), Math.Clamp(-1, 0, 3), Math.Clamp(2, 0, 3)]\nMath.Clamp(1, 3, 0)",
+         "3.0 0.0 2.0\nerror:3: Math.Clamp expects the lower bound not to be above the upper bound"},
+        {"smooth", "TAKE Math\nDISPLAY[Math.Smooth(0, 10, 0, 1), Math.Smooth(0, 10, -5, 1), Math.Smooth(0, 10, 1000, 1), "
+                   "Math.Smooth(VECTOR(), VECTOR(2, 2, 2), 1000, 1)]",
+         "0.0 0.0 10.0 (2.0, 2.0, 2.0)"},
+        {"noise seed", "TAKE Math\nFLOAT A: Math.Noise(0.5, 0.5, 0.5)\nMath.NoiseSeed(5)\nFLOAT B: Math.Noise(0.5, 0.5, 0.5)\n"
+                       "Math.NoiseSeed(0.9)\nDISPLAY[A == B, A == Math.Noise(0.5, 0.5, 0.5)]",
+         "FALSE TRUE"},
         {"bad arg", "TAKE Math\nMath.Sin('a')", "error:2: Math.Sin expects a number for argument 1"},
         {"bad count", "TAKE Math\nMath.Pow(1)", "error:2: Math.Pow expects 2 argument(s)"},
         {"no member", "TAKE Math\nMath.Nope()", "error:2: Math has no member `Nope`"},
@@ -285,6 +341,15 @@ TEST(InterpModules, RotationTable) {
                              "VECTOR V: Rotation.Apply(R, VECTOR(1, 0, 0))\nDISPLAY[Math.Round(V.x), Rotation.Between(VECTOR(), VECTOR(1, 0, 0))]",
          "-1 (0.0, 0.0, 0.0)"},
         {"gimbal", "TAKE Rotation\nDISPLAY[Rotation.Combine(VECTOR(), VECTOR(0, 90, 0)).z]", "0.0"},
+        // At Y = +-90 degrees Z comes back as 0 and X takes the whole remaining turn.
+        {"gimbal keeps the turn", "TAKE Rotation\nTAKE Math\nVECTOR A: Rotation.Combine(VECTOR(), VECTOR(30, 90, 10))\n"
+                                  "VECTOR B: Rotation.Combine(VECTOR(), VECTOR(30, -90, 10))\n"
+                                  "DISPLAY[Math.Round(A.x * 1000), A.y, A.z, Math.Round(B.x * 1000), B.y, B.z]",
+         "40000 90.0 0.0 20000 -90.0 0.0"},
+        // Euler angles compose as Rx * Ry * Rz: Z turns the vector first, then X.
+        {"euler order", "TAKE Rotation\nTAKE Math\nVECTOR V: Rotation.Apply(VECTOR(90, 0, 90), VECTOR(1, 0, 0))\n"
+                        "DISPLAY[Math.Round(V.x), Math.Round(V.y), Math.Round(V.z)]",
+         "0 0 1"},
         {"no member", "TAKE Rotation\nRotation.Spin(VECTOR())", "error:2: Rotation has no member `Spin`"},
     });
 }
@@ -329,6 +394,10 @@ TEST(InterpHost, TakeFilesOnceWithTheirPath) {
     EXPECT_EQ(bad.error().file, "bad.x");
     EXPECT_EQ(bad.error().line, 1u);
     EXPECT_NE(bad.error().column, 0u);
+    host.files["clash.x"] = "\n\nCREATE Enemy[ ]";
+    auto clash = load("CREATE Enemy[ ]\nTAKE 'clash.x'");
+    ASSERT_FALSE(clash);
+    EXPECT_EQ(clash.error().text(), "clash.x:3: class `Enemy` is declared twice");
     auto fails = load("TAKE 'fails.x'");
     ASSERT_FALSE(fails);
     EXPECT_EQ(fails.error().text(), "fails.x:2: division by zero");
@@ -388,6 +457,39 @@ TEST(InterpLimits, LoopForeverStopsAtTheLimitAndGrabIsLazy) {
     EXPECT_EQ(interp.random_state() & 1, 1u);
 }
 
+// Each call may nest expressions as deep as the parser allows, so 200 calls
+// of deeply nested code need more native stack than a thread has: the call
+// that would run out is refused like one past the depth limit, instead of
+// the process crashing. Runs on a thread of a known stack size.
+TEST(InterpLimits, DeepNestingInDeepRecursionIsRefused) {
+    struct Job {
+        std::string source, result;
+    };
+    auto run_on_8mb_stack = [](std::string source) {
+        Job job{std::move(source), {}};
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 8u << 20);
+        pthread_t thread;
+        auto body = [](void* p) -> void* {
+            auto* j = static_cast<Job*>(p);
+            j->result = run_source(j->source);
+            return nullptr;
+        };
+        EXPECT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        return job.result;
+    };
+    auto recursion = [](int negations) {
+        std::string source = "INTEGER CREATE F(N)[ IF (N > 198)[ GIVE 0 ] GIVE ";
+        for (int i = 0; i < negations; ++i) source += "- ";
+        return source + "F(N + 1) ]\nDISPLAY[F(0)]";
+    };
+    EXPECT_EQ(run_on_8mb_stack(recursion(0)), "0");
+    EXPECT_EQ(run_on_8mb_stack(recursion(250)), "error:1: too much recursion");
+}
+
 std::expected<RunOutcome, XError> step(Interp& interp, Coroutine& co, TestHost& host) {
     return interp.run_block_limited(co, host);
 }
@@ -444,10 +546,49 @@ TEST(InterpCoroutines, WaitResumesWhereItStopped) {
 
     EXPECT_EQ(interp.start_coroutine(*walker, "Walk", {}, host).error().message,
               "`Walk` expects 1 argument(s), got 0");
+    // The same body called directly, not through the runner, cannot wait.
+    EXPECT_EQ(interp.call_method(*walker, "Forever", {}, host).error().text(),
+              "co.x:5: WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")");
+
     auto global = interp.start_coroutine(XValue(), "F", {}, host);
     ASSERT_TRUE(global);
     EXPECT_EQ(*step(interp, *global, host), RunOutcome::finished());
     EXPECT_EQ(interp.start_coroutine(XValue(), "Nope", {}, host).error().message, "no function `Nope`");
+}
+
+// The runner counts a step for every statement it takes, for every LOOP test
+// and every GRAB visit, and once more inside the executor for a statement it
+// hands over; each run starts with a fresh budget.
+TEST(InterpCoroutines, StepBudgetPerRun) {
+    TestHost host;
+    Interp interp("co.x");
+    auto program = parse_program(
+        "CREATE Idle()[ LOOP (FALSE)[ ] ]\n"
+        "CREATE Plain()[ INTEGER X: 1 ]\n"
+        "CREATE Items()[ GRAB I IN 0[ ] ]\n"
+        "CREATE Pauses()[ WAIT 0 WAIT 0 LOOP (TRUE)[ ] ]");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(interp.run_program(*program, host));
+    struct Case {
+        const char* name;
+        uint64_t steps;  // exactly what one run needs
+    } cases[] = {{"Idle", 2}, {"Plain", 2}, {"Items", 2}};
+    for (const Case& c : cases) {
+        interp.set_step_limit(c.steps);
+        auto enough = interp.start_coroutine(XValue(), c.name, {}, host);
+        EXPECT_EQ(*interp.run_block_limited(*enough, host), RunOutcome::finished()) << c.name;
+        interp.set_step_limit(c.steps - 1);
+        auto short_one = interp.start_coroutine(XValue(), c.name, {}, host);
+        EXPECT_EQ(interp.run_block_limited(*short_one, host).error().message,
+                  "script ran too long without returning (infinite LOOP?)")
+            << c.name;
+    }
+    interp.set_step_limit(1);
+    auto pauses = interp.start_coroutine(XValue(), "Pauses", {}, host);
+    EXPECT_EQ(*interp.run_block_limited(*pauses, host), RunOutcome::waiting(0));
+    EXPECT_EQ(*interp.run_block_limited(*pauses, host), RunOutcome::waiting(0));
+    EXPECT_EQ(interp.run_block_limited(*pauses, host).error().text(),
+              "co.x:4: script ran too long without returning (infinite LOOP?)");
 }
 
 }  // namespace

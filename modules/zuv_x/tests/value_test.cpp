@@ -163,7 +163,7 @@ TEST(Operators, Table) {
         {BinaryOp::Lt, XValue::number(std::nan("")), XValue::integer(1), "FALSE"},
     };
     for (const auto& c : cases) {
-        auto r = binary_op(c.op, c.l, c.r);
+        auto r = XValue::binary_op(c.op, c.l, c.r);
         std::string got = r ? r->to_text() : "!" + r.error();
         EXPECT_EQ(got, c.result) << binary_op_name(c.op) << " " << c.l.to_text() << " " << c.r.to_text();
     }

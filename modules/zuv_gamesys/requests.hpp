@@ -1,0 +1,172 @@
+#pragma once
+// The shared request and status resources through which the runtime modules
+// hand work to each other (script host, Diagram runtime, audio, cinematics,
+// interface runtime, editor). The game-systems module inserts every one of
+// them empty at installation; the producers append and the consumers drain.
+// The records inside belong to the modules that fill and drain them: those
+// modules extend the records here rather than defining their own.
+//
+// The scene requests and scene events live in scene_requests.hpp, the debug
+// drawings in events.hpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_base/type_name.hpp"
+#include "zuv_ecs/entity.hpp"
+#include "zuv_json/value.hpp"
+
+namespace zuv_gamesys {
+
+// Hash of an entity handle (index and generation), for maps keyed by entity.
+struct EntityHash {
+    std::size_t operator()(zuv_ecs::Entity e) const noexcept {
+        const std::uint64_t word = (std::uint64_t{e.generation} << 32) | e.index;
+        return std::hash<std::uint64_t>{}(word);
+    }
+};
+
+// ---- Audio ------------------------------------------------------------
+
+// One audio command, carried out in list order by the audio system.
+struct AudioRequest {
+    // Start the entity's AudioSource.
+    struct Play {
+        zuv_ecs::Entity entity;
+        bool operator==(const Play&) const = default;
+    };
+    // Stop the entity's sound.
+    struct Stop {
+        zuv_ecs::Entity entity;
+        bool operator==(const Stop&) const = default;
+    };
+    // Stop every game sound.
+    struct StopAll {
+        bool operator==(const StopAll&) const = default;
+    };
+    // A one-shot sound, positioned only when `spatial` is set.
+    struct PlaySound {
+        std::string path;
+        bool spatial = false;
+        zuv_base::Vec3 position;
+        float min_distance = 1.0f;
+        float max_distance = 20.0f;
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        bool operator==(const PlaySound&) const = default;
+    };
+
+    std::variant<Play, Stop, StopAll, PlaySound> value;
+    bool operator==(const AudioRequest&) const = default;
+};
+
+struct AudioRequests {
+    std::vector<AudioRequest> requests;
+};
+ZUV_TYPE_NAME(AudioRequests, "zuv_gamesys::AudioRequests")
+
+// The entities whose sound was playing at the end of the audio system's last
+// run; rebuilt by it every frame.
+struct PlayingSounds {
+    std::unordered_set<zuv_ecs::Entity, EntityHash> entities;
+};
+ZUV_TYPE_NAME(PlayingSounds, "zuv_gamesys::PlayingSounds")
+
+// ---- Game events --------------------------------------------------------
+
+// One pending game event, read by the Diagram runtime.
+struct GameEvent {
+    std::string name;
+    std::optional<zuv_json::Value> payload;
+    // The object that sent it, when it came from one.
+    std::optional<zuv_ecs::Entity> sender;
+};
+
+struct EventQueue {
+    std::vector<GameEvent> events;
+};
+ZUV_TYPE_NAME(EventQueue, "zuv_gamesys::EventQueue")
+
+// ---- Diagrams and scripts -----------------------------------------------
+
+// A call from a Diagram into a script, and the script's answer. Their fields
+// are the Diagram runtime's and the script host's.
+struct ScriptCall {};
+struct ScriptReply {};
+
+struct ScriptBridge {
+    // Taken by the script host every frame.
+    std::vector<ScriptCall> requests;
+    // Taken by the Diagram runtime every frame.
+    std::vector<ScriptReply> replies;
+};
+ZUV_TYPE_NAME(ScriptBridge, "zuv_gamesys::ScriptBridge")
+
+// ---- Interfaces ---------------------------------------------------------
+
+// A change of one property ("text", "color", "background") of an element.
+struct InterfacePropertyChange {
+    std::string property;
+    std::string value;
+    bool operator==(const InterfacePropertyChange&) const = default;
+};
+
+struct InterfaceRequests {
+    // Element id -> shown; a later write replaces an earlier one.
+    std::unordered_map<std::string, bool> visibility;
+    // Element id -> property changes, in the order they were made.
+    std::unordered_map<std::string, std::vector<InterfacePropertyChange>> changes;
+};
+ZUV_TYPE_NAME(InterfaceRequests, "zuv_gamesys::InterfaceRequests")
+
+// ---- Cinematics ---------------------------------------------------------
+
+struct CinematicRequest {
+    struct Play {
+        std::string name;
+        bool operator==(const Play&) const = default;
+    };
+    struct Stop {
+        bool operator==(const Stop&) const = default;
+    };
+    struct Skip {
+        bool operator==(const Skip&) const = default;
+    };
+
+    std::variant<Play, Stop, Skip> value;
+    bool operator==(const CinematicRequest&) const = default;
+};
+
+// The pending commands plus the state they act on, kept up to date by the
+// cinematics systems.
+struct CinematicRequests {
+    std::vector<CinematicRequest> requests;
+    // The cinematic playing or opened, if any.
+    std::optional<std::string> current;
+    std::int32_t shot = 0;
+    // Seconds into the current cinematic.
+    float time = 0.0f;
+    // Set while the cinematics runtime is installed.
+    bool available = false;
+};
+ZUV_TYPE_NAME(CinematicRequests, "zuv_gamesys::CinematicRequests")
+
+// What the cinematics draw over the game: letterbox bars and a black fade,
+// both 0 (none) to 1 (full), and a caption.
+struct CinematicOverlay {
+    std::string caption;
+    float letterbox = 0.0f;
+    float fade = 0.0f;
+    bool operator==(const CinematicOverlay&) const = default;
+};
+ZUV_TYPE_NAME(CinematicOverlay, "zuv_gamesys::CinematicOverlay")
+
+}  // namespace zuv_gamesys

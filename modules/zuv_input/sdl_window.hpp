@@ -1,0 +1,48 @@
+#pragma once
+// The window library's side of the input glue: SDL events become the plain
+// window and device events of window.hpp, and an SDL window serves as the
+// CursorWindow of cursor capture.
+//
+// Positions are handed on in physical pixels: SDL reports the mouse in
+// window coordinates and touches as fractions of the window, so both are
+// scaled by the window's pixel size.
+
+#include <string_view>
+
+#include <SDL2/SDL.h>
+
+#include "zuv_base/math.hpp"
+#include "zuv_input/window.hpp"
+
+namespace zuv_input {
+
+// The W3C `code` name of a scan code ("KeyA", "ShiftLeft", "Numpad0"); the
+// empty text for a code that has none. The left and right GUI keys are
+// "SuperLeft" and "SuperRight", so that both read as "super".
+std::string_view scancode_code_name(SDL_Scancode code);
+
+// The event as the window glue takes it. Events of another window, and
+// mouse events that SDL makes up from touches (the touches come as touch
+// events themselves), become OtherWindowEvent. A null window skips the
+// window test and scales nothing (touches then give fractions).
+WindowEvent window_event_from_sdl(const SDL_Event& event, SDL_Window* window);
+
+// Mouse motion as raw device motion (its relative motion, which SDL reports
+// unaccelerated while the mouse is in relative mode).
+DeviceEvent device_event_from_sdl(const SDL_Event& event);
+
+// Cursor capture on an SDL window: the locked grab is SDL's relative mouse
+// mode, the confined grab its window mouse grab.
+class SdlCursorWindow final : public CursorWindow {
+  public:
+    explicit SdlCursorWindow(SDL_Window* window) : window_(window) {}
+    bool set_cursor_grab(CursorGrab grab) override;
+    void set_cursor_visible(bool visible) override;
+    // The drawable size in physical pixels.
+    zuv_base::Vec2 inner_size() const;
+
+  private:
+    SDL_Window* window_;
+};
+
+}  // namespace zuv_input
