@@ -10,6 +10,12 @@ function(zuv_module name)
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  if(NOT sources)
+    # A module folder that has no sources yet is being started: skip it
+    # rather than fail the whole configure.
+    message(STATUS "zuv: ${name} has no sources yet; skipped")
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/modules)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
@@ -20,7 +26,7 @@ endfunction()
 # Builds modules/<name>/tests/*_test.cpp into one GoogleTest program and
 # registers its cases with CTest.
 function(zuv_module_tests name)
-  if(NOT ZUV_BUILD_TESTS)
+  if(NOT ZUV_BUILD_TESTS OR NOT TARGET ${name})
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
