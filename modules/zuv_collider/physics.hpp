@@ -1,0 +1,153 @@
+#pragma once
+// The physics world as other modules see it: the `Physics` resource and the
+// operations behind it. Scripts, diagrams, path following, fog and the
+// editor reach bodies and scene queries only through these calls, so they
+// never depend on the rigid-body engine.
+//
+//     if (auto physics = world.get_resource<zuv_collider::Physics>())
+//         hit = physics->raycast(origin, down, self, 100.0f);
+//
+// Borrow the resource shared for queries and velocity reads, exclusively for
+// commands. Entities that have no body give none or an empty list; commands
+// for them are queued until the next synchronisation (see PhysicsWorld).
+// Vectors are world axes and units; velocities are per second.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_base/type_name.hpp"
+#include "zuv_ecs/entity.hpp"
+
+namespace zuv_collider {
+
+using zuv_base::Vec3;
+using zuv_ecs::Entity;
+
+inline constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
+
+struct RayHit {
+    Entity entity;          // owner of the collider hit
+    float distance = 0.0f;  // along the unit direction
+    Vec3 point{};           // world space
+    Vec3 normal{};          // world-space surface normal at the hit
+    bool operator==(const RayHit&) const = default;
+};
+
+enum class CommandKind : std::uint32_t {
+    SetLinearVelocity = 0,
+    SetAngularVelocity = 1,
+    ApplyImpulse = 2,
+    AddForce = 3,
+};
+
+struct PhysicsCommand {
+    Entity entity;
+    CommandKind kind = CommandKind::SetLinearVelocity;
+    Vec3 vector{};  // velocity (units/s or rad/s), impulse or force
+    bool operator==(const PhysicsCommand&) const = default;
+};
+
+// The operations of a physics world, in a fixed order. Queries normalise
+// their direction (a zero or non-finite one finds nothing), skip the
+// excluded entity's colliders and consider only colliders whose layer bit
+// is in the mask (terrains are on every layer; a mask of 0 finds nothing).
+class PhysicsInterface {
+  public:
+    virtual ~PhysicsInterface() = default;
+
+    // Identity of the concrete type, for as<T>().
+    virtual zuv_base::TypeId type_id() const = 0;
+    virtual std::optional<Vec3> linear_velocity(Entity entity) const = 0;
+    virtual void set_linear_velocity(Entity entity, Vec3 velocity) = 0;
+    virtual std::optional<Vec3> angular_velocity(Entity entity) const = 0;
+    virtual void set_angular_velocity(Entity entity, Vec3 velocity) = 0;
+    virtual void apply_impulse(Entity entity, Vec3 impulse) = 0;
+    // Acts during the steps of the current frame only.
+    virtual void add_force(Entity entity, Vec3 force) = 0;
+    // The closest non-trigger collider on any layer; a ray starting inside
+    // a collider hits it at distance 0.
+    virtual std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                          float max_distance) const = 0;
+    virtual std::optional<RayHit> raycast_layers(Vec3 origin, Vec3 direction,
+                                                 std::optional<Entity> exclude, std::uint32_t mask,
+                                                 float max_distance) const = 0;
+    // Entities whose colliders, triggers included, intersect the sphere of
+    // radius max(radius, 0.0001); ascending, each once.
+    virtual std::vector<Entity> overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
+                                               std::uint32_t mask, float radius) const = 0;
+    // A sphere of radius max(radius, 0.0001) swept along the direction; the
+    // distance is the travel of its centre, the point lies on the surface
+    // hit and the normal points from that surface back to the sphere.
+    virtual std::optional<RayHit> sphere_cast(Vec3 origin, Vec3 direction,
+                                              std::optional<Entity> exclude, std::uint32_t mask,
+                                              float radius, float max_distance) const = 0;
+    // The entities in contact or overlap with this one now, ascending.
+    virtual std::vector<Entity> touching(Entity entity) const = 0;
+    // Suspended: the body ignores gravity; otherwise its own gravity scale.
+    virtual void set_gravity_suspended(Entity entity, bool suspended) = 0;
+    virtual Vec3 gravity() const = 0;
+    virtual void set_gravity(Vec3 gravity) = 0;
+    virtual const void* as_any() const = 0;
+    virtual void* as_any_mut() = 0;
+};
+
+// The world resource: one physics world behind its interface. It owns the
+// object; the collider module installs a PhysicsWorld.
+class Physics {
+  public:
+    explicit Physics(std::unique_ptr<PhysicsInterface> world) : world_(std::move(world)) {}
+
+    // The object behind the interface when it is a T, else null.
+    template <typename T>
+    T* as() {
+        if (world_->type_id() != zuv_base::type_id<T>()) return nullptr;
+        return static_cast<T*>(world_->as_any_mut());
+    }
+    template <typename T>
+    const T* as() const {
+        if (world_->type_id() != zuv_base::type_id<T>()) return nullptr;
+        return static_cast<const T*>(world_->as_any());
+    }
+
+    PhysicsInterface& interface() { return *world_; }
+    const PhysicsInterface& interface() const { return *world_; }
+
+    std::optional<Vec3> linear_velocity(Entity e) const { return world_->linear_velocity(e); }
+    void set_linear_velocity(Entity e, Vec3 v) { world_->set_linear_velocity(e, v); }
+    std::optional<Vec3> angular_velocity(Entity e) const { return world_->angular_velocity(e); }
+    void set_angular_velocity(Entity e, Vec3 v) { world_->set_angular_velocity(e, v); }
+    void apply_impulse(Entity e, Vec3 impulse) { world_->apply_impulse(e, impulse); }
+    void add_force(Entity e, Vec3 force) { world_->add_force(e, force); }
+    std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                  float max_distance) const {
+        return world_->raycast(origin, direction, exclude, max_distance);
+    }
+    std::optional<RayHit> raycast_layers(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                         std::uint32_t mask, float max_distance) const {
+        return world_->raycast_layers(origin, direction, exclude, mask, max_distance);
+    }
+    std::vector<Entity> overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
+                                       std::uint32_t mask, float radius) const {
+        return world_->overlap_sphere(centre, exclude, mask, radius);
+    }
+    std::optional<RayHit> sphere_cast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                      std::uint32_t mask, float radius, float max_distance) const {
+        return world_->sphere_cast(origin, direction, exclude, mask, radius, max_distance);
+    }
+    std::vector<Entity> touching(Entity e) const { return world_->touching(e); }
+    void set_gravity_suspended(Entity e, bool suspended) {
+        world_->set_gravity_suspended(e, suspended);
+    }
+    Vec3 gravity() const { return world_->gravity(); }
+    void set_gravity(Vec3 gravity) { world_->set_gravity(gravity); }
+
+  private:
+    std::unique_ptr<PhysicsInterface> world_;
+};
+ZUV_TYPE_NAME(Physics, "zuv_collider::Physics")
+
+}  // namespace zuv_collider

@@ -1,0 +1,559 @@
+#include "zuv_collider/physics_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zuv_collider/engine.hpp"
+#include "zuv_gamesys/queries.hpp"
+#include "zuv_gamesys/terrain.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_collider {
+
+namespace {
+
+using zuv_gamesys::physics::BodyKind;
+using zuv_gamesys::physics::ColliderShape;
+using zuv_gamesys::terrain::Terrain;
+using zuv_scene::GlobalTransform;
+using zuv_scene::Transform;
+
+constexpr float POSE_TOLERANCE = 0.0001f;
+constexpr float ROTATION_DOT = 0.999999f;
+constexpr float MIN_SCALE = 0.0001f;
+constexpr float MIN_EXTENT = 0.001f;
+constexpr float MIN_MASS = 0.001f;
+constexpr int MAX_STEPS_PER_FRAME = 5;
+
+// The body every collidable terrain gets: fixed in place.
+constexpr RigidBody TERRAIN_BODY{BodyKind::Static, 1.0f, 1.0f, 0.0f, 0.05f, false, false, false};
+
+std::uint64_t handle_key(EngineHandle h) {
+    return (std::uint64_t{h.generation} << 32) | h.index;
+}
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool near(Vec3 a, Vec3 b) {
+    return std::abs(a.x - b.x) <= POSE_TOLERANCE && std::abs(a.y - b.y) <= POSE_TOLERANCE &&
+           std::abs(a.z - b.z) <= POSE_TOLERANCE;
+}
+
+bool same_turn(Quat a, Quat b) {
+    return std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) > ROTATION_DOT;
+}
+
+// Values not greater than `floor`, NaN included, become `floor`.
+float at_least(float v, float floor) { return v > floor ? v : floor; }
+
+float non_negative(float v) { return v > 0.0f ? v : 0.0f; }
+
+Vec3 shape_scale(Vec3 s) {
+    return {at_least(std::abs(s.x), MIN_SCALE), at_least(std::abs(s.y), MIN_SCALE),
+            at_least(std::abs(s.z), MIN_SCALE)};
+}
+
+bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a,
+                                    const std::optional<RigidBody>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    RigidBody x = *a;
+    x.gravity_scale = b->gravity_scale;
+    return x == *b;
+}
+
+// A height field needs at least 2 x 2 samples, a full grid of finite
+// heights and a positive finite size; anything else would read past the
+// list or hand the engine a broken shape.
+bool makes_height_field(const Terrain& t) {
+    if (t.resolution < 2 || !(t.size > 0.0f) || !std::isfinite(t.size)) return false;
+    const std::uint64_t n = t.resolution;
+    if (t.heights.size() < n * n) return false;
+    return std::all_of(t.heights.begin(), t.heights.begin() + static_cast<std::ptrdiff_t>(n * n),
+                       [](float h) { return std::isfinite(h); });
+}
+
+std::optional<Vec3> unit(Vec3 v) {
+    const float len = zuv_base::length(v);
+    if (!(len > 0.0f) || !std::isfinite(len)) return std::nullopt;
+    return v / len;
+}
+
+struct Decomposed {
+    Vec3 translation;
+    Quat rotation;
+    Vec3 scale;
+};
+
+std::optional<Decomposed> decompose(const zuv_base::Mat4& m) {
+    const Transform t = Transform::from_matrix(m);
+    const Quat q = t.rotation;
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(len > 0.0f) || !std::isfinite(len) || !finite(t.translation) || !finite(t.scale))
+        return std::nullopt;
+    return Decomposed{t.translation, Quat{q.x / len, q.y / len, q.z / len, q.w / len}, t.scale};
+}
+
+ShapeSpec collider_shape(const ColliderShape& shape, Vec3 s) {
+    struct Visit {
+        Vec3 s;
+        ShapeSpec operator()(const ColliderShape::Box& b) const {
+            return BoxShape{{at_least(b.size.x * s.x / 2.0f, MIN_EXTENT),
+                             at_least(b.size.y * s.y / 2.0f, MIN_EXTENT),
+                             at_least(b.size.z * s.z / 2.0f, MIN_EXTENT)}};
+        }
+        ShapeSpec operator()(const ColliderShape::Sphere& b) const {
+            return SphereShape{at_least(b.radius * std::max({s.x, s.y, s.z}), MIN_EXTENT)};
+        }
+        ShapeSpec operator()(const ColliderShape::Capsule& b) const {
+            const float r = at_least(b.radius * std::max(s.x, s.z), MIN_EXTENT);
+            return CapsuleShape{non_negative(b.height * s.y / 2.0f - r), r};
+        }
+        ShapeSpec operator()(const ColliderShape::Cylinder& b) const {
+            return CylinderShape{at_least(b.height * s.y / 2.0f, MIN_EXTENT),
+                                 at_least(b.radius * std::max(s.x, s.z), MIN_EXTENT)};
+        }
+    };
+    return std::visit(Visit{s}, shape.value);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : engine_(std::make_unique<Engine>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+zuv_base::TypeId PhysicsWorld::type_id() const { return zuv_base::type_id<PhysicsWorld>(); }
+
+const TrackedBody* PhysicsWorld::tracked(Entity e) const {
+    auto it = entities_.find(e);
+    return it == entities_.end() ? nullptr : &it->second;
+}
+
+std::optional<Entity> PhysicsWorld::collider_owner(EngineHandle collider) const {
+    auto it = colliders_.find(handle_key(collider));
+    if (it == colliders_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<EngineHandle> PhysicsWorld::find_body(Entity e) const {
+    auto it = entities_.find(e);
+    if (it == entities_.end() || !engine_->contains(it->second.body)) return std::nullopt;
+    return it->second.body;
+}
+
+// ---- Synchronisation ----------------------------------------------------
+
+// The storages sync reads, borrowed once for the whole pass.
+struct PhysicsWorld::SyncViews {
+    const zuv_ecs::SparseSet<Collider>* colliders = nullptr;
+    const zuv_ecs::SparseSet<RigidBody>* bodies = nullptr;
+    const zuv_ecs::SparseSet<GlobalTransform>* globals = nullptr;
+    const zuv_ecs::SparseSet<Terrain>* terrains = nullptr;
+};
+
+void PhysicsWorld::sync(const World& world) {
+    const auto colliders = world.storage<Collider>();
+    const auto bodies = world.storage<RigidBody>();
+    const auto globals = world.storage<GlobalTransform>();
+    const auto terrains = world.storage<Terrain>();
+    const SyncViews views{colliders.get(), bodies.get(), globals.get(), terrains.get()};
+
+    // The wanted entities, each once: collider owners, then collidable
+    // terrains not already listed for their collider.
+    const auto wants_collider = [&](Entity e) {
+        return zuv_scene::is_active(world, e) && !zuv_gamesys::feature_disabled(world, e, "Collider");
+    };
+    std::vector<Entity> wanted;
+    if (colliders) {
+        for (Entity e : colliders->entities())
+            if (wants_collider(e)) wanted.push_back(e);
+    }
+    if (terrains) {
+        for (auto [e, terrain] : *terrains) {
+            if (!terrain.collide || !zuv_scene::is_active(world, e) ||
+                zuv_gamesys::feature_disabled(world, e, "Terrain"))
+                continue;
+            if (colliders && colliders->contains(e) &&
+                !zuv_gamesys::feature_disabled(world, e, "Collider"))
+                continue;
+            wanted.push_back(e);
+        }
+    }
+
+    ++sync_stamp_;
+    for (Entity e : wanted) {
+        if (auto it = entities_.find(e); it != entities_.end()) it->second.seen = sync_stamp_;
+    }
+    std::vector<Entity> gone;
+    for (const auto& [e, body] : entities_) {
+        if (body.seen != sync_stamp_) gone.push_back(e);
+    }
+    for (Entity e : gone) remove_entity(e);
+
+    for (Entity e : wanted) sync_entity(views, e, world);
+
+    std::vector<PhysicsCommand> pending = std::move(pending_);
+    pending_.clear();
+    for (const PhysicsCommand& command : pending) {
+        if (entities_.contains(command.entity)) apply_command(command);
+    }
+}
+
+void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& world) {
+    std::optional<Decomposed> pose;
+    if (const GlobalTransform* global = views.globals ? views.globals->get(e) : nullptr)
+        pose = decompose(global->matrix);
+    // Without a usable world pose the entity waits; its objects stay.
+    if (!pose) return;
+
+    auto it = entities_.find(e);
+    // Terrain mode: the height field replaces any Collider of the entity.
+    const Terrain* terrain = views.terrains ? views.terrains->get(e) : nullptr;
+    if (terrain && !terrain->collide) terrain = nullptr;
+    std::optional<std::uint64_t> terrain_hash;
+    if (terrain) {
+        terrain_hash = terrain->content_hash();
+        // Content already built from passed the check; only new content is
+        // checked, so a frame costs one pass over the heights.
+        const bool built = it != entities_.end() && it->second.terrain_hash == terrain_hash;
+        if (!built && !makes_height_field(*terrain)) {
+            remove_entity(e);
+            return;
+        }
+    }
+
+    const Collider* own = views.colliders ? views.colliders->get(e) : nullptr;
+    const Collider collider = own ? *own : Collider{};
+    std::optional<RigidBody> rigid;
+    if (terrain) {
+        rigid = TERRAIN_BODY;
+    } else if (enabled_ && views.bodies && !zuv_gamesys::feature_disabled(world, e, "Physics")) {
+        if (const RigidBody* body = views.bodies->get(e)) rigid = *body;
+    }
+
+    if (it != entities_.end()) {
+        TrackedBody& t = it->second;
+        const bool unchanged = t.collider == collider &&
+                               same_rigid_body_except_gravity(t.rigid_body, rigid) &&
+                               t.terrain_hash == terrain_hash &&
+                               near(t.scale, pose->scale);
+        if (unchanged) {
+            if (!engine_->contains(t.body)) return;
+            // A new gravity scale goes to the live body: rebuilding would
+            // stop a falling body in mid-air.
+            if (rigid && rigid->gravity_scale != t.rigid_body->gravity_scale) {
+                t.rigid_body->gravity_scale = rigid->gravity_scale;
+                if (!(std::abs(engine_->gravity_scale(t.body) - rigid->gravity_scale) <= 0.000001f))
+                    engine_->set_gravity_scale(t.body, rigid->gravity_scale);
+            }
+            const Pose target{pose->translation, pose->rotation};
+            if (engine_->type(t.body) == BodyType::Kinematic) {
+                engine_->set_kinematic_target(t.body, target);
+            } else if (!near(pose->translation, t.translation) ||
+                       !same_turn(pose->rotation, t.rotation)) {
+                engine_->set_pose(t.body, target);
+            }
+            t.translation = pose->translation;
+            t.rotation = pose->rotation;
+            return;
+        }
+    }
+
+    remove_entity(e);
+
+    BodySpec spec;
+    spec.translation = pose->translation;
+    spec.rotation = pose->rotation;
+    spec.type = BodyType::Kinematic;
+    if (rigid) {
+        switch (rigid->kind) {
+            case BodyKind::Dynamic: spec.type = BodyType::Dynamic; break;
+            case BodyKind::Kinematic: spec.type = BodyType::Kinematic; break;
+            case BodyKind::Static: spec.type = BodyType::Fixed; break;
+        }
+        spec.gravity_scale = rigid->gravity_scale;
+        spec.linear_damping = non_negative(rigid->linear_damping);
+        spec.angular_damping = non_negative(rigid->angular_damping);
+        spec.lock_rotation = rigid->lock_rotation;
+        spec.lock_2d = rigid->lock_2d;
+        spec.ccd = rigid->ccd;
+    }
+    const bool dynamic = spec.type == BodyType::Dynamic;
+    const Vec3 s = shape_scale(pose->scale);
+
+    if (terrain) {
+        const std::uint32_t n = terrain->resolution;
+        HeightFieldShape field;
+        field.samples = n;
+        field.heights.assign(terrain->heights.begin(),
+                             terrain->heights.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{n} * n));
+        field.scale = {terrain->size * s.x, s.y, terrain->size * s.z};
+        spec.shape = std::move(field);
+        spec.friction = 0.8f;
+        spec.restitution = 0.0f;
+        spec.sensor = false;
+        spec.memberships = ALL_LAYERS;
+    } else {
+        spec.shape = collider_shape(collider.shape, s);
+        spec.shape_offset = {collider.offset.x * s.x, collider.offset.y * s.y,
+                             collider.offset.z * s.z};
+        spec.friction = non_negative(collider.friction);
+        spec.restitution = collider.restitution > 0.0f ? std::min(collider.restitution, 1.0f) : 0.0f;
+        spec.sensor = collider.trigger;
+        spec.memberships = 1u << std::min<unsigned>(collider.layer, 31u);
+        if (dynamic) spec.mass = at_least(rigid->mass, MIN_MASS);
+    }
+
+    const EngineHandle handle = engine_->add_body(spec);
+    colliders_[handle_key(handle)] = e;
+    TrackedBody& t = entities_[e];
+    t.terrain_hash = terrain_hash;
+    t.translation = pose->translation;
+    t.rotation = pose->rotation;
+    t.collider = collider;
+    t.body = handle;
+    t.collider_handle = handle;
+    t.rigid_body = rigid;
+    t.scale = pose->scale;
+    t.dynamic = dynamic;
+}
+
+void PhysicsWorld::write_back(World& world) {
+    bool wrote = false;
+    for (auto& [e, t] : entities_) {
+        if (!t.dynamic || !world.is_alive(e) || !engine_->contains(t.body)) continue;
+        const Pose p = engine_->pose(t.body);
+        if (near(p.translation, t.translation) && same_turn(p.rotation, t.rotation)) continue;
+        const Transform placed{p.translation, p.rotation, t.scale};
+        if (world.has<zuv_scene::Parent>(e)) {
+            zuv_scene::set_world_transform(world, e, placed.to_matrix());
+        } else if (auto local = world.get_mut<Transform>(e)) {
+            // A root's local pose is its world pose: skip the matrix round trip.
+            *local = placed;
+        }
+        t.translation = p.translation;
+        t.rotation = p.rotation;
+        wrote = true;
+    }
+    if (wrote) zuv_scene::propagate_transforms(world);
+}
+
+void PhysicsWorld::remove_entity(Entity e) {
+    if (auto it = entities_.find(e); it != entities_.end()) {
+        colliders_.erase(handle_key(it->second.collider_handle));
+        engine_->remove_body(it->second.body);
+        entities_.erase(it);
+    }
+    std::erase_if(touching_, [e](const std::pair<Entity, Entity>& p) {
+        return p.first == e || p.second == e;
+    });
+}
+
+void PhysicsWorld::clear() {
+    std::vector<Entity> all;
+    all.reserve(entities_.size());
+    for (const auto& [e, body] : entities_) all.push_back(e);
+    for (Entity e : all) remove_entity(e);
+    pending_.clear();
+    forced_.clear();
+    accumulator_ = 0.0f;
+}
+
+// ---- Stepping -------------------------------------------------------------
+
+std::vector<CollisionEvent> PhysicsWorld::step(float delta) {
+    const Vec3 effective = enabled_ ? gravity_ : Vec3{};
+    // A negative or NaN delta adds no time (NaN would stall the clock).
+    const float added = delta > 0.0f ? delta : 0.0f;
+    accumulator_ = std::min(accumulator_ + added, static_cast<float>(MAX_STEPS_PER_FRAME) * fixed_step_);
+
+    std::vector<PairEvent> raw;
+    while (fixed_step_ > 0.0f && accumulator_ >= fixed_step_) {
+        accumulator_ -= fixed_step_;
+        engine_->step(fixed_step_, effective, raw);
+    }
+
+    // Forces given with add_force last for this frame's steps only.
+    for (Entity e : forced_) {
+        if (std::optional<EngineHandle> h = find_body(e)) engine_->clear_user_force(*h);
+    }
+    forced_.clear();
+
+    std::vector<CollisionEvent> events;
+    std::vector<ContactDetail> details;
+    std::vector<std::size_t> detailed;
+    for (const PairEvent& r : raw) {
+        const std::optional<Entity> a = collider_owner(r.first);
+        const std::optional<Entity> b = collider_owner(r.second);
+        if (!a || !b) continue;
+        const std::pair<Entity, Entity> key = std::minmax(*a, *b);
+        if (!r.started) {
+            touching_.erase(key);
+        } else {
+            touching_.insert(key);
+            if (!r.sensor) {
+                ContactDetail d;
+                d.first = r.first;
+                d.second = r.second;
+                details.push_back(d);
+                detailed.push_back(events.size());
+            }
+        }
+        events.push_back({*a, *b, {}, {}, 0.0f, r.started, r.sensor});
+    }
+    // The contact as the frame's last step left it.
+    engine_->contact_details(details);
+    for (std::size_t k = 0; k < details.size(); ++k) {
+        const ContactDetail& d = details[k];
+        CollisionEvent& ev = events[detailed[k]];
+        if (!d.found) continue;
+        ev.impulse = d.impulse;
+        if (d.has_point) {
+            ev.point = d.point;
+            ev.normal = d.normal;
+        }
+    }
+    return events;
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+void PhysicsWorld::apply_command(const PhysicsCommand& c) {
+    auto it = entities_.find(c.entity);
+    if (it == entities_.end()) {
+        pending_.push_back(c);
+        return;
+    }
+    const EngineHandle h = it->second.body;
+    if (!engine_->contains(h)) return;
+    const bool dynamic = engine_->type(h) == BodyType::Dynamic;
+    switch (c.kind) {
+        case CommandKind::SetLinearVelocity:
+            if (dynamic && engine_->linear_velocity(h) != c.vector)
+                engine_->set_linear_velocity(h, c.vector);
+            break;
+        case CommandKind::SetAngularVelocity:
+            if (dynamic && engine_->angular_velocity(h) != c.vector)
+                engine_->set_angular_velocity(h, c.vector);
+            break;
+        case CommandKind::ApplyImpulse:
+            if (dynamic && c.vector != Vec3{}) engine_->apply_impulse(h, c.vector);
+            break;
+        case CommandKind::AddForce:
+            if (dynamic && c.vector != Vec3{}) engine_->add_user_force(h, c.vector);
+            forced_.insert(c.entity);
+            break;
+    }
+}
+
+std::optional<Vec3> PhysicsWorld::linear_velocity(Entity e) const {
+    const std::optional<EngineHandle> h = find_body(e);
+    if (!h) return std::nullopt;
+    return engine_->linear_velocity(*h);
+}
+
+std::optional<Vec3> PhysicsWorld::angular_velocity(Entity e) const {
+    const std::optional<EngineHandle> h = find_body(e);
+    if (!h) return std::nullopt;
+    return engine_->angular_velocity(*h);
+}
+
+void PhysicsWorld::set_linear_velocity(Entity e, Vec3 v) {
+    apply_command({e, CommandKind::SetLinearVelocity, v});
+}
+void PhysicsWorld::set_angular_velocity(Entity e, Vec3 v) {
+    apply_command({e, CommandKind::SetAngularVelocity, v});
+}
+void PhysicsWorld::apply_impulse(Entity e, Vec3 impulse) {
+    apply_command({e, CommandKind::ApplyImpulse, impulse});
+}
+void PhysicsWorld::add_force(Entity e, Vec3 force) {
+    apply_command({e, CommandKind::AddForce, force});
+}
+
+void PhysicsWorld::set_gravity_suspended(Entity e, bool suspended) {
+    auto it = entities_.find(e);
+    if (it == entities_.end() || !engine_->contains(it->second.body)) return;
+    const TrackedBody& t = it->second;
+    const float target = suspended ? 0.0f : t.rigid_body ? t.rigid_body->gravity_scale : 1.0f;
+    if (std::abs(engine_->gravity_scale(t.body) - target) > 0.000001f)
+        engine_->set_gravity_scale(t.body, target);
+}
+
+// ---- Queries ----------------------------------------------------------------
+
+namespace {
+
+// Far enough for any scene, near enough for the engine's float arithmetic.
+constexpr float MAX_QUERY_DISTANCE = 1.0e6f;
+
+float query_radius(float radius) { return std::min(at_least(radius, 0.0001f), MAX_QUERY_DISTANCE); }
+
+}  // namespace
+
+std::optional<EngineHandle> PhysicsWorld::excluded_body(std::optional<Entity> exclude) const {
+    if (!exclude) return std::nullopt;
+    auto it = entities_.find(*exclude);
+    if (it == entities_.end()) return std::nullopt;
+    return it->second.collider_handle;
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction,
+                                            std::optional<Entity> exclude,
+                                            float max_distance) const {
+    return raycast_layers(origin, direction, exclude, ALL_LAYERS, max_distance);
+}
+
+std::optional<RayHit> PhysicsWorld::raycast_layers(Vec3 origin, Vec3 direction,
+                                                   std::optional<Entity> exclude,
+                                                   std::uint32_t mask, float max_distance) const {
+    const std::optional<Vec3> dir = unit(direction);
+    if (!dir || mask == 0 || !finite(origin) || !(max_distance >= 0.0f)) return std::nullopt;
+    const QueryFilter filter{mask, excluded_body(exclude), false};
+    const std::optional<EngineHit> hit =
+        engine_->cast_ray(origin, *dir, std::min(max_distance, MAX_QUERY_DISTANCE), filter);
+    if (!hit) return std::nullopt;
+    const std::optional<Entity> owner = collider_owner(hit->collider);
+    if (!owner) return std::nullopt;
+    return RayHit{*owner, hit->distance, origin + *dir * hit->distance, hit->normal};
+}
+
+std::optional<RayHit> PhysicsWorld::sphere_cast(Vec3 origin, Vec3 direction,
+                                                std::optional<Entity> exclude, std::uint32_t mask,
+                                                float radius, float max_distance) const {
+    const std::optional<Vec3> dir = unit(direction);
+    if (!dir || mask == 0 || !finite(origin) || !(max_distance >= 0.0f)) return std::nullopt;
+    const QueryFilter filter{mask, excluded_body(exclude), false};
+    const std::optional<EngineHit> hit = engine_->cast_sphere(
+        origin, *dir, query_radius(radius), std::min(max_distance, MAX_QUERY_DISTANCE), filter);
+    if (!hit) return std::nullopt;
+    const std::optional<Entity> owner = collider_owner(hit->collider);
+    if (!owner) return std::nullopt;
+    return RayHit{*owner, hit->distance, hit->point, hit->normal};
+}
+
+std::vector<Entity> PhysicsWorld::overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
+                                                 std::uint32_t mask, float radius) const {
+    if (mask == 0 || !finite(centre)) return {};
+    const QueryFilter filter{mask, excluded_body(exclude), true};
+    std::vector<Entity> result;
+    for (EngineHandle h : engine_->overlap_sphere(centre, query_radius(radius), filter)) {
+        if (std::optional<Entity> owner = collider_owner(h)) result.push_back(*owner);
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+std::vector<Entity> PhysicsWorld::touching(Entity e) const {
+    std::vector<Entity> result;
+    for (const auto& [a, b] : touching_) {
+        if (a == e) result.push_back(b);
+        else if (b == e) result.push_back(a);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+}  // namespace zuv_collider

@@ -1,0 +1,163 @@
+#pragma once
+// PhysicsWorld: the rigid-body simulation mirrored from the ECS world.
+//
+// Every active entity with a Collider, or with a Terrain whose `collide` is
+// set, owns exactly one engine body carrying exactly one collider. Each
+// frame the collider module runs sync (create, rebuild, move and remove
+// bodies to match the components and world poses), step (the fixed-step
+// clock, at most five steps a frame, and the began/ended events) and
+// write_back (the poses of dynamic bodies into their Transforms).
+//
+// Bodies are rebuilt only when what they were built from changes: the
+// Collider values, the RigidBody values that apply (none while the world
+// is disabled or the entity's "Physics" feature is off), the terrain's
+// content or the world scale. A rebuilt body starts at rest. A change of
+// gravity scale alone is applied to the live body instead, so a falling
+// body keeps its motion.
+//
+// Without a RigidBody (or with physics disabled) a collider is a
+// position-driven kinematic body: it follows its entity and pushes dynamic
+// bodies without being pushed. Collider layers never filter contacts; they
+// only select colliders for layer-masked queries.
+//
+// A terrain that cannot make a height field (fewer than 2 samples per side,
+// fewer heights than resolution squared, or a non-finite height) gets no
+// body until it is mended.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_collider/collision_events.hpp"
+#include "zuv_collider/physics.hpp"
+#include "zuv_ecs/world.hpp"
+#include "zuv_gamesys/physics.hpp"
+
+namespace zuv_collider {
+
+using zuv_base::Quat;
+using zuv_ecs::World;
+using zuv_gamesys::physics::Collider;
+using zuv_gamesys::physics::CollisionEvent;
+using zuv_gamesys::physics::RigidBody;
+
+// An engine object: a slot index and the generation the slot had when the
+// object was made, so a handle of a removed object never resolves again.
+struct EngineHandle {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    friend constexpr auto operator<=>(const EngineHandle&, const EngineHandle&) = default;
+};
+
+// What an entity's engine objects were built from and the last pose
+// exchanged with them.
+struct TrackedBody {
+    std::optional<std::uint64_t> terrain_hash;  // terrains only
+    Vec3 translation{};
+    Quat rotation{};
+    Collider collider;                   // defaults for a terrain without Collider
+    EngineHandle body;
+    EngineHandle collider_handle;
+    std::optional<RigidBody> rigid_body;  // as applied; none for a kinematic follower
+    Vec3 scale{1.0f, 1.0f, 1.0f};         // world scale, x signed by the determinant
+    bool dynamic = false;                 // simulated, and so written back
+    std::uint64_t seen = 0;               // last sync that wanted the entity
+};
+
+struct EntityHash {
+    std::size_t operator()(Entity e) const noexcept {
+        return std::hash<std::uint64_t>{}((std::uint64_t{e.generation} << 32) | e.index);
+    }
+};
+
+class Engine;
+
+class PhysicsWorld final : public PhysicsInterface {
+  public:
+    // Disabled, gravity (0, -9.81, 0), steps of 1/60 s, nothing tracked.
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Brings the engine objects in line with the world's components and
+    // GlobalTransforms, then applies the commands queued for entities that
+    // now have bodies (the others are dropped).
+    void sync(const World& world);
+    // Advances the fixed-step clock by `delta` seconds and returns the
+    // frame's began and ended contacts and overlaps.
+    std::vector<CollisionEvent> step(float delta);
+    // Writes moved dynamic bodies into their Transforms, then propagates the
+    // transforms once if anything was written.
+    void write_back(World& world);
+    void remove_entity(Entity entity);
+    // Applies a command now, or queues it when the entity has no body yet.
+    void apply_command(const PhysicsCommand& command);
+    // The entity's body, when it is tracked and the body still exists.
+    std::optional<EngineHandle> find_body(Entity entity) const;
+    // Removes every body and queued command and zeroes the clock; keeps
+    // gravity, the step length and the enabled switch.
+    void clear();
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled) { enabled_ = enabled; }
+    float fixed_step() const { return fixed_step_; }
+    void set_fixed_step(float seconds) { fixed_step_ = seconds; }
+    float accumulator() const { return accumulator_; }
+
+    const TrackedBody* tracked(Entity entity) const;
+    std::size_t tracked_count() const { return entities_.size(); }
+    std::size_t pending_count() const { return pending_.size(); }
+    // Pairs in contact or overlap after the last step, (smaller, larger).
+    const std::set<std::pair<Entity, Entity>>& touching_pairs() const { return touching_; }
+    // The owner of an engine collider, if it is still mapped.
+    std::optional<Entity> collider_owner(EngineHandle collider) const;
+
+    // PhysicsInterface
+    zuv_base::TypeId type_id() const override;
+    std::optional<Vec3> linear_velocity(Entity entity) const override;
+    void set_linear_velocity(Entity entity, Vec3 velocity) override;
+    std::optional<Vec3> angular_velocity(Entity entity) const override;
+    void set_angular_velocity(Entity entity, Vec3 velocity) override;
+    void apply_impulse(Entity entity, Vec3 impulse) override;
+    void add_force(Entity entity, Vec3 force) override;
+    std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                  float max_distance) const override;
+    std::optional<RayHit> raycast_layers(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                         std::uint32_t mask, float max_distance) const override;
+    std::vector<Entity> overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
+                                       std::uint32_t mask, float radius) const override;
+    std::optional<RayHit> sphere_cast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+                                      std::uint32_t mask, float radius,
+                                      float max_distance) const override;
+    std::vector<Entity> touching(Entity entity) const override;
+    void set_gravity_suspended(Entity entity, bool suspended) override;
+    Vec3 gravity() const override { return gravity_; }
+    void set_gravity(Vec3 gravity) override { gravity_ = gravity; }
+    const void* as_any() const override { return this; }
+    void* as_any_mut() override { return this; }
+
+  private:
+    struct SyncViews;
+    void sync_entity(const SyncViews& views, Entity entity, const World& world);
+    std::optional<EngineHandle> excluded_body(std::optional<Entity> exclude) const;
+
+    std::unique_ptr<Engine> engine_;
+    std::unordered_map<Entity, TrackedBody, EntityHash> entities_;
+    std::unordered_map<std::uint64_t, Entity> colliders_;  // key: index, generation << 32
+    std::set<std::pair<Entity, Entity>> touching_;
+    std::set<Entity> forced_;
+    std::vector<PhysicsCommand> pending_;
+    Vec3 gravity_{0.0f, -9.81f, 0.0f};
+    std::uint64_t sync_stamp_ = 0;
+    float accumulator_ = 0.0f;
+    float fixed_step_ = 1.0f / 60.0f;
+    bool enabled_ = false;
+};
+
+}  // namespace zuv_collider

@@ -1,0 +1,280 @@
+// Mirroring entities into the physics world: creation, the change test,
+// pose following, write-back and terrains.
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "physics_fixture.hpp"
+#include "zuv_gamesys/features.hpp"
+
+namespace zuv_collider::testing {
+namespace {
+
+using zuv_gamesys::DisabledFeatures;
+
+TEST_F(PhysicsTest, FallingBoxSettlesOnGroundAndStopsWriting) {
+    const Entity ground = spawn_ground();
+    const Entity box = spawn({0.0f, 3.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+
+    frames(10);
+    EXPECT_LT(position(box).y, 3.0f);  // written back while it falls
+    frames(230);
+
+    EXPECT_NEAR(position(box).y, 0.5f, 0.02f);
+    EXPECT_NEAR(position(box).x, 0.0f, 0.001f);
+    EXPECT_EQ(position(ground).y, -0.5f);  // static: never written
+    EXPECT_EQ(world().get<zuv_scene::GlobalTransform>(box)->matrix.at(3, 1), position(box).y);
+
+    // At rest: further frames leave the Transform exactly as it is.
+    const Transform rest = *world().get<Transform>(box);
+    frames(30);
+    EXPECT_EQ(*world().get<Transform>(box), rest);
+    EXPECT_EQ(physics().touching(box), std::vector<Entity>{ground});
+}
+
+TEST_F(PhysicsTest, ColliderWithoutRigidBodyFollowsItsTransform) {
+    const Entity mover = spawn({0.0f, 5.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}));
+    frames(3);
+    EXPECT_EQ(position(mover).y, 5.0f);  // kinematic: no gravity, never written
+
+    move_to(mover, {4.0f, 5.0f, 0.0f});
+    frame();
+    const std::optional<RayHit> hit =
+        physics().raycast({4.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, std::nullopt, 20.0f);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->entity, mover);
+    EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
+    EXPECT_EQ(position(mover), (Vec3{4.0f, 5.0f, 0.0f}));
+}
+
+TEST_F(PhysicsTest, DisabledWorldIgnoresRigidBodiesUntilSwitchedOn) {
+    physics().set_enabled(false);
+    const Entity box = spawn({0.0f, 3.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    frames(20);
+    EXPECT_EQ(position(box).y, 3.0f);
+    EXPECT_FALSE(physics().tracked(box)->dynamic);
+    EXPECT_FALSE(physics().tracked(box)->rigid_body);
+
+    physics().set_enabled(true);
+    frames(20);
+    EXPECT_TRUE(physics().tracked(box)->dynamic);
+    EXPECT_LT(position(box).y, 3.0f);
+}
+
+// What happens to a moving dynamic body when its components or its world
+// scale change under it: a rebuild starts it at rest, anything else keeps
+// its motion.
+TEST_F(PhysicsTest, ChangesRebuildOnlyWhatTheyMust) {
+    struct Case {
+        std::string name;
+        std::function<void(World&, Entity parent, Entity box)> change;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {"friction", [](World& w, Entity, Entity b) { w.get_mut<Collider>(b)->friction = 0.2f; }, true},
+        {"layer", [](World& w, Entity, Entity b) { w.get_mut<Collider>(b)->layer = 4; }, true},
+        {"mass", [](World& w, Entity, Entity b) { w.get_mut<RigidBody>(b)->mass = 3.0f; }, true},
+        {"parent scale", [](World& w, Entity p, Entity) { w.get_mut<Transform>(p)->scale = {2, 2, 2}; },
+         true},
+        {"tiny scale", [](World& w, Entity p, Entity) {
+             w.get_mut<Transform>(p)->scale = {1.00005f, 1.0f, 1.0f};
+         }, false},
+        {"physics feature off", [](World& w, Entity, Entity b) {
+             w.insert(b, DisabledFeatures{{"physics"}});
+         }, true},
+        {"gravity scale", [](World& w, Entity, Entity b) {
+             w.get_mut<RigidBody>(b)->gravity_scale = 0.5f;
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entity parent = spawn({0.0f, 0.0f, 0.0f});
+        const Entity box = spawn({0.0f, 50.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+        zuv_scene::set_parent(world(), box, parent);
+        frames(30);
+        const EngineHandle before = physics().tracked(box)->body;
+        const float falling = physics().linear_velocity(box)->y;
+        ASSERT_LT(falling, -4.0f);
+
+        c.change(world(), parent, box);
+        frame();
+        EXPECT_EQ(physics().tracked(box)->body != before, c.rebuilds);
+        const float now = physics().linear_velocity(box)->y;
+        if (c.rebuilds) EXPECT_GT(now, falling + 1.0f);
+        else EXPECT_LT(now, falling);  // still speeding up
+        zuv_scene::despawn_recursive(world(), parent);
+        frame();
+    }
+}
+
+TEST_F(PhysicsTest, GravityScaleChangeActsOnTheLiveBody) {
+    const Entity box = spawn({0.0f, 50.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    frames(30);
+    const float v0 = physics().linear_velocity(box)->y;
+    world().get_mut<RigidBody>(box)->gravity_scale = 0.0f;
+    frames(30);
+    EXPECT_NEAR(physics().linear_velocity(box)->y, v0, 1e-3f);  // keeps falling, no longer speeds up
+    EXPECT_EQ(physics().tracked(box)->rigid_body->gravity_scale, 0.0f);
+}
+
+TEST_F(PhysicsTest, RemovedWhenNoLongerWanted) {
+    struct Case {
+        std::string name;
+        std::function<void(World&, Entity)> change;
+    };
+    const std::vector<Case> cases = {
+        {"collider removed", [](World& w, Entity e) { w.remove<Collider>(e); }},
+        {"inactive", [](World& w, Entity e) { w.insert(e, zuv_scene::Inactive{}); }},
+        {"collider feature off", [](World& w, Entity e) { w.insert(e, DisabledFeatures{{"Collider"}}); }},
+        {"despawned", [](World& w, Entity e) { w.despawn(e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entity e = spawn({}, box_collider({1.0f, 1.0f, 1.0f}));
+        frame();
+        ASSERT_NE(physics().tracked(e), nullptr);
+        c.change(world(), e);
+        frame();
+        EXPECT_EQ(physics().tracked(e), nullptr);
+        EXPECT_EQ(physics().tracked_count(), 0u);
+        world().despawn(e);
+    }
+}
+
+// Shapes are built from the world scale; a ray from above measures the
+// top of each.
+TEST_F(PhysicsTest, ShapesFollowTheWorldScale) {
+    struct Case {
+        std::string name;
+        ColliderShape shape;
+        Vec3 scale;
+        float top;  // height of the shape's top above its entity
+    };
+    const std::vector<Case> cases = {
+        {"box", ColliderShape::Box{{2.0f, 1.0f, 2.0f}}, {1.0f, 3.0f, 1.0f}, 1.5f},
+        {"mirrored box", ColliderShape::Box{{2.0f, 1.0f, 2.0f}}, {-1.0f, 2.0f, 1.0f}, 1.0f},
+        {"sphere", ColliderShape::Sphere{0.5f}, {1.0f, 3.0f, 1.0f}, 1.5f},
+        {"capsule", ColliderShape::Capsule{4.0f, 0.5f}, {1.0f, 1.0f, 1.0f}, 2.0f},
+        {"capsule wider than tall", ColliderShape::Capsule{1.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 2.0f},
+        {"cylinder", ColliderShape::Cylinder{3.0f, 0.5f}, {2.0f, 2.0f, 2.0f}, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collider collider;
+        collider.shape = c.shape;
+        const Entity e = spawn({0.0f, 2.0f, 0.0f}, collider, std::nullopt, c.scale);
+        frame();
+        const std::optional<RayHit> hit =
+            physics().raycast({0.0f, 20.0f, 0.0f}, {0.0f, -2.0f, 0.0f}, std::nullopt, 100.0f);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->entity, e);
+        EXPECT_NEAR(hit->distance, 18.0f - c.top, 2e-3f);
+        EXPECT_NEAR(hit->normal.y, 1.0f, 1e-4f);
+        world().despawn(e);
+    }
+}
+
+TEST_F(PhysicsTest, OffsetTurnsWithTheEntity) {
+    Collider collider = box_collider({1.0f, 1.0f, 1.0f});
+    collider.offset = {2.0f, 0.0f, 0.0f};
+    // A quarter turn about Y carries local +X to world -Z.
+    const float h = std::sqrt(0.5f);
+    const Entity e = zuv_scene::spawn_named(world(), "turned",
+                                            Transform{{0, 0, 0}, Quat{0, h, 0, h}, {1, 1, 1}});
+    world().insert(e, collider);
+    frame();
+    EXPECT_EQ(physics().overlap_sphere({0.0f, 0.0f, -2.0f}, std::nullopt, ALL_LAYERS, 0.1f),
+              std::vector<Entity>{e});
+    EXPECT_TRUE(physics().overlap_sphere({2.0f, 0.0f, 0.0f}, std::nullopt, ALL_LAYERS, 0.1f).empty());
+}
+
+TEST_F(PhysicsTest, TerrainBecomesAHeightField) {
+    Terrain terrain = flat_terrain(10.0f, 11, 0.0f);
+    // A ramp along local x: height = x + 5 at column spacing 1.
+    for (std::uint32_t r = 0; r < 11; ++r)
+        for (std::uint32_t c = 0; c < 11; ++c) terrain.heights[r * 11 + c] = static_cast<float>(c);
+    const Entity land = spawn_terrain(terrain, {0.0f, 1.0f, 0.0f}, {1.0f, 2.0f, 1.0f});
+    world().insert(land, sphere_collider(50.0f));  // ignored: the height field rules
+    frame();
+
+    for (float x : {-4.5f, 0.0f, 2.25f}) {
+        SCOPED_TRACE(x);
+        const std::optional<RayHit> hit =
+            physics().raycast({x, 40.0f, 0.3f}, {0.0f, -1.0f, 0.0f}, std::nullopt, 100.0f);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->entity, land);
+        EXPECT_NEAR(hit->distance, 40.0f - (1.0f + 2.0f * (x + 5.0f)), 1e-3f);
+    }
+    // Terrains are on every layer.
+    EXPECT_TRUE(physics().raycast_layers({0, 40, 0}, {0, -1, 0}, std::nullopt, 1u << 7, 100.0f));
+
+    // Sculpting changes the content and so the field.
+    const EngineHandle before = physics().tracked(land)->body;
+    world().get_mut<Terrain>(land)->heights.assign(121, 3.0f);
+    frame();
+    EXPECT_NE(physics().tracked(land)->body, before);
+    EXPECT_NEAR(physics().raycast({0, 40, 0}, {0, -1, 0}, std::nullopt, 100.0f)->distance,
+                40.0f - 7.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, BoxComesToRestOnATerrain) {
+    spawn_terrain(flat_terrain(20.0f, 21, 1.0f));
+    const Entity box = spawn({0.0f, 4.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    frames(240);
+    EXPECT_NEAR(position(box).y, 1.5f, 0.02f);
+}
+
+// A terrain that cannot make a height field is left out, not read past
+// its list, and is built once mended.
+TEST_F(PhysicsTest, TerrainsWithoutAFullGridAreSkipped) {
+    struct Case {
+        std::string name;
+        std::function<void(Terrain&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"one sample per side", [](Terrain& t) { t.resolution = 1; t.heights = {0.0f}; }},
+        {"no samples", [](Terrain& t) { t.resolution = 0; t.heights.clear(); }},
+        {"short height list", [](Terrain& t) { t.heights.resize(t.heights.size() - 1); }},
+        {"no heights", [](Terrain& t) { t.heights.clear(); }},
+        {"not-a-number height", [](Terrain& t) { t.heights[3] = std::nanf(""); }},
+        {"zero size", [](Terrain& t) { t.size = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terrain terrain = flat_terrain(8.0f, 5, 0.0f);
+        c.spoil(terrain);
+        const Entity land = spawn_terrain(terrain);
+        frame();
+        EXPECT_EQ(physics().tracked(land), nullptr);
+        EXPECT_FALSE(physics().raycast({0, 10, 0}, {0, -1, 0}, std::nullopt, 100.0f));
+
+        *world().get_mut<Terrain>(land) = flat_terrain(8.0f, 5, 0.0f);
+        frame();
+        EXPECT_NE(physics().tracked(land), nullptr);
+        world().despawn(land);
+        frame();
+    }
+}
+
+TEST_F(PhysicsTest, VelocitySetBeforeTheFirstSyncIsApplied) {
+    physics().set_gravity({0.0f, 0.0f, 0.0f});
+    const Entity box = spawn({}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    physics().set_linear_velocity(box, {3.0f, 0.0f, 0.0f});
+    EXPECT_EQ(physics().pending_count(), 1u);
+    EXPECT_FALSE(physics().linear_velocity(box));
+
+    frame();
+    EXPECT_EQ(physics().pending_count(), 0u);
+    EXPECT_NEAR(physics().linear_velocity(box)->x, 3.0f, 1e-4f);
+    EXPECT_NEAR(position(box).x, 3.0f / 60.0f, 1e-4f);
+
+    // A command for an entity that never gets a body is dropped.
+    const Entity bare = spawn({});
+    physics().apply_impulse(bare, {1.0f, 0.0f, 0.0f});
+    frame();
+    EXPECT_EQ(physics().pending_count(), 0u);
+}
+
+}  // namespace
+}  // namespace zuv_collider::testing

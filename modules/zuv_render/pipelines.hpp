@@ -1,0 +1,83 @@
+#pragma once
+// The built-in scene pipelines of one colour-target format, and the vertex
+// layouts they read. Every pipeline uses the one built-in shader module, the
+// renderer's pipeline layout, triangle lists and a D32_SFLOAT depth target.
+
+#include <cstdint>
+#include <optional>
+
+#include "zuv_base/error.hpp"
+#include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/pipeline.hpp"
+
+namespace zuv_render {
+
+using zuv_base::Result;
+
+inline constexpr VkFormat kSceneDepthFormat = VK_FORMAT_D32_SFLOAT;
+
+// Binding 0: MeshVertex (32 bytes), TerrainVertex (44 bytes) or UiVertex
+// (20 bytes); binding 1: the 128-byte DrawInstance, always at binding 1.
+zuv_graphics::VertexLayout mesh_vertex_layout();
+zuv_graphics::VertexLayout terrain_vertex_layout();
+zuv_graphics::VertexLayout instance_layout();
+zuv_graphics::VertexLayout ui_vertex_layout();
+
+struct WirePipelines {
+    VkPipeline wire = VK_NULL_HANDLE;
+    VkPipeline wire_instanced = VK_NULL_HANDLE;
+};
+
+struct ScenePipelines {
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkPipeline mesh = VK_NULL_HANDLE;
+    VkPipeline shadow_mesh = VK_NULL_HANDLE;
+    VkPipeline instanced = VK_NULL_HANDLE;
+    VkPipeline transparent = VK_NULL_HANDLE;
+    VkPipeline transparent_instanced = VK_NULL_HANDLE;
+    VkPipeline water = VK_NULL_HANDLE;
+    VkPipeline water_instanced = VK_NULL_HANDLE;
+    VkPipeline sprite = VK_NULL_HANDLE;
+    VkPipeline sprite_instanced = VK_NULL_HANDLE;
+    VkPipeline grid = VK_NULL_HANDLE;
+    VkPipeline backdrop = VK_NULL_HANDLE;
+    VkPipeline terrain = VK_NULL_HANDLE;
+    VkPipeline shadow_terrain = VK_NULL_HANDLE;
+    // Present only on devices with non-solid fill.
+    std::optional<WirePipelines> wire;
+    std::optional<VkPipeline> terrain_wire;
+
+    // How many pipelines the record holds (13 plus the wireframe ones).
+    std::uint32_t count() const;
+};
+
+struct ScenePipelineInputs {
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+    bool fill_mode_non_solid = false;
+};
+
+// Creates the whole set in table order. On a failure the pipelines made so
+// far are destroyed and the first error is returned.
+Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx, const ScenePipelineInputs& in);
+void destroy_scene_pipelines(const zuv_graphics::Gfx& gfx, ScenePipelines& set);
+
+// A pipeline with the state of the mesh pipeline (opaque) or of the
+// transparent one (blended) but another module's fragment entry: material
+// shaders (`fs_main`), the volume pre-pass.
+struct MeshPipelineInputs {
+    VkShaderModule vertex_module = VK_NULL_HANDLE;
+    VkShaderModule fragment_module = VK_NULL_HANDLE;
+    const char* vertex_entry = "vs_mesh";
+    const char* fragment_entry = "fs_main";
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+    bool instanced = false;
+    bool blended = false;
+};
+Result<VkPipeline> create_mesh_pipeline(const zuv_graphics::Gfx& gfx, const MeshPipelineInputs& in);
+
+}  // namespace zuv_render

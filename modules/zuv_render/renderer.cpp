@@ -1,0 +1,385 @@
+#include "zuv_render/renderer.hpp"
+
+#include <cstring>
+
+#include "zuv_base/log.hpp"
+#include "zuv_render/builtin_shader.hpp"
+#include "zuv_render/shape_mesh.hpp"
+
+namespace zuv_render {
+
+using zuv_graphics::vk_fail;
+using zuv_graphics::vk_struct;
+
+VkBufferUsageFlags mesh_vertex_usage(bool ray_tracing) {
+    VkBufferUsageFlags usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+    if (ray_tracing) {
+        usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT |
+                 VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR;
+    }
+    return usage;
+}
+
+VkBufferUsageFlags mesh_index_usage(bool ray_tracing) {
+    VkBufferUsageFlags usage = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+    if (ray_tracing) {
+        usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT |
+                 VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR;
+    }
+    return usage;
+}
+
+Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices, std::uint32_t vertex_count,
+                            std::span<const std::uint32_t> indices, std::string_view label, bool ray_tracing) {
+    GpuMesh mesh;
+    auto vb = gfx.upload_bytes(mesh_vertex_usage(ray_tracing), vertices, label);
+    if (!vb) return std::unexpected(std::move(vb.error()));
+    auto ib = gfx.upload_buffer(mesh_index_usage(ray_tracing), indices, label);
+    if (!ib) {
+        gfx.destroy_buffer(*vb);
+        return std::unexpected(std::move(ib.error()));
+    }
+    mesh.vertex = std::move(*vb);
+    mesh.index = std::move(*ib);
+    mesh.vertex_count = vertex_count;
+    mesh.index_count = static_cast<std::uint32_t>(indices.size());
+    return mesh;
+}
+
+void destroy_mesh(const Gfx& gfx, GpuMesh& mesh) {
+    gfx.destroy_buffer(mesh.vertex);
+    gfx.destroy_buffer(mesh.index);
+}
+
+Result<std::vector<VkDescriptorSet>> allocate_descriptor_sets(const Gfx& gfx, VkDescriptorPool pool,
+                                                              VkDescriptorSetLayout layout, std::uint32_t count) {
+    if (count == 0) return std::vector<VkDescriptorSet>{};
+    std::vector<VkDescriptorSetLayout> layouts(count, layout);
+    auto info = vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    info.descriptorPool = pool;
+    info.descriptorSetCount = count;
+    info.pSetLayouts = layouts.data();
+    std::vector<VkDescriptorSet> sets(count, VK_NULL_HANDLE);
+    ZUV_VK_TRY(gfx.vk.AllocateDescriptorSets(gfx.device, &info, sets.data()));
+    return sets;
+}
+
+namespace {
+
+Result<VkDescriptorSetLayout> make_set_layout(const Gfx& gfx,
+                                              std::initializer_list<std::pair<VkDescriptorType, VkShaderStageFlags>> bindings) {
+    std::vector<VkDescriptorSetLayoutBinding> list;
+    std::uint32_t n = 0;
+    for (const auto& [type, stages] : bindings) {
+        VkDescriptorSetLayoutBinding b{};
+        b.binding = n++;
+        b.descriptorType = type;
+        b.descriptorCount = 1;
+        b.stageFlags = stages;
+        list.push_back(b);
+    }
+    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    info.bindingCount = static_cast<std::uint32_t>(list.size());
+    info.pBindings = list.data();
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreateDescriptorSetLayout(gfx.device, &info, nullptr, &layout));
+    return layout;
+}
+
+constexpr VkShaderStageFlags kVF = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkShaderStageFlags kF = VK_SHADER_STAGE_FRAGMENT_BIT;
+
+}  // namespace
+
+Renderer::Renderer()
+    : material_shaders(CheckClock::now()), textures(CheckClock::now()) {}
+
+Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    if (auto made = renderer->init(gfx); !made) {
+        // Whatever was made before the failing step is not reused.
+        renderer->destroy(gfx);
+        return std::unexpected(std::move(made.error()));
+    }
+    return renderer;
+}
+
+Result<void> Renderer::init(const Gfx& gfx) {
+    // 1. The program, specialised for the device; one module for every entry.
+    // The ray-query form needs the scene's acceleration structure in the
+    // frame set, which belongs to the ray-tracing path this renderer does
+    // not build yet, so the plain form is compiled on every device.
+    const std::string text = specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, false);
+    auto module = gfx.create_shader_module(text, kBuiltinLabel);
+    if (!module) return std::unexpected(std::move(module.error()));
+    builtin_module = *module;
+
+    // 2. Set layouts: frame, texture, grass, water. The acceleration-structure
+    // binding of the frame set and the ray set belong to the ray-tracing
+    // paths, which this renderer does not build.
+    auto frame_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
+                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
+    if (!frame_layout) return std::unexpected(std::move(frame_layout.error()));
+    frame_set_layout = *frame_layout;
+    auto texture_layout =
+        make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}, {VK_DESCRIPTOR_TYPE_SAMPLER, kF}});
+    if (!texture_layout) return std::unexpected(std::move(texture_layout.error()));
+    texture_set_layout = *texture_layout;
+    auto grass_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_SHADER_STAGE_VERTEX_BIT}});
+    if (!grass_layout) return std::unexpected(std::move(grass_layout.error()));
+    grass_set_layout = *grass_layout;
+    auto water_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF},
+                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF},
+                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
+    if (!water_layout) return std::unexpected(std::move(water_layout.error()));
+    water_set_layout = *water_layout;
+
+    // 3. The pipeline layout shared by every built-in and material pipeline.
+    const VkDescriptorSetLayout sets[] = {frame_set_layout, texture_set_layout, water_set_layout, grass_set_layout};
+    VkPushConstantRange push{kVF, 0, sizeof(Push)};
+    auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    pli.setLayoutCount = 4;
+    pli.pSetLayouts = sets;
+    pli.pushConstantRangeCount = 1;
+    pli.pPushConstantRanges = &push;
+    ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &pipeline_layout));
+
+    // 4. Pool and sampler.
+    const VkDescriptorPoolSize sizes[] = {
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1}, {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 608},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, 512},          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 514},
+        {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 4},      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
+    };
+    auto dpi = vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+    dpi.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+    dpi.maxSets = 1056;
+    dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes));
+    dpi.pPoolSizes = sizes;
+    ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &descriptor_pool));
+
+    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+    si.magFilter = VK_FILTER_LINEAR;
+    si.minFilter = VK_FILTER_LINEAR;
+    si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    si.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    si.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    si.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    si.mipLodBias = 0.0f;
+    si.anisotropyEnable = VK_FALSE;
+    si.compareEnable = VK_FALSE;
+    si.minLod = 0.0f;
+    si.maxLod = 1000.0f;
+    si.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    si.unnormalizedCoordinates = VK_FALSE;
+    ZUV_VK_TRY(gfx.vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
+
+    // 5. Frame uniforms.
+    auto uniforms = gfx.create_buffer(kFrameUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                      zuv_graphics::MemoryPlacement::Upload, "frame uniforms", false);
+    if (!uniforms) return std::unexpected(std::move(uniforms.error()));
+    frame_uniforms = std::move(*uniforms);
+
+    // 6. The frame set, binding 0.
+    auto frame_sets = allocate_descriptor_sets(gfx, descriptor_pool, frame_set_layout, 1);
+    if (!frame_sets) return std::unexpected(std::move(frame_sets.error()));
+    frame_set = frame_sets->front();
+    VkDescriptorBufferInfo bi{frame_uniforms.handle, 0, sizeof(Frame)};
+    auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+    write.dstSet = frame_set;
+    write.dstBinding = 0;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+    write.pBufferInfo = &bi;
+    gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+
+    // 7. The seven built-in shapes.
+    ray_tracing_buffers = gfx.ray_tracing_pipeline;
+    for (std::uint8_t kind = 0; kind <= 6; ++kind) {
+        ShapeMesh shape = build_shape_mesh(kind);
+        const auto name = zuv_gamesys::builtin_mesh_names[kind];
+        auto mesh = upload_mesh(gfx, std::as_bytes(std::span(shape.vertices)),
+                                static_cast<std::uint32_t>(shape.vertices.size()), shape.indices, name,
+                                ray_tracing_buffers);
+        if (!mesh) return std::unexpected(std::move(mesh.error()));
+        shape_meshes.emplace(static_cast<BuiltinMesh>(kind), std::move(*mesh));
+    }
+
+    // 9. The white texture.
+    const std::byte white[4] = {std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
+    auto texture = gfx.create_texture(1, 1, white, true, "white");
+    if (!texture) return std::unexpected(std::move(texture.error()));
+    white_texture = std::move(*texture);
+
+    // 10. Capabilities the frame code reads.
+    sample_count = gfx.msaa_samples;
+    ray_pipeline_absent = true;
+    fill_mode_non_solid = gfx.fill_mode_non_solid;
+
+    // 11. The white texture set.
+    auto set = create_texture_set(gfx, white_texture.view);
+    if (!set) return std::unexpected(std::move(set.error()));
+    white_texture_set = *set;
+    return {};
+}
+
+Result<const ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uint32_t format) {
+    if (auto found = scene_pipeline_sets.find(format); found != scene_pipeline_sets.end()) return &found->second;
+    ScenePipelineInputs in;
+    in.module = builtin_module;
+    in.layout = pipeline_layout;
+    in.format = static_cast<VkFormat>(format);
+    in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+    in.fill_mode_non_solid = fill_mode_non_solid;
+    auto set = create_scene_pipelines(gfx, in);
+    if (!set) return std::unexpected(std::move(set.error()));
+    auto [it, inserted] = scene_pipeline_sets.emplace(format, std::move(*set));
+    return &it->second;
+}
+
+Result<VkDescriptorSet> Renderer::create_texture_set(const Gfx& gfx, VkImageView view) {
+    auto sets = allocate_descriptor_sets(gfx, descriptor_pool, texture_set_layout, 1);
+    if (!sets) return std::unexpected(std::move(sets.error()));
+    VkDescriptorSet set = sets->front();
+    VkDescriptorImageInfo image{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkDescriptorImageInfo samp{sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+    VkWriteDescriptorSet writes[2];
+    writes[0] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+    writes[0].dstSet = set;
+    writes[0].dstBinding = 0;
+    writes[0].descriptorCount = 1;
+    writes[0].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    writes[0].pImageInfo = &image;
+    writes[1] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+    writes[1].dstSet = set;
+    writes[1].dstBinding = 1;
+    writes[1].descriptorCount = 1;
+    writes[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+    writes[1].pImageInfo = &samp;
+    gfx.vk.UpdateDescriptorSets(gfx.device, 2, writes, 0, nullptr);
+    return set;
+}
+
+const LoadedModel* Renderer::model_for_path(const ProjectResources& resources, std::string_view path) const {
+    return imported_models.model_for_path(resources, path);
+}
+
+void Renderer::clear_material_pipelines(MaterialShader& material, const Gfx& gfx) {
+    auto destroy = [&](VkPipeline p) {
+        if (p) gfx.vk.DestroyPipeline(gfx.device, p, nullptr);
+    };
+    for (auto* table : {&material.mesh, &material.instanced}) {
+        for (auto& [format, pair] : *table) {
+            if (!pair) continue;
+            destroy(pair->opaque);
+            destroy(pair->blended);
+        }
+        table->clear();
+    }
+    for (auto& [format, pipeline] : material.grass) {
+        if (pipeline) destroy(*pipeline);
+    }
+    material.grass.clear();
+    if (VkShaderModule module = std::exchange(material.module, VK_NULL_HANDLE)) {
+        gfx.vk.DestroyShaderModule(gfx.device, module, nullptr);
+    }
+}
+
+void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
+    if (targets.msaa_color) gfx.destroy_image(*targets.msaa_color);
+    gfx.destroy_image(targets.depth);
+    if (targets.water_radiance) gfx.destroy_image(*targets.water_radiance);
+    if (targets.water_set && descriptor_pool) {
+        gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool, 1, &targets.water_set);
+    }
+    targets.water_set = VK_NULL_HANDLE;
+}
+
+void Renderer::release_retired_targets(const Gfx& gfx, bool all) {
+    // Two frames are in flight: once the view-frame counter has moved two
+    // past the eviction, the command buffer that used the set has finished.
+    std::erase_if(retired_targets, [&](RetiredTargets& r) {
+        if (!all && view_frames < r.retired + 2) return false;
+        destroy_scene_targets(gfx, r.targets);
+        return true;
+    });
+}
+
+void Renderer::destroy(const Gfx& gfx) {
+    // 1. Nothing submitted may still use what goes below.
+    if (gfx.device) gfx.vk.DeviceWaitIdle(gfx.device);
+
+    // 2-7. Shadow volumes, ray tracing and post-processing are not built by
+    // this renderer; nothing to release for them.
+
+    // 8. Shadow-map targets.
+    if (shadow_map_targets) {
+        gfx.destroy_image(shadow_map_targets->depth);
+        gfx.destroy_image(shadow_map_targets->compatibility);
+        shadow_map_targets.reset();
+    }
+
+    // 10. Material shaders.
+    for (auto& [path, entry] : material_shaders.entries()) {
+        if (entry.shader) clear_material_pipelines(*entry.shader, gfx);
+    }
+    material_shaders.entries().clear();
+
+    // 11. Scene pipelines.
+    for (auto& [format, set] : scene_pipeline_sets) destroy_scene_pipelines(gfx, set);
+    scene_pipeline_sets.clear();
+
+    // 12. Mesh and texture caches.
+    for (auto& [entity, entry] : terrain_meshes) destroy_mesh(gfx, entry.mesh);
+    terrain_meshes.clear();
+    for (auto& [entity, entry] : grass_heights) gfx.destroy_buffer(entry.heights);
+    grass_heights.clear();
+    for (auto& [entity, entry] : deformed_meshes) destroy_mesh(gfx, entry.mesh);
+    deformed_meshes.clear();
+    for (RetiredMesh& retired : retired_meshes) destroy_mesh(gfx, retired.mesh);
+    retired_meshes.clear();
+    for (auto& [path, entry] : imported_models.entries()) {
+        if (entry.loaded) destroy_mesh(gfx, entry.loaded->mesh);
+    }
+    imported_models.entries().clear();
+    for (auto& [kind, mesh] : shape_meshes) destroy_mesh(gfx, mesh);
+    shape_meshes.clear();
+    for (auto& [path, cached] : textures.textures()) gfx.destroy_image(cached.texture.image);
+    textures.textures().clear();
+
+    // 13. The white texture.
+    gfx.destroy_image(white_texture);
+
+    // 14. Scene targets, also those retired and not yet released. Their
+    // descriptor sets go with the pool.
+    for (SceneTargets& targets : scene_targets) {
+        targets.water_set = VK_NULL_HANDLE;
+        destroy_scene_targets(gfx, targets);
+    }
+    scene_targets.clear();
+    for (RetiredTargets& retired : retired_targets) {
+        retired.targets.water_set = VK_NULL_HANDLE;
+        destroy_scene_targets(gfx, retired.targets);
+    }
+    retired_targets.clear();
+
+    // 15. Frame uniforms and instance buffers.
+    gfx.destroy_buffer(frame_uniforms);
+    for (auto& slot : instance_buffers) {
+        if (slot) gfx.destroy_buffer(*slot);
+        slot.reset();
+    }
+
+    // 16. Sampler, pool (with every set still allocated from it), layouts,
+    // the built-in module.
+    auto& vk = gfx.vk;
+    if (sampler) vk.DestroySampler(gfx.device, std::exchange(sampler, VK_NULL_HANDLE), nullptr);
+    if (descriptor_pool) vk.DestroyDescriptorPool(gfx.device, std::exchange(descriptor_pool, VK_NULL_HANDLE), nullptr);
+    frame_set = white_texture_set = VK_NULL_HANDLE;
+    if (pipeline_layout) vk.DestroyPipelineLayout(gfx.device, std::exchange(pipeline_layout, VK_NULL_HANDLE), nullptr);
+    for (VkDescriptorSetLayout* layout : {&frame_set_layout, &texture_set_layout, &water_set_layout, &grass_set_layout}) {
+        if (*layout) vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(*layout, VK_NULL_HANDLE), nullptr);
+    }
+    if (builtin_module) vk.DestroyShaderModule(gfx.device, std::exchange(builtin_module, VK_NULL_HANDLE), nullptr);
+}
+
+}  // namespace zuv_render

@@ -1,0 +1,263 @@
+#pragma once
+// The program's scene renderer on the GPU. Renderer::create builds what does
+// not depend on the scene (the built-in shader module, descriptor-set and
+// pipeline layouts, the descriptor pool, the shared sampler, the frame
+// uniform buffer, the seven built-in shape meshes and a 1 x 1 white
+// texture); pipelines, targets and the world's meshes and files are made on
+// demand and cached.
+//
+// Per frame the caller runs prepare_frame once, then render_view once per
+// view into the frame's one command buffer, then submits. The renderer owns
+// every GPU object it creates and releases them in destroy(), which must run
+// before the Gfx goes. It borrows the Gfx for every call and never keeps it.
+//
+// Main thread only.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+#include "zuv_base/math.hpp"
+#include "zuv_ecs/entity.hpp"
+#include "zuv_ecs/world.hpp"
+#include "zuv_graphics/gfx.hpp"
+#include "zuv_render/draw_list.hpp"
+#include "zuv_render/file_caches.hpp"
+#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render/gpu_records.hpp"
+#include "zuv_render/pipelines.hpp"
+
+namespace zuv_render {
+
+using zuv_base::Result;
+using zuv_graphics::Buffer;
+using zuv_graphics::Gfx;
+using zuv_graphics::Image;
+
+// Vertex and index buffer (u32 indices) of one drawable mesh.
+struct GpuMesh {
+    Buffer vertex;
+    Buffer index;
+    std::uint32_t index_count = 0;
+    std::uint32_t vertex_count = 0;
+};
+
+// The colour target of one view, borrowed for one render_view call. The
+// image is in COLOR_ATTACHMENT_OPTIMAL before and after the call.
+struct ViewTarget {
+    VkImage image = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t format = VK_FORMAT_UNDEFINED;  // pipelines are made per colour format
+};
+
+// What the scene pass learns about the view's shadow map.
+struct ShadowMapView {
+    bool drawn = false;
+    Mat4 light_view_proj{};
+    std::uint32_t selector = 0;  // 1 the sun, 2 + i extra light i
+};
+
+inline constexpr std::uint32_t kShadowMapSize = 2048;
+inline constexpr VkDeviceSize kFrameUniformsSize = 24576;
+inline constexpr VkDeviceSize kFrameSlotStride = 1024;
+inline constexpr VkDeviceSize kShadowFrameBase = 8192;
+inline constexpr VkDeviceSize kVolumeFrameBase = 16384;
+inline constexpr std::uint32_t kViewSlots = 8;
+inline constexpr std::size_t kMaxSceneTargets = 3;
+
+struct ShadowMapTargets {
+    Image depth;          // "scene shadow map", D32_SFLOAT, kept in SHADER_READ_ONLY_OPTIMAL between views
+    Image compatibility;  // "scene shadow compatibility target", R16G16B16A16_SFLOAT
+};
+
+// The images one scene pass draws into besides the colour target.
+struct SceneTargets {
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool has_water = false;
+    std::optional<Image> msaa_color;  // only with more than one sample
+    Image depth;
+    std::optional<Image> water_radiance;  // only with the ray pipeline state
+    VkDescriptorSet water_set = VK_NULL_HANDLE;
+    // The renderer's view-frame counter when a view last drew with the set.
+    std::uint64_t last_used = 0;
+};
+
+// A target set evicted while a command buffer not yet finished may still
+// use it; released once that frame is surely done.
+struct RetiredTargets {
+    SceneTargets targets;
+    std::uint64_t retired = 0;  // view-frame counter at eviction
+};
+
+struct TerrainMeshEntry {
+    std::uint64_t hash = 0;
+    GpuMesh mesh;
+};
+
+struct GrassHeightsEntry {
+    std::uint64_t hash = 0;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    Buffer heights;
+};
+
+struct DeformedMeshEntry {
+    GpuMesh mesh;
+    std::uint64_t version = 0;
+    bool coloured = false;  // TerrainVertex records with per-vertex colour
+};
+
+struct RetiredMesh {
+    std::uint64_t frame = 0;
+    GpuMesh mesh;
+};
+
+struct MaterialPipelinePair {
+    VkPipeline opaque = VK_NULL_HANDLE;
+    VkPipeline blended = VK_NULL_HANDLE;
+};
+
+// A custom material shader and its pipelines per colour format; an empty
+// optional is a failure mark (reported once, not retried).
+struct MaterialShader {
+    VkShaderModule module = VK_NULL_HANDLE;
+    std::map<std::uint32_t, std::optional<MaterialPipelinePair>> mesh;
+    std::map<std::uint32_t, std::optional<MaterialPipelinePair>> instanced;
+    std::map<std::uint32_t, std::optional<VkPipeline>> grass;
+};
+
+struct GpuTexture {
+    Image image;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+};
+
+class Renderer {
+  public:
+    static Result<std::unique_ptr<Renderer>> create(const Gfx& gfx);
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    ~Renderer() = default;  // GPU objects go in destroy()
+
+    // Brings the GPU copies of the world up to date: terrain meshes, grass
+    // heights, deformed meshes, retired meshes, material shaders, imported
+    // models and textures. Records no commands; failures are logged or put
+    // on the Console.
+    void prepare_frame(const Gfx& gfx, World& world);
+
+    // Records one view into `cmd` (recording, no rendering active, target in
+    // COLOR_ATTACHMENT_OPTIMAL). `frame_index` must change every frame.
+    Result<void> render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                             const ViewTarget& target, const CameraView& view, const World& world);
+
+    // The scene pass of one view; the index of the SceneTargets it drew with.
+    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                          const ViewTarget& target, const CameraView& view, const World& world,
+                                          bool keep_depth, const ShadowMapView& shadow);
+
+    // The built-in pipelines of a colour format, made on first use.
+    Result<const ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
+
+    // A new set-1 descriptor set: the image view and the shared sampler.
+    Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
+
+    // The loaded imported model of a project path, or none. Never loads.
+    const LoadedModel* model_for_path(const ProjectResources& resources, std::string_view path) const;
+
+    // Releases everything; the renderer must not be used afterwards.
+    void destroy(const Gfx& gfx);
+
+    // Destroys the pipelines and the module of a material shader, keeping
+    // the (emptied) tables.
+    static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
+
+    // ---- state, by role ----
+    VkShaderModule builtin_module = VK_NULL_HANDLE;
+    VkDescriptorSetLayout frame_set_layout = VK_NULL_HANDLE;
+    VkDescriptorSetLayout texture_set_layout = VK_NULL_HANDLE;
+    VkDescriptorSetLayout water_set_layout = VK_NULL_HANDLE;
+    VkDescriptorSetLayout grass_set_layout = VK_NULL_HANDLE;
+    VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+    VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;
+    VkSampler sampler = VK_NULL_HANDLE;
+    Buffer frame_uniforms;
+    VkDescriptorSet frame_set = VK_NULL_HANDLE;
+    std::uint32_t sample_count = 1;
+    bool ray_pipeline_absent = true;
+    bool fill_mode_non_solid = false;
+    bool ray_tracing_buffers = false;  // mesh buffers also get device-address usages
+
+    std::map<BuiltinMesh, GpuMesh> shape_meshes;
+    std::map<std::uint32_t, ScenePipelines> scene_pipeline_sets;
+    Image white_texture;
+    VkDescriptorSet white_texture_set = VK_NULL_HANDLE;
+
+    // Project files (filled by prepare_frame).
+    MaterialShaderCache<MaterialShader> material_shaders;
+    ImportedModelCache<GpuMesh> imported_models;
+    TextureCache<GpuTexture> textures;
+
+    // World meshes (filled by prepare_frame).
+    std::map<Entity, TerrainMeshEntry> terrain_meshes;
+    std::map<Entity, GrassHeightsEntry> grass_heights;
+    std::map<Entity, DeformedMeshEntry> deformed_meshes;
+    std::vector<RetiredMesh> retired_meshes;
+    std::uint64_t frame_counter = 0;
+
+    // One "draw instances" buffer per view slot, grown to powers of two.
+    std::array<std::optional<Buffer>, kViewSlots> instance_buffers;
+
+    // View recording.
+    std::optional<ShadowMapTargets> shadow_map_targets;
+    std::vector<SceneTargets> scene_targets;  // creation order, at most three
+    std::vector<RetiredTargets> retired_targets;
+    std::optional<std::uint64_t> view_frame_index;
+    std::uint32_t view_count = 0;
+    std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
+
+  private:
+    Renderer();
+    Result<void> init(const Gfx& gfx);
+    void release_retired_targets(const Gfx& gfx, bool all);
+    void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
+    Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
+                                          std::uint32_t height, bool has_water);
+    void ensure_material_pipelines(const Gfx& gfx, std::uint32_t format);
+    void ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format);
+
+    // Frame preparation steps.
+    void prepare_terrain_meshes(const Gfx& gfx, const World& world);
+    void prepare_grass_heights(const Gfx& gfx, const World& world);
+    void release_old_retired_meshes(const Gfx& gfx);
+    void prepare_deformed_meshes(const Gfx& gfx, const World& world);
+    void prepare_project_files(const Gfx& gfx, World& world);
+
+    Result<ShadowMapView> record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                            const CameraView& view, const World& world);
+};
+
+// Usage bits of mesh vertex and index buffers.
+VkBufferUsageFlags mesh_vertex_usage(bool ray_tracing);
+VkBufferUsageFlags mesh_index_usage(bool ray_tracing);
+
+// Uploads a mesh; on failure nothing stays allocated.
+Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices, std::uint32_t vertex_count,
+                            std::span<const std::uint32_t> indices, std::string_view label, bool ray_tracing);
+void destroy_mesh(const Gfx& gfx, GpuMesh& mesh);
+
+// vkAllocateDescriptorSets for `count` sets of one layout; an empty list
+// without a device call when count is 0.
+Result<std::vector<VkDescriptorSet>> allocate_descriptor_sets(const Gfx& gfx, VkDescriptorPool pool,
+                                                              VkDescriptorSetLayout layout, std::uint32_t count);
+
+}  // namespace zuv_render

@@ -1,0 +1,595 @@
+// Renderer::record_scene_pass: the scene of one view drawn into its colour
+// target with a depth buffer and optional multisampling: backdrop, opaque
+// batches, grass, terrain, the editor grid, then (after a split when water
+// is in view, so that water can read the scene depth) the blended batches.
+
+#include <bit>
+#include <cmath>
+
+#include "zuv_base/log.hpp"
+#include "zuv_gamesys/terrain.hpp"
+#include "zuv_render/matrix_ops.hpp"
+#include "zuv_render/picking.hpp"
+#include "zuv_render/renderer.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_render {
+
+using zuv_gamesys::terrain::Terrain;
+using zuv_graphics::MemoryPlacement;
+using zuv_graphics::vk_struct;
+
+namespace {
+
+constexpr VkShaderStageFlags kPushStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+
+bool is_water(const DrawItem& item) { return std::holds_alternative<WaterKey>(item.mesh); }
+
+Vec4 linear_clear(Vec4 c) { return {srgb_to_linear(c.x), srgb_to_linear(c.y), srgb_to_linear(c.z), c.w}; }
+
+float nearest(float v) { return std::round(v); }  // halves away from zero
+
+struct DrawRange {
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;
+};
+
+// The index range of a draw, or none when it would read past the mesh's
+// indices.
+std::optional<DrawRange> checked_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
+                                       std::uint32_t mesh_indices) {
+    const std::uint32_t count = index_count.value_or(mesh_indices);
+    if (first > mesh_indices || count > mesh_indices - first || count == 0) return std::nullopt;
+    return DrawRange{count, first};
+}
+
+VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout, VkAttachmentLoadOp load,
+                                     VkAttachmentStoreOp store) {
+    auto a = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    a.imageView = view;
+    a.imageLayout = layout;
+    a.loadOp = load;
+    a.storeOp = store;
+    return a;
+}
+
+}  // namespace
+
+Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
+                                                std::uint32_t height, bool has_water) {
+    for (std::size_t i = 0; i < scene_targets.size(); ++i) {
+        SceneTargets& t = scene_targets[i];
+        if (t.format == format && t.width == width && t.height == height && t.has_water == has_water) {
+            t.last_used = view_frames;
+            return i;
+        }
+    }
+    if (scene_targets.size() >= kMaxSceneTargets) {
+        // The oldest set that no view of this frame drew with goes at once
+        // (after the GPU has finished earlier frames). A set this frame's
+        // command buffer already uses must outlive that command buffer: it
+        // is retired and released two frames later.
+        auto victim = std::find_if(scene_targets.begin(), scene_targets.end(),
+                                   [&](const SceneTargets& t) { return t.last_used != view_frames; });
+        if (victim != scene_targets.end()) {
+            gfx.vk.DeviceWaitIdle(gfx.device);
+            destroy_scene_targets(gfx, *victim);
+            scene_targets.erase(victim);
+        } else {
+            retired_targets.push_back({std::move(scene_targets.front()), view_frames});
+            scene_targets.erase(scene_targets.begin());
+        }
+    }
+
+    SceneTargets t;
+    t.format = format;
+    t.width = width;
+    t.height = height;
+    t.has_water = has_water;
+    t.last_used = view_frames;
+    auto release = [&] { destroy_scene_targets(gfx, t); };
+    const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
+    if (sample_count > 1) {
+        VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+        if (!has_water) usage |= VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT;
+        auto msaa = gfx.create_image(width, height, format, usage, samples, "msaa color");
+        if (!msaa) return std::unexpected(std::move(msaa.error()));
+        t.msaa_color = std::move(*msaa);
+    }
+    auto depth = gfx.create_image(width, height, kSceneDepthFormat,
+                                  VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, samples,
+                                  "depth");
+    if (!depth) {
+        release();
+        return std::unexpected(std::move(depth.error()));
+    }
+    t.depth = std::move(*depth);
+    // No "water ray radiance" image: the ray pipeline state is not built.
+    auto sets = allocate_descriptor_sets(gfx, descriptor_pool, water_set_layout, 1);
+    if (!sets) {
+        release();
+        return std::unexpected(std::move(sets.error()));
+    }
+    t.water_set = sets->front();
+    const VkDescriptorImageInfo images[3] = {
+        {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+    };
+    VkWriteDescriptorSet writes[3];
+    for (std::uint32_t b = 0; b < 3; ++b) {
+        writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+        writes[b].dstSet = t.water_set;
+        writes[b].dstBinding = b;
+        writes[b].descriptorCount = 1;
+        writes[b].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        writes[b].pImageInfo = &images[b];
+    }
+    gfx.vk.UpdateDescriptorSets(gfx.device, 3, writes, 0, nullptr);
+    scene_targets.push_back(std::move(t));
+    return scene_targets.size() - 1;
+}
+
+void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
+    for (auto& [path, entry] : material_shaders.entries()) {
+        if (!entry.shader || !entry.shader->module) continue;
+        MaterialShader& material = *entry.shader;
+        for (bool instanced : {false, true}) {
+            auto& table = instanced ? material.instanced : material.mesh;
+            if (table.contains(format)) continue;
+            MeshPipelineInputs in;
+            in.vertex_module = builtin_module;
+            in.fragment_module = material.module;
+            in.vertex_entry = instanced ? "vs_instanced" : "vs_mesh";
+            in.fragment_entry = "fs_main";
+            in.layout = pipeline_layout;
+            in.format = static_cast<VkFormat>(format);
+            in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+            in.instanced = instanced;
+            auto opaque = create_mesh_pipeline(gfx, in);
+            Result<VkPipeline> blended = std::unexpected(zuv_base::Error("not created"));
+            if (opaque) {
+                in.blended = true;
+                blended = create_mesh_pipeline(gfx, in);
+                if (!blended) gfx.vk.DestroyPipeline(gfx.device, *opaque, nullptr);
+            }
+            if (!opaque || !blended) {
+                const zuv_base::Error& error = opaque ? blended.error() : opaque.error();
+                zuv_base::log_error(kRenderLogTarget, "{}material shader {}: {}", instanced ? "instanced " : "", path,
+                                    error.text());
+                table.emplace(format, std::nullopt);
+            } else {
+                table.emplace(format, MaterialPipelinePair{*opaque, *blended});
+            }
+        }
+    }
+}
+
+void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format) {
+    auto grass = world.storage<TerrainGrass>();
+    if (!grass) return;
+    for (auto [entity, record] : *grass) {
+        auto found = material_shaders.entries().find(record.shader);
+        if (found == material_shaders.entries().end() || !found->second.shader) continue;
+        MaterialShader& material = *found->second.shader;
+        if (!material.module || material.grass.contains(format)) continue;
+        zuv_graphics::PipelineDesc desc;
+        desc.vertex_module = builtin_module;
+        desc.vertex_entry = "vs_terrain_grass";
+        desc.fragment_entry = "fs_main";
+        desc.layout = pipeline_layout;
+        desc.color_format = static_cast<VkFormat>(format);
+        desc.depth_format = kSceneDepthFormat;
+        desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+        desc.depth_test = true;
+        desc.depth_write = true;
+        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
+                                                               material.module);
+        if (!pipeline) {
+            zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
+                                pipeline.error().text());
+            material.grass.emplace(format, std::nullopt);
+        } else {
+            material.grass.emplace(format, *pipeline);
+        }
+    }
+}
+
+namespace {
+
+// Everything one batch needs, by reference.
+struct BatchContext {
+    const Gfx& gfx;
+    VkCommandBuffer cmd;
+    const CameraView& view;
+    const ScenePipelines& pipelines;
+    const Renderer& renderer;
+    const ProjectResources* project;
+    std::uint32_t format;
+    std::span<const DrawInstance> instances;
+    const Buffer* instance_buffer;  // null unless filled this frame
+};
+
+const GpuMesh* find_mesh(const BatchContext& ctx, const MeshKey& key, bool& coloured) {
+    coloured = false;
+    if (const auto* b = std::get_if<BuiltinKey>(&key)) {
+        auto found = ctx.renderer.shape_meshes.find(b->kind);
+        return found == ctx.renderer.shape_meshes.end() ? nullptr : &found->second;
+    }
+    if (const auto* imported = std::get_if<ImportedKey>(&key)) {
+        if (!ctx.project) return nullptr;
+        const auto* loaded = ctx.renderer.imported_models.find_loaded(*ctx.project, imported->path);
+        return loaded ? &loaded->mesh : nullptr;
+    }
+    if (const auto* d = std::get_if<DeformedKey>(&key)) {
+        auto found = ctx.renderer.deformed_meshes.find(d->entity);
+        if (found == ctx.renderer.deformed_meshes.end()) return nullptr;
+        coloured = found->second.coloured;
+        return &found->second.mesh;
+    }
+    return nullptr;
+}
+
+void push(const BatchContext& ctx, const DrawInstance& record) {
+    ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout, kPushStages, 0, sizeof(Push), &record);
+}
+
+void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
+    const auto& vk = ctx.gfx.vk;
+    auto bind = [&](VkPipeline pipeline) {
+        if (pipeline == memo) return;
+        vk.CmdBindPipeline(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        memo = pipeline;
+    };
+    const std::span<const DrawInstance> run = ctx.instances.subspan(batch.first_instance, batch.instance_count);
+    const bool filled = ctx.instance_buffer != nullptr;
+    const VkDeviceSize zero = 0;
+
+    if (std::holds_alternative<WaterKey>(batch.mesh)) {
+        if (batch.instance_count > 1 && filled) {
+            bind(ctx.pipelines.water_instanced);
+            vk.CmdBindVertexBuffers(ctx.cmd, 1, 1, &ctx.instance_buffer->handle, &zero);
+            vk.CmdDraw(ctx.cmd, kWaterVertexCount, batch.instance_count, 0, batch.first_instance);
+        } else {
+            bind(ctx.pipelines.water);
+            for (const DrawInstance& record : run) {
+                push(ctx, record);
+                vk.CmdDraw(ctx.cmd, kWaterVertexCount, 1, 0, 0);
+            }
+        }
+        return;
+    }
+
+    bool coloured = false;
+    const GpuMesh* mesh = find_mesh(ctx, batch.mesh, coloured);
+    if (!mesh) return;
+    // A coloured deformed mesh is drawn whole (its index count is the
+    // coloured vertices'); other ranges must stay inside the mesh.
+    const auto range = checked_range(coloured ? std::nullopt : batch.index_count, coloured ? 0 : batch.first_index,
+                                     mesh->index_count);
+    if (!range) return;
+
+    const bool wire = ctx.view.wireframe;
+    const auto kind = batch.material_kind;
+    bool instanced = batch.instance_count > 1 && filled && kind != MaterialKind::TerrainShaded;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    switch (kind) {
+        case MaterialKind::Opaque:
+            if (instanced) {
+                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire_instanced : ctx.pipelines.instanced;
+            } else {
+                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire : ctx.pipelines.mesh;
+            }
+            break;
+        case MaterialKind::Blended:
+            pipeline = instanced ? ctx.pipelines.transparent_instanced : ctx.pipelines.transparent;
+            break;
+        case MaterialKind::Sprite: pipeline = instanced ? ctx.pipelines.sprite_instanced : ctx.pipelines.sprite; break;
+        case MaterialKind::TerrainShaded:
+            pipeline = wire && ctx.pipelines.terrain_wire ? *ctx.pipelines.terrain_wire : ctx.pipelines.terrain;
+            break;
+    }
+    if (!batch.shader.empty() && !wire && (kind == MaterialKind::Opaque || kind == MaterialKind::Blended)) {
+        const auto* entry = ctx.renderer.material_shaders.find(batch.shader);
+        if (entry && entry->shader) {
+            const MaterialShader& material = *entry->shader;
+            auto single = material.mesh.find(ctx.format);
+            if (single != material.mesh.end() && single->second) {
+                const bool opaque = kind == MaterialKind::Opaque;
+                pipeline = opaque ? single->second->opaque : single->second->blended;
+                if (instanced) {
+                    auto multi = material.instanced.find(ctx.format);
+                    if (multi != material.instanced.end() && multi->second) {
+                        pipeline = opaque ? multi->second->opaque : multi->second->blended;
+                    } else {
+                        instanced = false;
+                    }
+                }
+            }
+        }
+    }
+    bind(pipeline);
+
+    VkDescriptorSet texture_set = ctx.renderer.white_texture_set;
+    if (!batch.texture.empty()) {
+        if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
+    }
+    vk.CmdBindDescriptorSets(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, ctx.renderer.pipeline_layout, 1, 1,
+                             &texture_set, 0, nullptr);
+    vk.CmdBindVertexBuffers(ctx.cmd, 0, 1, &mesh->vertex.handle, &zero);
+    vk.CmdBindIndexBuffer(ctx.cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
+    if (instanced) {
+        vk.CmdBindVertexBuffers(ctx.cmd, 1, 1, &ctx.instance_buffer->handle, &zero);
+        vk.CmdDrawIndexed(ctx.cmd, range->count, batch.instance_count, range->first, 0, batch.first_instance);
+    } else {
+        for (const DrawInstance& record : run) {
+            push(ctx, record);
+            vk.CmdDrawIndexed(ctx.cmd, range->count, 1, range->first, 0, 0);
+        }
+    }
+}
+
+}  // namespace
+
+Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                                const ViewTarget& target, const CameraView& view,
+                                                const World& world, bool keep_depth, const ShadowMapView& shadow) {
+    const auto& vk = gfx.vk;
+    // 1-3. Pipelines of the format.
+    auto made = scene_pipelines(gfx, target.format);
+    if (!made) return std::unexpected(std::move(made.error()));
+    const ScenePipelines& pipelines = **made;
+    ensure_material_pipelines(gfx, target.format);
+    ensure_grass_pipelines(gfx, world, target.format);
+
+    // 4. Draw lists.
+    std::optional<ProjectResources> project;
+    if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
+    DrawSources sources;
+    sources.resources = project ? &*project : nullptr;
+    sources.models = &imported_models;
+    DrawLists lists = collect_draws(world, view, sources);
+    const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
+
+    // 5. Targets.
+    auto index = scene_targets_for(gfx, static_cast<VkFormat>(target.format), target.width, target.height, has_water);
+    if (!index) return std::unexpected(std::move(index.error()));
+    const SceneTargets& targets = scene_targets[*index];
+
+    // 6. Ray-traced water needs the ray pipeline state, which is not built.
+
+    // 7. Batches; the blended instances follow the opaque ones.
+    BatchedDraws opaque = batch_draw_items(lists.opaque, true);
+    BatchedDraws blended = batch_draw_items(lists.blended, false);
+    const auto opaque_instances = static_cast<std::uint32_t>(opaque.instances.size());
+    for (DrawBatch& batch : blended.batches) batch.first_instance += opaque_instances;
+    std::vector<DrawInstance> instances = std::move(opaque.instances);
+    instances.insert(instances.end(), blended.instances.begin(), blended.instances.end());
+
+    // 8. The slot's instance buffer, for the first four views of a frame.
+    const Buffer* instance_buffer = nullptr;
+    if (view_count <= 4 && !instances.empty()) {
+        const VkDeviceSize needed = instances.size() * sizeof(DrawInstance);
+        std::optional<Buffer>& held = instance_buffers[slot];
+        if (!held || held->size < needed) {
+            if (held) gfx.destroy_buffer(*held);
+            held.reset();
+            auto buffer = gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                            MemoryPlacement::Upload, "draw instances");
+            if (buffer) {
+                held = std::move(*buffer);
+            } else {
+                zuv_base::log_error(kRenderLogTarget, "draw instances: {}", buffer.error().text());
+            }
+        }
+        if (held) {
+            held->write_mapped(0, std::span<const DrawInstance>(instances));
+            instance_buffer = &*held;
+        }
+    }
+
+    // 9, 12. The view's frame uniforms.
+    Frame frame = build_frame_uniforms(world, view);
+    frame.ray_flags.y = 0.0f;
+    if (shadow.drawn) {
+        frame.shadow_view_proj = shadow.light_view_proj;
+        frame.light_dir.w = static_cast<float>(shadow.selector);
+    }
+    const VkDeviceSize frame_offset = slot * kFrameSlotStride;
+    frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
+
+    // 13. Clear colour, linear.
+    const Vec4 clear = linear_clear(view.clear_color);
+
+    // 14. Barriers; depth never survives from an earlier view.
+    const VkImage color_image = targets.msaa_color ? targets.msaa_color->image : target.image;
+    if (targets.msaa_color) {
+        gfx.transition_image(cmd, targets.msaa_color->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    }
+    gfx.transition_image(cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+
+    // 15. Begin rendering.
+    auto color_attachment = [&](VkAttachmentLoadOp load, bool split) {
+        VkRenderingAttachmentInfo a;
+        if (targets.msaa_color && !split) {
+            a = attachment(targets.msaa_color->view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load,
+                           VK_ATTACHMENT_STORE_OP_DONT_CARE);
+            a.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
+            a.resolveImageView = target.view;
+            a.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        } else {
+            a = attachment(targets.msaa_color ? targets.msaa_color->view : target.view,
+                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load, VK_ATTACHMENT_STORE_OP_STORE);
+        }
+        a.clearValue.color = {{clear.x, clear.y, clear.z, clear.w}};
+        return a;
+    };
+    const VkRect2D area{{0, 0}, {target.width, target.height}};
+    VkRenderingAttachmentInfo color = color_attachment(VK_ATTACHMENT_LOAD_OP_CLEAR, has_water);
+    VkRenderingAttachmentInfo depth = attachment(
+        targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+        keep_depth || has_water ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
+    depth.clearValue.depthStencil = {1.0f, 0};
+    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+    ri.renderArea = area;
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &color;
+    ri.pDepthAttachment = &depth;
+    vk.CmdBeginRendering(cmd, &ri);
+
+    // 16, 17. Viewport, scissor and the sets that stay bound for the pass.
+    const VkViewport viewport{0, 0, float(target.width), float(target.height), 0.0f, 1.0f};
+    vk.CmdSetViewport(cmd, 0, 1, &viewport);
+    vk.CmdSetScissor(cmd, 0, 1, &area);
+    const VkDescriptorSet common[2] = {frame_set, white_texture_set};
+    const auto dynamic = static_cast<std::uint32_t>(frame_offset);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, common, 1, &dynamic);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &targets.water_set, 0,
+                             nullptr);
+
+    // 18. Backdrop.
+    bool sky = false;
+    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
+    if (view.backdrop || sky) {
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.backdrop);
+        vk.CmdDraw(cmd, 3, 1, 0, 0);
+    }
+
+    // 19. Opaque batches.
+    BatchContext ctx{gfx, cmd, view, pipelines, *this, project ? &*project : nullptr, target.format, instances,
+                     instance_buffer};
+    VkPipeline memo = VK_NULL_HANDLE;
+    for (const DrawBatch& batch : opaque.batches) record_batch(ctx, batch, memo);
+
+    // 20. Grass.
+    if (!view.wireframe) {
+        if (auto grass = world.storage<TerrainGrass>()) {
+            for (auto [entity, record] : *grass) {
+                if (!zuv_scene::is_active(world, entity)) continue;
+                auto terrain = world.get<Terrain>(record.terrain);
+                auto g = world.get<zuv_scene::GlobalTransform>(record.terrain);
+                if (!terrain || !g) continue;
+                const auto grid = grass_grid(*terrain, g->matrix, record.spacing);
+                if (!grid) continue;
+                auto heights = grass_heights.find(record.terrain);
+                if (heights == grass_heights.end()) continue;
+                const auto* entry = material_shaders.find(record.shader);
+                if (!entry || !entry->shader) continue;
+                auto pipeline = entry->shader->grass.find(target.format);
+                if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
+                vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline->second);
+                memo = *pipeline->second;
+                vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3, 1,
+                                         &heights->second.set, 0, nullptr);
+                const Push p{g->matrix,
+                             {1, 1, 1, 1},
+                             {float(grid->columns), float(grid->rows), terrain->size, float(terrain->resolution)},
+                             {record.length, 0, 0, 0},
+                             {}};
+                vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+                vk.CmdDraw(cmd, 72, grid->columns * grid->rows, 0, 0);
+            }
+        }
+    }
+
+    // 21. Terrain.
+    if (!terrain_meshes.empty() && !lists.terrain.empty()) {
+        const VkPipeline pipeline =
+            view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        memo = pipeline;
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &white_texture_set, 0,
+                                 nullptr);
+        for (const TerrainDraw& draw : lists.terrain) {
+            auto found = terrain_meshes.find(draw.entity);
+            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
+            const GpuMesh& mesh = found->second.mesh;
+            const VkDeviceSize zero = 0;
+            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+            const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
+            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+        }
+    }
+
+    // 22. The editor grid.
+    if (view.grid != GridPlane::None) {
+        const float s = view.grid_fade * 2.5f;
+        Mat4 model;
+        if (view.grid == GridPlane::XZ) {
+            model = from_columns({s, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, s, 0},
+                                 {nearest(view.position.x), 0, nearest(view.position.z), 1});
+        } else {
+            const float c = std::cos(1.5707964f);
+            const Mat4 translation = from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                                  {nearest(view.position.x), nearest(view.position.y), -0.001f, 1});
+            const Mat4 rotation = from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
+            model = translation * rotation * scale_matrix(s, 1, s);
+        }
+        const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid);
+        memo = pipelines.grid;
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &white_texture_set, 0,
+                                 nullptr);
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 0, 1, &plane.vertex.handle, &zero);
+        vk.CmdBindIndexBuffer(cmd, plane.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
+        vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+        vk.CmdDrawIndexed(cmd, plane.index_count, 1, 0, 0, 0);
+    }
+
+    // 23. Water split: the water reads the depth drawn so far while it
+    // still depth-tests against it.
+    if (has_water) {
+        vk.CmdEndRendering(cmd);
+        gfx.transition_image(cmd, color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        gfx.transition_image(
+            cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+            VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
+            VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+        VkRenderingAttachmentInfo color2 = color_attachment(VK_ATTACHMENT_LOAD_OP_LOAD, false);
+        VkRenderingAttachmentInfo depth2 =
+            attachment(targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL, VK_ATTACHMENT_LOAD_OP_LOAD,
+                       keep_depth ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
+        ri.pColorAttachments = &color2;
+        ri.pDepthAttachment = &depth2;
+        vk.CmdBeginRendering(cmd, &ri);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &targets.water_set, 0,
+                                 nullptr);
+    }
+
+    // 24. Blended batches, in drawing order.
+    memo = VK_NULL_HANDLE;
+    for (const DrawBatch& batch : blended.batches) record_batch(ctx, batch, memo);
+
+    // 26, 27.
+    vk.CmdEndRendering(cmd);
+    if (has_water) {
+        gfx.transition_image(cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                             VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT,
+                             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+    }
+    return *index;
+}
+
+}  // namespace zuv_render

@@ -1,0 +1,119 @@
+#pragma once
+// A headless GPU context shared by the renderer tests of one suite, and
+// small scene builders. Every test fails when the validation layer reported
+// an error during it.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zuv_ecs/world.hpp"
+#include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/light.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_graphics/gfx.hpp"
+#include "zuv_render/matrix_ops.hpp"
+#include "zuv_render/renderer.hpp"
+#include "zuv_render/view.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_render::testing {
+
+class RendererTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        auto gfx = Gfx::create(std::nullopt, "zuv renderer tests");
+        if (gfx) {
+            gfx_ = std::move(*gfx);
+        } else {
+            creation_error_ = gfx.error().text();
+        }
+    }
+    static void TearDownTestSuite() { gfx_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(gfx_) << creation_error_;
+        errors_before_ = zuv_graphics::validation_error_count();
+    }
+    void TearDown() override {
+        if (!gfx_) return;
+        gfx_->vk.DeviceWaitIdle(gfx_->device);
+        EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_) << "the validation layer reported errors";
+    }
+
+    Gfx& gfx() { return *gfx_; }
+
+    static inline std::unique_ptr<Gfx> gfx_;
+    static inline std::string creation_error_;
+    std::uint64_t errors_before_ = 0;
+};
+
+// A world-to-camera pose as the entity's world matrix.
+inline Mat4 camera_pose(Vec3 eye, Vec3 target) {
+    return zuv_base::inverse(look_at(eye, target, {0, 1, 0}));
+}
+
+inline Mat4 translation(Vec3 t) { return from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {t.x, t.y, t.z, 1}); }
+
+inline Entity spawn_camera(World& world, Vec3 eye, Vec3 target, Vec4 clear_color) {
+    Entity e = world.spawn();
+    zuv_gamesys::Camera camera;
+    camera.clear_color = clear_color;
+    world.insert(e, camera);
+    world.insert(e, zuv_scene::Transform::from_matrix(camera_pose(eye, target)));
+    world.insert(e, zuv_scene::GlobalTransform{camera_pose(eye, target)});
+    return e;
+}
+
+inline Entity spawn_model(World& world, zuv_gamesys::BuiltinMesh mesh, Mat4 matrix, Vec4 color, bool unlit) {
+    Entity e = world.spawn();
+    zuv_gamesys::Model model;
+    model.mesh = mesh;
+    model.color = color;
+    model.unlit = unlit;
+    world.insert(e, model);
+    world.insert(e, zuv_scene::GlobalTransform{matrix});
+    return e;
+}
+
+// A directional light travelling along `direction` (its -Z axis).
+inline Entity spawn_sun(World& world, Vec3 direction) {
+    Entity e = world.spawn();
+    zuv_gamesys::Light light;
+    light.kind = zuv_gamesys::LightKind::Directional;
+    light.color = {1, 1, 1};
+    light.intensity = 1.0f;
+    light.cast_shadows = true;
+    world.insert(e, light);
+    const Vec3 z = -zuv_base::normalize(direction);
+    const Vec3 helper = std::abs(z.y) > 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    const Vec3 x = zuv_base::normalize(zuv_base::cross(helper, z));
+    const Vec3 y = zuv_base::cross(z, x);
+    world.insert(e, zuv_scene::GlobalTransform{from_columns({x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0},
+                                                            {z.x, z.y, z.z, 0}, {0, 0, 0, 1})});
+    return e;
+}
+
+struct Pixels {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::array<int, 4> at(std::uint32_t x, std::uint32_t y) const {
+        const std::size_t i = (std::size_t{y} * width + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+    // The pixel a world point lands on.
+    std::array<int, 4> at_world(const CameraView& view, Vec3 p) const {
+        const Vec4 clip = mul(mat4_mul(view), {p.x, p.y, p.z, 1});
+        const float x = (clip.x / clip.w * 0.5f + 0.5f) * float(width);
+        const float y = (clip.y / clip.w * 0.5f + 0.5f) * float(height);
+        if (!(x >= 0 && y >= 0 && x < float(width) && y < float(height))) return {-1, -1, -1, -1};
+        return at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    }
+};
+
+}  // namespace zuv_render::testing

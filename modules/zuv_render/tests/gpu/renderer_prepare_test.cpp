@@ -1,0 +1,131 @@
+// Frame preparation: the world-driven mesh caches follow the world.
+
+#include <gtest/gtest.h>
+
+#include "renderer_fixture.hpp"
+#include "zuv_gamesys/terrain.hpp"
+#include "zuv_render/scene_inputs.hpp"
+
+namespace zuv_render::testing {
+namespace {
+
+using zuv_gamesys::terrain::Terrain;
+
+class PrepareTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        auto made = Renderer::create(gfx());
+        ASSERT_TRUE(made) << made.error().text();
+        renderer_ = std::move(*made);
+    }
+    void TearDown() override {
+        if (renderer_) renderer_->destroy(gfx());
+        RendererTest::TearDown();
+        if (gfx_) {
+            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
+        }
+    }
+    void prepare() { renderer_->prepare_frame(gfx(), world_); }
+
+    std::unique_ptr<Renderer> renderer_;
+    World world_;
+};
+
+Terrain small_terrain(std::uint32_t resolution, std::size_t heights) {
+    Terrain t;
+    t.size = 4.0f;
+    t.resolution = resolution;
+    t.heights.assign(heights, 0.0f);
+    return t;
+}
+
+TEST_F(PrepareTest, TerrainMeshFollowsItsContentAndUnbuildableTerrainsAreSkipped) {
+    const Entity good = world_.spawn();
+    world_.insert(good, small_terrain(3, 9));
+    const Entity one_point = world_.spawn();
+    world_.insert(one_point, small_terrain(1, 1));
+    const Entity short_list = world_.spawn();
+    world_.insert(short_list, small_terrain(4, 10));
+    for (Entity grass_on : {good, one_point, short_list}) {
+        world_.insert(world_.spawn(), TerrainGrass{"", grass_on, 0.5f, 0.3f});
+    }
+    prepare();
+    ASSERT_EQ(renderer_->terrain_meshes.size(), 1u);
+    EXPECT_EQ(renderer_->terrain_meshes.at(good).mesh.vertex_count, 9u);
+    EXPECT_EQ(renderer_->terrain_meshes.at(good).mesh.index_count, 24u);
+    ASSERT_EQ(renderer_->grass_heights.size(), 1u);
+    EXPECT_EQ(renderer_->grass_heights.at(good).heights.size, 36u);
+
+    const std::uint64_t before = renderer_->terrain_meshes.at(good).hash;
+    prepare();  // unchanged: kept
+    EXPECT_EQ(renderer_->terrain_meshes.at(good).hash, before);
+    world_.get_mut<Terrain>(good)->heights[4] = 1.0f;
+    prepare();
+    EXPECT_NE(renderer_->terrain_meshes.at(good).hash, before);
+    EXPECT_NE(renderer_->grass_heights.at(good).hash, before);
+
+    world_.despawn(good);
+    prepare();
+    EXPECT_TRUE(renderer_->terrain_meshes.empty());
+    EXPECT_TRUE(renderer_->grass_heights.empty());
+}
+
+TEST_F(PrepareTest, DeformedMeshesAreRetiredForFourCalls) {
+    const Entity rig = world_.spawn();
+    DeformedMesh mesh;
+    mesh.vertices.resize(6);
+    mesh.generation = 1;
+    Deformed deformed;
+    deformed.meshes[rig] = mesh;
+    world_.insert_resource(deformed);
+    prepare();  // call 1
+    ASSERT_EQ(renderer_->deformed_meshes.size(), 1u);
+    EXPECT_EQ(renderer_->deformed_meshes.at(rig).mesh.index_count, 6u);
+
+    world_.get_resource_mut<Deformed>()->meshes[rig].generation = 2;
+    prepare();  // call 2 replaces the mesh and retires the old one
+    ASSERT_EQ(renderer_->retired_meshes.size(), 1u);
+    prepare();
+    prepare();
+    prepare();  // call 5
+    EXPECT_EQ(renderer_->retired_meshes.size(), 1u);
+    prepare();  // call 6 = retired call + 4
+    EXPECT_TRUE(renderer_->retired_meshes.empty());
+
+    world_.get_resource_mut<Deformed>()->meshes.clear();
+    prepare();
+    EXPECT_TRUE(renderer_->deformed_meshes.empty());
+    EXPECT_EQ(renderer_->retired_meshes.size(), 1u);  // destroy() releases it whatever its age
+}
+
+TEST_F(PrepareTest, DeformedIndicesNeverPassTheColouredVertices) {
+    struct Case {
+        std::size_t vertices, colours, indices;
+    };
+    for (const Case c : {Case{9, 9, 9}, Case{9, 5, 3}, Case{9, 2, 0}, Case{0, 0, 0}}) {
+        World world;
+        const Entity rig = world.spawn();
+        DeformedMesh mesh;
+        mesh.vertices.resize(c.vertices);
+        mesh.colors = std::vector<Vec3>(c.colours, Vec3{1, 0, 0});
+        mesh.generation = 1;
+        Deformed deformed;
+        deformed.meshes[rig] = mesh;
+        world.insert_resource(deformed);
+        renderer_->prepare_frame(gfx(), world);
+        if (c.indices == 0) {
+            EXPECT_FALSE(renderer_->deformed_meshes.contains(rig)) << c.vertices << "/" << c.colours;
+            continue;
+        }
+        const DeformedMeshEntry& entry = renderer_->deformed_meshes.at(rig);
+        EXPECT_TRUE(entry.coloured);
+        EXPECT_EQ(entry.mesh.index_count, c.indices);
+        EXPECT_LE(entry.mesh.index_count, entry.mesh.vertex_count);
+        EXPECT_EQ(entry.mesh.vertex.size, std::max<VkDeviceSize>(std::min(c.vertices, c.colours) * 44, 4));
+        renderer_->prepare_frame(gfx(), world_);  // the entity is gone: retired
+    }
+}
+
+}  // namespace
+}  // namespace zuv_render::testing

@@ -1,0 +1,158 @@
+// Small headless renders on the machine's Vulkan device, checked by pixels.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "renderer_fixture.hpp"
+#include "zuv_render/frame_uniforms.hpp"
+
+namespace zuv_render::testing {
+namespace {
+
+using zuv_gamesys::BuiltinMesh;
+
+class RenderTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        auto made = Renderer::create(gfx());
+        ASSERT_TRUE(made) << made.error().text();
+        renderer_ = std::move(*made);
+    }
+    void TearDown() override {
+        if (renderer_) renderer_->destroy(gfx());
+        RendererTest::TearDown();
+        if (gfx_) {
+            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
+        }
+    }
+
+    CameraView camera(std::uint32_t w, std::uint32_t h) {
+        auto view = active_camera_view(world_, float(w) / float(h));
+        EXPECT_TRUE(view);
+        return view.value_or(CameraView{});
+    }
+
+    Pixels render(const CameraView& view, std::uint32_t w = 160, std::uint32_t h = 90) {
+        renderer_->prepare_frame(gfx(), world_);
+        Pixels out;
+        auto target = create_offscreen_target(gfx(), w, h);
+        EXPECT_TRUE(target) << target.error().text();
+        if (!target) return out;
+        auto drawn = render_offscreen(gfx(), *renderer_, ++frame_, *target, view, world_);
+        EXPECT_TRUE(drawn) << drawn.error().text();
+        auto pixels = read_back_rgba8(gfx(), target->image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        if (pixels) out = {std::move(*pixels), w, h};
+        destroy_offscreen_target(gfx(), *target);
+        return out;
+    }
+
+    std::unique_ptr<Renderer> renderer_;
+    World world_;
+    std::uint64_t frame_ = 0;
+};
+
+TEST_F(RenderTest, PipelinesAreMadeOncePerFormat) {
+    auto first = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+    ASSERT_TRUE(first) << first.error().text();
+    auto again = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*first, *again);
+    EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 16u : 13u);
+    EXPECT_EQ(renderer_->scene_pipeline_sets.size(), 1u);
+    EXPECT_EQ(renderer_->shape_meshes.size(), 7u);
+}
+
+TEST_F(RenderTest, EmptySceneShowsTheClearColour) {
+    spawn_camera(world_, {0, 0, 5}, {0, 0, 0}, {0.2f, 0.4f, 0.6f, 1.0f});
+    const Pixels p = render(camera(160, 90));
+    ASSERT_EQ(p.rgba.size(), 160u * 90u * 4u);
+    for (auto [x, y] : {std::pair{0u, 0u}, {80u, 45u}, {159u, 89u}}) {
+        EXPECT_THAT(p.at(x, y), ::testing::ElementsAre(::testing::AllOf(::testing::Ge(50), ::testing::Le(52)),
+                                                       ::testing::AllOf(::testing::Ge(101), ::testing::Le(103)),
+                                                       ::testing::AllOf(::testing::Ge(152), ::testing::Le(154)), 255))
+            << x << "," << y;
+    }
+}
+
+TEST_F(RenderTest, UnlitRedCubeFillsTheCentre) {
+    spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Cube, Mat4{}, {1, 0, 0, 1}, true);
+    const Pixels p = render(camera(160, 90));
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_THAT(p.at(80, 45), ::testing::ElementsAre(255, 0, 0, 255));
+    EXPECT_THAT(p.at(2, 2), ::testing::ElementsAre(0, 0, 0, 255));
+}
+
+TEST_F(RenderTest, SunShadowDarkensTheFloorBehindACube) {
+    spawn_camera(world_, {0, 7, 7}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(12, 1, 12), {0.8f, 0.8f, 0.8f, 1}, false);
+    spawn_model(world_, BuiltinMesh::Cube, translation({0, 1.0f, 0}), {0.8f, 0.8f, 0.8f, 1}, false);
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1, 0}));
+    const CameraView view = camera(160, 90);
+    const Pixels p = render(view);
+    ASSERT_FALSE(p.rgba.empty());
+    const auto shadowed = p.at_world(view, {1.3f, 0, 0});
+    const auto lit = p.at_world(view, {-2.5f, 0, 0});
+    EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
+    // Without lighting the view draws no shadow map and the floor is flat.
+    CameraView unlit = view;
+    unlit.lighting = false;
+    const Pixels flat = render(unlit);
+    EXPECT_EQ(flat.at_world(view, {1.3f, 0, 0}), flat.at_world(view, {-2.5f, 0, 0}));
+}
+
+TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
+    // Four sizes in one command buffer: the fourth needs a target set while
+    // all three cached ones are used by views of this very frame.
+    spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Cube, Mat4{}, {0, 1, 0, 1}, true);
+    renderer_->prepare_frame(gfx(), world_);
+    const std::uint32_t sizes[4][2] = {{64, 36}, {80, 45}, {96, 54}, {112, 63}};
+    std::vector<OffscreenTarget> targets;
+    for (auto [w, h] : sizes) {
+        auto t = create_offscreen_target(gfx(), w, h);
+        ASSERT_TRUE(t);
+        targets.push_back(std::move(*t));
+    }
+    Result<void> recorded;
+    auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
+        for (OffscreenTarget& t : targets) {
+            const CameraView view = camera(t.image.width, t.image.height);
+            if (recorded) recorded = renderer_->render_view(gfx(), cmd, 7, t.target(), view, world_);
+        }
+    });
+    ASSERT_TRUE(submitted) << submitted.error().text();
+    ASSERT_TRUE(recorded) << recorded.error().text();
+    EXPECT_EQ(renderer_->scene_targets.size(), 3u);
+    EXPECT_EQ(renderer_->retired_targets.size(), 1u);
+    for (OffscreenTarget& t : targets) {
+        auto pixels = read_back_rgba8(gfx(), t.image);
+        ASSERT_TRUE(pixels);
+        const Pixels p{std::move(*pixels), t.image.width, t.image.height};
+        EXPECT_THAT(p.at(t.image.width / 2, t.image.height / 2), ::testing::ElementsAre(0, 255, 0, 255));
+        destroy_offscreen_target(gfx(), t);
+    }
+    // Two frames later nothing can use the retired set any more.
+    const CameraView view = camera(64, 36);
+    render(view, 64, 36);
+    EXPECT_EQ(renderer_->retired_targets.size(), 1u);
+    render(view, 64, 36);
+    EXPECT_EQ(renderer_->retired_targets.size(), 0u);
+}
+
+TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
+    spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
+    const CameraView view = camera(160, 90);
+    auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
+        auto r = renderer_->render_view(gfx(), cmd, 1, ViewTarget{VK_NULL_HANDLE, VK_NULL_HANDLE, 0, 90, 0}, view, world_);
+        EXPECT_TRUE(r);
+    });
+    ASSERT_TRUE(submitted);
+    EXPECT_EQ(renderer_->view_count, 0u);
+    EXPECT_FALSE(renderer_->shadow_map_targets);
+}
+
+}  // namespace
+}  // namespace zuv_render::testing

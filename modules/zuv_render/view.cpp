@@ -1,0 +1,386 @@
+// Renderer::render_view: one camera's view recorded into one colour target,
+// in a fixed order: the view's uniform slot, the shadow-map targets on first
+// use, the shadow map of the sun or of one spot light, the scene pass.
+// Shadow volumes and post-processing have their places in that order but
+// are not built by this renderer yet.
+
+#include "zuv_render/view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zuv_gamesys/light.hpp"
+#include "zuv_gamesys/shadow.hpp"
+#include "zuv_render/matrix_ops.hpp"
+
+namespace zuv_render {
+
+using zuv_graphics::MemoryPlacement;
+using zuv_graphics::vk_struct;
+
+Mat4 look_at(Vec3 eye, Vec3 target, Vec3 up) {
+    const Vec3 f = zuv_base::normalize(target - eye);
+    const Vec3 s = zuv_base::normalize(zuv_base::cross(f, up));
+    const Vec3 u = zuv_base::cross(s, f);
+    Mat4 m;
+    const Vec3 rows[3] = {s, u, -f};
+    for (int r = 0; r < 3; ++r) {
+        m.at(0, r) = rows[r].x;
+        m.at(1, r) = rows[r].y;
+        m.at(2, r) = rows[r].z;
+    }
+    m.at(3, 0) = -zuv_base::dot(s, eye);
+    m.at(3, 1) = -zuv_base::dot(u, eye);
+    m.at(3, 2) = zuv_base::dot(f, eye);
+    return m;
+}
+
+namespace {
+
+Vec3 up_for(Vec3 d) { return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0}; }
+
+}  // namespace
+
+Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
+    const Vec3 forward = -column3(zuv_base::inverse(view.view), 2);
+    const Vec3 focus = view.position + forward * 28.0f;
+    const Vec3 eye = focus - light_direction * 80.0f;
+    const Mat4 v = look_at(eye, eye + light_direction, up_for(light_direction));
+    const Mat4 p = from_columns({1.0f / 48.0f, 0, 0, 0}, {0, -1.0f / 48.0f, 0, 0}, {0, 0, -1.0f / 179.9f, 0},
+                                {0, 0, -0.1f / 179.9f, 1});
+    return p * v;
+}
+
+Mat4 spot_view_proj(Vec3 position, Vec3 direction, float range, float cone_angle_degrees) {
+    const Mat4 v = look_at(position, position + direction, up_for(direction));
+    const float near = std::clamp(range * 0.01f, 0.005f, 0.1f);
+    const float far = range;
+    const float a = cone_angle_degrees * 0.0174533f * 0.5f;
+    const float h = std::cos(a) / std::sin(a);
+    const Mat4 p = from_columns({h, 0, 0, 0}, {0, -h, 0, 0}, {0, 0, far / (near - far), -1},
+                                {0, 0, near * far / (near - far), 0});
+    return p * v;
+}
+
+std::optional<ShadowLightChoice> choose_shadow_light(std::span<const SceneLight> lights) {
+    auto qualifies = [](const SceneLight& l) {
+        return l.casts_shadow && std::max(std::max(l.color.x, l.color.y), l.color.z) > 0.0f;
+    };
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        if (lights[i].kind == 0 && qualifies(lights[i])) return ShadowLightChoice{i, 1};
+    }
+    // No shadow-casting sun: the first directional light (if any) still is
+    // the frame's sun and is left out; the first eight others are the extra
+    // lights, and the first qualifying spot among them gets the map.
+    const std::vector<std::size_t> extras = extra_light_indices(lights, choose_sun(lights));
+    for (std::size_t k = 0; k < extras.size(); ++k) {
+        const SceneLight& l = lights[extras[k]];
+        if (l.kind == 2 && qualifies(l)) return ShadowLightChoice{extras[k], static_cast<std::uint32_t>(2 + k)};
+    }
+    return std::nullopt;
+}
+
+std::uint32_t view_slot(std::uint32_t views_recorded_this_frame, std::uint64_t frame_index) {
+    return std::min(views_recorded_this_frame, 3u) + 4u * static_cast<std::uint32_t>(frame_index & 1);
+}
+
+Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                   const ViewTarget& target, const CameraView& view, const World& world) {
+    if (target.width == 0 || target.height == 0) return {};
+
+    if (!view_frame_index || *view_frame_index != frame_index) {
+        view_frame_index = frame_index;
+        view_count = 0;
+        view_frames += 1;
+        release_retired_targets(gfx, false);
+    }
+    const std::uint32_t slot = view_slot(view_count, frame_index);
+    view_count += 1;
+
+    // Post-processing plans are not built yet: every view draws straight
+    // into its target.
+
+    if (!shadow_map_targets) {
+        ShadowMapTargets made;
+        auto depth = gfx.create_image(kShadowMapSize, kShadowMapSize, VK_FORMAT_D32_SFLOAT,
+                                      VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                      VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
+        if (!depth) return std::unexpected(std::move(depth.error()));
+        made.depth = std::move(*depth);
+        auto compat = gfx.create_image(kShadowMapSize, kShadowMapSize, VK_FORMAT_R16G16B16A16_SFLOAT,
+                                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_SAMPLE_COUNT_1_BIT,
+                                       "scene shadow compatibility target");
+        if (!compat) {
+            gfx.destroy_image(made.depth);
+            return std::unexpected(std::move(compat.error()));
+        }
+        made.compatibility = std::move(*compat);
+        if (auto laid = gfx.init_depth_image_layout(made.depth); !laid) {
+            gfx.destroy_image(made.depth);
+            gfx.destroy_image(made.compatibility);
+            return std::unexpected(std::move(laid.error()));
+        }
+        shadow_map_targets = std::move(made);
+        VkDescriptorImageInfo image{VK_NULL_HANDLE, shadow_map_targets->depth.view,
+                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+        write.dstSet = frame_set;
+        write.dstBinding = 1;
+        write.descriptorCount = 1;
+        write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        write.pImageInfo = &image;
+        gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    }
+
+    ShadowMapView shadow;
+    if (view.lighting) {
+        auto drawn = record_shadow_map(gfx, cmd, slot, view, world);
+        if (!drawn) return std::unexpected(std::move(drawn.error()));
+        shadow = *drawn;
+    }
+
+    // Stencil shadow volumes would be recorded here, for views with
+    // lighting, once the renderer holds shadow-volume state.
+
+    auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow);
+    if (!pass) return std::unexpected(std::move(pass.error()));
+    return {};
+}
+
+namespace {
+
+struct DrawRange {
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;
+};
+
+// The index range of a draw, or none when it would read past the mesh's
+// indices.
+std::optional<DrawRange> checked_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
+                                       std::uint32_t mesh_indices) {
+    const std::uint32_t count = index_count.value_or(mesh_indices);
+    if (first > mesh_indices || count > mesh_indices - first || count == 0) return std::nullopt;
+    return DrawRange{count, first};
+}
+
+}  // namespace
+
+Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                                  const CameraView& view, const World& world) {
+    ShadowMapView out;
+    if (!world.storage<zuv_gamesys::Light>()) return out;
+    const std::vector<SceneLight> lights = collect_lights(world, zuv_gamesys::active_shadow_settings(world));
+    const std::optional<ShadowLightChoice> choice = choose_shadow_light(lights);
+    if (!choice) return out;
+    const SceneLight& light = lights[choice->index];
+    const Mat4 light_view_proj = choice->selector == 1
+                                     ? sun_view_proj(view, light.direction)
+                                     : spot_view_proj(light.position, light.direction, light.range, light.cone_angle);
+
+    const auto& vk = gfx.vk;
+    const ShadowMapTargets& maps = *shadow_map_targets;
+    gfx.transition_image(cmd, maps.compatibility.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    gfx.transition_image(cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_SHADER_READ_BIT,
+                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+
+    Frame frame = build_frame_uniforms(world, view);
+    frame.view_proj = light_view_proj;
+    const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
+    frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
+
+    auto pipelines = scene_pipelines(gfx, VK_FORMAT_R16G16B16A16_SFLOAT);
+    if (!pipelines) return std::unexpected(std::move(pipelines.error()));
+    const ScenePipelines& set = **pipelines;
+
+    std::optional<ProjectResources> project;
+    if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
+    DrawSources sources;
+    sources.resources = project ? &*project : nullptr;
+    sources.models = &imported_models;
+    const DrawLists lists = collect_draws(world, view, sources);
+
+    auto ci = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    ci.imageView = maps.compatibility.view;
+    ci.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    ci.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    ci.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    ci.clearValue.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    auto di = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    di.imageView = maps.depth.view;
+    di.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    di.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    di.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    di.clearValue.depthStencil = {1.0f, 0};
+    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+    ri.renderArea = {{0, 0}, {kShadowMapSize, kShadowMapSize}};
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &ci;
+    ri.pDepthAttachment = &di;
+    vk.CmdBeginRendering(cmd, &ri);
+    VkViewport viewport{0, 0, float(kShadowMapSize), float(kShadowMapSize), 0.0f, 1.0f};
+    VkRect2D scissor{{0, 0}, {kShadowMapSize, kShadowMapSize}};
+    vk.CmdSetViewport(cmd, 0, 1, &viewport);
+    vk.CmdSetScissor(cmd, 0, 1, &scissor);
+
+    const VkDescriptorSet sets[2] = {frame_set, white_texture_set};
+    const std::uint32_t dynamic = static_cast<std::uint32_t>(offset);
+    auto bind_common = [&](VkPipeline pipeline) {
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, sets, 1, &dynamic);
+    };
+    VkPipeline bound = VK_NULL_HANDLE;
+    auto use = [&](VkPipeline pipeline) {
+        if (pipeline != bound) bind_common(pipeline);
+        bound = pipeline;
+    };
+    use(set.shadow_mesh);
+    for (const DrawItem& item : lists.opaque) {
+        const GpuMesh* mesh = nullptr;
+        bool coloured = false;
+        if (std::holds_alternative<WaterKey>(item.mesh)) continue;
+        if (const auto* b = std::get_if<BuiltinKey>(&item.mesh)) {
+            auto found = shape_meshes.find(b->kind);
+            if (found != shape_meshes.end()) mesh = &found->second;
+        } else if (const auto* imported = std::get_if<ImportedKey>(&item.mesh)) {
+            if (!project) continue;
+            if (const auto* loaded = imported_models.find_loaded(*project, imported->path)) mesh = &loaded->mesh;
+        } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
+            auto found = deformed_meshes.find(d->entity);
+            if (found != deformed_meshes.end()) {
+                mesh = &found->second.mesh;
+                coloured = found->second.coloured;
+            }
+        }
+        if (!mesh) continue;
+        const auto range = checked_range(coloured ? std::nullopt : item.index_count, coloured ? 0 : item.first_index,
+                                         mesh->index_count);
+        if (!range) continue;
+        // Coloured deformed meshes hold terrain-layout vertices.
+        use(coloured ? set.shadow_terrain : set.shadow_mesh);
+        VkDescriptorSet texture_set = white_texture_set;
+        if (!item.texture.empty()) {
+            if (const GpuTexture* t = textures.find(item.texture)) texture_set = t->set;
+        }
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &texture_set, 0, nullptr);
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh->vertex.handle, &zero);
+        vk.CmdBindIndexBuffer(cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
+        const Push push = item.instance();
+        vk.CmdPushConstants(cmd, pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                            sizeof(Push), &push);
+        vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+    }
+    if (!lists.terrain.empty()) {
+        use(set.shadow_terrain);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &white_texture_set, 0,
+                                 nullptr);
+        for (const TerrainDraw& draw : lists.terrain) {
+            auto found = terrain_meshes.find(draw.entity);
+            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
+            const GpuMesh& mesh = found->second.mesh;
+            const VkDeviceSize zero = 0;
+            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+            const Push push{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
+            vk.CmdPushConstants(cmd, pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                                sizeof(Push), &push);
+            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+        }
+    }
+    vk.CmdEndRendering(cmd);
+    gfx.transition_image(cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_SHADER_READ_BIT);
+    out.drawn = true;
+    out.light_view_proj = light_view_proj;
+    out.selector = choice->selector;
+    return out;
+}
+
+// ---- Rendering without a window ---------------------------------------------
+
+Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
+                                                VkFormat format) {
+    auto image = gfx.create_image(width, height, format,
+                                  VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                                      VK_IMAGE_USAGE_SAMPLED_BIT,
+                                  VK_SAMPLE_COUNT_1_BIT, "offscreen view");
+    if (!image) return std::unexpected(std::move(image.error()));
+    auto laid = gfx.submit_one_time([&](VkCommandBuffer cmd) {
+        gfx.transition_image(cmd, image->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    });
+    if (!laid) {
+        gfx.destroy_image(*image);
+        return std::unexpected(std::move(laid.error()));
+    }
+    return OffscreenTarget{std::move(*image)};
+}
+
+void destroy_offscreen_target(const Gfx& gfx, OffscreenTarget& target) { gfx.destroy_image(target.image); }
+
+Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t frame_index, OffscreenTarget& target,
+                              const CameraView& view, const World& world) {
+    Result<void> recorded;
+    auto submitted = gfx.submit_one_time([&](VkCommandBuffer cmd) {
+        recorded = renderer.render_view(gfx, cmd, frame_index, target.target(), view, world);
+    });
+    if (!submitted) return submitted;
+    return recorded;
+}
+
+Result<std::vector<std::uint8_t>> read_back_rgba8(const Gfx& gfx, const Image& image) {
+    bool swap_rb = false;
+    switch (image.format) {
+        case VK_FORMAT_R8G8B8A8_SRGB:
+        case VK_FORMAT_R8G8B8A8_UNORM: break;
+        case VK_FORMAT_B8G8R8A8_SRGB:
+        case VK_FORMAT_B8G8R8A8_UNORM: swap_rb = true; break;
+        default:
+            return zuv_base::fail("reading back an image of format {}: only 8-bit RGBA or BGRA images can be read",
+                                  zuv_graphics::format_name(image.format));
+    }
+    const VkDeviceSize size = VkDeviceSize{image.width} * image.height * 4;
+    auto buffer = gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, MemoryPlacement::Readback, "read back");
+    if (!buffer) return std::unexpected(std::move(buffer.error()));
+    auto copied = gfx.submit_one_time([&](VkCommandBuffer cmd) {
+        gfx.transition_image(cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                             VK_ACCESS_TRANSFER_READ_BIT);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {image.width, image.height, 1};
+        gfx.vk.CmdCopyImageToBuffer(cmd, image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->handle, 1, &region);
+        gfx.transition_image(cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    });
+    if (!copied) {
+        gfx.destroy_buffer(*buffer);
+        return std::unexpected(std::move(copied.error()));
+    }
+    std::vector<std::uint8_t> pixels(size);
+    // Host-visible placements are coherent; the fence wait made the copy
+    // visible to the host.
+    std::memcpy(pixels.data(), buffer->mapped(), size);
+    gfx.destroy_buffer(*buffer);
+    if (swap_rb) {
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    }
+    return pixels;
+}
+
+}  // namespace zuv_render

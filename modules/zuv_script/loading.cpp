@@ -1,0 +1,192 @@
+#include "zuv_script/loading.hpp"
+
+#include <fmt/format.h>
+
+#include "zuv_core/console.hpp"
+#include "zuv_script/dispatch.hpp"
+#include "zuv_script/host.hpp"
+#include "zuv_x/parser.hpp"
+#include "zuv_x/records.hpp"
+
+namespace zuv_script {
+
+using zuv_core::Console;
+using zuv_core::ConsoleLevel;
+using zuv_x::Kind;
+
+namespace {
+
+void console_line(World& world, ConsoleLevel level, std::string_view text) {
+    world.resource_mut<Console>()->push(level, "x", text);
+}
+
+// The first declaration of a field in the class chain, from the class up.
+const zuv_x::FieldDecl* find_field_decl(const zuv_x::XClass* cls, std::string_view name) {
+    auto sym = zuv_x::Symbol::find(name);
+    if (!sym) return nullptr;
+    for (; cls; cls = cls->parent)
+        for (const auto& f : cls->decl->fields)
+            if (f.name == *sym) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+void report_script_error(World& world, std::string_view path, const zuv_x::XError& error) {
+    std::string text = error.text();
+    if (error.file.empty()) {
+        // A message without position is written with a leading space.
+        std::string_view body = text;
+        if (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+        text = fmt::format("{}: {}", path, body);
+    }
+    console_line(world, ConsoleLevel::Error, text);
+}
+
+std::optional<XValue> convert_saved_value(const zuv_x::XType& type,
+                                          const zuv_gamesys::FieldValue& value) {
+    using FK = zuv_gamesys::FieldValue::Kind;
+    const auto& v = value.value;
+    switch (type.code) {
+        case zuv_x::XType::String:
+            if (value.kind() == FK::Text) return XValue::string(std::string_view(std::get<std::string>(v)));
+            return std::nullopt;
+        case zuv_x::XType::Integer:
+            if (value.kind() == FK::Int) return XValue::integer(std::get<std::int64_t>(v));
+            if (value.kind() == FK::Float && zuv_x::float_is_integral(std::get<double>(v)))
+                return XValue::integer(zuv_x::float_to_int(std::get<double>(v)));
+            return std::nullopt;
+        case zuv_x::XType::Float:
+            if (value.kind() == FK::Int)
+                return XValue::number(static_cast<double>(std::get<std::int64_t>(v)));
+            if (value.kind() == FK::Float) return XValue::number(std::get<double>(v));
+            return std::nullopt;
+        case zuv_x::XType::Bool:
+            if (value.kind() == FK::Bool) return XValue::boolean(std::get<bool>(v));
+            return std::nullopt;
+        case zuv_x::XType::Vector:
+            if (value.kind() == FK::Vector) {
+                const auto& a = std::get<zuv_gamesys::FieldValue::Vector>(v);
+                return XValue::vector(a[0], a[1], a[2]);
+            }
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+void apply_saved_values(World& world, ScriptRecord& record, const zuv_gamesys::Script& script) {
+    if (!record.instance || record.instance->kind() != Kind::Instance) return;
+    zuv_x::XInstance* inst = record.instance->as_instance();
+    for (const auto& [name, saved] : script.values) {
+        const zuv_x::FieldDecl* decl = find_field_decl(inst->cls, name);
+        if (!decl || decl->visibility != zuv_x::Visibility::Edit) {
+            console_line(world, ConsoleLevel::Warning,
+                         fmt::format("{}: `{}` has a saved value but isn't an EDIT field (any more); "
+                                     "ignoring it",
+                                     record.path, name));
+            continue;
+        }
+        auto converted = convert_saved_value(decl->type, saved);
+        if (!converted) {
+            console_line(world, ConsoleLevel::Warning,
+                         fmt::format("{}: the saved value for `{}` doesn't fit its type any more; "
+                                     "using the script's default",
+                                     record.path, name));
+            continue;
+        }
+        inst->set_field(name, std::move(*converted));
+    }
+}
+
+ScriptRecord load_script(World& world, Entity entity, std::string_view path,
+                         const OptionalResources& resources) {
+    ScriptRecord record;
+    record.path = std::string(path);
+    record.interp = std::make_unique<zuv_x::Interp>(record.path);
+    if (resources) record.modified = resources->modified_time(path);
+    if (!resources) {
+        console_line(world, ConsoleLevel::Error,
+                     fmt::format("{}: no project resources available", path));
+        return record;
+    }
+    auto text = resources->read_text(path);
+    if (!text) {
+        console_line(world, ConsoleLevel::Error, fmt::format("{}: {}", path, text.error().text()));
+        return record;
+    }
+    auto program = zuv_x::parse_program(*text);
+    if (!program) {
+        report_script_error(world, path, program.error());
+        return record;
+    }
+
+    HostContext ctx(world, entity, resources, nullptr);
+    std::optional<zuv_x::XError> error;
+    std::optional<XValue> instance;
+    if (auto ran = record.interp->run_program(*program, ctx); !ran) {
+        error = record.interp->attach_script_path(std::move(ran.error()));
+    } else if (auto main = program->main_class(file_stem(path))) {
+        auto made = record.interp->instantiate(main->name.text(), {}, ctx);
+        if (made) {
+            instance = std::move(*made);
+        } else {
+            error = std::move(made.error());
+        }
+    }
+    // Timers and coroutines asked for while loading have no record to go
+    // to yet: the load's list goes straight to the world.
+    ctx.resources.reset();
+    apply_requests(world, ctx.requests);
+    if (error) {
+        report_script_error(world, path, *error);
+        return record;
+    }
+    record.instance = std::move(instance);
+    if (record.instance) {
+        if (auto script = world.get_cloned<zuv_gamesys::Script>(entity))
+            apply_saved_values(world, record, *script);
+    }
+    record.stopped = false;
+    return record;
+}
+
+void run_script_function(World& world, Entity entity, ScriptRecord& record, std::string_view name,
+                         std::vector<XValue> args, const OptionalResources& resources,
+                         ScriptTable* table) {
+    if (record.stopped || !record.interp || !record.defines(name)) return;
+    HostContext ctx(world, entity, resources, table);
+    std::expected<XValue, zuv_x::XError> result =
+        record.instance ? record.interp->call_method(*record.instance, name, std::move(args), ctx)
+                        : record.interp->call_function(name, std::move(args), ctx);
+    finish_run(world, record, ctx.requests);
+    if (!result) {
+        record.stopped = true;
+        report_script_error(world, record.path, result.error());
+    }
+}
+
+void put_back(World& world, ScriptTable& table, ScriptTable::node_type node) {
+    if (node.empty() || !world.is_alive(node.key())) return;
+    if (table.contains(node.key())) return;
+    table.insert(std::move(node));
+}
+
+void deliver_click(ScriptTable& table, World& world, const Click& click,
+                   const OptionalResources& resources) {
+    auto node = table.extract(click.entity);
+    if (node.empty()) return;
+    ScriptRecord& record = node.mapped();
+    std::vector<XValue> args;
+    auto params = record.method_param_count("OnClick");
+    if (params && *params >= 1) {
+        std::vector<std::pair<zuv_x::SharedText, XValue>> entries;
+        entries.emplace_back(zuv_x::Symbol::intern("Point").shared(), vector_value(click.point));
+        entries.emplace_back(zuv_x::Symbol::intern("Normal").shared(), vector_value(click.normal));
+        entries.emplace_back(zuv_x::Symbol::intern("Distance").shared(), number_value(click.distance));
+        args.push_back(XValue::from_object(std::move(entries)));
+    }
+    run_script_function(world, click.entity, record, "OnClick", std::move(args), resources, &table);
+    put_back(world, table, std::move(node));
+}
+
+}  // namespace zuv_script

@@ -1,0 +1,66 @@
+#pragma once
+// Loading a script into a record, running one of its functions, and the
+// take-out / put-back convention every caller of script code follows.
+// Problems are written to the Console (source "x") and leave the record
+// stopped; nothing here fails its caller.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_gamesys/script.hpp"
+#include "zuv_resource/resources.hpp"
+#include "zuv_script/record.hpp"
+#include "zuv_x/error.hpp"
+
+namespace zuv_script {
+
+using OptionalResources = std::optional<zuv_resource::ProjectResources>;
+
+// Reads, parses and runs the file, makes the main class's instance and
+// gives it the object's saved EDIT values. Always returns a record; one
+// that failed to load is stopped and has no instance. World requests of
+// the top-level code and the constructor are applied; their timer and
+// coroutine requests are dropped.
+ScriptRecord load_script(World& world, Entity entity, std::string_view path,
+                         const OptionalResources& resources);
+
+// Applies the component's saved values to the record's instance, in name
+// order, warning about values that no longer fit.
+void apply_saved_values(World& world, ScriptRecord& record, const zuv_gamesys::Script& script);
+
+// A saved field value as the declared type wants it, or none.
+std::optional<zuv_x::XValue> convert_saved_value(const zuv_x::XType& type,
+                                                 const zuv_gamesys::FieldValue& value);
+
+// The Console error line of a script error: the error's own text when it
+// names a file, else "{path}: {text}".
+void report_script_error(World& world, std::string_view path, const zuv_x::XError& error);
+
+// Runs `name` of a record taken out of the table, when the record is not
+// stopped and defines it: a fresh host context, the record's requests
+// absorbed, the rest applied. A failure stops the record and is reported.
+void run_script_function(World& world, Entity entity, ScriptRecord& record, std::string_view name,
+                         std::vector<zuv_x::XValue> args, const OptionalResources& resources,
+                         ScriptTable* table);
+
+// Puts a record back after its code ran: only while the object is alive,
+// and never over a record stored for it in the meantime (that one is
+// newer: it was made for the object's current Script component).
+void put_back(World& world, ScriptTable& table, ScriptTable::node_type node);
+
+// A click on an object that runs a script.
+struct Click {
+    Entity entity;
+    zuv_base::Vec3 point;
+    zuv_base::Vec3 normal;
+    float distance = 0.0f;
+};
+
+// Calls the clicked object's OnClick with OBJECT {Point, Normal, Distance}
+// when its first OnClick takes a parameter, with nothing otherwise.
+void deliver_click(ScriptTable& table, World& world, const Click& click,
+                   const OptionalResources& resources);
+
+}  // namespace zuv_script

@@ -1,0 +1,372 @@
+// The per-frame script step, the late update and the reset hook.
+
+#include "zuv_script/runtime.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zuv_base/fatal.hpp"
+#include "zuv_collider/collision_events.hpp"
+#include "zuv_collider/physics.hpp"
+#include "zuv_input/input.hpp"
+#include "zuv_core/console.hpp"
+#include "zuv_core/time.hpp"
+#include "zuv_gamesys/queries.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+#include "zuv_script/conversions.hpp"
+#include "zuv_script/dispatch.hpp"
+#include "zuv_script/host.hpp"
+#include "zuv_script/host_camera.hpp"
+
+namespace zuv_script {
+
+namespace {
+
+// The fixed step, and at most five of them per frame.
+constexpr float kFixedStep = 0.016666668f;
+constexpr float kFixedCap = 0.083333336f;
+
+OptionalResources copy_resources(const World& world) {
+    if (auto r = world.get_resource<zuv_resource::Resources>()) return r->resources;
+    return std::nullopt;
+}
+
+zuv_core::Time read_time(const World& world) {
+    const auto* cell = world.resource_cell<zuv_core::Time>();
+    if (!cell) zuv_base::fatal("missing resource {}", "zuv_core::Time");
+    return *world.resource<zuv_core::Time>();
+}
+
+// Alive, active through its ancestors, and its script not switched off.
+bool can_run(const World& world, Entity e) {
+    return world.is_alive(e) && zuv_scene::is_active(world, e) &&
+           !zuv_gamesys::feature_disabled(world, e, "Script");
+}
+
+bool is_blank(std::string_view path) {
+    // ASCII white space, plus the no-break and ideographic spaces that a
+    // pasted path may carry.
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0d)) {
+            ++i;
+        } else if (path.substr(i, 2) == "\xc2\xa0" || path.substr(i, 2) == "\xc2\x85") {
+            i += 2;
+        } else if (path.substr(i, 3) == "\xe3\x80\x80" || path.substr(i, 3) == "\xe2\x80\xa8" ||
+                   path.substr(i, 3) == "\xe2\x80\xa9" ||
+                   (path.substr(i, 2) == "\xe2\x80" && i + 2 < path.size() &&
+                    static_cast<unsigned char>(path[i + 2]) <= 0x8a)) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs `f` on the object's record taken out of the table, then puts it back.
+template <typename F>
+void with_record(World& world, ScriptTable& table, Entity e, F&& f) {
+    auto node = table.extract(e);
+    if (node.empty()) return;
+    f(node.mapped());
+    put_back(world, table, std::move(node));
+}
+
+void call_hook(World& world, ScriptTable& table, Entity e, std::string_view name,
+               std::vector<XValue> args, const OptionalResources& resources) {
+    with_record(world, table, e, [&](ScriptRecord& record) {
+        run_script_function(world, e, record, name, std::move(args), resources, &table);
+    });
+}
+
+void run_timers(World& world, ScriptTable& table, Entity e, double now, const OptionalResources& res) {
+    auto it = table.find(e);
+    if (it == table.end()) return;
+    ScriptRecord& record = it->second;
+    std::vector<ScriptTimer> due;
+    std::vector<ScriptTimer> later;
+    for (ScriptTimer& t : record.timers) (now >= t.due ? due : later).push_back(std::move(t));
+    record.timers = std::move(later);
+    for (const ScriptTimer& t : due) {
+        if (!t.repeating) continue;
+        ScriptTimer again = t;
+        again.due = t.due + std::max(t.interval, 0.001);
+        record.timers.push_back(std::move(again));
+    }
+    for (ScriptTimer& t : due) {
+        if (!can_run(world, e)) break;
+        call_hook(world, table, e, t.method, t.args, res);
+    }
+}
+
+void run_coroutines(World& world, ScriptTable& table, Entity e, double now, const OptionalResources& res) {
+    auto found = table.find(e);
+    if (found == table.end()) return;
+    if (found->second.coroutines.empty() && found->second.starts.empty()) return;
+    with_record(world, table, e, [&](ScriptRecord& record) {
+        if (record.stopped) return;
+        const XValue self = record.instance ? *record.instance : XValue::null();
+        std::vector<CoroutineStart> starts = std::move(record.starts);
+        record.starts.clear();
+        for (CoroutineStart& s : starts) {
+            HostContext ctx(world, e, res, &table);
+            auto co = record.interp->start_coroutine(self, s.method, std::move(s.args), ctx);
+            finish_run(world, record, ctx.requests);
+            if (!co) {
+                report_script_error(world, record.path, co.error());
+                continue;
+            }
+            record.coroutines.push_back({std::move(*co), s.id, now});
+        }
+        std::size_t i = 0;
+        while (world.is_alive(e)) {
+            auto next = std::find_if(record.coroutines.begin() + static_cast<std::ptrdiff_t>(i),
+                                     record.coroutines.end(),
+                                     [&](const ScriptCoroutine& c) { return c.wake <= now; });
+            if (next == record.coroutines.end()) break;
+            ScriptCoroutine co = std::move(*next);
+            record.coroutines.erase(next);
+            HostContext ctx(world, e, res, &table);
+            auto outcome = record.interp->run_block_limited(co.state, ctx);
+            // A coroutine that stops itself ends here, even when it waits.
+            const bool stopped_itself =
+                std::any_of(ctx.requests.begin(), ctx.requests.end(), [&](const HostRequest& r) {
+                    auto* stop = std::get_if<HostRequest::StopCoroutine>(&r.value);
+                    return stop && stop->id == co.id;
+                });
+            finish_run(world, record, ctx.requests);
+            if (!outcome) {
+                report_script_error(world, record.path, outcome.error());
+                continue;
+            }
+            if (outcome->kind == zuv_x::RunOutcome::Kind::Waiting && !stopped_itself) {
+                const double w = outcome->seconds > 0.0 ? outcome->seconds : 0.000000001;
+                co.wake = now + w;
+                const std::size_t at = std::min(i, record.coroutines.size());
+                record.coroutines.insert(record.coroutines.begin() + static_cast<std::ptrdiff_t>(at),
+                                         std::move(co));
+                i = at + 1;
+            }
+        }
+    });
+}
+
+// The first physics hit under the cursor, on the ray from the active camera
+// through that window position, up to 10000 units away.
+std::optional<Click> pick_object_at_cursor(World& world, Vec2 cursor) {
+    const auto camera = zuv_gamesys::find_active_camera(world);
+    if (!camera) return std::nullopt;
+    // The Camera module owns the screen-ray math; ask it as a script would.
+    HostContext ctx(world, *camera, std::nullopt, nullptr);
+    const XValue at[] = {XValue::vector(static_cast<double>(cursor.x), static_cast<double>(cursor.y), 0.0)};
+    auto ray = dispatch_module_call(ctx, *camera, "Camera", "ScreenToRay", at);
+    if (!ray || ray->kind() != zuv_x::Kind::Object) return std::nullopt;
+    zuv_x::XObjectEntry* origin = ray->as_object()->find("Origin");
+    zuv_x::XObjectEntry* direction = ray->as_object()->find("Direction");
+    if (!origin || !direction) return std::nullopt;
+    auto o = read_vector_arg(&origin->value, "origin");
+    auto d = read_vector_arg(&direction->value, "direction");
+    if (!o || !d) return std::nullopt;
+    auto physics = world.get_resource<zuv_collider::Physics>();
+    if (!physics) return std::nullopt;
+    auto hit = physics->raycast(*o, *d, std::nullopt, 10000.0f);
+    if (!hit) return std::nullopt;
+    return Click{hit->entity, hit->point, hit->normal, hit->distance};
+}
+
+}  // namespace
+
+void deliver_contact_events(World& world, ScriptTable& table, std::span<const ContactHookEvent> events,
+                            const OptionalResources& resources) {
+    for (const ContactHookEvent& ev : events) {
+        const char* name = ev.trigger ? (ev.started ? "OnTrigger" : "OnTriggerEnd")
+                                      : (ev.started ? "OnCollision" : "OnCollisionEnd");
+        const std::pair<Entity, Entity> sides[] = {{ev.a, ev.b}, {ev.b, ev.a}};
+        const float signs[] = {1.0f, -1.0f};
+        for (int s = 0; s < 2; ++s) {
+            const auto [self, other] = sides[s];
+            auto it = table.find(self);
+            if (it == table.end() || !it->second.initialised || !can_run(world, self)) continue;
+            with_record(world, table, self, [&](ScriptRecord& record) {
+                std::vector<XValue> args{entity_value(other)};
+                auto params = record.method_param_count(name);
+                if (ev.started && params && *params >= 2)
+                    args.push_back(contact_object(ev.point, ev.normal, ev.impulse, signs[s]));
+                run_script_function(world, self, record, name, std::move(args), resources, &table);
+            });
+        }
+    }
+}
+
+void run_script_step(World& world) {
+    auto taken = world.remove_resource<ScriptRuntime>();
+    if (!taken) return;
+    ScriptRuntime runtime = std::move(*taken);
+    taken.reset();
+    ScriptTable& table = runtime.instances;
+    const OptionalResources res = copy_resources(world);
+    const zuv_core::Time time = read_time(world);
+    const double now = time.elapsed;
+    const float dt = time.delta;
+    const bool check_files = now < runtime.last_reload_check || !(now - runtime.last_reload_check <= 0.5);
+    if (check_files) runtime.last_reload_check = now;
+
+    // Contacts that the previous frame's physics step published.
+    if (world.get_resource<zuv_gamesys::physics::CollisionEvents>()) {
+        std::vector<ContactHookEvent> events;
+        {
+            auto published = world.get_resource<zuv_gamesys::physics::CollisionEvents>();
+            events.reserve(published->events.size());
+            for (const auto& ev : published->events)
+                events.push_back({ev.entity_a, ev.entity_b, ev.point, ev.normal, ev.impulse, ev.started,
+                                  ev.trigger});
+        }
+        deliver_contact_events(world, table, events, res);
+    }
+
+    // End the scripts whose component went away.
+    const std::vector<Entity> scripted = world.query<zuv_gamesys::Script>();
+    std::vector<Entity> gone;
+    for (const auto& [e, record] : table)
+        if (!std::binary_search(scripted.begin(), scripted.end(), e)) gone.push_back(e);
+    for (Entity e : gone) {
+        auto node = table.extract(e);
+        if (node.empty()) continue;
+        if (world.is_alive(e))
+            run_script_function(world, e, node.mapped(), "Final", {}, res, &table);
+    }
+
+    // Bring the records in line with the components; collect who runs.
+    std::vector<Entity> run_list;
+    run_list.reserve(scripted.size());
+    for (Entity e : scripted) {
+        std::string path;
+        {
+            auto script = world.get<zuv_gamesys::Script>(e);
+            if (script) path = script->path;
+        }
+        if (path.empty() || is_blank(path)) {
+            table.erase(e);
+            continue;
+        }
+        auto it = table.find(e);
+        bool reload = it == table.end() || it->second.path != path;
+        if (!reload && check_files) {
+            const auto current = res ? res->modified_time(path) : std::nullopt;
+            reload = current != it->second.modified;
+        }
+        if (reload) {
+            if (it != table.end()) {
+                auto node = table.extract(e);
+                run_script_function(world, e, node.mapped(), "Final", {}, res, &table);
+                if (node.mapped().path == path)
+                    world.resource_mut<zuv_core::Console>()->push(zuv_core::ConsoleLevel::Info, "x",
+                                                                  "reloaded " + path);
+            }
+            ScriptRecord record = load_script(world, e, path, res);
+            table.insert_or_assign(e, std::move(record));
+        }
+        if (can_run(world, e)) run_list.push_back(e);
+    }
+
+    // Init, once per record.
+    for (Entity e : run_list) {
+        auto it = table.find(e);
+        if (it == table.end() || it->second.initialised) continue;
+        with_record(world, table, e, [&](ScriptRecord& record) {
+            record.initialised = true;
+            run_script_function(world, e, record, "Init", {}, res, &table);
+        });
+    }
+
+    // A click goes to the object under the cursor, on the run list or not.
+    std::optional<Vec2> cursor;
+    if (auto input = world.get_resource<zuv_input::Input>()) {
+        if (input->was_pressed("MouseLeft")) cursor = input->mouse_position;
+    }
+    if (cursor) {
+        if (auto click = pick_object_at_cursor(world, *cursor)) {
+            auto it = table.find(click->entity);
+            if (it != table.end() && can_run(world, click->entity) && it->second.initialised &&
+                it->second.defines("OnClick"))
+                deliver_click(table, world, *click, res);
+        }
+    }
+
+    for (Entity e : run_list) run_timers(world, table, e, now, res);
+    for (Entity e : run_list)
+        if (can_run(world, e)) run_coroutines(world, table, e, now, res);
+
+    float acc = runtime.fixed_accumulator + dt;
+    acc = std::isnan(acc) ? kFixedCap : std::min(acc, kFixedCap);
+    while (acc >= kFixedStep) {
+        acc -= kFixedStep;
+        for (Entity e : run_list) {
+            if (!can_run(world, e)) continue;
+            auto it = table.find(e);
+            if (it == table.end() || !it->second.defines("FixedUpdate")) continue;
+            call_hook(world, table, e, "FixedUpdate", {XValue::number(static_cast<double>(kFixedStep))}, res);
+        }
+    }
+    runtime.fixed_accumulator = acc;
+
+    for (Entity e : run_list) {
+        if (!can_run(world, e)) continue;
+        call_hook(world, table, e, "Update", {XValue::number(static_cast<double>(dt))}, res);
+    }
+
+    world.insert_resource(std::move(runtime));
+}
+
+void run_late_update(World& world) {
+    auto taken = world.remove_resource<ScriptRuntime>();
+    if (!taken) return;
+    ScriptRuntime runtime = std::move(*taken);
+    taken.reset();
+    ScriptTable& table = runtime.instances;
+    std::vector<Entity> late;
+    for (const auto& [e, record] : table)
+        if (record.initialised && record.defines("LateUpdate")) late.push_back(e);
+    if (!late.empty()) {
+        const OptionalResources res = copy_resources(world);
+        const float dt = read_time(world).delta;
+        zuv_scene::propagate_transforms(world);
+        for (Entity e : late) {
+            if (!can_run(world, e)) continue;
+            call_hook(world, table, e, "LateUpdate", {XValue::number(static_cast<double>(dt))}, res);
+        }
+        zuv_scene::propagate_transforms(world);
+    }
+    world.insert_resource(std::move(runtime));
+}
+
+void x_scripts(zuv_core::App& app) { run_script_step(app.world); }
+void x_late_update(zuv_core::App& app) { run_late_update(app.world); }
+
+void ScriptRuntime::reset(World& world) {
+    auto taken = world.remove_resource<ScriptRuntime>();
+    if (!taken) return;
+    ScriptRuntime old = std::move(*taken);
+    taken.reset();
+    const OptionalResources res = copy_resources(world);
+    std::vector<Entity> entities;
+    entities.reserve(old.instances.size());
+    for (const auto& [e, record] : old.instances) entities.push_back(e);
+    for (Entity e : entities) {
+        auto node = old.instances.extract(e);
+        if (node.empty()) continue;
+        if (world.is_alive(e)) run_script_function(world, e, node.mapped(), "Final", {}, res, &old.instances);
+    }
+    world.insert_resource(ScriptRuntime{});
+}
+
+void install(zuv_core::App& app) {
+    app.world.insert_resource(ScriptRuntime{});
+    app.stage_systems(zuv_core::Stage::Update).push_back({"x_scripts", x_scripts, true});
+    app.stage_systems(zuv_core::Stage::PostUpdate).push_back({"x_late_update", x_late_update, true});
+}
+
+}  // namespace zuv_script

@@ -1,0 +1,71 @@
+#pragma once
+// The save-data store: a flat map of named values that scripts keep from one
+// run of a game to the next through the "Save" host module. It lives in the
+// world as the SaveData resource, is read from its file at the first Save
+// call, and the whole file is rewritten after every change.
+//
+// The store holds JSON values, not script values: Set converts at once and
+// Get converts back on every call (save_value.hpp), so a list returned by
+// Get is a new one and an object comes back with its keys in byte order.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zuv_base/type_name.hpp"
+#include "zuv_ecs/world.hpp"
+#include "zuv_json/value.hpp"
+#include "zuv_x/value.hpp"
+
+namespace zuv_script::save {
+
+struct SaveData {
+    // The save file; none means nothing is read and every write fails with
+    // "saving isn't available here".
+    std::optional<std::filesystem::path> path;
+    // Key -> stored value, ascending by the keys' bytes.
+    zuv_json::Object values;
+    // False until the first Save call has run the load.
+    bool loaded = false;
+
+    // The path and the initial values for this world (see save_file_path).
+    // A missing, unreadable or unparsable file gives an empty map, silently.
+    struct Loaded {
+        std::optional<std::filesystem::path> path;
+        zuv_json::Object values;
+    };
+    static Loaded load(const zuv_ecs::World& world);
+
+    // Writes the whole store: into the temporary sibling (temporary_path),
+    // then renamed over the save file. Errors: "saving isn't available here",
+    // "can't save: {}" with the system's sentence.
+    std::expected<void, std::string> write_file() const;
+};
+ZUV_TYPE_NAME(SaveData, "zuv_script::save::SaveData")
+
+// The save file of a world: ZUV_SAVE_FILE when set (used unchanged);
+// otherwise $APPDATA/Zuv/saves/<stem>.json, the stem made from the project
+// folder's last component; none without a project, a plain folder name or
+// APPDATA.
+std::optional<std::filesystem::path> save_file_path(const zuv_ecs::World& world);
+
+// Letters and digits (Unicode) and "-" kept, every other character "_".
+std::string safe_file_stem(std::string_view text);
+
+// The sibling a save file is first written to: its extension replaced by
+// "json.tmp" (game.json -> game.json.tmp, slot.sav -> slot.json.tmp,
+// data -> data.json.tmp; a leading dot starts no extension).
+std::filesystem::path temporary_path(const std::filesystem::path& save_path);
+
+// The file's exact text for a store.
+std::string serialize_store(const zuv_json::Object& values);
+
+// One call of the Save module: Set, Get, Has, Keys, Clear or Delete. Creates
+// and loads the world's SaveData on the first call.
+std::expected<zuv_x::XValue, std::string> call_save(zuv_ecs::World& world, std::string_view member,
+                                                    std::span<const zuv_x::XValue> args);
+
+}  // namespace zuv_script::save

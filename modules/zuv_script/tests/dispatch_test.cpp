@@ -1,0 +1,166 @@
+// Routing of module calls, the argument readers, the value conversions and
+// the request bookkeeping of a record.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "common/script_world.hpp"
+#include "zuv_script/conversions.hpp"
+#include "zuv_script/dispatch.hpp"
+
+namespace zuv_script {
+namespace {
+
+using testing::ScriptWorld;
+
+XValue list(std::vector<XValue> items) { return XValue::from_list(std::move(items)); }
+
+TEST(Dispatch, ModuleNamesAndRoutingErrors) {
+    ScriptWorld w;
+    auto me = w.object("Me");
+    HostContext ctx(w.world, me, std::nullopt, nullptr);
+    for (const char* yes : {"Log", "Cinematic", "Transform", "Save"}) EXPECT_TRUE(ctx.is_module(yes)) << yes;
+    for (const char* no : {"Cinematics", "log", "Math", "Particles"}) EXPECT_FALSE(ctx.is_module(no)) << no;
+    EXPECT_EQ(ctx.call_module("transform", "Position", {}).error(), "unknown module `transform`");
+    EXPECT_EQ(ctx.call_module("Transform", "position", {}).error(), "unknown member `position`");
+    EXPECT_EQ(dispatch_module_call(ctx, me, "Particles", "Rate", {}).error(), "unknown module `Particles`");
+    zuv_scene::despawn_recursive(w.world, me);
+    // The liveness check comes before the module is even looked up.
+    EXPECT_EQ(ctx.call_module("Time", "Delta", {}).error(), "that object no longer exists");
+    EXPECT_EQ(ctx.call_module("transform", "Position", {}).error(), "that object no longer exists");
+}
+
+TEST(Dispatch, DisplayNamesTheObject) {
+    ScriptWorld w;
+    auto named = w.object("Hero");
+    auto bare = w.world.spawn();
+    HostContext(w.world, named, std::nullopt, nullptr).display("hello");
+    HostContext(w.world, bare, std::nullopt, nullptr).display("bare");
+    EXPECT_EQ(w.shown("Hero"), std::vector<std::string>{"hello"});
+    EXPECT_EQ(w.shown(zuv_ecs::to_string(bare)), std::vector<std::string>{"bare"});
+    w.write("util.x", "X");
+    EXPECT_EQ(HostContext(w.world, named, w.resources(), nullptr).resolve_import("util.x"), "X");
+    EXPECT_EQ(HostContext(w.world, named, w.resources(), nullptr).resolve_import("none.x"), std::nullopt);
+    EXPECT_EQ(HostContext(w.world, named, std::nullopt, nullptr).resolve_import("util.x"), std::nullopt);
+}
+
+TEST(Readers, EntityIds) {
+    zuv_ecs::World world;
+    world.spawn();
+    world.spawn();
+    auto two = world.spawn();
+    EXPECT_EQ(read_entity_arg(world, XValue::number(2.0)).value(), two);
+    EXPECT_EQ(read_entity_arg(world, XValue::number(2.5)).error(), "expected an entity id (INTEGER)");
+    EXPECT_EQ(read_entity_arg(world, XValue::string("2")).error(), "expected an entity id (INTEGER)");
+    world.despawn(two);
+    auto reused = world.spawn();  // index 2, generation 1
+    EXPECT_EQ(read_entity_arg(world, XValue::integer(entity_id(reused))).value(), reused);
+    EXPECT_EQ(read_entity_arg(world, XValue::integer(2)).error(), "entity 2 does not exist");
+    EXPECT_EQ(entity_id({3, 1}), 4294967299);
+}
+
+TEST(Readers, NumbersVectorsColoursMasksKeys) {
+    const XValue v = XValue::vector(1, 2, 3);
+    EXPECT_EQ(read_number_arg(XValue::integer(3), "n").value(), 3.0f);
+    EXPECT_EQ(static_cast<double>(read_number_arg(XValue::number(0.1), "n").value()), 0.10000000149011612);
+    EXPECT_EQ(read_number_arg(XValue::string("a"), "speed").error(), "speed must be a number, got STRING");
+    EXPECT_EQ(read_optional_number(nullptr, "speed").error(), "speed must be a number");
+    EXPECT_EQ(read_vector_arg(nullptr, "target").error(), "target must be a VECTOR");
+
+    const std::vector<XValue> two{XValue::integer(1), XValue::integer(2)};
+    EXPECT_EQ(read_vector_args(two).value(), (Vec3{1, 2, 0}));
+    const std::vector<XValue> bad_y{XValue::integer(1), XValue::null(), XValue::integer(3)};
+    EXPECT_EQ(read_vector_args(bad_y).error(), "y must be a number, got NULL");
+    const std::vector<XValue> one_number{XValue::integer(1)};
+    EXPECT_EQ(read_vector_args(one_number).error(), "expected a VECTOR or (x, y, z)");
+
+    const std::vector<XValue> vec_alpha{v, XValue::number(0.5)};
+    EXPECT_EQ(read_color_args(vec_alpha).value(), (Vec4{1, 2, 3, 0.5f}));
+    const std::vector<XValue> three{XValue::integer(1), XValue::integer(0), XValue::integer(0)};
+    EXPECT_EQ(read_color_args(three).value(), (Vec4{1, 0, 0, 1}));
+    EXPECT_EQ(read_color_args(two).error(), "expected (r, g, b), (r, g, b, a) or a VECTOR");
+    const std::vector<XValue> text_first{XValue::string("x"), XValue::integer(0), XValue::integer(0)};
+    EXPECT_EQ(read_color_args(text_first).error(), "r must be a number, got STRING");
+
+    const XValue mask_list = list({XValue::integer(1), XValue::integer(3)});
+    EXPECT_EQ(read_layer_mask(&mask_list).value(), 0b1010u);
+    const XValue high = XValue::integer(99), low = XValue::integer(-3), nul = XValue::null();
+    EXPECT_EQ(read_layer_mask(&high).value(), 1u << 31);
+    EXPECT_EQ(read_layer_mask(&low).value(), 1u);
+    EXPECT_EQ(read_layer_mask(&nul).value(), 0xffffffffu);
+    EXPECT_EQ(read_layer_mask(nullptr).value(), 0xffffffffu);
+    const XValue mixed = list({XValue::integer(1), XValue::string("a")});
+    EXPECT_EQ(read_layer_mask(&mixed).error(), "layers are numbers 0-31");
+
+    const std::vector<XValue> key{XValue::integer(1)};
+    EXPECT_EQ(read_key_name(key, "IsDown").error(), "IsDown(\"Key\") expects a key name");
+}
+
+TEST(Conversions, DataValuesAndEulerAngles) {
+    auto color = x_value_to_data_value(list({XValue::integer(1), XValue::number(0.5), XValue::integer(0),
+                                             XValue::integer(1)}));
+    ASSERT_TRUE(color);
+    EXPECT_EQ(*color, zuv_gamedata::Value::color({1, 0.5f, 0, 1}));
+    EXPECT_FALSE(x_value_to_data_value(list({XValue::integer(1), XValue::number(0.5), XValue::integer(0)})));
+    EXPECT_FALSE(x_value_to_data_value(
+        list({XValue::integer(1), XValue::string("a"), XValue::integer(0), XValue::integer(1)})));
+    EXPECT_EQ(*x_value_to_data_value(XValue::vector(1, 2, 3)), zuv_gamedata::Value::vector3({1, 2, 3}));
+    EXPECT_FALSE(x_value_to_data_value(XValue::null()));
+    // A handle of a dead object still names it.
+    EXPECT_EQ(*x_value_to_data_value(make_feature_value("Light", {7, 2})),
+              zuv_gamedata::Value::entity(zuv_ecs::Entity{7, 2}));
+    EXPECT_EQ(event_value_to_x(zuv_gamedata::Value::entity(std::nullopt)).kind(), zuv_x::Kind::Null);
+
+    EXPECT_EQ(euler_degrees(Quat{}), (Vec3{0, 0, 0}));
+    const Vec3 back = euler_degrees(zuv_scene::rotation_from_degrees(30, 45, 60));
+    EXPECT_NEAR(back.x, 30, 1e-3);
+    EXPECT_NEAR(back.y, 45, 1e-3);
+    EXPECT_NEAR(back.z, 60, 1e-3);
+}
+
+TEST(Geometry, LookRotationAndFreshWorldMatrices) {
+    EXPECT_FALSE(look_rotation({0, 0, 0}, {0, 1, 0}));
+    auto up = look_rotation({0, 1, 0}, {0, 1, 0});
+    ASSERT_TRUE(up);
+    EXPECT_NEAR(up->x * up->x + up->y * up->y + up->z * up->z + up->w * up->w, 1.0f, 1e-5f);
+    // Looking down -Z is no turn at all.
+    auto ahead = look_rotation({0, 0, -5}, {0, 1, 0});
+    EXPECT_NEAR(ahead->w, 1.0f, 1e-6f);
+
+    ScriptWorld w;
+    auto parent = w.object("P");
+    auto child = w.object("C");
+    zuv_scene::set_parent(w.world, child, parent);
+    w.world.get_mut<zuv_scene::Transform>(child)->translation = {0, 1, 0};
+    w.world.get_mut<zuv_scene::Transform>(parent)->translation = {5, 0, 0};
+    const Mat4 m = entity_world_matrix(w.world, child);
+    EXPECT_EQ((Vec3{m.at(3, 0), m.at(3, 1), m.at(3, 2)}), (Vec3{5, 1, 0}));
+}
+
+TEST(Requests, RecordsTakeTheirOwnKinds) {
+    ScriptRecord record;
+    ScriptTimer a;
+    a.id = 1;
+    ScriptTimer b;
+    b.id = 2;
+    HostRequests list;
+    list.push_back({HostRequest::Destroy{{1, 0}}});
+    list.push_back({HostRequest::Timer{a}});
+    list.push_back({HostRequest::Timer{b}});
+    list.push_back({HostRequest::CancelTimer{1}});
+    list.push_back({HostRequest::CancelTimer{99}});
+    list.push_back({HostRequest::StartCoroutine{{"Walk", 5, {}}}});
+    list.push_back({HostRequest::StopCoroutine{5}});
+    list.push_back({HostRequest::Scene{{zuv_gamesys::scenes::SceneRequestKind::Load, "next"}}});
+    record.absorb_requests(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].value.index(), 0u);
+    EXPECT_EQ(list[1].value.index(), 1u);
+    ASSERT_EQ(record.timers.size(), 1u);
+    EXPECT_EQ(record.timers[0].id, 2u);
+    EXPECT_TRUE(record.starts.empty());
+}
+
+}  // namespace
+}  // namespace zuv_script
