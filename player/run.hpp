@@ -1,10 +1,16 @@
 #pragma once
-// Running a game folder: the App with the runtime assembly, then the frame
-// loop in a window or the headless screenshot mode.
+// Running a game folder: the App with the runtime assembly and the main
+// scene, then either the frame loop in a window or the headless screenshot
+// mode. One frame reads top to bottom in each loop: window events -> input,
+// App::update, renderer prepare, record the view, present.
 
 #include <filesystem>
+#include <memory>
 
 #include "player/cli.hpp"
+#include "zuv_base/error.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_resource/project.hpp"
 
 namespace zuv_player {
 
@@ -13,6 +19,25 @@ inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_NO_PROJECT = 2;
 
+// The game as the loops run it: the opened project and its App with the
+// runtime assembled, the Startup system "initial_transforms" registered and
+// the main scene spawned.
+struct Game {
+    zuv_resource::Project project;
+    std::unique_ptr<zuv_core::App> app;
+};
+
+zuv_base::Result<Game> open_game(const std::filesystem::path& folder);
+
+// Renders `frames` frames of 1/60 s headless and writes the last one.
+zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& path,
+                                      std::uint32_t frames, std::uint32_t width,
+                                      std::uint32_t height);
+
+// Runs the game in a window until it is closed.
+zuv_base::Result<void> run_window(Game& game);
+
+// open_game, then the mode the options ask for; returns the exit code.
 int run_game(const std::filesystem::path& folder, const Options& options);
 
 }  // namespace zuv_player
