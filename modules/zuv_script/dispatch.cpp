@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_script/host_math.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace zuv_script {
@@ -249,28 +250,7 @@ std::optional<Quat> look_rotation(Vec3 direction, Vec3 up) {
     }
     right = zuv_base::normalize(right);
     const Vec3 up2 = zuv_base::cross(right, dir);
-    const Vec3 back = -dir;
-    // Columns: right, up2, back. m<row><column>.
-    const float m00 = right.x, m10 = right.y, m20 = right.z;
-    const float m01 = up2.x, m11 = up2.y, m21 = up2.z;
-    const float m02 = back.x, m12 = back.y, m22 = back.z;
-    Quat q;
-    const float trace = m00 + m11 + m22;
-    if (trace > 0.0f) {
-        const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
-    } else if (m00 > m11 && m00 > m22) {
-        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
-        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-    } else if (m11 > m22) {
-        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
-        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
-    } else {
-        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
-        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
-    }
-    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return Quat{q.x / n, q.y / n, q.z / n, q.w / n};
+    return host_math::quat_from_axes(right, up2, -dir);
 }
 
 }  // namespace zuv_script
