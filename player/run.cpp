@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -79,37 +80,66 @@ zuv_base::Result<Game> open_game(const std::filesystem::path& folder) {
     return game;
 }
 
+struct HeadlessSession::Gpu {
+    std::unique_ptr<Gfx> gfx;
+    std::unique_ptr<Renderer> renderer;
+    std::optional<zuv_render::OffscreenTarget> target;
+    ~Gpu() {
+        if (!gfx) return;
+        gfx->vk.DeviceWaitIdle(gfx->device);
+        if (target) zuv_render::destroy_offscreen_target(*gfx, *target);
+        if (renderer) renderer->destroy(*gfx);
+    }
+};
+
+HeadlessSession::HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint32_t width,
+                                 std::uint32_t height)
+    : game_(game), gpu_(std::move(gpu)), width_(width), height_(height) {}
+
+HeadlessSession::~HeadlessSession() = default;
+
+zuv_base::Result<std::unique_ptr<HeadlessSession>> HeadlessSession::create(Game& game, std::uint32_t width,
+                                                                           std::uint32_t height) {
+    auto gpu = std::make_unique<Gpu>();
+    auto gfx = Gfx::create(std::nullopt, game.project.config.project.title);
+    if (!gfx) return std::unexpected(std::move(gfx.error()));
+    gpu->gfx = std::move(*gfx);
+    auto renderer = Renderer::create(*gpu->gfx);
+    if (!renderer) return std::unexpected(std::move(renderer.error()));
+    gpu->renderer = std::move(*renderer);
+    auto target = zuv_render::create_offscreen_target(*gpu->gfx, width, height);
+    if (!target) return std::unexpected(std::move(target.error()));
+    gpu->target = std::move(*target);
+    return std::unique_ptr<HeadlessSession>(new HeadlessSession(game, std::move(gpu), width, height));
+}
+
+zuv_base::Result<void> HeadlessSession::frame() {
+    zuv_core::App& app = *game_.app;
+    ++frames_;
+    app.update(FIXED_DT);
+    gpu_->renderer->prepare_frame(*gpu_->gfx, app.world);
+    auto view = game_camera(app, static_cast<float>(width_) / static_cast<float>(height_));
+    if (!view) return std::unexpected(std::move(view.error()));
+    auto drawn = zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_, *gpu_->target, *view,
+                                              app.world);
+    if (!drawn) return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frames_));
+    return {};
+}
+
+zuv_base::Result<std::vector<std::uint8_t>> HeadlessSession::pixels() {
+    return zuv_render::read_back_rgba8(*gpu_->gfx, gpu_->target->image);
+}
+
 zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& path,
                                       std::uint32_t frames, std::uint32_t width,
                                       std::uint32_t height) {
-    auto gfx = Gfx::create(std::nullopt, game.project.config.project.title);
-    if (!gfx) return std::unexpected(std::move(gfx.error()));
-    auto renderer = Renderer::create(**gfx);
-    if (!renderer) return std::unexpected(std::move(renderer.error()));
-    RendererHolder holder{**gfx, std::move(*renderer)};
-
-    auto target = zuv_render::create_offscreen_target(**gfx, width, height);
-    if (!target) return std::unexpected(std::move(target.error()));
-    struct TargetGuard {
-        Gfx& gfx;
-        zuv_render::OffscreenTarget& target;
-        ~TargetGuard() {
-            gfx.vk.DeviceWaitIdle(gfx.device);
-            zuv_render::destroy_offscreen_target(gfx, target);
-        }
-    } target_guard{**gfx, *target};
-
-    zuv_core::App& app = *game.app;
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        app.update(FIXED_DT);
-        holder.renderer->prepare_frame(**gfx, app.world);
-        auto view = game_camera(app, aspect);
-        if (!view) return std::unexpected(std::move(view.error()));
-        auto drawn = zuv_render::render_offscreen(**gfx, *holder.renderer, frame + 1, *target, *view, app.world);
-        if (!drawn) return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frame + 1));
+    auto session = HeadlessSession::create(game, width, height);
+    if (!session) return std::unexpected(std::move(session.error()));
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        auto drawn = (*session)->frame();
+        if (!drawn) return drawn;
     }
-    auto pixels = zuv_render::read_back_rgba8(**gfx, target->image);
+    auto pixels = (*session)->pixels();
     if (!pixels) return std::unexpected(std::move(pixels.error()));
     return write_screenshot(path, width, height, *pixels);
 }

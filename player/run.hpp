@@ -5,7 +5,9 @@
 // App::update, renderer prepare, record the view, present.
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "player/cli.hpp"
 #include "zuv_base/error.hpp"
@@ -28,6 +30,33 @@ struct Game {
 };
 
 zuv_base::Result<Game> open_game(const std::filesystem::path& folder);
+
+// A headless renderer for one game: a context without a display, the
+// renderer and an offscreen target. Each frame() runs App::update with a
+// fixed 1/60 s step and draws from the active camera.
+class HeadlessSession {
+public:
+    static zuv_base::Result<std::unique_ptr<HeadlessSession>> create(Game& game, std::uint32_t width,
+                                                                     std::uint32_t height);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    zuv_base::Result<void> frame();
+    // The last frame's pixels, RGBA8, top row first.
+    zuv_base::Result<std::vector<std::uint8_t>> pixels();
+
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+
+private:
+    struct Gpu;
+    HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint32_t width, std::uint32_t height);
+    Game& game_;
+    std::unique_ptr<Gpu> gpu_;
+    std::uint32_t width_, height_;
+    std::uint64_t frames_ = 0;
+};
 
 // Renders `frames` frames of 1/60 s headless and writes the last one.
 zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& path,

@@ -1,5 +1,7 @@
 #include "zuv_engine/assembly.hpp"
 
+#include "zuv_sky/sky.hpp"
+
 #include <utility>
 
 #include "zuv_core/app.hpp"
@@ -10,28 +12,8 @@
 
 namespace zuv_engine {
 
-bool lock_enables_sky(std::string_view lock_text) {
-    // Only the entries' "id" and "enabled" matter here; versions, hashes
-    // and sources belong to the Circuit package manager.
-    auto document = zuv_toml::parse(lock_text);
-    if (!document) return false;
-    const zuv_toml::Value* circuits = document->find("circuit");
-    const zuv_toml::Array* entries = circuits ? circuits->array_if() : nullptr;
-    if (!entries) return false;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        const zuv_toml::Table* entry = (*entries)[i].table_if();
-        if (!entry || entry->empty()) continue;
-        const zuv_toml::Value* id = entry->find("id");
-        const std::string* id_text = id ? id->string_if() : nullptr;
-        if (!id_text || *id_text != SKY_CIRCUIT_ID) continue;
-        // Only the boolean false switches an entry off.
-        const zuv_toml::Value* enabled = entry->find("enabled");
-        const bool* flag = enabled ? enabled->bool_if() : nullptr;
-        if (flag && !*flag) continue;
-        return true;
-    }
-    return false;
-}
+// One reading of the lock's sky entry for the whole engine: the sky module's.
+bool lock_enables_sky(std::string_view lock_text) { return zuv_sky::sky_circuit_enabled(lock_text); }
 
 bool sky_enabled(const zuv_resource::ProjectResources& resources) {
     auto text = resources.read_text(CIRCUIT_LOCK_PATH);

@@ -15,6 +15,7 @@
 #include "zuv_path/path.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/runtime.hpp"
+#include "zuv_sky/sky.hpp"
 
 namespace zuv_engine {
 
@@ -80,7 +81,7 @@ constexpr RuntimeModule MODULES[] = {
     // voxel
     // multiplayer
     // cinematics
-    // sky, Presence::SkyInLock
+    plain<zuv_sky::SkyModule>(Presence::SkyInLock),
 };
 
 }  // namespace

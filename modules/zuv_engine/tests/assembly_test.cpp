@@ -102,6 +102,21 @@ std::vector<std::string> system_names(App& app, Stage stage) {
     return ::testing::AssertionSuccess();
 }
 
+TEST(AssembleRuntime, ALockListingTheSkyAddsItLastWithItsSystems) {
+    testing::ShaderProject project;
+    project.write("circuits.lock", "[[circuit]]\nid = \"zuv_sky\"\n");
+    App app = fresh_app();
+    assemble_runtime(app, project.path(), ProjectConfig::defaults());
+
+    ASSERT_FALSE(app.modules().empty());
+    EXPECT_EQ(app.modules().back(), "sky");
+    const auto post = system_names(app, Stage::PostUpdate);
+    EXPECT_NE(std::find(post.begin(), post.end(), "sky_update"), post.end());
+    const auto last = system_names(app, Stage::Last);
+    EXPECT_NE(std::find(last.begin(), last.end(), "sky_disable"), last.end());
+    for (int i = 0; i < 3; ++i) app.update(1.0f / 60.0f);
+}
+
 TEST(AssembleRuntime, InstallsTheModulesInOrderWithoutSkyWhenThereIsNoLock) {
     testing::ShaderProject project;
     App app = fresh_app();

@@ -1,0 +1,166 @@
+#include "zuv_sky/settings.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "zuv_gamesys/queries.hpp"
+#include "zuv_gamesys/scene_file.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
+namespace zuv_sky {
+
+namespace {
+
+using zuv_json::Value;
+
+// The nearest 32-bit float of a double; beyond the float range the nearest
+// is an infinity, spelled out because the plain conversion is undefined
+// there.
+float nearest_float(double d) {
+    // FLT_MAX plus half its last step: from here on the nearest is infinity.
+    constexpr double OVERFLOW_AT = 0x1.ffffffp127;
+    if (d >= OVERFLOW_AT) return std::numeric_limits<float>::infinity();
+    if (d <= -OVERFLOW_AT) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
+bool read_text(const Value& value, std::string& out) {
+    const std::string* text = value.if_string();
+    if (!text) return false;
+    out = *text;
+    return true;
+}
+
+// Integers convert straight to float, not through a double, so that each
+// rounds once.
+bool read_number(const Value& value, float& out) {
+    if (const std::uint64_t* u = value.if_u64()) {
+        out = static_cast<float>(*u);
+    } else if (const std::int64_t* i = value.if_i64()) {
+        out = static_cast<float>(*i);
+    } else if (const double* d = value.if_f64()) {
+        out = nearest_float(*d);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+constexpr std::array<std::string_view, 8> FIELD_NAMES{
+    "mode", "top", "horizon", "bottom", "time_of_day", "day_speed", "stars", "intensity"};
+
+bool read_field(std::size_t field, const Value& value, Sky& sky) {
+    switch (field) {
+        case 0:
+            return read_text(value, sky.mode);
+        case 1:
+            return read_text(value, sky.top);
+        case 2:
+            return read_text(value, sky.horizon);
+        case 3:
+            return read_text(value, sky.bottom);
+        case 4:
+            return read_number(value, sky.time_of_day);
+        case 5:
+            return read_number(value, sky.day_speed);
+        case 6:
+            return read_number(value, sky.stars);
+        case 7:
+            return read_number(value, sky.intensity);
+        default:
+            return false;
+    }
+}
+
+// White space as Unicode defines it, by its UTF-8 bytes.
+constexpr std::array<std::string_view, 25> WHITE_SPACE{
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+
+std::string_view trim(std::string_view text) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view space : WHITE_SPACE) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                again = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                again = true;
+            }
+        }
+    }
+    return text;
+}
+
+std::optional<std::uint32_t> parse_hex_u32(std::string_view digits) {
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<Sky> read_sky(const Value& value) {
+    Sky sky;
+    if (const zuv_json::Object* object = value.if_object()) {
+        for (std::size_t field = 0; field < FIELD_NAMES.size(); ++field) {
+            const Value* member = object->find(FIELD_NAMES[field]);
+            if (member && !read_field(field, *member, sky)) return std::nullopt;
+        }
+        return sky;
+    }
+    if (const Value::Array* array = value.if_array()) {
+        if (array->size() > FIELD_NAMES.size()) return std::nullopt;
+        for (std::size_t field = 0; field < array->size(); ++field) {
+            if (!read_field(field, (*array)[field], sky)) return std::nullopt;
+        }
+        return sky;
+    }
+    return std::nullopt;
+}
+
+std::optional<Sky> entity_sky(const World& world, Entity entity) {
+    if (!zuv_scene::is_active(world, entity)) return std::nullopt;
+    if (zuv_gamesys::feature_disabled(world, entity, "sky")) return std::nullopt;
+    std::optional<Value> value;
+    {
+        auto extra = world.get<zuv_gamesys::scene_file::ExtraData>(entity);
+        if (!extra) return std::nullopt;
+        const Value* sky = extra->values.find("sky");
+        if (!sky) return std::nullopt;
+        value = *sky;
+    }
+    return read_sky(*value);
+}
+
+Vec3 parse_color(std::string_view text) {
+    text = trim(text);
+    while (text.starts_with('#')) text.remove_prefix(1);
+    const std::uint32_t rgb = parse_hex_u32(text).value_or(0);
+    auto channel = [rgb](int shift) { return static_cast<float>((rgb >> shift) & 0xFFu) / 255.0f; };
+    return {channel(16), channel(8), channel(0)};
+}
+
+}  // namespace zuv_sky
