@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include "zuv_resource/file_io.hpp"
+#include "zuv_resource/project_config.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_script/save_value.hpp"
 
@@ -118,24 +119,59 @@ std::string safe_file_stem(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The per-user folder for application data.
+std::optional<std::filesystem::path> user_data_folder() {
+#ifdef _WIN32
+    if (auto appdata = env("APPDATA"); appdata && !appdata->empty()) return std::filesystem::path(*appdata);
+    return std::nullopt;
+#else
+    // Relative values are ignored, as the base-directory convention asks.
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {
+        return std::filesystem::path(*xdg);
+    }
+    if (auto home = env("HOME"); home && !home->empty()) {
+        return std::filesystem::path(*home) / ".local" / "share";
+    }
+    return std::nullopt;
+#endif
+}
+
+// The project's title, when zuv.project reads and names one.
+std::optional<std::string> project_title(const zuv_resource::ProjectResources& resources) {
+    auto text = resources.read_text("zuv.project");
+    if (!text) return std::nullopt;
+    auto config = zuv_resource::ProjectConfig::parse(*text);
+    if (!config) return std::nullopt;
+    const std::string& title = config->project.title;
+    if (title.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    return title;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> save_file_path(const zuv_ecs::World& world) {
     if (auto explicit_path = env("ZUV_SAVE_FILE")) return std::filesystem::path(*explicit_path);
 
-    std::filesystem::path folder;
+    std::optional<std::string> name;
     {
         auto resources = world.get_resource<zuv_resource::Resources>();
         if (!resources) return std::nullopt;
-        folder = resources->resources.root();
+        name = project_title(resources->resources);
+        if (!name) {
+            std::filesystem::path folder = resources->resources.root();
+            // "game/" names the folder "game" as well.
+            if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+            const std::filesystem::path last = folder.filename();
+            if (last.empty() || last == "." || last == "..") return std::nullopt;
+            name = to_utf8_lossy(last.native());
+        }
     }
-    // "game/" names the folder "game" as well.
-    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
-    const std::filesystem::path last = folder.filename();
-    if (last.empty() || last == "." || last == "..") return std::nullopt;
-    const std::string stem = safe_file_stem(to_utf8_lossy(last.native()));
-
-    auto appdata = env("APPDATA");
-    if (!appdata) return std::nullopt;
-    return std::filesystem::path(*appdata) / "Zuv" / "saves" / (stem + ".json");
+    const std::string stem = safe_file_stem(*name);
+    auto data = user_data_folder();
+    if (!data) return std::nullopt;
+    return *data / "Zuv" / "saves" / (stem + ".json");
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& save_path) {

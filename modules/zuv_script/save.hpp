@@ -47,9 +47,12 @@ struct SaveData {
 ZUV_TYPE_NAME(SaveData, "zuv_script::save::SaveData")
 
 // The save file of a world: ZUV_SAVE_FILE when set (used unchanged);
-// otherwise $APPDATA/Zuv/saves/<stem>.json, the stem made from the project
-// folder's last component; none without a project, a plain folder name or
-// APPDATA.
+// otherwise <user data folder>/Zuv/saves/<stem>.json. The stem is made from
+// the project's title in zuv.project, so that exported games, whose folder
+// is "game" for every one of them, keep apart saves; the project folder's
+// last component serves only when the title is empty or unreadable. The
+// user data folder is $XDG_DATA_HOME, else ~/.local/share ($APPDATA on
+// Windows). None without a project, a usable name or a data folder.
 std::optional<std::filesystem::path> save_file_path(const zuv_ecs::World& world);
 
 // Letters and digits (Unicode) and "-" kept, every other character "_".

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "save_test_support.hpp"
@@ -182,7 +186,8 @@ TEST_F(SaveStore, CreatesMissingFolders) {
 
 TEST(SaveWithoutPath, WorksInMemoryButEveryChangeFails) {
     EnvOverride no_file("ZUV_SAVE_FILE", std::nullopt);
-    EnvOverride no_appdata("APPDATA", std::nullopt);
+    EnvOverride no_xdg("XDG_DATA_HOME", std::nullopt);
+    EnvOverride no_home("HOME", std::nullopt);
     zuv_ecs::World world;
     world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources("/games/demo")});
     std::vector<XValue> set = {XValue::string("a"), XValue::integer(1)};
@@ -193,27 +198,51 @@ TEST(SaveWithoutPath, WorksInMemoryButEveryChangeFails) {
     EXPECT_EQ(shown(call_save(world, "Keys", {})), "[]");
 }
 
-TEST(SaveFilePath, FollowsTheEnvironmentAndTheProjectFolder) {
+TEST(SaveFilePath, FollowsTheEnvironmentTheTitleAndTheProjectFolder) {
+    // A real project whose folder is "game", as every exported game's is:
+    // its title, not the folder, names the save.
+    const std::filesystem::path titled =
+        std::filesystem::temp_directory_path() / ("zuv_save_title_" + std::to_string(::getpid())) / "game";
+    std::filesystem::create_directories(titled);
+    {
+        std::ofstream(titled / "zuv.project") << "[project]\ntitle = \"Space Race: Deluxe\"\n";
+    }
+    const std::filesystem::path untitled = titled.parent_path() / "blank";
+    std::filesystem::create_directories(untitled);
+    {
+        std::ofstream(untitled / "zuv.project") << "[project]\ntitle = \"  \"\n";
+    }
+
     struct Case {
         const char* what;
         std::optional<std::string> save_file;
-        std::optional<std::string> appdata;
+        std::optional<std::string> xdg;
+        std::optional<std::string> home;
         std::optional<std::string> project;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"explicit file wins", "rel/slot.sav", "/data", "/games/demo", "rel/slot.sav"},
-        {"explicit file without a project", "/tmp/x.json", std::nullopt, std::nullopt, "/tmp/x.json"},
-        {"from the project folder", std::nullopt, "/data", "/games/My Game (2)",
+        {"explicit file wins", "rel/slot.sav", "/data", "/home/u", "/games/demo", "rel/slot.sav"},
+        {"explicit file without a project", "/tmp/x.json", std::nullopt, std::nullopt, std::nullopt, "/tmp/x.json"},
+        {"named after the title", std::nullopt, "/data", "/home/u", titled.string(),
+         "/data/Zuv/saves/Space_Race__Deluxe.json"},
+        {"empty title falls back to the folder", std::nullopt, "/data", "/home/u", untitled.string(),
+         "/data/Zuv/saves/blank.json"},
+        {"no project file: the folder", std::nullopt, "/data", "/home/u", "/games/My Game (2)",
          "/data/Zuv/saves/My_Game__2_.json"},
-        {"trailing slash", std::nullopt, "/data", "/games/demo/", "/data/Zuv/saves/demo.json"},
-        {"no APPDATA", std::nullopt, std::nullopt, "/games/demo", std::nullopt},
-        {"no project", std::nullopt, "/data", std::nullopt, std::nullopt},
-        {"project at the root", std::nullopt, "/data", "/", std::nullopt},
+        {"trailing slash", std::nullopt, "/data", "/home/u", "/games/demo/", "/data/Zuv/saves/demo.json"},
+        {"home when XDG_DATA_HOME is unset", std::nullopt, std::nullopt, "/home/u", "/games/demo",
+         "/home/u/.local/share/Zuv/saves/demo.json"},
+        {"relative XDG_DATA_HOME is ignored", std::nullopt, "rel", "/home/u", "/games/demo",
+         "/home/u/.local/share/Zuv/saves/demo.json"},
+        {"no data folder", std::nullopt, std::nullopt, std::nullopt, "/games/demo", std::nullopt},
+        {"no project", std::nullopt, "/data", "/home/u", std::nullopt, std::nullopt},
+        {"project at the root", std::nullopt, "/data", "/home/u", "/", std::nullopt},
     };
     for (const Case& c : cases) {
         EnvOverride save_file("ZUV_SAVE_FILE", c.save_file);
-        EnvOverride appdata("APPDATA", c.appdata);
+        EnvOverride xdg("XDG_DATA_HOME", c.xdg);
+        EnvOverride home("HOME", c.home);
         zuv_ecs::World world;
         if (c.project)
             world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(*c.project)});
@@ -222,6 +251,7 @@ TEST(SaveFilePath, FollowsTheEnvironmentAndTheProjectFolder) {
         if (path) got = path->string();
         EXPECT_EQ(got, c.expected) << c.what;
     }
+    std::filesystem::remove_all(titled.parent_path());
 }
 
 TEST(SaveFileNames, StemAndTemporarySibling) {
