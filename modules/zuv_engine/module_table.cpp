@@ -6,6 +6,7 @@
 #include "zuv_collider/module.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_engine/grass.hpp"
+#include "zuv_engine/path_physics.hpp"
 #include "zuv_engine/water.hpp"
 #include "zuv_fog/fog.hpp"
 #include "zuv_gamedata/module.hpp"
@@ -74,7 +75,11 @@ constexpr RuntimeModule MODULES[] = {
     // rigg
     plain<zuv_collider::ColliderModule>(),
     {zuv_collider::PhysicsModule::name, Presence::Always,
-     [](App& app, const RuntimeSettings& s) { zuv_collider::add_physics_module(app, s.physics); }},
+     [](App& app, const RuntimeSettings& s) {
+         zuv_collider::add_physics_module(app, s.physics);
+         // Path following reaches the physics world only through this link.
+         app.world.insert_resource(path_physics_link());
+     }},
     // audio, handed s.audio_output_allowed
     plain<zuv_particles::ParticlesModule>(),
     plain<zuv_fog::FogModule>(),

@@ -16,7 +16,7 @@ void install(zuv_core::App& app) {
     world.insert_resource(AudioRequests{});
     world.insert_resource(PlayingSounds{});
     world.insert_resource(EventQueue{});
-    world.insert_resource(ScriptBridge{});
+    world.insert_resource(ScriptCalls{});
     world.insert_resource(scenes::SceneRequests{});
     world.insert_resource(scenes::SceneEvents{});
     world.insert_resource(DebugDraw{});

@@ -22,7 +22,7 @@ class App;
 namespace zuv_gamesys {
 
 // Inserts, empty and in this order, AudioRequests, PlayingSounds,
-// EventQueue, ScriptBridge, SceneRequests, SceneEvents, DebugDraw,
+// EventQueue, ScriptCalls, SceneRequests, SceneEvents, DebugDraw,
 // InterfaceRequests, CinematicRequests and CinematicOverlay (replacing any
 // held), then registers, all pausable: clear_scene_events and
 // debug_draw_expire in First, animation_clocks in Update, scene_requests in

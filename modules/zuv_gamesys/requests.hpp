@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,18 +98,44 @@ ZUV_TYPE_NAME(EventQueue, "zuv_gamesys::EventQueue")
 
 // ---- Diagrams and scripts -----------------------------------------------
 
-// A call from a Diagram into a script, and the script's answer. Their fields
-// are the Diagram runtime's and the script host's.
-struct ScriptCall {};
-struct ScriptReply {};
+// An argument or result of a script call made by a Diagram.
+struct CallValue {
+    struct Object {
+        // None: no object.
+        std::optional<zuv_ecs::Entity> entity;
+        bool operator==(const Object&) const = default;
+    };
+    std::variant<bool, std::int64_t, double, std::string, zuv_base::Vec3, zuv_base::Vec4, Object> value;
+    bool operator==(const CallValue&) const = default;
+};
 
-struct ScriptBridge {
+// A call from a Diagram into the script of `target`.
+struct ScriptCall {
+    std::string function;
+    std::vector<CallValue> args;
+    // Chosen by the requester; the reply carries it back.
+    std::uint64_t request_id = 0;
+    zuv_ecs::Entity target;
+    bool operator==(const ScriptCall&) const = default;
+};
+
+// The answer to one ScriptCall: what the function returned (none when it
+// returned nothing that converts), or the error text of a failed call.
+struct ScriptReply {
+    std::uint64_t request_id = 0;
+    std::expected<std::optional<CallValue>, std::string> outcome;
+    bool operator==(const ScriptReply&) const = default;
+};
+
+struct ScriptCalls {
     // Taken by the script host every frame.
     std::vector<ScriptCall> requests;
     // Taken by the Diagram runtime every frame.
     std::vector<ScriptReply> replies;
+
+    void push(ScriptCall call) { requests.push_back(std::move(call)); }
 };
-ZUV_TYPE_NAME(ScriptBridge, "zuv_gamesys::ScriptBridge")
+ZUV_TYPE_NAME(ScriptCalls, "zuv_gamesys::ScriptCalls")
 
 // ---- Interfaces ---------------------------------------------------------
 

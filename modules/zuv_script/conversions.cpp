@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "zuv_script/dispatch.hpp"
 
@@ -34,6 +36,53 @@ std::optional<zuv_gamedata::Value> x_value_to_data_value(const XValue& value) {
         }
         case Kind::Feature:
             return Value::entity(entity_from_id(value.as_feature()->entity));
+        default: return std::nullopt;
+    }
+}
+
+XValue script_value_from_call_arg(const zuv_gamesys::CallValue& value) {
+    using Object = zuv_gamesys::CallValue::Object;
+    return std::visit(
+        [](const auto& v) -> XValue {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) return XValue::boolean(v);
+            else if constexpr (std::is_same_v<T, std::int64_t>) return XValue::integer(v);
+            else if constexpr (std::is_same_v<T, double>) return XValue::number(v);
+            else if constexpr (std::is_same_v<T, std::string>) return XValue::string(std::string_view(v));
+            else if constexpr (std::is_same_v<T, Vec3>) return vector_value(v);
+            else if constexpr (std::is_same_v<T, Vec4>)
+                return XValue::from_list({number_value(v.x), number_value(v.y), number_value(v.z),
+                                          number_value(v.w)});
+            else if constexpr (std::is_same_v<T, Object>)
+                return v.entity ? entity_value(*v.entity) : XValue::null();
+        },
+        value.value);
+}
+
+std::optional<zuv_gamesys::CallValue> call_result_from_script_value(const XValue& value) {
+    using zuv_gamesys::CallValue;
+    switch (value.kind()) {
+        case Kind::Bool: return CallValue{value.as_bool()};
+        case Kind::Integer: return CallValue{std::int64_t{value.as_int()}};
+        case Kind::Float: return CallValue{value.as_float()};
+        case Kind::String: return CallValue{std::string(value.as_text())};
+        case Kind::Vector: {
+            const auto& v = value.as_vector();
+            return CallValue{Vec3{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}};
+        }
+        case Kind::Index: {
+            zuv_x::XList* list = value.as_list();
+            zuv_x::SharedBorrow borrow(list->guard);
+            if (list->items.size() != 4) return std::nullopt;
+            float c[4];
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (!list->items[i].is_number()) return std::nullopt;
+                c[i] = static_cast<float>(list->items[i].number_value());
+            }
+            return CallValue{Vec4{c[0], c[1], c[2], c[3]}};
+        }
+        case Kind::Feature:
+            return CallValue{CallValue::Object{entity_from_id(value.as_feature()->entity)}};
         default: return std::nullopt;
     }
 }

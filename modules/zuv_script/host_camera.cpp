@@ -195,17 +195,17 @@ constexpr ModuleFunction kFunctions[] = {
 
 const HostModule camera_module{"Camera", kFunctions, unknown};
 
-std::optional<Entity> pick_entity_at_screen(World& world, float x, float y) {
+std::optional<Click> pick_object_at_cursor(World& world, zuv_base::Vec2 cursor) {
     const auto camera = zuv_gamesys::find_active_camera(world);
     if (!camera) return std::nullopt;
     auto view = camera_view_info(world, *camera);
     if (!view) return std::nullopt;
-    const Ray ray = camera_screen_ray(*view, x, y);
+    const Ray ray = camera_screen_ray(*view, cursor.x, cursor.y);
     auto physics = world.get_resource<zuv_collider::Physics>();
     if (!physics) return std::nullopt;
     const auto hit = physics->raycast(ray.origin, ray.direction, std::nullopt, 10000.0f);
     if (!hit) return std::nullopt;
-    return hit->entity;
+    return Click{hit->entity, hit->point, hit->normal, hit->distance};
 }
 
 }  // namespace zuv_script

@@ -5,14 +5,16 @@
 #include <optional>
 
 #include "zuv_script/dispatch.hpp"
+#include "zuv_script/loading.hpp"
 
 namespace zuv_script {
 
 extern const HostModule camera_module;
 
-// The object hit first by the ray from the active camera through the pixel
-// (x, y), within 10000 units; none without an active camera, without the
-// physics module or without a hit.
-std::optional<Entity> pick_entity_at_screen(World& world, float x, float y);
+// The first physics hit on the ray from the active camera through the
+// window position `cursor`, within 10000 units: the object, point, normal and
+// distance, since a click delivers all four. None without an active camera,
+// without the physics module or without a hit.
+std::optional<Click> pick_object_at_cursor(World& world, zuv_base::Vec2 cursor);
 
 }  // namespace zuv_script

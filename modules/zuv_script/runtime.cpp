@@ -12,6 +12,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/queries.hpp"
+#include "zuv_gamesys/requests.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/conversions.hpp"
@@ -154,28 +155,62 @@ void run_coroutines(World& world, ScriptTable& table, Entity e, double now, cons
     });
 }
 
-// The first physics hit under the cursor, on the ray from the active camera
-// through that window position, up to 10000 units away.
-std::optional<Click> pick_object_at_cursor(World& world, Vec2 cursor) {
-    const auto camera = zuv_gamesys::find_active_camera(world);
-    if (!camera) return std::nullopt;
-    // The Camera module owns the screen-ray math; ask it as a script would.
-    HostContext ctx(world, *camera, std::nullopt, nullptr);
-    const XValue at[] = {XValue::vector(static_cast<double>(cursor.x), static_cast<double>(cursor.y), 0.0)};
-    auto ray = dispatch_module_call(ctx, *camera, "Camera", "ScreenToRay", at);
-    if (!ray || ray->kind() != zuv_x::Kind::Object) return std::nullopt;
-    zuv_x::XObjectEntry* origin = ray->as_object()->find("Origin");
-    zuv_x::XObjectEntry* direction = ray->as_object()->find("Direction");
-    if (!origin || !direction) return std::nullopt;
-    auto o = read_vector_arg(&origin->value, "origin");
-    auto d = read_vector_arg(&direction->value, "direction");
-    if (!o || !d) return std::nullopt;
-    auto physics = world.get_resource<zuv_collider::Physics>();
-    if (!physics) return std::nullopt;
-    auto hit = physics->raycast(*o, *d, std::nullopt, 10000.0f);
-    if (!hit) return std::nullopt;
-    return Click{hit->entity, hit->point, hit->normal, hit->distance};
+// Runs one Diagram call on its target's script; the reply's outcome.
+std::expected<std::optional<zuv_gamesys::CallValue>, std::string> answer_call(
+    World& world, ScriptTable& table, const zuv_gamesys::ScriptCall& call, const OptionalResources& res) {
+    const Entity target = call.target;
+    if (!world.is_alive(target) || !table.contains(target)) {
+        std::string name;
+        if (auto n = world.get<zuv_scene::Name>(target)) name = n->value;
+        return std::unexpected(fmt::format("{} has no script running", name));
+    }
+    if (!can_run(world, target)) return std::unexpected(std::string("that object or its script is switched off"));
+    std::vector<XValue> args;
+    args.reserve(call.args.size());
+    for (const auto& a : call.args) args.push_back(script_value_from_call_arg(a));
+    auto node = table.extract(target);
+    ScriptRecord& record = node.mapped();
+    std::expected<std::optional<zuv_gamesys::CallValue>, std::string> outcome;
+    if (record.stopped || !record.interp) {
+        outcome = std::unexpected(fmt::format("{} stopped after an error", record.path));
+    } else if (!record.defines(call.function)) {
+        outcome = std::unexpected(fmt::format("{} has no function `{}`", record.path, call.function));
+    } else {
+        HostContext ctx(world, target, res, &table);
+        auto result = record.instance
+                          ? record.interp->call_method(*record.instance, call.function, std::move(args), ctx)
+                          : record.interp->call_function(call.function, std::move(args), ctx);
+        finish_run(world, record, ctx.requests);
+        // A failed call goes back to the Diagram only: the script keeps
+        // running and nothing reaches the Console.
+        if (result) {
+            outcome = call_result_from_script_value(*result);
+        } else {
+            std::string text;
+            result.error().write_text(text);
+            outcome = std::unexpected(std::move(text));
+        }
+    }
+    put_back(world, table, std::move(node));
+    return outcome;
 }
+
+void answer_script_calls(World& world, ScriptTable& table, const OptionalResources& res) {
+    std::vector<zuv_gamesys::ScriptCall> calls;
+    {
+        auto queue = world.get_resource_mut<zuv_gamesys::ScriptCalls>();
+        if (!queue) return;
+        calls = std::move(queue->requests);
+        queue->requests.clear();
+    }
+    for (const auto& call : calls) {
+        auto outcome = answer_call(world, table, call, res);
+        // The function may have taken the queue away; the answer is lost then.
+        if (auto queue = world.get_resource_mut<zuv_gamesys::ScriptCalls>())
+            queue->replies.push_back({call.request_id, std::move(outcome)});
+    }
+}
+
 
 }  // namespace
 
@@ -295,6 +330,8 @@ void run_script_step(World& world) {
                 deliver_click(table, world, *click, res);
         }
     }
+
+    answer_script_calls(world, table, res);
 
     for (Entity e : run_list) run_timers(world, table, e, now, res);
     for (Entity e : run_list)

@@ -68,7 +68,7 @@ TEST_F(GameSys, InstallsEmptyResourcesAndFourPausableSystems) {
     EXPECT_TRUE(w.resource<zuv_gamesys::AudioRequests>()->requests.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::PlayingSounds>()->entities.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::EventQueue>()->events.empty());
-    EXPECT_TRUE(w.resource<zuv_gamesys::ScriptBridge>()->requests.empty());
+    EXPECT_TRUE(w.resource<zuv_gamesys::ScriptCalls>()->requests.empty());
     EXPECT_TRUE(w.resource<scenes::SceneRequests>()->requests.empty());
     EXPECT_TRUE(w.resource<scenes::SceneEvents>()->events.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::DebugDraw>()->lines.empty());

@@ -162,13 +162,18 @@ TEST(HostCamera, MakeActiveLeavesOnlyTheCallerActive) {
 
 TEST(HostCamera, PickingCastsFromTheActiveCamera) {
     HostWorld w;
-    EXPECT_EQ(pick_entity_at_screen(w.world, 640, 360), std::nullopt);  // no camera
+    EXPECT_EQ(pick_object_at_cursor(w.world, {640, 360}), std::nullopt);  // no camera
     const Entity cam = other_camera(w);
     w.world.get_mut<zuv_scene::Transform>(cam)->translation = {0, 0, 10};
-    EXPECT_EQ(pick_entity_at_screen(w.world, 640, 360), std::nullopt);  // no physics
+    EXPECT_EQ(pick_object_at_cursor(w.world, {640, 360}), std::nullopt);  // no physics
     FakePhysics& physics = install_fake_physics(w.world);
-    physics.hit = RayHit{w.self, 10.0f, {}, {0, 0, 1}};
-    EXPECT_EQ(pick_entity_at_screen(w.world, 640, 360), w.self);
+    physics.hit = RayHit{w.self, 10.0f, {0, 0, 0.5f}, {0, 0, 1}};
+    auto click = pick_object_at_cursor(w.world, {640, 360});
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->entity, w.self);
+    EXPECT_EQ(click->point, (Vec3{0, 0, 0.5f}));
+    EXPECT_EQ(click->normal, (Vec3{0, 0, 1}));
+    EXPECT_EQ(click->distance, 10.0f);
     ASSERT_EQ(physics.queries.size(), 1u);
     EXPECT_EQ(physics.queries[0].kind, "raycast");
     EXPECT_EQ(physics.queries[0].origin, (Vec3{0, 0, 10}));
