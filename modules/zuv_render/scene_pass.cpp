@@ -8,6 +8,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_render/effect_samples.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/picking.hpp"
 #include "zuv_render/renderer.hpp"
@@ -349,6 +350,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     DrawSources sources;
     sources.resources = project ? &*project : nullptr;
     sources.models = &imported_models;
+    const EffectSamples effects = gather_effect_samples(world);
+    effects.attach(sources);
     DrawLists lists = collect_draws(world, view, sources);
     const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "renderer_fixture.hpp"
+#include "zuv_gamesys/particles.hpp"
+#include "zuv_particles/particles.hpp"
 #include "zuv_render/frame_uniforms.hpp"
 
 namespace zuv_render::testing {
@@ -152,6 +154,37 @@ TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
     ASSERT_TRUE(submitted);
     EXPECT_EQ(renderer_->view_count, 0u);
     EXPECT_FALSE(renderer_->shadow_map_targets);
+}
+
+// Particles kept by the particle module draw as camera-facing quads.
+TEST_F(RenderTest, ParticlesFromTheirStateChangeThePixels) {
+    spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
+    const CameraView view = camera(160, 90);
+    const Entity sparks = world_.spawn();
+    zuv_gamesys::particles::ParticleEmitter emitter;
+    emitter.size = 1.5f;
+    emitter.color = {1, 1, 1, 1};
+    world_.insert(sparks, emitter);
+    world_.insert(sparks, zuv_scene::GlobalTransform{Mat4{}});
+    world_.insert(sparks, zuv_particles::ParticleState::fresh(sparks));
+    const Pixels empty = render(view);
+    ASSERT_FALSE(empty.rgba.empty());
+    EXPECT_THAT(empty.at(80, 45), ::testing::ElementsAre(0, 0, 0, 255));
+
+    {
+        auto state = world_.get_mut<zuv_particles::ParticleState>(sparks);
+        ASSERT_TRUE(state);
+        zuv_particles::Particle p;
+        p.lifetime = 100.0f;
+        state->particles.push_back(p);
+    }
+    const Pixels lit = render(view);
+    ASSERT_FALSE(lit.rgba.empty());
+    const auto centre = lit.at(80, 45);
+    EXPECT_GT(centre[0], 128);
+    EXPECT_GT(centre[1], 128);
+    EXPECT_GT(centre[2], 128);
+    EXPECT_THAT(lit.at(2, 2), ::testing::ElementsAre(0, 0, 0, 255));  // the quad stays small
 }
 
 }  // namespace
