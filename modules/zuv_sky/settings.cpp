@@ -158,7 +158,16 @@ std::optional<Sky> entity_sky(const World& world, Entity entity) {
 Vec3 parse_color(std::string_view text) {
     text = trim(text);
     while (text.starts_with('#')) text.remove_prefix(1);
-    const std::uint32_t rgb = parse_hex_u32(text).value_or(0);
+    std::uint32_t rgb = parse_hex_u32(text).value_or(0);
+    // Colours are written elsewhere in the engine as #rgb shorthand and as
+    // #rrggbbaa: read those forms as such rather than as plain numbers.
+    std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+    if (digits.size() == 3 && parse_hex_u32(digits)) {
+        const std::uint32_t r = (rgb >> 8) & 0xFu, g = (rgb >> 4) & 0xFu, b = rgb & 0xFu;
+        rgb = (r * 0x11u) << 16 | (g * 0x11u) << 8 | (b * 0x11u);
+    } else if (digits.size() == 8 && parse_hex_u32(digits)) {
+        rgb >>= 8;  // drop the alpha byte
+    }
     auto channel = [rgb](int shift) { return static_cast<float>((rgb >> shift) & 0xFFu) / 255.0f; };
     return {channel(16), channel(8), channel(0)};
 }

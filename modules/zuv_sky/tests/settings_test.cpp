@@ -36,9 +36,11 @@ TEST(ParseColor, Texts) {
         {"#14346e", rgb(0x14, 0x34, 0x6e)},
         {"  ##1a2B3c  ", rgb(0x1a, 0x2b, 0x3c)},
         {"\xC2\xA0#9bb9e8\xE3\x80\x80", rgb(0x9b, 0xb9, 0xe8)},  // Unicode white space
-        {"#fff", rgb(0, 0x0f, 0xff)},                            // short forms stay short
+        {"#fff", rgb(0xff, 0xff, 0xff)},                         // #rgb shorthand
+        {"#1a3", rgb(0x11, 0xaa, 0x33)},
         {"+ff", rgb(0, 0, 0xff)},
-        {"#ff00ff00", rgb(0, 0xff, 0)},     // eight digits: still bits 16-23, 8-15, 0-7
+        {"#ff00ff00", rgb(0xff, 0x00, 0xff)},  // #rrggbbaa: the alpha byte is dropped
+        {"#11223380", rgb(0x11, 0x22, 0x33)},
         {"0000000000ff", rgb(0, 0, 0xff)},  // leading zeros do not count as bits
         {"sky", {}},
         {"", {}},

@@ -271,7 +271,7 @@ TEST_F(SkyTest, SettingsDecideTheFrame) {
          1.0f,
          rgb(0x1a, 0x2b, 0x3c),
          {},
-         rgb(0, 0x0f, 0xff)},
+         rgb(0xff, 0xff, 0xff)},
     };
     const Entity e = sky_entity("{}");
     for (const Case& c : cases) {
