@@ -164,7 +164,7 @@ std::optional<EngineHandle> Engine::handle_of(const btCollisionObject* object) c
 bool Engine::contains(EngineHandle h) const { return slot(h) != nullptr; }
 std::size_t Engine::body_count() const { return live_; }
 
-EngineHandle Engine::add_body(const BodySpec& spec) {
+EngineHandle Engine::add_body(const BodyDesc& desc) {
     std::uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -175,11 +175,11 @@ EngineHandle Engine::add_body(const BodySpec& spec) {
     }
     Slot& s = *slots_[index];
     s.live = true;
-    s.type = spec.type;
-    s.gravity_scale = spec.gravity_scale;
+    s.type = desc.type;
+    s.gravity_scale = desc.gravity_scale;
     s.user_force = btVector3(0, 0, 0);
     s.forced = false;
-    s.offset = bt(spec.shape_offset);
+    s.offset = bt(desc.shape_offset);
 
     struct MakeShape {
         Slot& slot;
@@ -212,25 +212,25 @@ EngineHandle Engine::add_body(const BodySpec& spec) {
             return field;
         }
     };
-    s.shape.reset(std::visit(MakeShape{s}, spec.shape));
+    s.shape.reset(std::visit(MakeShape{s}, desc.shape));
 
-    const btQuaternion rotation = bt(spec.rotation);
-    const btTransform origin(rotation, bt(spec.translation));
+    const btQuaternion rotation = bt(desc.rotation);
+    const btTransform origin(rotation, bt(desc.translation));
     const btTransform centre(rotation, origin * s.offset);
 
-    const bool dynamic = spec.type == BodyType::Dynamic;
-    const btScalar mass = dynamic ? spec.mass : 0.0f;
+    const bool dynamic = desc.type == BodyType::Dynamic;
+    const btScalar mass = dynamic ? desc.mass : 0.0f;
     btVector3 inertia(0, 0, 0);
     if (dynamic) s.shape->calculateLocalInertia(mass, inertia);
-    if (spec.type == BodyType::Kinematic) s.target = std::make_unique<KinematicTarget>(centre);
+    if (desc.type == BodyType::Kinematic) s.target = std::make_unique<KinematicTarget>(centre);
     else s.target.reset();
 
     btRigidBody::btRigidBodyConstructionInfo info(mass, s.target.get(), s.shape.get(), inertia);
     info.m_startWorldTransform = centre;
-    info.m_friction = spec.friction;
-    info.m_restitution = spec.restitution;
-    info.m_linearDamping = damping_factor(spec.linear_damping);
-    info.m_angularDamping = damping_factor(spec.angular_damping);
+    info.m_friction = desc.friction;
+    info.m_restitution = desc.restitution;
+    info.m_linearDamping = damping_factor(desc.linear_damping);
+    info.m_angularDamping = damping_factor(desc.angular_damping);
     info.m_linearSleepingThreshold = LINEAR_SLEEP_THRESHOLD;
     info.m_angularSleepingThreshold = ANGULAR_SLEEP_THRESHOLD;
     s.body = std::make_unique<btRigidBody>(info);
@@ -240,28 +240,28 @@ EngineHandle Engine::add_body(const BodySpec& spec) {
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
 
     int flags = body.getCollisionFlags();
-    if (spec.type == BodyType::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    if (spec.sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (desc.type == BodyType::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (desc.sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     body.setCollisionFlags(flags);
-    if (spec.type == BodyType::Kinematic) body.setActivationState(DISABLE_DEACTIVATION);
+    if (desc.type == BodyType::Kinematic) body.setActivationState(DISABLE_DEACTIVATION);
 
     btVector3 linear_factor(1, 1, 1);
     btVector3 angular_factor(1, 1, 1);
-    if (spec.lock_rotation) angular_factor = btVector3(0, 0, 0);
-    if (spec.lock_2d) {
+    if (desc.lock_rotation) angular_factor = btVector3(0, 0, 0);
+    if (desc.lock_2d) {
         linear_factor.setZ(0);
         angular_factor.setX(0);
         angular_factor.setY(0);
     }
     body.setLinearFactor(linear_factor);
     body.setAngularFactor(angular_factor);
-    if (spec.ccd && dynamic) {
-        const btScalar r = inner_radius(spec.shape);
+    if (desc.ccd && dynamic) {
+        const btScalar r = inner_radius(desc.shape);
         body.setCcdMotionThreshold(r);
         body.setCcdSweptSphereRadius(0.9f * r);
     }
 
-    world_->addRigidBody(&body, static_cast<int>(spec.memberships), -1);
+    world_->addRigidBody(&body, static_cast<int>(desc.memberships), -1);
     if (dynamic) body.setGravity(bt(gravity_) * s.gravity_scale);
     ++live_;
     return EngineHandle{index, s.generation};

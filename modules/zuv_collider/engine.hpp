@@ -60,7 +60,7 @@ struct HeightFieldShape {
 };
 using ShapeSpec = std::variant<BoxShape, SphereShape, CapsuleShape, CylinderShape, HeightFieldShape>;
 
-struct BodySpec {
+struct BodyDesc {
     BodyType type = BodyType::Kinematic;
     Vec3 translation{};
     Quat rotation{};
@@ -127,7 +127,7 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    EngineHandle add_body(const BodySpec& spec);
+    EngineHandle add_body(const BodyDesc& desc);
     void remove_body(EngineHandle handle);
     bool contains(EngineHandle handle) const;
     std::size_t body_count() const;

@@ -262,24 +262,24 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
 
     remove_entity(e);
 
-    BodySpec spec;
-    spec.translation = pose->translation;
-    spec.rotation = pose->rotation;
-    spec.type = BodyType::Kinematic;
+    BodyDesc desc;
+    desc.translation = pose->translation;
+    desc.rotation = pose->rotation;
+    desc.type = BodyType::Kinematic;
     if (rigid) {
         switch (rigid->kind) {
-            case BodyKind::Dynamic: spec.type = BodyType::Dynamic; break;
-            case BodyKind::Kinematic: spec.type = BodyType::Kinematic; break;
-            case BodyKind::Static: spec.type = BodyType::Fixed; break;
+            case BodyKind::Dynamic: desc.type = BodyType::Dynamic; break;
+            case BodyKind::Kinematic: desc.type = BodyType::Kinematic; break;
+            case BodyKind::Static: desc.type = BodyType::Fixed; break;
         }
-        spec.gravity_scale = rigid->gravity_scale;
-        spec.linear_damping = non_negative(rigid->linear_damping);
-        spec.angular_damping = non_negative(rigid->angular_damping);
-        spec.lock_rotation = rigid->lock_rotation;
-        spec.lock_2d = rigid->lock_2d;
-        spec.ccd = rigid->ccd;
+        desc.gravity_scale = rigid->gravity_scale;
+        desc.linear_damping = non_negative(rigid->linear_damping);
+        desc.angular_damping = non_negative(rigid->angular_damping);
+        desc.lock_rotation = rigid->lock_rotation;
+        desc.lock_2d = rigid->lock_2d;
+        desc.ccd = rigid->ccd;
     }
-    const bool dynamic = spec.type == BodyType::Dynamic;
+    const bool dynamic = desc.type == BodyType::Dynamic;
     const Vec3 s = shape_scale(pose->scale);
 
     if (terrain) {
@@ -289,23 +289,23 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
         field.heights.assign(terrain->heights.begin(),
                              terrain->heights.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{n} * n));
         field.scale = {terrain->size * s.x, s.y, terrain->size * s.z};
-        spec.shape = std::move(field);
-        spec.friction = 0.8f;
-        spec.restitution = 0.0f;
-        spec.sensor = false;
-        spec.memberships = ALL_LAYERS;
+        desc.shape = std::move(field);
+        desc.friction = 0.8f;
+        desc.restitution = 0.0f;
+        desc.sensor = false;
+        desc.memberships = ALL_LAYERS;
     } else {
-        spec.shape = collider_shape(collider.shape, s);
-        spec.shape_offset = {collider.offset.x * s.x, collider.offset.y * s.y,
+        desc.shape = collider_shape(collider.shape, s);
+        desc.shape_offset = {collider.offset.x * s.x, collider.offset.y * s.y,
                              collider.offset.z * s.z};
-        spec.friction = non_negative(collider.friction);
-        spec.restitution = collider.restitution > 0.0f ? std::min(collider.restitution, 1.0f) : 0.0f;
-        spec.sensor = collider.trigger;
-        spec.memberships = 1u << std::min<unsigned>(collider.layer, 31u);
-        if (dynamic) spec.mass = at_least(rigid->mass, MIN_MASS);
+        desc.friction = non_negative(collider.friction);
+        desc.restitution = collider.restitution > 0.0f ? std::min(collider.restitution, 1.0f) : 0.0f;
+        desc.sensor = collider.trigger;
+        desc.memberships = 1u << std::min<unsigned>(collider.layer, 31u);
+        if (dynamic) desc.mass = at_least(rigid->mass, MIN_MASS);
     }
 
-    const EngineHandle handle = engine_->add_body(spec);
+    const EngineHandle handle = engine_->add_body(desc);
     colliders_[handle_key(handle)] = e;
     TrackedBody& t = entities_[e];
     t.terrain_hash = terrain_hash;

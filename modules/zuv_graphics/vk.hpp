@@ -315,7 +315,7 @@ T vk_struct(VkStructureType type) {
     return value;
 }
 
-// The description the Vulkan specification gives each result code.
+// The standard description of each Vulkan result code.
 std::string vk_result_text(VkResult result);
 // An error value carrying that description.
 inline Error vk_error(VkResult result) { return Error(vk_result_text(result)); }

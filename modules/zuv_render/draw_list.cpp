@@ -90,9 +90,9 @@ struct SortedItem {
     DrawItem item;
 };
 
-// One piece of a model: what collect_draws and collect_shadow_casters both
+// One segment of a model: what collect_draws and collect_shadow_casters both
 // draw or cast for it.
-struct Piece {
+struct Segment {
     MeshKey mesh;
     std::optional<std::uint32_t> index_count;
     std::uint32_t first_index = 0;
@@ -108,7 +108,7 @@ const LoadedModel* loaded_model(const Model& model, const DrawSources& sources) 
 }
 
 template <typename Emit>
-void model_pieces(Entity e, const Model& model, const Deformed* deformed, const DrawSources& sources, double t,
+void model_segments(Entity e, const Model& model, const Deformed* deformed, const DrawSources& sources, double t,
                   Emit&& emit) {
     const LoadedModel* loaded = loaded_model(model, sources);
     if (deformed) {
@@ -116,18 +116,18 @@ void model_pieces(Entity e, const Model& model, const Deformed* deformed, const 
         if (found != deformed->meshes.end()) {
             const DeformedMesh& mesh = found->second;
             if (mesh.colors) {
-                emit(Piece{DeformedKey{e}, std::nullopt, 0, nullptr, mesh.generation, true, true});
+                emit(Segment{DeformedKey{e}, std::nullopt, 0, nullptr, mesh.generation, true, true});
                 return;
             }
             for (const DeformedPart& part : mesh.parts) {
-                emit(Piece{DeformedKey{e}, part.count, part.first, piece_material(loaded, part.material),
+                emit(Segment{DeformedKey{e}, part.count, part.first, segment_material(loaded, part.material),
                            mesh.generation, true, false});
             }
             return;
         }
     }
     if (model.mesh_asset.empty()) {
-        emit(Piece{BuiltinKey{model.mesh}, std::nullopt, 0, nullptr, 0, false, false});
+        emit(Segment{BuiltinKey{model.mesh}, std::nullopt, 0, nullptr, 0, false, false});
         return;
     }
     if (!loaded) return;
@@ -135,7 +135,7 @@ void model_pieces(Entity e, const Model& model, const Deformed* deformed, const 
     if (frame >= loaded->frames.size()) return;
     const bool animated = model.animation_enabled && loaded->frames.size() >= 2;
     for (const zuv_resource::MeshPart& part : loaded->frames[frame]) {
-        emit(Piece{ImportedKey{model.mesh_asset}, part.count, part.first, piece_material(loaded, part.slot), frame,
+        emit(Segment{ImportedKey{model.mesh_asset}, part.count, part.first, segment_material(loaded, part.slot), frame,
                    animated, false});
     }
 }
@@ -149,12 +149,12 @@ struct ModelContext {
     float layers;
 };
 
-void push_model_item(const ModelContext& m, const Piece& piece, std::vector<DrawItem>& opaque,
+void push_model_item(const ModelContext& m, const Segment& segment, std::vector<DrawItem>& opaque,
                      std::vector<SortedItem>& sorted) {
     const Vec3 c = srgb_to_linear(rgb(m.model.color));
     float a = m.model.color.w;
     if (m.ghosted) a = 0.32f * a;
-    const ModelMaterial* mat = piece.material;
+    const ModelMaterial* mat = segment.material;
 
     DrawItem item;
     if (!m.model.texture.empty()) {
@@ -163,9 +163,9 @@ void push_model_item(const ModelContext& m, const Piece& piece, std::vector<Draw
         item.texture = zuv_resource::join_model_path(m.model.mesh_asset, *mat->texture);
     }
     item.shader = m.model.fragment_shader;
-    item.mesh = piece.mesh;
-    item.index_count = piece.index_count;
-    item.first_index = piece.first_index;
+    item.mesh = segment.mesh;
+    item.index_count = segment.index_count;
+    item.first_index = segment.first_index;
     item.model = m.transform;
 
     bool blended, two_sided, unlit;
@@ -214,10 +214,10 @@ void collect_models(const World& world, const CameraView& view, const DrawSource
         if (!g) continue;
         const ModelContext context{view, model, *g, contains(view.selected, e) ? 1.0f : 0.0f,
                                    contains(view.ghosted, e), receiver_layers(world, e)};
-        model_pieces(e, model, deformed.get(), sources, t, [&](const Piece& piece) {
-            if (piece.coloured) {
+        model_segments(e, model, deformed.get(), sources, t, [&](const Segment& segment) {
+            if (segment.coloured) {
                 DrawItem item;
-                item.mesh = piece.mesh;
+                item.mesh = segment.mesh;
                 item.model = *g;
                 item.color = {1.0f, 1.0f, 1.0f, 1.0f};
                 item.extra = {0.0f, 0.0f, context.selected, 0.0f};
@@ -226,7 +226,7 @@ void collect_models(const World& world, const CameraView& view, const DrawSource
                 opaque.push_back(std::move(item));
                 return;
             }
-            push_model_item(context, piece, opaque, sorted);
+            push_model_item(context, segment, opaque, sorted);
         });
     }
 }
@@ -452,7 +452,7 @@ void sort_unique(std::vector<std::string>& list) {
 
 }  // namespace
 
-const ModelMaterial* piece_material(const LoadedModel* loaded, std::uint64_t slot) {
+const ModelMaterial* segment_material(const LoadedModel* loaded, std::uint64_t slot) {
     if (!loaded || !loaded->asset) return nullptr;
     const auto& materials = loaded->asset->materials;
     if (slot >= materials.size()) return nullptr;
@@ -577,8 +577,8 @@ CasterList collect_shadow_casters(const World& world, const DrawSources& sources
             const std::uint32_t layers = caster.layers & 0xFFFFu;
             if (!caster.cast || layers == 0) continue;
             if (!all_finite(*g) || !(std::fabs(determinant4(*g)) > 1e-12f)) continue;
-            model_pieces(e, model, deformed.get(), sources, t, [&](const Piece& piece) {
-                const ModelMaterial* mat = piece.material;
+            model_segments(e, model, deformed.get(), sources, t, [&](const Segment& segment) {
+                const ModelMaterial* mat = segment.material;
                 const float alpha = model.color.w * (mat ? mat->color[3] : 1.0f);
                 if (alpha < 0.999f || (mat && mat->blended)) {
                     ++out.skipped_transparent;
@@ -591,14 +591,14 @@ CasterList collect_shadow_casters(const World& world, const DrawSources& sources
                 ShadowCasterItem item;
                 item.model = *g;
                 item.entity = e;
-                item.geometry_version = piece.version;
-                item.index_count = piece.index_count;
-                item.mesh = piece.mesh;
-                item.first_index = piece.first_index;
+                item.geometry_version = segment.version;
+                item.index_count = segment.index_count;
+                item.mesh = segment.mesh;
+                item.first_index = segment.first_index;
                 item.layers = layers;
                 item.double_sided = mat && mat->double_sided ? 1 : 0;
-                item.animated = piece.animated ? 1 : 0;
-                item.coloured = piece.coloured ? 1 : 0;
+                item.animated = segment.animated ? 1 : 0;
+                item.coloured = segment.coloured ? 1 : 0;
                 out.casters.push_back(std::move(item));
             });
         }

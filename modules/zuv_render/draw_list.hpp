@@ -128,7 +128,7 @@ struct ShadowCasterItem {
     std::uint32_t layers = 0;  // low 16 bits of the ShadowCaster layers
     std::uint8_t double_sided = 0;
     std::uint8_t animated = 0;
-    std::uint8_t coloured = 0;  // a coloured deformed mesh, cast as one piece
+    std::uint8_t coloured = 0;  // a coloured deformed mesh, cast as one segment
     bool operator==(const ShadowCasterItem&) const = default;
 };
 
@@ -216,8 +216,8 @@ using zuv_resource::join_model_path;
 // manifest, else the frame of its clip at that time.
 std::size_t geometry_frame(const zuv_gamesys::Model& model, const LoadedModel& loaded, double t);
 
-// The material a model piece draws with: the slot's material of the loaded
+// The material a model segment draws with: the slot's material of the loaded
 // model when it has a manifest and the slot is in range.
-const zuv_resource::ModelMaterial* piece_material(const LoadedModel* loaded, std::uint64_t slot);
+const zuv_resource::ModelMaterial* segment_material(const LoadedModel* loaded, std::uint64_t slot);
 
 }  // namespace zuv_render
