@@ -46,3 +46,26 @@ function(zuv_module_tests name)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
+
+# zuv_module_gpu_tests(<name>)
+#
+# Builds modules/<name>/tests/gpu/*.cpp into the program <name>_gpu_tests,
+# run on the machine's Vulkan device under the validation layer. The
+# software driver leaks from a module the loader unloads, so leak detection
+# is off for these programs only (cmake/gpu_test_leak_options.cpp; an
+# ENVIRONMENT list would be split by test discovery); the rest of ASan stays.
+function(zuv_module_gpu_tests name)
+  if(NOT ZUV_BUILD_TESTS OR NOT TARGET ${name})
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gpu/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${name}_gpu_tests)
+  add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/cmake/gpu_test_leak_options.cpp)
+  target_link_libraries(${target} PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "ZUV_VALIDATION=1")
+endfunction()

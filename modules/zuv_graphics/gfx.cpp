@@ -342,6 +342,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     msaa_samples = choose_msaa_samples(props.limits.framebufferColorSampleCounts,
                                        props.limits.framebufferDepthSampleCounts);
     timestamp_period = choose_timestamp_period(props.limits);
+    max_storage_buffer_range = props.limits.maxStorageBufferRange;
     return {};
 }
 

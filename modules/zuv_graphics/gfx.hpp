@@ -123,6 +123,8 @@ public:
     uint32_t shader_group_base_alignment = 1;
     uint32_t max_ray_recursion_depth = 0;
     uint64_t scratch_offset_alignment = 1;
+    // Largest range one storage-buffer descriptor may cover, in bytes.
+    uint64_t max_storage_buffer_range = 134217728;
 
 private:
     Gfx() = default;

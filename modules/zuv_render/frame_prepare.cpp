@@ -17,12 +17,13 @@ using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
 
 void Renderer::prepare_frame(const Gfx& gfx, World& world) {
-    // 1, 6, 7: the ray scene and the water ray buffers belong to the
-    // ray-tracing path, which this renderer does not build.
+    prepare_water_ray(world);
     prepare_terrain_meshes(gfx, world);
     prepare_grass_heights(gfx, world);
     release_old_retired_meshes(gfx);
     prepare_deformed_meshes(gfx, world);
+    prepare_ray_scene(gfx, world);
+    prepare_water_ray_buffers(gfx);
     prepare_project_files(gfx, world);
 }
 
@@ -224,8 +225,12 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     std::optional<ProjectResources> project;
     if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
     if (!project) {
-        // No project: no material shaders, and the shadow-volume preparation
-        // (not built here) would run without one.
+        // No project: volumes without imported casters, no water ray data,
+        // no material shaders.
+        prepare_volume_shadows(gfx, world, nullptr);
+        water_ray.reset();
+        release_water_ray_buffers(gfx);
+        ray_set_written.clear();
         material_shaders.clear_for_no_project(shader_ops);
         return;
     }
@@ -241,6 +246,8 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     model_ops.release = [&gfx](GpuMesh& mesh) { destroy_mesh(gfx, mesh); };
     model_ops.wait_idle = wait_idle;
     imported_models.update(world, *project, model_ops);
+
+    prepare_volume_shadows(gfx, world, &*project);
 
     TextureOps<GpuTexture> texture_ops;
     texture_ops.create = [this, &gfx](std::string_view path, const zuv_resource::Image& image) -> Result<GpuTexture> {

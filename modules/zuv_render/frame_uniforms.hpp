@@ -22,6 +22,7 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/model.hpp"
+#include "zuv_shadow/volumes.hpp"
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/scene_inputs.hpp"
 
@@ -81,10 +82,7 @@ struct SunChoice {
 };
 
 // A stencil shadow-volume mask channel given to one light.
-struct ShadowSlot {
-    Entity entity;
-    std::uint32_t channel = 0;
-};
+using ShadowSlot = zuv_shadow::ShadowSlot;
 
 // The view through a camera entity; none when it has no Camera. A missing
 // GlobalTransform counts as the identity; scale and shear of the transform

@@ -308,8 +308,10 @@ void Renderer::destroy(const Gfx& gfx) {
     // 1. Nothing submitted may still use what goes below.
     if (gfx.device) gfx.vk.DeviceWaitIdle(gfx.device);
 
-    // 2-7. Shadow volumes, ray tracing and post-processing are not built by
-    // this renderer; nothing to release for them.
+    // 2-7. Shadow volumes, post-processing and ray tracing.
+    destroy_volume_shadows(gfx);
+    destroy_post(gfx);
+    destroy_ray_tracing(gfx);
 
     // 8. Shadow-map targets.
     if (shadow_map_targets) {

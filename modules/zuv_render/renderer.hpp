@@ -33,6 +33,11 @@
 #include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/pipelines.hpp"
+#include "zuv_render/vulkan_post.hpp"
+#include "zuv_render/vulkan_shadow.hpp"
+#include "zuv_radiance/ray_scene.hpp"
+#include "zuv_radiance/water_ray.hpp"
+#include "zuv_shadow/volumes.hpp"
 
 namespace zuv_render {
 
@@ -177,6 +182,39 @@ class Renderer {
     // Releases everything; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
 
+    // ---- shadow volumes (vulkan_shadow.cpp) ----
+    // Creates or rebuilds the shadow-volume state and gathers the frame's
+    // volume casters with their geometry; nothing on frames without volume
+    // lights. Failures are logged (and put on the Console once).
+    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
+    // The shadow-volume step of a view (lighting set, state held): sets
+    // volume_result.
+    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                       std::uint32_t slot, const ViewTarget& target, const CameraView& view,
+                                       const World& world);
+    // Releases the shadow-volume state and the pre-pass pipelines.
+    void destroy_volume_shadows(const Gfx& gfx);
+
+    // ---- post-processing (vulkan_post.cpp) ----
+    // The view's post plan (the view asks for one), or none.
+    std::optional<zuv_post::PostPlan> plan_post(const World& world, const CameraView& view, std::uint32_t width,
+                                                std::uint32_t height) const;
+    // Scene pass into the post scene target, then the plan's passes ending in
+    // the view's target.
+    Result<void> record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot, const ViewTarget& target,
+                                  const CameraView& view, const World& world, zuv_post::PostPlan& plan,
+                                  const ShadowMapView& shadow);
+    void destroy_post(const Gfx& gfx);
+
+    // ---- ray-traced water (ray_water.cpp) ----
+    // Steps 1, 6 and 7 of the frame preparation.
+    void prepare_water_ray(const World& world);
+    void prepare_ray_scene(const Gfx& gfx, const World& world);
+    void prepare_water_ray_buffers(const Gfx& gfx);
+    void release_water_ray_buffers(const Gfx& gfx);
+    // Releases the ray scene, the ray pipeline and the water ray buffers.
+    void destroy_ray_tracing(const Gfx& gfx);
+
     // Destroys the pipelines and the module of a material shader, keeping
     // the (emptied) tables.
     static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
@@ -224,6 +262,28 @@ class Renderer {
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
+
+    // Shadow volumes.
+    std::unique_ptr<zuv_shadow::ShadowVolumes> shadow_volumes;
+    std::vector<zuv_shadow::VolumeCaster> volume_casters;
+    VolumeCasterSkips volume_caster_skips;
+    std::optional<VolumePrepassPipelines> volume_prepass_pipelines;
+    bool volume_shadows_unavailable = false;
+    std::optional<zuv_shadow::VolumeShadowOutput> volume_result;
+
+    // Post-processing.
+    std::unique_ptr<PostRenderer> post_renderer;
+
+    // Ray-traced water.
+    std::optional<zuv_radiance::WaterRay> water_ray;
+    std::unique_ptr<zuv_radiance::RayScene> ray_scene;
+    bool ray_scene_ready = false;
+    std::unique_ptr<zuv_radiance::RayPipeline> ray_pipeline;
+    std::array<std::optional<Buffer>, 4> water_ray_buffers;  // parameters, materials, environment, lights
+    std::vector<VkDescriptorSet> ray_set_written;
+    VkDescriptorSetLayout ray_set_layout = VK_NULL_HANDLE;
+    VkDescriptorSet ray_set = VK_NULL_HANDLE;
+    bool radiance_written = false;
 
   private:
     Renderer();

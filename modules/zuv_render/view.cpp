@@ -1,8 +1,7 @@
 // Renderer::render_view: one camera's view recorded into one colour target,
-// in a fixed order: the view's uniform slot, the shadow-map targets on first
-// use, the shadow map of the sun or of one spot light, the scene pass.
-// Shadow volumes and post-processing have their places in that order but
-// are not built by this renderer yet.
+// in a fixed order: the view's uniform slot, the post-processing plan, the
+// shadow-map targets on first use, the shadow map of the sun or of one spot
+// light, the stencil shadow volumes, the scene pass and the post passes.
 
 #include "zuv_render/view.hpp"
 
@@ -98,8 +97,8 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;
 
-    // Post-processing plans are not built yet: every view draws straight
-    // into its target.
+    std::optional<zuv_post::PostPlan> plan;
+    if (view.post) plan = plan_post(world, view, target.width, target.height);
 
     if (!shadow_map_targets) {
         ShadowMapTargets made;
@@ -140,9 +139,14 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
         shadow = *drawn;
     }
 
-    // Stencil shadow volumes would be recorded here, for views with
-    // lighting, once the renderer holds shadow-volume state.
+    // A view without volumes must never see another view's mask.
+    volume_result.reset();
+    if (view.lighting && shadow_volumes && volume_prepass_pipelines) {
+        auto volumes = record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world);
+        if (!volumes) return volumes;
+    }
 
+    if (plan) return record_post_view(gfx, cmd, slot, target, view, world, *plan, shadow);
     auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow);
     if (!pass) return std::unexpected(std::move(pass.error()));
     return {};

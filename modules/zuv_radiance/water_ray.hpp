@@ -1,0 +1,55 @@
+#pragma once
+// Ray-traced water lighting: on a GPU with ray-tracing pipelines the
+// renderer traces one reflection ray per pixel from the water surface into
+// a scene of acceleration structures and stores the radiance in "water ray
+// radiance", which the water shading reads.
+//
+// This header holds the frame's water ray description and its collector;
+// ray_scene.hpp holds the pipeline, the binding table and the structures.
+
+#include <cstdint>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_ecs/entity.hpp"
+#include "zuv_ecs/world.hpp"
+
+namespace zuv_radiance {
+
+using zuv_base::Mat4;
+using zuv_base::Vec3;
+using zuv_base::Vec4;
+using zuv_ecs::Entity;
+
+// Source kinds of a material.
+inline constexpr std::uint8_t SOURCE_TERRAIN = 0;
+inline constexpr std::uint8_t SOURCE_IMPORTED_MODEL = 2;
+inline constexpr std::uint8_t SOURCE_BUILTIN_MODEL = 3;
+
+struct WaterRayMaterial {
+    Mat4 transform{};
+    Vec4 radiance{};
+    Entity entity;
+    std::uint8_t source = SOURCE_TERRAIN;
+};
+
+struct WaterRayLight {
+    Entity entity;
+    Vec3 position{};
+    Vec3 direction{};
+    Vec3 color{};  // colour x max(intensity, 0)
+    float range = 0.1f;
+    std::uint8_t kind = 0;
+    bool casts_rays = false;
+};
+
+struct WaterRay {
+    Vec4 environment{};  // radiance of rays that hit nothing
+    std::vector<WaterRayMaterial> materials;
+    std::vector<WaterRayLight> lights;
+};
+
+// The frame's water ray description, every list in storage order.
+WaterRay collect_water_ray(const zuv_ecs::World& world, Vec4 environment);
+
+}  // namespace zuv_radiance
