@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "zuv_base/siphash.hpp"
 #include "zuv_base/type_name.hpp"
 
 namespace zuv_ecs {
@@ -21,38 +22,9 @@ struct SipKeys {
 // tables use c = 1, d = 3.
 template <int C, int D>
 constexpr std::uint64_t siphash(SipKeys keys, std::uint64_t word) {
-    std::uint64_t v0 = keys.k0 ^ 0x736f6d6570736575ULL;
-    std::uint64_t v1 = keys.k1 ^ 0x646f72616e646f6dULL;
-    std::uint64_t v2 = keys.k0 ^ 0x6c7967656e657261ULL;
-    std::uint64_t v3 = keys.k1 ^ 0x7465646279746573ULL;
-    auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
-    auto round = [&] {
-        v0 += v1;
-        v1 = rotl(v1, 13);
-        v1 ^= v0;
-        v0 = rotl(v0, 32);
-        v2 += v3;
-        v3 = rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotl(v1, 17);
-        v1 ^= v2;
-        v2 = rotl(v2, 32);
-    };
-    // The message block, then the final block holding the length (8) in
-    // its top byte.
-    const std::uint64_t blocks[2] = {word, std::uint64_t{8} << 56};
-    for (std::uint64_t m : blocks) {
-        v3 ^= m;
-        for (int i = 0; i < C; ++i) round();
-        v0 ^= m;
-    }
-    v2 ^= 0xff;
-    for (int i = 0; i < D; ++i) round();
-    return v0 ^ v1 ^ v2 ^ v3;
+    zuv_base::SipHasher<C, D> hasher(keys.k0, keys.k1);
+    hasher.u64(word);
+    return hasher.finish();
 }
 
 inline std::uint64_t siphash13(SipKeys keys, std::uint64_t word) {

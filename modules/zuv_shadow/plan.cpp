@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+
+#include "zuv_shadow/fingerprint.hpp"
 
 namespace zuv_shadow {
 
@@ -38,73 +41,6 @@ std::int32_t total_key(float value) {
     const auto bits = std::bit_cast<std::int32_t>(value);
     return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
 }
-
-// SipHash-1-3 with both keys zero, fed little-endian bytes as they come.
-class Fingerprint {
-  public:
-    void u8(std::uint8_t byte) {
-        tail_ |= std::uint64_t{byte} << (8 * fill_);
-        ++length_;
-        if (++fill_ == 8) {
-            compress(tail_);
-            tail_ = 0;
-            fill_ = 0;
-        }
-    }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void u64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-    void vec3(Vec3 v) {
-        f32(v.x);
-        f32(v.y);
-        f32(v.z);
-    }
-
-    std::uint64_t finish() const {
-        Fingerprint last = *this;
-        const std::uint64_t block = (length_ << 56) | tail_;
-        last.compress(block);
-        last.v2_ ^= 0xff;
-        for (int i = 0; i < 3; ++i) last.round();
-        return last.v0_ ^ last.v1_ ^ last.v2_ ^ last.v3_;
-    }
-
-  private:
-    static std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-    void round() {
-        v0_ += v1_;
-        v1_ = rotl(v1_, 13);
-        v1_ ^= v0_;
-        v0_ = rotl(v0_, 32);
-        v2_ += v3_;
-        v3_ = rotl(v3_, 16);
-        v3_ ^= v2_;
-        v0_ += v3_;
-        v3_ = rotl(v3_, 21);
-        v3_ ^= v0_;
-        v2_ += v1_;
-        v1_ = rotl(v1_, 17);
-        v1_ ^= v2_;
-        v2_ = rotl(v2_, 32);
-    }
-    void compress(std::uint64_t m) {
-        v3_ ^= m;
-        round();
-        v0_ ^= m;
-    }
-
-    std::uint64_t v0_ = 0x736f6d6570736575ULL;
-    std::uint64_t v1_ = 0x646f72616e646f6dULL;
-    std::uint64_t v2_ = 0x6c7967656e657261ULL;
-    std::uint64_t v3_ = 0x7465646279746573ULL;
-    std::uint64_t tail_ = 0;
-    std::uint64_t length_ = 0;
-    int fill_ = 0;
-};
 
 // A caster's world bounding sphere.
 struct Sphere {
