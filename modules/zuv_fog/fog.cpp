@@ -210,11 +210,7 @@ void clear_fog_states(World& world) {
 void fog(zuv_core::App& app) {
     World& world = app.world;
     bool clear = false;
-    if (auto flags = world.get_resource_mut<FogRunFlags>()) {
-        clear = !flags->last_run_in_play;
-        flags->play_ran = true;
-        flags->last_run_in_play = true;
-    }
+    if (auto flags = world.get_resource_mut<FogRunFlags>()) clear = flags->enter_play();
     if (clear) clear_fog_states(world);
     const float dt = world.resource<zuv_core::Time>()->delta;
     update_fog(world, dt);
@@ -222,18 +218,10 @@ void fog(zuv_core::App& app) {
 
 void fog_preview(zuv_core::App& app) {
     World& world = app.world;
-    bool clear = false;
-    {
-        auto flags = world.get_resource_mut<FogRunFlags>();
-        if (!flags) return;
-        if (flags->play_ran) {
-            flags->play_ran = false;
-            return;
-        }
-        clear = flags->last_run_in_play;
-        flags->last_run_in_play = false;
-    }
-    if (clear) clear_fog_states(world);
+    std::optional<bool> clear;
+    if (auto flags = world.get_resource_mut<FogRunFlags>()) clear = flags->enter_preview();
+    if (!clear) return;
+    if (*clear) clear_fog_states(world);
     const float dt = world.resource<zuv_core::Time>()->raw_delta;
     update_fog(world, dt);
 }

@@ -25,6 +25,7 @@
 
 #include "zuv_base/math.hpp"
 #include "zuv_base/type_name.hpp"
+#include "zuv_core/play_preview.hpp"
 #include "zuv_ecs/world.hpp"
 
 namespace zuv_core {
@@ -65,11 +66,8 @@ struct FogState {
 };
 ZUV_TYPE_NAME(FogState, "zuv_fog::FogState")
 
-struct FogRunFlags {
-    bool play_ran = false;          // `fog` ran this frame
-    bool last_run_in_play = false;  // the last of the two systems to run was `fog`
-    bool operator==(const FogRunFlags&) const = default;
-};
+// Whether `fog` or `fog_preview` made the current states.
+struct FogRunFlags : zuv_core::PlayPreviewFlags {};
 ZUV_TYPE_NAME(FogRunFlags, "zuv_fog::FogRunFlags")
 
 // One simulation step of every emitter; nothing unless dt is finite and

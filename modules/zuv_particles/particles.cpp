@@ -184,11 +184,7 @@ void clear_particle_states(World& world) {
 void particles(zuv_core::App& app) {
     World& world = app.world;
     bool clear = false;
-    if (auto playback = world.get_resource_mut<ParticlePlayback>()) {
-        clear = !playback->last_run_in_play;
-        playback->play_ran = true;
-        playback->last_run_in_play = true;
-    }
+    if (auto playback = world.get_resource_mut<ParticlePlayback>()) clear = playback->enter_play();
     if (clear) clear_particle_states(world);
     const float dt = world.resource<zuv_core::Time>()->delta;
     step_particles(world, dt);
@@ -196,17 +192,10 @@ void particles(zuv_core::App& app) {
 
 void particles_preview(zuv_core::App& app) {
     World& world = app.world;
-    bool clear = false;
-    {
-        auto playback = world.get_resource_mut<ParticlePlayback>();
-        if (!playback) return;
-        const bool play_ran = playback->play_ran;
-        playback->play_ran = false;
-        if (play_ran) return;
-        clear = playback->last_run_in_play;
-        playback->last_run_in_play = false;
-    }
-    if (clear) clear_particle_states(world);
+    std::optional<bool> clear;
+    if (auto playback = world.get_resource_mut<ParticlePlayback>()) clear = playback->enter_preview();
+    if (!clear) return;
+    if (*clear) clear_particle_states(world);
     const float dt = world.resource<zuv_core::Time>()->raw_delta;
     step_particles(world, dt);
 }

@@ -24,6 +24,7 @@
 
 #include "zuv_base/math.hpp"
 #include "zuv_base/type_name.hpp"
+#include "zuv_core/play_preview.hpp"
 #include "zuv_ecs/world.hpp"
 
 namespace zuv_core {
@@ -58,11 +59,8 @@ struct ParticleState {
 };
 ZUV_TYPE_NAME(ParticleState, "zuv_particles::ParticleState")
 
-struct ParticlePlayback {
-    bool play_ran = false;          // `particles` stepped in this frame
-    bool last_run_in_play = false;  // the states were made by `particles`
-    bool operator==(const ParticlePlayback&) const = default;
-};
+// Whether `particles` or `particles_preview` made the current states.
+struct ParticlePlayback : zuv_core::PlayPreviewFlags {};
 ZUV_TYPE_NAME(ParticlePlayback, "zuv_particles::ParticlePlayback")
 
 // One step of every emitter. Nothing happens unless dt is finite and above 0.

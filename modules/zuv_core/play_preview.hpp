@@ -1,0 +1,37 @@
+#pragma once
+// Bookkeeping of a feature run by two systems, one scheduled in play and one
+// in the editor's preview, that must not both step in one frame and must
+// start from fresh states when the mode changes (states made in play are not
+// the preview's, and the other way round). The feature's resource derives
+// from this record.
+
+#include <optional>
+
+namespace zuv_core {
+
+struct PlayPreviewFlags {
+    bool play_ran = false;          // the play system ran this frame
+    bool last_run_in_play = false;  // the states were made by the play system
+
+    // The play system's turn: whether the preview's states must go first.
+    bool enter_play() {
+        const bool clear = !last_run_in_play;
+        play_ran = true;
+        last_run_in_play = true;
+        return clear;
+    }
+    // The preview system's turn: none when the play system already ran this
+    // frame (the preview skips it), else whether play's states must go first.
+    std::optional<bool> enter_preview() {
+        if (play_ran) {
+            play_ran = false;
+            return std::nullopt;
+        }
+        const bool clear = last_run_in_play;
+        last_run_in_play = false;
+        return clear;
+    }
+    bool operator==(const PlayPreviewFlags&) const = default;
+};
+
+}  // namespace zuv_core
