@@ -6,6 +6,7 @@
 #include "zuv_resource/file_io.hpp"
 #include "zuv_resource/project.hpp"
 #include "zuv_toml/number.hpp"
+#include "zuv_toml/writer.hpp"
 
 namespace zuv_resource {
 
@@ -14,28 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A TOML basic string; quotes, backslashes and control characters escaped.
-std::string toml_string(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{:04X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string toml_string(std::string_view text) { return zuv_toml::format_string(text); }
 
 // Shortest text that reads back as the same f32, ".0" on integral values,
 // NaN without its sign.
