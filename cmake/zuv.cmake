@@ -65,7 +65,9 @@ function(zuv_module_gpu_tests name)
   set(target ${name}_gpu_tests)
   add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/cmake/gpu_test_leak_options.cpp)
   target_link_libraries(${target} PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # gpu_fixture.hpp: the headless context fixture of the device layer.
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                             ${CMAKE_SOURCE_DIR}/modules/zuv_graphics/tests)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZUV_VALIDATION=1")
 endfunction()

@@ -1,8 +1,9 @@
 #pragma once
 // A headless context on the machine's Vulkan device (lavapipe on the build
 // machines), shared by the GPU tests of one suite. Every test fails when the
-// validation layer reported an error during it or when it left GPU
-// allocations behind.
+// validation layer reported an error during it and, unless the suite keeps
+// GPU objects across tests, when it left GPU allocations behind. The GPU
+// test programs of other modules use it too.
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,9 @@ protected:
         if (!gfx_) return;
         gfx_->vk.DeviceWaitIdle(gfx_->device);
         EXPECT_EQ(validation_error_count(), errors_before_) << "the validation layer reported errors";
-        EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
+        if (check_allocations_) {
+            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
+        }
     }
 
     Gfx& gfx() { return *gfx_; }
@@ -43,6 +46,7 @@ protected:
     static inline std::unique_ptr<Gfx> gfx_;
     static inline std::string creation_error_;
     uint64_t errors_before_ = 0;
+    bool check_allocations_ = true;
 };
 
 }  // namespace zuv_graphics::testing

@@ -16,6 +16,7 @@
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "gpu_fixture.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
@@ -23,33 +24,11 @@
 
 namespace zuv_render::testing {
 
-class RendererTest : public ::testing::Test {
+// The renderer suites keep a renderer's objects across the tests of a
+// suite, so only validation errors are checked.
+class RendererTest : public zuv_graphics::testing::GpuTest {
   protected:
-    static void SetUpTestSuite() {
-        auto gfx = Gfx::create(std::nullopt, "zuv renderer tests");
-        if (gfx) {
-            gfx_ = std::move(*gfx);
-        } else {
-            creation_error_ = gfx.error().text();
-        }
-    }
-    static void TearDownTestSuite() { gfx_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(gfx_) << creation_error_;
-        errors_before_ = zuv_graphics::validation_error_count();
-    }
-    void TearDown() override {
-        if (!gfx_) return;
-        gfx_->vk.DeviceWaitIdle(gfx_->device);
-        EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_) << "the validation layer reported errors";
-    }
-
-    Gfx& gfx() { return *gfx_; }
-
-    static inline std::unique_ptr<Gfx> gfx_;
-    static inline std::string creation_error_;
-    std::uint64_t errors_before_ = 0;
+    RendererTest() { check_allocations_ = false; }
 };
 
 // A world-to-camera pose as the entity's world matrix.
