@@ -52,4 +52,15 @@ struct WaterRay {
 // The frame's water ray description, every list in storage order.
 WaterRay collect_water_ray(const zuv_ecs::World& world, Vec4 environment);
 
+// Determinant of the whole 4 x 4 matrix.
+float determinant(const Mat4& m);
+
+// A world matrix that geometry can be placed with: all 16 elements finite
+// and |determinant| above 1e-10.
+bool usable_transform(const Mat4& m);
+
+// Whether the light lights anything in the ray shaders: it casts rays and
+// one colour component is above 0.
+bool lights_rays(const WaterRayLight& light);
+
 }  // namespace zuv_radiance

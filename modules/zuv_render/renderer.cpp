@@ -89,6 +89,27 @@ Result<VkDescriptorSetLayout> make_set_layout(const Gfx& gfx,
 constexpr VkShaderStageFlags kVF = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 constexpr VkShaderStageFlags kF = VK_SHADER_STAGE_FRAGMENT_BIT;
 
+// The frame set with the scene's top-level structure at binding 2.
+Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
+    const VkDescriptorSetLayoutBinding bindings[3] = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, kVF, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, kF, nullptr},
+        {2, VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, 1, kF, nullptr},
+    };
+    const VkDescriptorBindingFlags flags[3] = {0, 0, VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT};
+    auto flag_info = vk_struct<VkDescriptorSetLayoutBindingFlagsCreateInfo>(
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO);
+    flag_info.bindingCount = 3;
+    flag_info.pBindingFlags = flags;
+    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    info.pNext = &flag_info;
+    info.bindingCount = 3;
+    info.pBindings = bindings;
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreateDescriptorSetLayout(gfx.device, &info, nullptr, &layout));
+    return layout;
+}
+
 }  // namespace
 
 Renderer::Renderer()
@@ -106,19 +127,18 @@ Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
 
 Result<void> Renderer::init(const Gfx& gfx) {
     // 1. The program, specialised for the device; one module for every entry.
-    // The ray-query form needs the scene's acceleration structure in the
-    // frame set, which belongs to the ray-tracing path this renderer does
-    // not build yet, so the plain form is compiled on every device.
-    const std::string text = specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, false);
+    const std::string text = specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query);
     auto module = gfx.create_shader_module(text, kBuiltinLabel);
     if (!module) return std::unexpected(std::move(module.error()));
     builtin_module = *module;
 
-    // 2. Set layouts: frame, texture, grass, water. The acceleration-structure
-    // binding of the frame set and the ray set belong to the ray-tracing
-    // paths, which this renderer does not build.
-    auto frame_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
-                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
+    // 2. Set layouts: frame, texture, grass, water, then the ray set on
+    // devices with ray-tracing pipelines. With ray queries the frame set also
+    // holds the scene's top-level structure, partially bound: frames without
+    // a ray scene never write it.
+    auto frame_layout = gfx.ray_query ? make_ray_query_frame_layout(gfx)
+                                      : make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
+                                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
     if (!frame_layout) return std::unexpected(std::move(frame_layout.error()));
     frame_set_layout = *frame_layout;
     auto texture_layout =
@@ -133,6 +153,18 @@ Result<void> Renderer::init(const Gfx& gfx) {
                                               {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
     if (!water_layout) return std::unexpected(std::move(water_layout.error()));
     water_set_layout = *water_layout;
+    if (gfx.ray_tracing_pipeline) {
+        constexpr VkShaderStageFlags raygen = VK_SHADER_STAGE_RAYGEN_BIT_KHR;
+        constexpr VkShaderStageFlags hit = VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
+        auto ray_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, raygen | hit},
+                                                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, raygen},
+                                                {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, raygen},
+                                                {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit},
+                                                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_MISS_BIT_KHR},
+                                                {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit}});
+        if (!ray_layout) return std::unexpected(std::move(ray_layout.error()));
+        ray_set_layout = *ray_layout;
+    }
 
     // 3. The pipeline layout shared by every built-in and material pipeline.
     const VkDescriptorSetLayout sets[] = {frame_set_layout, texture_set_layout, water_set_layout, grass_set_layout};
@@ -145,15 +177,19 @@ Result<void> Renderer::init(const Gfx& gfx) {
     ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &pipeline_layout));
 
     // 4. Pool and sampler.
+    // Acceleration-structure descriptors exist only on devices with one of
+    // the ray paths; elsewhere the type is not a valid pool size.
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1}, {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 608},
         {VK_DESCRIPTOR_TYPE_SAMPLER, 512},          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 514},
         {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 4},      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
+        {VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, 2},
     };
+    const bool ray_paths = gfx.ray_tracing_pipeline || gfx.ray_query;
     auto dpi = vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
     dpi.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
     dpi.maxSets = 1056;
-    dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes));
+    dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes)) - (ray_paths ? 0 : 1);
     dpi.pPoolSizes = sizes;
     ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &descriptor_pool));
 
@@ -212,13 +248,26 @@ Result<void> Renderer::init(const Gfx& gfx) {
 
     // 10. Capabilities the frame code reads.
     sample_count = gfx.msaa_samples;
-    ray_pipeline_absent = true;
+    ray_pipeline_absent = !gfx.ray_tracing_pipeline;
     fill_mode_non_solid = gfx.fill_mode_non_solid;
 
     // 11. The white texture set.
     auto set = create_texture_set(gfx, white_texture.view);
     if (!set) return std::unexpected(std::move(set.error()));
     white_texture_set = *set;
+
+    // 12. Ray-traced water lighting; without it the renderer still works.
+    if (ray_set_layout) {
+        auto pipeline = zuv_radiance::RayScene::new_pipeline(gfx, &ray_set_layout, 1);
+        if (!pipeline) {
+            zuv_base::log_warn(kRenderLogTarget, "water ray tracing disabled: {}", pipeline.error().text());
+        } else {
+            ray_pipeline = std::make_unique<zuv_radiance::RayPipeline>(std::move(*pipeline));
+            if (auto ray_sets = allocate_descriptor_sets(gfx, descriptor_pool, ray_set_layout, 1)) {
+                ray_set = ray_sets->front();
+            }
+        }
+    }
     return {};
 }
 
@@ -288,6 +337,7 @@ void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
     if (targets.msaa_color) gfx.destroy_image(*targets.msaa_color);
     gfx.destroy_image(targets.depth);
     if (targets.water_radiance) gfx.destroy_image(*targets.water_radiance);
+    if (descriptor_pool) free_volume_mask_sets(gfx, descriptor_pool, targets.mask_sets);
     if (targets.water_set && descriptor_pool) {
         gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool, 1, &targets.water_set);
     }
@@ -308,10 +358,11 @@ void Renderer::destroy(const Gfx& gfx) {
     // 1. Nothing submitted may still use what goes below.
     if (gfx.device) gfx.vk.DeviceWaitIdle(gfx.device);
 
-    // 2-7. Shadow volumes, post-processing and ray tracing.
+    // 2-7. Shadow volumes, the ray scene, the ray pipeline and the water ray
+    // buffers, then post-processing.
     destroy_volume_shadows(gfx);
-    destroy_post(gfx);
     destroy_ray_tracing(gfx);
+    destroy_post(gfx);
 
     // 8. Shadow-map targets.
     if (shadow_map_targets) {
@@ -375,8 +426,9 @@ void Renderer::destroy(const Gfx& gfx) {
     // the built-in module.
     auto& vk = gfx.vk;
     if (sampler) vk.DestroySampler(gfx.device, std::exchange(sampler, VK_NULL_HANDLE), nullptr);
+    if (ray_set_layout) vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(ray_set_layout, VK_NULL_HANDLE), nullptr);
     if (descriptor_pool) vk.DestroyDescriptorPool(gfx.device, std::exchange(descriptor_pool, VK_NULL_HANDLE), nullptr);
-    frame_set = white_texture_set = VK_NULL_HANDLE;
+    frame_set = white_texture_set = ray_set = VK_NULL_HANDLE;
     if (pipeline_layout) vk.DestroyPipelineLayout(gfx.device, std::exchange(pipeline_layout, VK_NULL_HANDLE), nullptr);
     for (VkDescriptorSetLayout* layout : {&frame_set_layout, &texture_set_layout, &water_set_layout, &grass_set_layout}) {
         if (*layout) vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(*layout, VK_NULL_HANDLE), nullptr);

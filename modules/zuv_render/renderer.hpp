@@ -94,6 +94,9 @@ struct SceneTargets {
     Image depth;
     std::optional<Image> water_radiance;  // only with the ray pipeline state
     VkDescriptorSet water_set = VK_NULL_HANDLE;
+    // Water sets with a view's shadow mask at binding 2, oldest first, at
+    // most kMaxMaskSets.
+    std::vector<VolumeMaskSet> mask_sets;
     // The renderer's view-frame counter when a view last drew with the set.
     std::uint64_t last_used = 0;
 };
@@ -214,6 +217,20 @@ class Renderer {
     void release_water_ray_buffers(const Gfx& gfx);
     // Releases the ray scene, the ray pipeline and the water ray buffers.
     void destroy_ray_tracing(const Gfx& gfx);
+    // The device, the ray pipeline, this frame's complete ray scene and a
+    // water ray description with materials and a ray-casting light: what a
+    // view with water needs before it may trace.
+    bool water_rays_possible(const Gfx& gfx) const;
+    // Writes the view's camera block, the environment and the ray set (the
+    // radiance image in GENERAL); false, with ray_set_written emptied, when
+    // the buffers, the complete scene or the ray set are missing.
+    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height, VkImageView radiance,
+                               const CameraView& view, const World& world);
+    // Records the water rays of one view into `radiance` (outside rendering,
+    // after prepare_water_ray_set returned true). The image is in
+    // SHADER_READ_ONLY_OPTIMAL afterwards; true when the rays were traced.
+    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance, std::uint32_t width,
+                          std::uint32_t height);
 
     // Destroys the pipelines and the module of a material shader, keeping
     // the (emptied) tables.
@@ -284,6 +301,9 @@ class Renderer {
     VkDescriptorSetLayout ray_set_layout = VK_NULL_HANDLE;
     VkDescriptorSet ray_set = VK_NULL_HANDLE;
     bool radiance_written = false;
+    // The view frame (view_frames) whose command buffer holds the ray set
+    // and camera block written last; 0 before any.
+    std::uint64_t ray_set_frame = 0;
 
   private:
     Renderer();

@@ -11,6 +11,7 @@
 #include "zuv_render/effect_samples.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/picking.hpp"
+#include "zuv_render/ray_water.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
@@ -55,6 +56,46 @@ VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout, VkA
     return a;
 }
 
+// The set-2 water set of a pass: the target set's own, or, when the view
+// drew shadow volumes, one whose binding 2 holds the view's shadow mask.
+// Each target set keeps the last few of these.
+Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTargets& t) {
+    if (!r.volume_result || !r.volume_result->mask_view) return t.water_set;
+    const zuv_shadow::VolumeShadowOutput& result = *r.volume_result;
+    for (const VolumeMaskSet& held : t.mask_sets) {
+        if (held.mask_view == result.mask_view && held.target_id == result.target_id) return held.water_set;
+    }
+    if (t.mask_sets.size() >= kMaxMaskSets) {
+        // An earlier frame still in flight may read the oldest set.
+        gfx.vk.DeviceWaitIdle(gfx.device);
+        VkDescriptorSet oldest = t.mask_sets.front().water_set;
+        t.mask_sets.erase(t.mask_sets.begin());
+        const VkResult freed = gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool, 1, &oldest);
+        if (freed != VK_SUCCESS) return zuv_graphics::vk_fail(freed);
+    }
+    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool, r.water_set_layout, 1);
+    if (!sets) return std::unexpected(std::move(sets.error()));
+    const VkDescriptorSet set = sets->front();
+    const VkImageView radiance = t.water_radiance ? t.water_radiance->view : r.white_texture.view;
+    const VkDescriptorImageInfo images[3] = {
+        {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, radiance, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, result.mask_view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+    };
+    VkWriteDescriptorSet writes[3];
+    for (std::uint32_t b = 0; b < 3; ++b) {
+        writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+        writes[b].dstSet = set;
+        writes[b].dstBinding = b;
+        writes[b].descriptorCount = 1;
+        writes[b].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        writes[b].pImageInfo = &images[b];
+    }
+    gfx.vk.UpdateDescriptorSets(gfx.device, 3, writes, 0, nullptr);
+    t.mask_sets.push_back({result.mask_view, result.target_id, set});
+    return set;
+}
+
 }  // namespace
 
 Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
@@ -75,6 +116,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                                    [&](const SceneTargets& t) { return t.last_used != view_frames; });
         if (victim != scene_targets.end()) {
             gfx.vk.DeviceWaitIdle(gfx.device);
+            free_volume_mask_sets(gfx, descriptor_pool, victim->mask_sets);
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
@@ -106,7 +148,16 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         return std::unexpected(std::move(depth.error()));
     }
     t.depth = std::move(*depth);
-    // No "water ray radiance" image: the ray pipeline state is not built.
+    // "water ray radiance", only with the ray pipeline state; without it the
+    // views of this set draw water without ray-traced lighting.
+    if (ray_pipeline) {
+        auto radiance = create_water_radiance_image(gfx, width, height);
+        if (radiance) {
+            t.water_radiance = std::move(*radiance);
+        } else {
+            zuv_base::log_warn(kRenderLogTarget, "water ray target unavailable: {}", radiance.error().text());
+        }
+    }
     auto sets = allocate_descriptor_sets(gfx, descriptor_pool, water_set_layout, 1);
     if (!sets) {
         release();
@@ -115,7 +166,8 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.water_set = sets->front();
     const VkDescriptorImageInfo images[3] = {
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
-        {VK_NULL_HANDLE, white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, t.water_radiance ? t.water_radiance->view : white_texture.view,
+         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
     };
     VkWriteDescriptorSet writes[3];
@@ -360,7 +412,16 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     if (!index) return std::unexpected(std::move(index.error()));
     const SceneTargets& targets = scene_targets[*index];
 
-    // 6. Ray-traced water needs the ray pipeline state, which is not built.
+    // 6. Ray-traced water: water items of this view read the traced
+    // radiance (emission.w) when the rays can be traced for it.
+    const bool trace_water = has_water && water_rays_possible(gfx) && targets.water_radiance &&
+                             prepare_water_ray_set(gfx, target.width, target.height, targets.water_radiance->view,
+                                                   view, world);
+    if (trace_water) {
+        for (DrawItem& item : lists.blended) {
+            if (is_water(item)) item.emission.w = 1.0f;
+        }
+    }
 
     // 7. Batches; the blended instances follow the opaque ones.
     BatchedDraws opaque = batch_draw_items(lists.opaque, true);
@@ -394,10 +455,25 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
 
     // 9, 12. The view's frame uniforms.
     Frame frame = build_frame_uniforms(world, view);
-    frame.ray_flags.y = 0.0f;
+    frame.ray_flags.y = gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
     if (shadow.drawn) {
         frame.shadow_view_proj = shadow.light_view_proj;
         frame.light_dir.w = static_cast<float>(shadow.selector);
+    }
+    if (volume_result) assign_light_shadow_slots(frame, world, volume_result->channels);
+
+    // 10. The water set: with this view's shadow mask at binding 2 when the
+    // view drew volumes.
+    auto water_set = volume_water_set(gfx, *this, scene_targets[*index]);
+    if (!water_set) return std::unexpected(std::move(water_set.error()));
+
+    // 11. Shadow-volume debug views of this view.
+    const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
+    const bool volume_debug = shadow_volumes && shadow_volumes->has_debug() && volume_result;
+    if (volume_debug) {
+        auto debug = shadow_volumes->ensure_debug_pipelines(gfx, static_cast<VkFormat>(target.format),
+                                                            kSceneDepthFormat, samples);
+        if (!debug) return std::unexpected(std::move(debug.error()));
     }
     const VkDeviceSize frame_offset = slot * kFrameSlotStride;
     frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
@@ -413,8 +489,11 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                              VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                              VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     }
+    // The source stages include the fragment shader: an earlier view of this
+    // command buffer may have sampled this depth image in its post passes.
     gfx.transition_image(cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                         VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                          VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                          VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
                          VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
@@ -456,8 +535,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     const VkDescriptorSet common[2] = {frame_set, white_texture_set};
     const auto dynamic = static_cast<std::uint32_t>(frame_offset);
     vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, common, 1, &dynamic);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &targets.water_set, 0,
-                             nullptr);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &*water_set, 0, nullptr);
 
     // 18. Backdrop.
     bool sky = false;
@@ -556,6 +634,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     // still depth-tests against it.
     if (has_water) {
         vk.CmdEndRendering(cmd);
+        // A failed trace leaves the water without ray lighting this frame.
+        if (trace_water) trace_water_rays(gfx, cmd, *targets.water_radiance, target.width, target.height);
         gfx.transition_image(cmd, color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                              VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -574,13 +654,18 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         ri.pColorAttachments = &color2;
         ri.pDepthAttachment = &depth2;
         vk.CmdBeginRendering(cmd, &ri);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &targets.water_set, 0,
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &*water_set, 0,
                                  nullptr);
     }
 
     // 24. Blended batches, in drawing order.
     memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : blended.batches) record_batch(ctx, batch, memo);
+
+    // 25. Shadow-volume debug views.
+    if (volume_debug) {
+        shadow_volumes->draw_debug(gfx, cmd, static_cast<VkFormat>(target.format), samples, mat4_mul(view));
+    }
 
     // 26, 27.
     vk.CmdEndRendering(cmd);

@@ -2,28 +2,435 @@
 
 #include "zuv_render/vulkan_post.hpp"
 
+#include <cstring>
+#include <functional>
+
+#include "zuv_graphics/pipeline.hpp"
+#include "zuv_post/shader.hpp"
 #include "zuv_render/renderer.hpp"
+#include "zuv_render/scene_lights.hpp"
 
 namespace zuv_render {
 
-Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::Gfx&, std::uint32_t samples) {
+using zuv_graphics::vk_struct;
+using zuv_post::PassTarget;
+using zuv_post::PostPass;
+
+namespace {
+
+constexpr VkShaderStageFlags kPostStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkImageUsageFlags kPostImageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+
+// Binding types of the one post set, by binding number.
+constexpr VkDescriptorType kBindingTypes[7] = {
+    VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC,  // post
+    VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC,  // pass_info
+    VK_DESCRIPTOR_TYPE_SAMPLER,                 // samp
+    VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,           // tex_a
+    VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,           // tex_b
+    VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,           // depth_tex
+    VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,           // shadow_tex
+};
+
+}  // namespace
+
+std::size_t PostPipelineKeyHash::operator()(const PostPipelineKey& key) const noexcept {
+    const std::size_t h = std::hash<std::string>{}(key.entry);
+    return h ^ (std::hash<std::uint32_t>{}(key.format) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+}
+
+Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::Gfx& gfx, std::uint32_t samples) {
     auto made = std::make_unique<PostRenderer>();
     made->samples = samples;
+    if (auto done = made->init(gfx); !done) {
+        // Nothing later would use what the failing step left behind.
+        made->destroy(gfx);
+        return std::unexpected(std::move(done.error()));
+    }
     return made;
 }
 
-void PostRenderer::destroy(const zuv_graphics::Gfx&) {}
+Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
+    const auto& vk = gfx.vk;
 
-std::optional<zuv_post::PostPlan> Renderer::plan_post(const World&, const CameraView&, std::uint32_t,
-                                                      std::uint32_t) const {
-    return std::nullopt;
+    // 1. One module for every pass.
+    auto compiled = gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    module = *compiled;
+
+    // 2. Layouts, pool and the sets of every (view slot, pass) pair.
+    VkDescriptorSetLayoutBinding bindings[7]{};
+    for (std::uint32_t b = 0; b < 7; ++b) {
+        bindings[b].binding = b;
+        bindings[b].descriptorType = kBindingTypes[b];
+        bindings[b].descriptorCount = 1;
+        bindings[b].stageFlags = kPostStages;
+    }
+    auto sli = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    sli.bindingCount = 7;
+    sli.pBindings = bindings;
+    ZUV_VK_TRY(vk.CreateDescriptorSetLayout(gfx.device, &sli, nullptr, &set_layout));
+
+    auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    pli.setLayoutCount = 1;
+    pli.pSetLayouts = &set_layout;
+    ZUV_VK_TRY(vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &pipeline_layout));
+
+    const VkDescriptorPoolSize sizes[] = {
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * kPostDescriptorSets},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, kPostDescriptorSets},
+        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4 * kPostDescriptorSets},
+    };
+    auto dpi = vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+    dpi.maxSets = kPostDescriptorSets;
+    dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes));
+    dpi.pPoolSizes = sizes;
+    ZUV_VK_TRY(vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &pool));
+
+    auto allocated = allocate_descriptor_sets(gfx, pool, set_layout, kPostDescriptorSets);
+    if (!allocated) return std::unexpected(std::move(allocated.error()));
+    sets = std::move(*allocated);
+
+    // 3. The sampler: linear, clamped, level 0 only.
+    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+    si.magFilter = VK_FILTER_LINEAR;
+    si.minFilter = VK_FILTER_LINEAR;
+    si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    si.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.anisotropyEnable = VK_FALSE;
+    si.compareEnable = VK_FALSE;
+    si.minLod = 0.0f;
+    si.maxLod = 0.0f;
+    ZUV_VK_TRY(vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
+
+    // 4. Uniforms, written straight from the host.
+    auto views = gfx.create_buffer(kPostUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                   zuv_graphics::MemoryPlacement::Upload, "post uniforms", false);
+    if (!views) return std::unexpected(std::move(views.error()));
+    post_uniforms = std::move(*views);
+    auto passes = gfx.create_buffer(kPassUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                    zuv_graphics::MemoryPlacement::Upload, "post pass uniforms", false);
+    if (!passes) return std::unexpected(std::move(passes.error()));
+    pass_uniforms = std::move(*passes);
+
+    // 5. The placeholder for bindings a pass leaves empty.
+    auto image = gfx.create_image(1, 1, kPostFormat, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                  VK_SAMPLE_COUNT_1_BIT, "post placeholder");
+    if (!image) return std::unexpected(std::move(image.error()));
+    placeholder = std::move(*image);
+    if (auto laid = gfx.init_image_layout(placeholder); !laid) return laid;
+    return {};
 }
+
+void PostRenderer::destroy_target_set(const zuv_graphics::Gfx& gfx, PostTargetSet& set) {
+    gfx.destroy_image(set.scene);
+    for (auto& slot : set.slots) {
+        if (slot) gfx.destroy_image(*slot);
+        slot.reset();
+    }
+}
+
+Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width,
+                                                 std::uint32_t height, const zuv_post::PostPlan& plan) {
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < target_sets.size(); ++i) {
+        if (target_sets[i].width == width && target_sets[i].height == height) {
+            index = i;
+            break;
+        }
+    }
+    if (!index) {
+        if (target_sets.size() >= kMaxPostTargetSets) {
+            // A recorded frame may still read the oldest set.
+            gfx.vk.DeviceWaitIdle(gfx.device);
+            destroy_target_set(gfx, target_sets.front());
+            target_sets.erase(target_sets.begin());
+        }
+        auto scene = gfx.create_image(width, height, kPostFormat, kPostImageUsage, VK_SAMPLE_COUNT_1_BIT, "post scene");
+        if (!scene) return std::unexpected(std::move(scene.error()));
+        PostTargetSet set;
+        set.width = width;
+        set.height = height;
+        set.scene = std::move(*scene);
+        target_sets.push_back(std::move(set));
+        index = target_sets.size() - 1;
+    }
+
+    PostTargetSet& set = target_sets[*index];
+    auto ensure = [&](const std::optional<PassTarget>& target) -> Result<void> {
+        if (!target || target->kind != PassTarget::Kind::Target || target->index >= zuv_post::TARGET_COUNT) return {};
+        std::optional<zuv_graphics::Image>& slot = set.slots[target->index];
+        if (slot) return {};
+        const zuv_post::TargetSize size = zuv_post::target_size(*target, width, height);
+        auto image = gfx.create_image(size.width, size.height, kPostFormat, kPostImageUsage, VK_SAMPLE_COUNT_1_BIT,
+                                      zuv_post::target_name(target->index));
+        if (!image) return std::unexpected(std::move(image.error()));
+        slot = std::move(*image);
+        return {};
+    };
+    for (const PostPass& pass : plan.passes) {
+        for (const auto& target : {std::optional(pass.output), pass.input_a, pass.input_b}) {
+            if (auto made = ensure(target); !made) return std::unexpected(std::move(made.error()));
+        }
+    }
+    return *index;
+}
+
+Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
+                                               std::uint32_t format) {
+    PostPipelineKey key{std::string(entry), format};
+    if (auto found = pipelines.find(key); found != pipelines.end()) return found->second;
+
+    zuv_graphics::PipelineDesc desc;
+    desc.vertex_module = module;
+    desc.vertex_entry = "vs_post";
+    desc.fragment_entry = key.entry.c_str();
+    desc.layout = pipeline_layout;
+    desc.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    desc.cull_mode = VK_CULL_MODE_NONE;
+    desc.polygon_mode = VK_POLYGON_MODE_FILL;
+    desc.color_format = static_cast<VkFormat>(format);
+    desc.samples = VK_SAMPLE_COUNT_1_BIT;
+    desc.blend = zuv_graphics::BlendMode::Opaque;
+    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc, module);
+    if (!pipeline) return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
+    pipelines.emplace(std::move(key), *pipeline);
+    return *pipeline;
+}
+
+void PostRenderer::destroy(const zuv_graphics::Gfx& gfx) {
+    const auto& vk = gfx.vk;
+    for (auto& [key, pipeline] : pipelines) vk.DestroyPipeline(gfx.device, pipeline, nullptr);
+    pipelines.clear();
+    for (PostTargetSet& set : target_sets) destroy_target_set(gfx, set);
+    target_sets.clear();
+    gfx.destroy_image(placeholder);
+    gfx.destroy_buffer(post_uniforms);
+    gfx.destroy_buffer(pass_uniforms);
+    if (sampler) vk.DestroySampler(gfx.device, sampler, nullptr);
+    sampler = VK_NULL_HANDLE;
+    if (pool) vk.DestroyDescriptorPool(gfx.device, pool, nullptr);  // frees the sets
+    pool = VK_NULL_HANDLE;
+    sets.clear();
+    if (pipeline_layout) vk.DestroyPipelineLayout(gfx.device, pipeline_layout, nullptr);
+    pipeline_layout = VK_NULL_HANDLE;
+    if (set_layout) vk.DestroyDescriptorSetLayout(gfx.device, set_layout, nullptr);
+    set_layout = VK_NULL_HANDLE;
+    if (module) vk.DestroyShaderModule(gfx.device, module, nullptr);
+    module = VK_NULL_HANDLE;
+}
+
+// ---- the renderer's post steps ----------------------------------------------
+
+std::optional<zuv_post::PostPlan> Renderer::plan_post(const World& world, const CameraView& view,
+                                                      std::uint32_t width, std::uint32_t height) const {
+    const ViewVectors vectors = view_vectors(view);
+    zuv_post::PostView post_view;
+    post_view.view_proj = vectors.view_proj;
+    post_view.position = vectors.position;
+    post_view.forward = vectors.forward;
+    post_view.orthographic = vectors.orthographic;
+    post_view.ndc_y_up = false;  // Vulkan's NDC y points down
+
+    const LightSummary summary = light_summary(world);
+    zuv_post::PostLight light;
+    light.direction = summary.direction;
+    light.color = summary.color;
+    light.shadow_strength = summary.shadow_strength;
+    light.volumetric_shadow_strength = summary.volumetric_shadow_strength;
+    light.cast_volumetric_shadows = summary.cast_volumetric_shadows;
+    return zuv_post::plan(world, post_view, light, width, height);
+}
+
+namespace {
+
+bool reads_depth(std::string_view entry) {
+    return entry == "fs_ao" || entry == "fs_dof" || entry == "fs_fog" || entry == "fs_debug_depth";
+}
+
+}  // namespace
 
 Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
                                         const ViewTarget& target, const CameraView& view, const World& world,
-                                        zuv_post::PostPlan&, const ShadowMapView& shadow) {
-    auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow);
-    if (!pass) return std::unexpected(std::move(pass.error()));
+                                        zuv_post::PostPlan& plan, const ShadowMapView& shadow) {
+    const auto& vk = gfx.vk;
+
+    // 1. The post renderer, for the scene's sample count.
+    if (post_renderer && post_renderer->samples != sample_count) {
+        vk.DeviceWaitIdle(gfx.device);
+        post_renderer->destroy(gfx);
+        post_renderer.reset();
+    }
+    if (!post_renderer) {
+        auto made = PostRenderer::create(gfx, sample_count);
+        if (!made) return std::unexpected(std::move(made.error()));
+        post_renderer = std::move(*made);
+    }
+    PostRenderer& post = *post_renderer;
+
+    // 2. This view size's targets.
+    auto set_index = post.ensure_targets(gfx, target.width, target.height, plan);
+    if (!set_index) return std::unexpected(std::move(set_index.error()));
+    const PostTargetSet& targets = post.target_sets[*set_index];
+
+    // 3. The scene colour image, drawn anew.
+    gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+
+    // 4. Passes that sample the scene depth need it stored.
+    bool keep_depth = plan.uniforms.info.x > 0.0f;
+    for (const PostPass& pass : plan.passes) keep_depth = keep_depth || reads_depth(pass.entry);
+
+    // 5. The scene pass, into the scene image.
+    ViewTarget scene_target;
+    scene_target.image = targets.scene.image;
+    scene_target.view = targets.scene.view;
+    scene_target.width = target.width;
+    scene_target.height = target.height;
+    scene_target.format = kPostFormat;
+    auto drawn = record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow);
+    if (!drawn) return std::unexpected(std::move(drawn.error()));
+    const SceneTargets& scene = scene_targets[*drawn];
+
+    // 6. Fog shadows read the sun's shadow map only.
+    Mat4 no_shadow_map;
+    no_shadow_map.m.fill(0.0f);
+    plan.uniforms.shadow_view_proj = shadow.drawn && shadow.selector == 1 ? shadow.light_view_proj : no_shadow_map;
+
+    // 7.
+    if (plan.passes.size() > kMaxPostPasses) return zuv_base::fail("too many post passes");
+
+    // 8, 9. Scene colour and depth become shader inputs.
+    gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_SHADER_READ_BIT);
+    gfx.transition_image(cmd, scene.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_SHADER_READ_BIT);
+
+    // 10. The view's Post record.
+    const VkDeviceSize view_offset = slot * kPostSlotStride;
+    post.post_uniforms.write_mapped(view_offset, std::as_bytes(std::span(&plan.uniforms, 1)));
+
+    const VkImageView shadow_view = shadow_map_targets ? shadow_map_targets->depth.view : post.placeholder.view;
+
+    // 11. One full-screen triangle per pass.
+    for (std::size_t i = 0; i < plan.passes.size(); ++i) {
+        const PostPass& pass = plan.passes[i];
+
+        VkImage out_image = VK_NULL_HANDLE;
+        VkImageView out_view = VK_NULL_HANDLE;
+        std::uint32_t out_width = 0;
+        std::uint32_t out_height = 0;
+        std::uint32_t out_format = kPostFormat;
+        bool into_target = false;
+        switch (pass.output.kind) {
+            case PassTarget::Kind::Output:
+                out_image = target.image;
+                out_view = target.view;
+                out_width = target.width;
+                out_height = target.height;
+                out_format = target.format;
+                break;
+            case PassTarget::Kind::Target: {
+                if (pass.output.index >= zuv_post::TARGET_COUNT || !targets.slots[pass.output.index]) {
+                    return zuv_base::fail("post target missing");
+                }
+                const zuv_graphics::Image& image = *targets.slots[pass.output.index];
+                out_image = image.image;
+                out_view = image.view;
+                out_width = image.width;
+                out_height = image.height;
+                into_target = true;
+                break;
+            }
+            case PassTarget::Kind::Scene: return zuv_base::fail("post passes can't write the scene");
+        }
+
+        auto pipeline = post.pass_pipeline(gfx, pass.entry, out_format);
+        if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+
+        const std::uint32_t pass_slot = slot * kMaxPostPasses + static_cast<std::uint32_t>(i);
+        const VkDeviceSize pass_offset = pass_slot * kPassSlotStride;
+        post.pass_uniforms.write_mapped(pass_offset, std::as_bytes(std::span(&pass.uniform, 1)));
+
+        auto input_view = [&](const std::optional<PassTarget>& input) -> VkImageView {
+            if (!input) return post.placeholder.view;
+            switch (input->kind) {
+                case PassTarget::Kind::Scene: return targets.scene.view;
+                case PassTarget::Kind::Output: return target.view;
+                case PassTarget::Kind::Target:
+                    if (input->index < zuv_post::TARGET_COUNT && targets.slots[input->index]) {
+                        return targets.slots[input->index]->view;
+                    }
+                    return post.placeholder.view;
+            }
+            return post.placeholder.view;
+        };
+        const VkDescriptorSet set = post.sets[pass_slot];
+        const VkDescriptorBufferInfo buffers[2] = {{post.post_uniforms.handle, 0, kPostRecordSize},
+                                                   {post.pass_uniforms.handle, 0, kPassSlotStride}};
+        const VkImageLayout read = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        const VkDescriptorImageInfo images[5] = {{post.sampler, VK_NULL_HANDLE, read},
+                                                 {VK_NULL_HANDLE, input_view(pass.input_a), read},
+                                                 {VK_NULL_HANDLE, input_view(pass.input_b), read},
+                                                 {VK_NULL_HANDLE, scene.depth.view, read},
+                                                 {VK_NULL_HANDLE, shadow_view, read}};
+        VkWriteDescriptorSet writes[7];
+        for (std::uint32_t b = 0; b < 7; ++b) {
+            writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+            writes[b].dstSet = set;
+            writes[b].dstBinding = b;
+            writes[b].descriptorCount = 1;
+            writes[b].descriptorType = kBindingTypes[b];
+            if (b < 2) {
+                writes[b].pBufferInfo = &buffers[b];
+            } else {
+                writes[b].pImageInfo = &images[b - 2];
+            }
+        }
+        vk.UpdateDescriptorSets(gfx.device, 7, writes, 0, nullptr);
+
+        if (into_target) {
+            gfx.transition_image(cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                                 VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                                 VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                 VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        }
+        auto color = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        color.imageView = out_view;
+        color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        color.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+        color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        const VkRect2D area{{0, 0}, {out_width, out_height}};
+        auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+        ri.renderArea = area;
+        ri.layerCount = 1;
+        ri.colorAttachmentCount = 1;
+        ri.pColorAttachments = &color;
+        vk.CmdBeginRendering(cmd, &ri);
+        const VkViewport viewport{0, 0, float(out_width), float(out_height), 0.0f, 1.0f};
+        vk.CmdSetViewport(cmd, 0, 1, &viewport);
+        vk.CmdSetScissor(cmd, 0, 1, &area);
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline);
+        const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(view_offset),
+                                          static_cast<std::uint32_t>(pass_offset)};
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post.pipeline_layout, 0, 1, &set, 2, dynamic);
+        vk.CmdDraw(cmd, 3, 1, 0, 0);
+        vk.CmdEndRendering(cmd);
+        if (into_target) {
+            gfx.transition_image(cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                                 VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+        }
+    }
     return {};
 }
 

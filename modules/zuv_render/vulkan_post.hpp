@@ -4,9 +4,21 @@
 // per-size render targets and one pipeline per (pass entry, colour format).
 // The view recorder creates it on the first view with a plan and runs the
 // plan's passes as full-screen triangles after the scene pass.
+//
+// Slots: a view in slot v (0-7) writes its Post record at v * 2560 of
+// "post uniforms"; its pass i writes its Pass record at (v * 32 + i) * 256
+// of "post pass uniforms" and uses descriptor set v * 32 + i. So a view
+// runs at most 32 passes.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "zuv_base/error.hpp"
 #include "zuv_graphics/gfx.hpp"
@@ -16,12 +28,73 @@ namespace zuv_render {
 
 using zuv_base::Result;
 
+inline constexpr VkDeviceSize kPostRecordSize = sizeof(zuv_post::PostUniforms);  // 2480
+inline constexpr VkDeviceSize kPostSlotStride = 2560;
+inline constexpr VkDeviceSize kPostUniformsSize = 8 * kPostSlotStride;  // 20480
+inline constexpr VkDeviceSize kPassSlotStride = sizeof(zuv_post::PassUniform);  // 256
+inline constexpr std::uint32_t kMaxPostPasses = 32;
+inline constexpr std::uint32_t kPostDescriptorSets = 8 * kMaxPostPasses;  // 256
+inline constexpr VkDeviceSize kPassUniformsSize = kPostDescriptorSets * kPassSlotStride;  // 65536
+inline constexpr std::size_t kMaxPostTargetSets = 3;
+inline constexpr VkFormat kPostFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
+
+static_assert(kPostRecordSize <= kPostSlotStride);
+
+// The targets of one view size. Slots are indexed like the post target
+// table ("ao" ... "bloom_up_5") and made when a plan first needs them.
+struct PostTargetSet {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    zuv_graphics::Image scene;  // "post scene", what the scene pass draws into
+    std::array<std::optional<zuv_graphics::Image>, zuv_post::TARGET_COUNT> slots;
+};
+
+struct PostPipelineKey {
+    std::string entry;
+    std::uint32_t format = VK_FORMAT_UNDEFINED;
+    bool operator==(const PostPipelineKey&) const = default;
+};
+
+struct PostPipelineKeyHash {
+    std::size_t operator()(const PostPipelineKey& key) const noexcept;
+};
+
 class PostRenderer {
   public:
+    // Compiles the post program for a scene of `samples` MSAA samples and
+    // makes the layouts, the 256 descriptor sets, the sampler, both uniform
+    // buffers and the placeholder image. On failure nothing stays allocated.
     static Result<std::unique_ptr<PostRenderer>> create(const zuv_graphics::Gfx& gfx, std::uint32_t samples);
+
+    // The index of the target set of a width x height view, with every post
+    // target the plan names made. A fourth size evicts the oldest set (after
+    // the device is idle); a hit keeps the set's place.
+    Result<std::size_t> ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width, std::uint32_t height,
+                                       const zuv_post::PostPlan& plan);
+
+    // The pipeline of a pass entry drawing into a colour format, built once.
+    // Error: "post pass {entry}: ...".
+    Result<VkPipeline> pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry, std::uint32_t format);
+
+    // Releases everything; safe on a partly created renderer.
     void destroy(const zuv_graphics::Gfx& gfx);
 
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+    VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> sets;
+    VkSampler sampler = VK_NULL_HANDLE;
+    zuv_graphics::Buffer post_uniforms;  // "post uniforms"
+    zuv_graphics::Buffer pass_uniforms;  // "post pass uniforms"
+    zuv_graphics::Image placeholder;     // "post placeholder", bound where a pass has no image
+    std::unordered_map<PostPipelineKey, VkPipeline, PostPipelineKeyHash> pipelines;
+    std::vector<PostTargetSet> target_sets;  // oldest first
     std::uint32_t samples = 1;
+
+  private:
+    Result<void> init(const zuv_graphics::Gfx& gfx);
+    void destroy_target_set(const zuv_graphics::Gfx& gfx, PostTargetSet& set);
 };
 
 }  // namespace zuv_render

@@ -1,16 +1,508 @@
 // The renderer's shadow-volume preparation, the volume step of a view and
 // the depth pre-pass drawer.
 
+#include "zuv_render/vulkan_shadow.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "zuv_base/log.hpp"
+#include "zuv_base/siphash.hpp"
+#include "zuv_core/console.hpp"
+#include "zuv_gamesys/shadow.hpp"
+#include "zuv_gamesys/terrain.hpp"
 #include "zuv_render/renderer.hpp"
+#include "zuv_render/shape_mesh.hpp"
+#include "zuv_resource/render_helpers.hpp"
+#include "zuv_shadow/caster_cache.hpp"
 
 namespace zuv_render {
 
-void Renderer::prepare_volume_shadows(const Gfx&, World&, const ProjectResources*) {}
+using zuv_gamesys::terrain::Terrain;
+using zuv_shadow::CasterClosure;
+using zuv_shadow::CasterGeometry;
+using zuv_shadow::CasterMeshData;
+using zuv_shadow::ShadowCasterCache;
+using zuv_shadow::VolumeCaster;
+using zuv_shadow::VolumeLight;
 
-Result<void> Renderer::record_volume_shadows(const Gfx&, VkCommandBuffer, std::uint64_t, std::uint32_t,
-                                             const ViewTarget&, const CameraView&, const World&) {
+namespace {
+
+constexpr std::string_view kVolumeLogTarget = "zuv_render::vulkan::volume_shadow";
+constexpr VkShaderStageFlags kPushStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+// The pre-pass draws into the volume pass's "shadow mask".
+constexpr VkFormat kMaskFormat = VK_FORMAT_R8G8B8A8_UNORM;
+
+template <typename Vertex>
+std::span<const float> vertex_floats(const std::vector<Vertex>& vertices) {
+    static_assert(sizeof(Vertex) % sizeof(float) == 0);
+    return {reinterpret_cast<const float*>(vertices.data()), vertices.size() * (sizeof(Vertex) / sizeof(float))};
+}
+
+Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Renderer& renderer,
+                                                        VkFormat depth_format) {
+    zuv_graphics::PipelineDesc desc;
+    desc.vertex_layout = mesh_vertex_layout();
+    desc.depth_format = depth_format;
+    desc.vertex_module = renderer.builtin_module;
+    desc.vertex_entry = "vs_mesh";
+    desc.fragment_entry = "fs_volume_prepass";
+    desc.layout = renderer.pipeline_layout;
+    desc.cull_mode = VK_CULL_MODE_NONE;
+    desc.color_format = kMaskFormat;
+    desc.samples = VK_SAMPLE_COUNT_1_BIT;
+    desc.depth_test = true;
+    desc.depth_write = true;
+    desc.blend = zuv_graphics::BlendMode::Opaque;
+    auto mesh = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
+                                                       renderer.builtin_module);
+    if (!mesh) return std::unexpected(std::move(mesh.error()));
+
+    desc.vertex_layout = terrain_vertex_layout();
+    desc.vertex_entry = "vs_terrain";
+    desc.fragment_entry = "fs_volume_prepass_terrain";
+    desc.cull_mode = VK_CULL_MODE_BACK_BIT;
+    auto terrain = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
+                                                          renderer.builtin_module);
+    if (!terrain) {
+        gfx.vk.DestroyPipeline(gfx.device, *mesh, nullptr);
+        return std::unexpected(std::move(terrain.error()));
+    }
+    return VolumePrepassPipelines{*mesh, *terrain};
+}
+
+Vec3 min3(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+Vec3 max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
+}  // namespace
+
+// ---- pure helpers -------------------------------------------------------------
+
+std::vector<VolumeLight> volume_lights(const SunChoice& sun) {
+    const std::span<const SceneLight> lights(sun.lights);
+    const auto records = zuv_resource::build_volume_light_records(lights, 0, sun.sun);
+    std::vector<VolumeLight> out;
+    out.reserve(records.size());
+    std::size_t r = 0;
+    // The records keep the lights' order; the cone angle is read from the
+    // light each record came from.
+    for (const SceneLight& light : lights) {
+        if (!zuv_resource::casts_volume_shadow(light)) continue;
+        const auto& record = records[r++];
+        VolumeLight v;
+        v.entity = record.entity;
+        v.brightness = record.strength;
+        v.position = record.position;
+        v.direction = record.direction;
+        v.range = record.range;
+        v.cone_angle = light.cone_angle;
+        v.kind = static_cast<std::uint8_t>(record.kind);
+        v.shadow = record.shadow;
+        v.sun = record.matches;
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::uint32_t terrain_grid_step(std::span<const VolumeLight> lights) {
+    std::uint32_t step = 0;
+    for (const VolumeLight& light : lights) {
+        std::uint32_t wanted = 1;
+        switch (light.shadow.quality) {
+            case zuv_gamesys::ShadowQuality::Low: wanted = 4; break;
+            case zuv_gamesys::ShadowQuality::Medium: wanted = 2; break;
+            case zuv_gamesys::ShadowQuality::High: wanted = 1; break;
+        }
+        step = step == 0 ? wanted : std::min(step, wanted);
+    }
+    return step == 0 ? 1 : step;
+}
+
+zuv_shadow::VolumeView volume_view(const CameraView& view, std::uint32_t width, std::uint32_t height) {
+    zuv_shadow::VolumeView out;
+    out.view_proj = view.proj * view.view;
+    out.camera_position = view.position;
+    out.viewport_width = width;
+    out.viewport_height = height;
+    out.perspective = view.proj.at(2, 3) != 0.0f && view.proj.at(3, 3) == 0.0f;
+    out.depth_extent = out.perspective ? 0.0f : 2.0f / std::max(std::abs(view.proj.at(2, 2)), 0.000001f);
+    out.reversed_depth = false;
+    return out;
+}
+
+std::uint64_t mesh_content_key(std::uint64_t geometry_version, std::uint64_t model_vertex_buffer,
+                               std::uint64_t mesh_vertex_buffer) {
+    zuv_base::SipHasher13 h;
+    h.u64(geometry_version);
+    h.u64(model_vertex_buffer);
+    h.u64(mesh_vertex_buffer);
+    return h.finish();
+}
+
+std::uint64_t terrain_content_key(std::uint64_t content_hash, std::uint64_t vertex_buffer) {
+    zuv_base::SipHasher13 h;
+    h.u64(content_hash);
+    h.u64(vertex_buffer);
+    return h.finish();
+}
+
+void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool, std::vector<VolumeMaskSet>& sets) {
+    for (VolumeMaskSet& set : sets) {
+        if (set.water_set && pool) gfx.vk.FreeDescriptorSets(gfx.device, pool, 1, &set.water_set);
+    }
+    sets.clear();
+}
+
+// ---- frame preparation ----------------------------------------------------------
+
+void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project) {
+    // 1. The list keeps its storage from frame to frame.
+    volume_casters.clear();
+
+    // 2. Lights. Frames without a volume light touch nothing else.
+    const SunChoice sun = pick_sun_light(world);
+    const std::vector<VolumeLight> lights = volume_lights(sun);
+    if (lights.empty() || volume_shadows_unavailable) return;
+
+    // 3. Settings.
+    const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
+
+    // 4. The state, re-created when the pool it would get changes.
+    const std::uint32_t wanted = zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
+    if (shadow_volumes && shadow_volumes->capacity != wanted) {
+        gfx.vk.DeviceWaitIdle(gfx.device);
+        std::unique_ptr<zuv_shadow::ShadowVolumes> old = std::move(shadow_volumes);
+        old->destroy(gfx);
+        // The old state's mask views are gone: no water set may keep them.
+        volume_result.reset();
+        for (SceneTargets& targets : scene_targets) free_volume_mask_sets(gfx, descriptor_pool, targets.mask_sets);
+    }
+    if (!shadow_volumes) {
+        auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
+        if (!made) {
+            const std::string text = made.error().text();
+            zuv_base::log_error(kVolumeLogTarget, "stencil shadow volumes unavailable: {}", text);
+            if (auto console = world.get_resource_mut<zuv_core::Console>()) {
+                console->push(zuv_core::ConsoleLevel::Error, "render",
+                              fmt::format("Volumetric shadows unavailable on this GPU: {}", text));
+            }
+            volume_shadows_unavailable = true;
+            return;
+        }
+        shadow_volumes = std::move(*made);
+    }
+
+    // 5. Pre-pass pipelines, made once; a re-created state keeps them (the
+    // device's depth-stencil format does not change).
+    if (!volume_prepass_pipelines) {
+        auto pipelines = create_prepass_pipelines(gfx, *this, shadow_volumes->depth_stencil_format);
+        if (!pipelines) {
+            zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}", pipelines.error().text());
+            volume_shadows_unavailable = true;
+            return;
+        }
+        volume_prepass_pipelines = *pipelines;
+    }
+
+    // 6. Grid step.
+    const std::uint32_t grid_step = terrain_grid_step(lights);
+
+    // 7. Casters.
+    DrawSources sources;
+    sources.resources = project;
+    sources.models = &imported_models;
+    const CasterList list = collect_shadow_casters(world, sources);
+    volume_caster_skips = {list.skipped_transparent, list.skipped_cutout};
+
+    // 8. The caster cache works on the state.
+    zuv_shadow::ShadowVolumes& state = *shadow_volumes;
+    const auto deformed = world.get_resource<Deformed>();
+    const Deformed* deformed_table = deformed ? &*deformed : nullptr;
+    auto deformed_mesh = [&](Entity entity) -> const DeformedMesh* {
+        if (!deformed_table) return nullptr;
+        auto found = deformed_table->meshes.find(entity);
+        return found == deformed_table->meshes.end() ? nullptr : &found->second;
+    };
+
+    // 9. Mesh casters.
+    for (const ShadowCasterItem& item : list.casters) {
+        const GpuMesh* mesh = nullptr;
+        std::uint64_t key = 0;
+        std::uint64_t model_vertex_buffer = 0;
+        zuv_shadow::CasterGatherer gather;
+        const bool is_deformed = std::holds_alternative<DeformedKey>(item.mesh);
+        if (const auto* builtin = std::get_if<BuiltinKey>(&item.mesh)) {
+            auto found = shape_meshes.find(builtin->kind);
+            if (found == shape_meshes.end()) continue;
+            mesh = &found->second;
+            const auto shape = static_cast<std::uint8_t>(builtin->kind);
+            key = zuv_shadow::fingerprint(zuv_shadow::BuiltinCasterKey{shape, item.first_index, item.index_count});
+            gather = [shape, &item]() -> std::optional<CasterMeshData> {
+                const ShapeMesh built = build_shape_mesh(shape);
+                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 8, built.indices,
+                                                      item.first_index, item.index_count);
+            };
+        } else if (std::holds_alternative<WaterKey>(item.mesh)) {
+            continue;
+        } else if (const auto* imported = std::get_if<ImportedKey>(&item.mesh)) {
+            if (!project) continue;
+            auto resolved = project->resolve_path(imported->path);
+            if (!resolved) continue;
+            auto found = imported_models.entries().find(*resolved);
+            if (found == imported_models.entries().end() || !found->second.loaded) continue;
+            const auto& loaded = *found->second.loaded;
+            mesh = &loaded.mesh;
+            model_vertex_buffer = handle_bits(loaded.mesh.vertex.handle);
+            key = zuv_shadow::fingerprint(zuv_shadow::ImportedCasterKey{resolved->string(), item.first_index,
+                                                                        item.index_count, model_vertex_buffer});
+            gather = [&loaded, &item]() -> std::optional<CasterMeshData> {
+                return zuv_shadow::mesh_from_vertices(vertex_floats(loaded.positions), 3, loaded.model.indices,
+                                                      item.first_index, item.index_count);
+            };
+        } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
+            auto found = deformed_meshes.find(d->entity);
+            if (found == deformed_meshes.end()) continue;
+            mesh = &found->second.mesh;
+            key = zuv_shadow::fingerprint(zuv_shadow::EntityCasterKey{d->entity, mesh->vertex_count, item.first_index,
+                                                                      item.index_count});
+            gather = [&deformed_mesh, entity = d->entity, &item, drawn = mesh->vertex_count]()
+                -> std::optional<CasterMeshData> {
+                const DeformedMesh* source = deformed_mesh(entity);
+                if (!source) return std::nullopt;
+                // The extrusion reads the renderer's copy of the mesh, which
+                // can hold fewer vertices (a coloured mesh keeps only those
+                // with a colour): no index may reach past it.
+                const std::span<const float> floats = vertex_floats(source->vertices);
+                return zuv_shadow::mesh_from_vertex_run(floats.first(std::min<std::size_t>(floats.size(), drawn * 8)),
+                                                        8, item.first_index, item.index_count);
+            };
+        }
+        if (!mesh) continue;
+
+        const CasterGeometry geometry = ShadowCasterCache::build(state, gfx, key, gather);
+        if (geometry.closed == CasterClosure::None) continue;
+
+        Vec3 bounds_min = geometry.bounds_min;
+        Vec3 bounds_max = geometry.bounds_max;
+        if (is_deformed) {
+            // The cached analysis stays while the vertex count does; the
+            // bounds follow the current pose.
+            if (const DeformedMesh* source = deformed_mesh(item.entity)) {
+                constexpr float big = 3.4028235e38f;
+                bounds_min = {big, big, big};
+                bounds_max = {-big, -big, -big};
+                for (const MeshVertex& v : source->vertices) {
+                    const Vec3 p{v.position[0], v.position[1], v.position[2]};
+                    bounds_min = min3(bounds_min, p);
+                    bounds_max = max3(bounds_max, p);
+                }
+            }
+        }
+
+        VolumeCaster caster;
+        caster.plan.model = item.model;
+        caster.plan.entity = item.entity;
+        caster.plan.geometry_key = key;
+        caster.plan.content_key =
+            mesh_content_key(item.geometry_version, model_vertex_buffer, handle_bits(mesh->vertex.handle));
+        caster.plan.bounds_min = bounds_min;
+        caster.plan.bounds_max = bounds_max;
+        caster.plan.triangles = geometry.triangles;
+        caster.plan.edges = geometry.edges;
+        caster.plan.layers = item.layers;
+        caster.plan.closed = geometry.closed == CasterClosure::Closed;
+        caster.plan.two_sided = item.double_sided != 0;
+        caster.plan.dynamic = item.animated != 0;
+        caster.vertex_buffer = mesh->vertex.handle;
+        caster.vertex_stride = item.coloured ? 11 : 8;
+        volume_casters.push_back(caster);
+    }
+
+    // 10. Terrain casters.
+    for (const TerrainCasterItem& item : list.terrain) {
+        if (terrain_meshes.empty()) break;
+        auto entry = terrain_meshes.find(item.entity);
+        if (entry == terrain_meshes.end()) continue;
+        auto terrain = world.get<Terrain>(item.entity);
+        if (!terrain) continue;
+        const Terrain& source = *terrain;
+        const std::uint64_t key =
+            zuv_shadow::fingerprint(zuv_shadow::TerrainCasterKey{item.entity, entry->second.hash, grid_step});
+        const CasterGeometry geometry =
+            ShadowCasterCache::build(state, gfx, key, [&source, grid_step]() -> std::optional<CasterMeshData> {
+                // A damaged terrain (its height list does not match its
+                // resolution) has no mesh; its grid would index nothing.
+                if (!terrain_mesh_buildable(source)) return CasterMeshData{};
+                const TerrainMesh built = build_terrain_mesh(source);
+                const std::vector<std::uint32_t> indices = zuv_shadow::grid_triangles(source.resolution, grid_step);
+                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 11, indices, 0, std::nullopt);
+            });
+        if (geometry.closed == CasterClosure::None) continue;
+        const GpuMesh& mesh = entry->second.mesh;
+        VolumeCaster caster;
+        caster.plan.model = item.model;
+        caster.plan.entity = item.entity;
+        caster.plan.geometry_key = key;
+        caster.plan.content_key = terrain_content_key(entry->second.hash, handle_bits(mesh.vertex.handle));
+        caster.plan.bounds_min = geometry.bounds_min;
+        caster.plan.bounds_max = geometry.bounds_max;
+        caster.plan.triangles = geometry.triangles;
+        caster.plan.edges = geometry.edges;
+        caster.plan.layers = item.layers;
+        caster.plan.closed = true;
+        caster.plan.two_sided = false;
+        caster.plan.dynamic = false;
+        caster.vertex_buffer = mesh.vertex.handle;
+        caster.vertex_stride = 11;
+        volume_casters.push_back(caster);
+    }
+
+    // 11. Age the caches.
+    state.prune_casters(gfx);
+}
+
+// ---- the volume step of a view ---------------------------------------------------
+
+Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                             std::uint32_t slot, const ViewTarget& target, const CameraView& view,
+                                             const World& world) {
+    if (!shadow_volumes || !volume_prepass_pipelines) return {};
+    // 1. Lights.
+    const SunChoice sun = pick_sun_light(world);
+    const std::vector<VolumeLight> lights = volume_lights(sun);
+    if (lights.empty()) return {};
+
+    // 2-4. Settings and the view.
+    const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
+    zuv_shadow::VolumeViewDesc desc;
+    desc.projection = view.proj;
+    desc.view = view.view;
+    desc.volume_view = volume_view(view, target.width, target.height);
+    desc.frame_index = frame_index;
+
+    // 5. The receivers the pre-pass draws.
+    std::optional<ProjectResources> project;
+    if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
+    DrawSources sources;
+    sources.resources = project ? &*project : nullptr;
+    sources.models = &imported_models;
+    const DrawLists lists = collect_draws(world, view, sources);
+    VolumePrepassDrawer drawer{gfx,
+                               *this,
+                               build_frame_uniforms(world, view),
+                               static_cast<std::uint32_t>(kVolumeFrameBase + slot * kFrameSlotStride),
+                               *volume_prepass_pipelines,
+                               lists.opaque,
+                               lists.terrain,
+                               project ? &*project : nullptr};
+    const zuv_shadow::PrepassDrawer prepass = [&drawer](VkCommandBuffer c, const Mat4& m) { return drawer(c, m); };
+
+    // 6-8. The state and the casters are out of the renderer for the call.
+    std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(shadow_volumes);
+    std::vector<VolumeCaster> casters = std::move(volume_casters);
+    auto recorded = state->record(gfx, cmd, desc, lights, casters, settings, prepass);
+    if (shadow_volumes) shadow_volumes->destroy(gfx);
+    shadow_volumes = std::move(state);
+    volume_casters = std::move(casters);
+
+    // 9. This view's result. The casters the frame's collection left out
+    // count in the view's statistics.
+    if (!recorded) return std::unexpected(std::move(recorded.error()));
+    shadow_volumes->stats.transparent += volume_caster_skips.transparent;
+    shadow_volumes->stats.alpha_tested += volume_caster_skips.alpha_tested;
+    volume_result = std::move(*recorded);
     return {};
 }
+
+// ---- depth pre-pass ----------------------------------------------------------------
+
+std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& view_proj) {
+    const auto& vk = gfx.vk;
+    const Renderer& r = renderer;
+
+    // 1, 2. The frame record with the volumes' projection.
+    frame.view_proj = view_proj;
+    renderer.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
+    const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 0, 2, sets, 1, &frame_offset);
+
+    auto find_mesh = [&](const MeshKey& key) -> const GpuMesh* {
+        if (const auto* b = std::get_if<BuiltinKey>(&key)) {
+            auto found = r.shape_meshes.find(b->kind);
+            return found == r.shape_meshes.end() ? nullptr : &found->second;
+        }
+        if (const auto* imported = std::get_if<ImportedKey>(&key)) {
+            if (!project) return nullptr;
+            const auto* loaded = r.imported_models.find_loaded(*project, imported->path);
+            return loaded ? &loaded->mesh : nullptr;
+        }
+        if (const auto* d = std::get_if<DeformedKey>(&key)) {
+            auto found = r.deformed_meshes.find(d->entity);
+            return found == r.deformed_meshes.end() ? nullptr : &found->second.mesh;
+        }
+        return nullptr;  // water
+    };
+    // As in the scene pass: a range reaching past the mesh's indices draws
+    // nothing, and a terrain-shaded (coloured) deformed mesh is drawn whole.
+    auto draw = [&](const GpuMesh& mesh, const DrawItem& item, bool whole) -> bool {
+        const std::uint32_t first = whole ? 0 : item.first_index;
+        const std::uint32_t indices = whole ? mesh.index_count : item.index_count.value_or(mesh.index_count);
+        if (first > mesh.index_count || indices > mesh.index_count - first || indices == 0) return false;
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        const Push push = item.instance();
+        vk.CmdPushConstants(cmd, r.pipeline_layout, kPushStages, 0, sizeof(Push), &push);
+        vk.CmdDrawIndexed(cmd, indices, 1, first, 0, 0);
+        return true;
+    };
+
+    // 3, 4. Mesh receivers.
+    std::uint32_t count = 0;
+    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.mesh);
+    for (const DrawItem& item : opaque) {
+        if (item.material_kind == MaterialKind::TerrainShaded) continue;
+        const GpuMesh* mesh = find_mesh(item.mesh);
+        if (!mesh) continue;
+        VkDescriptorSet texture_set = r.white_texture_set;
+        if (!item.texture.empty()) {
+            if (const GpuTexture* t = r.textures.find(item.texture)) texture_set = t->set;
+        }
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 1, 1, &texture_set, 0,
+                                 nullptr);
+        if (draw(*mesh, item, false)) count += 1;
+    }
+
+    // 5, 6. Terrain-shaded deformed meshes hold terrain-layout vertices.
+    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.terrain);
+    for (const DrawItem& item : opaque) {
+        if (item.material_kind != MaterialKind::TerrainShaded) continue;
+        const auto* d = std::get_if<DeformedKey>(&item.mesh);
+        if (!d) continue;
+        auto found = r.deformed_meshes.find(d->entity);
+        if (found == r.deformed_meshes.end()) continue;
+        if (draw(found->second.mesh, item, found->second.coloured)) count += 1;
+    }
+
+    // 7. Terrain.
+    for (const TerrainDraw& t : terrain) {
+        if (r.terrain_meshes.empty()) break;
+        auto found = r.terrain_meshes.find(t.entity);
+        if (found == r.terrain_meshes.end()) continue;
+        const GpuMesh& mesh = found->second.mesh;
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        const Push push{t.model, t.color, t.extra, t.surface, t.emission};
+        vk.CmdPushConstants(cmd, r.pipeline_layout, kPushStages, 0, sizeof(Push), &push);
+        vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+        count += 1;
+    }
+    return count;
+}
+
+// ---- teardown -----------------------------------------------------------------------
 
 void Renderer::destroy_volume_shadows(const Gfx& gfx) {
     if (shadow_volumes) {

@@ -1,13 +1,31 @@
 #pragma once
 // The renderer's side of stencil shadow volumes: the records it keeps
 // between its frame preparation (which gathers the frame's volume casters
-// and their geometry) and the recording of each view.
+// and their geometry) and the recording of each view, and those steps of
+// that work that need no GPU.
 
 #include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
 
+#include "zuv_base/math.hpp"
 #include "zuv_graphics/vk.hpp"
+#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render/gpu_records.hpp"
+#include "zuv_render/scene_inputs.hpp"
+#include "zuv_resource/resources.hpp"
+#include "zuv_shadow/plan.hpp"
+
+namespace zuv_graphics {
+class Gfx;
+}
 
 namespace zuv_render {
+
+class Renderer;
+struct DrawItem;
+struct TerrainDraw;
 
 // The depth pre-pass pipelines of the volume pass: receivers' depth into the
 // volume targets, one for mesh vertices and one for terrain vertices.
@@ -20,6 +38,66 @@ struct VolumePrepassPipelines {
 struct VolumeCasterSkips {
     std::uint32_t transparent = 0;
     std::uint32_t alpha_tested = 0;
+};
+
+// A water set of a SceneTargets whose binding 2 holds a view's shadow mask.
+// The mask is named by its view and by the volume state's target id: a
+// handle value can come back for a new image once the old one is gone.
+struct VolumeMaskSet {
+    VkImageView mask_view = VK_NULL_HANDLE;
+    std::uint64_t target_id = 0;
+    VkDescriptorSet water_set = VK_NULL_HANDLE;
+};
+inline constexpr std::size_t kMaxMaskSets = 4;
+
+// Frees the descriptor sets of a mask-set list (allocated from `pool`) and
+// empties it; a second call does nothing. Whoever releases a SceneTargets
+// calls it, after the GPU is done with the sets.
+void free_volume_mask_sets(const zuv_graphics::Gfx& gfx, VkDescriptorPool pool, std::vector<VolumeMaskSet>& sets);
+
+// The frame's volume lights, in light order: the lights whose technique is
+// volume and that give some light; the frame's sun is marked.
+std::vector<zuv_shadow::VolumeLight> volume_lights(const SunChoice& sun);
+
+// The terrain grid step of a frame: the finest any volume light asks for
+// (quality low 4, medium 2, high 1); 1 without lights.
+std::uint32_t terrain_grid_step(std::span<const zuv_shadow::VolumeLight> lights);
+
+// How the volumes see one view of `width` x `height` pixels.
+zuv_shadow::VolumeView volume_view(const CameraView& view, std::uint32_t width, std::uint32_t height);
+
+// Content keys: what identifies the vertex data a caster's volumes are
+// extruded from (SipHash-1-3, zero keys, over little-endian u64 values).
+std::uint64_t mesh_content_key(std::uint64_t geometry_version, std::uint64_t model_vertex_buffer,
+                               std::uint64_t mesh_vertex_buffer);
+std::uint64_t terrain_content_key(std::uint64_t content_hash, std::uint64_t vertex_buffer);
+
+// A Vulkan handle as the 64-bit number keys are made of.
+template <typename Handle>
+std::uint64_t handle_bits(Handle handle) {
+    if constexpr (std::is_pointer_v<Handle>) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+    } else {
+        return static_cast<std::uint64_t>(handle);
+    }
+}
+
+// The depth pre-pass of one view: draws the view's receivers (opaque items
+// and terrain) into the volume pass's depth target with the volumes'
+// view-projection. Built by the view's volume step and called by the
+// volume recording once, inside its pre-pass rendering.
+struct VolumePrepassDrawer {
+    const zuv_graphics::Gfx& gfx;
+    Renderer& renderer;  // its frame uniforms are written
+    Frame frame;
+    std::uint32_t frame_offset = 0;  // 16384 + slot x 1024 in the frame uniforms
+    VolumePrepassPipelines pipelines;
+    std::span<const DrawItem> opaque;
+    std::span<const TerrainDraw> terrain;
+    const zuv_resource::ProjectResources* project = nullptr;
+
+    // The number of draw calls recorded.
+    std::uint32_t operator()(VkCommandBuffer cmd, const zuv_base::Mat4& view_proj);
 };
 
 }  // namespace zuv_render

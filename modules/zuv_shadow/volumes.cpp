@@ -1,8 +1,437 @@
 #include "zuv_shadow/volumes.hpp"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+
+#include "zuv_base/log.hpp"
+#include "zuv_shadow/volume_shaders.hpp"
 
 namespace zuv_shadow {
+
+using zuv_graphics::MemoryPlacement;
+using zuv_graphics::vk_fail;
+using zuv_graphics::vk_struct;
+
+namespace {
+
+constexpr const char* kLogTarget = "zuv_shadow::vulkan";
+constexpr std::uint32_t kIndirectBytes = INDIRECT_COMMANDS * 16;                   // 32768
+constexpr std::uint64_t kDebugBytes = std::uint64_t{GPU_DEBUG_VERTICES} * 2 * DEBUG_VERTEX_BYTES;  // 16 MiB
+constexpr std::uint32_t kSlotPoolSets = 1024;
+constexpr std::uint32_t kSlotPoolStorageBuffers = 5120;
+constexpr std::uint32_t kMaskPoolSets = 8;
+constexpr VkShaderStageFlags kVolumePushStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+
+// What differs between the graphics pipelines of the shadow volumes; the
+// rest (dynamic viewport and scissor, no culling, counter-clockwise front
+// faces, one colour attachment, no depth bias) is common to all of them.
+struct VolumePipelineDesc {
+    const char* vertex_entry = nullptr;
+    const char* fragment_entry = nullptr;  // none: the pipeline has no fragment stage
+    std::uint32_t vertex_stride = 0;       // 0: no vertex input
+    std::uint32_t vertex_attributes = 0;   // vec4 attributes at 0, 16, ..
+    VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPolygonMode polygon_mode = VK_POLYGON_MODE_FILL;
+    bool depth_clamp = false;
+    bool depth_test = false;
+    VkCompareOp depth_compare = VK_COMPARE_OP_LESS;
+    bool stencil_test = false;
+    VkStencilOpState stencil_front{};
+    VkStencilOpState stencil_back{};
+    VkPipelineColorBlendAttachmentState blend{};
+    VkFormat color_format = VK_FORMAT_UNDEFINED;
+    VkFormat depth_format = VK_FORMAT_UNDEFINED;
+    VkFormat stencil_format = VK_FORMAT_UNDEFINED;
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+};
+
+VkStencilOpState stencil_ops(VkStencilOp fail, VkStencilOp pass, VkStencilOp depth_fail, VkCompareOp compare,
+                             std::uint32_t write_mask = 255) {
+    VkStencilOpState s{};
+    s.failOp = fail;
+    s.passOp = pass;
+    s.depthFailOp = depth_fail;
+    s.compareOp = compare;
+    s.compareMask = 255;
+    s.writeMask = write_mask;
+    s.reference = 0;
+    return s;
+}
+
+// Blend state with the same operation and factors for colour and alpha.
+VkPipelineColorBlendAttachmentState blend_state(bool enable, VkBlendFactor src_color, VkBlendFactor dst_color,
+                                                VkBlendFactor src_alpha, VkBlendFactor dst_alpha, VkBlendOp op,
+                                                VkColorComponentFlags write_mask) {
+    VkPipelineColorBlendAttachmentState s{};
+    s.blendEnable = enable ? VK_TRUE : VK_FALSE;
+    s.srcColorBlendFactor = src_color;
+    s.dstColorBlendFactor = dst_color;
+    s.colorBlendOp = op;
+    s.srcAlphaBlendFactor = src_alpha;
+    s.dstAlphaBlendFactor = dst_alpha;
+    s.alphaBlendOp = op;
+    s.colorWriteMask = write_mask;
+    return s;
+}
+
+constexpr VkColorComponentFlags kRgba =
+    VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+
+VkPipelineColorBlendAttachmentState debug_blend() {
+    return blend_state(true, VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
+                       VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_OP_ADD, kRgba);
+}
+
+Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module, VkPipelineLayout layout,
+                                          const VolumePipelineDesc& desc) {
+    VkPipelineShaderStageCreateInfo stages[2]{};
+    std::uint32_t stage_count = 1;
+    stages[0] = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = module;
+    stages[0].pName = desc.vertex_entry;
+    if (desc.fragment_entry) {
+        stages[1] = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+        stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+        stages[1].module = module;
+        stages[1].pName = desc.fragment_entry;
+        stage_count = 2;
+    }
+
+    VkVertexInputBindingDescription binding{0, desc.vertex_stride, VK_VERTEX_INPUT_RATE_VERTEX};
+    VkVertexInputAttributeDescription attributes[2]{};
+    for (std::uint32_t i = 0; i < desc.vertex_attributes && i < 2; ++i) {
+        attributes[i] = {i, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i};
+    }
+    auto vertex_input =
+        vk_struct<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    if (desc.vertex_stride > 0) {
+        vertex_input.vertexBindingDescriptionCount = 1;
+        vertex_input.pVertexBindingDescriptions = &binding;
+        vertex_input.vertexAttributeDescriptionCount = std::min<std::uint32_t>(desc.vertex_attributes, 2);
+        vertex_input.pVertexAttributeDescriptions = attributes;
+    }
+
+    auto assembly =
+        vk_struct<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    assembly.topology = desc.topology;
+
+    auto viewport = vk_struct<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+
+    auto raster =
+        vk_struct<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+    raster.depthClampEnable = desc.depth_clamp ? VK_TRUE : VK_FALSE;
+    raster.polygonMode = desc.polygon_mode;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.depthBiasEnable = VK_FALSE;
+    raster.lineWidth = 1.0f;
+
+    auto multisample =
+        vk_struct<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    multisample.rasterizationSamples = desc.samples;
+    multisample.sampleShadingEnable = VK_FALSE;
+
+    auto depth =
+        vk_struct<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
+    depth.depthTestEnable = desc.depth_test ? VK_TRUE : VK_FALSE;
+    depth.depthWriteEnable = VK_FALSE;
+    depth.depthCompareOp = desc.depth_compare;
+    depth.stencilTestEnable = desc.stencil_test ? VK_TRUE : VK_FALSE;
+    depth.front = desc.stencil_front;
+    depth.back = desc.stencil_back;
+    depth.minDepthBounds = 0.0f;
+    depth.maxDepthBounds = 1.0f;
+
+    auto blend = vk_struct<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+    blend.attachmentCount = 1;
+    blend.pAttachments = &desc.blend;
+
+    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    auto dynamic = vk_struct<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamic_states;
+
+    auto rendering = vk_struct<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);
+    rendering.colorAttachmentCount = 1;
+    rendering.pColorAttachmentFormats = &desc.color_format;
+    rendering.depthAttachmentFormat = desc.depth_format;
+    rendering.stencilAttachmentFormat = desc.stencil_format;
+
+    auto info = vk_struct<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
+    info.pNext = &rendering;
+    info.stageCount = stage_count;
+    info.pStages = stages;
+    info.pVertexInputState = &vertex_input;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = layout;
+    info.basePipelineIndex = -1;
+
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (VkResult r = gfx.vk.CreateGraphicsPipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline); r < 0) {
+        return std::unexpected(graphics_pipeline_error(zuv_graphics::vk_result_text(r)));
+    }
+    return pipeline;
+}
+
+Result<VkPipeline> create_compute_pipeline(const Gfx& gfx, VkShaderModule module, VkPipelineLayout layout,
+                                           const char* entry) {
+    auto info = vk_struct<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
+    info.stage = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+    info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    info.stage.module = module;
+    info.stage.pName = entry;
+    info.layout = layout;
+    info.basePipelineIndex = -1;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (VkResult r = gfx.vk.CreateComputePipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline); r < 0) {
+        return std::unexpected(compute_pipeline_error(zuv_graphics::vk_result_text(r)));
+    }
+    return pipeline;
+}
+
+Result<VkDescriptorSetLayout> create_set_layout(const Gfx& gfx, VkDescriptorType type, std::uint32_t bindings,
+                                                VkShaderStageFlags stages) {
+    std::array<VkDescriptorSetLayoutBinding, 5> list{};
+    for (std::uint32_t i = 0; i < bindings; ++i) list[i] = {i, type, 1, stages, nullptr};
+    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    info.bindingCount = bindings;
+    info.pBindings = list.data();
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreateDescriptorSetLayout(gfx.device, &info, nullptr, &layout));
+    return layout;
+}
+
+Result<VkPipelineLayout> create_pipeline_layout(const Gfx& gfx, std::span<const VkDescriptorSetLayout> sets,
+                                                VkShaderStageFlags push_stages, std::uint32_t push_bytes) {
+    VkPushConstantRange range{push_stages, 0, push_bytes};
+    auto info = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    info.setLayoutCount = static_cast<std::uint32_t>(sets.size());
+    info.pSetLayouts = sets.data();
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &range;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &info, nullptr, &layout));
+    return layout;
+}
+
+Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags flags, std::uint32_t sets,
+                                     VkDescriptorType type, std::uint32_t descriptors) {
+    VkDescriptorPoolSize size{type, descriptors};
+    auto info = vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+    info.flags = flags;
+    info.maxSets = sets;
+    info.poolSizeCount = 1;
+    info.pPoolSizes = &size;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &info, nullptr, &pool));
+    return pool;
+}
+
+// Assigns a created object or returns the error from the enclosing function.
+#define ZUV_SHADOW_TRY_ASSIGN(target, expr)                        \
+    do {                                                           \
+        auto zuv_made_ = (expr);                                   \
+        if (!zuv_made_) return std::unexpected(std::move(zuv_made_.error())); \
+        (target) = std::move(*zuv_made_);                          \
+    } while (0)
+
+// Steps 2 to 9 of the creation; whatever was made before a failure stays in
+// the state for its destroy.
+Result<void> build_state(ShadowVolumes& s, const Gfx& gfx, const zuv_gamesys::shadow::ShadowSettings& settings) {
+    s.depth_stencil_format = *gfx.depth_stencil_format;
+    s.depth_clamp = gfx.depth_clamp;
+    s.fill_mode_non_solid = gfx.fill_mode_non_solid;
+
+    // Shader modules.
+    ZUV_SHADOW_TRY_ASSIGN(s.extrude_module, gfx.create_shader_module(extrude_shader_text(), EXTRUDE_SHADER_LABEL));
+    ZUV_SHADOW_TRY_ASSIGN(s.volume_module, gfx.create_shader_module(volume_shader_text(), VOLUME_SHADER_LABEL));
+
+    // Compute layouts and pipelines, then the mask layouts and pool.
+    ZUV_SHADOW_TRY_ASSIGN(s.compute_set_layouts[0],
+                          create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 5, VK_SHADER_STAGE_COMPUTE_BIT));
+    ZUV_SHADOW_TRY_ASSIGN(s.compute_set_layouts[1],
+                          create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, VK_SHADER_STAGE_COMPUTE_BIT));
+    ZUV_SHADOW_TRY_ASSIGN(s.compute_layout, create_pipeline_layout(gfx, s.compute_set_layouts,
+                                                                   VK_SHADER_STAGE_COMPUTE_BIT, sizeof(ComputePush)));
+    ZUV_SHADOW_TRY_ASSIGN(s.cs_extrude, create_compute_pipeline(gfx, s.extrude_module, s.compute_layout, "cs_extrude"));
+    ZUV_SHADOW_TRY_ASSIGN(s.cs_allocate,
+                          create_compute_pipeline(gfx, s.extrude_module, s.compute_layout, "cs_allocate"));
+    ZUV_SHADOW_TRY_ASSIGN(s.mask_set_layout,
+                          create_set_layout(gfx, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT));
+    ZUV_SHADOW_TRY_ASSIGN(s.volume_layout,
+                          create_pipeline_layout(gfx, std::span(&s.mask_set_layout, 1), kVolumePushStages,
+                                                 sizeof(VolumePush)));
+    ZUV_SHADOW_TRY_ASSIGN(s.mask_pool, create_pool(gfx, VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT, kMaskPoolSets,
+                                                   VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kMaskPoolSets));
+
+    // Frame slots.
+    for (FrameSlot& slot : s.slots) {
+        ZUV_SHADOW_TRY_ASSIGN(slot.descriptor_pool, create_pool(gfx, 0, kSlotPoolSets, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                                kSlotPoolStorageBuffers));
+        ZUV_SHADOW_TRY_ASSIGN(slot.readback, gfx.create_buffer(READBACK_BYTES, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                               MemoryPlacement::Readback,
+                                                               "shadow volume counters readback"));
+    }
+
+    // Timing is optional: without a pool the state just does not measure.
+    s.timestamp_period = gfx.timestamp_period;
+    if (gfx.timestamp_period > 0.0f) {
+        auto info = vk_struct<VkQueryPoolCreateInfo>(VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO);
+        info.queryType = VK_QUERY_TYPE_TIMESTAMP;
+        info.queryCount = 2 * FRAME_SLOTS;
+        VkQueryPool pool = VK_NULL_HANDLE;
+        if (gfx.vk.CreateQueryPool(gfx.device, &info, nullptr, &pool) >= 0) s.timestamp_pool = pool;
+    }
+
+    // The fixed buffers.
+    s.capacity = pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
+    const std::uint32_t wanted = std::clamp(settings.vertex_budget, MIN_POOL_VERTICES, MAX_POOL_VERTICES);
+    if (s.capacity < wanted) {
+        zuv_base::log_warn(kLogTarget,
+                           "shadow volume pool limited to {} vertices (asked for {}): the device binds at most {} "
+                           "bytes per storage buffer",
+                           s.capacity, wanted, gfx.max_storage_buffer_range);
+    }
+    ZUV_SHADOW_TRY_ASSIGN(s.pool, gfx.create_buffer(std::uint64_t{s.capacity} * POOL_VERTEX_BYTES,
+                                                    VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                                    MemoryPlacement::DeviceLocal, "shadow volume pool"));
+    ZUV_SHADOW_TRY_ASSIGN(s.indirect,
+                          gfx.create_buffer(kIndirectBytes,
+                                            VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
+                                            MemoryPlacement::DeviceLocal, "shadow volume indirect draws"));
+    ZUV_SHADOW_TRY_ASSIGN(s.debug_vertices,
+                          gfx.create_buffer(kDebugBytes,
+                                            VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                            MemoryPlacement::DeviceLocal, "shadow volume debug"));
+    ZUV_SHADOW_TRY_ASSIGN(s.allocation_table,
+                          gfx.create_buffer(ALLOC_TABLE_BYTES,
+                                            VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                            MemoryPlacement::DeviceLocal, "shadow volume allocation table"));
+
+    // Zeroed indirect commands and allocation table; the closing barrier
+    // makes the fills visible to every later submission on the queue.
+    auto zeroed = gfx.submit_one_time([&](VkCommandBuffer cmd) {
+        gfx.vk.CmdFillBuffer(cmd, s.indirect.handle, 0, VK_WHOLE_SIZE, 0);
+        gfx.vk.CmdFillBuffer(cmd, s.allocation_table.handle, 0, VK_WHOLE_SIZE, 0);
+        auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+        gfx.vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1,
+                                  &barrier, 0, nullptr, 0, nullptr);
+    });
+    if (!zeroed) return zeroed;
+
+    // Pool bookkeeping: the lower half is handed out by the CPU, the upper
+    // half is the view arena; command 2 is taken first.
+    s.arena_first = s.capacity / 2;
+    s.arena_size = s.capacity - s.capacity / 2;
+    s.free_ranges = {FreeRange{0, s.capacity / 2}};
+    s.free_commands.clear();
+    s.free_commands.reserve(INDIRECT_COMMANDS - FIRST_SET_COMMAND);
+    for (std::uint32_t c = INDIRECT_COMMANDS - 1; c >= FIRST_SET_COMMAND; --c) s.free_commands.push_back(c);
+    s.frame_index = 0;
+    s.seen_frame = false;
+    s.frame_count = 0;
+    s.view_in_frame = 0;
+    s.target_generation = 0;
+
+    // Stencil volumes and the mask resolve.
+    const VkFormat ds = s.depth_stencil_format;
+    VolumePipelineDesc volume;
+    volume.vertex_entry = "vs_volume";
+    volume.vertex_stride = POOL_VERTEX_BYTES;
+    volume.vertex_attributes = 1;
+    volume.depth_clamp = s.depth_clamp;
+    volume.depth_test = true;
+    volume.depth_compare = VK_COMPARE_OP_LESS;
+    volume.stencil_test = true;
+    volume.blend = blend_state(false, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE,
+                               VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD, 0);
+    volume.color_format = VK_FORMAT_R8G8B8A8_UNORM;
+    volume.depth_format = ds;
+    volume.stencil_format = ds;
+
+    VolumePipelineDesc zfail = volume;
+    zfail.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_DECREMENT_AND_WRAP,
+                                      VK_COMPARE_OP_ALWAYS);
+    zfail.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_INCREMENT_AND_WRAP,
+                                     VK_COMPARE_OP_ALWAYS);
+    ZUV_SHADOW_TRY_ASSIGN(s.zfail_pipeline, create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zfail));
+
+    VolumePipelineDesc zpass = volume;
+    zpass.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_INCREMENT_AND_WRAP, VK_STENCIL_OP_KEEP,
+                                      VK_COMPARE_OP_ALWAYS);
+    zpass.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_DECREMENT_AND_WRAP, VK_STENCIL_OP_KEEP,
+                                     VK_COMPARE_OP_ALWAYS);
+    ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline, create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zpass));
+
+    const VkColorComponentFlags channel_masks[MASK_CHANNELS] = {VK_COLOR_COMPONENT_R_BIT, VK_COLOR_COMPONENT_G_BIT,
+                                                                VK_COLOR_COMPONENT_B_BIT, VK_COLOR_COMPONENT_A_BIT};
+    for (std::uint32_t c = 0; c < MASK_CHANNELS; ++c) {
+        VolumePipelineDesc mask;
+        mask.vertex_entry = "vs_full";
+        mask.fragment_entry = "fs_mask";
+        mask.stencil_test = true;
+        mask.stencil_front =
+            stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_COMPARE_OP_NOT_EQUAL, 0);
+        mask.stencil_back = mask.stencil_front;
+        // Where the stencil is set the channel loses the sample's weight.
+        mask.blend = blend_state(true, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE,
+                                 VK_BLEND_FACTOR_ONE, VK_BLEND_OP_REVERSE_SUBTRACT, channel_masks[c]);
+        mask.color_format = VK_FORMAT_R8G8B8A8_UNORM;
+        mask.depth_format = ds;
+        mask.stencil_format = ds;
+        ZUV_SHADOW_TRY_ASSIGN(s.mask_pipelines[c], create_volume_pipeline(gfx, s.volume_module, s.volume_layout, mask));
+    }
+    return {};
+}
+
+#undef ZUV_SHADOW_TRY_ASSIGN
+
+void destroy_pipeline(const Gfx& gfx, VkPipeline& pipeline) {
+    if (pipeline != VK_NULL_HANDLE) gfx.vk.DestroyPipeline(gfx.device, pipeline, nullptr);
+    pipeline = VK_NULL_HANDLE;
+}
+
+void destroy_debug_pipelines(const Gfx& gfx, DebugPipelines& p) {
+    destroy_pipeline(gfx, p.lines);
+    destroy_pipeline(gfx, p.triangles);
+    destroy_pipeline(gfx, p.volume);
+    destroy_pipeline(gfx, p.wireframe);
+    destroy_pipeline(gfx, p.stencil);
+}
+
+std::uint64_t debug_key(VkFormat color_format, VkSampleCountFlagBits samples) {
+    return (static_cast<std::uint64_t>(color_format) << 8) | static_cast<std::uint64_t>(samples);
+}
+
+// The enumerant name of the depth-stencil format for the creation line;
+// the device layer's short names do not cover every candidate.
+std::string depth_stencil_name(VkFormat format) {
+    if (format == VK_FORMAT_D16_UNORM_S8_UINT) return "D16_UNORM_S8_UINT";
+    return zuv_graphics::format_name(format);
+}
+
+void push_volume(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineLayout layout, const Mat4& view_proj, Vec4 color) {
+    VolumePush push;
+    push.view_proj = view_proj;
+    push.color = color;
+    gfx.vk.CmdPushConstants(cmd, layout, kVolumePushStages, 0, sizeof(push), &push);
+}
+
+}  // namespace
 
 std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_storage_buffer_range) {
     std::uint64_t capacity = std::clamp(vertex_budget, MIN_POOL_VERTICES, MAX_POOL_VERTICES);
@@ -11,10 +440,295 @@ std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_stora
     return static_cast<std::uint32_t>(capacity);
 }
 
-Result<std::unique_ptr<ShadowVolumes>> ShadowVolumes::create(const Gfx&, const zuv_gamesys::shadow::ShadowSettings&) {
-    return zuv_base::fail("stencil shadow volumes are not available in this build");
+Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout,
+                                             std::span<const VkBuffer> buffers) {
+    auto info = vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    info.descriptorPool = pool;
+    info.descriptorSetCount = 1;
+    info.pSetLayouts = &layout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.AllocateDescriptorSets(gfx.device, &info, &set));
+
+    std::array<VkDescriptorBufferInfo, 5> infos{};
+    std::array<VkWriteDescriptorSet, 5> writes{};
+    const std::size_t n = std::min(buffers.size(), infos.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        infos[i] = {buffers[i], 0, VK_WHOLE_SIZE};
+        writes[i] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+        writes[i].dstSet = set;
+        writes[i].dstBinding = static_cast<std::uint32_t>(i);
+        writes[i].descriptorCount = 1;
+        writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        writes[i].pBufferInfo = &infos[i];
+    }
+    gfx.vk.UpdateDescriptorSets(gfx.device, static_cast<std::uint32_t>(n), writes.data(), 0, nullptr);
+    return set;
 }
 
-void ShadowVolumes::destroy(const Gfx&) {}
+Result<std::unique_ptr<ShadowVolumes>> ShadowVolumes::create(const Gfx& gfx,
+                                                             const zuv_gamesys::shadow::ShadowSettings& settings) {
+    if (!gfx.depth_stencil_format) return zuv_base::fail("no depth/stencil attachment format on this GPU");
+    auto state = std::make_unique<ShadowVolumes>();
+    if (auto built = build_state(*state, gfx, settings); !built) {
+        state->destroy(gfx);
+        return std::unexpected(std::move(built.error()));
+    }
+    zuv_base::log_info(kLogTarget, "shadow volumes: {} depth/stencil, depth clamp {}, {} MB pool",
+                       depth_stencil_name(state->depth_stencil_format), state->depth_clamp,
+                       state->capacity / 65536);
+    return state;
+}
+
+Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat color_format, VkFormat depth_format,
+                                                   VkSampleCountFlagBits samples) {
+    const std::uint64_t key = debug_key(color_format, samples);
+    if (debug_pipelines.contains(key)) return {};
+
+    VolumePipelineDesc base;
+    base.depth_clamp = depth_clamp;
+    base.depth_test = true;
+    base.depth_compare = VK_COMPARE_OP_LESS_OR_EQUAL;
+    base.blend = debug_blend();
+    base.color_format = color_format;
+    base.depth_format = depth_format;
+    base.samples = samples;
+
+    DebugPipelines made;
+    auto make = [&](VkPipeline& target, const VolumePipelineDesc& desc) -> Result<void> {
+        auto pipeline = create_volume_pipeline(gfx, volume_module, volume_layout, desc);
+        if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+        target = *pipeline;
+        return {};
+    };
+
+    VolumePipelineDesc lines = base;
+    lines.vertex_entry = "vs_debug";
+    lines.fragment_entry = "fs_debug";
+    lines.vertex_stride = DEBUG_VERTEX_BYTES;
+    lines.vertex_attributes = 2;
+    lines.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+    VolumePipelineDesc triangles = lines;
+    triangles.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VolumePipelineDesc volume = base;
+    volume.vertex_entry = "vs_debug_volume";
+    volume.fragment_entry = "fs_debug_volume";
+    volume.vertex_stride = POOL_VERTEX_BYTES;
+    volume.vertex_attributes = 1;
+    VolumePipelineDesc wireframe = volume;
+    wireframe.polygon_mode = VK_POLYGON_MODE_LINE;
+    VolumePipelineDesc stencil = base;
+    stencil.vertex_entry = "vs_full";
+    stencil.fragment_entry = "fs_debug_stencil";
+    stencil.depth_test = false;
+
+    Result<void> result = make(made.lines, lines);
+    if (result) result = make(made.triangles, triangles);
+    if (result) result = make(made.volume, volume);
+    if (result && fill_mode_non_solid) result = make(made.wireframe, wireframe);
+    if (result) result = make(made.stencil, stencil);
+    if (!result) {
+        destroy_debug_pipelines(gfx, made);
+        return result;
+    }
+    debug_pipelines.emplace(key, made);
+    return {};
+}
+
+std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkFormat color_format,
+                                        VkSampleCountFlagBits samples, const Mat4& view_proj) {
+    auto found = debug_pipelines.find(debug_key(color_format, samples));
+    if (found == debug_pipelines.end()) return 0;
+    const DebugPipelines& p = found->second;
+    std::uint32_t draws = 0;
+
+    if (debug_set != VK_NULL_HANDLE) {
+        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, volume_layout, 0, 1, &debug_set, 0,
+                                     nullptr);
+        // The stencil view reads the mask through the view's set.
+        for (std::uint32_t channel : debug_stencil_channels) {
+            Vec4 unit{};
+            if (channel == 0) unit.x = 1.0f;
+            if (channel == 1) unit.y = 1.0f;
+            if (channel == 2) unit.z = 1.0f;
+            if (channel == 3) unit.w = 1.0f;
+            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.stencil);
+            push_volume(gfx, cmd, volume_layout, view_proj, unit);
+            gfx.vk.CmdDraw(cmd, 3, 1, 0, 0);
+            ++draws;
+        }
+    }
+
+    if (!debug_volume_draws.empty()) {
+        const VkDeviceSize offset = 0;
+        gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &pool.handle, &offset);
+        for (const DebugVolumeDraw& draw : debug_volume_draws) {
+            if (draw.command >= INDIRECT_COMMANDS) continue;
+            const VkPipeline pipeline = draw.wireframe && p.wireframe != VK_NULL_HANDLE ? p.wireframe : p.volume;
+            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+            push_volume(gfx, cmd, volume_layout, view_proj, draw.color);
+            gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{draw.command} * 16, 1, 16);
+            ++draws;
+        }
+    }
+
+    const Vec4 white{1, 1, 1, 1};
+    if (gpu_debug) {
+        push_volume(gfx, cmd, volume_layout, view_proj, white);
+        const VkDeviceSize offset = 0;
+        gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &debug_vertices.handle, &offset);
+        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.triangles);
+        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_TRIANGLES} * 16, 1, 16);
+        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.lines);
+        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_LINES} * 16, 1, 16);
+        draws += 2;
+    }
+
+    if (cpu_debug_lines && cpu_debug_lines->buffer != VK_NULL_HANDLE) {
+        push_volume(gfx, cmd, volume_layout, view_proj, white);
+        const VkDeviceSize offset = 0;
+        gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &cpu_debug_lines->buffer, &offset);
+        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.lines);
+        gfx.vk.CmdDraw(cmd, cpu_debug_lines->vertex_count, 1, cpu_debug_lines->first_vertex, 0);
+        ++draws;
+    }
+    return draws;
+}
+
+bool ShadowVolumes::has_debug() const {
+    return !debug_stencil_channels.empty() || !debug_volume_draws.empty() || gpu_debug || cpu_debug_lines.has_value();
+}
+
+void ShadowVolumes::prune_casters(const Gfx& gfx) {
+    // Caster geometry: failed builds go at once (so they are tried again),
+    // idle ones after GEOMETRY_IDLE_FRAMES; their buffers wait in `retired`
+    // because frames in flight may still read them.
+    for (auto it = geometry.begin(); it != geometry.end();) {
+        CasterCacheEntry& entry = it->second;
+        const bool failed = entry.summary.closed == CasterClosure::None;
+        if (!failed && entry.last_used + GEOMETRY_IDLE_FRAMES >= frame_count) {
+            ++it;
+            continue;
+        }
+        if (entry.triangles_buffer) retired.emplace_back(frame_count, std::move(*entry.triangles_buffer));
+        if (entry.edges_buffer) retired.emplace_back(frame_count, std::move(*entry.edges_buffer));
+        it = geometry.erase(it);
+    }
+
+    std::erase_if(retired, [&](std::pair<std::uint64_t, Buffer>& r) {
+        if (r.first + RETIRED_FRAMES >= frame_count) return false;
+        gfx.destroy_buffer(r.second);
+        return true;
+    });
+
+    for (auto it = set_cache.begin(); it != set_cache.end();) {
+        const DrawRecord& record = it->second.record;
+        if (record.frame + SET_IDLE_FRAMES >= frame_count) {
+            ++it;
+            continue;
+        }
+        release_range(free_ranges, record.first_a, record.count_a);
+        release_range(free_ranges, record.first_b, record.count_b);
+        free_commands.push_back(record.command_a);
+        free_commands.push_back(record.command_b);
+        it = set_cache.erase(it);
+    }
+
+    std::erase_if(set_sizes, [&](const auto& item) { return item.second.frame + SIZE_IDLE_FRAMES < frame_count; });
+    std::erase_if(motion, [&](const auto& item) { return item.second.last_seen + MOTION_IDLE_FRAMES < frame_count; });
+}
+
+void ShadowVolumes::destroy(const Gfx& gfx) {
+    if (gfx.device == VK_NULL_HANDLE) return;
+    gfx.vk.DeviceWaitIdle(gfx.device);
+    const VkDevice device = gfx.device;
+
+    for (auto& [key, pipelines] : debug_pipelines) destroy_debug_pipelines(gfx, pipelines);
+    debug_pipelines.clear();
+    destroy_pipeline(gfx, zfail_pipeline);
+    destroy_pipeline(gfx, zpass_pipeline);
+    for (VkPipeline& p : mask_pipelines) destroy_pipeline(gfx, p);
+    destroy_pipeline(gfx, cs_extrude);
+    destroy_pipeline(gfx, cs_allocate);
+    if (compute_layout != VK_NULL_HANDLE) gfx.vk.DestroyPipelineLayout(device, compute_layout, nullptr);
+    compute_layout = VK_NULL_HANDLE;
+    if (volume_layout != VK_NULL_HANDLE) gfx.vk.DestroyPipelineLayout(device, volume_layout, nullptr);
+    volume_layout = VK_NULL_HANDLE;
+    for (VkDescriptorSetLayout& layout : compute_set_layouts) {
+        if (layout != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorSetLayout(device, layout, nullptr);
+        layout = VK_NULL_HANDLE;
+    }
+    if (mask_set_layout != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorSetLayout(device, mask_set_layout, nullptr);
+    mask_set_layout = VK_NULL_HANDLE;
+    // Destroying the pool frees every mask set of the view targets.
+    if (mask_pool != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorPool(device, mask_pool, nullptr);
+    mask_pool = VK_NULL_HANDLE;
+
+    for (FrameSlot& slot : slots) {
+        for (JobBuffer& jobs : slot.job_buffers) gfx.destroy_buffer(jobs.buffer);
+        slot.job_buffers.clear();
+        gfx.destroy_buffer(slot.readback);
+        if (slot.debug_lines) gfx.destroy_buffer(*slot.debug_lines);
+        slot.debug_lines.reset();
+        if (slot.descriptor_pool != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorPool(device, slot.descriptor_pool, nullptr);
+        slot.descriptor_pool = VK_NULL_HANDLE;
+        slot.stat_commands.clear();
+        slot.size_requests.clear();
+        slot.debug_lines_used = 0;
+        slot.views_recorded = 0;
+        slot.timestamps_written = false;
+    }
+    if (timestamp_pool != VK_NULL_HANDLE) gfx.vk.DestroyQueryPool(device, timestamp_pool, nullptr);
+    timestamp_pool = VK_NULL_HANDLE;
+
+    for (ViewTargets& targets : view_targets) {
+        gfx.destroy_image(targets.depth_stencil);
+        gfx.destroy_image(targets.mask);
+    }
+    view_targets.clear();
+
+    for (auto& [key, entry] : geometry) {
+        if (entry.triangles_buffer) gfx.destroy_buffer(*entry.triangles_buffer);
+        if (entry.edges_buffer) gfx.destroy_buffer(*entry.edges_buffer);
+    }
+    geometry.clear();
+    for (auto& [frame, buffer] : retired) gfx.destroy_buffer(buffer);
+    retired.clear();
+
+    gfx.destroy_buffer(pool);
+    gfx.destroy_buffer(indirect);
+    gfx.destroy_buffer(debug_vertices);
+    gfx.destroy_buffer(allocation_table);
+
+    if (extrude_module != VK_NULL_HANDLE) gfx.vk.DestroyShaderModule(device, extrude_module, nullptr);
+    extrude_module = VK_NULL_HANDLE;
+    if (volume_module != VK_NULL_HANDLE) gfx.vk.DestroyShaderModule(device, volume_module, nullptr);
+    volume_module = VK_NULL_HANDLE;
+
+    // Nothing of the last view may be drawn after this.
+    debug_set = VK_NULL_HANDLE;
+    debug_volume_draws.clear();
+    debug_stencil_channels.clear();
+    gpu_debug = false;
+    cpu_debug_lines.reset();
+    set_cache.clear();
+    set_sizes.clear();
+}
+
+std::uint64_t ShadowVolumes::shadow_gpu_memory() const {
+    std::uint64_t bytes = 0;
+    const std::uint64_t target_bytes = depth_stencil_format == VK_FORMAT_D32_SFLOAT_S8_UINT ? 12 : 8;
+    for (const ViewTargets& t : view_targets) bytes += std::uint64_t{t.width} * t.height * target_bytes;
+    for (const auto& [key, entry] : geometry) {
+        if (entry.triangles_buffer) bytes += entry.triangles_buffer->size;
+        if (entry.edges_buffer) bytes += entry.edges_buffer->size;
+    }
+    for (const FrameSlot& slot : slots) {
+        for (const JobBuffer& jobs : slot.job_buffers) bytes += jobs.buffer.size;
+        bytes += slot.readback.size;
+        if (slot.debug_lines) bytes += slot.debug_lines->size;
+    }
+    bytes += pool.size + indirect.size + allocation_table.size + debug_vertices.size;
+    return bytes;
+}
 
 }  // namespace zuv_shadow

@@ -213,6 +213,9 @@ struct ViewTargets {
     Image depth_stencil;  // "shadow volume depth/stencil"
     Image mask;           // "shadow mask", R8G8B8A8_UNORM
     VkDescriptorSet mask_set = VK_NULL_HANDLE;  // mask view in SHADER_READ_ONLY_OPTIMAL
+    // frame_count of the last view drawn with them: targets the frame being
+    // recorded still uses are never evicted.
+    std::uint64_t frame = 0;
 };
 
 struct DebugPipelines {
@@ -387,8 +390,73 @@ std::optional<std::uint64_t> take_range(std::vector<FreeRange>& free_ranges, std
 // they touch. A count of 0 does nothing.
 void release_range(std::vector<FreeRange>& free_ranges, std::uint64_t first, std::uint64_t count);
 
+// A descriptor set of `layout` from `pool` whose bindings 0, 1, .. are the
+// given storage buffers (3 to 5), each bound whole.
+Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout,
+                                             std::span<const VkBuffer> buffers);
+
 // proj x view with a perspective projection's far plane moved to infinity
 // (depth 0.999999 at w = 0); other projections unchanged.
 Mat4 infinite_far_view_proj(const Mat4& projection, const Mat4& view);
+
+// ---- the CPU side of recording a view ---------------------------------------
+
+// The FLAG_DEBUG_* bits a light's shadow debug view puts on the jobs of its
+// first sample; 0 for the views that need no GPU primitives.
+std::uint32_t debug_job_flags(zuv_gamesys::ShadowDebug debug);
+
+// The Job of one caster job of a sample's set. It appends to `command_b`
+// when it has caps, else to `command_a`.
+Job make_job(const VolumeCaster& caster, std::uint64_t caster_index, const CasterJob& job, const LightPlan& light,
+             const LightSample& sample, std::uint32_t debug_flags, std::uint32_t command_a,
+             std::uint32_t command_b);
+
+// An indirect command whose pool range the CPU chose (exact-size sets).
+struct WrittenCommand {
+    std::uint32_t command = 0;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    bool operator==(const WrittenCommand&) const = default;
+};
+
+// How the volume sets of one view are served, decided before anything is
+// recorded.
+struct ViewSets {
+    std::vector<Job> counted_jobs;  // sized on the GPU: counted, allocated, written
+    std::vector<Job> write_jobs;    // exact-size sets, written once into their own ranges
+    std::vector<std::uint32_t> allocation_commands;  // commands A and B of every counted set
+    std::vector<WrittenCommand> written_commands;    // commands A and B of every exact-size set
+    std::vector<SizeRequest> size_requests;          // cacheable counted sets
+    std::vector<std::uint64_t> new_cache_entries;    // fingerprints this view put into set_cache
+    // Per planned light, per sample: the draw records of its sets, in order.
+    std::vector<std::vector<std::vector<DrawRecord>>> draws;
+    std::vector<ShadowSlot> channels;  // one per planned light, in plan order
+    bool gpu_debug = false;            // some planned light asks for GPU debug primitives
+};
+
+// Serves every set of the plan from the cache, from an exact-size range or
+// from the view arena, taking ranges and commands from the state and
+// counting `cached`, `regenerated` and dropped jobs (`budget`) in `stats`.
+// `view` is the view's number in its frame.
+ViewSets walk_sets(ShadowVolumes& state, const ShadowPlan& plan, std::span<const VolumeCaster> casters,
+                   std::uint64_t view, VolumeStats& stats);
+
+// Gives back what a view held only while it was recorded: the commands of
+// its counted sets. When the view's commands were never recorded
+// (`recorded` false), also drops the cache entries it made, whose GPU
+// output would never exist.
+void release_view_sets(ShadowVolumes& state, const ViewSets& sets, bool recorded);
+
+// One vertex of the debug line lists.
+struct DebugVertex {
+    Vec4 position{};  // w = 1
+    Vec4 color{};
+};
+static_assert(sizeof(DebugVertex) == DEBUG_VERTEX_BYTES);
+
+// Appends the CPU-made debug lines of a light's debug view (caster bounds,
+// light influence); nothing for the other views.
+void append_debug_lines(const LightPlan& light, std::span<const VolumeCaster> casters,
+                        std::vector<DebugVertex>& out);
 
 }  // namespace zuv_shadow
