@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "gpu_fixture.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/shader.hpp"
 #include "zuv_radiance/ray_scene.hpp"
@@ -16,30 +17,7 @@ namespace {
 using zuv_graphics::Gfx;
 using zuv_radiance::RayScene;
 
-class RayGpuTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        auto gfx = Gfx::create(std::nullopt, "zuv ray tests");
-        if (gfx) {
-            gfx_ = std::move(*gfx);
-        } else {
-            creation_error_ = gfx.error().text();
-        }
-    }
-    static void TearDownTestSuite() { gfx_.reset(); }
-    void SetUp() override {
-        ASSERT_TRUE(gfx_) << creation_error_;
-        errors_before_ = zuv_graphics::validation_error_count();
-    }
-    void TearDown() override {
-        if (!gfx_) return;
-        gfx_->vk.DeviceWaitIdle(gfx_->device);
-        EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_);
-    }
-    static inline std::unique_ptr<Gfx> gfx_;
-    static inline std::string creation_error_;
-    std::uint64_t errors_before_ = 0;
-};
+class RayGpuTest : public zuv_graphics::testing::GpuTest {};
 
 TEST_F(RayGpuTest, RayShadersCompileWhereTheDeviceCannotTrace) {
     // Compilation does not depend on the device: the pipeline creation

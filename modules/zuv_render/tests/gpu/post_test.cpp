@@ -42,28 +42,14 @@ float linear(int srgb_byte) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-class PostRenderTest : public RendererTest {
+class PostRenderTest : public RendererWorldTest {
   protected:
     void SetUp() override {
-        RendererTest::SetUp();
-        auto made = Renderer::create(gfx());
-        ASSERT_TRUE(made) << made.error().text();
-        renderer_ = std::move(*made);
+        RendererWorldTest::SetUp();
+        if (HasFatalFailure()) return;
         spawn_camera(world_, {0, 0, 5}, {0, 0, 0}, {0.1f, 0.2f, 0.3f, 1.0f});
     }
-    void TearDown() override {
-        if (renderer_) renderer_->destroy(gfx());
-        RendererTest::TearDown();
-        if (gfx_) {
-            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
-        }
-    }
 
-    CameraView camera(std::uint32_t w, std::uint32_t h) {
-        auto view = active_camera_view(world_, float(w) / float(h));
-        EXPECT_TRUE(view);
-        return view.value_or(CameraView{});
-    }
 
     Pixels render(std::uint32_t w = 96, std::uint32_t h = 64) {
         renderer_->prepare_frame(gfx(), world_);
@@ -96,8 +82,6 @@ class PostRenderTest : public RendererTest {
         return v;
     }
 
-    std::unique_ptr<Renderer> renderer_;
-    World world_;
     std::uint64_t frame_ = 0;
 };
 

@@ -31,6 +31,33 @@ class RendererTest : public zuv_graphics::testing::GpuTest {
     RendererTest() { check_allocations_ = false; }
 };
 
+// A fresh renderer and world for every test; the renderer is released before
+// the check that no GPU allocation is left behind.
+class RendererWorldTest : public zuv_graphics::testing::GpuTest {
+  protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        if (HasFatalFailure()) return;
+        auto made = Renderer::create(gfx());
+        ASSERT_TRUE(made) << made.error().text();
+        renderer_ = std::move(*made);
+    }
+    void TearDown() override {
+        if (renderer_ && gfx_) renderer_->destroy(gfx());
+        GpuTest::TearDown();
+    }
+
+    // The view through the world's active camera.
+    CameraView camera(std::uint32_t w, std::uint32_t h) {
+        auto view = active_camera_view(world_, float(w) / float(h));
+        EXPECT_TRUE(view);
+        return view.value_or(CameraView{});
+    }
+
+    std::unique_ptr<Renderer> renderer_;
+    World world_;
+};
+
 // A world-to-camera pose as the entity's world matrix.
 inline Mat4 camera_pose(Vec3 eye, Vec3 target) {
     return zuv_base::inverse(look_at(eye, target, {0, 1, 0}));

@@ -11,25 +11,10 @@ namespace {
 
 using zuv_gamesys::terrain::Terrain;
 
-class PrepareTest : public RendererTest {
+class PrepareTest : public RendererWorldTest {
   protected:
-    void SetUp() override {
-        RendererTest::SetUp();
-        auto made = Renderer::create(gfx());
-        ASSERT_TRUE(made) << made.error().text();
-        renderer_ = std::move(*made);
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->destroy(gfx());
-        RendererTest::TearDown();
-        if (gfx_) {
-            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
-        }
-    }
     void prepare() { renderer_->prepare_frame(gfx(), world_); }
 
-    std::unique_ptr<Renderer> renderer_;
-    World world_;
 };
 
 Terrain small_terrain(std::uint32_t resolution, std::size_t heights) {

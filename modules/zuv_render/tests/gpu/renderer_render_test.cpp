@@ -13,27 +13,9 @@ namespace {
 
 using zuv_gamesys::BuiltinMesh;
 
-class RenderTest : public RendererTest {
+class RenderTest : public RendererWorldTest {
   protected:
-    void SetUp() override {
-        RendererTest::SetUp();
-        auto made = Renderer::create(gfx());
-        ASSERT_TRUE(made) << made.error().text();
-        renderer_ = std::move(*made);
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->destroy(gfx());
-        RendererTest::TearDown();
-        if (gfx_) {
-            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
-        }
-    }
 
-    CameraView camera(std::uint32_t w, std::uint32_t h) {
-        auto view = active_camera_view(world_, float(w) / float(h));
-        EXPECT_TRUE(view);
-        return view.value_or(CameraView{});
-    }
 
     Pixels render(const CameraView& view, std::uint32_t w = 160, std::uint32_t h = 90) {
         renderer_->prepare_frame(gfx(), world_);
@@ -50,8 +32,6 @@ class RenderTest : public RendererTest {
         return out;
     }
 
-    std::unique_ptr<Renderer> renderer_;
-    World world_;
     std::uint64_t frame_ = 0;
 };
 

@@ -20,21 +20,8 @@ using zuv_gamesys::ShadowTechnique;
 
 Mat4 scaled_at(Vec3 t, Vec3 s) { return from_columns({s.x, 0, 0, 0}, {0, s.y, 0, 0}, {0, 0, s.z, 0}, {t.x, t.y, t.z, 1}); }
 
-class VolumeShadowTest : public RendererTest {
+class VolumeShadowTest : public RendererWorldTest {
   protected:
-    void SetUp() override {
-        RendererTest::SetUp();
-        auto made = Renderer::create(gfx());
-        ASSERT_TRUE(made) << made.error().text();
-        renderer_ = std::move(*made);
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->destroy(gfx());
-        RendererTest::TearDown();
-        if (gfx_) {
-            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
-        }
-    }
 
     // A sun travelling along `direction` with the given shadow technique.
     Entity spawn_light(ShadowTechnique technique, Vec3 direction = kLight) {
@@ -65,8 +52,6 @@ class VolumeShadowTest : public RendererTest {
     static int brightness(std::array<int, 4> p) { return p[0] + p[1] + p[2]; }
 
     static constexpr Vec3 kLight{0.15f, -1.0f, 0.1f};
-    std::unique_ptr<Renderer> renderer_;
-    World world_;
     CameraView view_;
     std::uint64_t frame_ = 0;
 };

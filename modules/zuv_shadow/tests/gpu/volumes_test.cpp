@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu_fixture.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_shadow/adjacency.hpp"
@@ -32,22 +33,8 @@ struct LogRecord {
     std::string text;
 };
 
-class ShadowVolumesTest : public ::testing::Test {
+class ShadowVolumesTest : public zuv_graphics::testing::GpuTest {
 protected:
-    static void SetUpTestSuite() {
-        auto gfx = Gfx::create(std::nullopt, "zuv shadow volume tests");
-        if (gfx) {
-            gfx_ = std::move(*gfx);
-        } else {
-            creation_error_ = gfx.error().text();
-        }
-    }
-    static void TearDownTestSuite() { gfx_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(gfx_) << creation_error_;
-        errors_before_ = zuv_graphics::validation_error_count();
-    }
     void TearDown() override {
         zuv_base::reset_log_sink();
         if (!gfx_) return;
@@ -57,12 +44,8 @@ protected:
         buffers_.clear();
         for (Image& i : images_) gfx_->destroy_image(i);
         images_.clear();
-        gfx_->vk.DeviceWaitIdle(gfx_->device);
-        EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_) << "the validation layer reported errors";
-        EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
+        GpuTest::TearDown();
     }
-
-    const Gfx& gfx() { return *gfx_; }
 
     // A state destroyed when the test ends.
     ShadowVolumes& make_state(std::uint32_t vertex_budget = ShadowSettings{}.vertex_budget) {
@@ -125,9 +108,6 @@ protected:
         return out;
     }
 
-    static inline std::unique_ptr<Gfx> gfx_;
-    static inline std::string creation_error_;
-    std::uint64_t errors_before_ = 0;
     std::vector<std::unique_ptr<ShadowVolumes>> states_;
     std::deque<Buffer> buffers_;  // stable references
     std::deque<Image> images_;
