@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "zuv_base/text.hpp"
 #include "zuv_post/plan.hpp"
 
 namespace zuv_post {
@@ -532,26 +533,13 @@ void main() {
 #endif  // fragment entries
 )GLSL";
 
-std::string replace_every(std::string text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-        out.append(text, start, at - start);
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(text, start, std::string::npos);
-    return out;
-}
-
 }  // namespace
 
 std::string_view post_program_text() { return kProgram; }
 
 std::string post_source(std::uint32_t samples) {
     std::string text(kProgram);
-    if (samples < 2) text = replace_every(std::move(text), kDepthMultisampled, kDepthSingle);
+    if (samples < 2) text = zuv_base::replace_all(std::move(text), kDepthMultisampled, kDepthSingle);
     return text;
 }
 

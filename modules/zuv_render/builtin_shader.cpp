@@ -642,20 +642,6 @@ std::string_view ray_query_body_snippet() { return kRayQueryBody; }
 std::string_view volume_mask_decl_snippet() { return kVolumeMaskDecl; }
 std::string_view volume_mask_body_snippet() { return kVolumeMaskBody; }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    if (from.empty()) return text;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-        out.append(text, start, at - start);
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(text, start, std::string::npos);
-    return out;
-}
-
 std::string specialise_builtin_program(std::string_view source, unsigned msaa_samples, bool ray_query) {
     std::string text(source);
     if (msaa_samples == 1) text = replace_all(std::move(text), kMarkerShoreMultisampled, "texture2D shore_depth");

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "zuv_base/text.hpp"
+
 namespace zuv_render {
 
 // The program text before specialisation. It carries five markers that
@@ -41,8 +43,7 @@ std::string_view volume_mask_body_snippet();
 // mask is always read.
 std::string specialise_builtin_program(std::string_view text, unsigned msaa_samples, bool ray_query);
 
-// Every occurrence of `from` in `text` replaced by `to`.
-std::string replace_all(std::string text, std::string_view from, std::string_view to);
+using zuv_base::replace_all;
 
 inline constexpr std::string_view kBuiltinLabel = "zuv builtin";
 
