@@ -61,7 +61,9 @@ TEST(CrossObject, ScriptFeatureCallsAndFields) {
             EXPECT_THAT(w.errors()[0], HasSubstr(c.error));
         }
         // A failing call into the door does not stop the door.
-        if (w.world.is_alive(door)) EXPECT_FALSE(w.record(door)->stopped);
+        if (w.world.is_alive(door)) {
+            EXPECT_FALSE(w.record(door)->stopped);
+        }
     }
 }
 

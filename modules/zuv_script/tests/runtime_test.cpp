@@ -55,7 +55,9 @@ TEST(ScriptStep, InitOnceUpdateEveryFrameAndFixedSteps) {
         EXPECT_EQ(field(w, e, "Updates").as_int(), c.frames);
         EXPECT_EQ(field(w, e, "LastDt").as_float(), static_cast<double>(c.dt));
         EXPECT_EQ(field(w, e, "Fixed").as_int(), c.fixed);
-        if (c.fixed > 0) EXPECT_EQ(field(w, e, "LastFixed").as_float(), 0.01666666753590107);
+        if (c.fixed > 0) {
+            EXPECT_EQ(field(w, e, "LastFixed").as_float(), 0.01666666753590107);
+        }
     }
 }
 
