@@ -96,8 +96,9 @@ void read_back_slot(ShadowVolumes& s, FrameSlot& slot) {
             s.triangles = vertices / 3;
         }
         std::uint32_t overflow = 0;
-        for (std::uint32_t v = 0; v < std::min(slot.views_recorded, READBACK_VIEWS); ++v)
-            overflow += word(v, 2);
+        for (std::uint32_t v = 0; v < std::min(slot.views_recorded, READBACK_VIEWS); ++v) {
+            if (slot.fresh_tables & (1u << v)) overflow += word(v, 2);
+        }
         s.overflow_sets = overflow;
         for (const SizeRequest& request : slot.size_requests) {
             if (!valid(request.view, request.command_a) || !valid(request.view, request.command_b))
@@ -113,6 +114,7 @@ void read_back_slot(ShadowVolumes& s, FrameSlot& slot) {
     slot.stat_commands.clear();
     slot.size_requests.clear();
     slot.views_recorded = 0;
+    slot.fresh_tables = 0;
 }
 
 void turn_frame_over(ShadowVolumes& s, const Gfx& gfx, std::uint64_t frame_index) {
@@ -709,6 +711,7 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
             release_view_sets(*this, sets, false);
             return std::unexpected(std::move(computed.error()));
         }
+        if (view_number < READBACK_VIEWS) slot.fresh_tables |= 1u << view_number;
     }
 
     // Read-back copy of the first views' allocation tables.

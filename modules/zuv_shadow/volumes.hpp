@@ -202,6 +202,9 @@ struct FrameSlot {
     Buffer readback;                          // "shadow volume counters readback", READBACK_BYTES
     VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;  // storage-buffer sets, reset per frame
     std::uint32_t views_recorded = 0;         // views of this frame that copied their table (0..4)
+    // Bit v: view v's copy holds a table that its own compute pass reset, so
+    // its overflow count is this view's and not an earlier view's.
+    std::uint32_t fresh_tables = 0;
     bool timestamps_written = false;
 };
 

@@ -688,4 +688,18 @@ TEST_F(ShadowRecordTest, ASetTooLargeForTheArenaDrawsNothingAndCountsInTheBudget
     EXPECT_TRUE(state->set_cache.empty());
 }
 
+TEST_F(ShadowRecordTest, AnOverflowIsCountedOnceWhenAnEarlierViewCopiedNoTable) {
+    // Frames 1, 3 and 5 share a slot. In frame 3 the first view plans no
+    // light (no table copy) and the second overflows: the read-back in frame
+    // 5 must not also count the stale copy frame 1's first view left.
+    extra_cubes = 2999;
+    settings.caster_budget = 4096;
+    ASSERT_TRUE(record_view(view(1), sun()));
+    ASSERT_TRUE(record_view(view(3), {}));
+    ASSERT_TRUE(record_view(view(3), sun()));
+    auto out = record_view(view(5), sun());
+    ASSERT_TRUE(out && out->has_value());
+    EXPECT_EQ(state->stats.budget, 1u);
+}
+
 }  // namespace
