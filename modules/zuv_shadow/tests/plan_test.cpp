@@ -7,37 +7,18 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "test_matrices.hpp"
 
 namespace {
 
 using namespace zuv_shadow;
+using zuv_shadow::testing::PI;
+using zuv_shadow::testing::perspective;
+using zuv_shadow::testing::orthographic;
 using zuv_gamesys::ShadowQuality;
 using zuv_gamesys::shadow::ShadowSettings;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float PI = 3.14159265f;
-
-// Depth 0..1 from near to far, y negated for the clip space.
-Mat4 perspective(float fovy_degrees, float aspect, float n, float f) {
-    const float t = 1.0f / std::tan(fovy_degrees * PI / 360.0f);
-    Mat4 m;
-    m.m = {};
-    m.at(0, 0) = t / aspect;
-    m.at(1, 1) = -t;
-    m.at(2, 2) = f / (n - f);
-    m.at(2, 3) = -1.0f;
-    m.at(3, 2) = n * f / (n - f);
-    return m;
-}
-
-Mat4 orthographic(float half, float n, float f) {
-    Mat4 m;
-    m.at(0, 0) = 1.0f / half;
-    m.at(1, 1) = -1.0f / half;
-    m.at(2, 2) = -1.0f / (f - n);
-    m.at(3, 2) = -n / (f - n);
-    return m;
-}
 
 Mat4 placed(Vec3 t, float scale = 1.0f) {
     Mat4 m;

@@ -7,49 +7,18 @@
 #include <vector>
 
 #include "zuv_shadow/volumes.hpp"
+#include "test_matrices.hpp"
 
 namespace {
 
 using namespace zuv_shadow;
+using zuv_shadow::testing::PI;
+using zuv_shadow::testing::mul;
+using zuv_shadow::testing::perspective;
+using zuv_shadow::testing::orthographic;
+using zuv_shadow::testing::translation;
 using zuv_gamesys::ShadowDebug;
 
-constexpr float PI = 3.14159265f;
-
-Vec4 mul(const Mat4& m, Vec4 p) {
-    return {m.at(0, 0) * p.x + m.at(1, 0) * p.y + m.at(2, 0) * p.z + m.at(3, 0) * p.w,
-            m.at(0, 1) * p.x + m.at(1, 1) * p.y + m.at(2, 1) * p.z + m.at(3, 1) * p.w,
-            m.at(0, 2) * p.x + m.at(1, 2) * p.y + m.at(2, 2) * p.z + m.at(3, 2) * p.w,
-            m.at(0, 3) * p.x + m.at(1, 3) * p.y + m.at(2, 3) * p.z + m.at(3, 3) * p.w};
-}
-
-Mat4 perspective(float fovy_degrees, float aspect, float n, float f) {
-    const float t = 1.0f / std::tan(fovy_degrees * PI / 360.0f);
-    Mat4 m;
-    m.m = {};
-    m.at(0, 0) = t / aspect;
-    m.at(1, 1) = -t;
-    m.at(2, 2) = f / (n - f);
-    m.at(2, 3) = -1.0f;
-    m.at(3, 2) = n * f / (n - f);
-    return m;
-}
-
-Mat4 orthographic(float half, float n, float f) {
-    Mat4 m;
-    m.at(0, 0) = 1.0f / half;
-    m.at(1, 1) = -1.0f / half;
-    m.at(2, 2) = -1.0f / (f - n);
-    m.at(3, 2) = -n / (f - n);
-    return m;
-}
-
-Mat4 translation(Vec3 t) {
-    Mat4 m;
-    m.at(3, 0) = t.x;
-    m.at(3, 1) = t.y;
-    m.at(3, 2) = t.z;
-    return m;
-}
 
 // ---- pool ranges ------------------------------------------------------------
 

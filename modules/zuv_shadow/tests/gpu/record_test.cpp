@@ -12,53 +12,20 @@
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_shadow/caster_cache.hpp"
 #include "zuv_shadow/volumes.hpp"
+#include "test_matrices.hpp"
 
 namespace {
 
 using namespace zuv_shadow;
+using zuv_shadow::testing::PI;
+using zuv_shadow::testing::mul;
+using zuv_shadow::testing::perspective;
+using zuv_shadow::testing::translation;
+using zuv_shadow::testing::look_at;
 using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
 
-constexpr float PI = 3.14159265f;
 constexpr std::uint64_t kCubeKey = 0x5EED;
-
-Mat4 translation(Vec3 t) {
-    Mat4 m;
-    m.at(3, 0) = t.x;
-    m.at(3, 1) = t.y;
-    m.at(3, 2) = t.z;
-    return m;
-}
-
-Mat4 perspective(float fovy_degrees, float aspect, float n, float f) {
-    const float t = 1.0f / std::tan(fovy_degrees * PI / 360.0f);
-    Mat4 m;
-    m.m = {};
-    m.at(0, 0) = t / aspect;
-    m.at(1, 1) = -t;
-    m.at(2, 2) = f / (n - f);
-    m.at(2, 3) = -1.0f;
-    m.at(3, 2) = n * f / (n - f);
-    return m;
-}
-
-Mat4 look_at(Vec3 eye, Vec3 target) {
-    const Vec3 f = zuv_base::normalize(target - eye);
-    const Vec3 s = zuv_base::normalize(zuv_base::cross(f, {0, 1, 0}));
-    const Vec3 u = zuv_base::cross(s, f);
-    Mat4 m;
-    m.at(0, 0) = s.x, m.at(1, 0) = s.y, m.at(2, 0) = s.z, m.at(3, 0) = -zuv_base::dot(s, eye);
-    m.at(0, 1) = u.x, m.at(1, 1) = u.y, m.at(2, 1) = u.z, m.at(3, 1) = -zuv_base::dot(u, eye);
-    m.at(0, 2) = -f.x, m.at(1, 2) = -f.y, m.at(2, 2) = -f.z, m.at(3, 2) = zuv_base::dot(f, eye);
-    return m;
-}
-
-Vec4 mul(const Mat4& m, Vec4 p) {
-    return {m.at(0, 0) * p.x + m.at(1, 0) * p.y + m.at(2, 0) * p.z + m.at(3, 0) * p.w,
-            m.at(0, 1) * p.x + m.at(1, 1) * p.y + m.at(2, 1) * p.z + m.at(3, 1) * p.w,
-            m.at(0, 2) * p.x + m.at(1, 2) * p.y + m.at(2, 2) * p.z + m.at(3, 2) * p.w,
-            m.at(0, 3) * p.x + m.at(1, 3) * p.y + m.at(2, 3) * p.z + m.at(3, 3) * p.w};
-}
 
 // Position, normal, uv: the 8-float layout of the engine's mesh vertices.
 void push_vertex(std::vector<float>& out, Vec3 p, Vec3 n) {
