@@ -50,22 +50,7 @@ class PostRenderTest : public RendererWorldTest {
         spawn_camera(world_, {0, 0, 5}, {0, 0, 0}, {0.1f, 0.2f, 0.3f, 1.0f});
     }
 
-
-    Pixels render(std::uint32_t w = 96, std::uint32_t h = 64) {
-        renderer_->prepare_frame(gfx(), world_);
-        Pixels out;
-        auto target = create_offscreen_target(gfx(), w, h);
-        EXPECT_TRUE(target) << target.error().text();
-        if (!target) return out;
-        auto drawn = render_offscreen(gfx(), *renderer_, ++frame_, *target, camera(w, h), world_);
-        EXPECT_TRUE(drawn) << drawn.error().text();
-        auto pixels = read_back_rgba8(gfx(), target->image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        if (pixels) out = {std::move(*pixels), w, h};
-        destroy_offscreen_target(gfx(), *target);
-        return out;
-    }
-
+    Pixels render(std::uint32_t w = 96, std::uint32_t h = 64) { return render_pixels(camera(w, h), w, h); }
     Entity spawn_volume(const PostVolume& volume, Mat4 world = {}) {
         Entity e = world_.spawn();
         world_.insert(e, volume);
@@ -82,7 +67,6 @@ class PostRenderTest : public RendererWorldTest {
         return v;
     }
 
-    std::uint64_t frame_ = 0;
 };
 
 TEST_F(PostRenderTest, OneStopOfExposureDoublesTheLinearValue) {

@@ -31,33 +31,6 @@ class RendererTest : public zuv_graphics::testing::GpuTest {
     RendererTest() { check_allocations_ = false; }
 };
 
-// A fresh renderer and world for every test; the renderer is released before
-// the check that no GPU allocation is left behind.
-class RendererWorldTest : public zuv_graphics::testing::GpuTest {
-  protected:
-    void SetUp() override {
-        GpuTest::SetUp();
-        if (HasFatalFailure()) return;
-        auto made = Renderer::create(gfx());
-        ASSERT_TRUE(made) << made.error().text();
-        renderer_ = std::move(*made);
-    }
-    void TearDown() override {
-        if (renderer_ && gfx_) renderer_->destroy(gfx());
-        GpuTest::TearDown();
-    }
-
-    // The view through the world's active camera.
-    CameraView camera(std::uint32_t w, std::uint32_t h) {
-        auto view = active_camera_view(world_, float(w) / float(h));
-        EXPECT_TRUE(view);
-        return view.value_or(CameraView{});
-    }
-
-    std::unique_ptr<Renderer> renderer_;
-    World world_;
-};
-
 // A world-to-camera pose as the entity's world matrix.
 inline Mat4 camera_pose(Vec3 eye, Vec3 target) {
     return zuv_base::inverse(look_at(eye, target, {0, 1, 0}));
@@ -120,6 +93,51 @@ struct Pixels {
         if (!(x >= 0 && y >= 0 && x < float(width) && y < float(height))) return {-1, -1, -1, -1};
         return at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
     }
+};
+
+// A fresh renderer and world for every test; the renderer is released before
+// the check that no GPU allocation is left behind.
+class RendererWorldTest : public zuv_graphics::testing::GpuTest {
+  protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        if (HasFatalFailure()) return;
+        auto made = Renderer::create(gfx());
+        ASSERT_TRUE(made) << made.error().text();
+        renderer_ = std::move(*made);
+    }
+    void TearDown() override {
+        if (renderer_ && gfx_) renderer_->destroy(gfx());
+        GpuTest::TearDown();
+    }
+
+    // The view through the world's active camera.
+    CameraView camera(std::uint32_t w, std::uint32_t h) {
+        auto view = active_camera_view(world_, float(w) / float(h));
+        EXPECT_TRUE(view);
+        return view.value_or(CameraView{});
+    }
+
+    // Prepares a frame and renders `view` into a new offscreen target of
+    // the given size; its pixels.
+    Pixels render_pixels(const CameraView& view, std::uint32_t w, std::uint32_t h) {
+        renderer_->prepare_frame(gfx(), world_);
+        Pixels out;
+        auto target = create_offscreen_target(gfx(), w, h);
+        EXPECT_TRUE(target) << target.error().text();
+        if (!target) return out;
+        auto drawn = render_offscreen(gfx(), *renderer_, ++frame_, *target, view, world_);
+        EXPECT_TRUE(drawn) << drawn.error().text();
+        auto pixels = read_back_rgba8(gfx(), target->image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        if (pixels) out = {std::move(*pixels), w, h};
+        destroy_offscreen_target(gfx(), *target);
+        return out;
+    }
+
+    std::unique_ptr<Renderer> renderer_;
+    World world_;
+    std::uint64_t frame_ = 0;
 };
 
 }  // namespace zuv_render::testing

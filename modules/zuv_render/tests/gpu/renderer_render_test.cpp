@@ -15,24 +15,9 @@ using zuv_gamesys::BuiltinMesh;
 
 class RenderTest : public RendererWorldTest {
   protected:
-
-
     Pixels render(const CameraView& view, std::uint32_t w = 160, std::uint32_t h = 90) {
-        renderer_->prepare_frame(gfx(), world_);
-        Pixels out;
-        auto target = create_offscreen_target(gfx(), w, h);
-        EXPECT_TRUE(target) << target.error().text();
-        if (!target) return out;
-        auto drawn = render_offscreen(gfx(), *renderer_, ++frame_, *target, view, world_);
-        EXPECT_TRUE(drawn) << drawn.error().text();
-        auto pixels = read_back_rgba8(gfx(), target->image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        if (pixels) out = {std::move(*pixels), w, h};
-        destroy_offscreen_target(gfx(), *target);
-        return out;
+        return render_pixels(view, w, h);
     }
-
-    std::uint64_t frame_ = 0;
 };
 
 TEST_F(RenderTest, PipelinesAreMadeOncePerFormat) {

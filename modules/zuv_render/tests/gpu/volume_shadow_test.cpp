@@ -31,29 +31,16 @@ class VolumeShadowTest : public RendererWorldTest {
     }
 
     Pixels render(std::uint32_t w = 160, std::uint32_t h = 120) {
-        renderer_->prepare_frame(gfx(), world_);
-        Pixels out;
         auto view = active_camera_view(world_, float(w) / float(h));
         EXPECT_TRUE(view);
-        if (!view) return out;
+        if (!view) return {};
         view_ = *view;
-        auto target = create_offscreen_target(gfx(), w, h);
-        EXPECT_TRUE(target) << target.error().text();
-        if (!target) return out;
-        auto drawn = render_offscreen(gfx(), *renderer_, ++frame_, *target, view_, world_);
-        EXPECT_TRUE(drawn) << drawn.error().text();
-        auto pixels = read_back_rgba8(gfx(), target->image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        if (pixels) out = {std::move(*pixels), w, h};
-        destroy_offscreen_target(gfx(), *target);
-        return out;
+        return render_pixels(view_, w, h);
     }
-
     static int brightness(std::array<int, 4> p) { return p[0] + p[1] + p[2]; }
 
     static constexpr Vec3 kLight{0.15f, -1.0f, 0.1f};
     CameraView view_;
-    std::uint64_t frame_ = 0;
 };
 
 TEST_F(VolumeShadowTest, FrameWithoutVolumeLightsMakesNothing) {
