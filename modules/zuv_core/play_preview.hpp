@@ -7,6 +7,9 @@
 
 #include <optional>
 
+#include "zuv_core/app.hpp"
+#include "zuv_core/time.hpp"
+
 namespace zuv_core {
 
 struct PlayPreviewFlags {
@@ -33,5 +36,32 @@ struct PlayPreviewFlags {
     }
     bool operator==(const PlayPreviewFlags&) const = default;
 };
+
+// The two systems of such a feature, over its flags resource `Flags`, the
+// per-entity state component `State` it drops on a mode change, and its
+// step function. The play step takes the scaled frame time, the preview the
+// raw one; the preview does nothing in a frame the play system ran in.
+template <typename Flags, typename State, void (*Step)(zuv_ecs::World&, float)>
+void run_play_step(App& app) {
+    zuv_ecs::World& world = app.world;
+    bool clear = false;
+    if (auto flags = world.get_resource_mut<Flags>()) clear = flags->enter_play();
+    if (clear) {
+        for (zuv_ecs::Entity e : world.query<State>()) world.remove<State>(e);
+    }
+    Step(world, world.resource<Time>()->delta);
+}
+
+template <typename Flags, typename State, void (*Step)(zuv_ecs::World&, float)>
+void run_preview_step(App& app) {
+    zuv_ecs::World& world = app.world;
+    std::optional<bool> clear;
+    if (auto flags = world.get_resource_mut<Flags>()) clear = flags->enter_preview();
+    if (!clear) return;
+    if (*clear) {
+        for (zuv_ecs::Entity e : world.query<State>()) world.remove<State>(e);
+    }
+    Step(world, world.resource<Time>()->raw_delta);
+}
 
 }  // namespace zuv_core

@@ -207,24 +207,9 @@ void clear_fog_states(World& world) {
     for (Entity e : world.query<FogState>()) world.remove<FogState>(e);
 }
 
-void fog(zuv_core::App& app) {
-    World& world = app.world;
-    bool clear = false;
-    if (auto flags = world.get_resource_mut<FogRunFlags>()) clear = flags->enter_play();
-    if (clear) clear_fog_states(world);
-    const float dt = world.resource<zuv_core::Time>()->delta;
-    update_fog(world, dt);
-}
+void fog(zuv_core::App& app) { zuv_core::run_play_step<FogRunFlags, FogState, update_fog>(app); }
 
-void fog_preview(zuv_core::App& app) {
-    World& world = app.world;
-    std::optional<bool> clear;
-    if (auto flags = world.get_resource_mut<FogRunFlags>()) clear = flags->enter_preview();
-    if (!clear) return;
-    if (*clear) clear_fog_states(world);
-    const float dt = world.resource<zuv_core::Time>()->raw_delta;
-    update_fog(world, dt);
-}
+void fog_preview(zuv_core::App& app) { zuv_core::run_preview_step<FogRunFlags, FogState, update_fog>(app); }
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(FogRunFlags{});

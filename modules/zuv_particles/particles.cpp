@@ -181,24 +181,9 @@ void clear_particle_states(World& world) {
     for (Entity e : world.query<ParticleState>()) world.remove<ParticleState>(e);
 }
 
-void particles(zuv_core::App& app) {
-    World& world = app.world;
-    bool clear = false;
-    if (auto playback = world.get_resource_mut<ParticlePlayback>()) clear = playback->enter_play();
-    if (clear) clear_particle_states(world);
-    const float dt = world.resource<zuv_core::Time>()->delta;
-    step_particles(world, dt);
-}
+void particles(zuv_core::App& app) { zuv_core::run_play_step<ParticlePlayback, ParticleState, step_particles>(app); }
 
-void particles_preview(zuv_core::App& app) {
-    World& world = app.world;
-    std::optional<bool> clear;
-    if (auto playback = world.get_resource_mut<ParticlePlayback>()) clear = playback->enter_preview();
-    if (!clear) return;
-    if (*clear) clear_particle_states(world);
-    const float dt = world.resource<zuv_core::Time>()->raw_delta;
-    step_particles(world, dt);
-}
+void particles_preview(zuv_core::App& app) { zuv_core::run_preview_step<ParticlePlayback, ParticleState, step_particles>(app); }
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(ParticlePlayback{});
