@@ -29,6 +29,32 @@ VkBufferUsageFlags mesh_index_usage(bool ray_tracing) {
     return usage;
 }
 
+std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
+                                           std::uint32_t mesh_indices, bool whole) {
+    if (whole) return mesh_indices == 0 ? std::nullopt : std::optional<IndexRange>(IndexRange{mesh_indices, 0});
+    const std::uint32_t count = index_count.value_or(mesh_indices);
+    if (first > mesh_indices || count > mesh_indices - first || count == 0) return std::nullopt;
+    return IndexRange{count, first};
+}
+
+DrawMesh Renderer::find_draw_mesh(const MeshKey& key, const ProjectResources* project) const {
+    if (const auto* b = std::get_if<BuiltinKey>(&key)) {
+        auto found = shape_meshes.find(b->kind);
+        return {found == shape_meshes.end() ? nullptr : &found->second, false};
+    }
+    if (const auto* imported = std::get_if<ImportedKey>(&key)) {
+        if (!project) return {};
+        const auto* loaded = imported_models.find_loaded(*project, imported->path);
+        return {loaded ? &loaded->mesh : nullptr, false};
+    }
+    if (const auto* d = std::get_if<DeformedKey>(&key)) {
+        auto found = deformed_meshes.find(d->entity);
+        if (found == deformed_meshes.end()) return {};
+        return {&found->second.mesh, found->second.coloured};
+    }
+    return {};  // water
+}
+
 Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices, std::uint32_t vertex_count,
                             std::span<const std::uint32_t> indices, std::string_view label, bool ray_tracing) {
     GpuMesh mesh;

@@ -149,6 +149,25 @@ struct GpuTexture {
     VkDescriptorSet set = VK_NULL_HANDLE;
 };
 
+// The GPU mesh a draw item names; `coloured` marks a deformed mesh holding
+// terrain-layout vertices (drawn whole, with the terrain pipelines).
+struct DrawMesh {
+    const GpuMesh* mesh = nullptr;
+    bool coloured = false;
+};
+
+// The indices one draw covers.
+struct IndexRange {
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;
+};
+
+// The range of an item's `index_count` (none: to the end) from `first`, or
+// the whole mesh when `whole`; none when it is empty or reaches past the
+// mesh's indices.
+std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
+                                           std::uint32_t mesh_indices, bool whole);
+
 class Renderer {
   public:
     static Result<std::unique_ptr<Renderer>> create(const Gfx& gfx);
@@ -178,6 +197,11 @@ class Renderer {
 
     // A new set-1 descriptor set: the image view and the shared sampler.
     Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
+
+    // The mesh of a draw item: a built-in shape, a loaded imported model
+    // (only with a project) or the entity's deformed mesh; none for water
+    // and for whatever is not there. Never loads.
+    DrawMesh find_draw_mesh(const MeshKey& key, const ProjectResources* project) const;
 
     // The loaded imported model of a project path, or none. Never loads.
     const LoadedModel* model_for_path(const ProjectResources& resources, std::string_view path) const;

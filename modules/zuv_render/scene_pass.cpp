@@ -32,20 +32,6 @@ Vec4 linear_clear(Vec4 c) { return {srgb_to_linear(c.x), srgb_to_linear(c.y), sr
 
 float nearest(float v) { return std::round(v); }  // halves away from zero
 
-struct DrawRange {
-    std::uint32_t count = 0;
-    std::uint32_t first = 0;
-};
-
-// The index range of a draw, or none when it would read past the mesh's
-// indices.
-std::optional<DrawRange> checked_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
-                                       std::uint32_t mesh_indices) {
-    const std::uint32_t count = index_count.value_or(mesh_indices);
-    if (first > mesh_indices || count > mesh_indices - first || count == 0) return std::nullopt;
-    return DrawRange{count, first};
-}
-
 VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout, VkAttachmentLoadOp load,
                                      VkAttachmentStoreOp store) {
     auto a = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
@@ -264,26 +250,6 @@ struct BatchContext {
     const Buffer* instance_buffer;  // null unless filled this frame
 };
 
-const GpuMesh* find_mesh(const BatchContext& ctx, const MeshKey& key, bool& coloured) {
-    coloured = false;
-    if (const auto* b = std::get_if<BuiltinKey>(&key)) {
-        auto found = ctx.renderer.shape_meshes.find(b->kind);
-        return found == ctx.renderer.shape_meshes.end() ? nullptr : &found->second;
-    }
-    if (const auto* imported = std::get_if<ImportedKey>(&key)) {
-        if (!ctx.project) return nullptr;
-        const auto* loaded = ctx.renderer.imported_models.find_loaded(*ctx.project, imported->path);
-        return loaded ? &loaded->mesh : nullptr;
-    }
-    if (const auto* d = std::get_if<DeformedKey>(&key)) {
-        auto found = ctx.renderer.deformed_meshes.find(d->entity);
-        if (found == ctx.renderer.deformed_meshes.end()) return nullptr;
-        coloured = found->second.coloured;
-        return &found->second.mesh;
-    }
-    return nullptr;
-}
-
 void push(const BatchContext& ctx, const DrawInstance& record) {
     ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout, kPushStages, 0, sizeof(Push), &record);
 }
@@ -314,13 +280,11 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
         return;
     }
 
-    bool coloured = false;
-    const GpuMesh* mesh = find_mesh(ctx, batch.mesh, coloured);
+    const auto [mesh, coloured] = ctx.renderer.find_draw_mesh(batch.mesh, ctx.project);
     if (!mesh) return;
     // A coloured deformed mesh is drawn whole (its index count is the
     // coloured vertices'); other ranges must stay inside the mesh.
-    const auto range = checked_range(coloured ? std::nullopt : batch.index_count, coloured ? 0 : batch.first_index,
-                                     mesh->index_count);
+    const auto range = draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);
     if (!range) return;
 
     const bool wire = ctx.view.wireframe;

@@ -152,24 +152,6 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     return {};
 }
 
-namespace {
-
-struct DrawRange {
-    std::uint32_t count = 0;
-    std::uint32_t first = 0;
-};
-
-// The index range of a draw, or none when it would read past the mesh's
-// indices.
-std::optional<DrawRange> checked_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
-                                       std::uint32_t mesh_indices) {
-    const std::uint32_t count = index_count.value_or(mesh_indices);
-    if (first > mesh_indices || count > mesh_indices - first || count == 0) return std::nullopt;
-    return DrawRange{count, first};
-}
-
-}  // namespace
-
 Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
                                                   const CameraView& view, const World& world) {
     ShadowMapView out;
@@ -247,25 +229,9 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
     };
     use(set.shadow_mesh);
     for (const DrawItem& item : lists.opaque) {
-        const GpuMesh* mesh = nullptr;
-        bool coloured = false;
-        if (std::holds_alternative<WaterKey>(item.mesh)) continue;
-        if (const auto* b = std::get_if<BuiltinKey>(&item.mesh)) {
-            auto found = shape_meshes.find(b->kind);
-            if (found != shape_meshes.end()) mesh = &found->second;
-        } else if (const auto* imported = std::get_if<ImportedKey>(&item.mesh)) {
-            if (!project) continue;
-            if (const auto* loaded = imported_models.find_loaded(*project, imported->path)) mesh = &loaded->mesh;
-        } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
-            auto found = deformed_meshes.find(d->entity);
-            if (found != deformed_meshes.end()) {
-                mesh = &found->second.mesh;
-                coloured = found->second.coloured;
-            }
-        }
+        const auto [mesh, coloured] = find_draw_mesh(item.mesh, project ? &*project : nullptr);
         if (!mesh) continue;
-        const auto range = checked_range(coloured ? std::nullopt : item.index_count, coloured ? 0 : item.first_index,
-                                         mesh->index_count);
+        const auto range = draw_index_range(item.index_count, item.first_index, mesh->index_count, coloured);
         if (!range) continue;
         // Coloured deformed meshes hold terrain-layout vertices.
         use(coloured ? set.shadow_terrain : set.shadow_mesh);

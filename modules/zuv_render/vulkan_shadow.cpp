@@ -427,34 +427,17 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
     const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
     vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 0, 2, sets, 1, &frame_offset);
 
-    auto find_mesh = [&](const MeshKey& key) -> const GpuMesh* {
-        if (const auto* b = std::get_if<BuiltinKey>(&key)) {
-            auto found = r.shape_meshes.find(b->kind);
-            return found == r.shape_meshes.end() ? nullptr : &found->second;
-        }
-        if (const auto* imported = std::get_if<ImportedKey>(&key)) {
-            if (!project) return nullptr;
-            const auto* loaded = r.imported_models.find_loaded(*project, imported->path);
-            return loaded ? &loaded->mesh : nullptr;
-        }
-        if (const auto* d = std::get_if<DeformedKey>(&key)) {
-            auto found = r.deformed_meshes.find(d->entity);
-            return found == r.deformed_meshes.end() ? nullptr : &found->second.mesh;
-        }
-        return nullptr;  // water
-    };
     // As in the scene pass: a range reaching past the mesh's indices draws
     // nothing, and a terrain-shaded (coloured) deformed mesh is drawn whole.
     auto draw = [&](const GpuMesh& mesh, const DrawItem& item, bool whole) -> bool {
-        const std::uint32_t first = whole ? 0 : item.first_index;
-        const std::uint32_t indices = whole ? mesh.index_count : item.index_count.value_or(mesh.index_count);
-        if (first > mesh.index_count || indices > mesh.index_count - first || indices == 0) return false;
+        const auto range = draw_index_range(item.index_count, item.first_index, mesh.index_count, whole);
+        if (!range) return false;
         const VkDeviceSize zero = 0;
         vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
         vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
         const Push push = item.instance();
         vk.CmdPushConstants(cmd, r.pipeline_layout, kPushStages, 0, sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, indices, 1, first, 0, 0);
+        vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
         return true;
     };
 
@@ -463,7 +446,7 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
     vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.mesh);
     for (const DrawItem& item : opaque) {
         if (item.material_kind == MaterialKind::TerrainShaded) continue;
-        const GpuMesh* mesh = find_mesh(item.mesh);
+        const GpuMesh* mesh = r.find_draw_mesh(item.mesh, project).mesh;
         if (!mesh) continue;
         VkDescriptorSet texture_set = r.white_texture_set;
         if (!item.texture.empty()) {
