@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zuv_gamesys/queries.hpp"
+#include "zuv_render/frame_uniforms.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -145,23 +146,8 @@ LightSummary light_summary(const zuv_ecs::World& world) {
         return summary;
     }
 
-    constexpr std::uint8_t DIRECTIONAL = static_cast<std::uint8_t>(LightKind::Directional);
-    const SceneLight* chosen = nullptr;
-    for (const SceneLight& light : lights) {
-        const bool lit = light.color.x > 0.0f || light.color.y > 0.0f || light.color.z > 0.0f;
-        if (light.kind == DIRECTIONAL && light.casts_shadow && lit) {
-            chosen = &light;
-            break;
-        }
-    }
-    if (!chosen) {
-        for (const SceneLight& light : lights) {
-            if (light.kind == DIRECTIONAL) {
-                chosen = &light;
-                break;
-            }
-        }
-    }
+    const std::optional<std::size_t> sun = choose_sun(lights);
+    const SceneLight* chosen = sun ? &lights[*sun] : nullptr;
     if (!chosen) {
         summary.color = {0.0f, 0.0f, 0.0f};
         return summary;

@@ -7,6 +7,7 @@
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_gamesys/shadow.hpp"
+#include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/scene_lights.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_toml/parser.hpp"
@@ -20,7 +21,6 @@ using zuv_render::SceneLight;
 
 constexpr float TWO_PI = 6.2831855f;
 constexpr double DAY_SECONDS = 86400.0;
-constexpr std::uint8_t DIRECTIONAL = static_cast<std::uint8_t>(zuv_gamesys::LightKind::Directional);
 constexpr Vec3 WHITE{1.0f, 1.0f, 1.0f};
 constexpr Vec3 DEFAULT_SUN_COLOR{1.05f, 1.05f, 1.05f};
 
@@ -97,22 +97,8 @@ Vec3 time_sun_direction(float t) {
 Sun choose_sun(std::span<const SceneLight> lights, Vec3 time_sun) {
     if (lights.empty()) return {-zuv_render::DEFAULT_MAIN_LIGHT_DIRECTION, DEFAULT_SUN_COLOR};
 
-    const SceneLight* chosen = nullptr;
-    for (const SceneLight& light : lights) {
-        const bool lit = light.color.x > 0.0f || light.color.y > 0.0f || light.color.z > 0.0f;
-        if (light.kind == DIRECTIONAL && light.casts_shadow != 0 && lit) {
-            chosen = &light;
-            break;
-        }
-    }
-    if (!chosen) {
-        for (const SceneLight& light : lights) {
-            if (light.kind == DIRECTIONAL) {
-                chosen = &light;
-                break;
-            }
-        }
-    }
+    const std::optional<std::size_t> sun = zuv_render::choose_sun(lights);
+    const SceneLight* chosen = sun ? &lights[*sun] : nullptr;
     if (!chosen || !(zuv_base::dot(chosen->color, chosen->color) > 0.0f)) return {time_sun, WHITE};
 
     const Vec3 toward = -chosen->direction;
