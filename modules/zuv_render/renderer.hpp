@@ -168,6 +168,16 @@ struct IndexRange {
 std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
                                            std::uint32_t mesh_indices, bool whole);
 
+// What every step of one view reads of the world, gathered once per view:
+// the project's resources, the draw lists (fog puffs and particles
+// included) and the view's frame record.
+struct ViewInputs {
+    std::optional<ProjectResources> project;
+    DrawLists lists;
+    Frame frame;
+    const ProjectResources* resources() const { return project ? &*project : nullptr; }
+};
+
 class Renderer {
   public:
     static Result<std::unique_ptr<Renderer>> create(const Gfx& gfx);
@@ -187,10 +197,14 @@ class Renderer {
     Result<void> render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                              const ViewTarget& target, const CameraView& view, const World& world);
 
+    // The world's part of a view, for the steps below.
+    ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
+
     // The scene pass of one view; the index of the SceneTargets it drew with.
+    // It may mark water items of `inputs` for ray-traced lighting.
     Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
                                           const ViewTarget& target, const CameraView& view, const World& world,
-                                          bool keep_depth, const ShadowMapView& shadow);
+                                          bool keep_depth, const ShadowMapView& shadow, ViewInputs& inputs);
 
     // The built-in pipelines of a colour format, made on first use.
     Result<const ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
@@ -218,7 +232,7 @@ class Renderer {
     // volume_result.
     Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                                        std::uint32_t slot, const ViewTarget& target, const CameraView& view,
-                                       const World& world);
+                                       const World& world, const ViewInputs& inputs);
     // Releases the shadow-volume state and the pre-pass pipelines.
     void destroy_volume_shadows(const Gfx& gfx);
 
@@ -230,6 +244,7 @@ class Renderer {
     // the view's target.
     Result<void> record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot, const ViewTarget& target,
                                   const CameraView& view, const World& world, zuv_post::PostPlan& plan,
+                                  ViewInputs& inputs,
                                   const ShadowMapView& shadow);
     void destroy_post(const Gfx& gfx);
 
@@ -347,7 +362,7 @@ class Renderer {
     void prepare_project_files(const Gfx& gfx, World& world);
 
     Result<ShadowMapView> record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                            const CameraView& view, const World& world);
+                                            const CameraView& view, const World& world, const ViewInputs& inputs);
 };
 
 // Usage bits of mesh vertex and index buffers.

@@ -8,7 +8,6 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/terrain.hpp"
-#include "zuv_render/effect_samples.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/picking.hpp"
 #include "zuv_render/ray_water.hpp"
@@ -351,7 +350,8 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
 Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
                                                 const ViewTarget& target, const CameraView& view,
-                                                const World& world, bool keep_depth, const ShadowMapView& shadow) {
+                                                const World& world, bool keep_depth, const ShadowMapView& shadow,
+                                                ViewInputs& inputs) {
     const auto& vk = gfx.vk;
     // 1-3. Pipelines of the format.
     auto made = scene_pipelines(gfx, target.format);
@@ -361,14 +361,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     ensure_grass_pipelines(gfx, world, target.format);
 
     // 4. Draw lists.
-    std::optional<ProjectResources> project;
-    if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
-    DrawSources sources;
-    sources.resources = project ? &*project : nullptr;
-    sources.models = &imported_models;
-    const EffectSamples effects = gather_effect_samples(world);
-    effects.attach(sources);
-    DrawLists lists = collect_draws(world, view, sources);
+    DrawLists& lists = inputs.lists;
     const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
 
     // 5. Targets.
@@ -418,7 +411,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
 
     // 9, 12. The view's frame uniforms.
-    Frame frame = build_frame_uniforms(world, view);
+    Frame frame = inputs.frame;
     frame.ray_flags.y = gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
     if (shadow.drawn) {
         frame.shadow_view_proj = shadow.light_view_proj;
@@ -510,7 +503,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
 
     // 19. Opaque batches.
-    BatchContext ctx{gfx, cmd, view, pipelines, *this, project ? &*project : nullptr, target.format, instances,
+    BatchContext ctx{gfx, cmd, view, pipelines, *this, inputs.resources(), target.format, instances,
                      instance_buffer};
     VkPipeline memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : opaque.batches) record_batch(ctx, batch, memo);

@@ -11,6 +11,7 @@
 
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
+#include "zuv_render/effect_samples.hpp"
 #include "zuv_render/matrix_ops.hpp"
 
 namespace zuv_render {
@@ -132,9 +133,11 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
         gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
     }
 
+    ViewInputs inputs = gather_view_inputs(world, view);
+
     ShadowMapView shadow;
     if (view.lighting) {
-        auto drawn = record_shadow_map(gfx, cmd, slot, view, world);
+        auto drawn = record_shadow_map(gfx, cmd, slot, view, world, inputs);
         if (!drawn) return std::unexpected(std::move(drawn.error()));
         shadow = *drawn;
     }
@@ -142,18 +145,32 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     // A view without volumes must never see another view's mask.
     volume_result.reset();
     if (view.lighting && shadow_volumes && volume_prepass_pipelines) {
-        auto volumes = record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world);
+        auto volumes = record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world, inputs);
         if (!volumes) return volumes;
     }
 
-    if (plan) return record_post_view(gfx, cmd, slot, target, view, world, *plan, shadow);
-    auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow);
+    if (plan) return record_post_view(gfx, cmd, slot, target, view, world, *plan, inputs, shadow);
+    auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow, inputs);
     if (!pass) return std::unexpected(std::move(pass.error()));
     return {};
 }
 
+ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& view) const {
+    ViewInputs inputs;
+    if (auto held = world.get_resource<zuv_resource::Resources>()) inputs.project = held->resources;
+    DrawSources sources;
+    sources.resources = inputs.resources();
+    sources.models = &imported_models;
+    const EffectSamples effects = gather_effect_samples(world);
+    effects.attach(sources);
+    inputs.lists = collect_draws(world, view, sources);
+    inputs.frame = build_frame_uniforms(world, view);
+    return inputs;
+}
+
 Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                                  const CameraView& view, const World& world) {
+                                                  const CameraView& view, const World& world,
+                                                  const ViewInputs& inputs) {
     ShadowMapView out;
     if (!world.storage<zuv_gamesys::Light>()) return out;
     const std::vector<SceneLight> lights = collect_lights(world, zuv_gamesys::active_shadow_settings(world));
@@ -176,7 +193,7 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
                          VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
                          VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
 
-    Frame frame = build_frame_uniforms(world, view);
+    Frame frame = inputs.frame;
     frame.view_proj = light_view_proj;
     const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
     frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
@@ -185,12 +202,7 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
     if (!pipelines) return std::unexpected(std::move(pipelines.error()));
     const ScenePipelines& set = **pipelines;
 
-    std::optional<ProjectResources> project;
-    if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
-    DrawSources sources;
-    sources.resources = project ? &*project : nullptr;
-    sources.models = &imported_models;
-    const DrawLists lists = collect_draws(world, view, sources);
+    const DrawLists& lists = inputs.lists;
 
     auto ci = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
     ci.imageView = maps.compatibility.view;
@@ -229,7 +241,7 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
     };
     use(set.shadow_mesh);
     for (const DrawItem& item : lists.opaque) {
-        const auto [mesh, coloured] = find_draw_mesh(item.mesh, project ? &*project : nullptr);
+        const auto [mesh, coloured] = find_draw_mesh(item.mesh, inputs.resources());
         if (!mesh) continue;
         const auto range = draw_index_range(item.index_count, item.first_index, mesh->index_count, coloured);
         if (!range) continue;

@@ -254,7 +254,8 @@ bool reads_depth(std::string_view entry) {
 
 Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
                                         const ViewTarget& target, const CameraView& view, const World& world,
-                                        zuv_post::PostPlan& plan, const ShadowMapView& shadow) {
+                                        zuv_post::PostPlan& plan, ViewInputs& inputs,
+                                        const ShadowMapView& shadow) {
     const auto& vk = gfx.vk;
 
     // 1. The post renderer, for the scene's sample count.
@@ -292,7 +293,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     scene_target.width = target.width;
     scene_target.height = target.height;
     scene_target.format = kPostFormat;
-    auto drawn = record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow);
+    auto drawn = record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
     if (!drawn) return std::unexpected(std::move(drawn.error()));
     const SceneTargets& scene = scene_targets[*drawn];
 

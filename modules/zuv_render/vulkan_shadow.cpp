@@ -366,7 +366,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
 
 Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                                              std::uint32_t slot, const ViewTarget& target, const CameraView& view,
-                                             const World& world) {
+                                             const World& world, const ViewInputs& inputs) {
     if (!shadow_volumes || !volume_prepass_pipelines) return {};
     // 1. Lights.
     const SunChoice sun = pick_sun_light(world);
@@ -382,20 +382,15 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
     desc.frame_index = frame_index;
 
     // 5. The receivers the pre-pass draws.
-    std::optional<ProjectResources> project;
-    if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
-    DrawSources sources;
-    sources.resources = project ? &*project : nullptr;
-    sources.models = &imported_models;
-    const DrawLists lists = collect_draws(world, view, sources);
+    const DrawLists& lists = inputs.lists;
     VolumePrepassDrawer drawer{gfx,
                                *this,
-                               build_frame_uniforms(world, view),
+                               inputs.frame,
                                static_cast<std::uint32_t>(kVolumeFrameBase + slot * kFrameSlotStride),
                                *volume_prepass_pipelines,
                                lists.opaque,
                                lists.terrain,
-                               project ? &*project : nullptr};
+                               inputs.resources()};
     const zuv_shadow::PrepassDrawer prepass = [&drawer](VkCommandBuffer c, const Mat4& m) { return drawer(c, m); };
 
     // 6-8. The state and the casters are out of the renderer for the call.

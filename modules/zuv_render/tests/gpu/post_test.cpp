@@ -282,7 +282,8 @@ TEST_F(PostRenderTest, PlansTheRecorderRefuse) {
         c.change(plan);
         Result<void> recorded;
         auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
-            recorded = renderer_->record_post_view(gfx(), cmd, 0, target->target(), view, world_, plan, {});
+            ViewInputs inputs = renderer_->gather_view_inputs(world_, view);
+            recorded = renderer_->record_post_view(gfx(), cmd, 0, target->target(), view, world_, plan, inputs, {});
         });
         ASSERT_TRUE(submitted) << submitted.error().text();
         ASSERT_FALSE(recorded) << c.name;
