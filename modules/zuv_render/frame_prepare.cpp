@@ -17,7 +17,7 @@ using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
 
 void Renderer::prepare_frame(const Gfx& gfx, World& world) {
-    prepare_water_ray(world);
+    prepare_water_ray(gfx, world);
     prepare_terrain_meshes(gfx, world);
     prepare_grass_heights(gfx, world);
     release_old_retired_meshes(gfx);

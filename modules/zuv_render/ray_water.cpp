@@ -151,7 +151,13 @@ zuv_base::Result<Image> create_water_radiance_image(const Gfx& gfx, std::uint32_
 
 // ---- frame preparation ----
 
-void Renderer::prepare_water_ray(const World& world) {
+void Renderer::prepare_water_ray(const Gfx& gfx, const World& world) {
+    // Only the ray paths read the description; a device with neither skips
+    // walking every model and terrain each frame.
+    if (ray_pipeline_absent && !gfx.ray_query) {
+        water_ray.reset();
+        return;
+    }
     water_ray = zuv_radiance::collect_water_ray(world, zuv_base::Vec4{0, 0, 0, 0});
 }
 

@@ -250,7 +250,7 @@ class Renderer {
 
     // ---- ray-traced water (ray_water.cpp) ----
     // Steps 1, 6 and 7 of the frame preparation.
-    void prepare_water_ray(const World& world);
+    void prepare_water_ray(const Gfx& gfx, const World& world);
     void prepare_ray_scene(const Gfx& gfx, const World& world);
     void prepare_water_ray_buffers(const Gfx& gfx);
     void release_water_ray_buffers(const Gfx& gfx);
