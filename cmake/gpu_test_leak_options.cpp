@@ -2,4 +2,6 @@
 // loader unloads when the instance goes; no suppression by name can match
 // an unloaded module, so leak detection is off for this program only. The
 // rest of AddressSanitizer stays on.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}

@@ -62,7 +62,8 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
             auto text = value(arg);
             if (!text) return std::unexpected(text.error());
             auto count = parse_count(*text);
-            if (!count) return zuv_base::fail("--frames needs a positive whole number, got `{}`", *text);
+            if (!count)
+                return zuv_base::fail("--frames needs a positive whole number, got `{}`", *text);
             options.frames = *count;
         } else if (arg == "--size") {
             auto text = value(arg);
@@ -71,7 +72,8 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
             auto w = x == std::string_view::npos ? std::nullopt : parse_count(text->substr(0, x));
             auto h = x == std::string_view::npos ? std::nullopt : parse_count(text->substr(x + 1));
             if (!w || !h || *w > 16384 || *h > 16384) {
-                return zuv_base::fail("--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `{}`", *text);
+                return zuv_base::fail("--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `{}`",
+                                      *text);
             }
             options.width = *w;
             options.height = *h;

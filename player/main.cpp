@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) executable = std::filesystem::absolute(argv[0]);
-    auto folder = zuv_player::find_game_folder(options->project, executable,
-                                               std::filesystem::current_path());
+    auto folder =
+        zuv_player::find_game_folder(options->project, executable, std::filesystem::current_path());
     if (!folder) {
         fmt::print(stderr,
                    "zuv-player: no game found: none of the folder given, \"game\" beside the "

@@ -57,7 +57,9 @@ zuv_base::Result<zuv_render::CameraView> game_camera(const zuv_core::App& app, f
 
 zuv_base::Result<Game> open_game(const std::filesystem::path& folder) {
     auto project = zuv_resource::Project::load(folder);
-    if (!project) return std::unexpected(std::move(project.error()).with_context("opening {}", folder.string()));
+    if (!project)
+        return std::unexpected(
+            std::move(project.error()).with_context("opening {}", folder.string()));
 
     Game game{std::move(*project), std::make_unique<zuv_core::App>()};
     zuv_core::App& app = *game.app;
@@ -73,7 +75,8 @@ zuv_base::Result<Game> open_game(const std::filesystem::path& folder) {
     if (!scene) return std::unexpected(std::move(scene.error()));
     auto spawned = zuv_gamesys::scene_file::spawn(app.world, *scene);
     if (!spawned) {
-        return std::unexpected(std::move(spawned.error()).with_context("loading scene `{}`", main_scene));
+        return std::unexpected(
+            std::move(spawned.error()).with_context("loading scene `{}`", main_scene));
     }
     zuv_base::log_info("zuv_player", "{}: {} entities from {}", game.project.config.project.title,
                        spawned->size(), main_scene);
@@ -98,7 +101,8 @@ HeadlessSession::HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint
 
 HeadlessSession::~HeadlessSession() = default;
 
-zuv_base::Result<std::unique_ptr<HeadlessSession>> HeadlessSession::create(Game& game, std::uint32_t width,
+zuv_base::Result<std::unique_ptr<HeadlessSession>> HeadlessSession::create(Game& game,
+                                                                           std::uint32_t width,
                                                                            std::uint32_t height) {
     auto gpu = std::make_unique<Gpu>();
     auto gfx = Gfx::create(std::nullopt, game.project.config.project.title);
@@ -110,7 +114,8 @@ zuv_base::Result<std::unique_ptr<HeadlessSession>> HeadlessSession::create(Game&
     auto target = zuv_render::create_offscreen_target(*gpu->gfx, width, height);
     if (!target) return std::unexpected(std::move(target.error()));
     gpu->target = std::move(*target);
-    return std::unique_ptr<HeadlessSession>(new HeadlessSession(game, std::move(gpu), width, height));
+    return std::unique_ptr<HeadlessSession>(
+        new HeadlessSession(game, std::move(gpu), width, height));
 }
 
 zuv_base::Result<void> HeadlessSession::frame() {
@@ -120,9 +125,10 @@ zuv_base::Result<void> HeadlessSession::frame() {
     gpu_->renderer->prepare_frame(*gpu_->gfx, app.world);
     auto view = game_camera(app, static_cast<float>(width_) / static_cast<float>(height_));
     if (!view) return std::unexpected(std::move(view.error()));
-    auto drawn = zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_, *gpu_->target, *view,
-                                              app.world);
-    if (!drawn) return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frames_));
+    auto drawn = zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_, *gpu_->target,
+                                              *view, app.world);
+    if (!drawn)
+        return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frames_));
     return {};
 }
 
@@ -146,16 +152,17 @@ zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& p
 
 zuv_base::Result<void> run_window(Game& game) {
     const auto& display = game.project.config.display;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return zuv_base::fail("cannot start the window system: {}", SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return zuv_base::fail("cannot start the window system: {}", SDL_GetError());
     struct SdlGuard {
         ~SdlGuard() { SDL_Quit(); }
     } sdl_guard;
 
     Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(game.project.config.project.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, static_cast<int>(display.width),
-                                          static_cast<int>(display.height), flags);
+    SDL_Window* window = SDL_CreateWindow(
+        game.project.config.project.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        static_cast<int>(display.width), static_cast<int>(display.height), flags);
     if (!window) return zuv_base::fail("cannot open the game window: {}", SDL_GetError());
     struct WindowGuard {
         SDL_Window* window;
@@ -171,8 +178,9 @@ zuv_base::Result<void> run_window(Game& game) {
 
     int pixel_w = 0, pixel_h = 0;
     SDL_Vulkan_GetDrawableSize(window, &pixel_w, &pixel_h);
-    auto swapchain = zuv_graphics::Swapchain::create(**gfx, *surface, static_cast<std::uint32_t>(pixel_w),
-                                                     static_cast<std::uint32_t>(pixel_h), display.vsync, false);
+    auto swapchain =
+        zuv_graphics::Swapchain::create(**gfx, *surface, static_cast<std::uint32_t>(pixel_w),
+                                        static_cast<std::uint32_t>(pixel_h), display.vsync, false);
     if (!swapchain) {
         (*gfx)->surface_commands->DestroySurfaceKHR((*gfx)->instance, *surface, nullptr);
         return std::unexpected(std::move(swapchain.error()));
@@ -200,11 +208,14 @@ zuv_base::Result<void> run_window(Game& game) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) running = false;
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            if (event.type == SDL_WINDOWEVENT &&
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 SDL_Vulkan_GetDrawableSize(window, &pixel_w, &pixel_h);
-                swapchain->request_resize(static_cast<std::uint32_t>(pixel_w), static_cast<std::uint32_t>(pixel_h));
+                swapchain->request_resize(static_cast<std::uint32_t>(pixel_w),
+                                          static_cast<std::uint32_t>(pixel_h));
             }
-            zuv_input::translate_window_event(app.world, zuv_input::window_event_from_sdl(event, window));
+            zuv_input::translate_window_event(app.world,
+                                              zuv_input::window_event_from_sdl(event, window));
             zuv_input::apply_device_motion(app.world, zuv_input::device_event_from_sdl(event));
         }
         if (!running) break;
@@ -219,13 +230,14 @@ zuv_base::Result<void> run_window(Game& game) {
         if (!frame) return std::unexpected(std::move(frame.error()));
         if (!*frame) continue;  // minimised or being re-created: draw next time
         const auto& f = **frame;
-        const float aspect = f.extent.height ? static_cast<float>(f.extent.width) / f.extent.height : 1.0f;
+        const float aspect =
+            f.extent.height ? static_cast<float>(f.extent.width) / f.extent.height : 1.0f;
         auto view = game_camera(app, aspect);
         if (!view) return std::unexpected(std::move(view.error()));
-        auto drawn = holder.renderer->render_view(
-            **gfx, f.command_buffer, ++frame_counter,
-            {f.image, f.view, f.extent.width, f.extent.height, static_cast<std::uint32_t>(f.format)}, *view,
-            app.world);
+        auto drawn = holder.renderer->render_view(**gfx, f.command_buffer, ++frame_counter,
+                                                  {f.image, f.view, f.extent.width, f.extent.height,
+                                                   static_cast<std::uint32_t>(f.format)},
+                                                  *view, app.world);
         if (!drawn) return std::unexpected(std::move(drawn.error()));
         auto presented = swapchain->submit_and_present(**gfx, f);
         if (!presented) return std::unexpected(std::move(presented.error()));

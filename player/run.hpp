@@ -4,8 +4,8 @@
 // mode. One frame reads top to bottom in each loop: window events -> input,
 // App::update, renderer prepare, record the view, present.
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -35,8 +35,9 @@ zuv_base::Result<Game> open_game(const std::filesystem::path& folder);
 // renderer and an offscreen target. Each frame() runs App::update with a
 // fixed 1/60 s step and draws from the active camera.
 class HeadlessSession {
-public:
-    static zuv_base::Result<std::unique_ptr<HeadlessSession>> create(Game& game, std::uint32_t width,
+  public:
+    static zuv_base::Result<std::unique_ptr<HeadlessSession>> create(Game& game,
+                                                                     std::uint32_t width,
                                                                      std::uint32_t height);
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
@@ -49,9 +50,10 @@ public:
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
 
-private:
+  private:
     struct Gpu;
-    HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint32_t width, std::uint32_t height);
+    HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint32_t width,
+                    std::uint32_t height);
     Game& game_;
     std::unique_ptr<Gpu> gpu_;
     std::uint32_t width_, height_;

@@ -35,8 +35,9 @@ zuv_base::Result<void> write_screenshot(const std::filesystem::path& path, std::
     } else if (ext == ".jpg" || ext == ".jpeg") {
         ok = stbi_write_jpg(out.c_str(), w, h, 4, rgba.data(), 92);
     } else {
-        return zuv_base::fail("cannot write `{}`: unknown image format `{}` (use .png, .bmp, .tga or .jpg)",
-                              path.string(), ext);
+        return zuv_base::fail(
+            "cannot write `{}`: unknown image format `{}` (use .png, .bmp, .tga or .jpg)",
+            path.string(), ext);
     }
     if (!ok) {
         std::error_code ignored;

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_collider/module.hpp"
@@ -101,8 +101,8 @@ struct BareScene {
         world.setGravity(btVector3(0, -9.81f, 0));
         float lo = heights[0], hi = heights[0];
         for (float h : heights) lo = std::min(lo, h), hi = std::max(hi, h);
-        field = std::make_unique<btHeightfieldTerrainShape>(SAMPLES, SAMPLES, heights.data(), lo, hi,
-                                                            1, false);
+        field = std::make_unique<btHeightfieldTerrainShape>(SAMPLES, SAMPLES, heights.data(), lo,
+                                                            hi, 1, false);
         const float spacing = TERRAIN_SIZE / static_cast<float>(SAMPLES - 1);
         field->setLocalScaling(btVector3(spacing, 1, spacing));
         field->setMargin(0);
@@ -121,7 +121,8 @@ struct BareScene {
                     auto shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
                     btVector3 inertia;
                     shape->calculateLocalInertia(1.0f, inertia);
-                    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape.get(), inertia);
+                    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape.get(),
+                                                                  inertia);
                     const zuv_base::Vec3 p = box_position(i, j, k);
                     info.m_startWorldTransform.setIdentity();
                     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
@@ -149,7 +150,8 @@ void BM_PhysicsWorldSteps(benchmark::State& state) {
         state.ResumeTiming();
         for (int f = 0; f < FRAMES; ++f) layered_frame(*app);
         state.PauseTiming();
-        benchmark::DoNotOptimize(app->world.resource<zuv_gamesys::physics::CollisionEvents>()->events);
+        benchmark::DoNotOptimize(
+            app->world.resource<zuv_gamesys::physics::CollisionEvents>()->events);
         app.reset();
         state.ResumeTiming();
     }

@@ -17,12 +17,13 @@ void BM_StarterFrame(benchmark::State& state) {
     if (!game) return state.SkipWithError(game.error().text().c_str());
     auto session = zuv_player::HeadlessSession::create(*game, kWidth, kHeight);
     if (!session) return state.SkipWithError(session.error().text().c_str());
-    if (!(*session)->frame()) return state.SkipWithError("first frame failed");  // pipelines compile here
+    if (!(*session)->frame())
+        return state.SkipWithError("first frame failed");  // pipelines compile here
     for (auto _ : state) {
         if (!(*session)->frame()) return state.SkipWithError("frame failed");
     }
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StarterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -39,7 +39,9 @@ struct Scene {
     Scene(Scene&&) = default;
 };
 
-Mat4 at(Vec3 t, float s) { return from_columns({s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, s, 0}, {t.x, t.y, t.z, 1}); }
+Mat4 at(Vec3 t, float s) {
+    return from_columns({s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, s, 0}, {t.x, t.y, t.z, 1});
+}
 
 void insert_posed(World& world, Entity e, const Mat4& m) {
     world.insert(e, zuv_scene::Transform::from_matrix(m));
@@ -104,7 +106,8 @@ Scene& scene() {
             model.mesh = static_cast<zuv_gamesys::BuiltinMesh>(i % 7);
             model.color = {0.3f + 0.2f * float(i % 4), 0.5f, 0.9f - 0.2f * float(i % 3), 1.0f};
             w.insert(e, model);
-            insert_posed(w, e, at({float(i % 40) * 1.5f - 30.0f, 0.5f, float(i / 40) * 1.5f - 20.0f}, 0.8f));
+            insert_posed(
+                w, e, at({float(i % 40) * 1.5f - 30.0f, 0.5f, float(i / 40) * 1.5f - 20.0f}, 0.8f));
         }
         const Entity floor = w.spawn();
         zuv_gamesys::Model plane;
@@ -150,7 +153,8 @@ Scene& volume_scene() {
             model.mesh = i % 2 ? zuv_gamesys::BuiltinMesh::Sphere : zuv_gamesys::BuiltinMesh::Cube;
             model.color = {0.8f, 0.6f + 0.1f * float(i % 3), 0.5f, 1.0f};
             w.insert(e, model);
-            insert_posed(w, e, at({float(i % 25) * 2.0f - 25.0f, 0.6f, float(i / 25) * 2.0f - 20.0f}, 0.8f));
+            insert_posed(
+                w, e, at({float(i % 25) * 2.0f - 25.0f, 0.6f, float(i / 25) * 2.0f - 20.0f}, 0.8f));
         }
         const Entity floor = w.spawn();
         zuv_gamesys::Model plane;
@@ -189,7 +193,8 @@ void BM_RenderFrame(benchmark::State& state) {
         auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
         if (!drawn) state.SkipWithError(drawn.error().text().c_str());
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
@@ -204,7 +209,8 @@ void BM_RenderFrameNoShadowMap(benchmark::State& state) {
         auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, view, s.world);
         if (!drawn) state.SkipWithError(drawn.error().text().c_str());
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrameNoShadowMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
@@ -219,7 +225,8 @@ void BM_RenderFrameShadowVolumes(benchmark::State& state) {
         auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, view, s.world);
         if (!drawn) state.SkipWithError(drawn.error().text().c_str());
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrameShadowVolumes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
@@ -232,9 +239,13 @@ void BM_RenderFrameShadowVolumesFullPost(benchmark::State& state) {
         auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
         if (!drawn) state.SkipWithError(drawn.error().text().c_str());
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderFrameShadowVolumesFullPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_RenderFrameShadowVolumesFullPost)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 void BM_PrepareFrame(benchmark::State& state) {
     Scene& s = scene();

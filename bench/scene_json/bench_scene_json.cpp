@@ -24,8 +24,12 @@ constexpr std::uint32_t kKinds = 19;
 void add_component(EntityData& e, std::uint32_t kind, std::uint32_t i) {
     const float f = static_cast<float>(i) * 0.37f;
     switch (kind) {
-        case 0: e.camera = Camera{}; break;
-        case 1: e.interface = InterfaceAttachment{"ui/hud.xui"}; break;
+        case 0:
+            e.camera = Camera{};
+            break;
+        case 1:
+            e.interface = InterfaceAttachment{"ui/hud.xui"};
+            break;
         case 2: {
             Model m;
             m.mesh = static_cast<BuiltinMesh>(i % 7);
@@ -34,9 +38,15 @@ void add_component(EntityData& e, std::uint32_t kind, std::uint32_t i) {
             e.model = m;
             break;
         }
-        case 3: e.sprite = Sprite{{f, 1.5f}, {1, 1, 1, 1}, "s.png", i % 2 == 0, false, true}; break;
-        case 4: e.particle_emitter = particles::ParticleEmitter{}; break;
-        case 5: e.fog_emitter = fog::FogEmitter{}; break;
+        case 3:
+            e.sprite = Sprite{{f, 1.5f}, {1, 1, 1, 1}, "s.png", i % 2 == 0, false, true};
+            break;
+        case 4:
+            e.particle_emitter = particles::ParticleEmitter{};
+            break;
+        case 5:
+            e.fog_emitter = fog::FogEmitter{};
+            break;
         case 6: {
             Light l;
             l.kind = static_cast<LightKind>(i % 3);
@@ -51,8 +61,12 @@ void add_component(EntityData& e, std::uint32_t kind, std::uint32_t i) {
                                {"target", {FieldValue::Vector{1, 2, 3}}},
                                {"label", {std::string("wave")}}}};
             break;
-        case 8: e.collider = physics::Collider{}; break;
-        case 9: e.rigid_body = physics::RigidBody{}; break;
+        case 8:
+            e.collider = physics::Collider{};
+            break;
+        case 9:
+            e.rigid_body = physics::RigidBody{};
+            break;
         case 10: {
             physics::PathFollow p;
             p.points = {{0, 0, 0}, {f, 1, 2}, {3, f, 1}};
@@ -63,13 +77,20 @@ void add_component(EntityData& e, std::uint32_t kind, std::uint32_t i) {
             terrain::Terrain t;
             t.resolution = 8;
             t.heights.assign(64, 0.0f);
-            for (std::size_t h = 0; h < t.heights.size(); ++h) t.heights[h] = static_cast<float>(h) * 0.1f;
+            for (std::size_t h = 0; h < t.heights.size(); ++h)
+                t.heights[h] = static_cast<float>(h) * 0.1f;
             e.terrain = t;
             break;
         }
-        case 12: e.audio = audio::AudioSource{"a/step.ogg"}; break;
-        case 13: e.post_volume = post::PostVolume{}; break;
-        case 14: e.diagram = bridge::Diagram{"logic/door.zdiagram"}; break;
+        case 12:
+            e.audio = audio::AudioSource{"a/step.ogg"};
+            break;
+        case 13:
+            e.post_volume = post::PostVolume{};
+            break;
+        case 14:
+            e.diagram = bridge::Diagram{"logic/door.zdiagram"};
+            break;
         case 15: {
             rig::Rig r;
             rig::RigClip clip;
@@ -78,9 +99,15 @@ void add_component(EntityData& e, std::uint32_t kind, std::uint32_t i) {
             e.rig = r;
             break;
         }
-        case 16: e.rig_volume = rig::RigVolume{}; break;
-        case 17: e.shadow_caster = shadow::ShadowCaster{}; break;
-        default: e.shadow_settings = shadow::ShadowSettings{}; break;
+        case 16:
+            e.rig_volume = rig::RigVolume{};
+            break;
+        case 17:
+            e.shadow_caster = shadow::ShadowCaster{};
+            break;
+        default:
+            e.shadow_settings = shadow::ShadowSettings{};
+            break;
     }
 }
 

@@ -29,7 +29,8 @@ CREATE Mover[
 )";
 
 void BM_ScriptStep(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zuv_bench_scripts_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zuv_bench_scripts_XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     const std::filesystem::path dir = pattern;
     std::filesystem::create_directories(dir / "scripts");

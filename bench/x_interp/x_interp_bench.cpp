@@ -15,7 +15,7 @@ namespace {
 using namespace zuv_x;
 
 class NullHost : public ScriptHost {
-public:
+  public:
     bool is_module(std::string_view) override { return false; }
     HostValue call_module(std::string_view, std::string_view, std::span<const XValue>) override {
         return XValue();
@@ -56,7 +56,8 @@ void run_script(benchmark::State& state, const char* source) {
         benchmark::DoNotOptimize(r->kind());
         steps += interp.steps();
     }
-    state.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.counters["steps"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 
 void BM_Fib(benchmark::State& state) {

@@ -14,7 +14,7 @@
 namespace zuv_base {
 
 class Error {
-public:
+  public:
     Error() = default;
     explicit Error(std::string message) : message_(std::move(message)) {}
 
@@ -40,15 +40,13 @@ public:
     // The innermost sentence, without any context.
     const std::string& message() const { return message_; }
     // Contexts, outermost first.
-    std::vector<std::string> contexts() const {
-        return {contexts_.rbegin(), contexts_.rend()};
-    }
+    std::vector<std::string> contexts() const { return {contexts_.rbegin(), contexts_.rend()}; }
     // Outermost context first, each layer joined by ": ", ending with the cause.
     std::string text() const;
 
     bool operator==(const Error&) const = default;
 
-private:
+  private:
     std::string message_;
     std::vector<std::string> contexts_;  // innermost first
 };

@@ -13,7 +13,7 @@
 namespace zuv_base {
 
 class Fatal : public std::runtime_error {
-public:
+  public:
     explicit Fatal(const std::string& message) : std::runtime_error(message) {}
 };
 

@@ -53,12 +53,18 @@ bool covers(std::string_view rule, std::string_view target) {
 
 spdlog::level::level_enum to_spdlog(LogLevel level) {
     switch (level) {
-        case LogLevel::Error: return spdlog::level::err;
-        case LogLevel::Warn: return spdlog::level::warn;
-        case LogLevel::Info: return spdlog::level::info;
-        case LogLevel::Debug: return spdlog::level::debug;
-        case LogLevel::Trace: return spdlog::level::trace;
-        case LogLevel::Off: return spdlog::level::off;
+        case LogLevel::Error:
+            return spdlog::level::err;
+        case LogLevel::Warn:
+            return spdlog::level::warn;
+        case LogLevel::Info:
+            return spdlog::level::info;
+        case LogLevel::Debug:
+            return spdlog::level::debug;
+        case LogLevel::Trace:
+            return spdlog::level::trace;
+        case LogLevel::Off:
+            return spdlog::level::off;
     }
     return spdlog::level::info;
 }
@@ -114,7 +120,9 @@ void set_log_sink(LogSink sink) {
     s.sink = std::move(sink);
 }
 
-void reset_log_sink() { set_log_sink(nullptr); }
+void reset_log_sink() {
+    set_log_sink(nullptr);
+}
 
 void log_write(LogLevel level, std::string_view target, std::string_view text) {
     LogState& s = state();
@@ -126,7 +134,8 @@ void log_write(LogLevel level, std::string_view target, std::string_view text) {
         if (!sink) {
             if (!s.logger) {
                 s.logger = spdlog::stderr_color_mt("zuv");
-                s.logger->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %v", spdlog::pattern_time_type::utc);
+                s.logger->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %v",
+                                      spdlog::pattern_time_type::utc);
                 s.logger->set_level(spdlog::level::trace);
             }
             logger = s.logger;

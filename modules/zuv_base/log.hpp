@@ -13,7 +13,14 @@
 
 namespace zuv_base {
 
-enum class LogLevel : unsigned char { Error = 0, Warn = 1, Info = 2, Debug = 3, Trace = 4, Off = 255 };
+enum class LogLevel : unsigned char {
+    Error = 0,
+    Warn = 1,
+    Info = 2,
+    Debug = 3,
+    Trace = 4,
+    Off = 255
+};
 
 // Parses a filter in ZUV_LOG's syntax and makes it the process's filter.
 // Unknown level words are ignored.

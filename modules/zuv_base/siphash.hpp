@@ -57,7 +57,9 @@ class SipHasher {
     }
 
   private:
-    static constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+    static constexpr std::uint64_t rotl(std::uint64_t x, int b) {
+        return (x << b) | (x >> (64 - b));
+    }
     constexpr void round() {
         v0_ += v1_;
         v1_ = rotl(v1_, 13);

@@ -11,9 +11,9 @@
 
 #include <string_view>
 
-#define ZUV_TYPE_NAME(Type, text)                                                  \
+#define ZUV_TYPE_NAME(Type, text)                                               \
     [[maybe_unused]] constexpr std::string_view zuv_type_name_of(const Type*) { \
-        return text;                                                               \
+        return text;                                                            \
     }
 
 namespace zuv_base {

@@ -11,7 +11,9 @@ namespace {
 // program files for this exact byte run.
 [[gnu::used]] const char build_id_record[] = "zuv-build-id:" ZUV_BUILD_ID_TEXT;
 
-bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_hex(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 }  // namespace
 
@@ -22,8 +24,9 @@ std::string_view build_id() {
 std::optional<std::string_view> find_build_id(std::span<const unsigned char> program) {
     auto begin = program.begin();
     while (true) {
-        auto hit = std::search(begin, program.end(), BUILD_ID_MARKER.begin(), BUILD_ID_MARKER.end(),
-                               [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+        auto hit =
+            std::search(begin, program.end(), BUILD_ID_MARKER.begin(), BUILD_ID_MARKER.end(),
+                        [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
         if (hit == program.end()) return std::nullopt;
         auto id = hit + static_cast<std::ptrdiff_t>(BUILD_ID_MARKER.size());
         if (program.end() - id >= 16 && std::all_of(id, id + 16, is_hex)) {
@@ -36,8 +39,9 @@ std::optional<std::string_view> find_build_id(std::span<const unsigned char> pro
 bool carries_build_id(std::span<const unsigned char> program, std::string_view id) {
     std::string needle = std::string(BUILD_ID_MARKER) + std::string(id);
     return std::search(program.begin(), program.end(), needle.begin(), needle.end(),
-                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }) !=
-           program.end();
+                       [](unsigned char a, char b) {
+                           return a == static_cast<unsigned char>(b);
+                       }) != program.end();
 }
 
 }  // namespace zuv_buildid

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 namespace zuv_collider {
 
@@ -17,14 +17,24 @@ namespace {
 constexpr btScalar LINEAR_SLEEP_THRESHOLD = 0.4f;
 constexpr btScalar ANGULAR_SLEEP_THRESHOLD = 0.5f;
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat quat(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
 
 // Damping as a rate per second: the velocity shrinks by exp(-rate * t).
 // Bullet scales it by (1 - d)^t instead, so d = 1 - exp(-rate).
-btScalar damping_factor(float rate) { return 1.0f - std::exp(-rate); }
+btScalar damping_factor(float rate) {
+    return 1.0f - std::exp(-rate);
+}
 
 // Where a kinematic body is to be after its next step; Bullet reads it at
 // the start of each step and derives the body's velocity from the move.
@@ -116,9 +126,7 @@ struct Engine::PairRecord {
     EngineHandle lo, hi, first, second;
     bool sensor = false;
     bool same_pair(const PairRecord& o) const { return lo == o.lo && hi == o.hi; }
-    bool before(const PairRecord& o) const {
-        return lo != o.lo ? lo < o.lo : hi < o.hi;
-    }
+    bool before(const PairRecord& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
 };
 
 Engine::Engine()
@@ -161,8 +169,12 @@ std::optional<EngineHandle> Engine::handle_of(const btCollisionObject* object) c
     return h;
 }
 
-bool Engine::contains(EngineHandle h) const { return slot(h) != nullptr; }
-std::size_t Engine::body_count() const { return live_; }
+bool Engine::contains(EngineHandle h) const {
+    return slot(h) != nullptr;
+}
+std::size_t Engine::body_count() const {
+    return live_;
+}
 
 EngineHandle Engine::add_body(const BodyDesc& desc) {
     std::uint32_t index;
@@ -222,8 +234,10 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     const btScalar mass = dynamic ? desc.mass : 0.0f;
     btVector3 inertia(0, 0, 0);
     if (dynamic) s.shape->calculateLocalInertia(mass, inertia);
-    if (desc.type == BodyType::Kinematic) s.target = std::make_unique<KinematicTarget>(centre);
-    else s.target.reset();
+    if (desc.type == BodyType::Kinematic)
+        s.target = std::make_unique<KinematicTarget>(centre);
+    else
+        s.target.reset();
 
     btRigidBody::btRigidBodyConstructionInfo info(mass, s.target.get(), s.shape.get(), inertia);
     info.m_startWorldTransform = centre;
@@ -405,9 +419,8 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
         r.sensor = is_sensor(m->getBody0()) || is_sensor(m->getBody1());
         out.push_back(r);
     }
-    std::sort(out.begin(), out.end(), [](const PairRecord& x, const PairRecord& y) {
-        return x.before(y);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const PairRecord& x, const PairRecord& y) { return x.before(y); });
     out.erase(std::unique(out.begin(), out.end(),
                           [](const PairRecord& x, const PairRecord& y) { return x.same_pair(y); }),
               out.end());
@@ -478,7 +491,8 @@ bool Engine::passes(const btCollisionObject* object, const QueryFilter& filter) 
     if (!h) return false;
     if (filter.exclude && *filter.exclude == *h) return false;
     if (!filter.sensors && is_sensor(object)) return false;
-    const auto group = static_cast<std::uint32_t>(object->getBroadphaseHandle()->m_collisionFilterGroup);
+    const auto group =
+        static_cast<std::uint32_t>(object->getBroadphaseHandle()->m_collisionFilterGroup);
     return (group & filter.mask) != 0;
 }
 
@@ -517,7 +531,8 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
 // the point lies on the other object, the normal points from it to the probe.
 struct ProbeContacts final : btCollisionWorld::ContactResultCallback {
     std::function<bool(const btCollisionObject*)> accept;
-    std::function<void(const btCollisionObject*, btScalar, const btVector3&, const btVector3&)> found;
+    std::function<void(const btCollisionObject*, btScalar, const btVector3&, const btVector3&)>
+        found;
     const btCollisionObject* probe = nullptr;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));

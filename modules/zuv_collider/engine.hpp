@@ -58,7 +58,8 @@ struct HeightFieldShape {
     std::vector<float> heights;
     Vec3 scale{1.0f, 1.0f, 1.0f};
 };
-using ShapeSpec = std::variant<BoxShape, SphereShape, CapsuleShape, CylinderShape, HeightFieldShape>;
+using ShapeSpec =
+    std::variant<BoxShape, SphereShape, CapsuleShape, CylinderShape, HeightFieldShape>;
 
 struct BodyDesc {
     BodyType type = BodyType::Kinematic;

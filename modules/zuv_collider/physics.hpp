@@ -70,7 +70,8 @@ class PhysicsInterface {
     virtual void add_force(Entity entity, Vec3 force) = 0;
     // The closest non-trigger collider on any layer; a ray starting inside
     // a collider hits it at distance 0.
-    virtual std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
+    virtual std::optional<RayHit> raycast(Vec3 origin, Vec3 direction,
+                                          std::optional<Entity> exclude,
                                           float max_distance) const = 0;
     virtual std::optional<RayHit> raycast_layers(Vec3 origin, Vec3 direction,
                                                  std::optional<Entity> exclude, std::uint32_t mask,

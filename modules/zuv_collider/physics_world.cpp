@@ -33,7 +33,9 @@ std::uint64_t handle_key(EngineHandle h) {
     return (std::uint64_t{h.generation} << 32) | h.index;
 }
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 bool near(Vec3 a, Vec3 b) {
     return std::abs(a.x - b.x) <= POSE_TOLERANCE && std::abs(a.y - b.y) <= POSE_TOLERANCE &&
@@ -45,9 +47,13 @@ bool same_turn(Quat a, Quat b) {
 }
 
 // Values not greater than `floor`, NaN included, become `floor`.
-float at_least(float v, float floor) { return v > floor ? v : floor; }
+float at_least(float v, float floor) {
+    return v > floor ? v : floor;
+}
 
-float non_negative(float v) { return v > 0.0f ? v : 0.0f; }
+float non_negative(float v) {
+    return v > 0.0f ? v : 0.0f;
+}
 
 Vec3 shape_scale(Vec3 s) {
     return {at_least(std::abs(s.x), MIN_SCALE), at_least(std::abs(s.y), MIN_SCALE),
@@ -123,7 +129,9 @@ ShapeSpec collider_shape(const ColliderShape& shape, Vec3 s) {
 PhysicsWorld::PhysicsWorld() : engine_(std::make_unique<Engine>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-zuv_base::TypeId PhysicsWorld::type_id() const { return zuv_base::type_id<PhysicsWorld>(); }
+zuv_base::TypeId PhysicsWorld::type_id() const {
+    return zuv_base::type_id<PhysicsWorld>();
+}
 
 const TrackedBody* PhysicsWorld::tracked(Entity e) const {
     auto it = entities_.find(e);
@@ -162,7 +170,8 @@ void PhysicsWorld::sync(const World& world) {
     // The wanted entities, each once: collider owners, then collidable
     // terrains not already listed for their collider.
     const auto wants_collider = [&](Entity e) {
-        return zuv_scene::is_active(world, e) && !zuv_gamesys::feature_disabled(world, e, "Collider");
+        return zuv_scene::is_active(world, e) &&
+               !zuv_gamesys::feature_disabled(world, e, "Collider");
     };
     std::vector<Entity> wanted;
     if (colliders) {
@@ -236,8 +245,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
         TrackedBody& t = it->second;
         const bool unchanged = t.collider == collider &&
                                same_rigid_body_except_gravity(t.rigid_body, rigid) &&
-                               t.terrain_hash == terrain_hash &&
-                               near(t.scale, pose->scale);
+                               t.terrain_hash == terrain_hash && near(t.scale, pose->scale);
         if (unchanged) {
             if (!engine_->contains(t.body)) return;
             // A new gravity scale goes to the live body: rebuilding would
@@ -268,9 +276,15 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     desc.type = BodyType::Kinematic;
     if (rigid) {
         switch (rigid->kind) {
-            case BodyKind::Dynamic: desc.type = BodyType::Dynamic; break;
-            case BodyKind::Kinematic: desc.type = BodyType::Kinematic; break;
-            case BodyKind::Static: desc.type = BodyType::Fixed; break;
+            case BodyKind::Dynamic:
+                desc.type = BodyType::Dynamic;
+                break;
+            case BodyKind::Kinematic:
+                desc.type = BodyType::Kinematic;
+                break;
+            case BodyKind::Static:
+                desc.type = BodyType::Fixed;
+                break;
         }
         desc.gravity_scale = rigid->gravity_scale;
         desc.linear_damping = non_negative(rigid->linear_damping);
@@ -286,8 +300,9 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
         const std::uint32_t n = terrain->resolution;
         HeightFieldShape field;
         field.samples = n;
-        field.heights.assign(terrain->heights.begin(),
-                             terrain->heights.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{n} * n));
+        field.heights.assign(
+            terrain->heights.begin(),
+            terrain->heights.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{n} * n));
         field.scale = {terrain->size * s.x, s.y, terrain->size * s.z};
         desc.shape = std::move(field);
         desc.friction = 0.8f;
@@ -299,7 +314,8 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
         desc.shape_offset = {collider.offset.x * s.x, collider.offset.y * s.y,
                              collider.offset.z * s.z};
         desc.friction = non_negative(collider.friction);
-        desc.restitution = collider.restitution > 0.0f ? std::min(collider.restitution, 1.0f) : 0.0f;
+        desc.restitution =
+            collider.restitution > 0.0f ? std::min(collider.restitution, 1.0f) : 0.0f;
         desc.sensor = collider.trigger;
         desc.memberships = 1u << std::min<unsigned>(collider.layer, 31u);
         if (dynamic) desc.mass = at_least(rigid->mass, MIN_MASS);
@@ -366,7 +382,8 @@ std::vector<CollisionEvent> PhysicsWorld::step(float delta) {
     const Vec3 effective = enabled_ ? gravity_ : Vec3{};
     // A negative or NaN delta adds no time (NaN would stall the clock).
     const float added = delta > 0.0f ? delta : 0.0f;
-    accumulator_ = std::min(accumulator_ + added, static_cast<float>(MAX_STEPS_PER_FRAME) * fixed_step_);
+    accumulator_ =
+        std::min(accumulator_ + added, static_cast<float>(MAX_STEPS_PER_FRAME) * fixed_step_);
 
     std::vector<PairEvent> raw;
     while (fixed_step_ > 0.0f && accumulator_ >= fixed_step_) {
@@ -488,7 +505,9 @@ namespace {
 // Far enough for any scene, near enough for the engine's float arithmetic.
 constexpr float MAX_QUERY_DISTANCE = 1.0e6f;
 
-float query_radius(float radius) { return std::min(at_least(radius, 0.0001f), MAX_QUERY_DISTANCE); }
+float query_radius(float radius) {
+    return std::min(at_least(radius, 0.0001f), MAX_QUERY_DISTANCE);
+}
 
 }  // namespace
 
@@ -549,8 +568,10 @@ std::vector<Entity> PhysicsWorld::overlap_sphere(Vec3 centre, std::optional<Enti
 std::vector<Entity> PhysicsWorld::touching(Entity e) const {
     std::vector<Entity> result;
     for (const auto& [a, b] : touching_) {
-        if (a == e) result.push_back(b);
-        else if (b == e) result.push_back(a);
+        if (a == e)
+            result.push_back(b);
+        else if (b == e)
+            result.push_back(a);
     }
     std::sort(result.begin(), result.end());
     return result;

@@ -60,7 +60,7 @@ struct TrackedBody {
     std::optional<std::uint64_t> terrain_hash;  // terrains only
     Vec3 translation{};
     Quat rotation{};
-    Collider collider;                   // defaults for a terrain without Collider
+    Collider collider;  // defaults for a terrain without Collider
     EngineHandle body;
     EngineHandle collider_handle;
     std::optional<RigidBody> rigid_body;  // as applied; none for a kinematic follower

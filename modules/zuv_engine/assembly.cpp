@@ -13,7 +13,9 @@
 namespace zuv_engine {
 
 // One reading of the lock's sky entry for the whole engine: the sky module's.
-bool lock_enables_sky(std::string_view lock_text) { return zuv_sky::sky_circuit_enabled(lock_text); }
+bool lock_enables_sky(std::string_view lock_text) {
+    return zuv_sky::sky_circuit_enabled(lock_text);
+}
 
 bool sky_enabled(const zuv_resource::ProjectResources& resources) {
     auto text = resources.read_text(CIRCUIT_LOCK_PATH);

@@ -38,9 +38,12 @@ using Triangle = std::array<Vec3, 3>;
 
 constexpr std::uint64_t DEFAULT_ROWS = 8;
 
-double clamp(double value, double lo, double hi) { return std::min(std::max(value, lo), hi); }
+double clamp(double value, double lo, double hi) {
+    return std::min(std::max(value, lo), hi);
+}
 
-double read_real(const zuv_json::Object& settings, std::string_view key, double fallback, double lo, double hi) {
+double read_real(const zuv_json::Object& settings, std::string_view key, double fallback, double lo,
+                 double hi) {
     double value = fallback;
     if (const zuv_json::Value* found = settings.find(key)) {
         if (std::optional<double> number = found->number()) value = *number;
@@ -55,7 +58,8 @@ std::uint64_t read_count(const zuv_json::Object& settings, std::string_view key)
     if (!found) return DEFAULT_ROWS;
     if (found->if_i64()) return 1;  // negative
     if (const std::uint64_t* u = found->if_u64()) {
-        if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return DEFAULT_ROWS;
+        if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return DEFAULT_ROWS;
         return std::clamp<std::uint64_t>(*u, 1, 16);
     }
     return DEFAULT_ROWS;
@@ -81,11 +85,14 @@ Vec3 mul3(const Mat4& m, Vec3 v) {
 
 // The transpose of the upper-left 3x3 applied to v.
 Vec3 mul3_transposed(const Mat4& m, Vec3 v) {
-    return {zuv_base::dot(zuv_render::column3(m, 0), v), zuv_base::dot(zuv_render::column3(m, 1), v),
+    return {zuv_base::dot(zuv_render::column3(m, 0), v),
+            zuv_base::dot(zuv_render::column3(m, 1), v),
             zuv_base::dot(zuv_render::column3(m, 2), v)};
 }
 
-bool usable_reciprocal(float r) { return std::isfinite(r) && std::isnormal(r); }
+bool usable_reciprocal(float r) {
+    return std::isfinite(r) && std::isnormal(r);
+}
 
 Vec3 normalize_or_zero(Vec3 v) {
     const float r = 1.0f / zuv_base::length(v);
@@ -99,8 +106,10 @@ Quat normalize(Quat q) {
 }
 
 Quat hamilton(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vec3 rotate(Quat q, Vec3 v) {
@@ -162,7 +171,8 @@ std::uint64_t select_frame(const zuv_resource::ModelAsset& asset, const Model& m
     return static_cast<std::uint64_t>(clip->first) + index;
 }
 
-Result<std::vector<Triangle>> model_triangles(const ProjectResources& resources, const Model& model) {
+Result<std::vector<Triangle>> model_triangles(const ProjectResources& resources,
+                                              const Model& model) {
     std::vector<Triangle> out;
     if (model.mesh_asset.empty()) {
         const zuv_render::ShapeMesh mesh = zuv_render::build_shape_mesh(model.mesh);
@@ -202,11 +212,13 @@ Result<std::vector<Triangle>> model_triangles(const ProjectResources& resources,
 
 // N copies of the prefab, copy after copy, ids shifted by a stride so they
 // stay unique, each root placed by its placement.
-Result<zuv_gamesys::SceneFile> clump_document(const zuv_gamesys::SceneFile& prefab, std::size_t root,
-                                               std::span<const Transform> placements, float length) {
+Result<zuv_gamesys::SceneFile> clump_document(const zuv_gamesys::SceneFile& prefab,
+                                              std::size_t root,
+                                              std::span<const Transform> placements, float length) {
     std::uint32_t largest = 0;
     for (const auto& record : prefab.entities) largest = std::max(largest, record.id);
-    if (largest == std::numeric_limits<std::uint32_t>::max()) return zuv_base::fail("grass clump id overflow");
+    if (largest == std::numeric_limits<std::uint32_t>::max())
+        return zuv_base::fail("grass clump id overflow");
     const std::uint64_t stride = std::uint64_t{largest} + 1;
 
     zuv_gamesys::SceneFile doc;
@@ -214,11 +226,13 @@ Result<zuv_gamesys::SceneFile> clump_document(const zuv_gamesys::SceneFile& pref
     doc.entities.reserve(prefab.entities.size() * placements.size());
     for (std::size_t c = 0; c < placements.size(); ++c) {
         const std::uint64_t base = stride * c;
-        if (base > std::numeric_limits<std::uint32_t>::max()) return zuv_base::fail("grass clump ids overflow");
+        if (base > std::numeric_limits<std::uint32_t>::max())
+            return zuv_base::fail("grass clump ids overflow");
         for (std::size_t r = 0; r < prefab.entities.size(); ++r) {
             zuv_gamesys::EntityData record = prefab.entities[r];
             const std::uint64_t id = std::uint64_t{record.id} + base;
-            if (id > std::numeric_limits<std::uint32_t>::max()) return zuv_base::fail("grass clump id overflow");
+            if (id > std::numeric_limits<std::uint32_t>::max())
+                return zuv_base::fail("grass clump id overflow");
             record.id = static_cast<std::uint32_t>(id);
             if (record.parent) {
                 const std::uint64_t parent = std::uint64_t{*record.parent} + base;
@@ -246,7 +260,8 @@ bool sources_match(const GrassSource& a, const GrassSource& b) {
     }
     if (const auto* ma = std::get_if<ModelSource>(&a)) {
         const auto& mb = std::get<ModelSource>(b);
-        return ma->mesh == mb.mesh && ma->mesh_asset == mb.mesh_asset && metrics_close(ma->metric, mb.metric);
+        return ma->mesh == mb.mesh && ma->mesh_asset == mb.mesh_asset &&
+               metrics_close(ma->metric, mb.metric);
     }
     return true;
 }
@@ -291,13 +306,15 @@ bool controller_alive(const World& world, Entity controller) {
 }
 
 void despawn_grass(World& world, const GrassSurface& surface) {
-    if (controller_alive(world, surface.controller)) zuv_scene::despawn_recursive(world, surface.controller);
+    if (controller_alive(world, surface.controller))
+        zuv_scene::despawn_recursive(world, surface.controller);
 }
 
 void prune(World& world, GrassState& state, const std::map<Entity, GrassRequest>& requests) {
     for (auto it = state.surfaces.begin(); it != state.surfaces.end();) {
         const auto request = requests.find(it->first);
-        const bool keep = request != requests.end() && requests_equal(request->second, it->second.request) &&
+        const bool keep = request != requests.end() &&
+                          requests_equal(request->second, it->second.request) &&
                           controller_alive(world, it->second.controller);
         if (keep) {
             ++it;
@@ -308,7 +325,8 @@ void prune(World& world, GrassState& state, const std::map<Entity, GrassRequest>
     }
 }
 
-bool project_has_file(const ProjectResources& resources, std::string_view preferred, std::string_view fallback) {
+bool project_has_file(const ProjectResources& resources, std::string_view preferred,
+                      std::string_view fallback) {
     return resources.is_file(preferred) || resources.is_file(fallback);
 }
 
@@ -325,7 +343,8 @@ Readiness check_readiness(const World& world) {
 zuv_gamesys::Script field_script(const World& world, const GrassSettings& settings) {
     zuv_gamesys::Script script;
     script.path = std::string(GRASS_FIELD_X_PATH);
-    if (auto resources = zuv_resource::project_resources(world); resources && resources->is_file(GRASS_FIELD_ZX_PATH))
+    if (auto resources = zuv_resource::project_resources(world);
+        resources && resources->is_file(GRASS_FIELD_ZX_PATH))
         script.path = std::string(GRASS_FIELD_ZX_PATH);
     script.values["Rows"] = zuv_gamesys::FieldValue{static_cast<std::int64_t>(settings.rows)};
     script.values["Columns"] = zuv_gamesys::FieldValue{static_cast<std::int64_t>(settings.columns)};
@@ -336,7 +355,8 @@ zuv_gamesys::Script field_script(const World& world, const GrassSettings& settin
 
 void warn(World& world, const zuv_base::Error& error) {
     if (auto console = world.get_resource_mut<zuv_core::Console>()) {
-        console->push(zuv_core::ConsoleLevel::Warning, "grass", "Cannot cover surface with grass: " + error.text());
+        console->push(zuv_core::ConsoleLevel::Warning, "grass",
+                      "Cannot cover surface with grass: " + error.text());
     }
 }
 
@@ -470,7 +490,8 @@ std::vector<Transform> place_clumps(std::span<const SurfaceTriangle> triangles, 
     return out;
 }
 
-Result<void> cover_model(World& world, Entity surface, Entity grass, const GrassSettings& settings) {
+Result<void> cover_model(World& world, Entity surface, Entity grass,
+                         const GrassSettings& settings) {
     auto resources = zuv_resource::project_resources(world);
     if (!resources) return std::unexpected(std::move(resources.error()));
     const Mat4 m = world_matrix_of(world, surface);
@@ -483,7 +504,8 @@ Result<void> cover_model(World& world, Entity surface, Entity grass, const Grass
     if (!triangles) return std::unexpected(std::move(triangles.error()));
     const std::vector<SurfaceTriangle> kept = surface_triangles(*triangles, m);
     const double area = kept.empty() ? 0.0 : kept.back().cumulative_area;
-    if (!std::isfinite(area) || !(area > 0.0)) return zuv_base::fail("model has no usable surface triangles");
+    if (!std::isfinite(area) || !(area > 0.0))
+        return zuv_base::fail("model has no usable surface triangles");
     const std::vector<Transform> placements = place_clumps(kept, m, settings);
 
     auto text = resources->read_text(GRASS_CLUMP_PATH);
@@ -517,7 +539,8 @@ Result<void> cover_model(World& world, Entity surface, Entity grass, const Grass
 void install(zuv_core::App& app) {
     app.world.insert_resource(GrassState{});
     app.stage_systems(zuv_core::Stage::PreUpdate).push_back({"shader_grass", shader_grass, true});
-    app.stage_systems(zuv_core::Stage::Last).push_back({"shader_grass_stop", shader_grass_stop, false});
+    app.stage_systems(zuv_core::Stage::Last)
+        .push_back({"shader_grass_stop", shader_grass_stop, false});
 }
 
 void shader_grass(zuv_core::App& app) {

@@ -153,7 +153,8 @@ float clump_size(double area);
 // surface's world normal, turned about it by a low-discrepancy yaw, and has
 // the world size clump_size(area) along each axis whatever the surface's
 // scale.
-std::vector<zuv_scene::Transform> place_clumps(std::span<const SurfaceTriangle> triangles, const Mat4& world_matrix,
+std::vector<zuv_scene::Transform> place_clumps(std::span<const SurfaceTriangle> triangles,
+                                               const Mat4& world_matrix,
                                                const GrassSettings& settings);
 
 // Covers the model surface with clump copies below `grass`. Errors: "no
@@ -162,7 +163,8 @@ std::vector<zuv_scene::Transform> place_clumps(std::span<const SurfaceTriangle> 
 // "grass clump needs exactly one root", "grass clump id overflow", "grass
 // clump ids overflow", "grass parent id overflow"; errors of reading the
 // model and the prefab and of spawning pass through unchanged.
-zuv_base::Result<void> cover_model(World& world, Entity surface, Entity grass, const GrassSettings& settings);
+zuv_base::Result<void> cover_model(World& world, Entity surface, Entity grass,
+                                   const GrassSettings& settings);
 
 // ---- The module ----------------------------------------------------------
 

@@ -21,7 +21,8 @@
 namespace zuv_engine {
 
 void ResourceModule::install(zuv_core::App& app) {
-    app.world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(std::filesystem::path{})});
+    app.world.insert_resource(
+        zuv_resource::Resources{zuv_resource::ProjectResources(std::filesystem::path{})});
 }
 
 void add_resource_module(zuv_core::App& app, zuv_resource::ProjectResources resources) {
@@ -91,6 +92,8 @@ constexpr RuntimeModule MODULES[] = {
 
 }  // namespace
 
-std::span<const RuntimeModule> runtime_modules() { return MODULES; }
+std::span<const RuntimeModule> runtime_modules() {
+    return MODULES;
+}
 
 }  // namespace zuv_engine

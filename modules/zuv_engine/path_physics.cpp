@@ -21,19 +21,19 @@ std::optional<zuv_path::Vec3> PathPhysicsAdapter::linear_velocity(const zuv_ecs:
 
 void PathPhysicsAdapter::set_linear_velocity(zuv_ecs::World& world, zuv_ecs::Entity entity,
                                              zuv_path::Vec3 velocity) {
-    if (auto physics = world.get_resource_mut<Physics>()) physics->set_linear_velocity(entity, velocity);
+    if (auto physics = world.get_resource_mut<Physics>())
+        physics->set_linear_velocity(entity, velocity);
 }
 
 void PathPhysicsAdapter::set_gravity_suspended(zuv_ecs::World& world, zuv_ecs::Entity entity,
                                                bool suspended) {
-    if (auto physics = world.get_resource_mut<Physics>()) physics->set_gravity_suspended(entity, suspended);
+    if (auto physics = world.get_resource_mut<Physics>())
+        physics->set_gravity_suspended(entity, suspended);
 }
 
-std::optional<zuv_path::PathRayHit> PathPhysicsAdapter::raycast(const zuv_ecs::World& world,
-                                                                zuv_path::Vec3 origin,
-                                                                zuv_path::Vec3 direction,
-                                                                std::optional<zuv_ecs::Entity> exclude,
-                                                                float max_distance) const {
+std::optional<zuv_path::PathRayHit> PathPhysicsAdapter::raycast(
+    const zuv_ecs::World& world, zuv_path::Vec3 origin, zuv_path::Vec3 direction,
+    std::optional<zuv_ecs::Entity> exclude, float max_distance) const {
     auto physics = world.get_resource<Physics>();
     if (!physics) return std::nullopt;
     auto hit = physics->raycast(origin, direction, exclude, max_distance);

@@ -19,7 +19,8 @@ class PathPhysicsAdapter final : public zuv_path::PathPhysics {
                                                   zuv_ecs::Entity entity) const override;
     void set_linear_velocity(zuv_ecs::World& world, zuv_ecs::Entity entity,
                              zuv_path::Vec3 velocity) override;
-    void set_gravity_suspended(zuv_ecs::World& world, zuv_ecs::Entity entity, bool suspended) override;
+    void set_gravity_suspended(zuv_ecs::World& world, zuv_ecs::Entity entity,
+                               bool suspended) override;
     std::optional<zuv_path::PathRayHit> raycast(const zuv_ecs::World& world, zuv_path::Vec3 origin,
                                                 zuv_path::Vec3 direction,
                                                 std::optional<zuv_ecs::Entity> exclude,

@@ -52,7 +52,8 @@ bool shader_circuit_ready(const zuv_resource::ProjectResources& resources) {
     const std::optional<zuv_toml::Table> lock = read_document(resources, CIRCUIT_LOCK_PATH);
     const zuv_toml::Table* entry = lock ? lock_entry(*lock) : nullptr;
 
-    const std::optional<zuv_toml::Table> manifest = read_document(resources, SHADER_CIRCUIT_MANIFEST_PATH);
+    const std::optional<zuv_toml::Table> manifest =
+        read_document(resources, SHADER_CIRCUIT_MANIFEST_PATH);
     if (!manifest || !entry) return false;
 
     const zuv_toml::Value* circuit = manifest->find("circuit");

@@ -21,11 +21,12 @@ using zuv_render::Water;
 
 constexpr zuv_base::Vec3 DEFAULT_SHORE_COLOR{0.85f, 1.0f, 0.95f};
 
-float read_number(const zuv_json::Object& settings, std::string_view key, double fallback, double lo,
-                  double hi) {
+float read_number(const zuv_json::Object& settings, std::string_view key, double fallback,
+                  double lo, double hi) {
     double value = fallback;
     if (const zuv_json::Value* found = settings.find(key)) {
-        if (std::optional<double> number = found->number(); number && std::isfinite(*number)) value = *number;
+        if (std::optional<double> number = found->number(); number && std::isfinite(*number))
+            value = *number;
     }
     if (value < lo) value = lo;
     if (value > hi) value = hi;
@@ -51,7 +52,8 @@ std::optional<zuv_base::Vec3> parse_shore_color(std::string_view text) {
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }
-    return zuv_base::Vec3{static_cast<float>((v >> 16) & 255) / 255.0f, static_cast<float>((v >> 8) & 255) / 255.0f,
+    return zuv_base::Vec3{static_cast<float>((v >> 16) & 255) / 255.0f,
+                          static_cast<float>((v >> 8) & 255) / 255.0f,
                           static_cast<float>(v & 255) / 255.0f};
 }
 
@@ -104,7 +106,8 @@ Water read_water_settings(const zuv_json::Object& settings) {
 void install(zuv_core::App& app) {
     app.world.insert_resource(WaterState{});
     app.stage_systems(zuv_core::Stage::PreUpdate).push_back({"shader_water", shader_water, true});
-    app.stage_systems(zuv_core::Stage::Last).push_back({"shader_water_stop", shader_water_stop, false});
+    app.stage_systems(zuv_core::Stage::Last)
+        .push_back({"shader_water_stop", shader_water_stop, false});
 }
 
 void shader_water(zuv_core::App& app) {

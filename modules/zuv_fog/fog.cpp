@@ -148,7 +148,8 @@ void update_fog(World& world, float dt) {
         const float turbulence = clamp_to(emitter->turbulence, 0.0f, 20.0f);
         const float t4 = std::min(4.0f * dt, 1.0f);
 
-        for (FogPuff& puff : state.puffs) move_puff(world, physics, ground, puff, dt, turbulence, t4);
+        for (FogPuff& puff : state.puffs)
+            move_puff(world, physics, ground, puff, dt, turbulence, t4);
         const std::size_t before = state.puffs.size();
         std::erase_if(state.puffs, [](const FogPuff& p) { return !(p.age < p.lifetime); });
         const std::uint64_t culled = before - state.puffs.size();
@@ -207,9 +208,13 @@ void clear_fog_states(World& world) {
     for (Entity e : world.query<FogState>()) world.remove<FogState>(e);
 }
 
-void fog(zuv_core::App& app) { zuv_core::run_play_step<FogRunFlags, FogState, update_fog>(app); }
+void fog(zuv_core::App& app) {
+    zuv_core::run_play_step<FogRunFlags, FogState, update_fog>(app);
+}
 
-void fog_preview(zuv_core::App& app) { zuv_core::run_preview_step<FogRunFlags, FogState, update_fog>(app); }
+void fog_preview(zuv_core::App& app) {
+    zuv_core::run_preview_step<FogRunFlags, FogState, update_fog>(app);
+}
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(FogRunFlags{});

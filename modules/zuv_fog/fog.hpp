@@ -78,7 +78,7 @@ void update_fog(World& world, float dt);
 void clear_fog_states(World& world);
 
 struct ColliderProbe {
-    Vec3 push{};            // away from what the puff touches or is heading into
+    Vec3 push{};             // away from what the puff touches or is heading into
     float clearance = 1.0f;  // 0 inside a collider, the free fraction of the probe ahead
     bool operator==(const ColliderProbe&) const = default;
 };

@@ -35,7 +35,9 @@ Vec3 normalized_or_zero(Vec3 v) {
     return v / len;
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -110,7 +112,8 @@ ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* phy
         if (world.has<Terrain>(hit)) continue;
         const std::optional<GlobalTransform> global = world.get_cloned<GlobalTransform>(hit);
         if (!global) continue;
-        const Vec3 centre{global->matrix.at(3, 0), global->matrix.at(3, 1), global->matrix.at(3, 2)};
+        const Vec3 centre{global->matrix.at(3, 0), global->matrix.at(3, 1),
+                          global->matrix.at(3, 2)};
         out.push = out.push + normalized_or_zero(x - centre);
         out.clearance = 0.0f;
     }

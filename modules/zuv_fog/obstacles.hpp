@@ -30,8 +30,8 @@ struct GroundTerrain {
 // a GlobalTransform, in storage order. A terrain whose grid cannot be
 // indexed (fewer than 2 samples per side, or fewer heights than samples) is
 // left out: it has no ground to rest on.
-std::vector<GroundTerrain> collect_ground(const World& world,
-                                          const zuv_ecs::SparseSet<zuv_gamesys::terrain::Terrain>& terrains);
+std::vector<GroundTerrain> collect_ground(
+    const World& world, const zuv_ecs::SparseSet<zuv_gamesys::terrain::Terrain>& terrains);
 
 // The ground under one puff of radius r at x: lowers `shade` to the puff's
 // height above the surface relative to max(1.5 r, 0.05), and adds to `push`

@@ -45,6 +45,8 @@ void reload(zuv_ecs::World& world) {
     if (auto loaded = load_logged(*files)) world.insert_resource(std::move(*loaded));
 }
 
-void reload(zuv_core::App& app) { reload(app.world); }
+void reload(zuv_core::App& app) {
+    reload(app.world);
+}
 
 }  // namespace zuv_gamedata

@@ -15,7 +15,7 @@ using zuv_json::Writer;
 // The tables are only ever read, so their records carry no writers.
 template <typename R>
 class ReadOnly {
-public:
+  public:
     explicit ReadOnly(std::string expecting) : record_(std::move(expecting)) {}
 
     template <typename T>
@@ -31,7 +31,7 @@ public:
     }
     Result<void> read(Reader& in, R& out) const { return record_.read(in, out); }
 
-private:
+  private:
     Record<R> record_;
 };
 
@@ -97,13 +97,25 @@ const T* find_by_id(const std::vector<T>& list, std::string_view id) {
 
 }  // namespace
 
-Result<void> read_json(Reader& in, Field& out) { return field_record().read(in, out); }
-Result<void> read_json(Reader& in, Row& out) { return row_record().read(in, out); }
-Result<void> read_json(Reader& in, Dataset& out) { return dataset_record().read(in, out); }
-Result<void> read_json(Reader& in, Constant& out) { return constant_record().read(in, out); }
-Result<void> read_json(Reader& in, GameData& out) { return game_data_record().read(in, out); }
+Result<void> read_json(Reader& in, Field& out) {
+    return field_record().read(in, out);
+}
+Result<void> read_json(Reader& in, Row& out) {
+    return row_record().read(in, out);
+}
+Result<void> read_json(Reader& in, Dataset& out) {
+    return dataset_record().read(in, out);
+}
+Result<void> read_json(Reader& in, Constant& out) {
+    return constant_record().read(in, out);
+}
+Result<void> read_json(Reader& in, GameData& out) {
+    return game_data_record().read(in, out);
+}
 
-const Field* Dataset::find_field(std::string_view id) const { return find_by_id(fields, id); }
+const Field* Dataset::find_field(std::string_view id) const {
+    return find_by_id(fields, id);
+}
 
 std::optional<Value> Dataset::row_value(std::string_view row_id, std::string_view field_id) const {
     const Field* field = find_field(field_id);
@@ -115,7 +127,9 @@ std::optional<Value> Dataset::row_value(std::string_view row_id, std::string_vie
     return field->value_type.default_value();
 }
 
-const Dataset* GameData::find_dataset(std::string_view id) const { return find_by_id(datasets, id); }
+const Dataset* GameData::find_dataset(std::string_view id) const {
+    return find_by_id(datasets, id);
+}
 
 const Constant* GameData::find_constant(std::string_view id) const {
     return find_by_id(constants, id);
@@ -141,7 +155,8 @@ Result<GameData> GameData::load(const zuv_resource::ProjectResources& resources)
     auto text = resources.read_text(game_data_path);
     if (!text) return std::unexpected(std::move(text.error()));
     auto data = parse(*text);
-    if (!data) return std::unexpected(std::move(data.error()).with_context("reading {}", game_data_path));
+    if (!data)
+        return std::unexpected(std::move(data.error()).with_context("reading {}", game_data_path));
     return data;
 }
 

@@ -11,16 +11,26 @@ std::string ValueType::display_name() const {
 
 Value ValueType::default_value() const {
     switch (kind_) {
-        case ValueKind::Bool: return Value::boolean(false);
-        case ValueKind::Int: return Value::integer(0);
-        case ValueKind::Float: return Value::floating(0.0);
-        case ValueKind::Text: return Value::text({});
-        case ValueKind::Color: return Value::color({1, 1, 1, 1});
-        case ValueKind::Vector2: return Value::vector2({0, 0});
-        case ValueKind::Vector3: return Value::vector3({0, 0, 0});
-        case ValueKind::Transform: return Value::transform({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
-        case ValueKind::Entity: return Value::entity(std::nullopt);
-        case ValueKind::Row: return Value::row(dataset_, std::nullopt);
+        case ValueKind::Bool:
+            return Value::boolean(false);
+        case ValueKind::Int:
+            return Value::integer(0);
+        case ValueKind::Float:
+            return Value::floating(0.0);
+        case ValueKind::Text:
+            return Value::text({});
+        case ValueKind::Color:
+            return Value::color({1, 1, 1, 1});
+        case ValueKind::Vector2:
+            return Value::vector2({0, 0});
+        case ValueKind::Vector3:
+            return Value::vector3({0, 0, 0});
+        case ValueKind::Transform:
+            return Value::transform({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
+        case ValueKind::Entity:
+            return Value::entity(std::nullopt);
+        case ValueKind::Row:
+            return Value::row(dataset_, std::nullopt);
     }
     return Value::boolean(false);
 }
@@ -70,6 +80,8 @@ struct DisplayText {
 };
 }  // namespace
 
-std::string Value::to_display_text() const { return std::visit(DisplayText{}, data_); }
+std::string Value::to_display_text() const {
+    return std::visit(DisplayText{}, data_);
+}
 
 }  // namespace zuv_gamedata

@@ -89,7 +89,7 @@ constexpr zuv_ecs::Entity entity_from_bits(std::uint64_t bits) {
 class Value;
 
 class ValueType {
-public:
+  public:
     // Bool.
     ValueType() = default;
     // A payload-free kind. Passing Row gives a Row type of the empty dataset id.
@@ -119,16 +119,17 @@ public:
         return a.kind_ == b.kind_ && (a.kind_ != ValueKind::Row || a.dataset_ == b.dataset_);
     }
 
-private:
+  private:
     ValueKind kind_ = ValueKind::Bool;
     std::string dataset_;
 };
 
 class Value {
-public:
+  public:
     // Alternatives in kind order: the variant's index is the kind's index.
-    using Data = std::variant<bool, std::int64_t, double, std::string, Color, zuv_base::Vec2,
-                              zuv_base::Vec3, TransformValue, std::optional<zuv_ecs::Entity>, RowRef>;
+    using Data =
+        std::variant<bool, std::int64_t, double, std::string, Color, zuv_base::Vec2, zuv_base::Vec3,
+                     TransformValue, std::optional<zuv_ecs::Entity>, RowRef>;
 
     // Bool false.
     Value() = default;
@@ -176,7 +177,7 @@ public:
 
     bool operator==(const Value& other) const { return data_ == other.data_; }
 
-private:
+  private:
     Data data_;
 };
 

@@ -81,27 +81,25 @@ void write_vec3(Writer& out, const zuv_base::Vec3& v) {
 }
 
 const zuv_json::Record<TransformValue>& transform_record() {
-    static const auto record = zuv_json::Record<TransformValue>("struct TransformValue")
-                                   .field("position", &TransformValue::position,
-                                          read_vec3, write_vec3)
-                                   .required()
-                                   .field("rotation", &TransformValue::rotation,
-                                          read_vec3, write_vec3)
-                                   .required()
-                                   .field("scale", &TransformValue::scale, read_vec3, write_vec3)
-                                   .required();
+    static const auto record =
+        zuv_json::Record<TransformValue>("struct TransformValue")
+            .field("position", &TransformValue::position, read_vec3, write_vec3)
+            .required()
+            .field("rotation", &TransformValue::rotation, read_vec3, write_vec3)
+            .required()
+            .field("scale", &TransformValue::scale, read_vec3, write_vec3)
+            .required();
     return record;
 }
 
 constexpr std::string_view row_expecting = "struct variant Value::Row";
 
 const zuv_json::Record<RowRef>& row_record() {
-    static const auto record =
-        zuv_json::Record<RowRef>(std::string(row_expecting))
-            .field("dataset", &RowRef::dataset)
-            .required()
-            .field("row", &RowRef::row)
-            .object_only();
+    static const auto record = zuv_json::Record<RowRef>(std::string(row_expecting))
+                                   .field("dataset", &RowRef::dataset)
+                                   .required()
+                                   .field("row", &RowRef::row)
+                                   .object_only();
     return record;
 }
 
@@ -259,7 +257,8 @@ Result<void> read_json(Reader& in, ValueType& out) {
         auto s = in.read_string();
         if (!s) return Fail(std::move(s.error()));
         const std::size_t i = kind_index(*s);
-        if (i == no_kind || static_cast<ValueKind>(i) == ValueKind::Row) return bare_name_error(in, *s, false);
+        if (i == no_kind || static_cast<ValueKind>(i) == ValueKind::Row)
+            return bare_name_error(in, *s, false);
         out = ValueType(static_cast<ValueKind>(i));
         return {};
     }
@@ -282,9 +281,13 @@ Result<void> read_json(Reader& in, ValueType& out) {
     return close_tagged_object(in);
 }
 
-Result<void> read_json(Reader& in, TransformValue& out) { return transform_record().read(in, out); }
+Result<void> read_json(Reader& in, TransformValue& out) {
+    return transform_record().read(in, out);
+}
 
-void write_json(Writer& out, const TransformValue& value) { transform_record().write(out, value); }
+void write_json(Writer& out, const TransformValue& value) {
+    transform_record().write(out, value);
+}
 
 void write_value_payload(Writer& out, const Value& value) {
     struct PayloadWriter {
@@ -310,16 +313,20 @@ void write_value_payload(Writer& out, const Value& value) {
         void operator()(const zuv_base::Vec3& v) const { write_vec3(out, v); }
         void operator()(const TransformValue& t) const { write_json(out, t); }
         void operator()(const std::optional<zuv_ecs::Entity>& e) const {
-            if (e) out.integer(entity_bits(*e));
-            else out.null();
+            if (e)
+                out.integer(entity_bits(*e));
+            else
+                out.null();
         }
         void operator()(const RowRef& r) const {
             out.begin_object();
             out.key("dataset");
             out.string(r.dataset);
             out.key("row");
-            if (r.row) out.string(*r.row);
-            else out.null();
+            if (r.row)
+                out.string(*r.row);
+            else
+                out.null();
             out.end_object();
         }
     };

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "zuv_base/error.hpp"
 #include "zuv_base/type_name.hpp"
@@ -22,15 +22,17 @@ namespace zuv_gamesys::audio {
 // How a spatial sound fades between min_distance and max_distance.
 enum class Rolloff : std::uint8_t { Linear, Inverse, Smooth };
 inline constexpr std::array<std::string_view, 3> ROLLOFF_NAMES{"Linear", "Inverse", "Smooth"};
-constexpr std::span<const std::string_view> enum_value_names(Rolloff) { return ROLLOFF_NAMES; }
+constexpr std::span<const std::string_view> enum_value_names(Rolloff) {
+    return ROLLOFF_NAMES;
+}
 
 struct AudioSource {
-    std::string clip;                          // project-relative path, empty for none
-    float volume = 1.0f;                       // gain; negative counts as 0
-    float pitch = 1.0f;                        // playback speed factor
+    std::string clip;     // project-relative path, empty for none
+    float volume = 1.0f;  // gain; negative counts as 0
+    float pitch = 1.0f;   // playback speed factor
     bool looping = false;
     bool play_on_start = true;
-    bool spatial = false;                      // attenuated and panned by the listener
+    bool spatial = false;  // attenuated and panned by the listener
     float min_distance = 1.0f;
     float max_distance = 20.0f;
     Rolloff rolloff = Rolloff::Inverse;

@@ -15,6 +15,8 @@ const zuv_json::Record<Diagram>& diagram_record() {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Diagram& out) {
     return diagram_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Diagram& value) { diagram_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Diagram& value) {
+    diagram_record().write(out, value);
+}
 
 }  // namespace zuv_gamesys::bridge

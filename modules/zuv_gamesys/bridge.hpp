@@ -15,7 +15,6 @@ struct Diagram {
 };
 ZUV_TYPE_NAME(Diagram, "zuv_gamesys::bridge::Diagram")
 
-
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Diagram& out);
 void write_json(zuv_json::Writer& out, const Diagram& value);

@@ -50,6 +50,8 @@ void write_json(zuv_json::Writer& out, const Projection& value) {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Camera& out) {
     return camera_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Camera& value) { camera_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Camera& value) {
+    camera_record().write(out, value);
+}
 
 }  // namespace zuv_gamesys

@@ -48,7 +48,6 @@ struct Camera {
 };
 ZUV_TYPE_NAME(Camera, "zuv_gamesys::Camera")
 
-
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Projection& out);
 void write_json(zuv_json::Writer& out, const Projection& value);

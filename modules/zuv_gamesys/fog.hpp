@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 
-#include "zuv_base/math.hpp"
 #include "zuv_base/error.hpp"
+#include "zuv_base/math.hpp"
 #include "zuv_base/type_name.hpp"
 
 namespace zuv_json {
@@ -27,23 +27,25 @@ using zuv_base::Vec4;
 enum class FogKind : std::uint8_t { Mist, Dust, Smog, Ghost, Radiance };
 inline constexpr std::array<std::string_view, 5> FOG_KIND_NAMES{"Mist", "Dust", "Smog", "Ghost",
                                                                 "Radiance"};
-constexpr std::span<const std::string_view> enum_value_names(FogKind) { return FOG_KIND_NAMES; }
+constexpr std::span<const std::string_view> enum_value_names(FogKind) {
+    return FOG_KIND_NAMES;
+}
 
 struct FogEmitter {
     bool enabled = true;
     FogKind kind = FogKind::Mist;
-    float rate = 10.0f;                        // clouds per second
-    std::uint32_t burst = 8;                   // clouds created on start
-    float lifetime = 8.0f;                     // seconds
-    float size = 2.8f;                         // cloud diameter
-    float size_variation = 0.35f;              // fraction of size
-    Vec3 drift{0.15f, 0.05f, 0.0f};            // entity-local starting velocity
+    float rate = 10.0f;              // clouds per second
+    std::uint32_t burst = 8;         // clouds created on start
+    float lifetime = 8.0f;           // seconds
+    float size = 2.8f;               // cloud diameter
+    float size_variation = 0.35f;    // fraction of size
+    Vec3 drift{0.15f, 0.05f, 0.0f};  // entity-local starting velocity
     float turbulence = 0.25f;
-    float density = 0.35f;                     // opacity of each cloud
+    float density = 0.35f;  // opacity of each cloud
     std::uint32_t shadow_samples = 8;
     float shadow_softness = 1.0f;
     Vec4 color{0.68f, 0.75f, 0.9f, 1.0f};
-    std::string texture;                       // project-relative path, empty for none
+    std::string texture;  // project-relative path, empty for none
 
     bool operator==(const FogEmitter&) const = default;
 };

@@ -23,8 +23,7 @@ void debug_draw_expire(zuv_core::App& app) {
         return;
     }
     // `!(expiry >= now)` also drops a NaN expiry.
-    std::erase_if(draw->lines,
-                  [now](const DebugLine& d) { return !(d.expires_at >= now); });
+    std::erase_if(draw->lines, [now](const DebugLine& d) { return !(d.expires_at >= now); });
 }
 
 }  // namespace zuv_gamesys

@@ -54,7 +54,9 @@ const zuv_json::Record<Light>& light_record() {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, SoftShadow& out) {
     return soft_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const SoftShadow& value) { soft_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const SoftShadow& value) {
+    soft_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, LightShadow& out) {
     return light_shadow_record().read(in, out);
@@ -66,6 +68,8 @@ void write_json(zuv_json::Writer& out, const LightShadow& value) {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Light& out) {
     return light_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Light& value) { light_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Light& value) {
+    light_record().write(out, value);
+}
 
 }  // namespace zuv_gamesys

@@ -13,8 +13,7 @@
 namespace zuv_gamesys {
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };
-inline constexpr std::array<std::string_view, 3> light_kind_names{"directional", "point",
-                                                                  "spot"};
+inline constexpr std::array<std::string_view, 3> light_kind_names{"directional", "point", "spot"};
 constexpr std::span<const std::string_view> enum_value_names(LightKind) {
     return light_kind_names;
 }
@@ -46,8 +45,8 @@ enum class ShadowDebug : std::uint8_t {
     Influence,
 };
 inline constexpr std::array<std::string_view, 10> shadow_debug_names{
-    "off",         "volumes",   "wireframe", "silhouettes", "front_faces",
-    "back_faces",  "extrusion", "stencil",   "bounds",      "influence"};
+    "off",        "volumes",   "wireframe", "silhouettes", "front_faces",
+    "back_faces", "extrusion", "stencil",   "bounds",      "influence"};
 constexpr std::span<const std::string_view> enum_value_names(ShadowDebug) {
     return shadow_debug_names;
 }
@@ -97,7 +96,6 @@ struct Light {
     bool operator==(const Light&) const = default;
 };
 ZUV_TYPE_NAME(Light, "zuv_gamesys::Light")
-
 
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, SoftShadow& out);

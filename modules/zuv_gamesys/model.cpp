@@ -42,11 +42,15 @@ const zuv_json::Record<Sprite>& sprite_record() {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Model& out) {
     return model_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Model& value) { model_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Model& value) {
+    model_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Sprite& out) {
     return sprite_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Sprite& value) { sprite_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Sprite& value) {
+    sprite_record().write(out, value);
+}
 
 }  // namespace zuv_gamesys

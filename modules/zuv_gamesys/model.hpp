@@ -60,7 +60,6 @@ struct Sprite {
 };
 ZUV_TYPE_NAME(Sprite, "zuv_gamesys::Sprite")
 
-
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Model& out);
 void write_json(zuv_json::Writer& out, const Model& value);

@@ -38,7 +38,8 @@ void animation_clocks(zuv_core::App& app) {
         if (!model.animation_clock || !model.animation_enabled) continue;
         // `>= 0` is false for NaN as well.
         const float speed = model.animation_speed >= 0.0f ? model.animation_speed : 0.0f;
-        *model.animation_clock = *model.animation_clock + static_cast<double>(dt) * static_cast<double>(speed);
+        *model.animation_clock =
+            *model.animation_clock + static_cast<double>(dt) * static_cast<double>(speed);
     }
 }
 

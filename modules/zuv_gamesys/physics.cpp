@@ -95,12 +95,16 @@ void write_json(zuv_json::Writer& out, const ColliderShape& value) {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Collider& out) {
     return collider_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Collider& value) { collider_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Collider& value) {
+    collider_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigidBody& out) {
     return rigid_body_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const RigidBody& value) { rigid_body_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const RigidBody& value) {
+    rigid_body_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, PathFollow& out) {
     return path_follow_record().read(in, out);

@@ -65,12 +65,12 @@ zuv_base::Result<void> read_json(zuv_json::Reader& in, ColliderShape& out);
 void write_json(zuv_json::Writer& out, const ColliderShape& value);
 
 struct Collider {
-    ColliderShape shape;             // a 1 x 1 x 1 box
-    Vec3 offset{0.0f, 0.0f, 0.0f};   // shape centre relative to the entity's origin
-    bool trigger = false;            // reports overlaps, never blocks or pushes
+    ColliderShape shape;            // a 1 x 1 x 1 box
+    Vec3 offset{0.0f, 0.0f, 0.0f};  // shape centre relative to the entity's origin
+    bool trigger = false;           // reports overlaps, never blocks or pushes
     float friction = 0.6f;
     float restitution = 0.1f;
-    std::uint8_t layer = 0;          // collision layer; group bit 1 << min(layer, 31)
+    std::uint8_t layer = 0;  // collision layer; group bit 1 << min(layer, 31)
 
     bool operator==(const Collider&) const = default;
 };
@@ -80,16 +80,18 @@ void write_json(zuv_json::Writer& out, const Collider& value);
 
 enum class BodyKind : std::uint8_t { Dynamic, Kinematic, Static };
 inline constexpr std::array<std::string_view, 3> BODY_KIND_NAMES{"Dynamic", "Kinematic", "Static"};
-constexpr std::span<const std::string_view> enum_value_names(BodyKind) { return BODY_KIND_NAMES; }
+constexpr std::span<const std::string_view> enum_value_names(BodyKind) {
+    return BODY_KIND_NAMES;
+}
 
 struct RigidBody {
     BodyKind kind = BodyKind::Dynamic;
-    float mass = 1.0f;               // kilograms
+    float mass = 1.0f;  // kilograms
     float gravity_scale = 1.0f;
     float linear_damping = 0.0f;
     float angular_damping = 0.05f;
     bool lock_rotation = false;
-    bool lock_2d = false;            // stays in the XY plane
+    bool lock_2d = false;  // stays in the XY plane
     bool ccd = false;
 
     bool operator==(const RigidBody&) const = default;
@@ -101,15 +103,17 @@ void write_json(zuv_json::Writer& out, const RigidBody& value);
 // What the follower does at the end of the path.
 enum class PathLoop : std::uint8_t { Once, Loop, PingPong };
 inline constexpr std::array<std::string_view, 3> PATH_LOOP_NAMES{"Once", "Loop", "PingPong"};
-constexpr std::span<const std::string_view> enum_value_names(PathLoop) { return PATH_LOOP_NAMES; }
+constexpr std::span<const std::string_view> enum_value_names(PathLoop) {
+    return PATH_LOOP_NAMES;
+}
 
 struct PathFollow {
-    std::vector<Vec3> points;        // world coordinates, in travel order
-    float speed = 3.0f;              // world units per second
+    std::vector<Vec3> points;  // world coordinates, in travel order
+    float speed = 3.0f;        // world units per second
     PathLoop mode = PathLoop::Once;
     bool playing = true;
     bool face_direction = true;
-    bool smooth = true;              // travel a Catmull-Rom curve through the points
+    bool smooth = true;  // travel a Catmull-Rom curve through the points
 
     // The polyline actually travelled (and drawn by the editor): the points
     // themselves, or the sampled curve through them when smooth.

@@ -99,11 +99,13 @@ const RecordOf<PostVolume>& volume_record() {
 
 }  // namespace
 
-#define ZUV_POST_RECORD_IO(Type, record_fn)                                       \
-    zuv_base::Result<void> read_json(zuv_json::Reader& in, Type& out) {          \
-        return record_fn().read(in, out);                                         \
-    }                                                                             \
-    void write_json(zuv_json::Writer& out, const Type& value) { record_fn().write(out, value); }
+#define ZUV_POST_RECORD_IO(Type, record_fn)                             \
+    zuv_base::Result<void> read_json(zuv_json::Reader& in, Type& out) { \
+        return record_fn().read(in, out);                               \
+    }                                                                   \
+    void write_json(zuv_json::Writer& out, const Type& value) {         \
+        record_fn().write(out, value);                                  \
+    }
 
 ZUV_POST_RECORD_IO(ColorFx, color_record)
 ZUV_POST_RECORD_IO(ExposureFx, exposure_record)

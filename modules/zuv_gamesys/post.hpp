@@ -29,11 +29,15 @@ constexpr std::span<const std::string_view> enum_value_names(VolumeAffect) {
 // set it, or switch it off.
 enum class Override : std::uint8_t { Inherit, On, Off };
 inline constexpr std::array<std::string_view, 3> override_names{"Inherit", "On", "Off"};
-constexpr std::span<const std::string_view> enum_value_names(Override) { return override_names; }
+constexpr std::span<const std::string_view> enum_value_names(Override) {
+    return override_names;
+}
 
 enum class Tonemap : std::uint8_t { None, Filmic };
 inline constexpr std::array<std::string_view, 2> tonemap_names{"None", "Filmic"};
-constexpr std::span<const std::string_view> enum_value_names(Tonemap) { return tonemap_names; }
+constexpr std::span<const std::string_view> enum_value_names(Tonemap) {
+    return tonemap_names;
+}
 
 enum class AoQuality : std::uint8_t { Low, Medium, High };
 inline constexpr std::array<std::string_view, 3> ao_quality_names{"Low", "Medium", "High"};
@@ -123,7 +127,6 @@ struct PostVolume {
     bool operator==(const PostVolume&) const = default;
 };
 ZUV_TYPE_NAME(PostVolume, "zuv_gamesys::post::PostVolume")
-
 
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, ColorFx& out);

@@ -12,7 +12,8 @@
 
 namespace zuv_gamesys {
 
-bool feature_disabled(const zuv_ecs::World& world, zuv_ecs::Entity entity, std::string_view feature) {
+bool feature_disabled(const zuv_ecs::World& world, zuv_ecs::Entity entity,
+                      std::string_view feature) {
     const auto disabled = world.get<DisabledFeatures>(entity);
     return disabled && disabled->contains(feature);
 }
@@ -50,7 +51,9 @@ std::optional<zuv_ecs::Entity> find_active_camera(const zuv_ecs::World& world) {
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool is_alnum_ascii(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -70,9 +73,9 @@ bool is_sound_file(std::string_view path) {
     const std::string_view extension = name.substr(dot + 1);
     static constexpr std::array<std::string_view, 7> sound_extensions{"mp3", "ogg", "oga", "wav",
                                                                       "m4a", "aac", "flac"};
-    return std::any_of(sound_extensions.begin(), sound_extensions.end(), [&](std::string_view known) {
-        return equals_ascii_case_insensitive(extension, known);
-    });
+    return std::any_of(
+        sound_extensions.begin(), sound_extensions.end(),
+        [&](std::string_view known) { return equals_ascii_case_insensitive(extension, known); });
 }
 
 std::optional<ShadowTechnique> normalize_alnum_lower(std::string_view text) {

@@ -18,7 +18,8 @@ namespace zuv_gamesys {
 
 // Whether the entity's DisabledFeatures lists `feature` (ASCII case ignored,
 // equal lengths required). False without the component.
-bool feature_disabled(const zuv_ecs::World& world, zuv_ecs::Entity entity, std::string_view feature);
+bool feature_disabled(const zuv_ecs::World& world, zuv_ecs::Entity entity,
+                      std::string_view feature);
 
 // Switches one feature off (appended at the end, spelled as given, after any
 // earlier spelling is removed) or on again. An entity never keeps an empty

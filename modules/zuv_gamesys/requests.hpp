@@ -105,7 +105,8 @@ struct CallValue {
         std::optional<zuv_ecs::Entity> entity;
         bool operator==(const Object&) const = default;
     };
-    std::variant<bool, std::int64_t, double, std::string, zuv_base::Vec3, zuv_base::Vec4, Object> value;
+    std::variant<bool, std::int64_t, double, std::string, zuv_base::Vec3, zuv_base::Vec4, Object>
+        value;
     bool operator==(const CallValue&) const = default;
 };
 

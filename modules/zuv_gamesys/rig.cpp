@@ -102,17 +102,23 @@ const Record<RigVolume>& rig_volume_record() {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigKey& out) {
     return rig_key_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const RigKey& value) { rig_key_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const RigKey& value) {
+    rig_key_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigTrack& out) {
     return rig_track_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const RigTrack& value) { rig_track_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const RigTrack& value) {
+    rig_track_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigClip& out) {
     return rig_clip_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const RigClip& value) { rig_clip_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const RigClip& value) {
+    rig_clip_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigPoseEntry& out) {
     return rig_pose_entry_record().read(in, out);
@@ -124,10 +130,16 @@ void write_json(zuv_json::Writer& out, const RigPoseEntry& value) {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigPose& out) {
     return rig_pose_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const RigPose& value) { rig_pose_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const RigPose& value) {
+    rig_pose_record().write(out, value);
+}
 
-zuv_base::Result<void> read_json(zuv_json::Reader& in, Rig& out) { return rig_record().read(in, out); }
-void write_json(zuv_json::Writer& out, const Rig& value) { rig_record().write(out, value); }
+zuv_base::Result<void> read_json(zuv_json::Reader& in, Rig& out) {
+    return rig_record().read(in, out);
+}
+void write_json(zuv_json::Writer& out, const Rig& value) {
+    rig_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, RigShape& out) {
     return rig_shape_union().read(in, out.value);

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "zuv_base/math.hpp"
 #include "zuv_base/error.hpp"
+#include "zuv_base/math.hpp"
 #include "zuv_base/type_name.hpp"
 
 namespace zuv_json {
@@ -27,9 +27,9 @@ using zuv_base::Vec3;
 
 // One key of a track: a time and the volume's local transform at that time.
 struct RigKey {
-    float time = 0.0f;                         // seconds from the clip's start
+    float time = 0.0f;  // seconds from the clip's start
     Vec3 translation{0.0f, 0.0f, 0.0f};
-    Quat rotation{0.0f, 0.0f, 0.0f, 1.0f};     // stored as read, not normalized
+    Quat rotation{0.0f, 0.0f, 0.0f, 1.0f};  // stored as read, not normalized
     Vec3 scale{1.0f, 1.0f, 1.0f};
 
     bool operator==(const RigKey&) const = default;
@@ -40,7 +40,7 @@ void write_json(zuv_json::Writer& out, const RigKey& value);
 // The keys of one volume within a clip, expected in ascending time (the
 // reader keeps file order).
 struct RigTrack {
-    std::string volume;                        // Name of the rig volume moved
+    std::string volume;  // Name of the rig volume moved
     std::vector<RigKey> keys;
 
     bool operator==(const RigTrack&) const = default;
@@ -50,7 +50,7 @@ void write_json(zuv_json::Writer& out, const RigTrack& value);
 
 struct RigClip {
     std::string name = "Idle";
-    float length = 2.0f;                       // seconds
+    float length = 2.0f;  // seconds
     bool looping = true;
     std::vector<RigTrack> tracks;
 
@@ -81,9 +81,9 @@ void write_json(zuv_json::Writer& out, const RigPose& value);
 
 struct Rig {
     bool enabled = true;
-    bool preserve_volume = true;               // dual-quaternion blending
-    std::vector<RigClip> clips;                // found by exact name, first wins
-    std::string autoplay;                      // clip started on play; empty for none
+    bool preserve_volume = true;  // dual-quaternion blending
+    std::vector<RigClip> clips;   // found by exact name, first wins
+    std::string autoplay;         // clip started on play; empty for none
     std::vector<RigPose> poses;
 
     bool operator==(const Rig&) const = default;
@@ -126,13 +126,13 @@ zuv_base::Result<void> read_json(zuv_json::Reader& in, RigShape& out);
 void write_json(zuv_json::Writer& out, const RigShape& value);
 
 struct RigVolume {
-    RigShape shape;                            // a sphere of radius 0.1
-    float influence = 1.0f;                    // pull strength; clamped to 0..1 by the rig module
-    float falloff = 0.15f;                     // distance past the surface over which the pull fades
+    RigShape shape;          // a sphere of radius 0.1
+    float influence = 1.0f;  // pull strength; clamped to 0..1 by the rig module
+    float falloff = 0.15f;   // distance past the surface over which the pull fades
     // inverse(rig entity world) x volume entity world, taken when the rig is
     // bound; none until then.
     std::optional<Mat4> rest;
-    std::vector<std::string> links;            // names of linked volumes
+    std::vector<std::string> links;  // names of linked volumes
 
     bool operator==(const RigVolume&) const = default;
 };

@@ -135,12 +135,16 @@ std::optional<NonFiniteField> non_finite_of(const SceneFile& document, const Wri
 zuv_base::Result<void> read_transform(Reader& in, Transform& out) {
     return transform_record().read(in, out);
 }
-void write_transform(Writer& out, const Transform& value) { transform_record().write(out, value); }
+void write_transform(Writer& out, const Transform& value) {
+    transform_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(Reader& in, EntityData& out) {
     return entity_record().read(in, out);
 }
-void write_json(Writer& out, const EntityData& value) { entity_record().write(out, value); }
+void write_json(Writer& out, const EntityData& value) {
+    entity_record().write(out, value);
+}
 
 zuv_base::Result<EntityData> EntityData::read_json(Reader& in) {
     EntityData entity;
@@ -148,7 +152,9 @@ zuv_base::Result<EntityData> EntityData::read_json(Reader& in) {
     return entity;
 }
 
-void EntityData::write_json(Writer& out) const { entity_record().write(out, *this); }
+void EntityData::write_json(Writer& out) const {
+    entity_record().write(out, *this);
+}
 
 zuv_base::Result<SceneFile> SceneFile::parse(std::string_view text) {
     zuv_json::TextReader in(text);

@@ -55,7 +55,8 @@ void handle_load(World& world, const std::string& path, std::vector<SceneEvent>&
         events.push_back(SceneEvent::Failed{path, spawned.error().text()});
         return;
     }
-    std::vector<LoadedScene> previous = std::exchange(world.resource_mut<LoadedScenes>()->scenes, {});
+    std::vector<LoadedScene> previous =
+        std::exchange(world.resource_mut<LoadedScenes>()->scenes, {});
     for (const LoadedScene& scene : previous) despawn_scene_entities(world, scene.entities);
     for (const LoadedScene& scene : previous) {
         if (!scene.name.empty()) events.push_back(SceneEvent::Unloaded{scene.name});
@@ -82,8 +83,9 @@ void handle_unload(World& world, const std::string& path, std::vector<SceneEvent
         auto& list = loaded->scenes;
         // Entry 0, the main scene, is never unloaded this way.
         if (list.size() < 2) return;
-        const auto found = std::find_if(list.begin() + 1, list.end(),
-                                        [&](const LoadedScene& scene) { return scene.name == path; });
+        const auto found =
+            std::find_if(list.begin() + 1, list.end(),
+                         [&](const LoadedScene& scene) { return scene.name == path; });
         if (found == list.end()) return;
         removed = std::move(*found);
         list.erase(found);
@@ -108,7 +110,8 @@ zuv_base::Result<SceneFile> load_scene(const World& world, std::string_view path
     auto resources = zuv_resource::project_resources(world);
     if (!resources) return std::unexpected(std::move(resources.error()));
     auto text = resources->read_text(path);
-    if (!text) return std::unexpected(std::move(text.error()).with_context("loading scene `{}`", path));
+    if (!text)
+        return std::unexpected(std::move(text.error()).with_context("loading scene `{}`", path));
     auto scene = SceneFile::parse(*text);
     if (!scene) return std::unexpected(std::move(scene.error()).with_context("in {}", path));
     return std::move(*scene);

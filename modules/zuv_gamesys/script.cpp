@@ -66,28 +66,38 @@ const zuv_json::Record<InterfaceAttachment>& interface_record() {
 }  // namespace
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, FieldValue& out) {
-    return zuv_json::read_untagged<FieldValue>(in, out, "FieldValue",
-                                               {try_bool, try_int, try_float, try_vector, try_text});
+    return zuv_json::read_untagged<FieldValue>(
+        in, out, "FieldValue", {try_bool, try_int, try_float, try_vector, try_text});
 }
 
 void write_json(zuv_json::Writer& out, const FieldValue& value) {
     switch (value.kind()) {
-        case FieldValue::Kind::Bool: out.boolean(std::get<bool>(value.value)); break;
-        case FieldValue::Kind::Int: out.integer(std::get<std::int64_t>(value.value)); break;
-        case FieldValue::Kind::Float: out.f64(std::get<double>(value.value)); break;
+        case FieldValue::Kind::Bool:
+            out.boolean(std::get<bool>(value.value));
+            break;
+        case FieldValue::Kind::Int:
+            out.integer(std::get<std::int64_t>(value.value));
+            break;
+        case FieldValue::Kind::Float:
+            out.f64(std::get<double>(value.value));
+            break;
         case FieldValue::Kind::Vector:
             out.begin_array();
             for (double d : std::get<FieldValue::Vector>(value.value)) out.f64(d);
             out.end_array();
             break;
-        case FieldValue::Kind::Text: out.string(std::get<std::string>(value.value)); break;
+        case FieldValue::Kind::Text:
+            out.string(std::get<std::string>(value.value));
+            break;
     }
 }
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Script& out) {
     return script_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Script& value) { script_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Script& value) {
+    script_record().write(out, value);
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, InterfaceAttachment& out) {
     return interface_record().read(in, out);

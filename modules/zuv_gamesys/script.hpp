@@ -42,7 +42,6 @@ struct InterfaceAttachment {
 };
 ZUV_TYPE_NAME(InterfaceAttachment, "zuv_gamesys::InterfaceAttachment")
 
-
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, FieldValue& out);
 void write_json(zuv_json::Writer& out, const FieldValue& value);

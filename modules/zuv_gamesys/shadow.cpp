@@ -72,8 +72,7 @@ shadow::ShadowSettings active_shadow_settings(const zuv_ecs::World& world) {
     return *world.get<shadow::ShadowSettings>(*best);
 }
 
-shadow::ShadowCaster effective_shadow_caster(const zuv_ecs::World& world,
-                                             zuv_ecs::Entity entity) {
+shadow::ShadowCaster effective_shadow_caster(const zuv_ecs::World& world, zuv_ecs::Entity entity) {
     if (feature_switched_off(world, entity, "shadows")) return {};
     if (const auto caster = world.get<shadow::ShadowCaster>(entity)) return *caster;
     return {};

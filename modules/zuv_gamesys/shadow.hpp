@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "zuv_base/type_name.hpp"
-#include "zuv_gamesys/record_io.hpp"
 #include "zuv_ecs/world.hpp"
+#include "zuv_gamesys/record_io.hpp"
 
 namespace zuv_gamesys::shadow {
 
@@ -39,7 +39,6 @@ struct ShadowSettings {
     bool operator==(const ShadowSettings&) const = default;
 };
 ZUV_TYPE_NAME(ShadowSettings, "zuv_gamesys::shadow::ShadowSettings")
-
 
 // Scene-file forms (see record_io.hpp).
 zuv_base::Result<void> read_json(zuv_json::Reader& in, ShadowCaster& out);

@@ -9,7 +9,9 @@ namespace zuv_gamesys::terrain {
 
 namespace {
 
-std::uint64_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint64_t bits(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
 
 // Files keep heights to three decimals: round(h * 1000) / 1000 in f32, ties
 // away from zero. The record in memory keeps its full values. A height so
@@ -56,7 +58,9 @@ const zuv_json::Record<Terrain>& terrain_record() {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Terrain& out) {
     return terrain_record().read(in, out);
 }
-void write_json(zuv_json::Writer& out, const Terrain& value) { terrain_record().write(out, value); }
+void write_json(zuv_json::Writer& out, const Terrain& value) {
+    terrain_record().write(out, value);
+}
 
 std::uint64_t Terrain::content_hash() const {
     // FNV-1a over 32-bit words, u64 wrapping arithmetic.

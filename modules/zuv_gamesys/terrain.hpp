@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "zuv_base/math.hpp"
 #include "zuv_base/error.hpp"
+#include "zuv_base/math.hpp"
 #include "zuv_base/type_name.hpp"
 
 namespace zuv_json {
@@ -39,7 +39,7 @@ struct Terrain {
     Vec4 snow{0.96f, 0.96f, 1.0f, 1.0f};
     float sand_height = -0.6f;
     float snow_height = 7.0f;
-    bool collide = true;             // takes part in physics as a height-field collider
+    bool collide = true;  // takes part in physics as a height-field collider
 
     // Fingerprint of everything a mesh or collider is built from (not
     // `collide`); users rebuild when it differs from the one they built with.

@@ -82,7 +82,8 @@ struct Ray {
 }  // namespace
 
 void normalize_terrain(Terrain& terrain) {
-    terrain.resolution = std::clamp(terrain.resolution, MIN_TERRAIN_RESOLUTION, MAX_TERRAIN_RESOLUTION);
+    terrain.resolution =
+        std::clamp(terrain.resolution, MIN_TERRAIN_RESOLUTION, MAX_TERRAIN_RESOLUTION);
     terrain.heights.resize(std::size_t{terrain.resolution} * terrain.resolution, 0.0f);
     if (!(terrain.size >= MIN_TERRAIN_SIZE)) terrain.size = MIN_TERRAIN_SIZE;
 }
@@ -97,14 +98,16 @@ std::optional<float> height_at(const Terrain& terrain, float x, float z) {
     return sample_grid(terrain, gx, gz);
 }
 
-std::optional<float> raycast(const Terrain& terrain, Vec3 origin, Vec3 direction, float max_distance) {
+std::optional<float> raycast(const Terrain& terrain, Vec3 origin, Vec3 direction,
+                             float max_distance) {
     const float inv_length = 1.0f / zuv_base::length(direction);
     if (!(std::isfinite(inv_length) && inv_length > 0.0f)) return std::nullopt;
     if (terrain.heights.empty()) return std::nullopt;
     const Ray ray{origin, direction * inv_length};
     const Grid g = grid_of(terrain);
 
-    const auto [lowest, highest] = std::minmax_element(terrain.heights.begin(), terrain.heights.end());
+    const auto [lowest, highest] =
+        std::minmax_element(terrain.heights.begin(), terrain.heights.end());
     const float low[3] = {-g.half, *lowest - 0.01f, -g.half};
     const float high[3] = {g.half, *highest + 0.01f, g.half};
     const float o[3] = {ray.o.x, ray.o.y, ray.o.z};

@@ -34,8 +34,8 @@ std::optional<float> height_at(const Terrain& terrain, float x, float z);
 // where the ray meets the surface, within `max_distance`; none for a miss or
 // a zero, infinite or NaN direction. A ray that starts below the surface, or
 // enters the terrain's bounds through a side below it, hits where it enters.
-std::optional<float> raycast(const Terrain& terrain, zuv_base::Vec3 origin, zuv_base::Vec3 direction,
-                             float max_distance);
+std::optional<float> raycast(const Terrain& terrain, zuv_base::Vec3 origin,
+                             zuv_base::Vec3 direction, float max_distance);
 
 // Resamples the grid to `resolution` points per edge (clamped to 2..1025),
 // keeping the terrain's size and, up to interpolation, its shape. Nothing

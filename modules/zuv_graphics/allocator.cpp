@@ -9,14 +9,19 @@ namespace zuv_graphics {
 namespace {
 constexpr std::string_view kLog = "zuv_graphics";
 
-VkDeviceSize align_up(VkDeviceSize v, VkDeviceSize a) { return (v + a - 1) & ~(a - 1); }
+VkDeviceSize align_up(VkDeviceSize v, VkDeviceSize a) {
+    return (v + a - 1) & ~(a - 1);
+}
 }  // namespace
 
 std::string_view placement_name(MemoryPlacement placement) {
     switch (placement) {
-        case MemoryPlacement::DeviceLocal: return "device-local";
-        case MemoryPlacement::Upload: return "upload";
-        case MemoryPlacement::Readback: return "readback";
+        case MemoryPlacement::DeviceLocal:
+            return "device-local";
+        case MemoryPlacement::Upload:
+            return "upload";
+        case MemoryPlacement::Readback:
+            return "readback";
     }
     return "unknown";
 }
@@ -31,7 +36,8 @@ std::optional<uint32_t> choose_memory_type(const VkPhysicalDeviceMemoryPropertie
         if (!(type_bits & (1u << i))) continue;
         VkMemoryPropertyFlags f = props.memoryTypes[i].propertyFlags;
         // Protected and lazily allocated memory serve none of the placements.
-        if (f & (VK_MEMORY_PROPERTY_PROTECTED_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT)) continue;
+        if (f & (VK_MEMORY_PROPERTY_PROTECTED_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT))
+            continue;
         bool device_local = f & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
         bool host = f & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
         bool cached = f & VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
@@ -101,7 +107,9 @@ void BlockSuballocator::free(VkDeviceSize offset, VkDeviceSize size) {
     }
 }
 
-VkDeviceSize BlockSuballocator::free_bytes() const { return size_ - used_; }
+VkDeviceSize BlockSuballocator::free_bytes() const {
+    return size_ - used_;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -162,7 +170,8 @@ Result<VkDeviceMemory> GpuAllocator::allocate_memory(VkDeviceSize size, uint32_t
         *tail = &flags;
         tail = &flags.pNext;
     }
-    auto ded = vk_struct<VkMemoryDedicatedAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO);
+    auto ded =
+        vk_struct<VkMemoryDedicatedAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO);
     if (dedicated) {
         ded.buffer = dedicated->dedicated_buffer;
         ded.image = dedicated->dedicated_image;

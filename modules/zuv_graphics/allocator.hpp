@@ -39,7 +39,7 @@ std::optional<uint32_t> choose_memory_type(const VkPhysicalDeviceMemoryPropertie
 // First-fit placement of ranges inside one block, pure arithmetic.
 // Neighbouring free ranges merge when a range is released.
 class BlockSuballocator {
-public:
+  public:
     explicit BlockSuballocator(VkDeviceSize size);
     // The offset of a new range of `size` bytes aligned to `alignment`
     // (a power of two), or none when no free range is large enough.
@@ -51,7 +51,7 @@ public:
     bool empty() const { return used_ == 0; }
     size_t free_range_count() const { return free_.size(); }
 
-private:
+  private:
     VkDeviceSize size_;
     VkDeviceSize used_ = 0;
     std::map<VkDeviceSize, VkDeviceSize> free_;  // offset -> size
@@ -88,7 +88,7 @@ struct AllocatorSettings {
 };
 
 class GpuAllocator {
-public:
+  public:
     static Result<std::shared_ptr<GpuAllocator>> create(const InstanceCommands& vki,
                                                         const DeviceCommands& vk,
                                                         VkPhysicalDevice physical_device,
@@ -113,7 +113,7 @@ public:
     size_t block_count() const;
     const AllocatorSettings& settings() const { return settings_; }
 
-private:
+  private:
     struct Block {
         VkDeviceMemory memory = VK_NULL_HANDLE;
         void* mapped = nullptr;

@@ -25,11 +25,19 @@ zuv_base::Result<DisplayHandle> display_of(SDL_Window* window) {
             display.native = info.info.wl.display;
             break;
 #endif
-        case SDL_SYSWM_WINDOWS: display.kind = DisplayKind::Win32; break;
+        case SDL_SYSWM_WINDOWS:
+            display.kind = DisplayKind::Win32;
+            break;
         case SDL_SYSWM_COCOA:
-        case SDL_SYSWM_UIKIT: display.kind = DisplayKind::Metal; break;
-        case SDL_SYSWM_ANDROID: display.kind = DisplayKind::Android; break;
-        default: display.kind = DisplayKind::Other; break;
+        case SDL_SYSWM_UIKIT:
+            display.kind = DisplayKind::Metal;
+            break;
+        case SDL_SYSWM_ANDROID:
+            display.kind = DisplayKind::Android;
+            break;
+        default:
+            display.kind = DisplayKind::Other;
+            break;
     }
     return display;
 }

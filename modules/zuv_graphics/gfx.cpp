@@ -47,7 +47,9 @@ Result<NameSet> device_extension_names(const InstanceCommands& vki, VkPhysicalDe
 
 }  // namespace
 
-uint64_t validation_error_count() { return g_validation_errors.load(std::memory_order_relaxed); }
+uint64_t validation_error_count() {
+    return g_validation_errors.load(std::memory_order_relaxed);
+}
 
 Result<std::unique_ptr<Gfx>> Gfx::create(std::optional<DisplayHandle> display,
                                          std::string_view app_name) {
@@ -99,7 +101,8 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
             if (name_from_fixed(l.layerName) == kValidationLayer) validation_layer = true;
         }
         if (!validation_layer) {
-            zuv_base::log_warn(kLog, "Vulkan validation layer not installed; continuing without it");
+            zuv_base::log_warn(kLog,
+                               "Vulkan validation layer not installed; continuing without it");
         }
     }
 
@@ -111,7 +114,8 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     }
     std::optional<DisplayKind> kind;
     if (display) kind = display->kind;
-    InstanceExtensionChoice ext_choice = choose_instance_extensions(kind, validation_layer, offered);
+    InstanceExtensionChoice ext_choice =
+        choose_instance_extensions(kind, validation_layer, offered);
 
     // 6. The instance.
     std::string name(app_name);
@@ -146,7 +150,8 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     if (ext_choice.debug_utils) {
         auto commands = load_debug_utils_commands(g.GetInstanceProcAddr, instance);
         if (!commands) return std::unexpected(commands.error());
-        auto mci = vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
+        auto mci = vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(
+            VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
         mci.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT |
                               VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
         mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
@@ -188,7 +193,8 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         vki.GetPhysicalDeviceQueueFamilyProperties(devices[i], &qcount, nullptr);
         std::vector<VkQueueFamilyProperties> families(qcount);
         vki.GetPhysicalDeviceQueueFamilyProperties(devices[i], &qcount, families.data());
-        for (uint32_t q = 0; q < qcount; ++q) facts[i].queue_families.push_back(families[q].queueFlags);
+        for (uint32_t q = 0; q < qcount; ++q)
+            facts[i].queue_families.push_back(families[q].queueFlags);
     }
     auto choice = choose_device(facts, display.has_value());
     if (!choice) return zuv_base::fail("no GPU with Vulkan 1.3 and graphics support was found");
@@ -206,11 +212,16 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     // 11. Extensions and features.
     auto dev_exts = device_extension_names(vki, physical_device);
     if (!dev_exts) return std::unexpected(dev_exts.error());
-    auto rq = vk_struct<VkPhysicalDeviceRayQueryFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR);
-    auto di = vk_struct<VkPhysicalDeviceDescriptorIndexingFeatures>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
-    auto bda = vk_struct<VkPhysicalDeviceBufferDeviceAddressFeatures>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
-    auto as = vk_struct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
-    auto rt = vk_struct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
+    auto rq = vk_struct<VkPhysicalDeviceRayQueryFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR);
+    auto di = vk_struct<VkPhysicalDeviceDescriptorIndexingFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
+    auto bda = vk_struct<VkPhysicalDeviceBufferDeviceAddressFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
+    auto as = vk_struct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+    auto rt = vk_struct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
     auto f2 = vk_struct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     f2.pNext = &rq;
     rq.pNext = &di;
@@ -229,10 +240,13 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
 
     // 13. Ray properties.
     if (paths.any()) {
-        auto rtp = vk_struct<VkPhysicalDeviceRayTracingPipelinePropertiesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR);
-        auto asp = vk_struct<VkPhysicalDeviceAccelerationStructurePropertiesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_PROPERTIES_KHR);
+        auto rtp = vk_struct<VkPhysicalDeviceRayTracingPipelinePropertiesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR);
+        auto asp = vk_struct<VkPhysicalDeviceAccelerationStructurePropertiesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_PROPERTIES_KHR);
         rtp.pNext = &asp;
-        auto p2 = vk_struct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+        auto p2 =
+            vk_struct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
         p2.pNext = &rtp;
         vki.GetPhysicalDeviceProperties2(physical_device, &p2);
         shader_group_handle_size = rtp.shaderGroupHandleSize;
@@ -244,7 +258,8 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     }
 
     // 14. Device extensions.
-    std::vector<const char*> device_exts = choose_device_extensions(display.has_value(), *dev_exts, paths);
+    std::vector<const char*> device_exts =
+        choose_device_extensions(display.has_value(), *dev_exts, paths);
 
     // 15. Features.
     const VkPhysicalDeviceFeatures& supported = f2.features;
@@ -257,13 +272,19 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     depth_clamp = supported.depthClamp;
     fill_mode_non_solid = supported.fillModeNonSolid;
 
-    auto v13 = vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
+    auto v13 = vk_struct<VkPhysicalDeviceVulkan13Features>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
     v13.dynamicRendering = VK_TRUE;
-    auto en_rq = vk_struct<VkPhysicalDeviceRayQueryFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR);
-    auto en_di = vk_struct<VkPhysicalDeviceDescriptorIndexingFeatures>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
-    auto en_rt = vk_struct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
-    auto en_as = vk_struct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
-    auto en_bda = vk_struct<VkPhysicalDeviceBufferDeviceAddressFeatures>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
+    auto en_rq = vk_struct<VkPhysicalDeviceRayQueryFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR);
+    auto en_di = vk_struct<VkPhysicalDeviceDescriptorIndexingFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
+    auto en_rt = vk_struct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
+    auto en_as = vk_struct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+    auto en_bda = vk_struct<VkPhysicalDeviceBufferDeviceAddressFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
     // The chain, from the front: ray query + descriptor indexing, ray
     // pipeline, acceleration structure + device address, Vulkan 1.3.
     void* chain = &v13;
@@ -320,12 +341,14 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     AllocatorSettings settings;
     settings.buffer_device_address = paths.any();
     auto alloc = GpuAllocator::create(vki, vk, physical_device, device, settings);
-    if (!alloc) return std::unexpected(std::move(alloc.error()).with_context("creating GPU allocator"));
+    if (!alloc)
+        return std::unexpected(std::move(alloc.error()).with_context("creating GPU allocator"));
     allocator = std::move(*alloc);
 
     // 19. The one-time command pool.
     auto pci = vk_struct<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    pci.flags =
+        VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     pci.queueFamilyIndex = queue_family;
     if (VkResult r = vk.CreateCommandPool(device, &pci, nullptr, &command_pool); r < 0) {
         command_pool = VK_NULL_HANDLE;

@@ -30,7 +30,7 @@ struct DebugMessenger {
 };
 
 class Gfx {
-public:
+  public:
     // Opens the context. With a display the instance and device get the
     // surface and swapchain extensions for it; without one it is headless.
     // ZUV_VALIDATION=1 or =true turns on the Khronos validation layer.
@@ -89,7 +89,8 @@ public:
     // ---- shaders ----
     // One module holding every entry point of a GLSL program text (see
     // compile_shader); the label names it in error messages.
-    Result<VkShaderModule> create_shader_module(std::string_view text, std::string_view label) const;
+    Result<VkShaderModule> create_shader_module(std::string_view text,
+                                                std::string_view label) const;
     Result<VkShaderModule> create_shader_module_from_words(std::span<const uint32_t> words) const;
 
     // ---- the context's parts ----
@@ -126,7 +127,7 @@ public:
     // Largest range one storage-buffer descriptor may cover, in bytes.
     uint64_t max_storage_buffer_range = 134217728;
 
-private:
+  private:
     Gfx() = default;
     Result<void> init(std::optional<DisplayHandle> display, std::string_view app_name);
 };

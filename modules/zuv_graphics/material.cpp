@@ -24,26 +24,40 @@ constexpr uint32_t kCapabilityMatrix = 0, kCapabilityShader = 1;
 
 std::string capability_name(uint32_t cap) {
     switch (cap) {
-        case 2: return "Geometry";
-        case 3: return "Tessellation";
-        case 4: return "Addresses";
-        case 5: return "Linkage";
-        case 6: return "Kernel";
-        case 9: return "Float16";
-        case 10: return "Float64";
-        case 11: return "Int64";
-        case 22: return "Int16";
-        case 39: return "Int8";
-        case 4472: return "RayQueryKHR";
-        case 4479: return "RayTracingKHR";
-        default: return fmt::format("capability {}", cap);
+        case 2:
+            return "Geometry";
+        case 3:
+            return "Tessellation";
+        case 4:
+            return "Addresses";
+        case 5:
+            return "Linkage";
+        case 6:
+            return "Kernel";
+        case 9:
+            return "Float16";
+        case 10:
+            return "Float64";
+        case 11:
+            return "Int64";
+        case 22:
+            return "Int16";
+        case 39:
+            return "Int8";
+        case 4472:
+            return "RayQueryKHR";
+        case 4479:
+            return "RayTracingKHR";
+        default:
+            return fmt::format("capability {}", cap);
     }
 }
 
 struct Diagnostics {
     std::string first;
     spvtools::MessageConsumer consumer() {
-        return [this](spv_message_level_t level, const char*, const spv_position_t&, const char* message) {
+        return [this](spv_message_level_t level, const char*, const spv_position_t&,
+                      const char* message) {
             if (level <= SPV_MSG_ERROR && first.empty()) first = message;
         };
     }
@@ -63,17 +77,19 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
         if (bytes.size() % 4 != 0) {
             return zuv_base::fail("invalid SPIR-V: the file is not a whole number of 32-bit words");
         }
-        return zuv_base::fail("invalid SPIR-V: the file does not start with the SPIR-V magic number");
+        return zuv_base::fail(
+            "invalid SPIR-V: the file does not start with the SPIR-V magic number");
     }
     {
         spvtools::Context context(kEnv);
         Diagnostics diagnostics;
         context.SetMessageConsumer(diagnostics.consumer());
         spv_diagnostic diagnostic = nullptr;
-        spv_result_t parsed = spvBinaryParse(context.CContext(), nullptr, words.data(), words.size(),
-                                             nullptr, nullptr, &diagnostic);
+        spv_result_t parsed = spvBinaryParse(context.CContext(), nullptr, words.data(),
+                                             words.size(), nullptr, nullptr, &diagnostic);
         if (parsed != SPV_SUCCESS) {
-            std::string why = diagnostic && diagnostic->error ? diagnostic->error : diagnostics.first;
+            std::string why =
+                diagnostic && diagnostic->error ? diagnostic->error : diagnostics.first;
             spvDiagnosticDestroy(diagnostic);
             return zuv_base::fail("invalid SPIR-V: {}", why.empty() ? "unreadable module" : why);
         }
@@ -82,10 +98,11 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
     SpirvModule module = read_spirv(words);
 
     // 3. The entry point.
-    auto entry = std::find_if(module.entry_points.begin(), module.entry_points.end(), [](const auto& e) {
-        return e.name == "fs_main" &&
-               e.execution_model == static_cast<uint32_t>(SpirvExecutionModel::Fragment);
-    });
+    auto entry =
+        std::find_if(module.entry_points.begin(), module.entry_points.end(), [](const auto& e) {
+            return e.name == "fs_main" &&
+                   e.execution_model == static_cast<uint32_t>(SpirvExecutionModel::Fragment);
+        });
     if (entry == module.entry_points.end()) {
         return zuv_base::fail("material shader needs a fragment entry point named fs_main");
     }
@@ -93,21 +110,25 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
     for (uint32_t id : entry->interface) {
         auto v = module.globals.find(id);
         if (v == module.globals.end()) continue;
-        if (v->second.storage_class == static_cast<uint32_t>(SpirvStorageClass::Input)) inputs.push_back(&v->second);
-        if (v->second.storage_class == static_cast<uint32_t>(SpirvStorageClass::Output)) outputs.push_back(&v->second);
+        if (v->second.storage_class == static_cast<uint32_t>(SpirvStorageClass::Input))
+            inputs.push_back(&v->second);
+        if (v->second.storage_class == static_cast<uint32_t>(SpirvStorageClass::Output))
+            outputs.push_back(&v->second);
     }
 
     // 4. Inputs: only the mesh UV.
     for (const SpirvVariable* v : inputs) {
         if (v->builtin || v->location != 2u || !module.is_float_vector(v->pointee_type, 2)) {
-            return zuv_base::fail("material shader inputs must be mesh UV at location 2 (vec2<f32>)");
+            return zuv_base::fail(
+                "material shader inputs must be mesh UV at location 2 (vec2<f32>)");
         }
     }
 
     // 5. No resources.
     for (const auto& [id, v] : module.globals) {
         auto sc = static_cast<SpirvStorageClass>(v.storage_class);
-        bool resource_class = sc == SpirvStorageClass::UniformConstant || sc == SpirvStorageClass::Uniform ||
+        bool resource_class = sc == SpirvStorageClass::UniformConstant ||
+                              sc == SpirvStorageClass::Uniform ||
                               sc == SpirvStorageClass::StorageBuffer;
         if (v.binding || v.descriptor_set || resource_class) {
             return zuv_base::fail("material resources are not supported");
@@ -124,7 +145,8 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
     // 7. Validation, with no optional capabilities.
     for (uint32_t cap : module.capabilities) {
         if (cap != kCapabilityShader && cap != kCapabilityMatrix) {
-            return zuv_base::fail("invalid material shader: {} is not allowed", capability_name(cap));
+            return zuv_base::fail("invalid material shader: {} is not allowed",
+                                  capability_name(cap));
         }
     }
     {
@@ -132,8 +154,9 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
         Diagnostics diagnostics;
         tools.SetMessageConsumer(diagnostics.consumer());
         if (!tools.Validate(words)) {
-            return zuv_base::fail("invalid material shader: {}",
-                                  diagnostics.first.empty() ? "validation failed" : diagnostics.first);
+            return zuv_base::fail("invalid material shader: {}", diagnostics.first.empty()
+                                                                     ? "validation failed"
+                                                                     : diagnostics.first);
         }
     }
 

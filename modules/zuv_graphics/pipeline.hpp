@@ -51,7 +51,8 @@ VkPipelineColorBlendAttachmentState blend_attachment(BlendMode mode);
 // Builds the pipeline through the given create command (the device table's
 // CreateGraphicsPipelines). Error: "creating pipeline: {Vulkan result}".
 Result<VkPipeline> create_graphics_pipeline(PFN_vkCreateGraphicsPipelines create, VkDevice device,
-                                            const PipelineDesc& desc, VkShaderModule fragment_module,
+                                            const PipelineDesc& desc,
+                                            VkShaderModule fragment_module,
                                             const VertexLayout* instance_layout = nullptr);
 
 }  // namespace zuv_graphics

@@ -11,13 +11,16 @@ VkImageAspectFlags aspect_of(VkFormat format) {
     switch (format) {
         case VK_FORMAT_D16_UNORM:
         case VK_FORMAT_X8_D24_UNORM_PACK32:
-        case VK_FORMAT_D32_SFLOAT: return VK_IMAGE_ASPECT_DEPTH_BIT;
+        case VK_FORMAT_D32_SFLOAT:
+            return VK_IMAGE_ASPECT_DEPTH_BIT;
         case VK_FORMAT_D16_UNORM_S8_UINT:
         case VK_FORMAT_D24_UNORM_S8_UINT:
         case VK_FORMAT_D32_SFLOAT_S8_UINT:
             return VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
-        case VK_FORMAT_S8_UINT: return VK_IMAGE_ASPECT_STENCIL_BIT;
-        default: return VK_IMAGE_ASPECT_COLOR_BIT;
+        case VK_FORMAT_S8_UINT:
+            return VK_IMAGE_ASPECT_STENCIL_BIT;
+        default:
+            return VK_IMAGE_ASPECT_COLOR_BIT;
     }
 }
 
@@ -28,7 +31,8 @@ void Buffer::write_mapped(VkDeviceSize offset, std::span<const std::byte> bytes)
         zuv_base::fatal("write of {} bytes at offset {} is past the end of buffer `{}` ({} bytes)",
                         bytes.size(), offset, allocation->name, limit);
     }
-    if (!bytes.empty()) std::memcpy(static_cast<char*>(allocation->mapped) + offset, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(static_cast<char*>(allocation->mapped) + offset, bytes.data(), bytes.size());
 }
 
 Result<Buffer> Gfx::create_buffer(VkDeviceSize size, VkBufferUsageFlags usage,
@@ -53,7 +57,8 @@ Result<Buffer> Gfx::create_buffer(VkDeviceSize size, VkBufferUsageFlags usage,
     auto allocation = allocator->allocate(desc);
     if (!allocation) {
         vk.DestroyBuffer(device, buffer.handle, nullptr);
-        return std::unexpected(std::move(allocation.error()).with_context("allocating buffer {}", name));
+        return std::unexpected(
+            std::move(allocation.error()).with_context("allocating buffer {}", name));
     }
     buffer.allocation = std::move(*allocation);
     if (VkResult r = vk.BindBufferMemory(device, buffer.handle, buffer.allocation->memory,
@@ -108,7 +113,8 @@ Result<Image> Gfx::create_image(uint32_t width, uint32_t height, VkFormat format
     auto allocation = allocator->allocate(desc);
     if (!allocation) {
         vk.DestroyImage(device, image.image, nullptr);
-        return std::unexpected(std::move(allocation.error()).with_context("allocating image {}", name));
+        return std::unexpected(
+            std::move(allocation.error()).with_context("allocating image {}", name));
     }
     image.allocation = std::move(*allocation);
     if (VkResult r = vk.BindImageMemory(device, image.image, image.allocation->memory,
@@ -146,7 +152,8 @@ void Gfx::destroy_image(Image& image) const {
 }
 
 Result<void> Gfx::submit_one_time(const std::function<void(VkCommandBuffer)>& record) const {
-    auto ai = vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    auto ai =
+        vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
     ai.commandPool = command_pool;
     ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     ai.commandBufferCount = 1;
@@ -182,12 +189,14 @@ Result<void> Gfx::submit_one_time(const std::function<void(VkCommandBuffer)>& re
     return {};
 }
 
-Result<Image> Gfx::create_texture(uint32_t width, uint32_t height, std::span<const std::byte> pixels,
-                                  bool srgb, std::string_view name) const {
-    if (pixels.size() != uint64_t(width) * height * 4) zuv_base::fatal("texture data size mismatch");
-    auto image = create_image(width, height, srgb ? VK_FORMAT_R8G8B8A8_SRGB : VK_FORMAT_R8G8B8A8_UNORM,
-                              VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                              VK_SAMPLE_COUNT_1_BIT, name);
+Result<Image> Gfx::create_texture(uint32_t width, uint32_t height,
+                                  std::span<const std::byte> pixels, bool srgb,
+                                  std::string_view name) const {
+    if (pixels.size() != uint64_t(width) * height * 4)
+        zuv_base::fatal("texture data size mismatch");
+    auto image = create_image(
+        width, height, srgb ? VK_FORMAT_R8G8B8A8_SRGB : VK_FORMAT_R8G8B8A8_UNORM,
+        VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT, name);
     if (!image) return image;
     auto staging = create_buffer(pixels.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                                  MemoryPlacement::Upload, "texture staging", false);
@@ -210,9 +219,10 @@ Result<Image> Gfx::create_texture(uint32_t width, uint32_t height, std::span<con
                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
         }
         transition_image(cmd, image->image, VK_IMAGE_ASPECT_COLOR_BIT,
-                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                         VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_SHADER_READ_BIT);
     });
     destroy_buffer(*staging);
     if (!copied) {

@@ -20,13 +20,20 @@ Result<void> check_loader_version(std::optional<uint32_t> version) {
 
 Result<const char*> surface_extension_for(DisplayKind kind) {
     switch (kind) {
-        case DisplayKind::Win32: return "VK_KHR_win32_surface";
-        case DisplayKind::Xlib: return "VK_KHR_xlib_surface";
-        case DisplayKind::Xcb: return "VK_KHR_xcb_surface";
-        case DisplayKind::Wayland: return "VK_KHR_wayland_surface";
-        case DisplayKind::Android: return "VK_KHR_android_surface";
-        case DisplayKind::Metal: return "VK_EXT_metal_surface";
-        case DisplayKind::Other: break;
+        case DisplayKind::Win32:
+            return "VK_KHR_win32_surface";
+        case DisplayKind::Xlib:
+            return "VK_KHR_xlib_surface";
+        case DisplayKind::Xcb:
+            return "VK_KHR_xcb_surface";
+        case DisplayKind::Wayland:
+            return "VK_KHR_wayland_surface";
+        case DisplayKind::Android:
+            return "VK_KHR_android_surface";
+        case DisplayKind::Metal:
+            return "VK_EXT_metal_surface";
+        case DisplayKind::Other:
+            break;
     }
     return vk_fail(VK_ERROR_EXTENSION_NOT_PRESENT);
 }
@@ -56,10 +63,14 @@ InstanceExtensionChoice choose_instance_extensions(std::optional<DisplayKind> di
 
 int device_type_score(VkPhysicalDeviceType type) {
     switch (type) {
-        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return 3;
-        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return 2;
-        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 1;
-        default: return 0;
+        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+            return 3;
+        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+            return 2;
+        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -127,8 +138,8 @@ float choose_timestamp_period(const VkPhysicalDeviceLimits& limits) {
 
 std::optional<VkFormat> choose_depth_stencil_format(
     const std::function<VkFormatFeatureFlags(VkFormat)>& optimal_features) {
-    for (VkFormat f : {VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT,
-                       VK_FORMAT_D16_UNORM_S8_UINT}) {
+    for (VkFormat f :
+         {VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D16_UNORM_S8_UINT}) {
         if (optimal_features(f) & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) return f;
     }
     return std::nullopt;

@@ -35,7 +35,9 @@ constexpr StageInfo kStages[] = {
     {ShaderStage::Intersection, "INTERSECTION", "intersection", EShLangIntersect},
 };
 
-const StageInfo& info_of(ShaderStage stage) { return kStages[static_cast<int>(stage)]; }
+const StageInfo& info_of(ShaderStage stage) {
+    return kStages[static_cast<int>(stage)];
+}
 
 void init_glslang() {
     static std::once_flag once;
@@ -86,7 +88,8 @@ std::string render_log(std::string_view log, std::string_view text) {
     for (std::string_view line : split_lines(log)) {
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty()) continue;
-        if (line.ends_with("'' : compilation terminated") || line.ends_with("No code generated.")) continue;
+        if (line.ends_with("'' : compilation terminated") || line.ends_with("No code generated."))
+            continue;
         if (terminated && line.ends_with("'' : missing #endif")) continue;
         if (!out.empty()) out += '\n';
         out += line;
@@ -104,7 +107,9 @@ std::string spvtools_text(const char* message, const spv_position_t& pos) {
 
 }  // namespace
 
-std::string_view stage_name(ShaderStage stage) { return info_of(stage).name; }
+std::string_view stage_name(ShaderStage stage) {
+    return info_of(stage).name;
+}
 
 std::vector<EntryPoint> find_entry_points(std::string_view text) {
     std::vector<EntryPoint> entries;
@@ -119,7 +124,8 @@ std::vector<EntryPoint> find_entry_points(std::string_view text) {
         std::string_view directive = rest.substr(0, word_end);
         if (directive != "if" && directive != "ifdef" && directive != "elif") continue;
         rest.remove_prefix(word_end);
-        for (size_t at = rest.find("ZUV_"); at != std::string_view::npos; at = rest.find("ZUV_", at + 1)) {
+        for (size_t at = rest.find("ZUV_"); at != std::string_view::npos;
+             at = rest.find("ZUV_", at + 1)) {
             if (at > 0 && is_ident_char(rest[at - 1])) continue;
             std::string_view tail = rest.substr(at + 4);
             for (const StageInfo& s : kStages) {
@@ -132,7 +138,8 @@ std::vector<EntryPoint> find_entry_points(std::string_view text) {
                 while (len < name.size() && is_ident_char(name[len])) ++len;
                 if (len == 0 || (name[0] >= '0' && name[0] <= '9')) continue;
                 EntryPoint e{s.stage, std::string(name.substr(0, len))};
-                if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
+                if (std::find(entries.begin(), entries.end(), e) == entries.end())
+                    entries.push_back(e);
                 break;
             }
         }
@@ -140,7 +147,8 @@ std::vector<EntryPoint> find_entry_points(std::string_view text) {
     return entries;
 }
 
-zuv_base::Result<std::vector<uint32_t>> compile_shader(std::string_view text, std::string_view label) {
+zuv_base::Result<std::vector<uint32_t>> compile_shader(std::string_view text,
+                                                       std::string_view label) {
     init_glslang();
     std::vector<EntryPoint> entries = find_entry_points(text);
     if (entries.empty()) {
@@ -204,8 +212,9 @@ zuv_base::Result<std::vector<uint32_t>> compile_shader(std::string_view text, st
         // The directives gate the ray capabilities.
         for (uint32_t cap : spirv_capabilities(words)) {
             if (cap == kCapabilityRayQueryKHR && !ray_query_allowed) {
-                return zuv_base::fail("shader {}: {}: ray queries need the GL_EXT_ray_query extension directive",
-                                      label, entry.name);
+                return zuv_base::fail(
+                    "shader {}: {}: ray queries need the GL_EXT_ray_query extension directive",
+                    label, entry.name);
             }
             if (cap == kCapabilityRayTracingKHR && !ray_tracing_allowed) {
                 return zuv_base::fail(

@@ -45,7 +45,8 @@ std::string literal_string(std::span<const uint32_t> operands, size_t& consumed)
 
 bool SpirvModule::is_float_vector(uint32_t type, uint32_t count) const {
     auto v = types.find(type);
-    if (v == types.end() || v->second.opcode != OpTypeVector || v->second.count != count) return false;
+    if (v == types.end() || v->second.opcode != OpTypeVector || v->second.count != count)
+        return false;
     auto c = types.find(v->second.component);
     return c != types.end() && c->second.opcode == OpTypeFloat && c->second.count == 32;
 }
@@ -96,22 +97,27 @@ SpirvModule read_spirv(std::span<const uint32_t> words) {
                 if (o.size() >= 3) m.types[o[0]] = SpirvType{op, o[1], o[2]};
                 break;
             case OpTypeStruct:
-                if (!o.empty()) m.types[o[0]] = SpirvType{op, 0, static_cast<uint32_t>(o.size() - 1)};
+                if (!o.empty())
+                    m.types[o[0]] = SpirvType{op, 0, static_cast<uint32_t>(o.size() - 1)};
                 break;
             case OpTypePointer:
                 if (o.size() >= 3) pointers[o[0]] = {o[1], o[2]};
                 break;
-            case OpFunction: in_function = true; break;
+            case OpFunction:
+                in_function = true;
+                break;
             case OpVariable:
                 if (!in_function && o.size() >= 3) {
                     SpirvVariable v;
                     v.id = o[1];
                     v.storage_class = o[2];
-                    if (auto p = pointers.find(o[0]); p != pointers.end()) v.pointee_type = p->second.second;
+                    if (auto p = pointers.find(o[0]); p != pointers.end())
+                        v.pointee_type = p->second.second;
                     m.globals[v.id] = v;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         return true;
     });

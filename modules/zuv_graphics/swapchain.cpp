@@ -13,9 +13,11 @@ constexpr std::string_view kLog = "zuv_graphics::swapchain";
 Result<std::vector<VkSurfaceFormatKHR>> surface_formats(const Gfx& gfx, VkSurfaceKHR surface) {
     const SurfaceCommands& sc = *gfx.surface_commands;
     uint32_t count = 0;
-    ZUV_VK_TRY(sc.GetPhysicalDeviceSurfaceFormatsKHR(gfx.physical_device, surface, &count, nullptr));
+    ZUV_VK_TRY(
+        sc.GetPhysicalDeviceSurfaceFormatsKHR(gfx.physical_device, surface, &count, nullptr));
     std::vector<VkSurfaceFormatKHR> formats(count);
-    ZUV_VK_TRY(sc.GetPhysicalDeviceSurfaceFormatsKHR(gfx.physical_device, surface, &count, formats.data()));
+    ZUV_VK_TRY(sc.GetPhysicalDeviceSurfaceFormatsKHR(gfx.physical_device, surface, &count,
+                                                     formats.data()));
     formats.resize(count);
     return formats;
 }
@@ -33,13 +35,16 @@ VkSurfaceFormatKHR choose_surface_format(std::span<const VkSurfaceFormatKHR> for
 
 VkPresentModeKHR choose_present_mode(bool vsync, std::span<const VkPresentModeKHR> modes) {
     if (vsync || modes.empty()) return VK_PRESENT_MODE_FIFO_KHR;
-    auto has = [&](VkPresentModeKHR m) { return std::find(modes.begin(), modes.end(), m) != modes.end(); };
+    auto has = [&](VkPresentModeKHR m) {
+        return std::find(modes.begin(), modes.end(), m) != modes.end();
+    };
     if (has(VK_PRESENT_MODE_MAILBOX_KHR)) return VK_PRESENT_MODE_MAILBOX_KHR;
     if (has(VK_PRESENT_MODE_IMMEDIATE_KHR)) return VK_PRESENT_MODE_IMMEDIATE_KHR;
     return VK_PRESENT_MODE_FIFO_KHR;
 }
 
-VkCompositeAlphaFlagBitsKHR choose_composite_alpha(bool transparent, VkCompositeAlphaFlagsKHR supported) {
+VkCompositeAlphaFlagBitsKHR choose_composite_alpha(bool transparent,
+                                                   VkCompositeAlphaFlagsKHR supported) {
     const VkCompositeAlphaFlagBitsKHR see_through[] = {
         VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR, VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR,
         VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR, VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR};
@@ -94,12 +99,14 @@ Result<Swapchain> Swapchain::create(const Gfx& gfx, VkSurfaceKHR surface, uint32
         sc.command_pool = VK_NULL_HANDLE;
         return failed(vk_error(r));
     }
-    auto ai = vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    auto ai =
+        vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
     ai.commandPool = sc.command_pool;
     ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     ai.commandBufferCount = 2;
     VkCommandBuffer buffers[2]{};
-    if (VkResult r = gfx.vk.AllocateCommandBuffers(gfx.device, &ai, buffers); r < 0) return failed(vk_error(r));
+    if (VkResult r = gfx.vk.AllocateCommandBuffers(gfx.device, &ai, buffers); r < 0)
+        return failed(vk_error(r));
     for (int i = 0; i < 2; ++i) {
         FrameSync& f = sc.frames[i];
         f.command_buffer = buffers[i];
@@ -110,7 +117,8 @@ Result<Swapchain> Swapchain::create(const Gfx& gfx, VkSurfaceKHR surface, uint32
             return failed(vk_error(r));
         }
         auto sci = vk_struct<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
-        if (VkResult r = gfx.vk.CreateSemaphore(gfx.device, &sci, nullptr, &f.image_available); r < 0) {
+        if (VkResult r = gfx.vk.CreateSemaphore(gfx.device, &sci, nullptr, &f.image_available);
+            r < 0) {
             f.image_available = VK_NULL_HANDLE;
             return failed(vk_error(r));
         }
@@ -128,7 +136,8 @@ Result<Swapchain> Swapchain::create(const Gfx& gfx, VkSurfaceKHR surface, uint32
 }
 
 Result<void> Swapchain::recreate(const Gfx& gfx, VkColorSpaceKHR color_space) {
-    if (!gfx.surface_commands) zuv_base::fatal("swapchain re-creation on a context without surfaces");
+    if (!gfx.surface_commands)
+        zuv_base::fatal("swapchain re-creation on a context without surfaces");
     if (!gfx.swapchain_commands) return zuv_base::fail("Gfx has no swapchain support");
     const SurfaceCommands& surf = *gfx.surface_commands;
     const SwapchainCommands& swc = *gfx.swapchain_commands;
@@ -141,9 +150,11 @@ Result<void> Swapchain::recreate(const Gfx& gfx, VkColorSpaceKHR color_space) {
         return {};
     }
     uint32_t count = 0;
-    ZUV_VK_TRY(surf.GetPhysicalDeviceSurfacePresentModesKHR(gfx.physical_device, surface, &count, nullptr));
+    ZUV_VK_TRY(surf.GetPhysicalDeviceSurfacePresentModesKHR(gfx.physical_device, surface, &count,
+                                                            nullptr));
     std::vector<VkPresentModeKHR> modes(count);
-    ZUV_VK_TRY(surf.GetPhysicalDeviceSurfacePresentModesKHR(gfx.physical_device, surface, &count, modes.data()));
+    ZUV_VK_TRY(surf.GetPhysicalDeviceSurfacePresentModesKHR(gfx.physical_device, surface, &count,
+                                                            modes.data()));
     modes.resize(count);
     VkPresentModeKHR mode = choose_present_mode(vsync, modes);
 
@@ -272,7 +283,8 @@ Result<void> Swapchain::submit_and_present(const Gfx& gfx, const SwapchainFrame&
     gfx.transition_image(f.command_buffer, f.image, VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0);
+                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT,
+                         0);
     // A frame that fails before its submission went through leaves its fence
     // unsignalled and its image acquired: the next acquire must neither wait
     // on that fence nor reuse the semaphore, and re-creates the swapchain to
@@ -293,7 +305,8 @@ Result<void> Swapchain::submit_and_present(const Gfx& gfx, const SwapchainFrame&
     si.pCommandBuffers = &f.command_buffer;
     si.signalSemaphoreCount = 1;
     si.pSignalSemaphores = &signal;
-    if (VkResult r = gfx.vk.QueueSubmit(gfx.queue, 1, &si, frame.in_flight); r < 0) return not_submitted(r);
+    if (VkResult r = gfx.vk.QueueSubmit(gfx.queue, 1, &si, frame.in_flight); r < 0)
+        return not_submitted(r);
     frame.armed = true;
     frame.stale = false;
 
@@ -330,7 +343,8 @@ void Swapchain::destroy(const Gfx& gfx) {
     }
     if (command_pool) gfx.vk.DestroyCommandPool(gfx.device, command_pool, nullptr);
     command_pool = VK_NULL_HANDLE;
-    if (handle && gfx.swapchain_commands) gfx.swapchain_commands->DestroySwapchainKHR(gfx.device, handle, nullptr);
+    if (handle && gfx.swapchain_commands)
+        gfx.swapchain_commands->DestroySwapchainKHR(gfx.device, handle, nullptr);
     handle = VK_NULL_HANDLE;
 }
 

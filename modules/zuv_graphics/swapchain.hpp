@@ -41,7 +41,7 @@ struct SwapchainFrame {
 };
 
 class Swapchain {
-public:
+  public:
     struct FrameSync {
         VkCommandBuffer command_buffer = VK_NULL_HANDLE;
         VkFence in_flight = VK_NULL_HANDLE;
@@ -93,7 +93,7 @@ public:
     bool transparent = false;
     bool needs_recreate = true;
 
-private:
+  private:
     Result<void> recreate(const Gfx& gfx, VkColorSpaceKHR color_space);
 };
 

@@ -21,8 +21,8 @@ Result<Loader> Loader::open() {
     c.GetInstanceProcAddr = gipa;
     c.EnumerateInstanceVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(
         gipa(VK_NULL_HANDLE, "vkEnumerateInstanceVersion"));
-#define ZUV_LOAD(name)                                                               \
-    c.name = reinterpret_cast<PFN_vk##name>(gipa(VK_NULL_HANDLE, "vk" #name));       \
+#define ZUV_LOAD(name)                                                         \
+    c.name = reinterpret_cast<PFN_vk##name>(gipa(VK_NULL_HANDLE, "vk" #name)); \
     if (!c.name) return zuv_base::fail("Vulkan command vk{} is missing", #name);
     ZUV_VK_GLOBAL_COMMANDS(ZUV_LOAD)
 #undef ZUV_LOAD
@@ -46,18 +46,18 @@ Loader::~Loader() {
 }
 
 // Fills one table member from the lookup; remembers the first missing command.
-#define ZUV_FILL_ONE(name)                                            \
-    t.name = reinterpret_cast<PFN_vk##name>(lookup("vk" #name));      \
+#define ZUV_FILL_ONE(name)                                       \
+    t.name = reinterpret_cast<PFN_vk##name>(lookup("vk" #name)); \
     if (!t.name && !missing) missing = #name;
 
-#define ZUV_DEFINE_LOADER(function, Table, list, Lookup, Handle, handle_name) \
-    Result<Table> function(Lookup get, Handle handle_name) {                   \
-        Table t{};                                                             \
-        const char* missing = nullptr;                                         \
-        auto lookup = [&](const char* n) { return get(handle_name, n); };      \
-        list(ZUV_FILL_ONE)                                                     \
-        if (missing) return zuv_base::fail("Vulkan command vk{} is missing", missing); \
-        return t;                                                              \
+#define ZUV_DEFINE_LOADER(function, Table, list, Lookup, Handle, handle_name)                   \
+    Result<Table> function(Lookup get, Handle handle_name) {                                    \
+        Table t{};                                                                              \
+        const char* missing = nullptr;                                                          \
+        auto lookup = [&](const char* n) { return get(handle_name, n); };                       \
+        list(ZUV_FILL_ONE) if (missing) return zuv_base::fail("Vulkan command vk{} is missing", \
+                                                              missing);                         \
+        return t;                                                                               \
     }
 
 ZUV_DEFINE_LOADER(load_instance_commands, InstanceCommands, ZUV_VK_INSTANCE_COMMANDS,
@@ -76,23 +76,35 @@ ZUV_DEFINE_LOADER(load_swapchain_commands, SwapchainCommands, ZUV_VK_SWAPCHAIN_C
 
 std::string vk_result_text(VkResult result) {
     switch (result) {
-        case VK_SUCCESS: return "Command successfully completed";
-        case VK_NOT_READY: return "A fence or query has not yet completed";
-        case VK_TIMEOUT: return "A wait operation has not completed in the specified time";
-        case VK_EVENT_SET: return "An event is signaled";
-        case VK_EVENT_RESET: return "An event is unsignaled";
-        case VK_INCOMPLETE: return "A return array was too small for the result";
-        case VK_ERROR_OUT_OF_HOST_MEMORY: return "A host memory allocation has failed.";
-        case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "A device memory allocation has failed.";
+        case VK_SUCCESS:
+            return "Command successfully completed";
+        case VK_NOT_READY:
+            return "A fence or query has not yet completed";
+        case VK_TIMEOUT:
+            return "A wait operation has not completed in the specified time";
+        case VK_EVENT_SET:
+            return "An event is signaled";
+        case VK_EVENT_RESET:
+            return "An event is unsignaled";
+        case VK_INCOMPLETE:
+            return "A return array was too small for the result";
+        case VK_ERROR_OUT_OF_HOST_MEMORY:
+            return "A host memory allocation has failed.";
+        case VK_ERROR_OUT_OF_DEVICE_MEMORY:
+            return "A device memory allocation has failed.";
         case VK_ERROR_INITIALIZATION_FAILED:
             return "Initialization of an object could not be completed for "
                    "implementation-specific reasons.";
-        case VK_ERROR_DEVICE_LOST: return "The logical or physical device has been lost.";
-        case VK_ERROR_MEMORY_MAP_FAILED: return "Mapping of a memory object has failed.";
+        case VK_ERROR_DEVICE_LOST:
+            return "The logical or physical device has been lost.";
+        case VK_ERROR_MEMORY_MAP_FAILED:
+            return "Mapping of a memory object has failed.";
         case VK_ERROR_LAYER_NOT_PRESENT:
             return "A requested layer is not present or could not be loaded.";
-        case VK_ERROR_EXTENSION_NOT_PRESENT: return "A requested extension is not supported.";
-        case VK_ERROR_FEATURE_NOT_PRESENT: return "A requested feature is not supported.";
+        case VK_ERROR_EXTENSION_NOT_PRESENT:
+            return "A requested extension is not supported.";
+        case VK_ERROR_FEATURE_NOT_PRESENT:
+            return "A requested feature is not supported.";
         case VK_ERROR_INCOMPATIBLE_DRIVER:
             return "The requested version of Vulkan is not supported by the driver or is "
                    "otherwise incompatible for implementation-specific reasons.";
@@ -105,7 +117,8 @@ std::string vk_result_text(VkResult result) {
         case VK_ERROR_UNKNOWN:
             return "An unknown error has occurred; either the application has provided invalid "
                    "input, or an implementation failure has occurred.";
-        case VK_ERROR_OUT_OF_POOL_MEMORY: return "A pool memory allocation has failed.";
+        case VK_ERROR_OUT_OF_POOL_MEMORY:
+            return "A pool memory allocation has failed.";
         case VK_ERROR_INVALID_EXTERNAL_HANDLE:
             return "An external handle is not a valid handle of the specified type.";
         case VK_ERROR_FRAGMENTATION:
@@ -116,7 +129,8 @@ std::string vk_result_text(VkResult result) {
         case VK_PIPELINE_COMPILE_REQUIRED:
             return "A requested pipeline creation would have required compilation, but the "
                    "application requested compilation to not be performed.";
-        case VK_ERROR_SURFACE_LOST_KHR: return "A surface is no longer available.";
+        case VK_ERROR_SURFACE_LOST_KHR:
+            return "A surface is no longer available.";
         case VK_ERROR_NATIVE_WINDOW_IN_USE_KHR:
             return "The requested window is already in use by Vulkan or another API in a manner "
                    "which prevents it from being used again.";
@@ -132,7 +146,8 @@ std::string vk_result_text(VkResult result) {
         case VK_ERROR_VALIDATION_FAILED_EXT:
             return "A command failed because invalid usage was detected by the implementation "
                    "or a validation-layer.";
-        case VK_ERROR_INVALID_SHADER_NV: return "One or more shaders failed to compile or link.";
+        case VK_ERROR_INVALID_SHADER_NV:
+            return "One or more shaders failed to compile or link.";
         case VK_ERROR_NOT_PERMITTED_KHR:
             return "The driver implementation has denied a request to acquire a priority above "
                    "the default priority because the application does not have sufficient "
@@ -154,35 +169,54 @@ std::string vk_result_text(VkResult result) {
         case VK_ERROR_COMPRESSION_EXHAUSTED_EXT:
             return "An image creation failed because internal resources required for "
                    "compression are exhausted.";
-        default: return fmt::format("unknown Vulkan result {}", static_cast<int>(result));
+        default:
+            return fmt::format("unknown Vulkan result {}", static_cast<int>(result));
     }
 }
 
 std::string format_name(VkFormat format) {
     switch (format) {
-        case VK_FORMAT_UNDEFINED: return "UNDEFINED";
-        case VK_FORMAT_R8G8B8A8_UNORM: return "R8G8B8A8_UNORM";
-        case VK_FORMAT_R8G8B8A8_SRGB: return "R8G8B8A8_SRGB";
-        case VK_FORMAT_B8G8R8A8_UNORM: return "B8G8R8A8_UNORM";
-        case VK_FORMAT_B8G8R8A8_SRGB: return "B8G8R8A8_SRGB";
-        case VK_FORMAT_A2B10G10R10_UNORM_PACK32: return "A2B10G10R10_UNORM_PACK32";
-        case VK_FORMAT_A2R10G10B10_UNORM_PACK32: return "A2R10G10B10_UNORM_PACK32";
-        case VK_FORMAT_R16G16B16A16_SFLOAT: return "R16G16B16A16_SFLOAT";
-        case VK_FORMAT_D16_UNORM: return "D16_UNORM";
-        case VK_FORMAT_D32_SFLOAT: return "D32_SFLOAT";
-        case VK_FORMAT_D24_UNORM_S8_UINT: return "D24_UNORM_S8_UINT";
-        case VK_FORMAT_D32_SFLOAT_S8_UINT: return "D32_SFLOAT_S8_UINT";
-        default: return fmt::format("VkFormat({})", static_cast<int>(format));
+        case VK_FORMAT_UNDEFINED:
+            return "UNDEFINED";
+        case VK_FORMAT_R8G8B8A8_UNORM:
+            return "R8G8B8A8_UNORM";
+        case VK_FORMAT_R8G8B8A8_SRGB:
+            return "R8G8B8A8_SRGB";
+        case VK_FORMAT_B8G8R8A8_UNORM:
+            return "B8G8R8A8_UNORM";
+        case VK_FORMAT_B8G8R8A8_SRGB:
+            return "B8G8R8A8_SRGB";
+        case VK_FORMAT_A2B10G10R10_UNORM_PACK32:
+            return "A2B10G10R10_UNORM_PACK32";
+        case VK_FORMAT_A2R10G10B10_UNORM_PACK32:
+            return "A2R10G10B10_UNORM_PACK32";
+        case VK_FORMAT_R16G16B16A16_SFLOAT:
+            return "R16G16B16A16_SFLOAT";
+        case VK_FORMAT_D16_UNORM:
+            return "D16_UNORM";
+        case VK_FORMAT_D32_SFLOAT:
+            return "D32_SFLOAT";
+        case VK_FORMAT_D24_UNORM_S8_UINT:
+            return "D24_UNORM_S8_UINT";
+        case VK_FORMAT_D32_SFLOAT_S8_UINT:
+            return "D32_SFLOAT_S8_UINT";
+        default:
+            return fmt::format("VkFormat({})", static_cast<int>(format));
     }
 }
 
 std::string present_mode_name(VkPresentModeKHR mode) {
     switch (mode) {
-        case VK_PRESENT_MODE_IMMEDIATE_KHR: return "IMMEDIATE";
-        case VK_PRESENT_MODE_MAILBOX_KHR: return "MAILBOX";
-        case VK_PRESENT_MODE_FIFO_KHR: return "FIFO";
-        case VK_PRESENT_MODE_FIFO_RELAXED_KHR: return "FIFO_RELAXED";
-        default: return fmt::format("VkPresentModeKHR({})", static_cast<int>(mode));
+        case VK_PRESENT_MODE_IMMEDIATE_KHR:
+            return "IMMEDIATE";
+        case VK_PRESENT_MODE_MAILBOX_KHR:
+            return "MAILBOX";
+        case VK_PRESENT_MODE_FIFO_KHR:
+            return "FIFO";
+        case VK_PRESENT_MODE_FIFO_RELAXED_KHR:
+            return "FIFO_RELAXED";
+        default:
+            return fmt::format("VkPresentModeKHR({})", static_cast<int>(mode));
     }
 }
 

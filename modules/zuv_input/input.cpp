@@ -16,7 +16,9 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The code point encoded by `bytes` (one whole UTF-8 sequence), or a value
 // that is never white space when the sequence is malformed.
@@ -150,9 +152,15 @@ bool Input::any_in(const std::unordered_set<std::string>& set, std::string_view 
                        [&set](const std::string& key) { return set.contains(key); });
 }
 
-bool Input::is_down(std::string_view name) const { return any_in(held, name); }
-bool Input::was_pressed(std::string_view name) const { return any_in(pressed, name); }
-bool Input::was_released(std::string_view name) const { return any_in(released, name); }
+bool Input::is_down(std::string_view name) const {
+    return any_in(held, name);
+}
+bool Input::was_pressed(std::string_view name) const {
+    return any_in(pressed, name);
+}
+bool Input::was_released(std::string_view name) const {
+    return any_in(released, name);
+}
 
 float Input::axis(std::string_view negative, std::string_view positive) const {
     const float plus = is_down(positive) ? 1.0f : 0.0f;
@@ -187,7 +195,9 @@ std::vector<std::string> Input::binding_keys(std::string_view action) const {
     return it->second;
 }
 
-void Input::unbind_action(std::string_view action) { bindings.erase(normalize_name(action)); }
+void Input::unbind_action(std::string_view action) {
+    bindings.erase(normalize_name(action));
+}
 
 void input_end_frame(zuv_core::App& app) {
     zuv_ecs::WriteGuard<Input> input = app.world.resource_mut<Input>();

@@ -29,12 +29,18 @@ Vec2 in_viewport(const Input& input, double x, double y) {
 
 std::string mouse_button_name(MouseButton button) {
     switch (button.kind) {
-        case MouseButton::Kind::Left: return "MouseLeft";
-        case MouseButton::Kind::Right: return "MouseRight";
-        case MouseButton::Kind::Middle: return "MouseMiddle";
-        case MouseButton::Kind::Back: return "MouseBack";
-        case MouseButton::Kind::Forward: return "MouseForward";
-        case MouseButton::Kind::Other: break;
+        case MouseButton::Kind::Left:
+            return "MouseLeft";
+        case MouseButton::Kind::Right:
+            return "MouseRight";
+        case MouseButton::Kind::Middle:
+            return "MouseMiddle";
+        case MouseButton::Kind::Back:
+            return "MouseBack";
+        case MouseButton::Kind::Forward:
+            return "MouseForward";
+        case MouseButton::Kind::Other:
+            break;
     }
     return fmt::format("Mouse{}", button.number);
 }
@@ -122,7 +128,8 @@ void sync_cursor_capture(CursorWindow& window, zuv_ecs::World& world, bool focus
     if (*lock) {
         // Recorded as applied even when both requests fail, so a window that
         // refuses grabs is not asked again every frame.
-        if (!window.set_cursor_grab(CursorGrab::Locked)) window.set_cursor_grab(CursorGrab::Confined);
+        if (!window.set_cursor_grab(CursorGrab::Locked))
+            window.set_cursor_grab(CursorGrab::Confined);
     } else {
         window.set_cursor_grab(CursorGrab::None);
     }

@@ -11,7 +11,9 @@ namespace zuv_json {
 
 namespace {
 // The end of the input where a value was wanted.
-bool at_end(Token t) { return t == Token::End; }
+bool at_end(Token t) {
+    return t == Token::End;
+}
 }  // namespace
 
 Result<void> read_bool(Reader& in, bool& out) {
@@ -37,8 +39,11 @@ static F narrow(double d) {
         // to infinity (ties to even).
         constexpr double limit = max + 0x1p103;
         if (std::isfinite(d) && std::fabs(d) > max) {
-            if (std::fabs(d) < limit) return std::copysign(std::numeric_limits<float>::max(), static_cast<float>(d > 0 ? 1 : -1));
-            return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+            if (std::fabs(d) < limit)
+                return std::copysign(std::numeric_limits<float>::max(),
+                                     static_cast<float>(d > 0 ? 1 : -1));
+            return d > 0 ? std::numeric_limits<float>::infinity()
+                         : -std::numeric_limits<float>::infinity();
         }
         return static_cast<float>(d);
     }
@@ -54,16 +59,26 @@ static Result<void> read_float(Reader& in, F& out, std::string_view name) {
     if (!n) return Fail(std::move(n.error()));
     // Integers go straight to the nearest F; decimals through f64.
     switch (n->kind) {
-        case Number::Kind::U64: out = static_cast<F>(n->u); break;
-        case Number::Kind::I64: out = static_cast<F>(n->i); break;
-        case Number::Kind::F64: out = narrow<F>(n->f); break;
+        case Number::Kind::U64:
+            out = static_cast<F>(n->u);
+            break;
+        case Number::Kind::I64:
+            out = static_cast<F>(n->i);
+            break;
+        case Number::Kind::F64:
+            out = narrow<F>(n->f);
+            break;
     }
     return {};
 }
 
-Result<void> read_f32(Reader& in, float& out) { return read_float(in, out, "f32"); }
+Result<void> read_f32(Reader& in, float& out) {
+    return read_float(in, out, "f32");
+}
 
-Result<void> read_f64(Reader& in, double& out) { return read_float(in, out, "f64"); }
+Result<void> read_f64(Reader& in, double& out) {
+    return read_float(in, out, "f64");
+}
 
 Result<void> read_string(Reader& in, std::string& out) {
     auto t = in.peek();
@@ -76,7 +91,8 @@ Result<void> read_string(Reader& in, std::string& out) {
     return {};
 }
 
-Result<Number> read_integer_in(Reader& in, std::string_view name, std::int64_t min, std::uint64_t max) {
+Result<Number> read_integer_in(Reader& in, std::string_view name, std::int64_t min,
+                               std::uint64_t max) {
     auto t = in.peek();
     if (!t) return Fail(std::move(t.error()));
     if (at_end(*t)) return in.peek_error(syntax::eof_value);
@@ -90,7 +106,8 @@ Result<Number> read_integer_in(Reader& in, std::string_view name, std::int64_t m
         case Number::Kind::I64:
             if (n->i < min) return in.invalid_value(Unexpected::signed_integer(n->i), name);
             return n;
-        case Number::Kind::F64: return in.invalid_type(Unexpected::floating(n->f), name);
+        case Number::Kind::F64:
+            return in.invalid_type(Unexpected::floating(n->f), name);
     }
     return n;
 }

@@ -67,16 +67,19 @@ template <typename I>
 constexpr std::string_view integer_name() {
     constexpr bool s = std::is_signed_v<I>;
     switch (sizeof(I)) {
-        case 1: return s ? "i8" : "u8";
-        case 2: return s ? "i16" : "u16";
-        case 4: return s ? "i32" : "u32";
-        default: return s ? "i64" : "u64";
+        case 1:
+            return s ? "i8" : "u8";
+        case 2:
+            return s ? "i16" : "u16";
+        case 4:
+            return s ? "i32" : "u32";
+        default:
+            return s ? "i64" : "u64";
     }
 }
 
 template <std::integral I>
-    requires(!std::is_same_v<I, bool>)
-Result<void> read_integer(Reader& in, I& out) {
+requires(!std::is_same_v<I, bool>) Result<void> read_integer(Reader& in, I& out) {
     auto n = read_integer_in(in, integer_name<I>(),
                              static_cast<std::int64_t>(std::numeric_limits<I>::min()),
                              static_cast<std::uint64_t>(std::numeric_limits<I>::max()));
@@ -171,36 +174,61 @@ std::string_view enum_name(E value) {
 // ---- Dispatch ---------------------------------------------------------------
 
 namespace detail {
-template <typename T> struct is_optional : std::false_type {};
-template <typename T> struct is_optional<std::optional<T>> : std::true_type {};
-template <typename T> struct is_vector : std::false_type {};
-template <typename T, typename A> struct is_vector<std::vector<T, A>> : std::true_type {};
-template <typename T> struct is_array : std::false_type {};
-template <typename T, std::size_t N> struct is_array<std::array<T, N>> : std::true_type {};
-template <typename T> struct is_string_map : std::false_type {};
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct is_vector : std::false_type {};
+template <typename T, typename A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <typename T>
+struct is_array : std::false_type {};
+template <typename T, std::size_t N>
+struct is_array<std::array<T, N>> : std::true_type {};
+template <typename T>
+struct is_string_map : std::false_type {};
 template <typename T, typename C, typename A>
 struct is_string_map<std::map<std::string, T, C, A>> : std::true_type {};
-template <typename T> inline constexpr bool dependent_false = false;
+template <typename T>
+inline constexpr bool dependent_false = false;
 
-template <typename T> constexpr std::size_t float_count() {
-    if constexpr (std::is_same_v<T, zuv_base::Vec2>) return 2;
-    else if constexpr (std::is_same_v<T, zuv_base::Vec3>) return 3;
-    else if constexpr (std::is_same_v<T, zuv_base::Vec4>) return 4;
-    else if constexpr (std::is_same_v<T, zuv_base::Quat>) return 4;
-    else if constexpr (std::is_same_v<T, zuv_base::Mat4>) return 16;
-    else return 0;
+template <typename T>
+constexpr std::size_t float_count() {
+    if constexpr (std::is_same_v<T, zuv_base::Vec2>)
+        return 2;
+    else if constexpr (std::is_same_v<T, zuv_base::Vec3>)
+        return 3;
+    else if constexpr (std::is_same_v<T, zuv_base::Vec4>)
+        return 4;
+    else if constexpr (std::is_same_v<T, zuv_base::Quat>)
+        return 4;
+    else if constexpr (std::is_same_v<T, zuv_base::Mat4>)
+        return 16;
+    else
+        return 0;
 }
-template <typename T> std::array<float, float_count<T>()> floats_of(const T& v) {
-    if constexpr (std::is_same_v<T, zuv_base::Vec2>) return {v.x, v.y};
-    else if constexpr (std::is_same_v<T, zuv_base::Vec3>) return {v.x, v.y, v.z};
-    else if constexpr (std::is_same_v<T, zuv_base::Mat4>) return v.m;
-    else return {v.x, v.y, v.z, v.w};
+template <typename T>
+std::array<float, float_count<T>()> floats_of(const T& v) {
+    if constexpr (std::is_same_v<T, zuv_base::Vec2>)
+        return {v.x, v.y};
+    else if constexpr (std::is_same_v<T, zuv_base::Vec3>)
+        return {v.x, v.y, v.z};
+    else if constexpr (std::is_same_v<T, zuv_base::Mat4>)
+        return v.m;
+    else
+        return {v.x, v.y, v.z, v.w};
 }
-template <typename T> void set_floats(T& v, const std::array<float, float_count<T>()>& f) {
-    if constexpr (std::is_same_v<T, zuv_base::Vec2>) v = {f[0], f[1]};
-    else if constexpr (std::is_same_v<T, zuv_base::Vec3>) v = {f[0], f[1], f[2]};
-    else if constexpr (std::is_same_v<T, zuv_base::Mat4>) v.m = f;
-    else v = {f[0], f[1], f[2], f[3]};
+template <typename T>
+void set_floats(T& v, const std::array<float, float_count<T>()>& f) {
+    if constexpr (std::is_same_v<T, zuv_base::Vec2>)
+        v = {f[0], f[1]};
+    else if constexpr (std::is_same_v<T, zuv_base::Vec3>)
+        v = {f[0], f[1], f[2]};
+    else if constexpr (std::is_same_v<T, zuv_base::Mat4>)
+        v.m = f;
+    else
+        v = {f[0], f[1], f[2], f[3]};
 }
 
 template <typename T>
@@ -208,7 +236,9 @@ concept HasReadJson = requires(Reader& in, T& v) {
     { read_json(in, v) } -> std::same_as<Result<void>>;
 };
 template <typename T>
-concept HasWriteJson = requires(Writer& out, const T& v) { write_json(out, v); };
+concept HasWriteJson = requires(Writer& out, const T& v) {
+    write_json(out, v);
+};
 }  // namespace detail
 
 template <typename T>
@@ -283,8 +313,10 @@ void write(Writer& out, const T& value) {
     } else if constexpr (std::is_same_v<T, bool>) {
         out.boolean(value);
     } else if constexpr (std::is_integral_v<T>) {
-        if constexpr (std::is_signed_v<T>) out.integer(static_cast<std::int64_t>(value));
-        else out.integer(static_cast<std::uint64_t>(value));
+        if constexpr (std::is_signed_v<T>)
+            out.integer(static_cast<std::int64_t>(value));
+        else
+            out.integer(static_cast<std::uint64_t>(value));
     } else if constexpr (std::is_same_v<T, float>) {
         out.f32(value);
     } else if constexpr (std::is_same_v<T, double>) {
@@ -296,8 +328,10 @@ void write(Writer& out, const T& value) {
     } else if constexpr (NamedEnum<T>) {
         out.string(enum_name(value));
     } else if constexpr (detail::is_optional<T>::value) {
-        if (value) write(out, *value);
-        else out.null();
+        if (value)
+            write(out, *value);
+        else
+            out.null();
     } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         out.begin_array();
         for (const auto& e : value) write(out, e);

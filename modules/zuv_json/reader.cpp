@@ -10,9 +10,12 @@ namespace zuv_json {
 
 double Number::to_f64() const {
     switch (kind) {
-        case Kind::U64: return static_cast<double>(u);
-        case Kind::I64: return static_cast<double>(i);
-        case Kind::F64: return f;
+        case Kind::U64:
+            return static_cast<double>(u);
+        case Kind::I64:
+            return static_cast<double>(i);
+        case Kind::F64:
+            return f;
     }
     return f;
 }
@@ -42,13 +45,26 @@ Unexpected Unexpected::string(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case 0: out += "\\0"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case 0:
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
         if (c < 0x20 || c == 0x7f) {
             out += fmt::format("\\u{{{:x}}}", c);
@@ -67,23 +83,34 @@ Unexpected Unexpected::string(std::string_view s) {
 
 Unexpected Unexpected::number(const Number& n) {
     switch (n.kind) {
-        case Number::Kind::U64: return unsigned_integer(n.u);
-        case Number::Kind::I64: return signed_integer(n.i);
-        case Number::Kind::F64: return floating(n.f);
+        case Number::Kind::U64:
+            return unsigned_integer(n.u);
+        case Number::Kind::I64:
+            return signed_integer(n.i);
+        case Number::Kind::F64:
+            return floating(n.f);
     }
     return floating(n.f);
 }
 
 Unexpected Unexpected::of(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Null: return null();
-        case Value::Kind::Bool: return boolean(*v.if_bool());
-        case Value::Kind::U64: return unsigned_integer(*v.if_u64());
-        case Value::Kind::I64: return signed_integer(*v.if_i64());
-        case Value::Kind::F64: return floating(*v.if_f64());
-        case Value::Kind::String: return string(*v.if_string());
-        case Value::Kind::Array: return sequence();
-        case Value::Kind::Object: return map();
+        case Value::Kind::Null:
+            return null();
+        case Value::Kind::Bool:
+            return boolean(*v.if_bool());
+        case Value::Kind::U64:
+            return unsigned_integer(*v.if_u64());
+        case Value::Kind::I64:
+            return signed_integer(*v.if_i64());
+        case Value::Kind::F64:
+            return floating(*v.if_f64());
+        case Value::Kind::String:
+            return string(*v.if_string());
+        case Value::Kind::Array:
+            return sequence();
+        case Value::Kind::Object:
+            return map();
     }
     return null();
 }
@@ -163,7 +190,8 @@ Fail Reader::duplicate_field(std::string_view field) {
     return error(message::duplicate_field(field));
 }
 
-Fail Reader::unknown_variant(std::string_view variant, std::span<const std::string_view> names) const {
+Fail Reader::unknown_variant(std::string_view variant,
+                             std::span<const std::string_view> names) const {
     return error(message::unknown_variant(variant, names));
 }
 
@@ -190,10 +218,14 @@ Fail Reader::invalid_type_here(std::string_view expected) {
             if (!s) return Fail(std::move(s.error()));
             return invalid_type(Unexpected::string(*s), expected);
         }
-        case Token::Array: return invalid_type(Unexpected::sequence(), expected);
-        case Token::Object: return invalid_type(Unexpected::map(), expected);
-        case Token::End: return peek_error(syntax::eof_value);
-        default: return peek_error(syntax::expected_value);
+        case Token::Array:
+            return invalid_type(Unexpected::sequence(), expected);
+        case Token::Object:
+            return invalid_type(Unexpected::map(), expected);
+        case Token::End:
+            return peek_error(syntax::eof_value);
+        default:
+            return peek_error(syntax::expected_value);
     }
 }
 

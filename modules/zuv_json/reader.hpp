@@ -71,13 +71,13 @@ struct Number {
 
 // The found part of "invalid type: {}, expected {}" and "invalid value: ...".
 class Unexpected {
-public:
+  public:
     static Unexpected null() { return Unexpected("null"); }
-    static Unexpected boolean(bool b);              // boolean `true`
+    static Unexpected boolean(bool b);                    // boolean `true`
     static Unexpected unsigned_integer(std::uint64_t v);  // integer `5`
     static Unexpected signed_integer(std::int64_t v);     // integer `-5`
-    static Unexpected floating(double v);           // floating point `1.5`
-    static Unexpected string(std::string_view s);   // string "abc"
+    static Unexpected floating(double v);                 // floating point `1.5`
+    static Unexpected string(std::string_view s);         // string "abc"
     static Unexpected sequence() { return Unexpected("sequence"); }
     static Unexpected map() { return Unexpected("map"); }
     static Unexpected number(const Number& n);
@@ -87,7 +87,7 @@ public:
 
     const std::string& text() const { return text_; }
 
-private:
+  private:
     explicit Unexpected(std::string text) : text_(std::move(text)) {}
     std::string text_;
 };
@@ -140,7 +140,7 @@ inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
 inline constexpr int max_depth = 127;
 
 class Reader {
-public:
+  public:
     virtual ~Reader() = default;
 
     // ---- Syntax steps, implemented by each source ---------------------------

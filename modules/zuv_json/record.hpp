@@ -44,7 +44,7 @@ namespace zuv_json {
 
 template <typename R>
 class Record {
-public:
+  public:
     using ReadFn = std::function<Result<void>(Reader&, R&)>;
     using WriteFn = std::function<void(Writer&, const R&)>;
     using PresentFn = std::function<bool(const R&)>;
@@ -57,29 +57,32 @@ public:
     // A field read with zuv_json::read and written with zuv_json::write.
     template <typename T>
     Record& field(std::string_view key, T R::*member) {
-        return add<T>(key, member,
-                      [member](Reader& in, R& r) { return zuv_json::read(in, r.*member); },
-                      default_writer(member));
+        return add<T>(
+            key, member, [member](Reader& in, R& r) { return zuv_json::read(in, r.*member); },
+            default_writer(member));
     }
     // A field with its own reader: `Result<void> read(Reader&, T&)`.
     template <typename T, typename ReadF>
     Record& field(std::string_view key, T R::*member, ReadF read) {
-        return add<T>(key, member,
-                      [member, read](Reader& in, R& r) -> Result<void> { return read(in, r.*member); },
-                      default_writer(member));
+        return add<T>(
+            key, member,
+            [member, read](Reader& in, R& r) -> Result<void> { return read(in, r.*member); },
+            default_writer(member));
     }
     // ... and its own writer: `void write(Writer&, const T&)` (for an optional
     // member it gets the optional, and is called only when set).
     template <typename T, typename ReadF, typename WriteF>
     Record& field(std::string_view key, T R::*member, ReadF read, WriteF write) {
-        return add<T>(key, member,
-                      [member, read](Reader& in, R& r) -> Result<void> { return read(in, r.*member); },
-                      [member, write](Writer& out, const R& r) { write(out, r.*member); });
+        return add<T>(
+            key, member,
+            [member, read](Reader& in, R& r) -> Result<void> { return read(in, r.*member); },
+            [member, write](Writer& out, const R& r) { write(out, r.*member); });
     }
     // A field not held in one member; `present` decides whether it is written
     // (always when empty).
     Record& custom(std::string_view key, ReadFn read, WriteFn write, PresentFn present = {}) {
-        fields_.push_back(Field{std::string(key), std::move(read), std::move(write), std::move(present), {}});
+        fields_.push_back(
+            Field{std::string(key), std::move(read), std::move(write), std::move(present), {}});
         check_size();
         return *this;
     }
@@ -133,8 +136,10 @@ public:
             case Token::Array:
                 if (object_only_) break;
                 return read_array(in, out);
-            case Token::End: return in.peek_error(syntax::eof_value);
-            default: break;
+            case Token::End:
+                return in.peek_error(syntax::eof_value);
+            default:
+                break;
         }
         return in.invalid_type_here(expecting_);
     }
@@ -160,7 +165,7 @@ public:
         if (write_unknown_) write_unknown_(out, value);
     }
 
-private:
+  private:
     struct Field {
         std::string key;
         ReadFn read;
@@ -250,7 +255,8 @@ private:
                 for (std::size_t j = i; j < fields_.size(); ++j) {
                     if (fields_[j].required) {
                         return in.invalid_length(
-                            j, tuple_ ? expecting_ : message::with_elements(expecting_, fields_.size()));
+                            j, tuple_ ? expecting_
+                                      : message::with_elements(expecting_, fields_.size()));
                     }
                 }
                 return {};
@@ -299,7 +305,7 @@ Result<std::size_t> read_variant_identifier(Reader& in, std::span<const std::str
 // placed right after the union's closing bracket.
 template <typename... As>
 class Tagged {
-public:
+  public:
     using Variant = std::variant<As...>;
 
     Tagged(std::string tag_key, std::string union_name, Alternative<As>... alternatives)
@@ -379,10 +385,12 @@ public:
         out.end_object();
     }
 
-private:
+  private:
     template <std::size_t... I>
     void name_records(const std::string& union_name, std::index_sequence<I...>) {
-        (std::get<I>(records_).set_expecting("struct variant " + union_name + "::" + owned_names_[I]), ...);
+        (std::get<I>(records_).set_expecting("struct variant " + union_name +
+                                             "::" + owned_names_[I]),
+         ...);
     }
 
     template <std::size_t I>
@@ -401,8 +409,9 @@ private:
     }
     template <std::size_t... I>
     void write_alternative(Writer& out, const Variant& value, std::index_sequence<I...>) const {
-        (void)((value.index() == I ? (std::get<I>(records_).write_members(out, std::get<I>(value)), true)
-                                   : false) ||
+        (void)((value.index() == I
+                    ? (std::get<I>(records_).write_members(out, std::get<I>(value)), true)
+                    : false) ||
                ...);
     }
 

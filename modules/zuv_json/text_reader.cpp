@@ -9,8 +9,12 @@ namespace zuv_json {
 
 namespace {
 
-constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_space(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -102,7 +106,9 @@ Position TextReader::position_of(std::size_t index) const {
     return Position{line_cache_line_, static_cast<std::uint32_t>(index - line_cache_start_)};
 }
 
-Position TextReader::position() const { return position_of(pos_); }
+Position TextReader::position() const {
+    return position_of(pos_);
+}
 
 Position TextReader::peek_position() const {
     return position_of(pos_ < text_.size() ? pos_ + 1 : pos_);
@@ -128,9 +134,11 @@ Result<Token> TextReader::peek() {
     skip_whitespace();
     if (pos_ == text_.size()) return Token::End;
     switch (text_[pos_]) {
-        case 'n': return Token::Null;
+        case 'n':
+            return Token::Null;
         case 't':
-        case 'f': return Token::Bool;
+        case 'f':
+            return Token::Bool;
         case '-':
         case '0':
         case '1':
@@ -141,15 +149,24 @@ Result<Token> TextReader::peek() {
         case '6':
         case '7':
         case '8':
-        case '9': return Token::Number;
-        case '"': return Token::String;
-        case '[': return Token::Array;
-        case '{': return Token::Object;
-        case ']': return Token::ArrayEnd;
-        case '}': return Token::ObjectEnd;
-        case ',': return Token::Comma;
-        case ':': return Token::Colon;
-        default: return Token::Other;
+        case '9':
+            return Token::Number;
+        case '"':
+            return Token::String;
+        case '[':
+            return Token::Array;
+        case '{':
+            return Token::Object;
+        case ']':
+            return Token::ArrayEnd;
+        case '}':
+            return Token::ObjectEnd;
+        case ',':
+            return Token::Comma;
+        case ':':
+            return Token::Colon;
+        default:
+            return Token::Other;
     }
 }
 
@@ -227,8 +244,10 @@ Result<Number> TextReader::parse_number() {
         if (!is_digit(text_[pos_])) return peek_error(syntax::invalid_number);
         while (pos_ < n && is_digit(text_[pos_])) {
             if (!fraction_nonzero) {
-                if (text_[pos_] == '0') ++leading_fraction_zeros;
-                else fraction_nonzero = true;
+                if (text_[pos_] == '0')
+                    ++leading_fraction_zeros;
+                else
+                    fraction_nonzero = true;
             }
             ++pos_;
         }
@@ -295,16 +314,34 @@ Result<std::uint16_t> TextReader::hex_escape() {
 Result<void> TextReader::parse_escape(std::string& out) {
     if (pos_ == text_.size()) return error(syntax::eof_string);
     switch (text_[pos_++]) {
-        case '"': out += '"'; return {};
-        case '\\': out += '\\'; return {};
-        case '/': out += '/'; return {};
-        case 'b': out += '\b'; return {};
-        case 'f': out += '\f'; return {};
-        case 'n': out += '\n'; return {};
-        case 'r': out += '\r'; return {};
-        case 't': out += '\t'; return {};
-        case 'u': break;
-        default: return error(syntax::invalid_escape);
+        case '"':
+            out += '"';
+            return {};
+        case '\\':
+            out += '\\';
+            return {};
+        case '/':
+            out += '/';
+            return {};
+        case 'b':
+            out += '\b';
+            return {};
+        case 'f':
+            out += '\f';
+            return {};
+        case 'n':
+            out += '\n';
+            return {};
+        case 'r':
+            out += '\r';
+            return {};
+        case 't':
+            out += '\t';
+            return {};
+        case 'u':
+            break;
+        default:
+            return error(syntax::invalid_escape);
     }
     auto first = hex_escape();
     if (!first) return Fail(std::move(first.error()));
@@ -323,7 +360,8 @@ Result<void> TextReader::parse_escape(std::string& out) {
     if (!second) return Fail(std::move(second.error()));
     const std::uint16_t trail = *second;
     if (trail < 0xdc00 || trail > 0xdfff) return error(syntax::lone_leading_surrogate);
-    push_utf8(out, ((static_cast<std::uint32_t>(lead - 0xd800) << 10) | (trail - 0xdc00)) + 0x10000);
+    push_utf8(out,
+              ((static_cast<std::uint32_t>(lead - 0xd800) << 10) | (trail - 0xdc00)) + 0x10000);
     return {};
 }
 
@@ -488,13 +526,16 @@ Result<void> TextReader::finish() {
     return {};
 }
 
-Result<Value> TextReader::read_value() { return parse_value(); }
+Result<Value> TextReader::read_value() {
+    return parse_value();
+}
 
 Result<Value> TextReader::parse_value() {
     auto t = peek();
     if (!t) return Fail(std::move(t.error()));
     switch (*t) {
-        case Token::End: return peek_error(syntax::eof_value);
+        case Token::End:
+            return peek_error(syntax::eof_value);
         case Token::Null: {
             if (auto r = read_null(); !r) return Fail(std::move(r.error()));
             return Value();
@@ -508,9 +549,12 @@ Result<Value> TextReader::parse_value() {
             auto num = parse_number();
             if (!num) return Fail(std::move(num.error()));
             switch (num->kind) {
-                case Number::Kind::U64: return Value(num->u);
-                case Number::Kind::I64: return Value(num->i);
-                case Number::Kind::F64: return Value(num->f);
+                case Number::Kind::U64:
+                    return Value(num->u);
+                case Number::Kind::I64:
+                    return Value(num->i);
+                case Number::Kind::F64:
+                    return Value(num->f);
             }
             return Value();
         }
@@ -548,18 +592,23 @@ Result<Value> TextReader::parse_value() {
             if (auto r = end_object(); !r) return Fail(std::move(r.error()));
             return Value(Object::from_members(std::move(members)));
         }
-        default: return peek_error(syntax::expected_value);
+        default:
+            return peek_error(syntax::expected_value);
     }
 }
 
-Result<void> TextReader::skip_value() { return skip_any(); }
+Result<void> TextReader::skip_value() {
+    return skip_any();
+}
 
 Result<void> TextReader::skip_any() {
     auto t = peek();
     if (!t) return Fail(std::move(t.error()));
     switch (*t) {
-        case Token::End: return peek_error(syntax::eof_value);
-        case Token::Null: return read_null();
+        case Token::End:
+            return peek_error(syntax::eof_value);
+        case Token::Null:
+            return read_null();
         case Token::Bool: {
             auto b = read_bool();
             if (!b) return Fail(std::move(b.error()));
@@ -595,7 +644,8 @@ Result<void> TextReader::skip_any() {
             }
             return end_object();
         }
-        default: return peek_error(syntax::expected_value);
+        default:
+            return peek_error(syntax::expected_value);
     }
 }
 

@@ -14,7 +14,7 @@
 namespace zuv_json {
 
 class TextReader final : public Reader {
-public:
+  public:
     // The text must outlive the reader.
     explicit TextReader(std::string_view text);
 
@@ -43,7 +43,7 @@ public:
     // Bytes consumed so far.
     std::size_t offset() const { return pos_; }
 
-private:
+  private:
     Position position_of(std::size_t index) const;
     Result<void> take_colon();
     Result<void> expect_ident(std::string_view rest);

@@ -21,21 +21,30 @@ TreeReader::TreeReader(std::span<const Value> held_array, Position anchor) : anc
 
 Token TreeReader::token_of(const Node& node) const {
     switch (node.kind) {
-        case Node::Kind::HeldObject: return Token::Object;
-        case Node::Kind::HeldArray: return Token::Array;
+        case Node::Kind::HeldObject:
+            return Token::Object;
+        case Node::Kind::HeldArray:
+            return Token::Array;
         case Node::Kind::Value:
             switch (node.value->kind()) {
-                case Value::Kind::Null: return Token::Null;
-                case Value::Kind::Bool: return Token::Bool;
+                case Value::Kind::Null:
+                    return Token::Null;
+                case Value::Kind::Bool:
+                    return Token::Bool;
                 case Value::Kind::U64:
                 case Value::Kind::I64:
-                case Value::Kind::F64: return Token::Number;
-                case Value::Kind::String: return Token::String;
-                case Value::Kind::Array: return Token::Array;
-                case Value::Kind::Object: return Token::Object;
+                case Value::Kind::F64:
+                    return Token::Number;
+                case Value::Kind::String:
+                    return Token::String;
+                case Value::Kind::Array:
+                    return Token::Array;
+                case Value::Kind::Object:
+                    return Token::Object;
             }
             return Token::Null;
-        case Node::Kind::None: break;
+        case Node::Kind::None:
+            break;
     }
     if (stack_.empty()) return Token::End;
     const Frame& f = stack_.back();
@@ -44,24 +53,31 @@ Token TreeReader::token_of(const Node& node) const {
     return f.is_object ? Token::ObjectEnd : Token::ArrayEnd;
 }
 
-Fail TreeReader::misuse() const { return error("JSON tree read out of step"); }
+Fail TreeReader::misuse() const {
+    return error("JSON tree read out of step");
+}
 
-Result<Token> TreeReader::peek() { return token_of(next_); }
+Result<Token> TreeReader::peek() {
+    return token_of(next_);
+}
 
 Result<void> TreeReader::read_null() {
-    if (next_.kind != Node::Kind::Value || !next_.value->is_null()) return invalid_type_here("unit");
+    if (next_.kind != Node::Kind::Value || !next_.value->is_null())
+        return invalid_type_here("unit");
     next_.kind = Node::Kind::None;
     return {};
 }
 
 Result<bool> TreeReader::read_bool() {
-    if (next_.kind != Node::Kind::Value || !next_.value->is_bool()) return invalid_type_here("a boolean");
+    if (next_.kind != Node::Kind::Value || !next_.value->is_bool())
+        return invalid_type_here("a boolean");
     next_.kind = Node::Kind::None;
     return *next_.value->if_bool();
 }
 
 Result<Number> TreeReader::read_number() {
-    if (next_.kind != Node::Kind::Value || !next_.value->is_number()) return invalid_type_here("a number");
+    if (next_.kind != Node::Kind::Value || !next_.value->is_number())
+        return invalid_type_here("a number");
     next_.kind = Node::Kind::None;
     const Value& v = *next_.value;
     if (const auto* u = v.if_u64()) return Number::of_u64(*u);
@@ -70,7 +86,8 @@ Result<Number> TreeReader::read_number() {
 }
 
 Result<std::string_view> TreeReader::read_string() {
-    if (next_.kind != Node::Kind::Value || !next_.value->is_string()) return invalid_type_here("a string");
+    if (next_.kind != Node::Kind::Value || !next_.value->is_string())
+        return invalid_type_here("a string");
     next_.kind = Node::Kind::None;
     return std::string_view(*next_.value->if_string());
 }
@@ -90,7 +107,8 @@ Result<void> TreeReader::begin_array() {
 }
 
 Result<bool> TreeReader::next_element() {
-    if (stack_.empty() || stack_.back().is_object || next_.kind != Node::Kind::None) return misuse();
+    if (stack_.empty() || stack_.back().is_object || next_.kind != Node::Kind::None)
+        return misuse();
     Frame& f = stack_.back();
     if (f.index == f.elements.size()) return false;
     next_.kind = Node::Kind::Value;
@@ -125,7 +143,8 @@ Result<void> TreeReader::begin_object() {
 }
 
 Result<std::optional<std::string_view>> TreeReader::next_key() {
-    if (stack_.empty() || !stack_.back().is_object || next_.kind != Node::Kind::None) return misuse();
+    if (stack_.empty() || !stack_.back().is_object || next_.kind != Node::Kind::None)
+        return misuse();
     Frame& f = stack_.back();
     if (f.index == f.members.size()) return std::optional<std::string_view>();
     const Member& m = f.members[f.index++];
@@ -138,9 +157,9 @@ Result<void> TreeReader::end_object() {
     if (stack_.empty() || !stack_.back().is_object) return misuse();
     const Frame f = stack_.back();
     if (f.index < f.members.size()) {
-        return invalid_length(f.members.size(),
-                              f.index == 1 ? std::string("1 element in map")
-                                           : fmt::format("{} elements in map", f.index));
+        return invalid_length(f.members.size(), f.index == 1
+                                                    ? std::string("1 element in map")
+                                                    : fmt::format("{} elements in map", f.index));
     }
     stack_.pop_back();
     next_.kind = Node::Kind::None;
@@ -151,12 +170,15 @@ Result<Value> TreeReader::read_value() {
     const Node node = next_;
     next_.kind = Node::Kind::None;
     switch (node.kind) {
-        case Node::Kind::Value: return Value(*node.value);
+        case Node::Kind::Value:
+            return Value(*node.value);
         case Node::Kind::HeldObject:
-            return Value(Object::from_members(std::vector<Member>(node.members.begin(), node.members.end())));
+            return Value(Object::from_members(
+                std::vector<Member>(node.members.begin(), node.members.end())));
         case Node::Kind::HeldArray:
             return Value(Value::Array(node.elements.begin(), node.elements.end()));
-        case Node::Kind::None: break;
+        case Node::Kind::None:
+            break;
     }
     return misuse();
 }
@@ -198,7 +220,8 @@ Result<std::size_t> TreeReader::read_variant(std::span<const std::string_view> n
     next_.kind = Node::Kind::None;
     const std::size_t i = index_of(members[0].first);
     if (i == names.size()) return unknown_variant(members[0].first, names);
-    if (!members[0].second.is_null()) return invalid_type(Unexpected::of(members[0].second), "unit");
+    if (!members[0].second.is_null())
+        return invalid_type(Unexpected::of(members[0].second), "unit");
     return i;
 }
 

@@ -21,7 +21,7 @@
 namespace zuv_json {
 
 class TreeReader final : public Reader {
-public:
+  public:
     // The tree must outlive the reader.
     explicit TreeReader(const Value& root, Position anchor = {});
     // Reads held-back object members (document order, repeated keys kept) as
@@ -51,7 +51,7 @@ public:
     Result<void> skip_value() override;
     Result<std::size_t> read_variant(std::span<const std::string_view> names) override;
 
-private:
+  private:
     // The value ahead: a node of the tree, or one of the held-back spans.
     struct Node {
         enum class Kind : std::uint8_t { None, Value, HeldObject, HeldArray } kind = Kind::None;

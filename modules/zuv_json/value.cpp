@@ -11,7 +11,9 @@
 namespace zuv_json {
 
 namespace {
-bool key_less(const Member& m, std::string_view key) { return std::string_view(m.first) < key; }
+bool key_less(const Member& m, std::string_view key) {
+    return std::string_view(m.first) < key;
+}
 }  // namespace
 
 const Value* Object::find(std::string_view key) const {
@@ -71,14 +73,20 @@ Object Object::from_members(std::vector<Member> members) {
     return o;
 }
 
-bool Object::operator==(const Object& other) const { return members_ == other.members_; }
+bool Object::operator==(const Object& other) const {
+    return members_ == other.members_;
+}
 
 std::optional<double> Value::number() const {
     switch (kind()) {
-        case Kind::U64: return static_cast<double>(*if_u64());
-        case Kind::I64: return static_cast<double>(*if_i64());
-        case Kind::F64: return *if_f64();
-        default: return std::nullopt;
+        case Kind::U64:
+            return static_cast<double>(*if_u64());
+        case Kind::I64:
+            return static_cast<double>(*if_i64());
+        case Kind::F64:
+            return *if_f64();
+        default:
+            return std::nullopt;
     }
 }
 

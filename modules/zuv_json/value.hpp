@@ -26,7 +26,7 @@ using Member = std::pair<std::string, Value>;
 
 // The members of an object, ascending by key (unsigned byte order), unique.
 class Object {
-public:
+  public:
     Object() = default;
 
     std::size_t size() const;
@@ -48,12 +48,12 @@ public:
 
     bool operator==(const Object& other) const;
 
-private:
+  private:
     std::vector<Member> members_;
 };
 
 class Value {
-public:
+  public:
     enum class Kind : std::uint8_t { Null, Bool, U64, I64, F64, String, Array, Object };
     using Array = std::vector<Value>;
 
@@ -62,8 +62,7 @@ public:
     Value(bool b) : v_(b) {}
     // Integers: a non-negative one is held as U64, a negative one as I64.
     template <typename I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    Value(I i) {
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Value(I i) {
         if constexpr (std::is_signed_v<I>) {
             if (i < 0) {
                 v_ = static_cast<std::int64_t>(i);
@@ -83,7 +82,9 @@ public:
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool is_null() const { return kind() == Kind::Null; }
     bool is_bool() const { return kind() == Kind::Bool; }
-    bool is_number() const { return kind() == Kind::U64 || kind() == Kind::I64 || kind() == Kind::F64; }
+    bool is_number() const {
+        return kind() == Kind::U64 || kind() == Kind::I64 || kind() == Kind::F64;
+    }
     bool is_string() const { return kind() == Kind::String; }
     bool is_array() const { return kind() == Kind::Array; }
     bool is_object() const { return kind() == Kind::Object; }
@@ -111,17 +112,27 @@ public:
 
     bool operator==(const Value& other) const { return v_ == other.v_; }
 
-private:
+  private:
     std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
                  zuv_json::Object>
         v_;
 };
 
-inline std::size_t Object::size() const { return members_.size(); }
-inline bool Object::empty() const { return members_.empty(); }
-inline const Member* Object::begin() const { return members_.data(); }
-inline const Member* Object::end() const { return members_.data() + members_.size(); }
-inline std::span<const Member> Object::members() const { return members_; }
+inline std::size_t Object::size() const {
+    return members_.size();
+}
+inline bool Object::empty() const {
+    return members_.empty();
+}
+inline const Member* Object::begin() const {
+    return members_.data();
+}
+inline const Member* Object::end() const {
+    return members_.data() + members_.size();
+}
+inline std::span<const Member> Object::members() const {
+    return members_;
+}
 
 // Where a value stands in a document: object keys and array indices from the
 // top down. text() renders it as `entities[3].transform.translation[0]`.

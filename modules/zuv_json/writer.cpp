@@ -29,7 +29,8 @@ std::size_t format_float_into(char* out, F value, int lo, int hi) {
 
     // Scientific form of the shortest round-trip digits: [-]d[.ddd]e(+|-)xx
     char sci[48];
-    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+    const auto res =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
     char digits[24];
     int n = 0;
     const char* q = sci;
@@ -97,9 +98,13 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 }  // namespace
 
-std::string format_f32(float value) { return format_float(value, -6, 12); }
+std::string format_f32(float value) {
+    return format_float(value, -6, 12);
+}
 
-std::string format_f64(double value) { return format_float(value, -5, 15); }
+std::string format_f64(double value) {
+    return format_float(value, -5, 15);
+}
 
 void append_quoted(std::string& out, std::string_view text) {
     out += '"';
@@ -110,13 +115,27 @@ void append_quoted(std::string& out, std::string_view text) {
         out.append(text, start, i - start);
         start = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case 0x08: out += "\\b"; break;
-            case 0x09: out += "\\t"; break;
-            case 0x0a: out += "\\n"; break;
-            case 0x0c: out += "\\f"; break;
-            case 0x0d: out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0a:
+                out += "\\n";
+                break;
+            case 0x0c:
+                out += "\\f";
+                break;
+            case 0x0d:
+                out += "\\r";
+                break;
             default:
                 out += "\\u00";
                 out += hex_digits[c >> 4];
@@ -143,7 +162,8 @@ void Writer::before_value() {
 }
 
 void Writer::key(std::string_view key) {
-    if (stack_.empty() || !stack_.back().is_object) zuv_base::fatal("JSON key `{}` outside an object", key);
+    if (stack_.empty() || !stack_.back().is_object)
+        zuv_base::fatal("JSON key `{}` outside an object", key);
     Level& level = stack_.back();
     if (level.count > 0) out_ += ',';
     newline_indent(stack_.size());
@@ -160,7 +180,8 @@ void Writer::begin_object() {
 }
 
 void Writer::end_object() {
-    if (stack_.empty() || !stack_.back().is_object) zuv_base::fatal("JSON object closed while none is open");
+    if (stack_.empty() || !stack_.back().is_object)
+        zuv_base::fatal("JSON object closed while none is open");
     const bool empty = stack_.back().count == 0;
     stack_.pop_back();
     if (!empty) newline_indent(stack_.size());
@@ -174,7 +195,8 @@ void Writer::begin_array() {
 }
 
 void Writer::end_array() {
-    if (stack_.empty() || stack_.back().is_object) zuv_base::fatal("JSON array closed while none is open");
+    if (stack_.empty() || stack_.back().is_object)
+        zuv_base::fatal("JSON array closed while none is open");
     const bool empty = stack_.back().count == 0;
     stack_.pop_back();
     if (!empty) newline_indent(stack_.size());
@@ -224,12 +246,24 @@ void Writer::string(std::string_view value) {
 
 void Writer::value(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Null: null(); return;
-        case Value::Kind::Bool: boolean(*v.if_bool()); return;
-        case Value::Kind::U64: integer(*v.if_u64()); return;
-        case Value::Kind::I64: integer(*v.if_i64()); return;
-        case Value::Kind::F64: f64(*v.if_f64()); return;
-        case Value::Kind::String: string(*v.if_string()); return;
+        case Value::Kind::Null:
+            null();
+            return;
+        case Value::Kind::Bool:
+            boolean(*v.if_bool());
+            return;
+        case Value::Kind::U64:
+            integer(*v.if_u64());
+            return;
+        case Value::Kind::I64:
+            integer(*v.if_i64());
+            return;
+        case Value::Kind::F64:
+            f64(*v.if_f64());
+            return;
+        case Value::Kind::String:
+            string(*v.if_string());
+            return;
         case Value::Kind::Array:
             begin_array();
             for (const Value& e : *v.if_array()) value(e);
@@ -250,8 +284,10 @@ void Writer::note_non_finite() {
     if (non_finite_) return;
     Path path;
     for (const Level& level : stack_) {
-        if (level.is_object) path.segments.emplace_back(level.key);
-        else path.segments.emplace_back(level.count - 1);
+        if (level.is_object)
+            path.segments.emplace_back(level.key);
+        else
+            path.segments.emplace_back(level.count - 1);
     }
     non_finite_ = std::move(path);
 }

@@ -40,7 +40,7 @@ std::string format_f64(double value);
 void append_quoted(std::string& out, std::string_view text);
 
 class Writer {
-public:
+  public:
     Writer() = default;
 
     void begin_object();
@@ -67,7 +67,7 @@ public:
     // Where the first NaN or infinity was written as null, if any.
     const std::optional<Path>& non_finite() const { return non_finite_; }
 
-private:
+  private:
     struct Level {
         bool is_object = false;
         std::size_t count = 0;

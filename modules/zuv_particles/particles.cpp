@@ -22,8 +22,12 @@ using zuv_scene::GlobalTransform;
 
 // The emitter's random generator: a 32-bit linear congruential step, and
 // the top 24 bits of a state as a number in [0, 1).
-std::uint32_t next(std::uint32_t r) { return r * 1664525u + 1013904223u; }
-float unit(std::uint32_t r) { return static_cast<float>(r >> 8) / 16777216.0f; }
+std::uint32_t next(std::uint32_t r) {
+    return r * 1664525u + 1013904223u;
+}
+float unit(std::uint32_t r) {
+    return static_cast<float>(r >> 8) / 16777216.0f;
+}
 
 // A value that is not a number counts as the minimum.
 float clamp_to(float value, float lo, float hi) {
@@ -135,7 +139,8 @@ void step_particles(World& world, float dt) {
         state.accumulator += dt * rate;
         const std::uint64_t burst_count = fresh ? emitter->burst : 0;
         const float whole = std::floor(state.accumulator);
-        const std::uint64_t want = std::min(whole_count(whole), UINT64_MAX - burst_count) + burst_count;
+        const std::uint64_t want =
+            std::min(whole_count(whole), UINT64_MAX - burst_count) + burst_count;
         const std::uint64_t live_here = state.particles.size();
         const std::uint64_t free_here =
             live_here >= MAX_PARTICLES_PER_EMITTER ? 0 : MAX_PARTICLES_PER_EMITTER - live_here;
@@ -181,9 +186,13 @@ void clear_particle_states(World& world) {
     for (Entity e : world.query<ParticleState>()) world.remove<ParticleState>(e);
 }
 
-void particles(zuv_core::App& app) { zuv_core::run_play_step<ParticlePlayback, ParticleState, step_particles>(app); }
+void particles(zuv_core::App& app) {
+    zuv_core::run_play_step<ParticlePlayback, ParticleState, step_particles>(app);
+}
 
-void particles_preview(zuv_core::App& app) { zuv_core::run_preview_step<ParticlePlayback, ParticleState, step_particles>(app); }
+void particles_preview(zuv_core::App& app) {
+    zuv_core::run_preview_step<ParticlePlayback, ParticleState, step_particles>(app);
+}
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(ParticlePlayback{});

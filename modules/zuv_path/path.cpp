@@ -38,7 +38,9 @@ constexpr float SLERP_LIMIT = 0.99999988f;
 
 enum class MoveKind { Plain, Swept, Driven };
 
-float distance(Vec3 a, Vec3 b) { return zuv_base::length(a - b); }
+float distance(Vec3 a, Vec3 b) {
+    return zuv_base::length(a - b);
+}
 
 PathState fresh_state(std::span<const Vec3> samples, std::uint64_t hash, Vec3 position) {
     PathState s;
@@ -57,15 +59,18 @@ bool next_target(PathState& s, PathLoop mode, std::size_t n) {
         return true;
     }
     switch (mode) {
-        case PathLoop::Loop: s.target_index = 0; return true;
+        case PathLoop::Loop:
+            s.target_index = 0;
+            return true;
         case PathLoop::PingPong: {
             s.stride = -s.stride;
             const std::int64_t turned = static_cast<std::int64_t>(s.target_index) + s.stride;
-            s.target_index =
-                static_cast<std::uint64_t>(std::clamp<std::int64_t>(turned, 0, static_cast<std::int64_t>(n) - 1));
+            s.target_index = static_cast<std::uint64_t>(
+                std::clamp<std::int64_t>(turned, 0, static_cast<std::int64_t>(n) - 1));
             return true;
         }
-        case PathLoop::Once: break;
+        case PathLoop::Once:
+            break;
     }
     return false;
 }
@@ -81,7 +86,9 @@ float bounding_radius(const ColliderShape& shape, Vec3 scale) {
     return std::max(s.x, s.z) * std::get<ColliderShape::Cylinder>(shape.value).radius;
 }
 
-float quat_dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float quat_dot(Quat a, Quat b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 Quat slerp(Quat from, Quat to, float t) {
     float d = quat_dot(from, to);
@@ -205,7 +212,8 @@ void follow_paths(zuv_core::App& app) {
                 // Stop along the path but let a fall go on.
                 physics->set_gravity_suspended(world, e, false);
                 const std::optional<Vec3> v = physics->linear_velocity(world, e);
-                physics->set_linear_velocity(world, e, {0.0f, v ? std::min(v->y, 0.0f) : 0.0f, 0.0f});
+                physics->set_linear_velocity(world, e,
+                                             {0.0f, v ? std::min(v->y, 0.0f) : 0.0f, 0.0f});
             }
             state.halted = true;
             world.insert(e, state);
@@ -258,18 +266,21 @@ void follow_paths(zuv_core::App& app) {
         const float step = std::min(dt * follow->speed, d);
         switch (kind) {
             case MoveKind::Plain:
-                place_on_path(world, e, p + u * step,
-                              follow->face_direction ? facing(pose.rotation, u, turn) : std::nullopt);
+                place_on_path(
+                    world, e, p + u * step,
+                    follow->face_direction ? facing(pose.rotation, u, turn) : std::nullopt);
                 break;
             case MoveKind::Swept: {
                 const Vec3 m = physics ? sweep(*physics, world, e, p, u * step, radius) : u * step;
-                place_on_path(world, e, p + m,
-                              follow->face_direction ? facing(pose.rotation, u, turn) : std::nullopt);
+                place_on_path(
+                    world, e, p + m,
+                    follow->face_direction ? facing(pose.rotation, u, turn) : std::nullopt);
                 break;
             }
             case MoveKind::Driven:
                 // Never faster than reaching the target within this frame.
-                if (physics) physics->set_linear_velocity(world, e, u * std::min(follow->speed, d / dt));
+                if (physics)
+                    physics->set_linear_velocity(world, e, u * std::min(follow->speed, d / dt));
                 break;
         }
 

@@ -28,7 +28,7 @@ struct PathRayHit {
     Entity entity;
     float distance = 0.0f;  // along the unit direction
     Vec3 point{};
-    Vec3 normal{};          // world-space surface normal at the hit
+    Vec3 normal{};  // world-space surface normal at the hit
 };
 
 class PathPhysics {

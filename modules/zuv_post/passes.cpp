@@ -10,7 +10,8 @@ constexpr std::array<std::string_view, TARGET_COUNT> TARGET_NAMES{
     "ao",           "ao_blur",      "color_a",      "color_b",      "bloom_down_1",
     "bloom_down_2", "bloom_down_3", "bloom_down_4", "bloom_down_5", "bloom_down_6",
     "bloom_up_1",   "bloom_up_2",   "bloom_up_3",   "bloom_up_4",   "bloom_up_5"};
-constexpr std::array<std::uint32_t, TARGET_COUNT> TARGET_DIVISORS{1, 1, 1, 1, 2, 4, 8, 16, 32, 64, 2, 4, 8, 16, 32};
+constexpr std::array<std::uint32_t, TARGET_COUNT> TARGET_DIVISORS{1,  1,  1, 1, 2, 4,  8, 16,
+                                                                  32, 64, 2, 4, 8, 16, 32};
 
 constexpr float ENABLED = 0.001f;
 
@@ -43,7 +44,8 @@ class PassListBuilder {
 
     // The colour target a colour pass writes: never the one it reads.
     static PassTarget other_colour(PassTarget current) {
-        if (current == PassTarget::target(TARGET_COLOR_A)) return PassTarget::target(TARGET_COLOR_B);
+        if (current == PassTarget::target(TARGET_COLOR_A))
+            return PassTarget::target(TARGET_COLOR_B);
         return PassTarget::target(TARGET_COLOR_A);
     }
 
@@ -68,15 +70,18 @@ std::string_view target_name(std::uint32_t index) {
     return index < TARGET_COUNT ? TARGET_NAMES[index] : std::string_view{};
 }
 
-std::uint32_t target_divisor(std::uint32_t index) { return index < TARGET_COUNT ? TARGET_DIVISORS[index] : 1; }
+std::uint32_t target_divisor(std::uint32_t index) {
+    return index < TARGET_COUNT ? TARGET_DIVISORS[index] : 1;
+}
 
 TargetSize target_size(PassTarget target, std::uint32_t width, std::uint32_t height) {
-    const std::uint32_t divisor = target.kind == PassTarget::Kind::Target ? target_divisor(target.index) : 1;
+    const std::uint32_t divisor =
+        target.kind == PassTarget::Kind::Target ? target_divisor(target.index) : 1;
     return {std::max(width / divisor, 1u), std::max(height / divisor, 1u)};
 }
 
-std::vector<PostPass> build_pass_list(const resolve::Settings& s, std::uint32_t flags, std::uint32_t width,
-                                      std::uint32_t height) {
+std::vector<PostPass> build_pass_list(const resolve::Settings& s, std::uint32_t flags,
+                                      std::uint32_t width, std::uint32_t height) {
     const bool ambient = s.ambient_strength > ENABLED || (flags & GROUP_AMBIENT) != 0;
     const bool focus = s.focus_strength > ENABLED || (flags & GROUP_FOCUS) != 0;
     const bool fog = s.fog_density > ENABLED || (flags & GROUP_FOG) != 0;
@@ -89,7 +94,8 @@ std::vector<PostPass> build_pass_list(const resolve::Settings& s, std::uint32_t 
     if (ambient) {
         list.add("fs_ao", target(TARGET_AO), std::nullopt, std::nullopt);
         list.add("fs_ao_blur", target(TARGET_AO_BLUR), target(TARGET_AO), std::nullopt);
-        list.add("fs_ao_apply", target(TARGET_COLOR_A), PassTarget::scene(), target(TARGET_AO_BLUR));
+        list.add("fs_ao_apply", target(TARGET_COLOR_A), PassTarget::scene(),
+                 target(TARGET_AO_BLUR));
         list.current_ = target(TARGET_COLOR_A);
     }
     if (focus) list.colour_pass("fs_dof");
@@ -101,12 +107,15 @@ std::vector<PostPass> build_pass_list(const resolve::Settings& s, std::uint32_t 
             list.add("fs_bloom_down", target(down), target(down - 1), std::nullopt);
         }
         for (std::uint32_t n = 5; n >= 1; --n) {
-            const PassTarget smaller = n == 5 ? target(TARGET_BLOOM_DOWN_1 + 5) : target(TARGET_BLOOM_UP_1 + n);
-            list.add("fs_bloom_up", target(TARGET_BLOOM_UP_1 + n - 1), smaller, target(TARGET_BLOOM_DOWN_1 + n - 1));
+            const PassTarget smaller =
+                n == 5 ? target(TARGET_BLOOM_DOWN_1 + 5) : target(TARGET_BLOOM_UP_1 + n);
+            list.add("fs_bloom_up", target(TARGET_BLOOM_UP_1 + n - 1), smaller,
+                     target(TARGET_BLOOM_DOWN_1 + n - 1));
         }
     }
 
-    const PassTarget final_out = image ? PassListBuilder::other_colour(list.current_) : PassTarget::output();
+    const PassTarget final_out =
+        image ? PassListBuilder::other_colour(list.current_) : PassTarget::output();
     PostPass& final_pass = list.add("fs_final", final_out, list.current_,
                                     glow ? std::optional(target(TARGET_BLOOM_UP_1)) : std::nullopt);
     final_pass.uniform.a.z = glow ? 1.0f : 0.0f;

@@ -14,16 +14,21 @@ namespace {
 
 constexpr float NEUTRAL = 0.001f;
 
-float mode_value(Override mode) { return static_cast<float>(static_cast<std::uint8_t>(mode)); }
+float mode_value(Override mode) {
+    return static_cast<float>(static_cast<std::uint8_t>(mode));
+}
 
-float flag(bool on) { return on ? 1.0f : 0.0f; }
+float flag(bool on) {
+    return on ? 1.0f : 0.0f;
+}
 
 // Nothing on screen would differ from drawing without post-processing.
 bool neutral(const resolve::Settings& s, std::uint32_t flags) {
     return std::fabs(s.saturation - 1.0f) <= NEUTRAL && std::fabs(s.contrast - 1.0f) <= NEUTRAL &&
-           std::fabs(s.temperature) <= NEUTRAL && std::fabs(s.ev) <= NEUTRAL && s.ambient_strength <= NEUTRAL &&
-           s.fxaa <= NEUTRAL && s.sharpen <= NEUTRAL && s.fog_density <= NEUTRAL && flags == 0 &&
-           s.tonemap == Tonemap::None && s.glow_intensity <= NEUTRAL && s.focus_strength <= NEUTRAL;
+           std::fabs(s.temperature) <= NEUTRAL && std::fabs(s.ev) <= NEUTRAL &&
+           s.ambient_strength <= NEUTRAL && s.fxaa <= NEUTRAL && s.sharpen <= NEUTRAL &&
+           s.fog_density <= NEUTRAL && flags == 0 && s.tonemap == Tonemap::None &&
+           s.glow_intensity <= NEUTRAL && s.focus_strength <= NEUTRAL;
 }
 
 }  // namespace
@@ -38,7 +43,8 @@ Params settings_params(const resolve::Settings& s) {
                  static_cast<float>(resolve::ao_sample_count(s.ambient_quality)), 0.0f};
     p.image = {s.fxaa, s.sharpen, 0.0f, 0.0f};
     p.fog = {s.fog_density, s.fog_tint.x, s.fog_tint.y, s.fog_tint.z};
-    p.fog_extra = {s.fog_scattering, s.fog_max_distance, s.fog_shadow_samples, s.fog_shadow_strength};
+    p.fog_extra = {s.fog_scattering, s.fog_max_distance, s.fog_shadow_samples,
+                   s.fog_shadow_strength};
     return p;
 }
 
@@ -94,7 +100,8 @@ PostUniforms build_uniforms(const PostView& view, const PostLight& light, std::u
     u.screen = {w, h, 1.0f / w, 1.0f / h};
 
     const std::size_t used = std::min(object_volumes.size(), MAX_OBJECT_VOLUMES);
-    u.info = {static_cast<float>(used), static_cast<float>(resolve::ao_sample_count(settings.ambient_quality)),
+    u.info = {static_cast<float>(used),
+              static_cast<float>(resolve::ao_sample_count(settings.ambient_quality)),
               flag(view.ndc_y_up), h * 14.0f / 1080.0f};
     u.base = settings_params(settings);
 
@@ -107,23 +114,25 @@ PostUniforms build_uniforms(const PostView& view, const PostLight& light, std::u
         out.shape = {flag(v.shape == VolumeShape::Sphere), std::max(v.blend_distance, 0.0f),
                      std::clamp(v.weight, 0.0f, 1.0f), entry.frame.radius};
         out.half = {entry.frame.half.x, entry.frame.half.y, entry.frame.half.z, 0.0f};
-        out.modes_a = {mode_value(e.color.mode), mode_value(e.exposure.mode), mode_value(e.glow.mode),
-                       mode_value(e.focus.mode)};
-        out.modes_b = {mode_value(e.ambient.mode), mode_value(e.image.mode), mode_value(e.fog.mode), 0.0f};
+        out.modes_a = {mode_value(e.color.mode), mode_value(e.exposure.mode),
+                       mode_value(e.glow.mode), mode_value(e.focus.mode)};
+        out.modes_b = {mode_value(e.ambient.mode), mode_value(e.image.mode), mode_value(e.fog.mode),
+                       0.0f};
         out.p = effects_params(e);
     }
 
     u.light_dir = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
     u.light_color = {light.color.x, light.color.y, light.color.z, 1.0f};
     u.shadow_view_proj = Mat4::identity();
-    u.light_shadow = {flag(light.cast_volumetric_shadows), std::clamp(light.shadow_strength, 0.0f, 4.0f),
+    u.light_shadow = {flag(light.cast_volumetric_shadows),
+                      std::clamp(light.shadow_strength, 0.0f, 4.0f),
                       std::clamp(light.volumetric_shadow_strength, 0.0f, 8.0f),
                       std::clamp(settings.fog_shadow_density, 0.0f, 8.0f)};
     return u;
 }
 
-std::optional<PostPlan> plan(const zuv_ecs::World& world, const PostView& view, const PostLight& light,
-                             std::uint32_t width, std::uint32_t height) {
+std::optional<PostPlan> plan(const zuv_ecs::World& world, const PostView& view,
+                             const PostLight& light, std::uint32_t width, std::uint32_t height) {
     std::vector<VolumeEntry> entries = collect_volumes(world);
     if (entries.empty()) return std::nullopt;
 
@@ -131,7 +140,8 @@ std::optional<PostPlan> plan(const zuv_ecs::World& world, const PostView& view, 
     std::vector<VolumeEntry> objects;
     std::vector<VolumeEntry> camera;
     for (VolumeEntry& entry : entries) {
-        const bool object = entry.volume.shape != VolumeShape::Global && entry.volume.affect == VolumeAffect::Objects;
+        const bool object = entry.volume.shape != VolumeShape::Global &&
+                            entry.volume.affect == VolumeAffect::Objects;
         (object ? objects : camera).push_back(std::move(entry));
     }
     sort_by_volume_order(objects);

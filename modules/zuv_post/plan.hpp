@@ -62,7 +62,7 @@ struct PostUniforms {
     Vec4 light_dir{};
     Vec4 light_color{};
     Mat4 shadow_view_proj{};  // the view recorder puts the shadow map's in
-    Vec4 light_shadow{};      // volumetric shadows on, strength, volumetric strength, density exponent
+    Vec4 light_shadow{};  // volumetric shadows on, strength, volumetric strength, density exponent
 };
 static_assert(sizeof(PostUniforms) == 2480);
 static_assert(offsetof(PostUniforms, base) == 192);
@@ -112,7 +112,7 @@ PostUniforms build_uniforms(const PostView& view, const PostLight& light, std::u
 // The view's plan, or none when nothing would change the picture: no volume,
 // or camera settings at their neutral values and no objects volume turning
 // a group on. Reads the world through shared borrows only.
-std::optional<PostPlan> plan(const zuv_ecs::World& world, const PostView& view, const PostLight& light,
-                             std::uint32_t width, std::uint32_t height);
+std::optional<PostPlan> plan(const zuv_ecs::World& world, const PostView& view,
+                             const PostLight& light, std::uint32_t width, std::uint32_t height);
 
 }  // namespace zuv_post

@@ -34,7 +34,8 @@ namespace {
 // Layouts mirror plan.hpp (std140: every member 16-byte aligned, the volume
 // array at a 256-byte stride). GLSL reserves `half`, so the volume's half
 // extents are `half_ext` here.
-constexpr std::string_view kProgram = R"GLSL(// Zuv post-processing passes. Colours are linear HDR until fs_final.
+constexpr std::string_view kProgram =
+    R"GLSL(// Zuv post-processing passes. Colours are linear HDR until fs_final.
 #extension GL_EXT_samplerless_texture_functions : require
 
 struct Params {
@@ -535,11 +536,14 @@ void main() {
 
 }  // namespace
 
-std::string_view post_program_text() { return kProgram; }
+std::string_view post_program_text() {
+    return kProgram;
+}
 
 std::string post_source(std::uint32_t samples) {
     std::string text(kProgram);
-    if (samples < 2) text = zuv_base::replace_all(std::move(text), kDepthMultisampled, kDepthSingle);
+    if (samples < 2)
+        text = zuv_base::replace_all(std::move(text), kDepthMultisampled, kDepthSingle);
     return text;
 }
 

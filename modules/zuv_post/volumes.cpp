@@ -48,7 +48,8 @@ VolumeFrame volume_frame(const Mat4& world, VolumeShape shape) {
     }
     inv.at(3, 3) = 1.0f;
 
-    frame.half = Vec3{std::fabs(parts.scale.x), std::fabs(parts.scale.y), std::fabs(parts.scale.z)} * 0.5f;
+    frame.half =
+        Vec3{std::fabs(parts.scale.x), std::fabs(parts.scale.y), std::fabs(parts.scale.z)} * 0.5f;
     frame.radius = std::max({frame.half.x, frame.half.y, frame.half.z});
     switch (shape) {
         case VolumeShape::Box:
@@ -64,7 +65,8 @@ VolumeFrame volume_frame(const Mat4& world, VolumeShape shape) {
     return frame;
 }
 
-VolumeEntry make_entry(Entity entity, const Mat4& world, const PostVolume& volume, std::uint64_t order) {
+VolumeEntry make_entry(Entity entity, const Mat4& world, const PostVolume& volume,
+                       std::uint64_t order) {
     VolumeEntry entry;
     entry.entity = entity;
     entry.world = world;
@@ -84,7 +86,8 @@ std::vector<VolumeEntry> collect_volumes(const zuv_ecs::World& world) {
     std::uint64_t position = 0;
     for (Entity root : zuv_scene::roots(world)) {
         for (Entity e : zuv_scene::collect_subtree(world, root)) {
-            if (e.index >= order_of.size()) order_of.resize(std::size_t{e.index} + 1, {0, UNREACHED});
+            if (e.index >= order_of.size())
+                order_of.resize(std::size_t{e.index} + 1, {0, UNREACHED});
             auto& slot = order_of[e.index];
             // A broken tree may reach an entity twice: its first place counts.
             if (slot.second == UNREACHED) slot = {e.generation, position};

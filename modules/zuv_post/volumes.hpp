@@ -28,8 +28,8 @@ inline constexpr std::uint64_t UNREACHED = std::numeric_limits<std::uint64_t>::m
 // `to_local`: the shape's extent carries it instead, so distances measured
 // in the local frame are world distances.
 struct VolumeFrame {
-    Mat4 to_local{};  // world -> volume space, rotation and translation only
-    Vec3 half{};      // box half extents: |scale| / 2 per axis
+    Mat4 to_local{};      // world -> volume space, rotation and translation only
+    Vec3 half{};          // box half extents: |scale| / 2 per axis
     float radius = 0.0f;  // sphere radius: the largest half extent
     // Box volume, sphere volume, or +infinity for a global volume; orders
     // volumes of equal priority (the smaller one applies later).
@@ -46,7 +46,8 @@ struct VolumeEntry {
     VolumeFrame frame;                // derived from `world` and the shape
 };
 
-VolumeEntry make_entry(Entity entity, const Mat4& world, const PostVolume& volume, std::uint64_t order);
+VolumeEntry make_entry(Entity entity, const Mat4& world, const PostVolume& volume,
+                       std::uint64_t order);
 
 // Every PostVolume of an active entity whose "PostVolume" feature is on,
 // sorted by hierarchy order (roots in root order, each followed by its

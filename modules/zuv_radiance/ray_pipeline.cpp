@@ -25,8 +25,8 @@ VkDeviceSize align_up(VkDeviceSize x, VkDeviceSize a) {
 
 }  // namespace
 
-#define ZUV_RAY_FILL_ONE(name)                                                   \
-    t.name = reinterpret_cast<PFN_vk##name>(lookup("vk" #name));                 \
+#define ZUV_RAY_FILL_ONE(name)                                   \
+    t.name = reinterpret_cast<PFN_vk##name>(lookup("vk" #name)); \
     if (!t.name && !missing) missing = #name;
 
 Result<RayPipelineCommands> load_ray_pipeline_commands(const Gfx& gfx) {
@@ -55,11 +55,13 @@ Result<AccelerationStructureCommands> load_acceleration_structure_commands(const
 
 #undef ZUV_RAY_FILL_ONE
 
-SbtLayout sbt_layout(std::uint32_t handle_size, std::uint32_t handle_alignment, std::uint32_t base_alignment) {
+SbtLayout sbt_layout(std::uint32_t handle_size, std::uint32_t handle_alignment,
+                     std::uint32_t base_alignment) {
     SbtLayout layout;
     layout.stride = align_up(std::max<VkDeviceSize>(handle_size, 4), handle_alignment);
     layout.miss_offset = align_up(std::max<VkDeviceSize>(layout.stride, 4), base_alignment);
-    layout.hit_offset = align_up(std::max<VkDeviceSize>(layout.miss_offset + layout.stride, 4), base_alignment);
+    layout.hit_offset =
+        align_up(std::max<VkDeviceSize>(layout.miss_offset + layout.stride, 4), base_alignment);
     layout.size = layout.hit_offset + layout.stride;
     return layout;
 }
@@ -75,14 +77,16 @@ SbtRegions sbt_regions(const SbtLayout& layout, VkDeviceAddress address) {
 
 Result<void> check_ray_shader_words(std::span<const std::uint32_t> words, std::string_view stage,
                                     bool geometry_shader) {
-    if (words.empty() || words[0] != kSpirvMagic) return zuv_base::fail("{} shader is not SPIR-V", stage);
+    if (words.empty() || words[0] != kSpirvMagic)
+        return zuv_base::fail("{} shader is not SPIR-V", stage);
     // Instructions follow the five header words; a broken word count ends
     // the walk rather than reading past the module.
     for (std::size_t at = 5; at < words.size();) {
         const std::uint32_t count = words[at] >> 16;
         const std::uint32_t opcode = words[at] & 0xFFFF;
         if (count == 0 || at + count > words.size()) break;
-        if (opcode == kOpCapability && count == 2 && words[at + 1] == kCapabilityGeometry && !geometry_shader) {
+        if (opcode == kOpCapability && count == 2 && words[at + 1] == kCapabilityGeometry &&
+            !geometry_shader) {
             return zuv_base::fail("{} shader requires the geometryShader feature", stage);
         }
         at += count;
@@ -92,10 +96,13 @@ Result<void> check_ray_shader_words(std::span<const std::uint32_t> words, std::s
 
 void destroy_ray_pipeline(const Gfx& gfx, RayPipeline& p) {
     gfx.destroy_buffer(p.sbt);
-    if (p.pipeline) gfx.vk.DestroyPipeline(gfx.device, std::exchange(p.pipeline, VK_NULL_HANDLE), nullptr);
-    if (p.layout) gfx.vk.DestroyPipelineLayout(gfx.device, std::exchange(p.layout, VK_NULL_HANDLE), nullptr);
+    if (p.pipeline)
+        gfx.vk.DestroyPipeline(gfx.device, std::exchange(p.pipeline, VK_NULL_HANDLE), nullptr);
+    if (p.layout)
+        gfx.vk.DestroyPipelineLayout(gfx.device, std::exchange(p.layout, VK_NULL_HANDLE), nullptr);
     for (VkShaderModule* module : {&p.raygen, &p.miss, &p.closest_hit}) {
-        if (*module) gfx.vk.DestroyShaderModule(gfx.device, std::exchange(*module, VK_NULL_HANDLE), nullptr);
+        if (*module)
+            gfx.vk.DestroyShaderModule(gfx.device, std::exchange(*module, VK_NULL_HANDLE), nullptr);
     }
     p.regions = {};
 }
@@ -111,7 +118,8 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     if (!hit_words) return std::unexpected(std::move(hit_words.error()));
 
     // 2. The device's path.
-    if (!gfx.ray_tracing_pipeline) return zuv_base::fail("ray-tracing extensions and features are unavailable");
+    if (!gfx.ray_tracing_pipeline)
+        return zuv_base::fail("ray-tracing extensions and features are unavailable");
     if (gfx.max_ray_recursion_depth == 0 || gfx.shader_group_handle_size == 0) {
         return zuv_base::fail("ray-tracing pipeline properties are unavailable");
     }
@@ -120,7 +128,9 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     const std::span<const std::uint32_t> word_lists[3] = {*raygen_words, *miss_words, *hit_words};
     const std::string_view stage_names[3] = {"raygen", "miss", "closest-hit"};
     for (int i = 0; i < 3; ++i) {
-        if (auto checked = check_ray_shader_words(word_lists[i], stage_names[i], gfx.geometry_shader); !checked) {
+        if (auto checked =
+                check_ray_shader_words(word_lists[i], stage_names[i], gfx.geometry_shader);
+            !checked) {
             return std::unexpected(std::move(checked.error()));
         }
     }
@@ -153,12 +163,14 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     }
 
     // 5. The pipeline: stages raygen, miss, closest hit; one group each.
-    constexpr VkShaderStageFlagBits stage_bits[3] = {VK_SHADER_STAGE_RAYGEN_BIT_KHR, VK_SHADER_STAGE_MISS_BIT_KHR,
+    constexpr VkShaderStageFlagBits stage_bits[3] = {VK_SHADER_STAGE_RAYGEN_BIT_KHR,
+                                                     VK_SHADER_STAGE_MISS_BIT_KHR,
                                                      VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR};
     VkPipelineShaderStageCreateInfo stages[3];
     VkRayTracingShaderGroupCreateInfoKHR groups[3];
     for (std::uint32_t i = 0; i < 3; ++i) {
-        stages[i] = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+        stages[i] = vk_struct<VkPipelineShaderStageCreateInfo>(
+            VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
         stages[i].stage = stage_bits[i];
         stages[i].module = *modules[i];
         stages[i].pName = "main";
@@ -175,33 +187,36 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     groups[1].generalShader = 1;
     groups[2].type = VK_RAY_TRACING_SHADER_GROUP_TYPE_TRIANGLES_HIT_GROUP_KHR;
     groups[2].closestHitShader = 2;
-    auto rpi = vk_struct<VkRayTracingPipelineCreateInfoKHR>(VK_STRUCTURE_TYPE_RAY_TRACING_PIPELINE_CREATE_INFO_KHR);
+    auto rpi = vk_struct<VkRayTracingPipelineCreateInfoKHR>(
+        VK_STRUCTURE_TYPE_RAY_TRACING_PIPELINE_CREATE_INFO_KHR);
     rpi.stageCount = 3;
     rpi.pStages = stages;
     rpi.groupCount = 3;
     rpi.pGroups = groups;
     rpi.maxPipelineRayRecursionDepth = 1;
     rpi.layout = p.layout;
-    if (VkResult r = p.commands.CreateRayTracingPipelinesKHR(gfx.device, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &rpi,
-                                                             nullptr, &p.pipeline);
+    if (VkResult r = p.commands.CreateRayTracingPipelinesKHR(
+            gfx.device, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &rpi, nullptr, &p.pipeline);
         r < 0) {
         p.pipeline = VK_NULL_HANDLE;
-        return failed(zuv_base::Error::msg("creating ray-tracing pipeline: {}", zuv_graphics::vk_result_text(r)));
+        return failed(zuv_base::Error::msg("creating ray-tracing pipeline: {}",
+                                           zuv_graphics::vk_result_text(r)));
     }
 
     // 6. The binding table, written once through its mapping.
     const std::uint32_t h = gfx.shader_group_handle_size;
-    const SbtLayout layout = sbt_layout(h, gfx.shader_group_handle_alignment, gfx.shader_group_base_alignment);
+    const SbtLayout layout =
+        sbt_layout(h, gfx.shader_group_handle_alignment, gfx.shader_group_base_alignment);
     std::vector<std::byte> handles(std::size_t{h} * 3);
-    if (VkResult r = p.commands.GetRayTracingShaderGroupHandlesKHR(gfx.device, p.pipeline, 0, 3, handles.size(),
-                                                                   handles.data());
+    if (VkResult r = p.commands.GetRayTracingShaderGroupHandlesKHR(gfx.device, p.pipeline, 0, 3,
+                                                                   handles.size(), handles.data());
         r < 0) {
         return failed(zuv_graphics::vk_error(r));
     }
-    auto sbt = gfx.create_buffer(layout.size,
-                                 VK_BUFFER_USAGE_SHADER_BINDING_TABLE_BIT_KHR |
-                                     VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
-                                 zuv_graphics::MemoryPlacement::Upload, "ray shader binding table", false);
+    auto sbt = gfx.create_buffer(
+        layout.size,
+        VK_BUFFER_USAGE_SHADER_BINDING_TABLE_BIT_KHR | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
+        zuv_graphics::MemoryPlacement::Upload, "ray shader binding table", false);
     if (!sbt) return failed(std::move(sbt.error()));
     p.sbt = std::move(*sbt);
     std::vector<std::byte> table(layout.size, std::byte{0});
@@ -209,7 +224,8 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     std::memcpy(table.data() + layout.miss_offset, handles.data() + h, h);
     std::memcpy(table.data() + layout.hit_offset, handles.data() + 2 * h, h);
     p.sbt.write_mapped(0, std::span<const std::byte>(table));
-    auto address_info = vk_struct<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
+    auto address_info =
+        vk_struct<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
     address_info.buffer = p.sbt.handle;
     const VkDeviceAddress address = gfx.vk.GetBufferDeviceAddress(gfx.device, &address_info);
 
@@ -221,16 +237,17 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     return p;
 }
 
-Result<void> RayScene::trace_rays(const RayPipeline& p, VkCommandBuffer cmd, const VkDescriptorSet* sets,
-                                  std::uint32_t set_count, std::uint32_t width, std::uint32_t height) {
+Result<void> RayScene::trace_rays(const RayPipeline& p, VkCommandBuffer cmd,
+                                  const VkDescriptorSet* sets, std::uint32_t set_count,
+                                  std::uint32_t width, std::uint32_t height) {
     if (set_count == 0 || sets == nullptr || width == 0 || height == 0) {
         return zuv_base::fail("ray dispatch has incomplete descriptors or extent");
     }
     p.commands.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, p.pipeline);
-    p.commands.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, p.layout, 0, set_count, sets, 0,
-                                     nullptr);
-    p.commands.CmdTraceRaysKHR(cmd, &p.regions.raygen, &p.regions.miss, &p.regions.hit, &p.regions.callable, width,
-                               height, 1);
+    p.commands.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR, p.layout, 0,
+                                     set_count, sets, 0, nullptr);
+    p.commands.CmdTraceRaysKHR(cmd, &p.regions.raygen, &p.regions.miss, &p.regions.hit,
+                               &p.regions.callable, width, height, 1);
     return {};
 }
 

@@ -24,7 +24,8 @@ VkDeviceAddress buffer_address(const Gfx& gfx, const Buffer& buffer) {
     return gfx.vk.GetBufferDeviceAddress(gfx.device, &info);
 }
 
-void destroy_structure(const Gfx& gfx, const AccelerationStructureCommands& commands, AccelerationStructure& s) {
+void destroy_structure(const Gfx& gfx, const AccelerationStructureCommands& commands,
+                       AccelerationStructure& s) {
     if (s.handle && commands.DestroyAccelerationStructureKHR) {
         commands.DestroyAccelerationStructureKHR(gfx.device, s.handle, nullptr);
     }
@@ -38,11 +39,11 @@ void destroy_structure(const Gfx& gfx, const AccelerationStructureCommands& comm
 // primitives; the scratch buffer lives only for the build. The bottom level
 // tests the scratch alignment before making its storage, the top level only
 // once its structure exists; either way nothing of a failed build stays.
-Result<AccelerationStructure> build_structure(const Gfx& gfx, const AccelerationStructureCommands& commands,
-                                              VkAccelerationStructureTypeKHR type,
-                                              const VkAccelerationStructureGeometryKHR& geometry,
-                                              std::uint32_t primitives, std::string_view scratch_label,
-                                              std::string_view storage_label, std::string_view misaligned) {
+Result<AccelerationStructure> build_structure(
+    const Gfx& gfx, const AccelerationStructureCommands& commands,
+    VkAccelerationStructureTypeKHR type, const VkAccelerationStructureGeometryKHR& geometry,
+    std::uint32_t primitives, std::string_view scratch_label, std::string_view storage_label,
+    std::string_view misaligned) {
     const bool top = type == VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
     auto info = vk_struct<VkAccelerationStructureBuildGeometryInfoKHR>(
         VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR);
@@ -54,13 +55,14 @@ Result<AccelerationStructure> build_structure(const Gfx& gfx, const Acceleration
 
     auto sizes = vk_struct<VkAccelerationStructureBuildSizesInfoKHR>(
         VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR);
-    commands.GetAccelerationStructureBuildSizesKHR(gfx.device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR,
-                                                   &info, &primitives, &sizes);
+    commands.GetAccelerationStructureBuildSizesKHR(
+        gfx.device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &info, &primitives, &sizes);
 
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gfx.scratch_offset_alignment, 1);
-    auto scratch = gfx.create_buffer(align_up(std::max<VkDeviceSize>(sizes.buildScratchSize, 4), alignment),
-                                     VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
-                                     MemoryPlacement::DeviceLocal, scratch_label, true);
+    auto scratch = gfx.create_buffer(
+        align_up(std::max<VkDeviceSize>(sizes.buildScratchSize, 4), alignment),
+        VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
+        MemoryPlacement::DeviceLocal, scratch_label, true);
     if (!scratch) return std::unexpected(std::move(scratch.error()));
     const VkDeviceAddress scratch_address = buffer_address(gfx, *scratch);
     const bool aligned = scratch_address % alignment == 0;
@@ -70,10 +72,10 @@ Result<AccelerationStructure> build_structure(const Gfx& gfx, const Acceleration
     }
 
     AccelerationStructure out;
-    auto storage = gfx.create_buffer(
-        sizes.accelerationStructureSize,
-        VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_STORAGE_BIT_KHR | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
-        MemoryPlacement::DeviceLocal, storage_label, false);
+    auto storage = gfx.create_buffer(sizes.accelerationStructureSize,
+                                     VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_STORAGE_BIT_KHR |
+                                         VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
+                                     MemoryPlacement::DeviceLocal, storage_label, false);
     if (!storage) {
         gfx.destroy_buffer(*scratch);
         return std::unexpected(std::move(storage.error()));
@@ -91,7 +93,9 @@ Result<AccelerationStructure> build_structure(const Gfx& gfx, const Acceleration
     create.offset = 0;
     create.size = sizes.accelerationStructureSize;
     create.type = type;
-    if (VkResult r = commands.CreateAccelerationStructureKHR(gfx.device, &create, nullptr, &out.handle); r < 0) {
+    if (VkResult r =
+            commands.CreateAccelerationStructureKHR(gfx.device, &create, nullptr, &out.handle);
+        r < 0) {
         out.handle = VK_NULL_HANDLE;
         return fail_with(zuv_graphics::vk_error(r));
     }
@@ -124,12 +128,13 @@ Result<void> check_geometry(const GeometryRecord& record, std::size_t index) {
 }
 
 Result<void> check_instance_count(std::size_t transforms, std::size_t structures) {
-    if (transforms != structures) return zuv_base::fail("TLAS transform count must match BLAS count");
+    if (transforms != structures)
+        return zuv_base::fail("TLAS transform count must match BLAS count");
     return {};
 }
 
-VkAccelerationStructureInstanceKHR make_instance(const InstanceTransform& transform, std::uint32_t index,
-                                                 VkDeviceAddress structure) {
+VkAccelerationStructureInstanceKHR make_instance(const InstanceTransform& transform,
+                                                 std::uint32_t index, VkDeviceAddress structure) {
     VkAccelerationStructureInstanceKHR instance{};
     static_assert(sizeof(instance.transform) == sizeof(transform.rows));
     std::memcpy(&instance.transform, transform.rows.data(), sizeof(transform.rows));
@@ -171,9 +176,10 @@ Result<void> RayScene::build_blas(const Gfx& gfx, std::span<const GeometryRecord
         triangles.indexData.deviceAddress = record.index_address;
         triangles.transformData.deviceAddress = 0;
 
-        auto built = build_structure(gfx, commands, VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR, geometry,
-                                     record.triangle_count, "ray BLAS scratch", "ray BLAS storage",
-                                     "ray BLAS scratch allocation is not correctly aligned");
+        auto built =
+            build_structure(gfx, commands, VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR,
+                            geometry, record.triangle_count, "ray BLAS scratch", "ray BLAS storage",
+                            "ray BLAS scratch allocation is not correctly aligned");
         if (!built) return std::unexpected(std::move(built.error()));
         blas.push_back(std::move(*built));
     }
@@ -181,7 +187,8 @@ Result<void> RayScene::build_blas(const Gfx& gfx, std::span<const GeometryRecord
 }
 
 Result<void> RayScene::build_tlas(const Gfx& gfx, std::span<const InstanceTransform> transforms) {
-    if (auto checked = check_instance_count(transforms.size(), blas.size()); !checked) return checked;
+    if (auto checked = check_instance_count(transforms.size(), blas.size()); !checked)
+        return checked;
     if (transforms.empty()) return {};
 
     if (tlas) {
@@ -193,17 +200,19 @@ Result<void> RayScene::build_tlas(const Gfx& gfx, std::span<const InstanceTransf
     const auto count = static_cast<std::uint32_t>(transforms.size());
     std::vector<VkAccelerationStructureInstanceKHR> records;
     records.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) records.push_back(make_instance(transforms[i], i, blas[i].address));
+    for (std::uint32_t i = 0; i < count; ++i)
+        records.push_back(make_instance(transforms[i], i, blas[i].address));
     static_assert(sizeof(VkAccelerationStructureInstanceKHR) == 64);
-    auto instances = gfx.create_buffer(
-        VkDeviceSize{64} * count,
-        VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
-        MemoryPlacement::Upload, "ray TLAS instances", false);
+    auto instances =
+        gfx.create_buffer(VkDeviceSize{64} * count,
+                          VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR |
+                              VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
+                          MemoryPlacement::Upload, "ray TLAS instances", false);
     if (!instances) return std::unexpected(std::move(instances.error()));
     instances->write_mapped(0, std::span<const VkAccelerationStructureInstanceKHR>(records));
 
-    auto geometry =
-        vk_struct<VkAccelerationStructureGeometryKHR>(VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR);
+    auto geometry = vk_struct<VkAccelerationStructureGeometryKHR>(
+        VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR);
     geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
     auto& data = geometry.geometry.instances;
     data = vk_struct<VkAccelerationStructureGeometryInstancesDataKHR>(
@@ -211,8 +220,8 @@ Result<void> RayScene::build_tlas(const Gfx& gfx, std::span<const InstanceTransf
     data.arrayOfPointers = VK_FALSE;
     data.data.deviceAddress = buffer_address(gfx, *instances);
 
-    auto built = build_structure(gfx, commands, VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR, geometry, count,
-                                 "ray TLAS scratch", "ray TLAS storage",
+    auto built = build_structure(gfx, commands, VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR,
+                                 geometry, count, "ray TLAS scratch", "ray TLAS storage",
                                  "ray TLAS scratch allocation is not correctly aligned");
     if (!built) {
         gfx.destroy_buffer(*instances);

@@ -25,20 +25,20 @@ using zuv_graphics::Gfx;
 
 // Commands of the two extensions, fetched by name from the device. X(Name)
 // stands for vkName.
-#define ZUV_RAY_PIPELINE_COMMANDS(X)                  \
-    X(CmdTraceRaysKHR)                                \
-    X(CreateRayTracingPipelinesKHR)                   \
-    X(GetRayTracingShaderGroupHandlesKHR)             \
+#define ZUV_RAY_PIPELINE_COMMANDS(X)                   \
+    X(CmdTraceRaysKHR)                                 \
+    X(CreateRayTracingPipelinesKHR)                    \
+    X(GetRayTracingShaderGroupHandlesKHR)              \
     X(GetRayTracingCaptureReplayShaderGroupHandlesKHR) \
-    X(CmdTraceRaysIndirectKHR)                        \
-    X(GetRayTracingShaderGroupStackSizeKHR)           \
+    X(CmdTraceRaysIndirectKHR)                         \
+    X(GetRayTracingShaderGroupStackSizeKHR)            \
     X(CmdSetRayTracingPipelineStackSizeKHR)
 
-#define ZUV_ACCELERATION_STRUCTURE_COMMANDS(X)  \
-    X(CreateAccelerationStructureKHR)           \
-    X(DestroyAccelerationStructureKHR)          \
-    X(GetAccelerationStructureBuildSizesKHR)    \
-    X(CmdBuildAccelerationStructuresKHR)        \
+#define ZUV_ACCELERATION_STRUCTURE_COMMANDS(X) \
+    X(CreateAccelerationStructureKHR)          \
+    X(DestroyAccelerationStructureKHR)         \
+    X(GetAccelerationStructureBuildSizesKHR)   \
+    X(CmdBuildAccelerationStructuresKHR)       \
     X(GetAccelerationStructureDeviceAddressKHR)
 
 #define ZUV_RAY_DECLARE_MEMBER(name) PFN_vk##name name = nullptr;
@@ -71,7 +71,8 @@ struct SbtLayout {
 };
 
 // Alignments of 0 count as 1.
-SbtLayout sbt_layout(std::uint32_t handle_size, std::uint32_t handle_alignment, std::uint32_t base_alignment);
+SbtLayout sbt_layout(std::uint32_t handle_size, std::uint32_t handle_alignment,
+                     std::uint32_t base_alignment);
 
 // The four regions of a dispatch over a table at `address`; callable empty.
 struct SbtRegions {
@@ -134,8 +135,8 @@ Result<void> check_geometry(const GeometryRecord& record, std::size_t index);
 Result<void> check_instance_count(std::size_t transforms, std::size_t structures);
 // Instance `index` of the top level: custom index `index`, mask 0xFF,
 // record offset 0, facing cull disabled, referring to `structure`.
-VkAccelerationStructureInstanceKHR make_instance(const InstanceTransform& transform, std::uint32_t index,
-                                                 VkDeviceAddress structure);
+VkAccelerationStructureInstanceKHR make_instance(const InstanceTransform& transform,
+                                                 std::uint32_t index, VkDeviceAddress structure);
 
 // ---- the scene ----
 
@@ -166,8 +167,9 @@ struct RayScene {
     // Records the dispatch of width x height rays with the sets bound from
     // set 0. "ray dispatch has incomplete descriptors or extent" (nothing
     // recorded) without sets or with an empty extent.
-    static Result<void> trace_rays(const RayPipeline& pipeline, VkCommandBuffer cmd, const VkDescriptorSet* sets,
-                                   std::uint32_t set_count, std::uint32_t width, std::uint32_t height);
+    static Result<void> trace_rays(const RayPipeline& pipeline, VkCommandBuffer cmd,
+                                   const VkDescriptorSet* sets, std::uint32_t set_count,
+                                   std::uint32_t width, std::uint32_t height);
 
     // Rebuilds the bottom level from scratch, one structure per record, each
     // built and waited for on its own. On a failure the structures built

@@ -106,8 +106,14 @@ void main() {
 
 }  // namespace
 
-std::string_view raygen_shader_text() { return kRaygen; }
-std::string_view miss_shader_text() { return kMiss; }
-std::string_view closest_hit_shader_text() { return kClosestHit; }
+std::string_view raygen_shader_text() {
+    return kRaygen;
+}
+std::string_view miss_shader_text() {
+    return kMiss;
+}
+std::string_view closest_hit_shader_text() {
+    return kClosestHit;
+}
 
 }  // namespace zuv_radiance

@@ -38,12 +38,14 @@ float determinant(const Mat4& a) {
 }
 
 bool usable_transform(const Mat4& m) {
-    if (!std::all_of(m.m.begin(), m.m.end(), [](float v) { return std::isfinite(v); })) return false;
+    if (!std::all_of(m.m.begin(), m.m.end(), [](float v) { return std::isfinite(v); }))
+        return false;
     return std::fabs(determinant(m)) > 1e-10f;
 }
 
 bool lights_rays(const WaterRayLight& light) {
-    return light.casts_rays && (light.color.x > 0.0f || light.color.y > 0.0f || light.color.z > 0.0f);
+    return light.casts_rays &&
+           (light.color.x > 0.0f || light.color.y > 0.0f || light.color.z > 0.0f);
 }
 
 namespace {
@@ -77,8 +79,9 @@ WaterRay collect_water_ray(const zuv_ecs::World& world, Vec4 environment) {
             if (!model.visible || !(model.color.w > 0.0f)) continue;
             const auto m = placed(world, entities[i], "Model");
             if (!m) continue;
-            ray.materials.push_back({*m, model.color, entities[i],
-                                     model.mesh_asset.empty() ? SOURCE_BUILTIN_MODEL : SOURCE_IMPORTED_MODEL});
+            ray.materials.push_back(
+                {*m, model.color, entities[i],
+                 model.mesh_asset.empty() ? SOURCE_BUILTIN_MODEL : SOURCE_IMPORTED_MODEL});
         }
     }
 
@@ -99,7 +102,8 @@ WaterRay collect_water_ray(const zuv_ecs::World& world, Vec4 environment) {
         for (std::size_t i = 0; i < entities.size(); ++i) {
             const Entity e = entities[i];
             const Light& light = values[i];
-            if (!zuv_scene::is_active(world, e) || zuv_gamesys::feature_disabled(world, e, "Light")) continue;
+            if (!zuv_scene::is_active(world, e) || zuv_gamesys::feature_disabled(world, e, "Light"))
+                continue;
             WaterRayLight out;
             out.entity = e;
             out.direction = {0, 0, -1};

@@ -6,7 +6,8 @@ namespace {
 
 // Kept as one raw string; the preprocessor guards inside select each entry
 // point's half when it is compiled.
-constexpr std::string_view kProgram = R"GLSL(// Zuv built-in shaders. Colors arrive in linear space; targets are sRGB.
+constexpr std::string_view kProgram =
+    R"GLSL(// Zuv built-in shaders. Colors arrive in linear space; targets are sRGB.
 /* RAY_QUERY_ENABLE */
 #extension GL_EXT_samplerless_texture_functions : require
 
@@ -624,7 +625,8 @@ constexpr std::string_view kRayQueryBody = R"GLSL(rayQueryEXT query;
     return rayQueryGetIntersectionTypeEXT(query, true) != gl_RayQueryCommittedIntersectionNoneEXT ? 0.0 : 1.0;)GLSL";
 constexpr std::string_view kVolumeMaskDecl =
     "layout(set = 2, binding = 2) uniform texture2D volume_mask_texture;";
-constexpr std::string_view kVolumeMaskBody = R"GLSL(ivec2 size = textureSize(volume_mask_texture, 0);
+constexpr std::string_view kVolumeMaskBody =
+    R"GLSL(ivec2 size = textureSize(volume_mask_texture, 0);
     if (shadow_pixel.x < 0 || shadow_pixel.x >= size.x || shadow_pixel.y >= size.y) return 1.0;
     vec4 mask = texelFetch(volume_mask_texture, shadow_pixel, 0);
     int c = int(channel);
@@ -635,16 +637,30 @@ constexpr std::string_view kVolumeMaskBody = R"GLSL(ivec2 size = textureSize(vol
 
 }  // namespace
 
-std::string_view builtin_program_text() { return kProgram; }
-std::string_view ray_query_enable_snippet() { return kRayQueryEnable; }
-std::string_view ray_query_tlas_snippet() { return kRayQueryTlas; }
-std::string_view ray_query_body_snippet() { return kRayQueryBody; }
-std::string_view volume_mask_decl_snippet() { return kVolumeMaskDecl; }
-std::string_view volume_mask_body_snippet() { return kVolumeMaskBody; }
+std::string_view builtin_program_text() {
+    return kProgram;
+}
+std::string_view ray_query_enable_snippet() {
+    return kRayQueryEnable;
+}
+std::string_view ray_query_tlas_snippet() {
+    return kRayQueryTlas;
+}
+std::string_view ray_query_body_snippet() {
+    return kRayQueryBody;
+}
+std::string_view volume_mask_decl_snippet() {
+    return kVolumeMaskDecl;
+}
+std::string_view volume_mask_body_snippet() {
+    return kVolumeMaskBody;
+}
 
-std::string specialise_builtin_program(std::string_view source, unsigned msaa_samples, bool ray_query) {
+std::string specialise_builtin_program(std::string_view source, unsigned msaa_samples,
+                                       bool ray_query) {
     std::string text(source);
-    if (msaa_samples == 1) text = replace_all(std::move(text), kMarkerShoreMultisampled, "texture2D shore_depth");
+    if (msaa_samples == 1)
+        text = replace_all(std::move(text), kMarkerShoreMultisampled, "texture2D shore_depth");
     if (ray_query) {
         text = replace_all(std::move(text), kMarkerRayQueryEnable, kRayQueryEnable);
         text = replace_all(std::move(text), kMarkerRayQueryTlas, kRayQueryTlas);

@@ -41,7 +41,8 @@ std::string_view volume_mask_body_snippet();
 // The text for a device: with one sample the shore depth is a plain depth
 // texture; with ray queries `ray_visibility` traces the scene; the volume
 // mask is always read.
-std::string specialise_builtin_program(std::string_view text, unsigned msaa_samples, bool ray_query);
+std::string specialise_builtin_program(std::string_view text, unsigned msaa_samples,
+                                       bool ray_query);
 
 using zuv_base::replace_all;
 

@@ -49,10 +49,13 @@ bool contains(const std::vector<Entity>& list, Entity e) {
 }
 
 bool is_blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
-Vec3 rgb(Vec4 c) { return {c.x, c.y, c.z}; }
+Vec3 rgb(Vec4 c) {
+    return {c.x, c.y, c.z};
+}
 Vec4 linear_color(Vec4 c) {
     const Vec3 l = srgb_to_linear(rgb(c));
     return {l.x, l.y, l.z, c.w};
@@ -108,20 +111,22 @@ const LoadedModel* loaded_model(const Model& model, const DrawSources& sources) 
 }
 
 template <typename Emit>
-void model_segments(Entity e, const Model& model, const Deformed* deformed, const DrawSources& sources, double t,
-                  Emit&& emit) {
+void model_segments(Entity e, const Model& model, const Deformed* deformed,
+                    const DrawSources& sources, double t, Emit&& emit) {
     const LoadedModel* loaded = loaded_model(model, sources);
     if (deformed) {
         auto found = deformed->meshes.find(e);
         if (found != deformed->meshes.end()) {
             const DeformedMesh& mesh = found->second;
             if (mesh.colors) {
-                emit(Segment{DeformedKey{e}, std::nullopt, 0, nullptr, mesh.generation, true, true});
+                emit(
+                    Segment{DeformedKey{e}, std::nullopt, 0, nullptr, mesh.generation, true, true});
                 return;
             }
             for (const DeformedPart& part : mesh.parts) {
-                emit(Segment{DeformedKey{e}, part.count, part.first, segment_material(loaded, part.material),
-                           mesh.generation, true, false});
+                emit(Segment{DeformedKey{e}, part.count, part.first,
+                             segment_material(loaded, part.material), mesh.generation, true,
+                             false});
             }
             return;
         }
@@ -135,8 +140,8 @@ void model_segments(Entity e, const Model& model, const Deformed* deformed, cons
     if (frame >= loaded->frames.size()) return;
     const bool animated = model.animation_enabled && loaded->frames.size() >= 2;
     for (const zuv_resource::MeshPart& part : loaded->frames[frame]) {
-        emit(Segment{ImportedKey{model.mesh_asset}, part.count, part.first, segment_material(loaded, part.slot), frame,
-                   animated, false});
+        emit(Segment{ImportedKey{model.mesh_asset}, part.count, part.first,
+                     segment_material(loaded, part.slot), frame, animated, false});
     }
 }
 
@@ -171,7 +176,8 @@ void push_model_item(const ModelContext& m, const Segment& segment, std::vector<
     bool blended, two_sided, unlit;
     float cutoff;
     if (mat) {
-        item.color = {c.x * mat->color[0], c.y * mat->color[1], c.z * mat->color[2], a * mat->color[3]};
+        item.color = {c.x * mat->color[0], c.y * mat->color[1], c.z * mat->color[2],
+                      a * mat->color[3]};
         blended = mat->blended || a < 0.999f;
         two_sided = mat->double_sided || m.view.wireframe;
         unlit = m.model.unlit || mat->unlit;
@@ -199,8 +205,8 @@ void push_model_item(const ModelContext& m, const Segment& segment, std::vector<
     }
 }
 
-void collect_models(const World& world, const CameraView& view, const DrawSources& sources, double t,
-                    std::vector<DrawItem>& opaque, std::vector<SortedItem>& sorted) {
+void collect_models(const World& world, const CameraView& view, const DrawSources& sources,
+                    double t, std::vector<DrawItem>& opaque, std::vector<SortedItem>& sorted) {
     auto models = world.storage<Model>();
     if (!models) return;
     auto deformed = world.get_resource<Deformed>();
@@ -212,8 +218,12 @@ void collect_models(const World& world, const CameraView& view, const DrawSource
         if (!model.visible) continue;
         const std::optional<Mat4> g = drawable_transform(world, e, "Model");
         if (!g) continue;
-        const ModelContext context{view, model, *g, contains(view.selected, e) ? 1.0f : 0.0f,
-                                   contains(view.ghosted, e), receiver_layers(world, e)};
+        const ModelContext context{view,
+                                   model,
+                                   *g,
+                                   contains(view.selected, e) ? 1.0f : 0.0f,
+                                   contains(view.ghosted, e),
+                                   receiver_layers(world, e)};
         model_segments(e, model, deformed.get(), sources, t, [&](const Segment& segment) {
             if (segment.coloured) {
                 DrawItem item;
@@ -285,7 +295,8 @@ void collect_water(const World& world, const CameraView& view, std::vector<Sorte
         item.mesh = WaterKey{};
         item.model = m;
         item.color = {0.0f, 0.0f, 0.0f, water.opacity};
-        item.surface = {water.wave_height, water.wave_speed, water.shore_width, water.shore_strength};
+        item.surface = {water.wave_height, water.wave_speed, water.shore_width,
+                        water.shore_strength};
         const Vec3 shore = srgb_to_linear(water.shore_color);
         item.emission = {shore.x, shore.y, shore.z, 0.0f};
         item.material_kind = MaterialKind::Blended;
@@ -311,8 +322,8 @@ std::map<Entity, const Samples*> by_entity(std::span<const Samples> list) {
     return out;
 }
 
-void collect_fog(const World& world, const CameraView& view, const DrawSources& sources, const Mat4& facing,
-                 std::vector<SortedItem>& sorted) {
+void collect_fog(const World& world, const CameraView& view, const DrawSources& sources,
+                 const Mat4& facing, std::vector<SortedItem>& sorted) {
     if (sources.fog.empty()) return;
     auto emitters = world.storage<FogEmitter>();
     if (!emitters) return;
@@ -333,11 +344,14 @@ void collect_fog(const World& world, const CameraView& view, const DrawSources& 
         const Vec3 emitted = emitter.kind == FogKind::Radiance ? color * density * 1.5f : Vec3{};
         const float soft_dot = is_blank(emitter.texture) ? 1.0f : 0.0f;
         const float samples =
-            emitter.shadow_samples == 0 ? 1.0f : static_cast<float>(std::min<std::uint32_t>(emitter.shadow_samples, 16));
+            emitter.shadow_samples == 0
+                ? 1.0f
+                : static_cast<float>(std::min<std::uint32_t>(emitter.shadow_samples, 16));
         const float softness = std::clamp(emitter.shadow_softness, 0.0f, 3.0f);
         for (const FogPuffSample& puff : state->second->puffs) {
             const float life = std::clamp(puff.age / std::max(puff.lifetime, 0.0001f), 0.0f, 1.0f);
-            const float opacity = std::min(8.0f * life, 1.0f) * std::min(4.0f * (1.0f - life), 1.0f) * puff.opacity *
+            const float opacity = std::min(8.0f * life, 1.0f) *
+                                  std::min(4.0f * (1.0f - life), 1.0f) * puff.opacity *
                                   emitter_alpha * kind_factor;
             if (!(opacity > 0.002f)) continue;
             DrawItem item;
@@ -355,8 +369,8 @@ void collect_fog(const World& world, const CameraView& view, const DrawSources& 
     }
 }
 
-void collect_particles(const World& world, const CameraView& view, const DrawSources& sources, const Mat4& facing,
-                       std::vector<SortedItem>& sorted) {
+void collect_particles(const World& world, const CameraView& view, const DrawSources& sources,
+                       const Mat4& facing, std::vector<SortedItem>& sorted) {
     if (sources.particles.empty()) return;
     auto emitters = world.storage<ParticleEmitter>();
     if (!emitters) return;
@@ -372,7 +386,8 @@ void collect_particles(const World& world, const CameraView& view, const DrawSou
         const float size = std::max(emitter.size, 0.0f);
         const float soft_dot = is_blank(emitter.texture) ? 1.0f : 0.0f;
         for (const ParticleSample& particle : state->second->particles) {
-            const float fade = std::clamp(1.0f - particle.age / std::max(particle.lifetime, 0.0001f), 0.0f, 1.0f);
+            const float fade =
+                std::clamp(1.0f - particle.age / std::max(particle.lifetime, 0.0001f), 0.0f, 1.0f);
             const float alpha = color.w * fade;
             if (!(alpha > 0.004f)) continue;
             DrawItem item;
@@ -400,7 +415,8 @@ struct BatchKey {
 };
 
 BatchKey batch_key(const DrawItem& item) {
-    return {item.mesh, item.index_count, item.material_kind, item.texture, item.shader, item.first_index};
+    return {item.mesh,    item.index_count, item.material_kind,
+            item.texture, item.shader,      item.first_index};
 }
 
 struct BatchKeyHash {
@@ -417,7 +433,8 @@ struct BatchKeyHash {
                 } else if constexpr (std::is_same_v<P, ImportedKey>) {
                     mix(seed, std::hash<std::string>{}(payload.path));
                 } else if constexpr (std::is_same_v<P, DeformedKey>) {
-                    mix(seed, (std::size_t{payload.entity.index} << 32) | payload.entity.generation);
+                    mix(seed,
+                        (std::size_t{payload.entity.index} << 32) | payload.entity.generation);
                 }
             },
             key.mesh);
@@ -478,7 +495,8 @@ std::size_t geometry_frame(const Model& model, const LoadedModel& loaded, double
     if (model.animation_clock) {
         clock = *model.animation_clock;
     } else {
-        const double speed = std::isnan(model.animation_speed) ? 0.0 : std::max<double>(model.animation_speed, 0.0);
+        const double speed =
+            std::isnan(model.animation_speed) ? 0.0 : std::max<double>(model.animation_speed, 0.0);
         clock = t * speed;
     }
     const double ticks = std::floor(clock * clip->fps);
@@ -625,7 +643,8 @@ std::vector<std::string> collect_texture_paths(const World& world, const DrawSou
             if (!loaded || !loaded->asset) continue;
             for (const ModelMaterial& material : loaded->asset->materials) {
                 if (material.texture && !material.texture->empty()) {
-                    out.push_back(zuv_resource::join_model_path(model.mesh_asset, *material.texture));
+                    out.push_back(
+                        zuv_resource::join_model_path(model.mesh_asset, *material.texture));
                 }
             }
         }

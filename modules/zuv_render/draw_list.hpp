@@ -153,7 +153,8 @@ class ModelLookup {
     // The loaded model of a Model's mesh_asset text; none when the path does
     // not resolve inside the project or the model is not (or could not be)
     // loaded. Never loads anything.
-    virtual const LoadedModel* model_for_path(const ProjectResources& resources, std::string_view path) const = 0;
+    virtual const LoadedModel* model_for_path(const ProjectResources& resources,
+                                              std::string_view path) const = 0;
 };
 
 // One live fog puff: its quad is `size` across (the product of the puff's

@@ -15,7 +15,8 @@ EffectSamples gather_effect_samples(const World& world) {
             EmitterPuffs emitter{entities[i], {}};
             emitter.puffs.reserve(values[i].puffs.size());
             for (const zuv_fog::FogPuff& puff : values[i].puffs) {
-                emitter.puffs.push_back({puff.position, puff.age, puff.lifetime, puff.size, puff.brightness});
+                emitter.puffs.push_back(
+                    {puff.position, puff.age, puff.lifetime, puff.size, puff.brightness});
             }
             out.fog.push_back(std::move(emitter));
         }

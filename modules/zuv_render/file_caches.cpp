@@ -22,7 +22,9 @@ bool take_file_check(CheckClock::time_point& last, CheckClock::time_point now) {
     return true;
 }
 
-bool same_project(const ProjectResources& a, const ProjectResources& b) { return a.root() == b.root(); }
+bool same_project(const ProjectResources& a, const ProjectResources& b) {
+    return a.root() == b.root();
+}
 
 void push_render_error(World& world, std::string_view text) {
     if (auto console = world.get_resource_mut<zuv_core::Console>()) {
@@ -48,13 +50,15 @@ std::set<std::string> referenced_shader_paths(const World& world) {
 std::map<std::filesystem::path, std::string> referenced_models(const World& world,
                                                                const ProjectResources& resources) {
     std::vector<std::string> texts;
-    if (auto models = world.storage<zuv_gamesys::Model>()) texts = zuv_resource::collect_texts(models->values());
+    if (auto models = world.storage<zuv_gamesys::Model>())
+        texts = zuv_resource::collect_texts(models->values());
     std::map<std::filesystem::path, std::string> out;
     zuv_resource::fill_path_table(texts, resources, out);
     return out;
 }
 
-std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths, const InterfaceDrawData* ui) {
+std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
+                                            const InterfaceDrawData* ui) {
     if (!ui) return draw_paths;
     for (const InterfaceMesh& mesh : ui->meshes) {
         if (!mesh.image) continue;
@@ -65,7 +69,8 @@ std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
     return draw_paths;
 }
 
-bool font_atlas_upload_needed(const InterfaceDrawData* ui, std::optional<std::uint64_t> uploaded_version) {
+bool font_atlas_upload_needed(const InterfaceDrawData* ui,
+                              std::optional<std::uint64_t> uploaded_version) {
     if (!ui || !ui->atlas || ui->atlas->pixels.empty()) return false;
     return !uploaded_version || *uploaded_version != ui->atlas->version;
 }

@@ -70,12 +70,14 @@ std::map<std::filesystem::path, std::string> referenced_models(const World& worl
 
 // The frame's texture paths followed by the interface's image paths that are
 // not already listed, in the interface's order.
-std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths, const InterfaceDrawData* ui);
+std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
+                                            const InterfaceDrawData* ui);
 
 // Whether the interface's font atlas must be uploaded: it has pixels and
 // differs from the uploaded version (none when no atlas or interface state
 // is held).
-bool font_atlas_upload_needed(const InterfaceDrawData* ui, std::optional<std::uint64_t> uploaded_version);
+bool font_atlas_upload_needed(const InterfaceDrawData* ui,
+                              std::optional<std::uint64_t> uploaded_version);
 
 // ---- Material shaders ------------------------------------------------------
 
@@ -89,7 +91,9 @@ struct MaterialShaderEntry {
 template <typename Shader>
 struct MaterialShaderOps {
     // Checks the file's SPIR-V and makes the GPU shader of it.
-    std::function<zuv_base::Result<Shader>(std::string_view path, std::span<const std::uint8_t> bytes)> create;
+    std::function<zuv_base::Result<Shader>(std::string_view path,
+                                           std::span<const std::uint8_t> bytes)>
+        create;
     // Destroys the shader's pipelines and module.
     std::function<void(Shader&)> release;
     std::function<void()> wait_idle;
@@ -147,7 +151,9 @@ class MaterialShaderCache {
         auto found = entries_.find(path);
         return found == entries_.end() ? nullptr : &found->second;
     }
-    const std::map<std::string, MaterialShaderEntry<Shader>, std::less<>>& entries() const { return entries_; }
+    const std::map<std::string, MaterialShaderEntry<Shader>, std::less<>>& entries() const {
+        return entries_;
+    }
     std::map<std::string, MaterialShaderEntry<Shader>, std::less<>>& entries() { return entries_; }
     const std::optional<ProjectResources>& project_snapshot() const { return snapshot_; }
 
@@ -156,11 +162,13 @@ class MaterialShaderCache {
         if (entry.shader) ops.release(*entry.shader);
     }
 
-    static MaterialShaderEntry<Shader> load(World& world, const ProjectResources& project, const std::string& path,
-                                            const ModifiedTime& mtime, const MaterialShaderOps<Shader>& ops) {
+    static MaterialShaderEntry<Shader> load(World& world, const ProjectResources& project,
+                                            const std::string& path, const ModifiedTime& mtime,
+                                            const MaterialShaderOps<Shader>& ops) {
         zuv_base::Result<zuv_resource::Bytes> bytes = project.read_bytes(path);
         zuv_base::Result<Shader> shader =
-            bytes ? ops.create(path, *bytes) : zuv_base::Result<Shader>(std::unexpected(bytes.error()));
+            bytes ? ops.create(path, *bytes)
+                  : zuv_base::Result<Shader>(std::unexpected(bytes.error()));
         if (shader) return {std::move(*shader), mtime};
         const std::string text = fmt::format("material shader {}: {}", path, shader.error().text());
         push_render_error(world, text);
@@ -234,12 +242,14 @@ class ImportedModelCache final : public ModelLookup {
         }
     }
 
-    const LoadedModel* model_for_path(const ProjectResources& resources, std::string_view path) const override {
+    const LoadedModel* model_for_path(const ProjectResources& resources,
+                                      std::string_view path) const override {
         const ImportedModel<Mesh>* found = find_loaded(resources, path);
         return found ? &found->model : nullptr;
     }
 
-    const ImportedModel<Mesh>* find_loaded(const ProjectResources& resources, std::string_view path) const {
+    const ImportedModel<Mesh>* find_loaded(const ProjectResources& resources,
+                                           std::string_view path) const {
         auto resolved = resources.resolve_path(path);
         if (!resolved || entries_.empty()) return nullptr;
         auto found = entries_.find(*resolved);
@@ -247,14 +257,17 @@ class ImportedModelCache final : public ModelLookup {
         return &*found->second.loaded;
     }
 
-    const std::map<std::filesystem::path, ImportedModelEntry<Mesh>>& entries() const { return entries_; }
+    const std::map<std::filesystem::path, ImportedModelEntry<Mesh>>& entries() const {
+        return entries_;
+    }
     std::map<std::filesystem::path, ImportedModelEntry<Mesh>>& entries() { return entries_; }
 
   private:
-    static zuv_base::Result<ImportedModel<Mesh>> load_and_upload(const ProjectResources& project,
-                                                                 const std::string& text,
-                                                                 const ImportedModelOps<Mesh>& ops) {
-        auto model = ops.load ? ops.load(project, text) : zuv_resource::load_model_asset(project, text);
+    static zuv_base::Result<ImportedModel<Mesh>> load_and_upload(
+        const ProjectResources& project, const std::string& text,
+        const ImportedModelOps<Mesh>& ops) {
+        auto model =
+            ops.load ? ops.load(project, text) : zuv_resource::load_model_asset(project, text);
         if (!model) return std::unexpected(std::move(model.error()));
         auto mesh = ops.upload(*model);
         if (!mesh) return std::unexpected(std::move(mesh.error()));
@@ -279,7 +292,8 @@ struct CachedTexture {
 template <typename Texture>
 struct TextureOps {
     // Makes the GPU image (sRGB RGBA8, labelled with the path) and its set.
-    std::function<zuv_base::Result<Texture>(std::string_view path, const zuv_resource::Image&)> create;
+    std::function<zuv_base::Result<Texture>(std::string_view path, const zuv_resource::Image&)>
+        create;
     // Frees the set and destroys the image.
     std::function<void(Texture&)> release;
     std::function<void()> wait_idle;
@@ -294,7 +308,8 @@ class TextureCache {
     // the one the textures were loaded for.
     void follow_project_root(const std::filesystem::path& root, const TextureOps<Texture>& ops) {
         if (root_ && *root_ == root) return;
-        std::map<std::string, CachedTexture<Texture>, std::less<>> old = std::exchange(textures_, {});
+        std::map<std::string, CachedTexture<Texture>, std::less<>> old =
+            std::exchange(textures_, {});
         for (auto& [path, cached] : old) {
             ops.wait_idle();
             ops.release(cached.texture);
@@ -325,14 +340,16 @@ class TextureCache {
         auto found = textures_.find(path);
         return found == textures_.end() ? nullptr : &found->second.texture;
     }
-    const std::map<std::string, CachedTexture<Texture>, std::less<>>& textures() const { return textures_; }
+    const std::map<std::string, CachedTexture<Texture>, std::less<>>& textures() const {
+        return textures_;
+    }
     std::map<std::string, CachedTexture<Texture>, std::less<>>& textures() { return textures_; }
     const std::map<std::string, ModifiedTime, std::less<>>& failed() const { return failed_; }
     const std::optional<std::filesystem::path>& root() const { return root_; }
 
   private:
-    void load(World& world, const ProjectResources& project, const std::string& path, const ModifiedTime& mtime,
-              const TextureOps<Texture>& ops) {
+    void load(World& world, const ProjectResources& project, const std::string& path,
+              const ModifiedTime& mtime, const TextureOps<Texture>& ops) {
         auto image = project.read_image(path);
         if (!image) {
             if (!failed_.contains(path)) push_render_error(world, image.error().text());

@@ -35,7 +35,8 @@ Frame build_frame_uniforms(const World& world, const CameraView& view) {
     return build_frame_uniforms(lights, any_light, sky ? &*sky : nullptr, view);
 }
 
-void assign_light_shadow_slots(Frame& frame, const World& world, std::span<const ShadowSlot> slots) {
+void assign_light_shadow_slots(Frame& frame, const World& world,
+                               std::span<const ShadowSlot> slots) {
     const std::vector<SceneLight> lights = frame_lights(world);
     assign_light_shadow_slots(frame, lights, slots);
 }

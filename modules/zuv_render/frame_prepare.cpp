@@ -30,7 +30,8 @@ void Renderer::prepare_frame(const Gfx& gfx, World& world) {
 void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
     std::vector<std::pair<Entity, std::uint64_t>> current;
     if (auto terrains = world.storage<Terrain>()) {
-        for (auto [entity, terrain] : *terrains) current.emplace_back(entity, terrain.content_hash());
+        for (auto [entity, terrain] : *terrains)
+            current.emplace_back(entity, terrain.content_hash());
     }
     std::vector<Entity> stale;
     for (const auto& [entity, entry] : terrain_meshes) {
@@ -53,8 +54,8 @@ void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
         if (!terrain || !terrain_mesh_buildable(*terrain)) continue;
         TerrainMesh built = build_terrain_mesh(*terrain);
         auto mesh = upload_mesh(gfx, std::as_bytes(std::span(built.vertices)),
-                                static_cast<std::uint32_t>(built.vertices.size()), built.indices, "terrain",
-                                ray_tracing_buffers);
+                                static_cast<std::uint32_t>(built.vertices.size()), built.indices,
+                                "terrain", ray_tracing_buffers);
         if (!mesh) {
             zuv_base::log_error(kRenderLogTarget, "terrain mesh: {}", mesh.error().text());
             continue;
@@ -68,7 +69,8 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
     if (auto grass = world.storage<TerrainGrass>()) {
         for (auto [entity, record] : *grass) {
             if (wanted.contains(record.terrain)) continue;
-            if (auto terrain = world.get<Terrain>(record.terrain)) wanted.emplace(record.terrain, terrain->content_hash());
+            if (auto terrain = world.get<Terrain>(record.terrain))
+                wanted.emplace(record.terrain, terrain->content_hash());
         }
     }
     std::vector<Entity> stale;
@@ -100,15 +102,17 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
             gfx.destroy_buffer(device);
             zuv_base::log_error(kRenderLogTarget, "terrain grass heights: {}", error.text());
         };
-        auto made_staging = gfx.create_buffer(n, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, MemoryPlacement::Upload, "staging");
+        auto made_staging = gfx.create_buffer(n, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                              MemoryPlacement::Upload, "staging");
         if (!made_staging) {
             fail(made_staging.error());
             continue;
         }
         staging = std::move(*made_staging);
         staging.write_mapped(0, heights);
-        auto made_device = gfx.create_buffer(n, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                             MemoryPlacement::DeviceLocal, "grass heights");
+        auto made_device = gfx.create_buffer(
+            n, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+            MemoryPlacement::DeviceLocal, "grass heights");
         if (!made_device) {
             fail(made_device.error());
             continue;
@@ -163,7 +167,8 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
     }
     if (!deformed) return;
     for (const auto& [entity, source] : deformed->meshes) {
-        if (auto held = deformed_meshes.find(entity); held != deformed_meshes.end() && held->second.version == source.generation) {
+        if (auto held = deformed_meshes.find(entity);
+            held != deformed_meshes.end() && held->second.version == source.generation) {
             continue;
         }
         if (source.vertices.empty()) continue;
@@ -173,8 +178,9 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
         if (!source.colors) {
             std::vector<std::uint32_t> indices(n);
             for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint32_t>(i);
-            mesh = upload_mesh(gfx, std::as_bytes(std::span(source.vertices)), static_cast<std::uint32_t>(n), indices,
-                               "deformed", ray_tracing_buffers);
+            mesh = upload_mesh(gfx, std::as_bytes(std::span(source.vertices)),
+                               static_cast<std::uint32_t>(n), indices, "deformed",
+                               ray_tracing_buffers);
         } else {
             // A colour list shorter than the vertex list gives fewer coloured
             // vertices; only whole triangles of those are indexed, so no
@@ -187,10 +193,12 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
                 vertices[i] = {v.position, v.normal, v.uv, {c.x, c.y, c.z}};
             }
             std::vector<std::uint32_t> indices(m - m % 3);
-            for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                indices[i] = static_cast<std::uint32_t>(i);
             if (indices.empty()) continue;
-            mesh = upload_mesh(gfx, std::as_bytes(std::span(vertices)), static_cast<std::uint32_t>(m), indices,
-                               "deformed", ray_tracing_buffers);
+            mesh =
+                upload_mesh(gfx, std::as_bytes(std::span(vertices)), static_cast<std::uint32_t>(m),
+                            indices, "deformed", ray_tracing_buffers);
             coloured = true;
         }
         if (!mesh) {
@@ -210,7 +218,8 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
 void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     auto wait_idle = [&gfx] { gfx.vk.DeviceWaitIdle(gfx.device); };
     MaterialShaderOps<MaterialShader> shader_ops;
-    shader_ops.create = [&gfx](std::string_view, std::span<const std::uint8_t> bytes) -> Result<MaterialShader> {
+    shader_ops.create = [&gfx](std::string_view,
+                               std::span<const std::uint8_t> bytes) -> Result<MaterialShader> {
         auto words = zuv_graphics::prepare_material_spirv(std::as_bytes(bytes));
         if (!words) return std::unexpected(std::move(words.error()));
         auto module = gfx.create_shader_module_from_words(*words);
@@ -240,8 +249,8 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     ImportedModelOps<GpuMesh> model_ops;
     model_ops.upload = [this, &gfx](const LoadedModel& model) {
         return upload_mesh(gfx, std::as_bytes(std::span(model.vertices)),
-                           static_cast<std::uint32_t>(model.vertices.size()), model.indices, "imported mesh",
-                           ray_tracing_buffers);
+                           static_cast<std::uint32_t>(model.vertices.size()), model.indices,
+                           "imported mesh", ray_tracing_buffers);
     };
     model_ops.release = [&gfx](GpuMesh& mesh) { destroy_mesh(gfx, mesh); };
     model_ops.wait_idle = wait_idle;
@@ -250,11 +259,13 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     prepare_volume_shadows(gfx, world, &*project);
 
     TextureOps<GpuTexture> texture_ops;
-    texture_ops.create = [this, &gfx](std::string_view path, const zuv_resource::Image& image) -> Result<GpuTexture> {
+    texture_ops.create = [this, &gfx](std::string_view path,
+                                      const zuv_resource::Image& image) -> Result<GpuTexture> {
         if (image.pixels.size() != std::size_t{image.width} * image.height * 4) {
             return zuv_base::fail("texture data size mismatch");
         }
-        auto made = gfx.create_texture(image.width, image.height, std::as_bytes(std::span(image.pixels)), true, path);
+        auto made = gfx.create_texture(image.width, image.height,
+                                       std::as_bytes(std::span(image.pixels)), true, path);
         if (!made) return std::unexpected(std::move(made.error()));
         auto set = create_texture_set(gfx, made->view);
         if (!set) {

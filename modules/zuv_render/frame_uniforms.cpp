@@ -14,9 +14,13 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-Vec4 v4(Vec3 v, float w) { return {v.x, v.y, v.z, w}; }
+Vec4 v4(Vec3 v, float w) {
+    return {v.x, v.y, v.z, w};
+}
 
-float largest(Vec3 c) { return std::max(std::max(c.x, c.y), c.z); }
+float largest(Vec3 c) {
+    return std::max(std::max(c.x, c.y), c.z);
+}
 
 Mat4 perspective(const zuv_gamesys::PerspectiveProjection& p, float aspect) {
     const float fov = std::clamp(p.fov_y * kDegToRad, 0.01f, 3.1f);
@@ -40,7 +44,8 @@ ExtraLight extra_light(const SceneLight& light) {
     ExtraLight out;
     out.position_range = v4(light.position, light.range);
     const bool spot = light.kind == 2;
-    out.direction_outer = v4(light.direction, spot ? std::cos(light.cone_angle * kDegToRad * 0.5f) : 0.0f);
+    out.direction_outer =
+        v4(light.direction, spot ? std::cos(light.cone_angle * kDegToRad * 0.5f) : 0.0f);
     const float code = static_cast<float>(light.kind) + 1.0f;
     out.color_kind = v4(light.color, code + (light.casts_rays ? 0.5f : 0.0f));
     out.shadow_params = {light.shadow_bias, light.shadow_strength, -1.0f, 0.0f};
@@ -90,7 +95,9 @@ std::optional<CameraView> active_camera_view(const World& world, float aspect) {
     return camera_view(world, *camera, aspect);
 }
 
-Mat4 mat4_mul(const CameraView& view) { return view.proj * view.view; }
+Mat4 mat4_mul(const CameraView& view) {
+    return view.proj * view.view;
+}
 
 ViewVectors view_vectors(const CameraView& view) {
     ViewVectors out;
@@ -106,7 +113,8 @@ ViewVectors view_vectors(const CameraView& view) {
 
 std::optional<std::size_t> choose_sun(std::span<const SceneLight> lights) {
     for (std::size_t i = 0; i < lights.size(); ++i) {
-        if (lights[i].kind == 0 && lights[i].casts_shadow && largest(lights[i].color) > 0.0f) return i;
+        if (lights[i].kind == 0 && lights[i].casts_shadow && largest(lights[i].color) > 0.0f)
+            return i;
     }
     for (std::size_t i = 0; i < lights.size(); ++i) {
         if (lights[i].kind == 0) return i;
@@ -114,7 +122,8 @@ std::optional<std::size_t> choose_sun(std::span<const SceneLight> lights) {
     return std::nullopt;
 }
 
-std::vector<std::size_t> extra_light_indices(std::span<const SceneLight> lights, std::optional<std::size_t> sun) {
+std::vector<std::size_t> extra_light_indices(std::span<const SceneLight> lights,
+                                             std::optional<std::size_t> sun) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < lights.size() && out.size() < kMaxExtraLights; ++i) {
         if (sun && *sun == i) continue;
@@ -123,8 +132,8 @@ std::vector<std::size_t> extra_light_indices(std::span<const SceneLight> lights,
     return out;
 }
 
-Frame build_frame_uniforms(std::span<const SceneLight> lights, bool world_has_lights, const SkyFrame* sky,
-                           const CameraView& view) {
+Frame build_frame_uniforms(std::span<const SceneLight> lights, bool world_has_lights,
+                           const SkyFrame* sky, const CameraView& view) {
     Frame f;
     const std::optional<std::size_t> sun_index = choose_sun(lights);
     const SceneLight* sun = sun_index ? &lights[*sun_index] : nullptr;
@@ -153,7 +162,8 @@ Frame build_frame_uniforms(std::span<const SceneLight> lights, bool world_has_li
 
     if (sun) {
         f.ray_flags = {sun->casts_rays ? 1.0f : 0.0f, 0.0f, sun->shadow_bias, sun->shadow_strength};
-        f.volumetric_flags = {sun->volumetric ? 1.0f : 0.0f, sun->volumetric_shadow_strength, 0.0f, 0.0f};
+        f.volumetric_flags = {sun->volumetric ? 1.0f : 0.0f, sun->volumetric_shadow_strength, 0.0f,
+                              0.0f};
     } else {
         f.ray_flags = {0.0f, 0.0f, 0.02f, 1.0f};
         f.volumetric_flags = {0.0f, 1.0f, 0.0f, 0.0f};

@@ -22,9 +22,9 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/model.hpp"
-#include "zuv_shadow/volumes.hpp"
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/scene_inputs.hpp"
+#include "zuv_shadow/volumes.hpp"
 
 namespace zuv_render {
 
@@ -52,8 +52,8 @@ inline constexpr Vec3 DEFAULT_SUN_COLOR{1.05f, 1.05f, 1.05f};
 
 // One view the renderer records; built per frame and not kept.
 struct CameraView {
-    Mat4 view{};        // world -> camera
-    Mat4 proj{};        // camera -> clip
+    Mat4 view{};  // world -> camera
+    Mat4 proj{};  // camera -> clip
     Vec4 clear_color{};
     std::vector<Entity> selected;  // drawn with the selection highlight
     std::vector<Entity> ghosted;   // drawn at 32% of their alpha
@@ -104,15 +104,16 @@ ViewVectors view_vectors(const CameraView& view);
 std::optional<std::size_t> choose_sun(std::span<const SceneLight> lights);
 // Indices of the extra lights of the Frame: the first eight lights in order
 // that are not the sun.
-std::vector<std::size_t> extra_light_indices(std::span<const SceneLight> lights, std::optional<std::size_t> sun);
+std::vector<std::size_t> extra_light_indices(std::span<const SceneLight> lights,
+                                             std::optional<std::size_t> sun);
 
 SunChoice pick_sun_light(const World& world);
 
 // Every field of the Frame block for one view. `world_has_lights` is false
 // when the world has no Light component at all (its sun then defaults to
 // a white light rather than black). `sky` is the SkyFrame, or none.
-Frame build_frame_uniforms(std::span<const SceneLight> lights, bool world_has_lights, const SkyFrame* sky,
-                           const CameraView& view);
+Frame build_frame_uniforms(std::span<const SceneLight> lights, bool world_has_lights,
+                           const SkyFrame* sky, const CameraView& view);
 Frame build_frame_uniforms(const World& world, const CameraView& view);
 
 // Writes the shadow-volume mask channels of the sun and the extra lights.

@@ -13,8 +13,12 @@ using zuv_base::Mat4;
 using zuv_base::Vec3;
 using zuv_base::Vec4;
 
-inline Vec3 column3(const Mat4& m, int c) { return {m.at(c, 0), m.at(c, 1), m.at(c, 2)}; }
-inline Vec4 column4(const Mat4& m, int c) { return {m.at(c, 0), m.at(c, 1), m.at(c, 2), m.at(c, 3)}; }
+inline Vec3 column3(const Mat4& m, int c) {
+    return {m.at(c, 0), m.at(c, 1), m.at(c, 2)};
+}
+inline Vec4 column4(const Mat4& m, int c) {
+    return {m.at(c, 0), m.at(c, 1), m.at(c, 2), m.at(c, 3)};
+}
 
 inline Vec4 mul(const Mat4& m, Vec4 v) {
     Vec4 r;
@@ -91,6 +95,8 @@ inline float srgb_to_linear(float c) {
     return std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-inline Vec3 srgb_to_linear(Vec3 c) { return {srgb_to_linear(c.x), srgb_to_linear(c.y), srgb_to_linear(c.z)}; }
+inline Vec3 srgb_to_linear(Vec3 c) {
+    return {srgb_to_linear(c.x), srgb_to_linear(c.y), srgb_to_linear(c.z)};
+}
 
 }  // namespace zuv_render

@@ -28,7 +28,9 @@ using zuv_gamesys::BuiltinMesh;
 using zuv_gamesys::Model;
 using zuv_gamesys::Sprite;
 
-float component(Vec3 v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float component(Vec3 v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
 std::optional<Mat4> global_matrix(const World& world, Entity e) {
     auto g = world.get<zuv_scene::GlobalTransform>(e);
@@ -38,10 +40,14 @@ std::optional<Mat4> global_matrix(const World& world, Entity e) {
 
 Vec3 pick_extents(BuiltinMesh kind) {
     switch (kind) {
-        case BuiltinMesh::Plane: return {0.5f, 0.01f, 0.5f};
-        case BuiltinMesh::Quad: return {0.5f, 0.5f, 0.01f};
-        case BuiltinMesh::Torus: return {0.5f, 0.15f, 0.5f};
-        default: return {0.5f, 0.5f, 0.5f};
+        case BuiltinMesh::Plane:
+            return {0.5f, 0.01f, 0.5f};
+        case BuiltinMesh::Quad:
+            return {0.5f, 0.5f, 0.01f};
+        case BuiltinMesh::Torus:
+            return {0.5f, 0.15f, 0.5f};
+        default:
+            return {0.5f, 0.5f, 0.5f};
     }
 }
 
@@ -57,11 +63,13 @@ struct Best {
     }
 };
 
-std::optional<float> pick_model(const World& world, const Ray& ray, const Model& model, const Mat4& g) {
+std::optional<float> pick_model(const World& world, const Ray& ray, const Model& model,
+                                const Mat4& g) {
     if (!model.mesh_asset.empty()) {
         const std::optional<Aabb> b = model_bounds(world, model.mesh_asset);
         if (!b) return std::nullopt;
-        const Vec3 half{std::max((b->max.x - b->min.x) / 2.0f, 0.001f), std::max((b->max.y - b->min.y) / 2.0f, 0.001f),
+        const Vec3 half{std::max((b->max.x - b->min.x) / 2.0f, 0.001f),
+                        std::max((b->max.y - b->min.y) / 2.0f, 0.001f),
                         std::max((b->max.z - b->min.z) / 2.0f, 0.001f)};
         const Vec3 centre = (b->min + b->max) / 2.0f;
         Mat4 box = g;
@@ -74,10 +82,10 @@ std::optional<float> pick_model(const World& world, const Ray& ray, const Model&
     }
     if (model.mesh == BuiltinMesh::Sphere) {
         const float sign = std::isnan(determinant3(g)) ? std::numeric_limits<float>::quiet_NaN()
-                                                        : (determinant3(g) < 0.0f ? -1.0f : 1.0f);
+                                                       : (determinant3(g) < 0.0f ? -1.0f : 1.0f);
         const float sx = zuv_base::length(column3(g, 0)) * sign;
-        const float radius =
-            0.5f * std::max(std::max(sx, zuv_base::length(column3(g, 1))), zuv_base::length(column3(g, 2)));
+        const float radius = 0.5f * std::max(std::max(sx, zuv_base::length(column3(g, 1))),
+                                             zuv_base::length(column3(g, 2)));
         return ray_sphere(ray, column3(g, 3), radius);
     }
     return ray_box(ray, g, pick_extents(model.mesh));
@@ -86,7 +94,8 @@ std::optional<float> pick_model(const World& world, const Ray& ray, const Model&
 template <typename T>
 void offer_icons(const World& world, const Ray& ray, Best& best) {
     std::vector<Entity> entities;
-    if (auto storage = world.storage<T>()) entities.assign(storage->entities().begin(), storage->entities().end());
+    if (auto storage = world.storage<T>())
+        entities.assign(storage->entities().begin(), storage->entities().end());
     for (const Entity e : entities) {
         if (world.has<Model>(e) || world.has<Sprite>(e)) continue;
         const std::optional<Mat4> g = global_matrix(world, e);
@@ -162,10 +171,12 @@ std::optional<Entity> pick_entity(const World& world, const Ray& ray) {
             if (!values[i].visible || !zuv_scene::is_active(world, entities[i]) ||
                 zuv_gamesys::feature_disabled(world, entities[i], "Model"))
                 continue;
-            if (auto g = global_matrix(world, entities[i])) models.push_back({entities[i], values[i], *g});
+            if (auto g = global_matrix(world, entities[i]))
+                models.push_back({entities[i], values[i], *g});
         }
     }
-    for (const ModelCandidate& c : models) best.offer(c.entity, pick_model(world, ray, c.model, c.transform));
+    for (const ModelCandidate& c : models)
+        best.offer(c.entity, pick_model(world, ray, c.model, c.transform));
 
     if (auto storage = world.storage<Sprite>()) {
         const auto entities = storage->entities();
@@ -200,7 +211,8 @@ std::optional<Entity> pick_entity(const World& world, const Ray& ray) {
     return best.entity;
 }
 
-TerrainHit raycast_terrain(const World& world, Entity entity, const Terrain& terrain, const Ray& ray) {
+TerrainHit raycast_terrain(const World& world, Entity entity, const Terrain& terrain,
+                           const Ray& ray) {
     if (!terrain_mesh_buildable(terrain)) return {};
     const std::optional<Mat4> g = global_matrix(world, entity);
     if (!g) return {};
@@ -246,20 +258,26 @@ std::optional<Aabb> model_bounds(const World& world, std::string_view path) {
     return box;
 }
 
-bool is_model_asset_path(std::string_view path) { return zuv_resource::is_model_manifest_path(path); }
+bool is_model_asset_path(std::string_view path) {
+    return zuv_resource::is_model_manifest_path(path);
+}
 
 std::optional<GrassGrid> grass_grid(const Terrain& terrain, const Mat4& m, float spacing) {
     const float s = terrain.size;
     if (terrain.resolution <= 1 || !std::isfinite(s) || !(s > 0.0f) || !std::isfinite(spacing) ||
         !(spacing > 0.0f) || !all_finite(m) || !(std::fabs(determinant4(m)) > 1e-10f))
         return std::nullopt;
-    const double x = std::max(std::ceil(double(zuv_base::length(column3(m, 0))) * s / spacing), 1.0);
-    const double z = std::max(std::ceil(double(zuv_base::length(column3(m, 2))) * s / spacing), 1.0);
+    const double x =
+        std::max(std::ceil(double(zuv_base::length(column3(m, 0))) * s / spacing), 1.0);
+    const double z =
+        std::max(std::ceil(double(zuv_base::length(column3(m, 2))) * s / spacing), 1.0);
     if (std::isinf(x) || std::isinf(z)) return std::nullopt;
     const double f = std::max(std::sqrt(x * z / double(kMaxGrassCells)), 1.0);
-    const std::uint32_t columns = static_cast<std::uint32_t>(std::clamp(std::floor(x / f), 1.0, double(kMaxGrassCells)));
+    const std::uint32_t columns =
+        static_cast<std::uint32_t>(std::clamp(std::floor(x / f), 1.0, double(kMaxGrassCells)));
     const std::uint32_t max_rows = kMaxGrassCells / columns;
-    const std::uint32_t rows = static_cast<std::uint32_t>(std::clamp(std::floor(z / f), 1.0, double(max_rows)));
+    const std::uint32_t rows =
+        static_cast<std::uint32_t>(std::clamp(std::floor(z / f), 1.0, double(max_rows)));
     return GrassGrid{columns, rows};
 }
 

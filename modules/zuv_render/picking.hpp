@@ -67,7 +67,8 @@ std::optional<Entity> pick_entity(const World& world, const Ray& ray);
 // The ray against one terrain entity, in world units. A terrain whose grid
 // is malformed (fewer than two points a side or a short height list) is
 // never hit.
-TerrainHit raycast_terrain(const World& world, Entity entity, const Terrain& terrain, const Ray& ray);
+TerrainHit raycast_terrain(const World& world, Entity entity, const Terrain& terrain,
+                           const Ray& ray);
 
 // The bounds of a model file in its own space: an imported model's
 // manifest bounds, or the extent of an OBJ file's vertices. Read through
@@ -80,6 +81,7 @@ bool is_model_asset_path(std::string_view path);
 
 // The grass clump grid of a terrain under a world matrix at a blade
 // spacing; none for degenerate input. Never more than 16384 cells.
-std::optional<GrassGrid> grass_grid(const Terrain& terrain, const Mat4& world_matrix, float spacing);
+std::optional<GrassGrid> grass_grid(const Terrain& terrain, const Mat4& world_matrix,
+                                    float spacing);
 
 }  // namespace zuv_render

@@ -11,7 +11,9 @@ using zuv_graphics::VertexLayout;
 
 VertexLayout mesh_vertex_layout() {
     return {32,
-            {{0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, VK_FORMAT_R32G32B32_SFLOAT, 12}, {2, VK_FORMAT_R32G32_SFLOAT, 24}}};
+            {{0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+             {1, VK_FORMAT_R32G32B32_SFLOAT, 12},
+             {2, VK_FORMAT_R32G32_SFLOAT, 24}}};
 }
 
 VertexLayout terrain_vertex_layout() {
@@ -24,16 +26,21 @@ VertexLayout terrain_vertex_layout() {
 
 VertexLayout instance_layout() {
     VertexLayout layout{128, {}};
-    for (uint32_t i = 0; i < 8; ++i) layout.attributes.push_back({3 + i, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i});
+    for (uint32_t i = 0; i < 8; ++i)
+        layout.attributes.push_back({3 + i, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i});
     return layout;
 }
 
 VertexLayout ui_vertex_layout() {
     return {20,
-            {{0, VK_FORMAT_R32G32_SFLOAT, 0}, {1, VK_FORMAT_R32G32_SFLOAT, 8}, {2, VK_FORMAT_R8G8B8A8_UNORM, 16}}};
+            {{0, VK_FORMAT_R32G32_SFLOAT, 0},
+             {1, VK_FORMAT_R32G32_SFLOAT, 8},
+             {2, VK_FORMAT_R8G8B8A8_UNORM, 16}}};
 }
 
-std::uint32_t ScenePipelines::count() const { return 13 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0); }
+std::uint32_t ScenePipelines::count() const {
+    return 13 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
+}
 
 namespace {
 
@@ -70,17 +77,24 @@ Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, con
     VertexLayout instances = instance_layout();
     const VertexLayout* instance_input = nullptr;
     switch (row.input) {
-        case Input::None: break;
-        case Input::Mesh: desc.vertex_layout = mesh_vertex_layout(); break;
+        case Input::None:
+            break;
+        case Input::Mesh:
+            desc.vertex_layout = mesh_vertex_layout();
+            break;
         case Input::MeshInstanced:
             desc.vertex_layout = mesh_vertex_layout();
             instance_input = &instances;
             break;
-        case Input::InstanceOnly: instance_input = &instances; break;
-        case Input::Terrain: desc.vertex_layout = terrain_vertex_layout(); break;
+        case Input::InstanceOnly:
+            instance_input = &instances;
+            break;
+        case Input::Terrain:
+            desc.vertex_layout = terrain_vertex_layout();
+            break;
     }
-    return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc, in.module,
-                                                  instance_input);
+    return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
+                                                  in.module, instance_input);
 }
 
 }  // namespace
@@ -94,37 +108,45 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
     constexpr auto LINE = VK_POLYGON_MODE_LINE;
     constexpr auto NONE = VK_CULL_MODE_NONE;
     std::vector<Row> rows = {
-        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, true, BlendMode::Opaque},
-        {&set.shadow_mesh, "vs_mesh", "fs_shadow_mesh", Input::Mesh, NONE, FILL, true, true, true, BlendMode::Opaque},
-        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true, true,
+        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, true,
          BlendMode::Opaque},
+        {&set.shadow_mesh, "vs_mesh", "fs_shadow_mesh", Input::Mesh, NONE, FILL, true, true, true,
+         BlendMode::Opaque},
+        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true,
+         true, BlendMode::Opaque},
     };
     if (in.fill_mode_non_solid) {
-        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, false, true, true, BlendMode::Opaque});
-        rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, LINE, false, true,
+        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, false, true,
                         true, BlendMode::Opaque});
+        rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE,
+                        LINE, false, true, true, BlendMode::Opaque});
     }
     const std::vector<Row> rest = {
-        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, false, BlendMode::Alpha},
-        {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true, false,
+        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, false,
          BlendMode::Alpha},
-        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, false, true, false, BlendMode::Alpha},
-        {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, NONE, FILL, false, true, false,
+        {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL,
+         false, true, false, BlendMode::Alpha},
+        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, false, true, false,
          BlendMode::Alpha},
-        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, false, true, false, BlendMode::Alpha},
-        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL, false, true, false,
+        {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, NONE, FILL,
+         false, true, false, BlendMode::Alpha},
+        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, false, true, false,
          BlendMode::Alpha},
-        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, false, true, false, BlendMode::Alpha},
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false, false, BlendMode::Opaque},
-        {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL, false, true, true,
+        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL,
+         false, true, false, BlendMode::Alpha},
+        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, false, true, false,
+         BlendMode::Alpha},
+        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false, false,
          BlendMode::Opaque},
-        {&set.shadow_terrain, "vs_terrain", "fs_shadow_terrain", Input::Terrain, NONE, FILL, true, true, true,
-         BlendMode::Opaque},
+        {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
+         false, true, true, BlendMode::Opaque},
+        {&set.shadow_terrain, "vs_terrain", "fs_shadow_terrain", Input::Terrain, NONE, FILL, true,
+         true, true, BlendMode::Opaque},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
     if (in.fill_mode_non_solid) {
-        rows.push_back(
-            {&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE, false, true, true, BlendMode::Opaque});
+        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE,
+                        false, true, true, BlendMode::Opaque});
     }
 
     std::vector<VkPipeline> made;
@@ -149,9 +171,10 @@ void destroy_scene_pipelines(const Gfx& gfx, ScenePipelines& set) {
         if (p) gfx.vk.DestroyPipeline(gfx.device, p, nullptr);
         p = VK_NULL_HANDLE;
     };
-    for (VkPipeline* p : {&set.mesh, &set.shadow_mesh, &set.instanced, &set.transparent, &set.transparent_instanced,
-                          &set.water, &set.water_instanced, &set.sprite, &set.sprite_instanced, &set.grid,
-                          &set.backdrop, &set.terrain, &set.shadow_terrain}) {
+    for (VkPipeline* p :
+         {&set.mesh, &set.shadow_mesh, &set.instanced, &set.transparent, &set.transparent_instanced,
+          &set.water, &set.water_instanced, &set.sprite, &set.sprite_instanced, &set.grid,
+          &set.backdrop, &set.terrain, &set.shadow_terrain}) {
         destroy(*p);
     }
     if (set.wire) {
@@ -180,7 +203,8 @@ Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs
     desc.vertex_layout = mesh_vertex_layout();
     VertexLayout instances = instance_layout();
     return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                  in.fragment_module, in.instanced ? &instances : nullptr);
+                                                  in.fragment_module,
+                                                  in.instanced ? &instances : nullptr);
 }
 
 }  // namespace zuv_render

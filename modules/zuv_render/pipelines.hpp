@@ -61,7 +61,8 @@ struct ScenePipelineInputs {
 
 // Creates the whole set in table order. On a failure the pipelines made so
 // far are destroyed and the first error is returned.
-Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx, const ScenePipelineInputs& in);
+Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx,
+                                              const ScenePipelineInputs& in);
 void destroy_scene_pipelines(const zuv_graphics::Gfx& gfx, ScenePipelines& set);
 
 // A pipeline with the state of the mesh pipeline (opaque) or of the

@@ -28,7 +28,12 @@ using zuv_radiance::WaterRay;
 
 namespace {
 
-enum WaterRayBuffer : std::size_t { kParameters = 0, kMaterials = 1, kEnvironment = 2, kLights = 3 };
+enum WaterRayBuffer : std::size_t {
+    kParameters = 0,
+    kMaterials = 1,
+    kEnvironment = 2,
+    kLights = 3
+};
 
 VkDeviceAddress address_of(const Gfx& gfx, const Buffer& buffer) {
     auto info = vk_struct<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
@@ -56,8 +61,9 @@ void write_structure(const Gfx& gfx, VkDescriptorSet set, std::uint32_t binding,
 
 // ---- records ----
 
-GeometryRecord geometry_record(VkDeviceAddress vertices, std::uint64_t stride, VkDeviceAddress indices,
-                               std::uint32_t vertex_count, std::uint32_t index_count) {
+GeometryRecord geometry_record(VkDeviceAddress vertices, std::uint64_t stride,
+                               VkDeviceAddress indices, std::uint32_t vertex_count,
+                               std::uint32_t index_count) {
     GeometryRecord record;
     record.vertex_address = vertices;
     record.vertex_stride = stride;
@@ -137,10 +143,11 @@ WaterRayCamera water_ray_camera(const CameraView& view, Vec3 water_origin, std::
     return camera;
 }
 
-zuv_base::Result<Image> create_water_radiance_image(const Gfx& gfx, std::uint32_t width, std::uint32_t height) {
+zuv_base::Result<Image> create_water_radiance_image(const Gfx& gfx, std::uint32_t width,
+                                                    std::uint32_t height) {
     auto image = gfx.create_image(width, height, VK_FORMAT_R16G16B16A16_SFLOAT,
-                                  VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT,
-                                  "water ray radiance");
+                                  VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                  VK_SAMPLE_COUNT_1_BIT, "water ray radiance");
     if (!image) return image;
     if (auto moved = gfx.init_image_layout(*image); !moved) {
         gfx.destroy_image(*image);
@@ -181,7 +188,8 @@ void Renderer::prepare_ray_scene(const Gfx& gfx, const World& world) {
 
     auto opened = RayScene::open(gfx);
     if (!opened) {
-        zuv_base::log_warn(kRenderLogTarget, "ray scene disabled: acceleration structures could not be built: {}",
+        zuv_base::log_warn(kRenderLogTarget,
+                           "ray scene disabled: acceleration structures could not be built: {}",
                            opened.error().text());
         return;
     }
@@ -192,7 +200,8 @@ void Renderer::prepare_ray_scene(const Gfx& gfx, const World& world) {
     for (const auto& [kind, mesh] : shape_meshes) {
         if (mesh.index_count < 3 || mesh.vertex_count == 0) continue;
         geometries.push_back(geometry_record(address_of(gfx, mesh.vertex), kBuiltinVertexStride,
-                                             address_of(gfx, mesh.index), mesh.vertex_count, mesh.index_count));
+                                             address_of(gfx, mesh.index), mesh.vertex_count,
+                                             mesh.index_count));
         transforms.push_back(InstanceTransform{});
     }
     if (auto terrains = world.storage<zuv_gamesys::terrain::Terrain>()) {
@@ -204,7 +213,8 @@ void Renderer::prepare_ray_scene(const Gfx& gfx, const World& world) {
             const GpuMesh& mesh = found->second.mesh;
             if (mesh.index_count < 3 || mesh.vertex_count == 0) continue;
             geometries.push_back(geometry_record(address_of(gfx, mesh.vertex), kTerrainVertexStride,
-                                                 address_of(gfx, mesh.index), mesh.vertex_count, mesh.index_count));
+                                                 address_of(gfx, mesh.index), mesh.vertex_count,
+                                                 mesh.index_count));
             auto g = world.get<zuv_scene::GlobalTransform>(e);
             transforms.push_back(g ? instance_transform(g->matrix) : InstanceTransform{});
         }
@@ -218,7 +228,8 @@ void Renderer::prepare_ray_scene(const Gfx& gfx, const World& world) {
     if (built) built = scene->build_tlas(gfx, transforms);
     if (!built) {
         scene->destroy(gfx);
-        zuv_base::log_warn(kRenderLogTarget, "ray scene disabled: acceleration structures could not be built: {}",
+        zuv_base::log_warn(kRenderLogTarget,
+                           "ray scene disabled: acceleration structures could not be built: {}",
                            built.error().text());
         return;
     }
@@ -229,18 +240,21 @@ void Renderer::prepare_ray_scene(const Gfx& gfx, const World& world) {
     if (ray_scene) ray_scene->destroy(gfx);
     ray_scene = std::move(scene);
     ray_scene_ready = ray_scene->tlas.has_value();
-    if (ray_scene_ready && gfx.ray_query) write_structure(gfx, frame_set, 2, ray_scene->tlas->structure.handle);
+    if (ray_scene_ready && gfx.ray_query)
+        write_structure(gfx, frame_set, 2, ray_scene->tlas->structure.handle);
 }
 
 void Renderer::prepare_water_ray_buffers(const Gfx& gfx) {
     if (!water_ray) return;
-    const bool wanted = ray_scene_ready && ray_pipeline && ray_scene && ray_scene->tlas && has_ray_light(*water_ray);
+    const bool wanted = ray_scene_ready && ray_pipeline && ray_scene && ray_scene->tlas &&
+                        has_ray_light(*water_ray);
     if (!wanted) {
         release_water_ray_buffers(gfx);
         ray_set_written.clear();
         return;
     }
-    if (std::all_of(water_ray_buffers.begin(), water_ray_buffers.end(), [](const auto& b) { return b.has_value(); })) {
+    if (std::all_of(water_ray_buffers.begin(), water_ray_buffers.end(),
+                    [](const auto& b) { return b.has_value(); })) {
         return;
     }
     // A partial set never stays: start from none.
@@ -248,23 +262,26 @@ void Renderer::prepare_water_ray_buffers(const Gfx& gfx) {
 
     std::array<std::optional<Buffer>, 4> made;
     auto made_all = [&]() -> Result<void> {
-        auto parameters = gfx.create_buffer(sizeof(WaterRayCamera), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                                            MemoryPlacement::Upload, "water ray parameters", false);
+        auto parameters =
+            gfx.create_buffer(sizeof(WaterRayCamera), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                              MemoryPlacement::Upload, "water ray parameters", false);
         if (!parameters) return std::unexpected(std::move(parameters.error()));
         made[kParameters] = std::move(*parameters);
         constexpr VkBufferUsageFlags storage =
             VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
         const std::vector<Vec4> materials = water_ray_materials(*water_ray);
-        auto material_buffer = gfx.upload_buffer(storage, std::span<const Vec4>(materials), "water ray materials");
+        auto material_buffer =
+            gfx.upload_buffer(storage, std::span<const Vec4>(materials), "water ray materials");
         if (!material_buffer) return std::unexpected(std::move(material_buffer.error()));
         made[kMaterials] = std::move(*material_buffer);
-        auto environment = gfx.create_buffer(sizeof(Vec4), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                                             MemoryPlacement::Upload, "water ray environment", false);
+        auto environment =
+            gfx.create_buffer(sizeof(Vec4), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                              MemoryPlacement::Upload, "water ray environment", false);
         if (!environment) return std::unexpected(std::move(environment.error()));
         made[kEnvironment] = std::move(*environment);
         const std::vector<WaterRayLightRecord> lights = water_ray_lights(*water_ray);
-        auto light_buffer =
-            gfx.upload_buffer(storage, std::span<const WaterRayLightRecord>(lights), "water ray lights");
+        auto light_buffer = gfx.upload_buffer(storage, std::span<const WaterRayLightRecord>(lights),
+                                              "water ray lights");
         if (!light_buffer) return std::unexpected(std::move(light_buffer.error()));
         made[kLights] = std::move(*light_buffer);
         return {};
@@ -273,7 +290,8 @@ void Renderer::prepare_water_ray_buffers(const Gfx& gfx) {
         for (auto& buffer : made) {
             if (buffer) gfx.destroy_buffer(*buffer);
         }
-        zuv_base::log_warn(kRenderLogTarget, "water ray resources disabled: {}", done.error().text());
+        zuv_base::log_warn(kRenderLogTarget, "water ray resources disabled: {}",
+                           done.error().text());
         release_water_ray_buffers(gfx);
         ray_set_written.clear();
         return;
@@ -296,14 +314,16 @@ void Renderer::release_water_ray_buffers(const Gfx& gfx) {
 // ---- per view ----
 
 bool Renderer::water_rays_possible(const Gfx& gfx) const {
-    return gfx.ray_tracing_pipeline && ray_pipeline && ray_scene_ready && ray_scene && ray_scene->tlas &&
-           water_ray && !water_ray->materials.empty() && has_ray_light(*water_ray);
+    return gfx.ray_tracing_pipeline && ray_pipeline && ray_scene_ready && ray_scene &&
+           ray_scene->tlas && water_ray && !water_ray->materials.empty() &&
+           has_ray_light(*water_ray);
 }
 
 bool Renderer::prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
-                                     VkImageView radiance, const CameraView& view, const World& world) {
-    const bool buffers =
-        std::all_of(water_ray_buffers.begin(), water_ray_buffers.end(), [](const auto& b) { return b.has_value(); });
+                                     VkImageView radiance, const CameraView& view,
+                                     const World& world) {
+    const bool buffers = std::all_of(water_ray_buffers.begin(), water_ray_buffers.end(),
+                                     [](const auto& b) { return b.has_value(); });
     if (!buffers || !ray_scene_ready || !ray_scene || !ray_scene->tlas || !ray_set) {
         ray_set_written.clear();
         return false;
@@ -333,9 +353,12 @@ bool Renderer::prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::u
 
     VkWriteDescriptorSet writes[6];
     const VkDescriptorType types[6] = {
-        VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
-        VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,              VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-        VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,             VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+        VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR,
+        VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
+        VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,
+        VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+        VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
+        VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
     };
     for (std::uint32_t b = 0; b < 6; ++b) {
         writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
@@ -357,25 +380,30 @@ bool Renderer::prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::u
     return true;
 }
 
-bool Renderer::trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance, std::uint32_t width,
-                                std::uint32_t height) {
+bool Renderer::trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance,
+                                std::uint32_t width, std::uint32_t height) {
     if (!ray_pipeline) return false;
     if (radiance_written) {
-        gfx.transition_image(cmd, radiance.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                             VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
-                             VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR, VK_ACCESS_SHADER_WRITE_BIT);
+        gfx.transition_image(cmd, radiance.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                             VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
+                             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
+                             VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR,
+                             VK_ACCESS_SHADER_WRITE_BIT);
     } else {
-        gfx.transition_image(cmd, radiance.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                             VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR, VK_ACCESS_SHADER_WRITE_BIT);
+        gfx.transition_image(
+            cmd, radiance.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+            VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR, VK_ACCESS_SHADER_WRITE_BIT);
     }
-    auto traced = RayScene::trace_rays(*ray_pipeline, cmd, ray_set_written.data(),
-                                       static_cast<std::uint32_t>(ray_set_written.size()), width, height);
+    auto traced =
+        RayScene::trace_rays(*ray_pipeline, cmd, ray_set_written.data(),
+                             static_cast<std::uint32_t>(ray_set_written.size()), width, height);
     // The water set names the image in SHADER_READ_ONLY_OPTIMAL, so it goes
     // back there also when nothing was traced.
     gfx.transition_image(cmd, radiance.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_GENERAL,
-                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR,
-                         VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                         VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR, VK_ACCESS_SHADER_WRITE_BIT,
+                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
     if (!traced) return false;
     radiance_written = true;
     return true;

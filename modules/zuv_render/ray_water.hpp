@@ -49,8 +49,9 @@ static_assert(sizeof(WaterRayCamera) == 128);
 
 // The geometry record of one mesh: highest vertex index vertex_count - 1,
 // index_count / 3 triangles (rounded down).
-zuv_radiance::GeometryRecord geometry_record(VkDeviceAddress vertices, std::uint64_t stride, VkDeviceAddress indices,
-                                             std::uint32_t vertex_count, std::uint32_t index_count);
+zuv_radiance::GeometryRecord geometry_record(VkDeviceAddress vertices, std::uint64_t stride,
+                                             VkDeviceAddress indices, std::uint32_t vertex_count,
+                                             std::uint32_t index_count);
 
 // The 3 x 4 row-major placement of a column-major world matrix: row r is
 // (M[0][r], M[1][r], M[2][r], M[3][r]).
@@ -72,13 +73,14 @@ bool has_ray_light(const zuv_radiance::WaterRay& ray);
 zuv_base::Vec3 water_plane_origin(const zuv_ecs::World& world);
 
 // The camera block of one view of width x height pixels.
-WaterRayCamera water_ray_camera(const CameraView& view, zuv_base::Vec3 water_origin, std::uint32_t width,
-                                std::uint32_t height);
+WaterRayCamera water_ray_camera(const CameraView& view, zuv_base::Vec3 water_origin,
+                                std::uint32_t width, std::uint32_t height);
 
 // The "water ray radiance" storage image of a set of scene targets,
 // R16G16B16A16_SFLOAT, storage and sampled, one sample, moved to
 // SHADER_READ_ONLY_OPTIMAL so that views drawn without a trace may sample it.
-zuv_base::Result<zuv_graphics::Image> create_water_radiance_image(const zuv_graphics::Gfx& gfx, std::uint32_t width,
+zuv_base::Result<zuv_graphics::Image> create_water_radiance_image(const zuv_graphics::Gfx& gfx,
+                                                                  std::uint32_t width,
                                                                   std::uint32_t height);
 
 }  // namespace zuv_render

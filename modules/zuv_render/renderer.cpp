@@ -12,7 +12,8 @@ using zuv_graphics::vk_fail;
 using zuv_graphics::vk_struct;
 
 VkBufferUsageFlags mesh_vertex_usage(bool ray_tracing) {
-    VkBufferUsageFlags usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+    VkBufferUsageFlags usage =
+        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
     if (ray_tracing) {
         usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT |
                  VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR;
@@ -21,7 +22,8 @@ VkBufferUsageFlags mesh_vertex_usage(bool ray_tracing) {
 }
 
 VkBufferUsageFlags mesh_index_usage(bool ray_tracing) {
-    VkBufferUsageFlags usage = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+    VkBufferUsageFlags usage =
+        VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
     if (ray_tracing) {
         usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT |
                  VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR;
@@ -29,9 +31,12 @@ VkBufferUsageFlags mesh_index_usage(bool ray_tracing) {
     return usage;
 }
 
-std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
-                                           std::uint32_t mesh_indices, bool whole) {
-    if (whole) return mesh_indices == 0 ? std::nullopt : std::optional<IndexRange>(IndexRange{mesh_indices, 0});
+std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count,
+                                           std::uint32_t first, std::uint32_t mesh_indices,
+                                           bool whole) {
+    if (whole)
+        return mesh_indices == 0 ? std::nullopt
+                                 : std::optional<IndexRange>(IndexRange{mesh_indices, 0});
     const std::uint32_t count = index_count.value_or(mesh_indices);
     if (first > mesh_indices || count > mesh_indices - first || count == 0) return std::nullopt;
     return IndexRange{count, first};
@@ -55,8 +60,9 @@ DrawMesh Renderer::find_draw_mesh(const MeshKey& key, const ProjectResources* pr
     return {};  // water
 }
 
-Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices, std::uint32_t vertex_count,
-                            std::span<const std::uint32_t> indices, std::string_view label, bool ray_tracing) {
+Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices,
+                            std::uint32_t vertex_count, std::span<const std::uint32_t> indices,
+                            std::string_view label, bool ray_tracing) {
     GpuMesh mesh;
     auto vb = gfx.upload_bytes(mesh_vertex_usage(ray_tracing), vertices, label);
     if (!vb) return std::unexpected(std::move(vb.error()));
@@ -78,10 +84,12 @@ void destroy_mesh(const Gfx& gfx, GpuMesh& mesh) {
 }
 
 Result<std::vector<VkDescriptorSet>> allocate_descriptor_sets(const Gfx& gfx, VkDescriptorPool pool,
-                                                              VkDescriptorSetLayout layout, std::uint32_t count) {
+                                                              VkDescriptorSetLayout layout,
+                                                              std::uint32_t count) {
     if (count == 0) return std::vector<VkDescriptorSet>{};
     std::vector<VkDescriptorSetLayout> layouts(count, layout);
-    auto info = vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    auto info =
+        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
     info.descriptorPool = pool;
     info.descriptorSetCount = count;
     info.pSetLayouts = layouts.data();
@@ -92,8 +100,9 @@ Result<std::vector<VkDescriptorSet>> allocate_descriptor_sets(const Gfx& gfx, Vk
 
 namespace {
 
-Result<VkDescriptorSetLayout> make_set_layout(const Gfx& gfx,
-                                              std::initializer_list<std::pair<VkDescriptorType, VkShaderStageFlags>> bindings) {
+Result<VkDescriptorSetLayout> make_set_layout(
+    const Gfx& gfx,
+    std::initializer_list<std::pair<VkDescriptorType, VkShaderStageFlags>> bindings) {
     std::vector<VkDescriptorSetLayoutBinding> list;
     std::uint32_t n = 0;
     for (const auto& [type, stages] : bindings) {
@@ -104,7 +113,8 @@ Result<VkDescriptorSetLayout> make_set_layout(const Gfx& gfx,
         b.stageFlags = stages;
         list.push_back(b);
     }
-    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     info.bindingCount = static_cast<std::uint32_t>(list.size());
     info.pBindings = list.data();
     VkDescriptorSetLayout layout = VK_NULL_HANDLE;
@@ -127,7 +137,8 @@ Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO);
     flag_info.bindingCount = 3;
     flag_info.pBindingFlags = flags;
-    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     info.pNext = &flag_info;
     info.bindingCount = 3;
     info.pBindings = bindings;
@@ -138,8 +149,7 @@ Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
 
 }  // namespace
 
-Renderer::Renderer()
-    : material_shaders(CheckClock::now()), textures(CheckClock::now()) {}
+Renderer::Renderer() : material_shaders(CheckClock::now()), textures(CheckClock::now()) {}
 
 Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
     std::unique_ptr<Renderer> renderer(new Renderer());
@@ -153,7 +163,8 @@ Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
 
 Result<void> Renderer::init(const Gfx& gfx) {
     // 1. The program, specialised for the device; one module for every entry.
-    const std::string text = specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query);
+    const std::string text =
+        specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query);
     auto module = gfx.create_shader_module(text, kBuiltinLabel);
     if (!module) return std::unexpected(std::move(module.error()));
     builtin_module = *module;
@@ -162,16 +173,18 @@ Result<void> Renderer::init(const Gfx& gfx) {
     // devices with ray-tracing pipelines. With ray queries the frame set also
     // holds the scene's top-level structure, partially bound: frames without
     // a ray scene never write it.
-    auto frame_layout = gfx.ray_query ? make_ray_query_frame_layout(gfx)
-                                      : make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
-                                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
+    auto frame_layout =
+        gfx.ray_query ? make_ray_query_frame_layout(gfx)
+                      : make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
+                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
     if (!frame_layout) return std::unexpected(std::move(frame_layout.error()));
     frame_set_layout = *frame_layout;
-    auto texture_layout =
-        make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}, {VK_DESCRIPTOR_TYPE_SAMPLER, kF}});
+    auto texture_layout = make_set_layout(
+        gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}, {VK_DESCRIPTOR_TYPE_SAMPLER, kF}});
     if (!texture_layout) return std::unexpected(std::move(texture_layout.error()));
     texture_set_layout = *texture_layout;
-    auto grass_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_SHADER_STAGE_VERTEX_BIT}});
+    auto grass_layout =
+        make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_SHADER_STAGE_VERTEX_BIT}});
     if (!grass_layout) return std::unexpected(std::move(grass_layout.error()));
     grass_set_layout = *grass_layout;
     auto water_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF},
@@ -182,18 +195,20 @@ Result<void> Renderer::init(const Gfx& gfx) {
     if (gfx.ray_tracing_pipeline) {
         constexpr VkShaderStageFlags raygen = VK_SHADER_STAGE_RAYGEN_BIT_KHR;
         constexpr VkShaderStageFlags hit = VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
-        auto ray_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, raygen | hit},
-                                                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, raygen},
-                                                {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, raygen},
-                                                {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit},
-                                                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_MISS_BIT_KHR},
-                                                {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit}});
+        auto ray_layout =
+            make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, raygen | hit},
+                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, raygen},
+                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, raygen},
+                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit},
+                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_MISS_BIT_KHR},
+                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit}});
         if (!ray_layout) return std::unexpected(std::move(ray_layout.error()));
         ray_set_layout = *ray_layout;
     }
 
     // 3. The pipeline layout shared by every built-in and material pipeline.
-    const VkDescriptorSetLayout sets[] = {frame_set_layout, texture_set_layout, water_set_layout, grass_set_layout};
+    const VkDescriptorSetLayout sets[] = {frame_set_layout, texture_set_layout, water_set_layout,
+                                          grass_set_layout};
     VkPushConstantRange push{kVF, 0, sizeof(Push)};
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = 4;
@@ -206,9 +221,12 @@ Result<void> Renderer::init(const Gfx& gfx) {
     // Acceleration-structure descriptors exist only on devices with one of
     // the ray paths; elsewhere the type is not a valid pool size.
     const VkDescriptorPoolSize sizes[] = {
-        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1}, {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 608},
-        {VK_DESCRIPTOR_TYPE_SAMPLER, 512},          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 514},
-        {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 4},      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1},
+        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 608},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, 512},
+        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 514},
+        {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 4},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
         {VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, 2},
     };
     const bool ray_paths = gfx.ray_tracing_pipeline || gfx.ray_query;
@@ -236,8 +254,9 @@ Result<void> Renderer::init(const Gfx& gfx) {
     ZUV_VK_TRY(gfx.vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
 
     // 5. Frame uniforms.
-    auto uniforms = gfx.create_buffer(kFrameUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                                      zuv_graphics::MemoryPlacement::Upload, "frame uniforms", false);
+    auto uniforms =
+        gfx.create_buffer(kFrameUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                          zuv_graphics::MemoryPlacement::Upload, "frame uniforms", false);
     if (!uniforms) return std::unexpected(std::move(uniforms.error()));
     frame_uniforms = std::move(*uniforms);
 
@@ -260,8 +279,8 @@ Result<void> Renderer::init(const Gfx& gfx) {
         ShapeMesh shape = build_shape_mesh(kind);
         const auto name = zuv_gamesys::builtin_mesh_names[kind];
         auto mesh = upload_mesh(gfx, std::as_bytes(std::span(shape.vertices)),
-                                static_cast<std::uint32_t>(shape.vertices.size()), shape.indices, name,
-                                ray_tracing_buffers);
+                                static_cast<std::uint32_t>(shape.vertices.size()), shape.indices,
+                                name, ray_tracing_buffers);
         if (!mesh) return std::unexpected(std::move(mesh.error()));
         shape_meshes.emplace(static_cast<BuiltinMesh>(kind), std::move(*mesh));
     }
@@ -286,7 +305,8 @@ Result<void> Renderer::init(const Gfx& gfx) {
     if (ray_set_layout) {
         auto pipeline = zuv_radiance::RayScene::new_pipeline(gfx, &ray_set_layout, 1);
         if (!pipeline) {
-            zuv_base::log_warn(kRenderLogTarget, "water ray tracing disabled: {}", pipeline.error().text());
+            zuv_base::log_warn(kRenderLogTarget, "water ray tracing disabled: {}",
+                               pipeline.error().text());
         } else {
             ray_pipeline = std::make_unique<zuv_radiance::RayPipeline>(std::move(*pipeline));
             if (auto ray_sets = allocate_descriptor_sets(gfx, descriptor_pool, ray_set_layout, 1)) {
@@ -298,7 +318,8 @@ Result<void> Renderer::init(const Gfx& gfx) {
 }
 
 Result<const ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uint32_t format) {
-    if (auto found = scene_pipeline_sets.find(format); found != scene_pipeline_sets.end()) return &found->second;
+    if (auto found = scene_pipeline_sets.find(format); found != scene_pipeline_sets.end())
+        return &found->second;
     ScenePipelineInputs in;
     in.module = builtin_module;
     in.layout = pipeline_layout;
@@ -334,7 +355,8 @@ Result<VkDescriptorSet> Renderer::create_texture_set(const Gfx& gfx, VkImageView
     return set;
 }
 
-const LoadedModel* Renderer::model_for_path(const ProjectResources& resources, std::string_view path) const {
+const LoadedModel* Renderer::model_for_path(const ProjectResources& resources,
+                                            std::string_view path) const {
     return imported_models.model_for_path(resources, path);
 }
 
@@ -452,14 +474,24 @@ void Renderer::destroy(const Gfx& gfx) {
     // the built-in module.
     auto& vk = gfx.vk;
     if (sampler) vk.DestroySampler(gfx.device, std::exchange(sampler, VK_NULL_HANDLE), nullptr);
-    if (ray_set_layout) vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(ray_set_layout, VK_NULL_HANDLE), nullptr);
-    if (descriptor_pool) vk.DestroyDescriptorPool(gfx.device, std::exchange(descriptor_pool, VK_NULL_HANDLE), nullptr);
+    if (ray_set_layout)
+        vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(ray_set_layout, VK_NULL_HANDLE),
+                                      nullptr);
+    if (descriptor_pool)
+        vk.DestroyDescriptorPool(gfx.device, std::exchange(descriptor_pool, VK_NULL_HANDLE),
+                                 nullptr);
     frame_set = white_texture_set = ray_set = VK_NULL_HANDLE;
-    if (pipeline_layout) vk.DestroyPipelineLayout(gfx.device, std::exchange(pipeline_layout, VK_NULL_HANDLE), nullptr);
-    for (VkDescriptorSetLayout* layout : {&frame_set_layout, &texture_set_layout, &water_set_layout, &grass_set_layout}) {
-        if (*layout) vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(*layout, VK_NULL_HANDLE), nullptr);
+    if (pipeline_layout)
+        vk.DestroyPipelineLayout(gfx.device, std::exchange(pipeline_layout, VK_NULL_HANDLE),
+                                 nullptr);
+    for (VkDescriptorSetLayout* layout :
+         {&frame_set_layout, &texture_set_layout, &water_set_layout, &grass_set_layout}) {
+        if (*layout)
+            vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(*layout, VK_NULL_HANDLE),
+                                          nullptr);
     }
-    if (builtin_module) vk.DestroyShaderModule(gfx.device, std::exchange(builtin_module, VK_NULL_HANDLE), nullptr);
+    if (builtin_module)
+        vk.DestroyShaderModule(gfx.device, std::exchange(builtin_module, VK_NULL_HANDLE), nullptr);
 }
 
 }  // namespace zuv_render

@@ -28,6 +28,8 @@
 #include "zuv_ecs/entity.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_radiance/ray_scene.hpp"
+#include "zuv_radiance/water_ray.hpp"
 #include "zuv_render/draw_list.hpp"
 #include "zuv_render/file_caches.hpp"
 #include "zuv_render/frame_uniforms.hpp"
@@ -35,8 +37,6 @@
 #include "zuv_render/pipelines.hpp"
 #include "zuv_render/vulkan_post.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
-#include "zuv_radiance/ray_scene.hpp"
-#include "zuv_radiance/water_ray.hpp"
 #include "zuv_shadow/volumes.hpp"
 
 namespace zuv_render {
@@ -80,7 +80,7 @@ inline constexpr std::uint32_t kViewSlots = 8;
 inline constexpr std::size_t kMaxSceneTargets = 3;
 
 struct ShadowMapTargets {
-    Image depth;          // "scene shadow map", D32_SFLOAT, kept in SHADER_READ_ONLY_OPTIMAL between views
+    Image depth;  // "scene shadow map", D32_SFLOAT, kept in SHADER_READ_ONLY_OPTIMAL between views
     Image compatibility;  // "scene shadow compatibility target", R16G16B16A16_SFLOAT
 };
 
@@ -165,8 +165,9 @@ struct IndexRange {
 // The range of an item's `index_count` (none: to the end) from `first`, or
 // the whole mesh when `whole`; none when it is empty or reaches past the
 // mesh's indices.
-std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count, std::uint32_t first,
-                                           std::uint32_t mesh_indices, bool whole);
+std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_count,
+                                           std::uint32_t first, std::uint32_t mesh_indices,
+                                           bool whole);
 
 // What every step of one view reads of the world, gathered once per view:
 // the project's resources, the draw lists (fog puffs and particles
@@ -203,8 +204,9 @@ class Renderer {
     // The scene pass of one view; the index of the SceneTargets it drew with.
     // It may mark water items of `inputs` for ray-traced lighting.
     Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                          const ViewTarget& target, const CameraView& view, const World& world,
-                                          bool keep_depth, const ShadowMapView& shadow, ViewInputs& inputs);
+                                          const ViewTarget& target, const CameraView& view,
+                                          const World& world, bool keep_depth,
+                                          const ShadowMapView& shadow, ViewInputs& inputs);
 
     // The built-in pipelines of a colour format, made on first use.
     Result<const ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
@@ -218,7 +220,8 @@ class Renderer {
     DrawMesh find_draw_mesh(const MeshKey& key, const ProjectResources* project) const;
 
     // The loaded imported model of a project path, or none. Never loads.
-    const LoadedModel* model_for_path(const ProjectResources& resources, std::string_view path) const;
+    const LoadedModel* model_for_path(const ProjectResources& resources,
+                                      std::string_view path) const;
 
     // Releases everything; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
@@ -230,21 +233,22 @@ class Renderer {
     void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
     // The shadow-volume step of a view (lighting set, state held): sets
     // volume_result.
-    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
-                                       std::uint32_t slot, const ViewTarget& target, const CameraView& view,
+    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
+                                       std::uint64_t frame_index, std::uint32_t slot,
+                                       const ViewTarget& target, const CameraView& view,
                                        const World& world, const ViewInputs& inputs);
     // Releases the shadow-volume state and the pre-pass pipelines.
     void destroy_volume_shadows(const Gfx& gfx);
 
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
-    std::optional<zuv_post::PostPlan> plan_post(const World& world, const CameraView& view, std::uint32_t width,
-                                                std::uint32_t height) const;
+    std::optional<zuv_post::PostPlan> plan_post(const World& world, const CameraView& view,
+                                                std::uint32_t width, std::uint32_t height) const;
     // Scene pass into the post scene target, then the plan's passes ending in
     // the view's target.
-    Result<void> record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot, const ViewTarget& target,
-                                  const CameraView& view, const World& world, zuv_post::PostPlan& plan,
-                                  ViewInputs& inputs,
+    Result<void> record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                  const ViewTarget& target, const CameraView& view,
+                                  const World& world, zuv_post::PostPlan& plan, ViewInputs& inputs,
                                   const ShadowMapView& shadow);
     void destroy_post(const Gfx& gfx);
 
@@ -263,13 +267,13 @@ class Renderer {
     // Writes the view's camera block, the environment and the ray set (the
     // radiance image in GENERAL); false, with ray_set_written emptied, when
     // the buffers, the complete scene or the ray set are missing.
-    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height, VkImageView radiance,
-                               const CameraView& view, const World& world);
+    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
+                               VkImageView radiance, const CameraView& view, const World& world);
     // Records the water rays of one view into `radiance` (outside rendering,
     // after prepare_water_ray_set returned true). The image is in
     // SHADER_READ_ONLY_OPTIMAL afterwards; true when the rays were traced.
-    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance, std::uint32_t width,
-                          std::uint32_t height);
+    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance,
+                          std::uint32_t width, std::uint32_t height);
 
     // Destroys the pipelines and the module of a material shader, keeping
     // the (emptied) tables.
@@ -335,7 +339,8 @@ class Renderer {
     std::unique_ptr<zuv_radiance::RayScene> ray_scene;
     bool ray_scene_ready = false;
     std::unique_ptr<zuv_radiance::RayPipeline> ray_pipeline;
-    std::array<std::optional<Buffer>, 4> water_ray_buffers;  // parameters, materials, environment, lights
+    std::array<std::optional<Buffer>, 4>
+        water_ray_buffers;  // parameters, materials, environment, lights
     std::vector<VkDescriptorSet> ray_set_written;
     VkDescriptorSetLayout ray_set_layout = VK_NULL_HANDLE;
     VkDescriptorSet ray_set = VK_NULL_HANDLE;
@@ -362,7 +367,8 @@ class Renderer {
     void prepare_project_files(const Gfx& gfx, World& world);
 
     Result<ShadowMapView> record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                            const CameraView& view, const World& world, const ViewInputs& inputs);
+                                            const CameraView& view, const World& world,
+                                            const ViewInputs& inputs);
 };
 
 // Usage bits of mesh vertex and index buffers.
@@ -370,13 +376,15 @@ VkBufferUsageFlags mesh_vertex_usage(bool ray_tracing);
 VkBufferUsageFlags mesh_index_usage(bool ray_tracing);
 
 // Uploads a mesh; on failure nothing stays allocated.
-Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices, std::uint32_t vertex_count,
-                            std::span<const std::uint32_t> indices, std::string_view label, bool ray_tracing);
+Result<GpuMesh> upload_mesh(const Gfx& gfx, std::span<const std::byte> vertices,
+                            std::uint32_t vertex_count, std::span<const std::uint32_t> indices,
+                            std::string_view label, bool ray_tracing);
 void destroy_mesh(const Gfx& gfx, GpuMesh& mesh);
 
 // vkAllocateDescriptorSets for `count` sets of one layout; an empty list
 // without a device call when count is 0.
 Result<std::vector<VkDescriptorSet>> allocate_descriptor_sets(const Gfx& gfx, VkDescriptorPool pool,
-                                                              VkDescriptorSetLayout layout, std::uint32_t count);
+                                                              VkDescriptorSetLayout layout,
+                                                              std::uint32_t count);
 
 }  // namespace zuv_render

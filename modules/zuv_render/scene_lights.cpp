@@ -79,8 +79,8 @@ Resolved resolve_technique(const Light& light, const ShadowSettings& settings) {
 
 }  // namespace
 
-std::optional<SceneLight> make_scene_light(const zuv_ecs::World& world, Entity entity, const Light& light,
-                                           const ShadowSettings& settings) {
+std::optional<SceneLight> make_scene_light(const zuv_ecs::World& world, Entity entity,
+                                           const Light& light, const ShadowSettings& settings) {
     if (!zuv_scene::is_active(world, entity)) return std::nullopt;
     if (zuv_gamesys::feature_disabled(world, entity, "Light")) return std::nullopt;
 
@@ -93,7 +93,8 @@ std::optional<SceneLight> make_scene_light(const zuv_ecs::World& world, Entity e
         out.position = {m.at(3, 0), m.at(3, 1), m.at(3, 2)};
         const Vec3 d{-m.at(2, 0), -m.at(2, 1), -m.at(2, 2)};
         const float inverse_length = 1.0f / std::sqrt(zuv_base::dot(d, d));
-        if (std::isnormal(inverse_length) && inverse_length > 0.0f) out.direction = d * inverse_length;
+        if (std::isnormal(inverse_length) && inverse_length > 0.0f)
+            out.direction = d * inverse_length;
     }
 
     // fmax treats a NaN intensity or range as absent, so it takes the floor.
@@ -125,7 +126,8 @@ std::vector<SceneLight> collect_lights(const zuv_ecs::World& world,
     return out;
 }
 
-std::vector<SceneLight> collect_lights(const zuv_ecs::World& world, const ShadowSettings& settings) {
+std::vector<SceneLight> collect_lights(const zuv_ecs::World& world,
+                                       const ShadowSettings& settings) {
     auto lights = world.storage<Light>();
     if (!lights) return {};
     return collect_lights(world, *lights, settings);

@@ -23,16 +23,23 @@ using zuv_graphics::vk_struct;
 
 namespace {
 
-constexpr VkShaderStageFlags kPushStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkShaderStageFlags kPushStages =
+    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 
-bool is_water(const DrawItem& item) { return std::holds_alternative<WaterKey>(item.mesh); }
+bool is_water(const DrawItem& item) {
+    return std::holds_alternative<WaterKey>(item.mesh);
+}
 
-Vec4 linear_clear(Vec4 c) { return {srgb_to_linear(c.x), srgb_to_linear(c.y), srgb_to_linear(c.z), c.w}; }
+Vec4 linear_clear(Vec4 c) {
+    return {srgb_to_linear(c.x), srgb_to_linear(c.y), srgb_to_linear(c.z), c.w};
+}
 
-float nearest(float v) { return std::round(v); }  // halves away from zero
+float nearest(float v) {
+    return std::round(v);
+}  // halves away from zero
 
-VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout, VkAttachmentLoadOp load,
-                                     VkAttachmentStoreOp store) {
+VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout,
+                                     VkAttachmentLoadOp load, VkAttachmentStoreOp store) {
     auto a = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
     a.imageView = view;
     a.imageLayout = layout;
@@ -48,7 +55,8 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
     if (!r.volume_result || !r.volume_result->mask_view) return t.water_set;
     const zuv_shadow::VolumeShadowOutput& result = *r.volume_result;
     for (const VolumeMaskSet& held : t.mask_sets) {
-        if (held.mask_view == result.mask_view && held.target_id == result.target_id) return held.water_set;
+        if (held.mask_view == result.mask_view && held.target_id == result.target_id)
+            return held.water_set;
     }
     if (t.mask_sets.size() >= kMaxMaskSets) {
         // An earlier frame still in flight may read the oldest set.
@@ -83,11 +91,13 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
 
 }  // namespace
 
-Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
-                                                std::uint32_t height, bool has_water) {
+Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
+                                                std::uint32_t width, std::uint32_t height,
+                                                bool has_water) {
     for (std::size_t i = 0; i < scene_targets.size(); ++i) {
         SceneTargets& t = scene_targets[i];
-        if (t.format == format && t.width == width && t.height == height && t.has_water == has_water) {
+        if (t.format == format && t.width == width && t.height == height &&
+            t.has_water == has_water) {
             t.last_used = view_frames;
             return i;
         }
@@ -97,8 +107,9 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         // (after the GPU has finished earlier frames). A set this frame's
         // command buffer already uses must outlive that command buffer: it
         // is retired and released two frames later.
-        auto victim = std::find_if(scene_targets.begin(), scene_targets.end(),
-                                   [&](const SceneTargets& t) { return t.last_used != view_frames; });
+        auto victim =
+            std::find_if(scene_targets.begin(), scene_targets.end(),
+                         [&](const SceneTargets& t) { return t.last_used != view_frames; });
         if (victim != scene_targets.end()) {
             gfx.vk.DeviceWaitIdle(gfx.device);
             free_volume_mask_sets(gfx, descriptor_pool, victim->mask_sets);
@@ -125,9 +136,9 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         if (!msaa) return std::unexpected(std::move(msaa.error()));
         t.msaa_color = std::move(*msaa);
     }
-    auto depth = gfx.create_image(width, height, kSceneDepthFormat,
-                                  VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, samples,
-                                  "depth");
+    auto depth = gfx.create_image(
+        width, height, kSceneDepthFormat,
+        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, samples, "depth");
     if (!depth) {
         release();
         return std::unexpected(std::move(depth.error()));
@@ -140,7 +151,8 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         if (radiance) {
             t.water_radiance = std::move(*radiance);
         } else {
-            zuv_base::log_warn(kRenderLogTarget, "water ray target unavailable: {}", radiance.error().text());
+            zuv_base::log_warn(kRenderLogTarget, "water ray target unavailable: {}",
+                               radiance.error().text());
         }
     }
     auto sets = allocate_descriptor_sets(gfx, descriptor_pool, water_set_layout, 1);
@@ -194,8 +206,8 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
             }
             if (!opaque || !blended) {
                 const zuv_base::Error& error = opaque ? blended.error() : opaque.error();
-                zuv_base::log_error(kRenderLogTarget, "{}material shader {}: {}", instanced ? "instanced " : "", path,
-                                    error.text());
+                zuv_base::log_error(kRenderLogTarget, "{}material shader {}: {}",
+                                    instanced ? "instanced " : "", path, error.text());
                 table.emplace(format, std::nullopt);
             } else {
                 table.emplace(format, MaterialPipelinePair{*opaque, *blended});
@@ -222,8 +234,8 @@ void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::u
         desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
         desc.depth_test = true;
         desc.depth_write = true;
-        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                               material.module);
+        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
+                                                               gfx.device, desc, material.module);
         if (!pipeline) {
             zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
                                 pipeline.error().text());
@@ -250,7 +262,8 @@ struct BatchContext {
 };
 
 void push(const BatchContext& ctx, const DrawInstance& record) {
-    ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout, kPushStages, 0, sizeof(Push), &record);
+    ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout, kPushStages, 0, sizeof(Push),
+                                &record);
 }
 
 void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
@@ -260,7 +273,8 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
         vk.CmdBindPipeline(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         memo = pipeline;
     };
-    const std::span<const DrawInstance> run = ctx.instances.subspan(batch.first_instance, batch.instance_count);
+    const std::span<const DrawInstance> run =
+        ctx.instances.subspan(batch.first_instance, batch.instance_count);
     const bool filled = ctx.instance_buffer != nullptr;
     const VkDeviceSize zero = 0;
 
@@ -283,7 +297,8 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     if (!mesh) return;
     // A coloured deformed mesh is drawn whole (its index count is the
     // coloured vertices'); other ranges must stay inside the mesh.
-    const auto range = draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);
+    const auto range =
+        draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);
     if (!range) return;
 
     const bool wire = ctx.view.wireframe;
@@ -293,20 +308,26 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     switch (kind) {
         case MaterialKind::Opaque:
             if (instanced) {
-                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire_instanced : ctx.pipelines.instanced;
+                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire_instanced
+                                                      : ctx.pipelines.instanced;
             } else {
-                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire : ctx.pipelines.mesh;
+                pipeline =
+                    wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire : ctx.pipelines.mesh;
             }
             break;
         case MaterialKind::Blended:
             pipeline = instanced ? ctx.pipelines.transparent_instanced : ctx.pipelines.transparent;
             break;
-        case MaterialKind::Sprite: pipeline = instanced ? ctx.pipelines.sprite_instanced : ctx.pipelines.sprite; break;
+        case MaterialKind::Sprite:
+            pipeline = instanced ? ctx.pipelines.sprite_instanced : ctx.pipelines.sprite;
+            break;
         case MaterialKind::TerrainShaded:
-            pipeline = wire && ctx.pipelines.terrain_wire ? *ctx.pipelines.terrain_wire : ctx.pipelines.terrain;
+            pipeline = wire && ctx.pipelines.terrain_wire ? *ctx.pipelines.terrain_wire
+                                                          : ctx.pipelines.terrain;
             break;
     }
-    if (!batch.shader.empty() && !wire && (kind == MaterialKind::Opaque || kind == MaterialKind::Blended)) {
+    if (!batch.shader.empty() && !wire &&
+        (kind == MaterialKind::Opaque || kind == MaterialKind::Blended)) {
         const auto* entry = ctx.renderer.material_shaders.find(batch.shader);
         if (entry && entry->shader) {
             const MaterialShader& material = *entry->shader;
@@ -331,13 +352,14 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     if (!batch.texture.empty()) {
         if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
     }
-    vk.CmdBindDescriptorSets(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, ctx.renderer.pipeline_layout, 1, 1,
-                             &texture_set, 0, nullptr);
+    vk.CmdBindDescriptorSets(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, ctx.renderer.pipeline_layout,
+                             1, 1, &texture_set, 0, nullptr);
     vk.CmdBindVertexBuffers(ctx.cmd, 0, 1, &mesh->vertex.handle, &zero);
     vk.CmdBindIndexBuffer(ctx.cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
     if (instanced) {
         vk.CmdBindVertexBuffers(ctx.cmd, 1, 1, &ctx.instance_buffer->handle, &zero);
-        vk.CmdDrawIndexed(ctx.cmd, range->count, batch.instance_count, range->first, 0, batch.first_instance);
+        vk.CmdDrawIndexed(ctx.cmd, range->count, batch.instance_count, range->first, 0,
+                          batch.first_instance);
     } else {
         for (const DrawInstance& record : run) {
             push(ctx, record);
@@ -348,9 +370,10 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
 }  // namespace
 
-Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                                const ViewTarget& target, const CameraView& view,
-                                                const World& world, bool keep_depth, const ShadowMapView& shadow,
+Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
+                                                std::uint32_t slot, const ViewTarget& target,
+                                                const CameraView& view, const World& world,
+                                                bool keep_depth, const ShadowMapView& shadow,
                                                 ViewInputs& inputs) {
     const auto& vk = gfx.vk;
     // 1-3. Pipelines of the format.
@@ -365,15 +388,16 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
 
     // 5. Targets.
-    auto index = scene_targets_for(gfx, static_cast<VkFormat>(target.format), target.width, target.height, has_water);
+    auto index = scene_targets_for(gfx, static_cast<VkFormat>(target.format), target.width,
+                                   target.height, has_water);
     if (!index) return std::unexpected(std::move(index.error()));
     const SceneTargets& targets = scene_targets[*index];
 
     // 6. Ray-traced water: water items of this view read the traced
     // radiance (emission.w) when the rays can be traced for it.
     const bool trace_water = has_water && water_rays_possible(gfx) && targets.water_radiance &&
-                             prepare_water_ray_set(gfx, target.width, target.height, targets.water_radiance->view,
-                                                   view, world);
+                             prepare_water_ray_set(gfx, target.width, target.height,
+                                                   targets.water_radiance->view, view, world);
     if (trace_water) {
         for (DrawItem& item : lists.blended) {
             if (is_water(item)) item.emission.w = 1.0f;
@@ -396,8 +420,9 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         if (!held || held->size < needed) {
             if (held) gfx.destroy_buffer(*held);
             held.reset();
-            auto buffer = gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                            MemoryPlacement::Upload, "draw instances");
+            auto buffer =
+                gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                  MemoryPlacement::Upload, "draw instances");
             if (buffer) {
                 held = std::move(*buffer);
             } else {
@@ -412,7 +437,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
 
     // 9, 12. The view's frame uniforms.
     Frame frame = inputs.frame;
-    frame.ray_flags.y = gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
+    frame.ray_flags.y =
+        gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
     if (shadow.drawn) {
         frame.shadow_view_proj = shadow.light_view_proj;
         frame.light_dir.w = static_cast<float>(shadow.selector);
@@ -428,8 +454,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
     const bool volume_debug = shadow_volumes && shadow_volumes->has_debug() && volume_result;
     if (volume_debug) {
-        auto debug = shadow_volumes->ensure_debug_pipelines(gfx, static_cast<VkFormat>(target.format),
-                                                            kSceneDepthFormat, samples);
+        auto debug = shadow_volumes->ensure_debug_pipelines(
+            gfx, static_cast<VkFormat>(target.format), kSceneDepthFormat, samples);
         if (!debug) return std::unexpected(std::move(debug.error()));
     }
     const VkDeviceSize frame_offset = slot * kFrameSlotStride;
@@ -441,19 +467,21 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     // 14. Barriers; depth never survives from an earlier view.
     const VkImage color_image = targets.msaa_color ? targets.msaa_color->image : target.image;
     if (targets.msaa_color) {
-        gfx.transition_image(cmd, targets.msaa_color->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        gfx.transition_image(
+            cmd, targets.msaa_color->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     }
     // The source stages include the fragment shader: an earlier view of this
     // command buffer may have sampled this depth image in its post passes.
-    gfx.transition_image(cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                         VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    gfx.transition_image(
+        cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
 
     // 15. Begin rendering.
     auto color_attachment = [&](VkAttachmentLoadOp load, bool split) {
@@ -466,7 +494,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
             a.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         } else {
             a = attachment(targets.msaa_color ? targets.msaa_color->view : target.view,
-                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load, VK_ATTACHMENT_STORE_OP_STORE);
+                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load,
+                           VK_ATTACHMENT_STORE_OP_STORE);
         }
         a.clearValue.color = {{clear.x, clear.y, clear.z, clear.w}};
         return a;
@@ -491,8 +520,10 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     vk.CmdSetScissor(cmd, 0, 1, &area);
     const VkDescriptorSet common[2] = {frame_set, white_texture_set};
     const auto dynamic = static_cast<std::uint32_t>(frame_offset);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, common, 1, &dynamic);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &*water_set, 0, nullptr);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, common, 1,
+                             &dynamic);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
+                             &*water_set, 0, nullptr);
 
     // 18. Backdrop.
     bool sky = false;
@@ -503,8 +534,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
 
     // 19. Opaque batches.
-    BatchContext ctx{gfx, cmd, view, pipelines, *this, inputs.resources(), target.format, instances,
-                     instance_buffer};
+    BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
+                     target.format, instances, instance_buffer};
     VkPipeline memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : opaque.batches) record_batch(ctx, batch, memo);
 
@@ -526,11 +557,12 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                 if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
                 vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline->second);
                 memo = *pipeline->second;
-                vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3, 1,
-                                         &heights->second.set, 0, nullptr);
+                vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3,
+                                         1, &heights->second.set, 0, nullptr);
                 const Push p{g->matrix,
                              {1, 1, 1, 1},
-                             {float(grid->columns), float(grid->rows), terrain->size, float(terrain->resolution)},
+                             {float(grid->columns), float(grid->rows), terrain->size,
+                              float(terrain->resolution)},
                              {record.length, 0, 0, 0},
                              {}};
                 vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
@@ -545,8 +577,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
             view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
         vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         memo = pipeline;
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &white_texture_set, 0,
-                                 nullptr);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                                 &white_texture_set, 0, nullptr);
         for (const TerrainDraw& draw : lists.terrain) {
             auto found = terrain_meshes.find(draw.entity);
             if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
@@ -569,16 +601,18 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                                  {nearest(view.position.x), 0, nearest(view.position.z), 1});
         } else {
             const float c = std::cos(1.5707964f);
-            const Mat4 translation = from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
-                                                  {nearest(view.position.x), nearest(view.position.y), -0.001f, 1});
-            const Mat4 rotation = from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
+            const Mat4 translation =
+                from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                             {nearest(view.position.x), nearest(view.position.y), -0.001f, 1});
+            const Mat4 rotation =
+                from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
             model = translation * rotation * scale_matrix(s, 1, s);
         }
         const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
         vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid);
         memo = pipelines.grid;
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &white_texture_set, 0,
-                                 nullptr);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                                 &white_texture_set, 0, nullptr);
         const VkDeviceSize zero = 0;
         vk.CmdBindVertexBuffers(cmd, 0, 1, &plane.vertex.handle, &zero);
         vk.CmdBindIndexBuffer(cmd, plane.index.handle, 0, VK_INDEX_TYPE_UINT32);
@@ -592,27 +626,31 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     if (has_water) {
         vk.CmdEndRendering(cmd);
         // A failed trace leaves the water without ray lighting this frame.
-        if (trace_water) trace_water_rays(gfx, cmd, *targets.water_radiance, target.width, target.height);
-        gfx.transition_image(cmd, color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        if (trace_water)
+            trace_water_rays(gfx, cmd, *targets.water_radiance, target.width, target.height);
         gfx.transition_image(
-            cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+            cmd, color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        gfx.transition_image(
+            cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
             VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
             VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
         VkRenderingAttachmentInfo color2 = color_attachment(VK_ATTACHMENT_LOAD_OP_LOAD, false);
-        VkRenderingAttachmentInfo depth2 =
-            attachment(targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL, VK_ATTACHMENT_LOAD_OP_LOAD,
-                       keep_depth ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
+        VkRenderingAttachmentInfo depth2 = attachment(
+            targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
+            VK_ATTACHMENT_LOAD_OP_LOAD,
+            keep_depth ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
         ri.pColorAttachments = &color2;
         ri.pDepthAttachment = &depth2;
         vk.CmdBeginRendering(cmd, &ri);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1, &*water_set, 0,
-                                 nullptr);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
+                                 &*water_set, 0, nullptr);
     }
 
     // 24. Blended batches, in drawing order.
@@ -621,18 +659,21 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
 
     // 25. Shadow-volume debug views.
     if (volume_debug) {
-        shadow_volumes->draw_debug(gfx, cmd, static_cast<VkFormat>(target.format), samples, mat4_mul(view));
+        shadow_volumes->draw_debug(gfx, cmd, static_cast<VkFormat>(target.format), samples,
+                                   mat4_mul(view));
     }
 
     // 26, 27.
     vk.CmdEndRendering(cmd);
     if (has_water) {
-        gfx.transition_image(cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
-                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                             VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT,
-                             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+        gfx.transition_image(
+            cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+            VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT,
+            VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
     }
     return *index;
 }

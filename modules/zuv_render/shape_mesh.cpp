@@ -14,13 +14,17 @@ using zuv_base::Vec3;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-std::array<float, 3> arr(Vec3 v) { return {v.x, v.y, v.z}; }
+std::array<float, 3> arr(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
 
 void push_vertex(ShapeMesh& mesh, Vec3 position, Vec3 normal, float u, float v) {
     mesh.vertices.push_back(MeshVertex{arr(position), arr(normal), {u, v}});
 }
 
-std::uint32_t next_index(const ShapeMesh& mesh) { return static_cast<std::uint32_t>(mesh.vertices.size()); }
+std::uint32_t next_index(const ShapeMesh& mesh) {
+    return static_cast<std::uint32_t>(mesh.vertices.size());
+}
 
 void push_triangle(ShapeMesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
@@ -45,13 +49,15 @@ ShapeMesh cube() {
 
 ShapeMesh plane() {
     ShapeMesh mesh;
-    add_quad(mesh, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}, {0, 1, 0});
+    add_quad(mesh, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f},
+             {0, 1, 0});
     return mesh;
 }
 
 ShapeMesh quad() {
     ShapeMesh mesh;
-    add_quad(mesh, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, 1});
+    add_quad(mesh, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0},
+             {0, 0, 1});
     return mesh;
 }
 
@@ -64,7 +70,8 @@ ShapeMesh sphere() {
         for (std::uint32_t j = 0; j <= segments; ++j) {
             const float u = static_cast<float>(j) / static_cast<float>(segments);
             const float phi = u * kTwoPi;
-            const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi)};
+            const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta),
+                         -std::sin(theta) * std::sin(phi)};
             push_vertex(mesh, n * 0.5f, n, u, v);
         }
     }
@@ -144,8 +151,8 @@ ShapeMesh torus() {
 
 ShapeMesh pyramid() {
     ShapeMesh mesh;
-    add_quad(mesh, {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f},
-             {0, -1, 0});
+    add_quad(mesh, {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f},
+             {-0.5f, -0.5f, 0.5f}, {0, -1, 0});
     const Vec3 apex{0, 0.5f, 0};
     const Vec3 sides[4][2] = {
         {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}},
@@ -170,7 +177,9 @@ float smoothstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-Vec3 rgb(const zuv_base::Vec4& c) { return {c.x, c.y, c.z}; }
+Vec3 rgb(const zuv_base::Vec4& c) {
+    return {c.x, c.y, c.z};
+}
 
 }  // namespace
 
@@ -185,13 +194,20 @@ void add_quad(ShapeMesh& mesh, Vec3 c0, Vec3 c1, Vec3 c2, Vec3 c3, Vec3 normal) 
 
 ShapeMesh build_shape_mesh(std::uint8_t kind) {
     switch (kind) {
-        case 0: return cube();
-        case 1: return sphere();
-        case 2: return plane();
-        case 3: return quad();
-        case 4: return cylinder();
-        case 5: return torus();
-        default: return pyramid();
+        case 0:
+            return cube();
+        case 1:
+            return sphere();
+        case 2:
+            return plane();
+        case 3:
+            return quad();
+        case 4:
+            return cylinder();
+        case 5:
+            return torus();
+        default:
+            return pyramid();
     }
 }
 
@@ -221,8 +237,10 @@ TerrainMesh build_terrain_mesh(const Terrain& terrain) {
     for (std::uint32_t r = 0; r < n; ++r) {
         for (std::uint32_t c = 0; c < n; ++c) {
             const float height = h(r, c);
-            const float dx = (h(r, std::int64_t{c} - 1) - h(r, std::int64_t{c} + 1)) / (2.0f * step);
-            const float dz = (h(std::int64_t{r} - 1, c) - h(std::int64_t{r} + 1, c)) / (2.0f * step);
+            const float dx =
+                (h(r, std::int64_t{c} - 1) - h(r, std::int64_t{c} + 1)) / (2.0f * step);
+            const float dz =
+                (h(std::int64_t{r} - 1, c) - h(std::int64_t{r} + 1, c)) / (2.0f * step);
             const float len = std::sqrt(dx * dx + 1.0f + dz * dz);
             const Vec3 normal{dx / len, 1.0f / len, dz / len};
             const float g = smoothstep(terrain.sand_height, terrain.sand_height + 0.5f, height);
@@ -230,12 +248,14 @@ TerrainMesh build_terrain_mesh(const Terrain& terrain) {
             const float w = smoothstep(0.55f, 0.75f, normal.y) *
                             smoothstep(terrain.snow_height, terrain.snow_height + 1.0f, height);
             const Vec3 ground = sand * (1.0f - g) + grass * g;
-            const Vec3 color = srgb_to_linear((ground * (1.0f - m) + rock * m) * (1.0f - w) + snow * w);
-            mesh.vertices.push_back(TerrainVertex{
-                {origin + step * static_cast<float>(c), height, origin + step * static_cast<float>(r)},
-                {normal.x, normal.y, normal.z},
-                {static_cast<float>(c) / last, static_cast<float>(r) / last},
-                {color.x, color.y, color.z}});
+            const Vec3 color =
+                srgb_to_linear((ground * (1.0f - m) + rock * m) * (1.0f - w) + snow * w);
+            mesh.vertices.push_back(
+                TerrainVertex{{origin + step * static_cast<float>(c), height,
+                               origin + step * static_cast<float>(r)},
+                              {normal.x, normal.y, normal.z},
+                              {static_cast<float>(c) / last, static_cast<float>(r) / last},
+                              {color.x, color.y, color.z}});
         }
     }
     mesh.indices.reserve(static_cast<std::size_t>(n - 1) * (n - 1) * 6);

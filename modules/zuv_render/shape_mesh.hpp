@@ -31,12 +31,14 @@ struct TerrainMesh {
 
 // Appends the quad c0 c1 c2 c3 with one normal: uv (0,1) (1,1) (1,0) (0,0)
 // and the two triangles (0 1 2) (0 2 3) of the new vertices.
-void add_quad(ShapeMesh& mesh, zuv_base::Vec3 c0, zuv_base::Vec3 c1, zuv_base::Vec3 c2, zuv_base::Vec3 c3,
-              zuv_base::Vec3 normal);
+void add_quad(ShapeMesh& mesh, zuv_base::Vec3 c0, zuv_base::Vec3 c1, zuv_base::Vec3 c2,
+              zuv_base::Vec3 c3, zuv_base::Vec3 normal);
 
 // Kind values 0..6 as BuiltinMesh; anything above 6 gives the pyramid.
 ShapeMesh build_shape_mesh(std::uint8_t kind);
-inline ShapeMesh build_shape_mesh(BuiltinMesh kind) { return build_shape_mesh(static_cast<std::uint8_t>(kind)); }
+inline ShapeMesh build_shape_mesh(BuiltinMesh kind) {
+    return build_shape_mesh(static_cast<std::uint8_t>(kind));
+}
 
 // Whether a terrain can be meshed: at least 2 points per side and a height
 // list holding all resolution^2 values. A terrain read from a damaged scene

@@ -38,7 +38,9 @@ Mat4 look_at(Vec3 eye, Vec3 target, Vec3 up) {
 
 namespace {
 
-Vec3 up_for(Vec3 d) { return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0}; }
+Vec3 up_for(Vec3 d) {
+    return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+}
 
 }  // namespace
 
@@ -47,8 +49,8 @@ Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
     const Vec3 focus = view.position + forward * 28.0f;
     const Vec3 eye = focus - light_direction * 80.0f;
     const Mat4 v = look_at(eye, eye + light_direction, up_for(light_direction));
-    const Mat4 p = from_columns({1.0f / 48.0f, 0, 0, 0}, {0, -1.0f / 48.0f, 0, 0}, {0, 0, -1.0f / 179.9f, 0},
-                                {0, 0, -0.1f / 179.9f, 1});
+    const Mat4 p = from_columns({1.0f / 48.0f, 0, 0, 0}, {0, -1.0f / 48.0f, 0, 0},
+                                {0, 0, -1.0f / 179.9f, 0}, {0, 0, -0.1f / 179.9f, 1});
     return p * v;
 }
 
@@ -76,17 +78,20 @@ std::optional<ShadowLightChoice> choose_shadow_light(std::span<const SceneLight>
     const std::vector<std::size_t> extras = extra_light_indices(lights, choose_sun(lights));
     for (std::size_t k = 0; k < extras.size(); ++k) {
         const SceneLight& l = lights[extras[k]];
-        if (l.kind == 2 && qualifies(l)) return ShadowLightChoice{extras[k], static_cast<std::uint32_t>(2 + k)};
+        if (l.kind == 2 && qualifies(l))
+            return ShadowLightChoice{extras[k], static_cast<std::uint32_t>(2 + k)};
     }
     return std::nullopt;
 }
 
 std::uint32_t view_slot(std::uint32_t views_recorded_this_frame, std::uint64_t frame_index) {
-    return std::min(views_recorded_this_frame, 3u) + 4u * static_cast<std::uint32_t>(frame_index & 1);
+    return std::min(views_recorded_this_frame, 3u) +
+           4u * static_cast<std::uint32_t>(frame_index & 1);
 }
 
 Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
-                                   const ViewTarget& target, const CameraView& view, const World& world) {
+                                   const ViewTarget& target, const CameraView& view,
+                                   const World& world) {
     if (target.width == 0 || target.height == 0) return {};
 
     if (!view_frame_index || *view_frame_index != frame_index) {
@@ -103,14 +108,16 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
 
     if (!shadow_map_targets) {
         ShadowMapTargets made;
-        auto depth = gfx.create_image(kShadowMapSize, kShadowMapSize, VK_FORMAT_D32_SFLOAT,
-                                      VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                      VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
+        auto depth = gfx.create_image(
+            kShadowMapSize, kShadowMapSize, VK_FORMAT_D32_SFLOAT,
+            VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+            VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
         if (!depth) return std::unexpected(std::move(depth.error()));
         made.depth = std::move(*depth);
-        auto compat = gfx.create_image(kShadowMapSize, kShadowMapSize, VK_FORMAT_R16G16B16A16_SFLOAT,
-                                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_SAMPLE_COUNT_1_BIT,
-                                       "scene shadow compatibility target");
+        auto compat =
+            gfx.create_image(kShadowMapSize, kShadowMapSize, VK_FORMAT_R16G16B16A16_SFLOAT,
+                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_SAMPLE_COUNT_1_BIT,
+                             "scene shadow compatibility target");
         if (!compat) {
             gfx.destroy_image(made.depth);
             return std::unexpected(std::move(compat.error()));
@@ -145,7 +152,8 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     // A view without volumes must never see another view's mask.
     volume_result.reset();
     if (view.lighting && shadow_volumes && volume_prepass_pipelines) {
-        auto volumes = record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world, inputs);
+        auto volumes =
+            record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world, inputs);
         if (!volumes) return volumes;
     }
 
@@ -168,30 +176,34 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     return inputs;
 }
 
-Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                                  const CameraView& view, const World& world,
-                                                  const ViewInputs& inputs) {
+Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd,
+                                                  std::uint32_t slot, const CameraView& view,
+                                                  const World& world, const ViewInputs& inputs) {
     ShadowMapView out;
     if (!world.storage<zuv_gamesys::Light>()) return out;
-    const std::vector<SceneLight> lights = collect_lights(world, zuv_gamesys::active_shadow_settings(world));
+    const std::vector<SceneLight> lights =
+        collect_lights(world, zuv_gamesys::active_shadow_settings(world));
     const std::optional<ShadowLightChoice> choice = choose_shadow_light(lights);
     if (!choice) return out;
     const SceneLight& light = lights[choice->index];
-    const Mat4 light_view_proj = choice->selector == 1
-                                     ? sun_view_proj(view, light.direction)
-                                     : spot_view_proj(light.position, light.direction, light.range, light.cone_angle);
+    const Mat4 light_view_proj =
+        choice->selector == 1
+            ? sun_view_proj(view, light.direction)
+            : spot_view_proj(light.position, light.direction, light.range, light.cone_angle);
 
     const auto& vk = gfx.vk;
     const ShadowMapTargets& maps = *shadow_map_targets;
-    gfx.transition_image(cmd, maps.compatibility.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-    gfx.transition_image(cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                         VK_ACCESS_SHADER_READ_BIT,
-                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    gfx.transition_image(
+        cmd, maps.compatibility.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    gfx.transition_image(
+        cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT,
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
 
     Frame frame = inputs.frame;
     frame.view_proj = light_view_proj;
@@ -232,7 +244,8 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
     const std::uint32_t dynamic = static_cast<std::uint32_t>(offset);
     auto bind_common = [&](VkPipeline pipeline) {
         vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, sets, 1, &dynamic);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, sets,
+                                 1, &dynamic);
     };
     VkPipeline bound = VK_NULL_HANDLE;
     auto use = [&](VkPipeline pipeline) {
@@ -243,7 +256,8 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
     for (const DrawItem& item : lists.opaque) {
         const auto [mesh, coloured] = find_draw_mesh(item.mesh, inputs.resources());
         if (!mesh) continue;
-        const auto range = draw_index_range(item.index_count, item.first_index, mesh->index_count, coloured);
+        const auto range =
+            draw_index_range(item.index_count, item.first_index, mesh->index_count, coloured);
         if (!range) continue;
         // Coloured deformed meshes hold terrain-layout vertices.
         use(coloured ? set.shadow_terrain : set.shadow_mesh);
@@ -251,19 +265,21 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
         if (!item.texture.empty()) {
             if (const GpuTexture* t = textures.find(item.texture)) texture_set = t->set;
         }
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &texture_set, 0, nullptr);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                                 &texture_set, 0, nullptr);
         const VkDeviceSize zero = 0;
         vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh->vertex.handle, &zero);
         vk.CmdBindIndexBuffer(cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
         const Push push = item.instance();
-        vk.CmdPushConstants(cmd, pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+        vk.CmdPushConstants(cmd, pipeline_layout,
+                            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                             sizeof(Push), &push);
         vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
     }
     if (!lists.terrain.empty()) {
         use(set.shadow_terrain);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1, &white_texture_set, 0,
-                                 nullptr);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                                 &white_texture_set, 0, nullptr);
         for (const TerrainDraw& draw : lists.terrain) {
             auto found = terrain_meshes.find(draw.entity);
             if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
@@ -272,17 +288,19 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
             vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
             vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
             const Push push{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            vk.CmdPushConstants(cmd, pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+            vk.CmdPushConstants(cmd, pipeline_layout,
+                                VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                                 sizeof(Push), &push);
             vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
         }
     }
     vk.CmdEndRendering(cmd);
-    gfx.transition_image(cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                         VK_ACCESS_SHADER_READ_BIT);
+    gfx.transition_image(
+        cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT);
     out.drawn = true;
     out.light_view_proj = light_view_proj;
     out.selector = choice->selector;
@@ -291,17 +309,18 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
 
 // ---- Rendering without a window ---------------------------------------------
 
-Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
-                                                VkFormat format) {
+Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width,
+                                                std::uint32_t height, VkFormat format) {
     auto image = gfx.create_image(width, height, format,
-                                  VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                                      VK_IMAGE_USAGE_SAMPLED_BIT,
+                                  VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                                      VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                                   VK_SAMPLE_COUNT_1_BIT, "offscreen view");
     if (!image) return std::unexpected(std::move(image.error()));
     auto laid = gfx.submit_one_time([&](VkCommandBuffer cmd) {
-        gfx.transition_image(cmd, image->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        gfx.transition_image(
+            cmd, image->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     });
     if (!laid) {
         gfx.destroy_image(*image);
@@ -310,10 +329,12 @@ Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t wi
     return OffscreenTarget{std::move(*image)};
 }
 
-void destroy_offscreen_target(const Gfx& gfx, OffscreenTarget& target) { gfx.destroy_image(target.image); }
+void destroy_offscreen_target(const Gfx& gfx, OffscreenTarget& target) {
+    gfx.destroy_image(target.image);
+}
 
-Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t frame_index, OffscreenTarget& target,
-                              const CameraView& view, const World& world) {
+Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t frame_index,
+                              OffscreenTarget& target, const CameraView& view, const World& world) {
     Result<void> recorded;
     auto submitted = gfx.submit_one_time([&](VkCommandBuffer cmd) {
         recorded = renderer.render_view(gfx, cmd, frame_index, target.target(), view, world);
@@ -326,29 +347,37 @@ Result<std::vector<std::uint8_t>> read_back_rgba8(const Gfx& gfx, const Image& i
     bool swap_rb = false;
     switch (image.format) {
         case VK_FORMAT_R8G8B8A8_SRGB:
-        case VK_FORMAT_R8G8B8A8_UNORM: break;
+        case VK_FORMAT_R8G8B8A8_UNORM:
+            break;
         case VK_FORMAT_B8G8R8A8_SRGB:
-        case VK_FORMAT_B8G8R8A8_UNORM: swap_rb = true; break;
+        case VK_FORMAT_B8G8R8A8_UNORM:
+            swap_rb = true;
+            break;
         default:
-            return zuv_base::fail("reading back an image of format {}: only 8-bit RGBA or BGRA images can be read",
-                                  zuv_graphics::format_name(image.format));
+            return zuv_base::fail(
+                "reading back an image of format {}: only 8-bit RGBA or BGRA images can be read",
+                zuv_graphics::format_name(image.format));
     }
     const VkDeviceSize size = VkDeviceSize{image.width} * image.height * 4;
-    auto buffer = gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, MemoryPlacement::Readback, "read back");
+    auto buffer = gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                    MemoryPlacement::Readback, "read back");
     if (!buffer) return std::unexpected(std::move(buffer.error()));
     auto copied = gfx.submit_one_time([&](VkCommandBuffer cmd) {
-        gfx.transition_image(cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                             VK_ACCESS_TRANSFER_READ_BIT);
+        gfx.transition_image(
+            cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_ACCESS_TRANSFER_READ_BIT);
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {image.width, image.height, 1};
-        gfx.vk.CmdCopyImageToBuffer(cmd, image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->handle, 1, &region);
-        gfx.transition_image(cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        gfx.vk.CmdCopyImageToBuffer(cmd, image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                    buffer->handle, 1, &region);
+        gfx.transition_image(
+            cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     });
     if (!copied) {
         gfx.destroy_buffer(*buffer);

@@ -40,17 +40,19 @@ std::uint32_t view_slot(std::uint32_t views_recorded_this_frame, std::uint64_t f
 struct OffscreenTarget {
     Image image;
     ViewTarget target() const {
-        return {image.image, image.view, image.width, image.height, static_cast<std::uint32_t>(image.format)};
+        return {image.image, image.view, image.width, image.height,
+                static_cast<std::uint32_t>(image.format)};
     }
 };
-Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
+Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width,
+                                                std::uint32_t height,
                                                 VkFormat format = VK_FORMAT_R8G8B8A8_SRGB);
 void destroy_offscreen_target(const Gfx& gfx, OffscreenTarget& target);
 
 // Records one view into the target with a one-time command buffer, submits
 // it and waits for it.
-Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t frame_index, OffscreenTarget& target,
-                              const CameraView& view, const World& world);
+Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t frame_index,
+                              OffscreenTarget& target, const CameraView& view, const World& world);
 
 // The pixels of a finished colour image in COLOR_ATTACHMENT_OPTIMAL, as RGBA8
 // rows from the top (sRGB-encoded for sRGB formats), width x height x 4

@@ -18,8 +18,10 @@ using zuv_post::PostPass;
 
 namespace {
 
-constexpr VkShaderStageFlags kPostStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-constexpr VkImageUsageFlags kPostImageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+constexpr VkShaderStageFlags kPostStages =
+    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkImageUsageFlags kPostImageUsage =
+    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
 
 // Binding types of the one post set, by binding number.
 constexpr VkDescriptorType kBindingTypes[7] = {
@@ -36,10 +38,12 @@ constexpr VkDescriptorType kBindingTypes[7] = {
 
 std::size_t PostPipelineKeyHash::operator()(const PostPipelineKey& key) const noexcept {
     const std::size_t h = std::hash<std::string>{}(key.entry);
-    return h ^ (std::hash<std::uint32_t>{}(key.format) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+    return h ^
+           (std::hash<std::uint32_t>{}(key.format) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
 }
 
-Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::Gfx& gfx, std::uint32_t samples) {
+Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::Gfx& gfx,
+                                                           std::uint32_t samples) {
     auto made = std::make_unique<PostRenderer>();
     made->samples = samples;
     if (auto done = made->init(gfx); !done) {
@@ -54,7 +58,8 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     const auto& vk = gfx.vk;
 
     // 1. One module for every pass.
-    auto compiled = gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
+    auto compiled =
+        gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     module = *compiled;
 
@@ -66,7 +71,8 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
         bindings[b].descriptorCount = 1;
         bindings[b].stageFlags = kPostStages;
     }
-    auto sli = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    auto sli = vk_struct<VkDescriptorSetLayoutCreateInfo>(
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     sli.bindingCount = 7;
     sli.pBindings = bindings;
     ZUV_VK_TRY(vk.CreateDescriptorSetLayout(gfx.device, &sli, nullptr, &set_layout));
@@ -110,13 +116,15 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
                                    zuv_graphics::MemoryPlacement::Upload, "post uniforms", false);
     if (!views) return std::unexpected(std::move(views.error()));
     post_uniforms = std::move(*views);
-    auto passes = gfx.create_buffer(kPassUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                                    zuv_graphics::MemoryPlacement::Upload, "post pass uniforms", false);
+    auto passes =
+        gfx.create_buffer(kPassUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                          zuv_graphics::MemoryPlacement::Upload, "post pass uniforms", false);
     if (!passes) return std::unexpected(std::move(passes.error()));
     pass_uniforms = std::move(*passes);
 
     // 5. The placeholder for bindings a pass leaves empty.
-    auto image = gfx.create_image(1, 1, kPostFormat, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+    auto image = gfx.create_image(1, 1, kPostFormat,
+                                  VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                                   VK_SAMPLE_COUNT_1_BIT, "post placeholder");
     if (!image) return std::unexpected(std::move(image.error()));
     placeholder = std::move(*image);
@@ -133,7 +141,8 @@ void PostRenderer::destroy_target_set(const zuv_graphics::Gfx& gfx, PostTargetSe
 }
 
 Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width,
-                                                 std::uint32_t height, const zuv_post::PostPlan& plan) {
+                                                 std::uint32_t height,
+                                                 const zuv_post::PostPlan& plan) {
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < target_sets.size(); ++i) {
         if (target_sets[i].width == width && target_sets[i].height == height) {
@@ -148,7 +157,8 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
             destroy_target_set(gfx, target_sets.front());
             target_sets.erase(target_sets.begin());
         }
-        auto scene = gfx.create_image(width, height, kPostFormat, kPostImageUsage, VK_SAMPLE_COUNT_1_BIT, "post scene");
+        auto scene = gfx.create_image(width, height, kPostFormat, kPostImageUsage,
+                                      VK_SAMPLE_COUNT_1_BIT, "post scene");
         if (!scene) return std::unexpected(std::move(scene.error()));
         PostTargetSet set;
         set.width = width;
@@ -160,12 +170,14 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
 
     PostTargetSet& set = target_sets[*index];
     auto ensure = [&](const std::optional<PassTarget>& target) -> Result<void> {
-        if (!target || target->kind != PassTarget::Kind::Target || target->index >= zuv_post::TARGET_COUNT) return {};
+        if (!target || target->kind != PassTarget::Kind::Target ||
+            target->index >= zuv_post::TARGET_COUNT)
+            return {};
         std::optional<zuv_graphics::Image>& slot = set.slots[target->index];
         if (slot) return {};
         const zuv_post::TargetSize size = zuv_post::target_size(*target, width, height);
-        auto image = gfx.create_image(size.width, size.height, kPostFormat, kPostImageUsage, VK_SAMPLE_COUNT_1_BIT,
-                                      zuv_post::target_name(target->index));
+        auto image = gfx.create_image(size.width, size.height, kPostFormat, kPostImageUsage,
+                                      VK_SAMPLE_COUNT_1_BIT, zuv_post::target_name(target->index));
         if (!image) return std::unexpected(std::move(image.error()));
         slot = std::move(*image);
         return {};
@@ -194,8 +206,10 @@ Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std
     desc.color_format = static_cast<VkFormat>(format);
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc, module);
-    if (!pipeline) return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
+    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
+                                                           gfx.device, desc, module);
+    if (!pipeline)
+        return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
     pipelines.emplace(std::move(key), *pipeline);
     return *pipeline;
 }
@@ -225,7 +239,8 @@ void PostRenderer::destroy(const zuv_graphics::Gfx& gfx) {
 // ---- the renderer's post steps ----------------------------------------------
 
 std::optional<zuv_post::PostPlan> Renderer::plan_post(const World& world, const CameraView& view,
-                                                      std::uint32_t width, std::uint32_t height) const {
+                                                      std::uint32_t width,
+                                                      std::uint32_t height) const {
     const ViewVectors vectors = view_vectors(view);
     zuv_post::PostView post_view;
     post_view.view_proj = vectors.view_proj;
@@ -253,9 +268,9 @@ bool reads_depth(std::string_view entry) {
 }  // namespace
 
 Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                        const ViewTarget& target, const CameraView& view, const World& world,
-                                        zuv_post::PostPlan& plan, ViewInputs& inputs,
-                                        const ShadowMapView& shadow) {
+                                        const ViewTarget& target, const CameraView& view,
+                                        const World& world, zuv_post::PostPlan& plan,
+                                        ViewInputs& inputs, const ShadowMapView& shadow) {
     const auto& vk = gfx.vk;
 
     // 1. The post renderer, for the scene's sample count.
@@ -277,9 +292,10 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     const PostTargetSet& targets = post.target_sets[*set_index];
 
     // 3. The scene colour image, drawn anew.
-    gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                         VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+    gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
+                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
 
     // 4. Passes that sample the scene depth need it stored.
@@ -293,33 +309,38 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     scene_target.width = target.width;
     scene_target.height = target.height;
     scene_target.format = kPostFormat;
-    auto drawn = record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
+    auto drawn =
+        record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
     if (!drawn) return std::unexpected(std::move(drawn.error()));
     const SceneTargets& scene = scene_targets[*drawn];
 
     // 6. Fog shadows read the sun's shadow map only.
     Mat4 no_shadow_map;
     no_shadow_map.m.fill(0.0f);
-    plan.uniforms.shadow_view_proj = shadow.drawn && shadow.selector == 1 ? shadow.light_view_proj : no_shadow_map;
+    plan.uniforms.shadow_view_proj =
+        shadow.drawn && shadow.selector == 1 ? shadow.light_view_proj : no_shadow_map;
 
     // 7.
     if (plan.passes.size() > kMaxPostPasses) return zuv_base::fail("too many post passes");
 
     // 8, 9. Scene colour and depth become shader inputs.
-    gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                         VK_ACCESS_SHADER_READ_BIT);
-    gfx.transition_image(cmd, scene.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                         VK_ACCESS_SHADER_READ_BIT);
+    gfx.transition_image(
+        cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+    gfx.transition_image(
+        cmd, scene.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT);
 
     // 10. The view's Post record.
     const VkDeviceSize view_offset = slot * kPostSlotStride;
     post.post_uniforms.write_mapped(view_offset, std::as_bytes(std::span(&plan.uniforms, 1)));
 
-    const VkImageView shadow_view = shadow_map_targets ? shadow_map_targets->depth.view : post.placeholder.view;
+    const VkImageView shadow_view =
+        shadow_map_targets ? shadow_map_targets->depth.view : post.placeholder.view;
 
     // 11. One full-screen triangle per pass.
     for (std::size_t i = 0; i < plan.passes.size(); ++i) {
@@ -340,7 +361,8 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 out_format = target.format;
                 break;
             case PassTarget::Kind::Target: {
-                if (pass.output.index >= zuv_post::TARGET_COUNT || !targets.slots[pass.output.index]) {
+                if (pass.output.index >= zuv_post::TARGET_COUNT ||
+                    !targets.slots[pass.output.index]) {
                     return zuv_base::fail("post target missing");
                 }
                 const zuv_graphics::Image& image = *targets.slots[pass.output.index];
@@ -351,7 +373,8 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 into_target = true;
                 break;
             }
-            case PassTarget::Kind::Scene: return zuv_base::fail("post passes can't write the scene");
+            case PassTarget::Kind::Scene:
+                return zuv_base::fail("post passes can't write the scene");
         }
 
         auto pipeline = post.pass_pipeline(gfx, pass.entry, out_format);
@@ -364,8 +387,10 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         auto input_view = [&](const std::optional<PassTarget>& input) -> VkImageView {
             if (!input) return post.placeholder.view;
             switch (input->kind) {
-                case PassTarget::Kind::Scene: return targets.scene.view;
-                case PassTarget::Kind::Output: return target.view;
+                case PassTarget::Kind::Scene:
+                    return targets.scene.view;
+                case PassTarget::Kind::Output:
+                    return target.view;
                 case PassTarget::Kind::Target:
                     if (input->index < zuv_post::TARGET_COUNT && targets.slots[input->index]) {
                         return targets.slots[input->index]->view;
@@ -399,12 +424,14 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         vk.UpdateDescriptorSets(gfx.device, 7, writes, 0, nullptr);
 
         if (into_target) {
-            gfx.transition_image(cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                                 VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                                 VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                 VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+            gfx.transition_image(
+                cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
         }
-        auto color = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        auto color =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         color.imageView = out_view;
         color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         color.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
@@ -422,14 +449,16 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline);
         const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(view_offset),
                                           static_cast<std::uint32_t>(pass_offset)};
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post.pipeline_layout, 0, 1, &set, 2, dynamic);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post.pipeline_layout, 0, 1,
+                                 &set, 2, dynamic);
         vk.CmdDraw(cmd, 3, 1, 0, 0);
         vk.CmdEndRendering(cmd);
         if (into_target) {
-            gfx.transition_image(cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                                 VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+            gfx.transition_image(
+                cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
         }
     }
     return {};

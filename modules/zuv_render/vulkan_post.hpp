@@ -30,10 +30,10 @@ using zuv_base::Result;
 
 inline constexpr VkDeviceSize kPostRecordSize = sizeof(zuv_post::PostUniforms);  // 2480
 inline constexpr VkDeviceSize kPostSlotStride = 2560;
-inline constexpr VkDeviceSize kPostUniformsSize = 8 * kPostSlotStride;  // 20480
+inline constexpr VkDeviceSize kPostUniformsSize = 8 * kPostSlotStride;          // 20480
 inline constexpr VkDeviceSize kPassSlotStride = sizeof(zuv_post::PassUniform);  // 256
 inline constexpr std::uint32_t kMaxPostPasses = 32;
-inline constexpr std::uint32_t kPostDescriptorSets = 8 * kMaxPostPasses;  // 256
+inline constexpr std::uint32_t kPostDescriptorSets = 8 * kMaxPostPasses;                  // 256
 inline constexpr VkDeviceSize kPassUniformsSize = kPostDescriptorSets * kPassSlotStride;  // 65536
 inline constexpr std::size_t kMaxPostTargetSets = 3;
 inline constexpr VkFormat kPostFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
@@ -64,17 +64,19 @@ class PostRenderer {
     // Compiles the post program for a scene of `samples` MSAA samples and
     // makes the layouts, the 256 descriptor sets, the sampler, both uniform
     // buffers and the placeholder image. On failure nothing stays allocated.
-    static Result<std::unique_ptr<PostRenderer>> create(const zuv_graphics::Gfx& gfx, std::uint32_t samples);
+    static Result<std::unique_ptr<PostRenderer>> create(const zuv_graphics::Gfx& gfx,
+                                                        std::uint32_t samples);
 
     // The index of the target set of a width x height view, with every post
     // target the plan names made. A fourth size evicts the oldest set (after
     // the device is idle); a hit keeps the set's place.
-    Result<std::size_t> ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width, std::uint32_t height,
-                                       const zuv_post::PostPlan& plan);
+    Result<std::size_t> ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width,
+                                       std::uint32_t height, const zuv_post::PostPlan& plan);
 
     // The pipeline of a pass entry drawing into a colour format, built once.
     // Error: "post pass {entry}: ...".
-    Result<VkPipeline> pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry, std::uint32_t format);
+    Result<VkPipeline> pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
+                                     std::uint32_t format);
 
     // Releases everything; safe on a partly created renderer.
     void destroy(const zuv_graphics::Gfx& gfx);

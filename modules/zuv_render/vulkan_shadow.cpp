@@ -30,14 +30,16 @@ using zuv_shadow::VolumeLight;
 namespace {
 
 constexpr std::string_view kVolumeLogTarget = "zuv_render::vulkan::volume_shadow";
-constexpr VkShaderStageFlags kPushStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkShaderStageFlags kPushStages =
+    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 // The pre-pass draws into the volume pass's "shadow mask".
 constexpr VkFormat kMaskFormat = VK_FORMAT_R8G8B8A8_UNORM;
 
 template <typename Vertex>
 std::span<const float> vertex_floats(const std::vector<Vertex>& vertices) {
     static_assert(sizeof(Vertex) % sizeof(float) == 0);
-    return {reinterpret_cast<const float*>(vertices.data()), vertices.size() * (sizeof(Vertex) / sizeof(float))};
+    return {reinterpret_cast<const float*>(vertices.data()),
+            vertices.size() * (sizeof(Vertex) / sizeof(float))};
 }
 
 Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Renderer& renderer,
@@ -55,16 +57,16 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.depth_test = true;
     desc.depth_write = true;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto mesh = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                       renderer.builtin_module);
+    auto mesh = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device,
+                                                       desc, renderer.builtin_module);
     if (!mesh) return std::unexpected(std::move(mesh.error()));
 
     desc.vertex_layout = terrain_vertex_layout();
     desc.vertex_entry = "vs_terrain";
     desc.fragment_entry = "fs_volume_prepass_terrain";
     desc.cull_mode = VK_CULL_MODE_BACK_BIT;
-    auto terrain = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                          renderer.builtin_module);
+    auto terrain = zuv_graphics::create_graphics_pipeline(
+        gfx.vk.CreateGraphicsPipelines, gfx.device, desc, renderer.builtin_module);
     if (!terrain) {
         gfx.vk.DestroyPipeline(gfx.device, *mesh, nullptr);
         return std::unexpected(std::move(terrain.error()));
@@ -72,8 +74,12 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     return VolumePrepassPipelines{*mesh, *terrain};
 }
 
-Vec3 min3(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
-Vec3 max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+Vec3 min3(Vec3 a, Vec3 b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+Vec3 max3(Vec3 a, Vec3 b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
 
 }  // namespace
 
@@ -110,23 +116,31 @@ std::uint32_t terrain_grid_step(std::span<const VolumeLight> lights) {
     for (const VolumeLight& light : lights) {
         std::uint32_t wanted = 1;
         switch (light.shadow.quality) {
-            case zuv_gamesys::ShadowQuality::Low: wanted = 4; break;
-            case zuv_gamesys::ShadowQuality::Medium: wanted = 2; break;
-            case zuv_gamesys::ShadowQuality::High: wanted = 1; break;
+            case zuv_gamesys::ShadowQuality::Low:
+                wanted = 4;
+                break;
+            case zuv_gamesys::ShadowQuality::Medium:
+                wanted = 2;
+                break;
+            case zuv_gamesys::ShadowQuality::High:
+                wanted = 1;
+                break;
         }
         step = step == 0 ? wanted : std::min(step, wanted);
     }
     return step == 0 ? 1 : step;
 }
 
-zuv_shadow::VolumeView volume_view(const CameraView& view, std::uint32_t width, std::uint32_t height) {
+zuv_shadow::VolumeView volume_view(const CameraView& view, std::uint32_t width,
+                                   std::uint32_t height) {
     zuv_shadow::VolumeView out;
     out.view_proj = view.proj * view.view;
     out.camera_position = view.position;
     out.viewport_width = width;
     out.viewport_height = height;
     out.perspective = view.proj.at(2, 3) != 0.0f && view.proj.at(3, 3) == 0.0f;
-    out.depth_extent = out.perspective ? 0.0f : 2.0f / std::max(std::abs(view.proj.at(2, 2)), 0.000001f);
+    out.depth_extent =
+        out.perspective ? 0.0f : 2.0f / std::max(std::abs(view.proj.at(2, 2)), 0.000001f);
     out.reversed_depth = false;
     return out;
 }
@@ -147,7 +161,8 @@ std::uint64_t terrain_content_key(std::uint64_t content_hash, std::uint64_t vert
     return h.finish();
 }
 
-void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool, std::vector<VolumeMaskSet>& sets) {
+void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool,
+                           std::vector<VolumeMaskSet>& sets) {
     for (VolumeMaskSet& set : sets) {
         if (set.water_set && pool) gfx.vk.FreeDescriptorSets(gfx.device, pool, 1, &set.water_set);
     }
@@ -156,7 +171,8 @@ void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool, std::vector<Vo
 
 // ---- frame preparation ----------------------------------------------------------
 
-void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project) {
+void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
+                                      const ProjectResources* project) {
     // 1. The list keeps its storage from frame to frame.
     volume_casters.clear();
 
@@ -169,14 +185,16 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
     const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
 
     // 4. The state, re-created when the pool it would get changes.
-    const std::uint32_t wanted = zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
+    const std::uint32_t wanted =
+        zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     if (shadow_volumes && shadow_volumes->capacity != wanted) {
         gfx.vk.DeviceWaitIdle(gfx.device);
         std::unique_ptr<zuv_shadow::ShadowVolumes> old = std::move(shadow_volumes);
         old->destroy(gfx);
         // The old state's mask views are gone: no water set may keep them.
         volume_result.reset();
-        for (SceneTargets& targets : scene_targets) free_volume_mask_sets(gfx, descriptor_pool, targets.mask_sets);
+        for (SceneTargets& targets : scene_targets)
+            free_volume_mask_sets(gfx, descriptor_pool, targets.mask_sets);
     }
     if (!shadow_volumes) {
         auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
@@ -198,7 +216,8 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
     if (!volume_prepass_pipelines) {
         auto pipelines = create_prepass_pipelines(gfx, *this, shadow_volumes->depth_stencil_format);
         if (!pipelines) {
-            zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}", pipelines.error().text());
+            zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}",
+                                pipelines.error().text());
             volume_shadows_unavailable = true;
             return;
         }
@@ -237,11 +256,13 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
             if (found == shape_meshes.end()) continue;
             mesh = &found->second;
             const auto shape = static_cast<std::uint8_t>(builtin->kind);
-            key = zuv_shadow::fingerprint(zuv_shadow::BuiltinCasterKey{shape, item.first_index, item.index_count});
+            key = zuv_shadow::fingerprint(
+                zuv_shadow::BuiltinCasterKey{shape, item.first_index, item.index_count});
             gather = [shape, &item]() -> std::optional<CasterMeshData> {
                 const ShapeMesh built = build_shape_mesh(shape);
-                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 8, built.indices,
-                                                      item.first_index, item.index_count);
+                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 8,
+                                                      built.indices, item.first_index,
+                                                      item.index_count);
             };
         } else if (std::holds_alternative<WaterKey>(item.mesh)) {
             continue;
@@ -254,28 +275,30 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
             const auto& loaded = *found->second.loaded;
             mesh = &loaded.mesh;
             model_vertex_buffer = handle_bits(loaded.mesh.vertex.handle);
-            key = zuv_shadow::fingerprint(zuv_shadow::ImportedCasterKey{resolved->string(), item.first_index,
-                                                                        item.index_count, model_vertex_buffer});
+            key = zuv_shadow::fingerprint(zuv_shadow::ImportedCasterKey{
+                resolved->string(), item.first_index, item.index_count, model_vertex_buffer});
             gather = [&loaded, &item]() -> std::optional<CasterMeshData> {
-                return zuv_shadow::mesh_from_vertices(vertex_floats(loaded.positions), 3, loaded.model.indices,
-                                                      item.first_index, item.index_count);
+                return zuv_shadow::mesh_from_vertices(vertex_floats(loaded.positions), 3,
+                                                      loaded.model.indices, item.first_index,
+                                                      item.index_count);
             };
         } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
             auto found = deformed_meshes.find(d->entity);
             if (found == deformed_meshes.end()) continue;
             mesh = &found->second.mesh;
-            key = zuv_shadow::fingerprint(zuv_shadow::EntityCasterKey{d->entity, mesh->vertex_count, item.first_index,
-                                                                      item.index_count});
-            gather = [&deformed_mesh, entity = d->entity, &item, drawn = mesh->vertex_count]()
-                -> std::optional<CasterMeshData> {
+            key = zuv_shadow::fingerprint(zuv_shadow::EntityCasterKey{
+                d->entity, mesh->vertex_count, item.first_index, item.index_count});
+            gather = [&deformed_mesh, entity = d->entity, &item,
+                      drawn = mesh->vertex_count]() -> std::optional<CasterMeshData> {
                 const DeformedMesh* source = deformed_mesh(entity);
                 if (!source) return std::nullopt;
                 // The extrusion reads the renderer's copy of the mesh, which
                 // can hold fewer vertices (a coloured mesh keeps only those
                 // with a colour): no index may reach past it.
                 const std::span<const float> floats = vertex_floats(source->vertices);
-                return zuv_shadow::mesh_from_vertex_run(floats.first(std::min<std::size_t>(floats.size(), drawn * 8)),
-                                                        8, item.first_index, item.index_count);
+                return zuv_shadow::mesh_from_vertex_run(
+                    floats.first(std::min<std::size_t>(floats.size(), drawn * 8)), 8,
+                    item.first_index, item.index_count);
             };
         }
         if (!mesh) continue;
@@ -304,8 +327,8 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
         caster.plan.model = item.model;
         caster.plan.entity = item.entity;
         caster.plan.geometry_key = key;
-        caster.plan.content_key =
-            mesh_content_key(item.geometry_version, model_vertex_buffer, handle_bits(mesh->vertex.handle));
+        caster.plan.content_key = mesh_content_key(item.geometry_version, model_vertex_buffer,
+                                                   handle_bits(mesh->vertex.handle));
         caster.plan.bounds_min = bounds_min;
         caster.plan.bounds_max = bounds_max;
         caster.plan.triangles = geometry.triangles;
@@ -327,16 +350,18 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
         auto terrain = world.get<Terrain>(item.entity);
         if (!terrain) continue;
         const Terrain& source = *terrain;
-        const std::uint64_t key =
-            zuv_shadow::fingerprint(zuv_shadow::TerrainCasterKey{item.entity, entry->second.hash, grid_step});
-        const CasterGeometry geometry =
-            ShadowCasterCache::build(state, gfx, key, [&source, grid_step]() -> std::optional<CasterMeshData> {
+        const std::uint64_t key = zuv_shadow::fingerprint(
+            zuv_shadow::TerrainCasterKey{item.entity, entry->second.hash, grid_step});
+        const CasterGeometry geometry = ShadowCasterCache::build(
+            state, gfx, key, [&source, grid_step]() -> std::optional<CasterMeshData> {
                 // A damaged terrain (its height list does not match its
                 // resolution) has no mesh; its grid would index nothing.
                 if (!terrain_mesh_buildable(source)) return CasterMeshData{};
                 const TerrainMesh built = build_terrain_mesh(source);
-                const std::vector<std::uint32_t> indices = zuv_shadow::grid_triangles(source.resolution, grid_step);
-                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 11, indices, 0, std::nullopt);
+                const std::vector<std::uint32_t> indices =
+                    zuv_shadow::grid_triangles(source.resolution, grid_step);
+                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 11, indices, 0,
+                                                      std::nullopt);
             });
         if (geometry.closed == CasterClosure::None) continue;
         const GpuMesh& mesh = entry->second.mesh;
@@ -344,7 +369,8 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
         caster.plan.model = item.model;
         caster.plan.entity = item.entity;
         caster.plan.geometry_key = key;
-        caster.plan.content_key = terrain_content_key(entry->second.hash, handle_bits(mesh.vertex.handle));
+        caster.plan.content_key =
+            terrain_content_key(entry->second.hash, handle_bits(mesh.vertex.handle));
         caster.plan.bounds_min = geometry.bounds_min;
         caster.plan.bounds_max = geometry.bounds_max;
         caster.plan.triangles = geometry.triangles;
@@ -364,8 +390,9 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world, const Projec
 
 // ---- the volume step of a view ---------------------------------------------------
 
-Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
-                                             std::uint32_t slot, const ViewTarget& target, const CameraView& view,
+Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
+                                             std::uint64_t frame_index, std::uint32_t slot,
+                                             const ViewTarget& target, const CameraView& view,
                                              const World& world, const ViewInputs& inputs) {
     if (!shadow_volumes || !volume_prepass_pipelines) return {};
     // 1. Lights.
@@ -383,15 +410,18 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
 
     // 5. The receivers the pre-pass draws.
     const DrawLists& lists = inputs.lists;
-    VolumePrepassDrawer drawer{gfx,
-                               *this,
-                               inputs.frame,
-                               static_cast<std::uint32_t>(kVolumeFrameBase + slot * kFrameSlotStride),
-                               *volume_prepass_pipelines,
-                               lists.opaque,
-                               lists.terrain,
-                               inputs.resources()};
-    const zuv_shadow::PrepassDrawer prepass = [&drawer](VkCommandBuffer c, const Mat4& m) { return drawer(c, m); };
+    VolumePrepassDrawer drawer{
+        gfx,
+        *this,
+        inputs.frame,
+        static_cast<std::uint32_t>(kVolumeFrameBase + slot * kFrameSlotStride),
+        *volume_prepass_pipelines,
+        lists.opaque,
+        lists.terrain,
+        inputs.resources()};
+    const zuv_shadow::PrepassDrawer prepass = [&drawer](VkCommandBuffer c, const Mat4& m) {
+        return drawer(c, m);
+    };
 
     // 6-8. The state and the casters are out of the renderer for the call.
     std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(shadow_volumes);
@@ -420,12 +450,14 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
     frame.view_proj = view_proj;
     renderer.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
     const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 0, 2, sets, 1, &frame_offset);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 0, 2, sets, 1,
+                             &frame_offset);
 
     // As in the scene pass: a range reaching past the mesh's indices draws
     // nothing, and a terrain-shaded (coloured) deformed mesh is drawn whole.
     auto draw = [&](const GpuMesh& mesh, const DrawItem& item, bool whole) -> bool {
-        const auto range = draw_index_range(item.index_count, item.first_index, mesh.index_count, whole);
+        const auto range =
+            draw_index_range(item.index_count, item.first_index, mesh.index_count, whole);
         if (!range) return false;
         const VkDeviceSize zero = 0;
         vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
@@ -447,8 +479,8 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (!item.texture.empty()) {
             if (const GpuTexture* t = r.textures.find(item.texture)) texture_set = t->set;
         }
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 1, 1, &texture_set, 0,
-                                 nullptr);
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 1, 1,
+                                 &texture_set, 0, nullptr);
         if (draw(*mesh, item, false)) count += 1;
     }
 

@@ -53,7 +53,8 @@ inline constexpr std::size_t kMaxMaskSets = 4;
 // Frees the descriptor sets of a mask-set list (allocated from `pool`) and
 // empties it; a second call does nothing. Whoever releases a SceneTargets
 // calls it, after the GPU is done with the sets.
-void free_volume_mask_sets(const zuv_graphics::Gfx& gfx, VkDescriptorPool pool, std::vector<VolumeMaskSet>& sets);
+void free_volume_mask_sets(const zuv_graphics::Gfx& gfx, VkDescriptorPool pool,
+                           std::vector<VolumeMaskSet>& sets);
 
 // The frame's volume lights, in light order: the lights whose technique is
 // volume and that give some light; the frame's sun is marked.
@@ -64,7 +65,8 @@ std::vector<zuv_shadow::VolumeLight> volume_lights(const SunChoice& sun);
 std::uint32_t terrain_grid_step(std::span<const zuv_shadow::VolumeLight> lights);
 
 // How the volumes see one view of `width` x `height` pixels.
-zuv_shadow::VolumeView volume_view(const CameraView& view, std::uint32_t width, std::uint32_t height);
+zuv_shadow::VolumeView volume_view(const CameraView& view, std::uint32_t width,
+                                   std::uint32_t height);
 
 // Content keys: what identifies the vertex data a caster's volumes are
 // extruded from (SipHash-1-3, zero keys, over little-endian u64 values).

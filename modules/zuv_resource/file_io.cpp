@@ -58,8 +58,8 @@ zuv_base::Result<void> write_file_replacing(const fs::path& path,
                                             std::span<const std::uint8_t> bytes) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
-    temp.replace_filename(fmt::format(".{}.{}-{}.tmp", path.filename().string(), ::getpid(),
-                                      counter.fetch_add(1)));
+    temp.replace_filename(
+        fmt::format(".{}.{}-{}.tmp", path.filename().string(), ::getpid(), counter.fetch_add(1)));
     mode_t mode = 0666;  // narrowed by the umask, as for any new file
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;

@@ -28,7 +28,8 @@ namespace {
 
 std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 // Whether `count` bytes starting at `at` lie inside the input; written so
@@ -58,7 +59,8 @@ Result<std::shared_ptr<PackedFiles>> read_game_pack(std::span<const std::uint8_t
         if (auto bad = utf8_error(name)) {
             return std::unexpected(Error(*bad).with_context("game pack has a bad file name"));
         }
-        if (!is_safe_pack_name(name)) return zuv_base::fail("game pack has an unsafe file name: {}", name);
+        if (!is_safe_pack_name(name))
+            return zuv_base::fail("game pack has an unsafe file name: {}", name);
         std::size_t q = p + 4 + name_length;
         if (!fits(bytes, q, 4)) return truncated();
         std::uint32_t data_length = read_u32(bytes, q);

@@ -46,7 +46,8 @@ Result<Image> decode_webp(const Bytes& bytes) {
     int height = 0;
     std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
     if (!pixels) return zuv_base::fail("invalid WebP image");
-    auto image = make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
+    auto image =
+        make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
     WebPFree(pixels);
     return image;
 }
@@ -72,31 +73,44 @@ struct MemoryFile {
 tsize_t tiff_read(thandle_t handle, tdata_t data, tsize_t size) {
     auto* file = static_cast<MemoryFile*>(handle);
     if (size < 0 || file->position >= file->bytes->size()) return 0;
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), file->bytes->size() - file->position);
+    std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(size), file->bytes->size() - file->position);
     std::memcpy(data, file->bytes->data() + file->position, n);
     file->position += n;
     return static_cast<tsize_t>(n);
 }
-tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
+tsize_t tiff_write(thandle_t, tdata_t, tsize_t) {
+    return 0;
+}
 toff_t tiff_seek(thandle_t handle, toff_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(handle);
-    toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->bytes->size() : 0;
+    toff_t base = whence == SEEK_CUR   ? file->position
+                  : whence == SEEK_END ? file->bytes->size()
+                                       : 0;
     file->position = base + offset;
     return file->position;
 }
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes->size(); }
-int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+int tiff_close(thandle_t) {
+    return 0;
+}
+toff_t tiff_size(thandle_t handle) {
+    return static_cast<MemoryFile*>(handle)->bytes->size();
+}
+int tiff_map(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
 void tiff_unmap(thandle_t, tdata_t, toff_t) {}
-int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 Result<Image> decode_tiff(const Bytes& bytes) {
     MemoryFile file{&bytes, 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_quiet, nullptr);
-    TIFF* tiff = TIFFClientOpenExt("image", "rm", &file, tiff_read, tiff_write, tiff_seek, tiff_close,
-                                   tiff_size, tiff_map, tiff_unmap, options);
+    TIFF* tiff = TIFFClientOpenExt("image", "rm", &file, tiff_read, tiff_write, tiff_seek,
+                                   tiff_close, tiff_size, tiff_map, tiff_unmap, options);
     TIFFOpenOptionsFree(options);
     if (!tiff) return zuv_base::fail("invalid TIFF image");
     std::uint32_t width = 0;
@@ -135,7 +149,8 @@ Result<Image> decode_common(const Bytes& bytes) {
         const char* reason = stbi_failure_reason();
         return std::unexpected(Error(reason ? reason : "unknown image format"));
     }
-    auto image = make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
+    auto image =
+        make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
     stbi_image_free(pixels);
     return image;
 }
@@ -143,7 +158,8 @@ Result<Image> decode_common(const Bytes& bytes) {
 Result<Image> decode_image(const Bytes& bytes) {
     if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return decode_webp(bytes);
     if (starts_with(bytes, "qoif")) return decode_qoi(bytes);
-    if (starts_with(bytes, std::string_view("II*\0", 4)) || starts_with(bytes, std::string_view("MM\0*", 4))) {
+    if (starts_with(bytes, std::string_view("II*\0", 4)) ||
+        starts_with(bytes, std::string_view("MM\0*", 4))) {
         return decode_tiff(bytes);
     }
     return decode_common(bytes);  // PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PNM
@@ -155,7 +171,8 @@ Result<Image> ProjectResources::read_image(std::string_view path) const {
     auto bytes = read_bytes(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto image = decode_image(*bytes);
-    if (!image) return std::unexpected(std::move(image.error()).with_context("decoding image {}", path));
+    if (!image)
+        return std::unexpected(std::move(image.error()).with_context("decoding image {}", path));
     return image;
 }
 

@@ -32,7 +32,8 @@ bool is_other_project(const fs::path& folder) {
 
 }  // namespace
 
-std::vector<std::string> ProjectResources::list_files(std::optional<std::string_view> extension) const {
+std::vector<std::string> ProjectResources::list_files(
+    std::optional<std::string_view> extension) const {
     std::vector<std::string> names;
     if (packed_) {
         for (const auto& [name, bytes] : packed_->files) {

@@ -31,11 +31,15 @@ Result<LoadedModel> load_manifest_model(const ProjectResources& resources, std::
                 if (!vertices) return std::unexpected(std::move(vertices.error()));
                 std::uint64_t base = model.vertices.size();
                 std::uint64_t n = vertices->size();
-                if (base > kU32Max || n > kU32Max) return zuv_base::fail("number too large to fit in target type");
+                if (base > kU32Max || n > kU32Max)
+                    return zuv_base::fail("number too large to fit in target type");
                 if (base + n > kU32Max) return zuv_base::fail("imported mesh exceeds index limits");
                 model.vertices.insert(model.vertices.end(), vertices->begin(), vertices->end());
-                for (std::uint64_t i = 0; i < n; ++i) model.indices.push_back(static_cast<std::uint32_t>(base + i));
-                found = ranges.emplace(name, std::pair{static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(n)})
+                for (std::uint64_t i = 0; i < n; ++i)
+                    model.indices.push_back(static_cast<std::uint32_t>(base + i));
+                found = ranges
+                            .emplace(name, std::pair{static_cast<std::uint32_t>(base),
+                                                     static_cast<std::uint32_t>(n)})
                             .first;
             }
             parts.push_back(MeshPart{slot, found->second.first, found->second.second});
@@ -52,7 +56,8 @@ Result<LoadedModel> load_obj_model(const ProjectResources& resources, std::strin
     if (!text) return std::unexpected(std::move(text.error()));
     auto mesh = parse_obj_geometry(*text);
     if (!mesh) return std::unexpected(std::move(mesh.error()).with_context("loading {}", path));
-    if (mesh->indices.size() > kU32Max) return zuv_base::fail("number too large to fit in target type");
+    if (mesh->indices.size() > kU32Max)
+        return zuv_base::fail("number too large to fit in target type");
     auto count = static_cast<std::uint32_t>(mesh->indices.size());
     if (count == 0) return zuv_base::fail("imported model has no geometry");
     LoadedModel model;

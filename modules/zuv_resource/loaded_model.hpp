@@ -34,6 +34,7 @@ bool is_model_manifest_path(std::string_view path);
 
 // Reads everything afresh on each call; a frame mesh file that several slots
 // or frames name is read and stored once.
-zuv_base::Result<LoadedModel> load_model_asset(const ProjectResources& resources, std::string_view path);
+zuv_base::Result<LoadedModel> load_model_asset(const ProjectResources& resources,
+                                               std::string_view path);
 
 }  // namespace zuv_resource

@@ -30,45 +30,57 @@ Result<void> read_narrowed(zuv_json::Reader& in, float& out) {
 }
 
 Result<void> read_bounds(zuv_json::Reader& in, std::array<std::array<float, 3>, 2>& out) {
-    return zuv_json::read_fixed(in, 2, "an array of length 2", [&](zuv_json::Reader& corner, std::size_t i) {
-        return zuv_json::read_fixed(corner, 3, "an array of length 3", [&](zuv_json::Reader& r, std::size_t j) {
-            return read_narrowed(r, out[i][j]);
+    return zuv_json::read_fixed(
+        in, 2, "an array of length 2", [&](zuv_json::Reader& corner, std::size_t i) {
+            return zuv_json::read_fixed(
+                corner, 3, "an array of length 3",
+                [&](zuv_json::Reader& r, std::size_t j) { return read_narrowed(r, out[i][j]); });
         });
-    });
 }
 
 const zuv_json::Record<ModelMaterial>& material_record() {
     static const auto record = zuv_json::Record<ModelMaterial>("struct Material")
-                                   .field("color", &ModelMaterial::color).required()
+                                   .field("color", &ModelMaterial::color)
+                                   .required()
                                    .field("texture", &ModelMaterial::texture)
                                    .field("blended", &ModelMaterial::blended)
                                    .field("unlit", &ModelMaterial::unlit)
                                    .field("cutoff", &ModelMaterial::cutoff)
-                                   .field("roughness", &ModelMaterial::roughness).required()
-                                   .field("metallic", &ModelMaterial::metallic).required()
-                                   .field("emission", &ModelMaterial::emission).required()
+                                   .field("roughness", &ModelMaterial::roughness)
+                                   .required()
+                                   .field("metallic", &ModelMaterial::metallic)
+                                   .required()
+                                   .field("emission", &ModelMaterial::emission)
+                                   .required()
                                    .field("double_sided", &ModelMaterial::double_sided);
     return record;
 }
 
 const zuv_json::Record<ModelClip>& clip_record() {
     static const auto record = zuv_json::Record<ModelClip>("struct Clip")
-                                   .field("name", &ModelClip::name).required()
-                                   .field("fps", &ModelClip::fps).required()
-                                   .field("first", &ModelClip::first).required()
-                                   .field("count", &ModelClip::count).required();
+                                   .field("name", &ModelClip::name)
+                                   .required()
+                                   .field("fps", &ModelClip::fps)
+                                   .required()
+                                   .field("first", &ModelClip::first)
+                                   .required()
+                                   .field("count", &ModelClip::count)
+                                   .required();
     return record;
 }
 
 const zuv_json::Record<ModelAsset>& asset_record() {
-    static const auto record =
-        zuv_json::Record<ModelAsset>("struct ModelAsset")
-            .field("materials", &ModelAsset::materials).required()
-            .field("frames", &ModelAsset::frames).required()
-            .field("clips", &ModelAsset::clips).required()
-            .field("bounds", &ModelAsset::bounds, read_bounds).required()
-            .field("warnings", &ModelAsset::warnings)
-            .field("rest", &ModelAsset::rest);
+    static const auto record = zuv_json::Record<ModelAsset>("struct ModelAsset")
+                                   .field("materials", &ModelAsset::materials)
+                                   .required()
+                                   .field("frames", &ModelAsset::frames)
+                                   .required()
+                                   .field("clips", &ModelAsset::clips)
+                                   .required()
+                                   .field("bounds", &ModelAsset::bounds, read_bounds)
+                                   .required()
+                                   .field("warnings", &ModelAsset::warnings)
+                                   .field("rest", &ModelAsset::rest);
     return record;
 }
 
@@ -100,12 +112,14 @@ Result<void> check(const ModelAsset& asset) {
     }
     for (const auto& clip : asset.clips) {
         bool bad = clip.count == 0 || !std::isfinite(clip.fps) || !(clip.fps > 0.0) ||
-                   clip.first > SIZE_MAX - clip.count || clip.first + clip.count > asset.frames.size();
+                   clip.first > SIZE_MAX - clip.count ||
+                   clip.first + clip.count > asset.frames.size();
         if (bad) return zuv_base::fail("invalid animation clip");
     }
     for (const auto& frame : asset.frames) {
         for (const auto& slot : frame) {
-            if (slot && !is_plain_file_name(*slot)) return zuv_base::fail("invalid imported model file name");
+            if (slot && !is_plain_file_name(*slot))
+                return zuv_base::fail("invalid imported model file name");
         }
     }
     for (const auto& material : asset.materials) {
@@ -118,11 +132,21 @@ Result<void> check(const ModelAsset& asset) {
 
 }  // namespace
 
-Result<void> read_json(zuv_json::Reader& in, ModelMaterial& out) { return material_record().read(in, out); }
-Result<void> read_json(zuv_json::Reader& in, ModelClip& out) { return clip_record().read(in, out); }
-Result<void> read_json(zuv_json::Reader& in, ModelAsset& out) { return asset_record().read(in, out); }
-void write_json(zuv_json::Writer& out, const ModelMaterial& value) { material_record().write(out, value); }
-void write_json(zuv_json::Writer& out, const ModelClip& value) { clip_record().write(out, value); }
+Result<void> read_json(zuv_json::Reader& in, ModelMaterial& out) {
+    return material_record().read(in, out);
+}
+Result<void> read_json(zuv_json::Reader& in, ModelClip& out) {
+    return clip_record().read(in, out);
+}
+Result<void> read_json(zuv_json::Reader& in, ModelAsset& out) {
+    return asset_record().read(in, out);
+}
+void write_json(zuv_json::Writer& out, const ModelMaterial& value) {
+    material_record().write(out, value);
+}
+void write_json(zuv_json::Writer& out, const ModelClip& value) {
+    clip_record().write(out, value);
+}
 
 std::string join_model_path(std::string_view base, std::string_view name) {
     std::size_t slash = base.rfind('/');
@@ -135,7 +159,9 @@ std::string join_model_path(std::string_view base, std::string_view name) {
 
 Result<ModelAsset> ModelAsset::parse(std::string_view text) {
     auto asset = zuv_json::from_text<ModelAsset>(text);
-    if (!asset) return std::unexpected(std::move(asset.error()).with_context("reading imported model manifest"));
+    if (!asset)
+        return std::unexpected(
+            std::move(asset.error()).with_context("reading imported model manifest"));
     if (auto checked = check(*asset); !checked) return std::unexpected(std::move(checked.error()));
     return asset;
 }
@@ -151,14 +177,16 @@ Result<std::vector<ModelVertex>> ModelAsset::load_geometry(const ProjectResource
                                                            std::string_view file_name) {
     auto bytes = resources.read_bytes(join_model_path(manifest_path, file_name));
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    if (bytes->empty() || bytes->size() % 96 != 0) return zuv_base::fail("invalid triangle data in {}", file_name);
+    if (bytes->empty() || bytes->size() % 96 != 0)
+        return zuv_base::fail("invalid triangle data in {}", file_name);
     std::vector<ModelVertex> vertices(bytes->size() / 32);
     for (std::size_t v = 0; v < vertices.size(); ++v) {
         float values[8];
         for (int i = 0; i < 8; ++i) {
             const std::uint8_t* at = bytes->data() + v * 32 + i * 4;
-            std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                 static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+            std::uint32_t bits =
+                static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
             std::memcpy(&values[i], &bits, 4);
             if (!std::isfinite(values[i])) return zuv_base::fail("invalid vertex in {}", file_name);
         }

@@ -69,13 +69,14 @@ struct ModelAsset {
     bool operator==(const ModelAsset&) const = default;
 
     // Reads and checks the manifest at a project-relative path.
-    static zuv_base::Result<ModelAsset> read(const ProjectResources& resources, std::string_view path);
+    static zuv_base::Result<ModelAsset> read(const ProjectResources& resources,
+                                             std::string_view path);
     // Parses and checks manifest text (the part of `read` after the file).
     static zuv_base::Result<ModelAsset> parse(std::string_view text);
     // Reads one frame mesh file named by the manifest at `manifest_path`.
-    static zuv_base::Result<std::vector<ModelVertex>> load_geometry(const ProjectResources& resources,
-                                                                    std::string_view manifest_path,
-                                                                    std::string_view file_name);
+    static zuv_base::Result<std::vector<ModelVertex>> load_geometry(
+        const ProjectResources& resources, std::string_view manifest_path,
+        std::string_view file_name);
 };
 
 // The name resolved against the folder of `base`: the text of `base` up to

@@ -46,7 +46,8 @@ Result<float> parse_coordinate(std::string_view token) {
     float value = 0.0f;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                      std::chars_format::general);
-    if (end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    if (end != digits.data() + digits.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         return zuv_base::fail("invalid float literal");
     }
     if (ec == std::errc::result_out_of_range) {
@@ -112,7 +113,9 @@ struct Corner {
     std::optional<std::size_t> normal;
 };
 
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 sub(const Vec3& a, const Vec3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -130,7 +133,8 @@ struct ObjReader {
     std::vector<Vec3> normals;
     ModelMesh mesh;
 
-    Result<void> read_vector(const std::vector<std::string_view>& tokens, std::size_t count, float* out) {
+    Result<void> read_vector(const std::vector<std::string_view>& tokens, std::size_t count,
+                             float* out) {
         for (std::size_t i = 0; i < count; ++i) {
             if (i + 1 >= tokens.size()) return zuv_base::fail("missing coordinate");
             auto value = parse_coordinate(tokens[i + 1]);
@@ -145,7 +149,8 @@ struct ObjReader {
         std::size_t start = 0;
         for (;;) {
             std::size_t slash = text.find('/', start);
-            parts.push_back(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+            parts.push_back(text.substr(
+                start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
             if (slash == std::string_view::npos) break;
             start = slash + 1;
         }
@@ -239,7 +244,9 @@ Result<ModelMesh> parse_obj_geometry(std::string_view text) {
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++line_number;
         auto read = reader.read_line(line);
-        if (!read) return std::unexpected(std::move(read.error()).with_context("OBJ line {}", line_number));
+        if (!read)
+            return std::unexpected(
+                std::move(read.error()).with_context("OBJ line {}", line_number));
         if (last) break;
         start = end + 1;
     }
@@ -249,13 +256,15 @@ Result<ModelMesh> parse_obj_geometry(std::string_view text) {
 
 Result<ModelMesh> load_obj_model_file(const std::filesystem::path& path) {
     auto bytes = read_file(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("reading {}", path.string()));
+    if (!bytes)
+        return std::unexpected(std::move(bytes.error()).with_context("reading {}", path.string()));
     std::string text(bytes->begin(), bytes->end());
     if (auto bad = utf8_error(text)) {
         return std::unexpected(Error(*bad).with_context("reading {}", path.string()));
     }
     auto mesh = parse_obj_geometry(text);
-    if (!mesh) return std::unexpected(std::move(mesh.error()).with_context("loading {}", path.string()));
+    if (!mesh)
+        return std::unexpected(std::move(mesh.error()).with_context("loading {}", path.string()));
     return mesh;
 }
 

@@ -11,7 +11,8 @@ zuv_base::Result<Project> Project::load(const fs::path& path) {
     fs::path file = fs::is_directory(fs::status(path, ec)) ? path / kProjectFileName : path;
     // A path without a parent: the empty path, or a root alone. The parent of
     // a bare file name is the current folder, which is accepted.
-    if (file.empty() || !file.has_relative_path()) return zuv_base::fail("project path has no folder");
+    if (file.empty() || !file.has_relative_path())
+        return zuv_base::fail("project path has no folder");
     auto config = ProjectConfig::read(file);
     if (!config) return std::unexpected(std::move(config.error()));
     return Project{ProjectResources(file.parent_path()), std::move(*config)};

@@ -20,7 +20,8 @@ struct Project {
     // Editor only (zuv_resource_editor). Makes the folder (and its parents)
     // and writes a default configuration with the title, replacing any
     // project file already there.
-    static zuv_base::Result<Project> create(const std::filesystem::path& folder, std::string_view title);
+    static zuv_base::Result<Project> create(const std::filesystem::path& folder,
+                                            std::string_view title);
     // Stores the configuration as the folder's zuv.project.
     zuv_base::Result<void> save_config() const;
 };

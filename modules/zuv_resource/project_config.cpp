@@ -20,24 +20,33 @@ using zuv_toml::TomlResult;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPhaseNames{"open", "editor", "run", "multiplayer", "export", "optional"};
+constexpr std::array<std::string_view, 6> kPhaseNames{"open",        "editor", "run",
+                                                      "multiplayer", "export", "optional"};
 
 // How a value is named when it is not what a key needs.
 std::string describe(const zuv_toml::Value& value) {
     switch (value.kind()) {
-        case zuv_toml::Kind::String: return fmt::format("string \"{}\"", *value.string_if());
-        case zuv_toml::Kind::Integer: return fmt::format("integer `{}`", value.integer_if()->text);
-        case zuv_toml::Kind::Float: return fmt::format("floating point `{}`", value.float_if()->text);
-        case zuv_toml::Kind::Boolean: return fmt::format("boolean `{}`", *value.bool_if() ? "true" : "false");
-        case zuv_toml::Kind::Datetime: return "datetime";
-        case zuv_toml::Kind::Array: return "sequence";
-        case zuv_toml::Kind::Table: return "map";
+        case zuv_toml::Kind::String:
+            return fmt::format("string \"{}\"", *value.string_if());
+        case zuv_toml::Kind::Integer:
+            return fmt::format("integer `{}`", value.integer_if()->text);
+        case zuv_toml::Kind::Float:
+            return fmt::format("floating point `{}`", value.float_if()->text);
+        case zuv_toml::Kind::Boolean:
+            return fmt::format("boolean `{}`", *value.bool_if() ? "true" : "false");
+        case zuv_toml::Kind::Datetime:
+            return "datetime";
+        case zuv_toml::Kind::Array:
+            return "sequence";
+        case zuv_toml::Kind::Table:
+            return "map";
     }
     return "value";
 }
 
 Fault wrong_type(const zuv_toml::Value& value, std::string_view expected) {
-    return zuv_toml::fault(fmt::format("invalid type: {}, expected {}", describe(value), expected), value.span);
+    return zuv_toml::fault(fmt::format("invalid type: {}, expected {}", describe(value), expected),
+                           value.span);
 }
 
 TomlResult<void> take(const zuv_toml::Value& value, std::string& out) {
@@ -62,9 +71,11 @@ TomlResult<void> take(const zuv_toml::Value& value, bool& out) {
 TomlResult<void> take(const zuv_toml::Value& value, std::uint32_t& out) {
     if (!value.is_integer()) return wrong_type(value, "u32");
     auto number = value.integer_if()->convert();
-    if (!number || number->negative || number->magnitude > std::numeric_limits<std::uint32_t>::max()) {
-        return zuv_toml::fault(fmt::format("invalid value: integer `{}`, expected u32", value.integer_if()->text),
-                               value.span);
+    if (!number || number->negative ||
+        number->magnitude > std::numeric_limits<std::uint32_t>::max()) {
+        return zuv_toml::fault(
+            fmt::format("invalid value: integer `{}`, expected u32", value.integer_if()->text),
+            value.span);
     }
     out = static_cast<std::uint32_t>(number->magnitude);
     return {};
@@ -89,8 +100,9 @@ TomlResult<void> take(const zuv_toml::Value& value, std::array<float, 3>& out) {
     const zuv_toml::Array* array = value.array_if();
     if (!array) return wrong_type(value, "an array of 3 numbers");
     if (array->size() != 3) {
-        return zuv_toml::fault(fmt::format("invalid length {}, expected an array of 3 numbers", array->size()),
-                               value.span);
+        return zuv_toml::fault(
+            fmt::format("invalid length {}, expected an array of 3 numbers", array->size()),
+            value.span);
     }
     for (std::size_t i = 0; i < 3; ++i) {
         if (auto r = take((*array)[i], out[i]); !r) return r;
@@ -102,10 +114,11 @@ TomlResult<void> take(const zuv_toml::Value& value, RequirementPhase& out) {
     if (!value.is_string()) return wrong_type(value, "a phase");
     auto phase = requirement_phase_from(*value.string_if());
     if (!phase) {
-        return zuv_toml::fault(fmt::format("unknown variant `{}`, expected one of `open`, `editor`, `run`, "
-                                           "`multiplayer`, `export`, `optional`",
-                                           *value.string_if()),
-                               value.span);
+        return zuv_toml::fault(
+            fmt::format("unknown variant `{}`, expected one of `open`, `editor`, `run`, "
+                        "`multiplayer`, `export`, `optional`",
+                        *value.string_if()),
+            value.span);
     }
     out = *phase;
     return {};
@@ -113,7 +126,7 @@ TomlResult<void> take(const zuv_toml::Value& value, RequirementPhase& out) {
 
 // Reads the keys a table knows; others are left alone.
 class Fields {
-public:
+  public:
     explicit Fields(const zuv_toml::Table& table) : table_(table) {}
 
     template <typename T>
@@ -128,15 +141,17 @@ public:
         return {};
     }
 
-private:
+  private:
     const zuv_toml::Table& table_;
 };
 
-const zuv_toml::Table* table_of(const zuv_toml::Value& value) { return value.table_if(); }
+const zuv_toml::Table* table_of(const zuv_toml::Value& value) {
+    return value.table_if();
+}
 
 template <typename Section, typename ReadFn>
-TomlResult<void> section(const zuv_toml::Table& parent, std::string_view key, std::string_view name, Section& out,
-                         ReadFn read) {
+TomlResult<void> section(const zuv_toml::Table& parent, std::string_view key, std::string_view name,
+                         Section& out, ReadFn read) {
     const zuv_toml::Value* value = parent.find(key);
     if (!value) return {};
     const zuv_toml::Table* table = table_of(*value);
@@ -187,24 +202,27 @@ TomlResult<void> read_requirement_list(const zuv_toml::Table& table, std::string
 
 TomlResult<ProjectConfig> map_document(const zuv_toml::Table& root) {
     ProjectConfig config;
-    auto r = section(root, "project", "ProjectSection", config.project, [](Fields& f, auto&, ProjectSection& s) {
-        if (auto r = f.get("title", s.title); !r) return r;
-        if (auto r = f.get("version", s.version); !r) return r;
-        return f.get("main_scene", s.main_scene);
-    });
+    auto r = section(root, "project", "ProjectSection", config.project,
+                     [](Fields& f, auto&, ProjectSection& s) {
+                         if (auto r = f.get("title", s.title); !r) return r;
+                         if (auto r = f.get("version", s.version); !r) return r;
+                         return f.get("main_scene", s.main_scene);
+                     });
     if (!r) return std::unexpected(std::move(r.error()));
-    r = section(root, "display", "DisplaySection", config.display, [](Fields& f, auto&, DisplaySection& s) {
-        if (auto r = f.get("width", s.width); !r) return r;
-        if (auto r = f.get("height", s.height); !r) return r;
-        if (auto r = f.get("vsync", s.vsync); !r) return r;
-        return f.get("fullscreen", s.fullscreen);
-    });
+    r = section(root, "display", "DisplaySection", config.display,
+                [](Fields& f, auto&, DisplaySection& s) {
+                    if (auto r = f.get("width", s.width); !r) return r;
+                    if (auto r = f.get("height", s.height); !r) return r;
+                    if (auto r = f.get("vsync", s.vsync); !r) return r;
+                    return f.get("fullscreen", s.fullscreen);
+                });
     if (!r) return std::unexpected(std::move(r.error()));
-    r = section(root, "physics", "PhysicsSection", config.physics, [](Fields& f, auto&, PhysicsSection& s) {
-        if (auto r = f.get("enabled", s.enabled); !r) return r;
-        if (auto r = f.get("gravity", s.gravity); !r) return r;
-        return f.get("rate", s.rate);
-    });
+    r = section(root, "physics", "PhysicsSection", config.physics,
+                [](Fields& f, auto&, PhysicsSection& s) {
+                    if (auto r = f.get("enabled", s.enabled); !r) return r;
+                    if (auto r = f.get("gravity", s.gravity); !r) return r;
+                    return f.get("rate", s.rate);
+                });
     if (!r) return std::unexpected(std::move(r.error()));
     r = section(root, "mabo", "MaboSection", config.mabo, [](Fields& f, auto&, MaboSection& s) {
         if (auto r = f.get("enabled", s.enabled); !r) return r;
@@ -216,24 +234,27 @@ TomlResult<ProjectConfig> map_document(const zuv_toml::Table& root) {
         return f.get("auto_start", s.auto_start);
     });
     if (!r) return std::unexpected(std::move(r.error()));
-    r = section(root, "requirements", "ProjectRequirements", config.requirements,
-                [](Fields&, const zuv_toml::Table& table, ProjectRequirements& s) -> TomlResult<void> {
-                    auto e = section(table, "engine", "EngineRequirement", s.engine,
-                                     [](Fields& f, auto&, EngineRequirement& engine) {
-                                         return f.get("version", engine.version);
-                                     });
-                    if (!e) return e;
-                    if (auto r = read_requirement_list(table, "modules", s.modules); !r) return r;
-                    if (auto r = read_requirement_list(table, "circuits", s.circuits); !r) return r;
-                    return read_requirement_list(table, "hooks", s.hooks);
-                });
+    r = section(
+        root, "requirements", "ProjectRequirements", config.requirements,
+        [](Fields&, const zuv_toml::Table& table, ProjectRequirements& s) -> TomlResult<void> {
+            auto e = section(table, "engine", "EngineRequirement", s.engine,
+                             [](Fields& f, auto&, EngineRequirement& engine) {
+                                 return f.get("version", engine.version);
+                             });
+            if (!e) return e;
+            if (auto r = read_requirement_list(table, "modules", s.modules); !r) return r;
+            if (auto r = read_requirement_list(table, "circuits", s.circuits); !r) return r;
+            return read_requirement_list(table, "hooks", s.hooks);
+        });
     if (!r) return std::unexpected(std::move(r.error()));
     return config;
 }
 
 }  // namespace
 
-std::string_view to_string(RequirementPhase phase) { return kPhaseNames[static_cast<std::size_t>(phase)]; }
+std::string_view to_string(RequirementPhase phase) {
+    return kPhaseNames[static_cast<std::size_t>(phase)];
+}
 
 std::optional<RequirementPhase> requirement_phase_from(std::string_view text) {
     for (std::size_t i = 0; i < kPhaseNames.size(); ++i) {
@@ -256,11 +277,14 @@ Result<ProjectConfig> ProjectConfig::parse(std::string_view text) {
 
 Result<ProjectConfig> ProjectConfig::read(const std::filesystem::path& path) {
     auto bytes = read_file(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("reading {}", path.string()));
+    if (!bytes)
+        return std::unexpected(std::move(bytes.error()).with_context("reading {}", path.string()));
     std::string text(bytes->begin(), bytes->end());
-    if (auto bad = utf8_error(text)) return std::unexpected(Error(*bad).with_context("reading {}", path.string()));
+    if (auto bad = utf8_error(text))
+        return std::unexpected(Error(*bad).with_context("reading {}", path.string()));
     auto config = parse(text);
-    if (!config) return std::unexpected(std::move(config.error()).with_context("parsing {}", path.string()));
+    if (!config)
+        return std::unexpected(std::move(config.error()).with_context("parsing {}", path.string()));
     return config;
 }
 

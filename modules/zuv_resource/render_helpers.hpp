@@ -84,7 +84,8 @@ auto build_volume_light_records(std::span<const L> lights, std::size_t first_ind
         record.range = light.range;
         record.shadow = light.shadow;
         record.kind = light.kind;
-        record.matches = match_index && *match_index == first_index + i && light.kind == kDirectionalLight;
+        record.matches =
+            match_index && *match_index == first_index + i && light.kind == kDirectionalLight;
         out.push_back(record);
     }
     return out;
@@ -145,17 +146,19 @@ std::vector<zuv_base::Vec4> water_material_table(std::span<const M> materials) {
 // One sampled-image write per binding of start..end; the records point into
 // `images`, which must outlive them. A range past the third image is a
 // broken invariant.
-std::vector<VkWriteDescriptorSet> build_descriptor_writes(VkDescriptorSet set,
-                                                          const std::array<VkDescriptorImageInfo, 3>& images,
-                                                          std::uint32_t start, std::uint32_t end);
+std::vector<VkWriteDescriptorSet> build_descriptor_writes(
+    VkDescriptorSet set, const std::array<VkDescriptorImageInfo, 3>& images, std::uint32_t start,
+    std::uint32_t end);
 
 // The binding the instanced pipelines feed their 128-byte instance records on.
 inline constexpr std::uint32_t kInstanceBinding = 1;
 
 // Per-instance attributes: location i + 3, four f32 (format 109), offset 16 i.
-std::vector<VkVertexInputAttributeDescription> range_to_triples(std::uint32_t start, std::uint32_t end);
+std::vector<VkVertexInputAttributeDescription> range_to_triples(std::uint32_t start,
+                                                                std::uint32_t end);
 
-std::vector<std::uint32_t> collect_index_chain(std::span<const std::array<std::uint32_t, 3>> triangles);
+std::vector<std::uint32_t> collect_index_chain(
+    std::span<const std::array<std::uint32_t, 3>> triangles);
 
 // Enters each path that resolves under its resolved location; failures are
 // dropped and a later path with the same location wins.
@@ -197,7 +200,8 @@ std::vector<Entity> stale_by_stamp(const Cache& cache, const Other& other, Cache
     std::vector<Entity> out;
     for (const auto& [key, entry] : cache) {
         auto found = other.find(key);
-        if (found == other.end() || std::uint64_t(other_stamp(found->second)) != std::uint64_t(cache_stamp(entry))) {
+        if (found == other.end() ||
+            std::uint64_t(other_stamp(found->second)) != std::uint64_t(cache_stamp(entry))) {
             out.push_back(key);
         }
     }
@@ -206,13 +210,15 @@ std::vector<Entity> stale_by_stamp(const Cache& cache, const Other& other, Cache
 
 // Cache keys without a pair of the same entity and stamp.
 template <typename Cache, typename CacheStamp>
-std::vector<Entity> stale_by_pairs(const Cache& cache, std::span<const std::pair<Entity, std::uint64_t>> pairs,
+std::vector<Entity> stale_by_pairs(const Cache& cache,
+                                   std::span<const std::pair<Entity, std::uint64_t>> pairs,
                                    CacheStamp cache_stamp) {
     std::vector<Entity> out;
     for (const auto& [key, entry] : cache) {
         std::uint64_t stamp = cache_stamp(entry);
-        bool current = std::any_of(pairs.begin(), pairs.end(),
-                                   [&](const auto& pair) { return pair.first == key && pair.second == stamp; });
+        bool current = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+            return pair.first == key && pair.second == stamp;
+        });
         if (!current) out.push_back(key);
     }
     return out;
@@ -233,7 +239,8 @@ std::vector<Entity> stale_missing(const Cache& cache, const Other& other) {
 inline constexpr std::uint64_t kRetireFrames = 4;
 
 template <typename R>
-std::pair<std::vector<R>, std::vector<R>> split_retired(std::vector<R> retired, std::uint64_t current) {
+std::pair<std::vector<R>, std::vector<R>> split_retired(std::vector<R> retired,
+                                                        std::uint64_t current) {
     std::pair<std::vector<R>, std::vector<R>> out;
     for (R& record : retired) {
         bool ready = current >= record.frame && current - record.frame >= kRetireFrames;
@@ -244,12 +251,14 @@ std::pair<std::vector<R>, std::vector<R>> split_retired(std::vector<R> retired, 
 
 template <typename T>
 void remove_at(std::vector<T>& list, std::size_t index) {
-    if (index >= list.size()) zuv_base::fatal("removal index {} beyond a list of {}", index, list.size());
+    if (index >= list.size())
+        zuv_base::fatal("removal index {} beyond a list of {}", index, list.size());
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 template <typename R>
-void append_texts(std::vector<std::string>& list, std::span<const R> records, std::string R::*field) {
+void append_texts(std::vector<std::string>& list, std::span<const R> records,
+                  std::string R::*field) {
     list.reserve(list.size() + records.size());
     for (const R& record : records) list.push_back(record.*field);
 }

@@ -204,12 +204,14 @@ Result<void> ProjectResources::write_bytes(std::string_view path,
         if (ec) return std::unexpected(system_error(ec));
     }
     auto written = write_file_replacing(target, bytes);
-    if (!written) return std::unexpected(std::move(written.error()).with_context("writing {}", path));
+    if (!written)
+        return std::unexpected(std::move(written.error()).with_context("writing {}", path));
     return {};
 }
 
 Result<void> ProjectResources::write_bytes(std::string_view path, std::string_view text) const {
-    return write_bytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return write_bytes(path,
+                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<std::string> ProjectResources::relative_name(const fs::path& path) const {

@@ -41,7 +41,7 @@ struct Image {
 struct ModelPart;
 
 class ProjectResources {
-public:
+  public:
     // Folder-backed resources of a project folder.
     explicit ProjectResources(std::filesystem::path root);
     // Pack-served resources; the root is the fixed text "/game", which is
@@ -83,7 +83,7 @@ public:
     // Same folder (component by component) and the very same pack table.
     friend bool operator==(const ProjectResources& a, const ProjectResources& b);
 
-private:
+  private:
     ProjectResources() = default;
     zuv_base::Result<const Bytes*> pack_lookup(std::string_view path) const;
 

@@ -14,14 +14,18 @@ using zuv_x::Kind;
 std::optional<zuv_gamedata::Value> x_value_to_data_value(const XValue& value) {
     using zuv_gamedata::Value;
     switch (value.kind()) {
-        case Kind::Bool: return Value::boolean(value.as_bool());
-        case Kind::Integer: return Value::integer(value.as_int());
-        case Kind::Float: return Value::floating(value.as_float());
-        case Kind::String: return Value::text(std::string(value.as_text()));
+        case Kind::Bool:
+            return Value::boolean(value.as_bool());
+        case Kind::Integer:
+            return Value::integer(value.as_int());
+        case Kind::Float:
+            return Value::floating(value.as_float());
+        case Kind::String:
+            return Value::text(std::string(value.as_text()));
         case Kind::Vector: {
             const auto& v = value.as_vector();
-            return Value::vector3({static_cast<float>(v.x), static_cast<float>(v.y),
-                                   static_cast<float>(v.z)});
+            return Value::vector3(
+                {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)});
         }
         case Kind::Index: {
             zuv_x::XList* list = value.as_list();
@@ -36,7 +40,8 @@ std::optional<zuv_gamedata::Value> x_value_to_data_value(const XValue& value) {
         }
         case Kind::Feature:
             return Value::entity(entity_from_id(value.as_feature()->entity));
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -45,14 +50,19 @@ XValue script_value_from_call_arg(const zuv_gamesys::CallValue& value) {
     return std::visit(
         [](const auto& v) -> XValue {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, bool>) return XValue::boolean(v);
-            else if constexpr (std::is_same_v<T, std::int64_t>) return XValue::integer(v);
-            else if constexpr (std::is_same_v<T, double>) return XValue::number(v);
-            else if constexpr (std::is_same_v<T, std::string>) return XValue::string(std::string_view(v));
-            else if constexpr (std::is_same_v<T, Vec3>) return vector_value(v);
+            if constexpr (std::is_same_v<T, bool>)
+                return XValue::boolean(v);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return XValue::integer(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return XValue::number(v);
+            else if constexpr (std::is_same_v<T, std::string>)
+                return XValue::string(std::string_view(v));
+            else if constexpr (std::is_same_v<T, Vec3>)
+                return vector_value(v);
             else if constexpr (std::is_same_v<T, Vec4>)
-                return XValue::from_list({number_value(v.x), number_value(v.y), number_value(v.z),
-                                          number_value(v.w)});
+                return XValue::from_list(
+                    {number_value(v.x), number_value(v.y), number_value(v.z), number_value(v.w)});
             else if constexpr (std::is_same_v<T, Object>)
                 return v.entity ? entity_value(*v.entity) : XValue::null();
         },
@@ -62,13 +72,18 @@ XValue script_value_from_call_arg(const zuv_gamesys::CallValue& value) {
 std::optional<zuv_gamesys::CallValue> call_result_from_script_value(const XValue& value) {
     using zuv_gamesys::CallValue;
     switch (value.kind()) {
-        case Kind::Bool: return CallValue{value.as_bool()};
-        case Kind::Integer: return CallValue{std::int64_t{value.as_int()}};
-        case Kind::Float: return CallValue{value.as_float()};
-        case Kind::String: return CallValue{std::string(value.as_text())};
+        case Kind::Bool:
+            return CallValue{value.as_bool()};
+        case Kind::Integer:
+            return CallValue{std::int64_t{value.as_int()}};
+        case Kind::Float:
+            return CallValue{value.as_float()};
+        case Kind::String:
+            return CallValue{std::string(value.as_text())};
         case Kind::Vector: {
             const auto& v = value.as_vector();
-            return CallValue{Vec3{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}};
+            return CallValue{
+                Vec3{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}};
         }
         case Kind::Index: {
             zuv_x::XList* list = value.as_list();
@@ -83,7 +98,8 @@ std::optional<zuv_gamesys::CallValue> call_result_from_script_value(const XValue
         }
         case Kind::Feature:
             return CallValue{CallValue::Object{entity_from_id(value.as_feature()->entity)}};
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

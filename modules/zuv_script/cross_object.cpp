@@ -38,7 +38,8 @@ HostResult HostContext::call_other_object(zuv_x::FeatureRef target, std::string_
                                           std::span<const XValue> args) {
     const Entity e = entity_from_id(target.entity);
     if (!world.is_alive(e)) return host_error(std::string(kObjectGone));
-    if (is_engine_feature(target.name)) return dispatch_module_call(*this, e, target.name, function, args);
+    if (is_engine_feature(target.name))
+        return dispatch_module_call(*this, e, target.name, function, args);
     if (e == entity) return host_error(script_feature_error(world, e, target.name, true));
     if (!scripts) return host_error(std::string(kNoScripts));
     if (!find_matching_record(*scripts, e, target.name))
@@ -48,13 +49,15 @@ HostResult HostContext::call_other_object(zuv_x::FeatureRef target, std::string_
     ScriptRecord& record = node.mapped();
     if (record.stopped) {
         scripts->insert(std::move(node));
-        return host_error(fmt::format("{}'s script stopped after an error", entity_display_name(world, e)));
+        return host_error(
+            fmt::format("{}'s script stopped after an error", entity_display_name(world, e)));
     }
     HostContext callee(world, e, resources, scripts);
     std::vector<XValue> copies(args.begin(), args.end());
     std::expected<XValue, zuv_x::XError> result =
-        record.instance ? record.interp->call_method(*record.instance, function, std::move(copies), callee)
-                        : record.interp->call_function(function, std::move(copies), callee);
+        record.instance
+            ? record.interp->call_method(*record.instance, function, std::move(copies), callee)
+            : record.interp->call_function(function, std::move(copies), callee);
     // The callee keeps its timers and coroutines; its world requests wait
     // for the end of the outermost run, after the caller's earlier ones.
     record.absorb_requests(callee.requests);
@@ -94,8 +97,8 @@ HostResult HostContext::get_field(zuv_x::FeatureRef target, std::string_view fie
     return host_error(missing_field_error(*record->instance, field));
 }
 
-std::expected<void, std::string> HostContext::set_field(zuv_x::FeatureRef target, std::string_view field,
-                                                        XValue value) {
+std::expected<void, std::string> HostContext::set_field(zuv_x::FeatureRef target,
+                                                        std::string_view field, XValue value) {
     const Entity e = entity_from_id(target.entity);
     if (!world.is_alive(e)) return std::unexpected(std::string(kObjectGone));
     const std::string_view name = target.name;
@@ -103,8 +106,8 @@ std::expected<void, std::string> HostContext::set_field(zuv_x::FeatureRef target
     if (field == "Enabled") {
         const bool on = value.is_truthy();
         if (name == "Transform" || name == "Entity")
-            return std::unexpected(
-                fmt::format("{} can't be switched off; use BeActive(FALSE) for the whole object", name));
+            return std::unexpected(fmt::format(
+                "{} can't be switched off; use BeActive(FALSE) for the whole object", name));
         if (name == "Model") {
             auto m = world.get_mut<gs::Model>(e);
             if (!m) return std::unexpected(std::string("no Model"));

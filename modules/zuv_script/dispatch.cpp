@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "zuv_scene/hierarchy.hpp"
-#include "zuv_script/host_math.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_script/host_math.hpp"
 
 namespace zuv_script {
 
@@ -32,11 +32,15 @@ HostResult dispatch_module_call(HostContext& ctx, Entity current, std::string_vi
     return host_error(fmt::format("unknown member `{}`", function));
 }
 
-XValue make_feature_value(std::string_view name, Entity e) { return XValue::feature(name, entity_id(e)); }
+XValue make_feature_value(std::string_view name, Entity e) {
+    return XValue::feature(name, entity_id(e));
+}
 
 namespace {
 
-zuv_x::SharedText key(std::string_view k) { return zuv_x::Symbol::intern(k).shared(); }
+zuv_x::SharedText key(std::string_view k) {
+    return zuv_x::Symbol::intern(k).shared();
+}
 
 }  // namespace
 
@@ -53,21 +57,27 @@ XValue raycast_hit_object(const HitRecord& hit) {
 XValue event_value_to_x(const zuv_gamedata::Value& value) {
     using zuv_gamedata::ValueKind;
     switch (value.kind()) {
-        case ValueKind::Bool: return XValue::boolean(*value.get_if<bool>());
-        case ValueKind::Int: return XValue::integer(*value.get_if<std::int64_t>());
-        case ValueKind::Float: return XValue::number(*value.get_if<double>());
-        case ValueKind::Text: return XValue::string(std::string_view(*value.get_if<std::string>()));
-        case ValueKind::Vector3: return vector_value(*value.get_if<Vec3>());
+        case ValueKind::Bool:
+            return XValue::boolean(*value.get_if<bool>());
+        case ValueKind::Int:
+            return XValue::integer(*value.get_if<std::int64_t>());
+        case ValueKind::Float:
+            return XValue::number(*value.get_if<double>());
+        case ValueKind::Text:
+            return XValue::string(std::string_view(*value.get_if<std::string>()));
+        case ValueKind::Vector3:
+            return vector_value(*value.get_if<Vec3>());
         case ValueKind::Color: {
             const auto& c = *value.get_if<zuv_gamedata::Color>();
-            return XValue::from_list({number_value(c.r), number_value(c.g), number_value(c.b),
-                                      number_value(c.a)});
+            return XValue::from_list(
+                {number_value(c.r), number_value(c.g), number_value(c.b), number_value(c.a)});
         }
         case ValueKind::Entity: {
             const auto& e = *value.get_if<std::optional<Entity>>();
             return e ? entity_value(*e) : XValue::null();
         }
-        default: return XValue::null();
+        default:
+            return XValue::null();
     }
 }
 
@@ -88,7 +98,8 @@ std::expected<Entity, std::string> read_entity_arg(const World& world, const XVa
 }
 
 std::expected<float, std::string> read_number_arg(const XValue& value, std::string_view name) {
-    if (value.kind() == Kind::Integer) return static_cast<float>(static_cast<double>(value.as_int()));
+    if (value.kind() == Kind::Integer)
+        return static_cast<float>(static_cast<double>(value.as_int()));
     if (value.kind() == Kind::Float) return static_cast<float>(value.as_float());
     return std::unexpected(fmt::format("{} must be a number, got {}", name, value.type_name()));
 }
@@ -152,7 +163,8 @@ std::expected<Vec4, std::string> read_color_args(std::span<const XValue> args) {
             }
             return Vec4{c[0], c[1], c[2], c[3]};
         }
-        default: return std::unexpected(shape_error);
+        default:
+            return std::unexpected(shape_error);
     }
 }
 

@@ -128,10 +128,14 @@ bool is_host_module_name(std::string_view name);
 
 // ---- Results and errors ----------------------------------------------------
 
-inline HostResult host_error(std::string message) { return std::unexpected(std::move(message)); }
+inline HostResult host_error(std::string message) {
+    return std::unexpected(std::move(message));
+}
 inline constexpr std::string_view kObjectGone = "that object no longer exists";
 
-inline XValue number_value(float f) { return XValue::number(static_cast<double>(f)); }
+inline XValue number_value(float f) {
+    return XValue::number(static_cast<double>(f));
+}
 inline XValue vector_value(Vec3 v) {
     return XValue::vector(static_cast<double>(v.x), static_cast<double>(v.y),
                           static_cast<double>(v.z));
@@ -144,7 +148,9 @@ inline Entity entity_from_id(std::int64_t id) {
     const auto bits = static_cast<std::uint64_t>(id);
     return {static_cast<std::uint32_t>(bits & 0xffffffffu), static_cast<std::uint32_t>(bits >> 32)};
 }
-inline XValue entity_value(Entity e) { return XValue::integer(entity_id(e)); }
+inline XValue entity_value(Entity e) {
+    return XValue::integer(entity_id(e));
+}
 
 // A FEATURE value naming `name` of object `e`.
 XValue make_feature_value(std::string_view name, Entity e);

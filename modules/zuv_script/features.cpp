@@ -104,14 +104,15 @@ ScriptRecord* find_matching_record(ScriptTable& table, Entity e, std::string_vie
     return &it->second;
 }
 
-std::string script_feature_error(const World& world, Entity e, std::string_view name, bool is_self) {
+std::string script_feature_error(const World& world, Entity e, std::string_view name,
+                                 bool is_self) {
     if (is_self)
         return "this is the script that's running; use its fields and methods directly instead of "
                "through GetFeature";
     const std::string who = entity_display_name(world, e);
     if (script_component_matches(world, e, name))
-        return fmt::format("{}'s {} script is busy (it's the one calling you) or hasn't started yet",
-                           who, name);
+        return fmt::format(
+            "{}'s {} script is busy (it's the one calling you) or hasn't started yet", who, name);
     return fmt::format("{} has no {} script", who, name);
 }
 
@@ -148,12 +149,24 @@ gs::physics::Collider fitted_collider(gs::BuiltinMesh mesh) {
     gs::physics::Collider c;
     switch (mesh) {
         case gs::BuiltinMesh::Cube:
-        case gs::BuiltinMesh::Pyramid: c.shape = Shape::Box{{1.0f, 1.0f, 1.0f}}; break;
-        case gs::BuiltinMesh::Sphere: c.shape = Shape::Sphere{0.5f}; break;
-        case gs::BuiltinMesh::Plane: c.shape = Shape::Box{{1.0f, 0.02f, 1.0f}}; break;
-        case gs::BuiltinMesh::Quad: c.shape = Shape::Box{{1.0f, 1.0f, 0.02f}}; break;
-        case gs::BuiltinMesh::Cylinder: c.shape = Shape::Cylinder{1.0f, 0.5f}; break;
-        case gs::BuiltinMesh::Torus: c.shape = Shape::Cylinder{0.3f, 0.5f}; break;
+        case gs::BuiltinMesh::Pyramid:
+            c.shape = Shape::Box{{1.0f, 1.0f, 1.0f}};
+            break;
+        case gs::BuiltinMesh::Sphere:
+            c.shape = Shape::Sphere{0.5f};
+            break;
+        case gs::BuiltinMesh::Plane:
+            c.shape = Shape::Box{{1.0f, 0.02f, 1.0f}};
+            break;
+        case gs::BuiltinMesh::Quad:
+            c.shape = Shape::Box{{1.0f, 1.0f, 0.02f}};
+            break;
+        case gs::BuiltinMesh::Cylinder:
+            c.shape = Shape::Cylinder{1.0f, 0.5f};
+            break;
+        case gs::BuiltinMesh::Torus:
+            c.shape = Shape::Cylinder{0.3f, 0.5f};
+            break;
     }
     c.offset = {0.0f, 0.0f, 0.0f};
     c.trigger = false;
@@ -241,7 +254,8 @@ HostResult add_feature(HostContext& ctx, Entity object, std::string_view name,
         return handle();
     }
     if (canonical == "Terrain")
-        return host_error("add terrain in the editor; scripts can sculpt it with the Terrain module");
+        return host_error(
+            "add terrain in the editor; scripts can sculpt it with the Terrain module");
 
     if (name.size() > 8 && ends_with(name, ".zdiagram")) {
         world.insert(object, gs::bridge::Diagram{std::string(name)});
@@ -262,8 +276,8 @@ HostResult add_feature(HostContext& ctx, Entity object, std::string_view name,
         if (!list.empty()) list += ", ";
         list += f;
     }
-    return host_error(fmt::format("unknown feature \"{}\": use one of {} or a script (\"scripts/Name.x\")",
-                                  name, list));
+    return host_error(fmt::format(
+        "unknown feature \"{}\": use one of {} or a script (\"scripts/Name.x\")", name, list));
 }
 
 HostResult HostContext::features(std::string_view function, std::span<const XValue> args) {
@@ -324,7 +338,8 @@ HostResult HostContext::features(std::string_view function, std::span<const XVal
         auto resolved = resolve_object_arg(world, args[0]);
         if (!resolved) return host_error(std::move(resolved.error()));
         object = *resolved;
-        if (args[1].kind() != Kind::String) return host_error("the feature's name must be a STRING");
+        if (args[1].kind() != Kind::String)
+            return host_error("the feature's name must be a STRING");
         name = args[1].as_text();
         if (args.size() >= 3) extra = &args[2];
     } else {
@@ -335,9 +350,11 @@ HostResult HostContext::features(std::string_view function, std::span<const XVal
 
     if (function == "GetFeature") {
         if (engine)
-            return has_feature_component(world, object, canonical) ? make_feature_value(canonical, object)
-                                                                   : XValue::null();
-        return has_script_named(*this, object, name) ? make_feature_value(name, object) : XValue::null();
+            return has_feature_component(world, object, canonical)
+                       ? make_feature_value(canonical, object)
+                       : XValue::null();
+        return has_script_named(*this, object, name) ? make_feature_value(name, object)
+                                                     : XValue::null();
     }
     if (function == "HasFeature") {
         if (engine) return XValue::boolean(has_feature_component(world, object, canonical));
@@ -345,22 +362,32 @@ HostResult HostContext::features(std::string_view function, std::span<const XVal
     }
     if (function == "RemoveFeature") {
         if (canonical == "Transform" || canonical == "Entity")
-            return host_error(fmt::format("every object has a {}; destroy the object instead", canonical));
+            return host_error(
+                fmt::format("every object has a {}; destroy the object instead", canonical));
         if (engine) {
             bool removed = false;
-            if (canonical == "Model") removed = remove_component<gs::Model>(world, object);
-            else if (canonical == "Sprite") removed = remove_component<gs::Sprite>(world, object);
-            else if (canonical == "Physics") removed = remove_component<gs::physics::RigidBody>(world, object);
-            else if (canonical == "Collider") removed = remove_component<gs::physics::Collider>(world, object);
+            if (canonical == "Model")
+                removed = remove_component<gs::Model>(world, object);
+            else if (canonical == "Sprite")
+                removed = remove_component<gs::Sprite>(world, object);
+            else if (canonical == "Physics")
+                removed = remove_component<gs::physics::RigidBody>(world, object);
+            else if (canonical == "Collider")
+                removed = remove_component<gs::physics::Collider>(world, object);
             else if (canonical == "Audio") {
                 const Entity one[] = {object};
                 stop_sounds(world, one);
                 removed = remove_component<gs::audio::AudioSource>(world, object);
-            } else if (canonical == "Path") removed = remove_component<gs::physics::PathFollow>(world, object);
-            else if (canonical == "Light") removed = remove_component<gs::Light>(world, object);
-            else if (canonical == "Camera") removed = remove_component<gs::Camera>(world, object);
-            else if (canonical == "Terrain") removed = remove_component<gs::terrain::Terrain>(world, object);
-            else if (canonical == "Diagram") removed = remove_component<gs::bridge::Diagram>(world, object);
+            } else if (canonical == "Path")
+                removed = remove_component<gs::physics::PathFollow>(world, object);
+            else if (canonical == "Light")
+                removed = remove_component<gs::Light>(world, object);
+            else if (canonical == "Camera")
+                removed = remove_component<gs::Camera>(world, object);
+            else if (canonical == "Terrain")
+                removed = remove_component<gs::terrain::Terrain>(world, object);
+            else if (canonical == "Diagram")
+                removed = remove_component<gs::bridge::Diagram>(world, object);
             else if (canonical == "Particles")
                 removed = remove_component<gs::particles::ParticleEmitter>(world, object);
             return XValue::boolean(removed);

@@ -16,7 +16,7 @@ namespace zuv_script {
 
 // The thirteen engine features, in the order the messages list them.
 inline constexpr std::array<std::string_view, 13> kEngineFeatures{
-    "Transform", "Entity", "Model",  "Sprite", "Physics", "Collider", "Audio",
+    "Transform", "Entity", "Model",  "Sprite",  "Physics", "Collider", "Audio",
     "Path",      "Light",  "Camera", "Terrain", "Diagram", "Particles"};
 
 // Byte-for-byte membership among the engine features.

@@ -16,15 +16,20 @@ namespace {
 std::optional<zuv_gamesys::FieldValue> field_value_of(const XValue& v) {
     using FV = zuv_gamesys::FieldValue;
     switch (v.kind()) {
-        case Kind::Bool: return FV{v.as_bool()};
-        case Kind::Integer: return FV{v.as_int()};
-        case Kind::Float: return FV{v.as_float()};
+        case Kind::Bool:
+            return FV{v.as_bool()};
+        case Kind::Integer:
+            return FV{v.as_int()};
+        case Kind::Float:
+            return FV{v.as_float()};
         case Kind::Vector: {
             const auto& p = v.as_vector();
             return FV{FV::Vector{p.x, p.y, p.z}};
         }
-        case Kind::String: return FV{std::string(v.as_text())};
-        default: return std::nullopt;
+        case Kind::String:
+            return FV{std::string(v.as_text())};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -49,7 +54,8 @@ const zuv_x::FieldDecl* first_declaration(const zuv_x::XClass* cls, std::string_
 
 }  // namespace
 
-std::optional<XValue> script_value_for_field(const zuv_x::XType& type, const zuv_gamesys::FieldValue& value) {
+std::optional<XValue> script_value_for_field(const zuv_x::XType& type,
+                                             const zuv_gamesys::FieldValue& value) {
     return convert_saved_value(type, value);
 }
 
@@ -68,11 +74,13 @@ DeclaredFields read_declared_fields(const OptionalResources& resources, std::str
     auto program = zuv_x::parse_program(*text);
     if (!program) return {{}, program.error().text()};
     DeclaredFields out;
-    for (const auto& entry : program->declared_fields(file_stem(path))) out.fields.push_back(field_info(entry));
+    for (const auto& entry : program->declared_fields(file_stem(path)))
+        out.fields.push_back(field_info(entry));
     return out;
 }
 
-DeclaredFields ScriptRuntime::declared_fields(const OptionalResources& resources, std::string_view path) {
+DeclaredFields ScriptRuntime::declared_fields(const OptionalResources& resources,
+                                              std::string_view path) {
     const auto now = resources ? resources->modified_time(path) : std::nullopt;
     const std::string key(path);
     if (auto it = declared_cache.find(key); it != declared_cache.end()) {
@@ -85,7 +93,8 @@ DeclaredFields ScriptRuntime::declared_fields(const OptionalResources& resources
 
 std::vector<ScriptFieldInfo> ScriptRuntime::entity_fields(Entity entity) const {
     auto it = instances.find(entity);
-    if (it == instances.end() || !it->second.instance || it->second.instance->kind() != Kind::Instance)
+    if (it == instances.end() || !it->second.instance ||
+        it->second.instance->kind() != Kind::Instance)
         return {};
     std::vector<ScriptFieldInfo> out;
     for (const auto& entry : it->second.instance->as_instance()->field_entries())
@@ -96,7 +105,8 @@ std::vector<ScriptFieldInfo> ScriptRuntime::entity_fields(Entity entity) const {
 bool ScriptRuntime::set_entity_field(Entity entity, std::string_view field,
                                      const zuv_gamesys::FieldValue& value) {
     auto it = instances.find(entity);
-    if (it == instances.end() || !it->second.instance || it->second.instance->kind() != Kind::Instance)
+    if (it == instances.end() || !it->second.instance ||
+        it->second.instance->kind() != Kind::Instance)
         return false;
     zuv_x::XInstance* inst = it->second.instance->as_instance();
     const zuv_x::FieldDecl* decl = first_declaration(inst->cls, field);

@@ -12,7 +12,9 @@
 
 namespace zuv_script {
 
-bool HostContext::is_module(std::string_view name) { return is_host_module_name(name); }
+bool HostContext::is_module(std::string_view name) {
+    return is_host_module_name(name);
+}
 
 HostResult HostContext::call_module(std::string_view module, std::string_view member,
                                     std::span<const XValue> args) {

@@ -33,8 +33,8 @@ using HostResult = zuv_x::HostValue;  // std::expected<XValue, std::string>
 
 class HostContext final : public zuv_x::ScriptHost {
   public:
-    HostContext(World& world, Entity entity, std::optional<zuv_resource::ProjectResources> resources,
-                ScriptTable* scripts)
+    HostContext(World& world, Entity entity,
+                std::optional<zuv_resource::ProjectResources> resources, ScriptTable* scripts)
         : resources(std::move(resources)), world(world), entity(entity), scripts(scripts) {}
 
     std::optional<zuv_resource::ProjectResources> resources;

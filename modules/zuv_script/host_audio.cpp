@@ -75,8 +75,8 @@ HostResult play_sound(ModuleCall& call) {
     return queue_audio_request(call.world(), AudioRequest{std::move(sound)});
 }
 
-#define WITH_SOURCE(name)                                             \
-    auto name = call.world().get_mut<AudioSource>(call.current);     \
+#define WITH_SOURCE(name)                                        \
+    auto name = call.world().get_mut<AudioSource>(call.current); \
     if (!name) return host_error(std::string(kNoSource))
 
 HostResult clip(ModuleCall& call) {
@@ -136,10 +136,18 @@ HostResult unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kFunctions[] = {
-    {"Play", play},         {"Stop", stop},           {"StopAll", stop_all},
-    {"Playing", playing},   {"PlaySound", play_sound}, {"Clip", clip},
-    {"Volume", volume},     {"Pitch", pitch},         {"SetClip", set_clip},
-    {"SetVolume", set_volume}, {"SetPitch", set_pitch}, {"SetLoop", set_loop},
+    {"Play", play},
+    {"Stop", stop},
+    {"StopAll", stop_all},
+    {"Playing", playing},
+    {"PlaySound", play_sound},
+    {"Clip", clip},
+    {"Volume", volume},
+    {"Pitch", pitch},
+    {"SetClip", set_clip},
+    {"SetVolume", set_volume},
+    {"SetPitch", set_pitch},
+    {"SetLoop", set_loop},
 };
 
 }  // namespace

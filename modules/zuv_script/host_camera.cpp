@@ -36,11 +36,13 @@ std::expected<CameraView, std::string> camera_view_info(const World& world, Enti
     {
         auto camera = world.get<Camera>(e);
         if (!camera) return std::unexpected(std::string("that object has no Camera"));
-        if (const auto* p = std::get_if<zuv_gamesys::Projection::Perspective>(&camera->projection.value)) {
+        if (const auto* p =
+                std::get_if<zuv_gamesys::Projection::Perspective>(&camera->projection.value)) {
             view.fov_y = p->fov_y;
         } else {
             view.perspective = false;
-            view.height = std::get<zuv_gamesys::Projection::Orthographic>(camera->projection.value).height;
+            view.height =
+                std::get<zuv_gamesys::Projection::Orthographic>(camera->projection.value).height;
         }
     }
     const Mat4 m = entity_world_matrix(world, e);
@@ -76,10 +78,9 @@ Ray camera_screen_ray(const CameraView& view, float x, float y) {
 
 Vec3 world_to_screen(const CameraView& view, Vec3 p) {
     const Vec3 local = rotate(conjugate(view.rotation), p - view.position);
-    const float s = view.perspective
-                        ? std::tan(view.fov_y * kRadiansPerDegree * 0.5f) *
-                              std::max(std::fabs(local.z), 1e-6f)
-                        : view.height * 0.5f;
+    const float s = view.perspective ? std::tan(view.fov_y * kRadiansPerDegree * 0.5f) *
+                                           std::max(std::fabs(local.z), 1e-6f)
+                                     : view.height * 0.5f;
     const float aspect = view.width / std::max(view.screen_height, 1.0f);
     const float nx = local.x / (s * aspect);
     const float ny = local.y / s;
@@ -130,8 +131,8 @@ HostResult make_active(ModuleCall& call) {
 }
 
 // The functions on the object's own camera.
-#define WITH_OWN_CAMERA(name)                                        \
-    auto name = call.world().get_mut<Camera>(call.current);         \
+#define WITH_OWN_CAMERA(name)                               \
+    auto name = call.world().get_mut<Camera>(call.current); \
     if (!name) return host_error("this object has no Camera")
 
 constexpr std::string_view kOrthographic = "this camera is orthographic; use Size / SetSize";

@@ -44,21 +44,25 @@ LineStyle read_style(const ModuleCall& call, std::size_t first) {
     LineStyle style;
     if (const XValue* c = call.arg(first); c && c->kind() == Kind::Vector) {
         const zuv_x::Vec3& v = c->as_vector();
-        style.color = Vec4{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z), 1.0f};
+        style.color =
+            Vec4{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z), 1.0f};
     }
-    if (const XValue* d = call.arg(first + 1); d && d->is_number()) style.duration = d->number_value();
+    if (const XValue* d = call.arg(first + 1); d && d->is_number())
+        style.duration = d->number_value();
     return style;
 }
 
-double elapsed(const World& world) { return world.resource<zuv_core::Time>()->elapsed; }
+double elapsed(const World& world) {
+    return world.resource<zuv_core::Time>()->elapsed;
+}
 
 HostResult add_lines(World& world, const std::vector<std::pair<Vec3, Vec3>>& segments,
                      const LineStyle& style, double now) {
     auto draw = world.get_resource_mut<zuv_gamesys::DebugDraw>();
     if (!draw) return host_error("debug drawing is off");
     for (const auto& [from, to] : segments)
-        draw->lines.push_back(zuv_gamesys::DebugLine{from, to, Vec3{style.color.x, style.color.y, style.color.z},
-                                                     now + style.duration});
+        draw->lines.push_back(zuv_gamesys::DebugLine{
+            from, to, Vec3{style.color.x, style.color.y, style.color.z}, now + style.duration});
     return XValue::null();
 }
 
@@ -87,15 +91,17 @@ HostResult debug_sphere(ModuleCall& call) {
     auto radius = read_optional_number(call.arg(1), "the radius");
     if (!radius) return std::unexpected(std::move(radius.error()));
     constexpr int kSegments = 24;
-    const Vec3 axes[3][2] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}}};
-    auto point = [&](const Vec3 (&pair)[2], int i) {
+    const Vec3 axes[3][2] = {
+        {{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}}};
+    auto point = [&](const Vec3(&pair)[2], int i) {
         const float theta = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / kSegments;
         return *center + (pair[0] * std::cos(theta) + pair[1] * std::sin(theta)) * *radius;
     };
     std::vector<std::pair<Vec3, Vec3>> segments;
     segments.reserve(3 * kSegments);
     for (const auto& pair : axes) {
-        for (int i = 0; i < kSegments; ++i) segments.emplace_back(point(pair, i), point(pair, i + 1));
+        for (int i = 0; i < kSegments; ++i)
+            segments.emplace_back(point(pair, i), point(pair, i + 1));
     }
     return add_lines(call.world(), segments, read_style(call, 2), now);
 }
@@ -165,7 +171,8 @@ HostResult cinematic_call(ModuleCall& call) {
     }
     if (f == "Playing") return XValue::boolean(cinematics->current.has_value());
     if (f == "Current")
-        return cinematics->current ? XValue::string(std::string_view(*cinematics->current)) : XValue::null();
+        return cinematics->current ? XValue::string(std::string_view(*cinematics->current))
+                                   : XValue::null();
     if (f == "Shot") return XValue::integer(cinematics->shot);
     if (f == "Time") return number_value(cinematics->time);
     if (f == "Available") return XValue::boolean(cinematics->available);
@@ -180,8 +187,8 @@ std::string interface_color_text(Vec4 color) {
         const int byte = static_cast<int>(clamped * 255.0f);
         return byte < 255 ? byte : 255;
     };
-    return fmt::format("#{:02x}{:02x}{:02x}{:02x}", channel(color.x), channel(color.y), channel(color.z),
-                       channel(color.w));
+    return fmt::format("#{:02x}{:02x}{:02x}{:02x}", channel(color.x), channel(color.y),
+                       channel(color.z), channel(color.w));
 }
 
 const HostModule debug_module{"Debug", kDebugFunctions};

@@ -22,13 +22,19 @@ namespace {
 using zuv_gamesys::Tags;
 using zuv_x::Kind;
 
-bool is_string(const XValue* v) { return v && v->kind() == Kind::String; }
+bool is_string(const XValue* v) {
+    return v && v->kind() == Kind::String;
+}
 
-XValue list_value(std::vector<XValue> items) { return XValue::from_list(std::move(items)); }
+XValue list_value(std::vector<XValue> items) {
+    return XValue::from_list(std::move(items));
+}
 
 // ---- Entity ---------------------------------------------------------------------
 
-HostResult entity_id_fn(ModuleCall& call) { return entity_value(call.current); }
+HostResult entity_id_fn(ModuleCall& call) {
+    return entity_value(call.current);
+}
 
 HostResult entity_name(ModuleCall& call) {
     return XValue::string(entity_display_name(call.world(), call.current));
@@ -49,7 +55,8 @@ HostResult set_name(ModuleCall& call) {
     const XValue* v = call.arg(0);
     if (!v) return host_error("SetName(\"Name\")");
     std::string text = value_to_text(*v);
-    if (auto name = call.world().get_mut<zuv_scene::Name>(call.current)) name->value = std::move(text);
+    if (auto name = call.world().get_mut<zuv_scene::Name>(call.current))
+        name->value = std::move(text);
     return XValue::null();
 }
 
@@ -90,8 +97,12 @@ HostResult edit_tags(ModuleCall& call, bool add) {
     return XValue::null();
 }
 
-HostResult add_tag(ModuleCall& call) { return edit_tags(call, true); }
-HostResult remove_tag(ModuleCall& call) { return edit_tags(call, false); }
+HostResult add_tag(ModuleCall& call) {
+    return edit_tags(call, true);
+}
+HostResult remove_tag(ModuleCall& call) {
+    return edit_tags(call, false);
+}
 
 HostResult tags(ModuleCall& call) {
     auto tags = call.world().get<Tags>(call.current);
@@ -100,10 +111,11 @@ HostResult tags(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kEntityFunctions[] = {
-    {"Id", entity_id_fn},     {"Name", entity_name},     {"Parent", entity_parent},
-    {"Children", entity_children}, {"SetName", set_name}, {"Destroy", entity_destroy},
-    {"HasTag", has_tag},      {"AddTag", add_tag},       {"RemoveTag", remove_tag},
-    {"Tags", tags},
+    {"Id", entity_id_fn},      {"Name", entity_name},
+    {"Parent", entity_parent}, {"Children", entity_children},
+    {"SetName", set_name},     {"Destroy", entity_destroy},
+    {"HasTag", has_tag},       {"AddTag", add_tag},
+    {"RemoveTag", remove_tag}, {"Tags", tags},
 };
 
 // ---- Scene ----------------------------------------------------------------------
@@ -183,15 +195,9 @@ HostResult scene_forward(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kSceneFunctions[] = {
-    {"Current", scene_current},
-    {"Find", scene_find},
-    {"FindAll", scene_find_all},
-    {"FindTagged", scene_find_tagged},
-    {"Name", scene_name},
-    {"Exists", scene_exists},
-    {"Destroy", scene_destroy},
-    {"Load", scene_load},
-    {"LoadAdditive", scene_load_additive},
+    {"Current", scene_current},        {"Find", scene_find}, {"FindAll", scene_find_all},
+    {"FindTagged", scene_find_tagged}, {"Name", scene_name}, {"Exists", scene_exists},
+    {"Destroy", scene_destroy},        {"Load", scene_load}, {"LoadAdditive", scene_load_additive},
     {"Unload", scene_unload},
 };
 
@@ -209,9 +215,15 @@ HostResult log_line(ModuleCall& call, zuv_core::ConsoleLevel level) {
     return XValue::null();
 }
 
-HostResult log_info(ModuleCall& call) { return log_line(call, zuv_core::ConsoleLevel::Info); }
-HostResult log_warn(ModuleCall& call) { return log_line(call, zuv_core::ConsoleLevel::Warning); }
-HostResult log_error(ModuleCall& call) { return log_line(call, zuv_core::ConsoleLevel::Error); }
+HostResult log_info(ModuleCall& call) {
+    return log_line(call, zuv_core::ConsoleLevel::Info);
+}
+HostResult log_warn(ModuleCall& call) {
+    return log_line(call, zuv_core::ConsoleLevel::Warning);
+}
+HostResult log_error(ModuleCall& call) {
+    return log_line(call, zuv_core::ConsoleLevel::Error);
+}
 
 constexpr ModuleFunction kLogFunctions[] = {
     {"Info", log_info},

@@ -14,14 +14,16 @@ using zuv_x::Kind;
 
 constexpr std::string_view kNoInput = "input is not available";
 
-XValue xy_vector(Vec2 v) { return vector_value(Vec3{v.x, v.y, 0.0f}); }
+XValue xy_vector(Vec2 v) {
+    return vector_value(Vec3{v.x, v.y, 0.0f});
+}
 
 // Every function needs the resource before its arguments are looked at.
-#define WITH_INPUT(name)                                          \
-    auto name = call.world().get_resource_mut<Input>();          \
+#define WITH_INPUT(name)                                \
+    auto name = call.world().get_resource_mut<Input>(); \
     if (!name) return host_error(std::string(kNoInput))
-#define WITH_INPUT_READ(name)                                     \
-    auto name = call.world().get_resource<Input>();              \
+#define WITH_INPUT_READ(name)                       \
+    auto name = call.world().get_resource<Input>(); \
     if (!name) return host_error(std::string(kNoInput))
 
 HostResult key_query(ModuleCall& call, bool (Input::*query)(std::string_view) const) {
@@ -31,13 +33,20 @@ HostResult key_query(ModuleCall& call, bool (Input::*query)(std::string_view) co
     return XValue::boolean(((*input).*query)(*key));
 }
 
-HostResult down(ModuleCall& call) { return key_query(call, &Input::is_down); }
-HostResult pressed(ModuleCall& call) { return key_query(call, &Input::was_pressed); }
-HostResult released(ModuleCall& call) { return key_query(call, &Input::was_released); }
+HostResult down(ModuleCall& call) {
+    return key_query(call, &Input::is_down);
+}
+HostResult pressed(ModuleCall& call) {
+    return key_query(call, &Input::was_pressed);
+}
+HostResult released(ModuleCall& call) {
+    return key_query(call, &Input::was_released);
+}
 
 HostResult axis(ModuleCall& call) {
     WITH_INPUT_READ(input);
-    if (call.args.size() != 2 || call.args[0].kind() != Kind::String || call.args[1].kind() != Kind::String)
+    if (call.args.size() != 2 || call.args[0].kind() != Kind::String ||
+        call.args[1].kind() != Kind::String)
         return host_error("Axis(\"Negative\", \"Positive\") expects two key names");
     return number_value(input->axis(call.args[0].as_text(), call.args[1].as_text()));
 }
@@ -60,7 +69,8 @@ HostResult scroll(ModuleCall& call) {
 HostResult bind(ModuleCall& call) {
     WITH_INPUT(input);
     const XValue* action = call.arg(0);
-    if (!action || action->kind() != Kind::String) return host_error("Bind(\"Action\", \"Key\", ...)");
+    if (!action || action->kind() != Kind::String)
+        return host_error("Bind(\"Action\", \"Key\", ...)");
     std::vector<std::string> keys;
     for (const XValue& arg : call.args.subspan(1)) {
         if (arg.kind() == Kind::Index) {

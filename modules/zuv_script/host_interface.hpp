@@ -1,5 +1,6 @@
 #pragma once
-// The Interface host module: showing, hiding and restyling elements of the game's interface documents.
+// The Interface host module: showing, hiding and restyling elements of the game's interface
+// documents.
 
 #include "zuv_script/dispatch.hpp"
 

@@ -17,12 +17,14 @@ using host_math::clamped;
 using zuv_gamesys::Light;
 using zuv_x::Kind;
 
-#define WITH_LIGHT(name)                                           \
-    auto name = call.world().get_mut<Light>(call.current);        \
+#define WITH_LIGHT(name)                                   \
+    auto name = call.world().get_mut<Light>(call.current); \
     if (!name) return host_error("this object has no Light")
 
 // A missing flag argument counts as TRUE.
-bool flag_or_true(const XValue* v) { return !v || v->is_truthy(); }
+bool flag_or_true(const XValue* v) {
+    return !v || v->is_truthy();
+}
 
 HostResult color(ModuleCall& call) {
     WITH_LIGHT(light);
@@ -108,7 +110,8 @@ HostResult set_shadow_technique(ModuleCall& call) {
             "SetShadowTechnique(\"Inherit\" | \"Disabled\" | \"ShadowMap\" | \"Volume\" | "
             "\"RayTraced\")");
     const auto technique = zuv_gamesys::normalize_alnum_lower(name->as_text());
-    if (!technique) return host_error(fmt::format("unknown shadow technique \"{}\"", name->as_text()));
+    if (!technique)
+        return host_error(fmt::format("unknown shadow technique \"{}\"", name->as_text()));
     light->shadow.technique = *technique;
     return XValue::null();
 }

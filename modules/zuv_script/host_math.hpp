@@ -20,7 +20,9 @@ inline Quat mul(Quat a, Quat b) {
             a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-inline float qdot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float qdot(Quat a, Quat b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 inline Quat qnormalize(Quat q) {
     const float n = std::sqrt(qdot(q, q));
@@ -28,7 +30,9 @@ inline Quat qnormalize(Quat q) {
 }
 
 // The inverse of a unit quaternion.
-inline Quat conjugate(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline Quat conjugate(Quat q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 // q applied to a: a·(w² − |v|²) + v·2(v·a) + (v × a)·2w.
 inline Vec3 rotate(Quat q, Vec3 a) {
@@ -44,7 +48,9 @@ inline Vec3 transform(const Mat4& m, Vec3 p, float w) {
             m.at(0, 2) * p.x + m.at(1, 2) * p.y + m.at(2, 2) * p.z + m.at(3, 2) * w};
 }
 
-inline Vec3 translation(const Mat4& m) { return {m.at(3, 0), m.at(3, 1), m.at(3, 2)}; }
+inline Vec3 translation(const Mat4& m) {
+    return {m.at(3, 0), m.at(3, 1), m.at(3, 2)};
+}
 
 // The rotation whose x, y and z axes are the given unit columns, by the
 // branch on the largest diagonal term, normalised.
@@ -81,8 +87,12 @@ inline Quat matrix_rotation(const Mat4& m) {
 }
 
 // max(v, low) where a NaN gives `low`, as the setters clamp.
-inline float at_least(float v, float low) { return v > low ? v : low; }
-inline double at_least(double v, double low) { return v > low ? v : low; }
+inline float at_least(float v, float low) {
+    return v > low ? v : low;
+}
+inline double at_least(double v, double low) {
+    return v > low ? v : low;
+}
 // v clamped to low..high where a NaN gives `low`.
 inline float clamped(float v, float low, float high) {
     if (!(v > low)) return low;

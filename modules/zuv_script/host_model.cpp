@@ -18,11 +18,14 @@ using zuv_gamesys::Sprite;
 using zuv_x::Kind;
 
 XValue color_list(Vec4 c) {
-    return XValue::from_list({number_value(c.x), number_value(c.y), number_value(c.z), number_value(c.w)});
+    return XValue::from_list(
+        {number_value(c.x), number_value(c.y), number_value(c.z), number_value(c.w)});
 }
 
 // A missing flag argument counts as FALSE.
-bool flag_or_false(const XValue* v) { return v && v->is_truthy(); }
+bool flag_or_false(const XValue* v) {
+    return v && v->is_truthy();
+}
 
 HostResult unknown_member(const ModuleCall& call) {
     return host_error(fmt::format("unknown member `{}`", call.function));
@@ -32,8 +35,8 @@ HostResult unknown_member(const ModuleCall& call) {
 
 constexpr std::string_view kNoSprite = "entity has no sprite";
 
-#define WITH_SPRITE(name)                                          \
-    auto name = call.world().get_mut<Sprite>(call.current);       \
+#define WITH_SPRITE(name)                                   \
+    auto name = call.world().get_mut<Sprite>(call.current); \
     if (!name) return host_error(std::string(kNoSprite))
 
 HostResult sprite_color(ModuleCall& call) {
@@ -92,11 +95,11 @@ constexpr ModuleFunction kSpriteFunctions[] = {
 
 // The reading and animation functions and the two setters report a missing
 // model in different words.
-#define WITH_MODEL(name)                                           \
-    auto name = call.world().get_mut<Model>(call.current);        \
+#define WITH_MODEL(name)                                   \
+    auto name = call.world().get_mut<Model>(call.current); \
     if (!name) return host_error("this object has no Model")
-#define WITH_MODEL_SETTER(name)                                    \
-    auto name = call.world().get_mut<Model>(call.current);        \
+#define WITH_MODEL_SETTER(name)                            \
+    auto name = call.world().get_mut<Model>(call.current); \
     if (!name) return host_error("entity has no model")
 
 HostResult model_color(ModuleCall& call) {
@@ -137,7 +140,8 @@ HostResult model_loop(ModuleCall& call) {
 HostResult model_play(ModuleCall& call) {
     WITH_MODEL(model);
     const XValue* clip = call.arg(0);
-    model->animation = clip && clip->kind() == Kind::String ? std::string(clip->as_text()) : std::string();
+    model->animation =
+        clip && clip->kind() == Kind::String ? std::string(clip->as_text()) : std::string();
     model->animation_enabled = true;
     // Restarting the clock starts the clip from its beginning.
     model->animation_clock = 0.0;

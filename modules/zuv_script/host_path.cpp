@@ -22,8 +22,8 @@ using zuv_x::Kind;
 
 constexpr std::string_view kNoPath = "entity has no sketched path";
 
-#define WITH_PATH(name)                                              \
-    auto name = call.world().get_mut<PathFollow>(call.current);     \
+#define WITH_PATH(name)                                         \
+    auto name = call.world().get_mut<PathFollow>(call.current); \
     if (!name) return host_error(std::string(kNoPath))
 
 HostResult path_play(ModuleCall& call) {

@@ -37,8 +37,8 @@ XValue hit_value(const std::optional<RayHit>& hit) {
 
 // ---- Body component -----------------------------------------------------------------
 
-#define WITH_BODY(name)                                              \
-    auto name = call.world().get_mut<RigidBody>(call.current);      \
+#define WITH_BODY(name)                                        \
+    auto name = call.world().get_mut<RigidBody>(call.current); \
     if (!name) return host_error("this object has no Physics body")
 
 HostResult kind(ModuleCall& call) {
@@ -53,10 +53,17 @@ std::optional<BodyKind> body_kind_named(std::string_view text) {
     std::string_view candidate;
     BodyKind kind{};
     switch (text.size()) {
-        case 7: candidate = "dynamic", kind = BodyKind::Dynamic; break;
-        case 9: candidate = "kinematic", kind = BodyKind::Kinematic; break;
-        case 6: candidate = "static", kind = BodyKind::Static; break;
-        default: return std::nullopt;
+        case 7:
+            candidate = "dynamic", kind = BodyKind::Dynamic;
+            break;
+        case 9:
+            candidate = "kinematic", kind = BodyKind::Kinematic;
+            break;
+        case 6:
+            candidate = "static", kind = BodyKind::Static;
+            break;
+        default:
+            return std::nullopt;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -128,12 +135,14 @@ HostResult sweep_sphere(ModuleCall& call) {
     auto radius = read_optional_number(call.arg(2), "the radius");
     if (!radius) return std::unexpected(std::move(radius.error()));
     float distance = kDefaultDistance;
-    if (const XValue* d = call.arg(3); d && d->is_number()) distance = static_cast<float>(d->number_value());
+    if (const XValue* d = call.arg(3); d && d->is_number())
+        distance = static_cast<float>(d->number_value());
     auto mask = read_layer_mask(call.arg(4));
     if (!mask) return std::unexpected(std::move(mask.error()));
     auto physics = call.world().get_resource<Physics>();
     if (!physics) return host_error(std::string(kNoPhysics));
-    return hit_value(physics->sphere_cast(*start, *direction, call.current, *mask, *radius, distance));
+    return hit_value(
+        physics->sphere_cast(*start, *direction, call.current, *mask, *radius, distance));
 }
 
 HostResult find_near(ModuleCall& call) {
@@ -151,8 +160,8 @@ HostResult find_near(ModuleCall& call) {
 
 // ---- Physics world: the resource first ------------------------------------------------
 
-#define WITH_PHYSICS(name)                                        \
-    auto name = call.world().get_resource_mut<Physics>();        \
+#define WITH_PHYSICS(name)                                \
+    auto name = call.world().get_resource_mut<Physics>(); \
     if (!name) return host_error(std::string(kNoPhysics))
 
 HostResult gravity(ModuleCall& call) {
@@ -171,7 +180,8 @@ HostResult set_gravity(ModuleCall& call) {
 HostResult raycast_all_layers(ModuleCall& call) {
     WITH_PHYSICS(physics);
     const auto& a = call.args;
-    const bool two_vectors = a.size() >= 2 && a[0].kind() == Kind::Vector && a[1].kind() == Kind::Vector;
+    const bool two_vectors =
+        a.size() >= 2 && a[0].kind() == Kind::Vector && a[1].kind() == Kind::Vector;
     if (!two_vectors || (a.size() != 2 && a.size() != 3))
         return host_error("Raycast(VECTOR origin, VECTOR direction[, FLOAT max])");
     float distance = kDefaultDistance;
@@ -211,12 +221,18 @@ HostResult body_command(ModuleCall& call, void (Physics::*command)(Entity, Vec3)
     return XValue::null();
 }
 
-HostResult set_velocity(ModuleCall& call) { return body_command(call, &Physics::set_linear_velocity); }
+HostResult set_velocity(ModuleCall& call) {
+    return body_command(call, &Physics::set_linear_velocity);
+}
 HostResult set_angular_velocity(ModuleCall& call) {
     return body_command(call, &Physics::set_angular_velocity);
 }
-HostResult add_force(ModuleCall& call) { return body_command(call, &Physics::add_force); }
-HostResult apply_impulse(ModuleCall& call) { return body_command(call, &Physics::apply_impulse); }
+HostResult add_force(ModuleCall& call) {
+    return body_command(call, &Physics::add_force);
+}
+HostResult apply_impulse(ModuleCall& call) {
+    return body_command(call, &Physics::apply_impulse);
+}
 
 HostResult contacts(ModuleCall& call) {
     WITH_PHYSICS(physics);
@@ -266,8 +282,8 @@ constexpr ModuleFunction kPhysicsFunctions[] = {
 
 // ---- Collider -----------------------------------------------------------------------
 
-#define WITH_COLLIDER(name)                                          \
-    auto name = call.world().get_mut<Collider>(call.current);       \
+#define WITH_COLLIDER(name)                                   \
+    auto name = call.world().get_mut<Collider>(call.current); \
     if (!name) return host_error("this object has no Collider")
 
 HostResult friction(ModuleCall& call) {
@@ -337,9 +353,10 @@ HostResult collider_unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kColliderFunctions[] = {
-    {"Friction", friction},       {"SetFriction", set_friction}, {"Bounciness", bounciness},
-    {"SetBounciness", set_bounciness}, {"Trigger", trigger},    {"SetTrigger", set_trigger},
-    {"Layer", layer},             {"SetLayer", set_layer},
+    {"Friction", friction},     {"SetFriction", set_friction},
+    {"Bounciness", bounciness}, {"SetBounciness", set_bounciness},
+    {"Trigger", trigger},       {"SetTrigger", set_trigger},
+    {"Layer", layer},           {"SetLayer", set_layer},
 };
 
 }  // namespace

@@ -24,17 +24,22 @@ std::atomic<std::uint64_t> g_schedule_ids{1};
 
 // ---- Clock ----------------------------------------------------------------------
 
-HostResult delta(ModuleCall& call) { return number_value(call.world().resource<zuv_core::Time>()->delta); }
+HostResult delta(ModuleCall& call) {
+    return number_value(call.world().resource<zuv_core::Time>()->delta);
+}
 
 HostResult elapsed(ModuleCall& call) {
     return XValue::number(call.world().resource<zuv_core::Time>()->elapsed);
 }
 
 HostResult frame(ModuleCall& call) {
-    return XValue::integer(static_cast<std::int64_t>(call.world().resource<zuv_core::Time>()->frame));
+    return XValue::integer(
+        static_cast<std::int64_t>(call.world().resource<zuv_core::Time>()->frame));
 }
 
-HostResult scale(ModuleCall& call) { return number_value(call.world().resource<zuv_core::Time>()->scale); }
+HostResult scale(ModuleCall& call) {
+    return number_value(call.world().resource<zuv_core::Time>()->scale);
+}
 
 HostResult set_scale(ModuleCall& call) {
     const XValue* v = call.arg(0);
@@ -51,14 +56,16 @@ HostResult set_scale(ModuleCall& call) {
 
 std::vector<XValue> extra_arguments(const ModuleCall& call, std::size_t first) {
     if (call.args.size() <= first) return {};
-    return std::vector<XValue>(call.args.begin() + static_cast<std::ptrdiff_t>(first), call.args.end());
+    return std::vector<XValue>(call.args.begin() + static_cast<std::ptrdiff_t>(first),
+                               call.args.end());
 }
 
 HostResult schedule_timer(ModuleCall& call, bool repeating) {
     auto delay = read_optional_number(call.arg(0), "the delay in seconds");
     if (!delay) return std::unexpected(std::move(delay.error()));
     const XValue* method = call.arg(1);
-    if (!method || method->kind() != Kind::String) return host_error("the method name must be a STRING");
+    if (!method || method->kind() != Kind::String)
+        return host_error("the method name must be a STRING");
     std::string name(method->as_text());
     if (call.current != call.ctx.entity) return host_error("timers call this script's own methods");
     const double now = call.world().resource<zuv_core::Time>()->elapsed;
@@ -78,14 +85,19 @@ HostResult schedule_timer(ModuleCall& call, bool repeating) {
     return XValue::integer(id);
 }
 
-HostResult after(ModuleCall& call) { return schedule_timer(call, false); }
-HostResult every(ModuleCall& call) { return schedule_timer(call, true); }
+HostResult after(ModuleCall& call) {
+    return schedule_timer(call, false);
+}
+HostResult every(ModuleCall& call) {
+    return schedule_timer(call, true);
+}
 
 HostResult start(ModuleCall& call) {
     const XValue* method = call.arg(0);
     if (!method || method->kind() != Kind::String) return host_error("Start(\"Method\", ...)");
     std::string name(method->as_text());
-    if (call.current != call.ctx.entity) return host_error("coroutines run this script's own methods");
+    if (call.current != call.ctx.entity)
+        return host_error("coroutines run this script's own methods");
     CoroutineStart request;
     request.id = next_schedule_id();
     request.method = std::move(name);
@@ -119,9 +131,9 @@ HostResult stop(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kTimeFunctions[] = {
-    {"Delta", delta},   {"Elapsed", elapsed}, {"Frame", frame},   {"Scale", scale},
-    {"SetScale", set_scale}, {"After", after}, {"Every", every},  {"Start", start},
-    {"Stop", stop},     {"Cancel", cancel},
+    {"Delta", delta},        {"Elapsed", elapsed}, {"Frame", frame}, {"Scale", scale},
+    {"SetScale", set_scale}, {"After", after},     {"Every", every}, {"Start", start},
+    {"Stop", stop},          {"Cancel", cancel},
 };
 
 // ---- Diagram --------------------------------------------------------------------
@@ -153,7 +165,9 @@ constexpr ModuleFunction kDiagramFunctions[] = {
 
 }  // namespace
 
-std::uint64_t next_schedule_id() { return g_schedule_ids.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t next_schedule_id() {
+    return g_schedule_ids.fetch_add(1, std::memory_order_relaxed);
+}
 
 const HostModule time_module{"Time", kTimeFunctions};
 const HostModule diagram_module{"Diagram", kDiagramFunctions};

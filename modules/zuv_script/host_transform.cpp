@@ -25,8 +25,8 @@ HostResult no_arguments(const ModuleCall& call) {
     return host_error(fmt::format("{} takes no arguments", call.function));
 }
 
-#define WITH_TRANSFORM(name)                                         \
-    auto name = call.world().get_mut<Transform>(call.current);     \
+#define WITH_TRANSFORM(name)                                   \
+    auto name = call.world().get_mut<Transform>(call.current); \
     if (!name) return host_error(std::string(kNoTransform))
 
 // ---- Main list: the local Transform ------------------------------------------
@@ -127,10 +127,18 @@ HostResult up(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kMainList[] = {
-    {"Position", position},       {"SetPosition", set_position}, {"Move", move},
-    {"WorldPosition", world_position}, {"Rotation", rotation},  {"SetRotation", set_rotation},
-    {"Rotate", rotate_by},        {"LookAt", look_at_point},     {"Scale", scale},
-    {"SetScale", set_scale},      {"Forward", forward},          {"Right", right},
+    {"Position", position},
+    {"SetPosition", set_position},
+    {"Move", move},
+    {"WorldPosition", world_position},
+    {"Rotation", rotation},
+    {"SetRotation", set_rotation},
+    {"Rotate", rotate_by},
+    {"LookAt", look_at_point},
+    {"Scale", scale},
+    {"SetScale", set_scale},
+    {"Forward", forward},
+    {"Right", right},
     {"Up", up},
 };
 
@@ -144,8 +152,12 @@ HostResult point_through(ModuleCall& call, std::string_view name, bool inverse, 
     return vector_value(transform(m, *p, w));
 }
 
-HostResult to_world(ModuleCall& call) { return point_through(call, "the point", false, 1.0f); }
-HostResult to_local(ModuleCall& call) { return point_through(call, "the point", true, 1.0f); }
+HostResult to_world(ModuleCall& call) {
+    return point_through(call, "the point", false, 1.0f);
+}
+HostResult to_local(ModuleCall& call) {
+    return point_through(call, "the point", true, 1.0f);
+}
 HostResult to_world_direction(ModuleCall& call) {
     return point_through(call, "the direction", false, 0.0f);
 }
@@ -220,8 +232,8 @@ Quat slerp(Quat c, Quat goal, float f) {
     const float sin_theta = std::sin(theta);
     const float a = std::sin((1.0f - f) * theta) / sin_theta;
     const float b = std::sin(f * theta) / sin_theta;
-    return qnormalize({c.x * a + goal.x * b, c.y * a + goal.y * b, c.z * a + goal.z * b,
-                       c.w * a + goal.w * b});
+    return qnormalize(
+        {c.x * a + goal.x * b, c.y * a + goal.y * b, c.z * a + goal.z * b, c.w * a + goal.w * b});
 }
 
 HostResult turn_toward(ModuleCall& call) {

@@ -49,7 +49,8 @@ std::optional<XValue> convert_saved_value(const zuv_x::XType& type,
     const auto& v = value.value;
     switch (type.code) {
         case zuv_x::XType::String:
-            if (value.kind() == FK::Text) return XValue::string(std::string_view(std::get<std::string>(v)));
+            if (value.kind() == FK::Text)
+                return XValue::string(std::string_view(std::get<std::string>(v)));
             return std::nullopt;
         case zuv_x::XType::Integer:
             if (value.kind() == FK::Int) return XValue::integer(std::get<std::int64_t>(v));
@@ -70,7 +71,8 @@ std::optional<XValue> convert_saved_value(const zuv_x::XType& type,
                 return XValue::vector(a[0], a[1], a[2]);
             }
             return std::nullopt;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -80,10 +82,11 @@ void apply_saved_values(World& world, ScriptRecord& record, const zuv_gamesys::S
     for (const auto& [name, saved] : script.values) {
         const zuv_x::FieldDecl* decl = find_field_decl(inst->cls, name);
         if (!decl || decl->visibility != zuv_x::Visibility::Edit) {
-            console_line(world, ConsoleLevel::Warning,
-                         fmt::format("{}: `{}` has a saved value but isn't an EDIT field (any more); "
-                                     "ignoring it",
-                                     record.path, name));
+            console_line(
+                world, ConsoleLevel::Warning,
+                fmt::format("{}: `{}` has a saved value but isn't an EDIT field (any more); "
+                            "ignoring it",
+                            record.path, name));
             continue;
         }
         auto converted = convert_saved_value(decl->type, saved);
@@ -182,7 +185,8 @@ void deliver_click(ScriptTable& table, World& world, const Click& click,
         std::vector<std::pair<zuv_x::SharedText, XValue>> entries;
         entries.emplace_back(zuv_x::Symbol::intern("Point").shared(), vector_value(click.point));
         entries.emplace_back(zuv_x::Symbol::intern("Normal").shared(), vector_value(click.normal));
-        entries.emplace_back(zuv_x::Symbol::intern("Distance").shared(), number_value(click.distance));
+        entries.emplace_back(zuv_x::Symbol::intern("Distance").shared(),
+                             number_value(click.distance));
         args.push_back(XValue::from_object(std::move(entries)));
     }
     run_script_function(world, click.entity, record, "OnClick", std::move(args), resources, &table);

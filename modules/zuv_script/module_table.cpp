@@ -155,36 +155,24 @@ namespace zuv_script {
 namespace {
 
 constexpr std::array<std::string_view, 20> kModuleNames{
-    "Transform", "Entity", "Scene", "Sprite", "Model", "Physics", "Terrain", "Log", "Collider", "Camera", "Input", "Time", "Path", "Audio", "Diagram", "Light", "Save", "Debug", "Interface", "Cinematic"};
+    "Transform", "Entity",   "Scene",  "Sprite", "Model",     "Physics",  "Terrain",
+    "Log",       "Collider", "Camera", "Input",  "Time",      "Path",     "Audio",
+    "Diagram",   "Light",    "Save",   "Debug",  "Interface", "Cinematic"};
 
 // Null-terminated so that an empty build still compiles.
 const HostModule* const kModules[] = {
-    ZUV_HOST_TRANSFORM
-    ZUV_HOST_ENTITY
-    ZUV_HOST_SCENE
-    ZUV_HOST_SPRITE
-    ZUV_HOST_MODEL
-    ZUV_HOST_PHYSICS
-    ZUV_HOST_TERRAIN
-    ZUV_HOST_LOG
-    ZUV_HOST_COLLIDER
-    ZUV_HOST_CAMERA
-    ZUV_HOST_INPUT
-    ZUV_HOST_TIME
-    ZUV_HOST_PATH
-    ZUV_HOST_AUDIO
-    ZUV_HOST_DIAGRAM
-    ZUV_HOST_LIGHT
-    ZUV_HOST_SAVE
-    ZUV_HOST_DEBUG
-    ZUV_HOST_INTERFACE
-    ZUV_HOST_CINEMATIC
-    nullptr,
+    ZUV_HOST_TRANSFORM ZUV_HOST_ENTITY ZUV_HOST_SCENE ZUV_HOST_SPRITE ZUV_HOST_MODEL
+        ZUV_HOST_PHYSICS ZUV_HOST_TERRAIN ZUV_HOST_LOG ZUV_HOST_COLLIDER ZUV_HOST_CAMERA
+            ZUV_HOST_INPUT ZUV_HOST_TIME ZUV_HOST_PATH ZUV_HOST_AUDIO ZUV_HOST_DIAGRAM
+                ZUV_HOST_LIGHT ZUV_HOST_SAVE ZUV_HOST_DEBUG ZUV_HOST_INTERFACE
+                    ZUV_HOST_CINEMATIC nullptr,
 };
 
 }  // namespace
 
-std::span<const std::string_view> host_module_names() { return kModuleNames; }
+std::span<const std::string_view> host_module_names() {
+    return kModuleNames;
+}
 
 bool is_host_module_name(std::string_view name) {
     return std::find(kModuleNames.begin(), kModuleNames.end(), name) != kModuleNames.end();

@@ -8,11 +8,11 @@
 #include "zuv_base/fatal.hpp"
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_collider/physics.hpp"
-#include "zuv_input/input.hpp"
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
+#include "zuv_input/input.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/conversions.hpp"
@@ -83,7 +83,8 @@ void call_hook(World& world, ScriptTable& table, Entity e, std::string_view name
     });
 }
 
-void run_timers(World& world, ScriptTable& table, Entity e, double now, const OptionalResources& res) {
+void run_timers(World& world, ScriptTable& table, Entity e, double now,
+                const OptionalResources& res) {
     auto it = table.find(e);
     if (it == table.end()) return;
     ScriptRecord& record = it->second;
@@ -103,7 +104,8 @@ void run_timers(World& world, ScriptTable& table, Entity e, double now, const Op
     }
 }
 
-void run_coroutines(World& world, ScriptTable& table, Entity e, double now, const OptionalResources& res) {
+void run_coroutines(World& world, ScriptTable& table, Entity e, double now,
+                    const OptionalResources& res) {
     auto found = table.find(e);
     if (found == table.end()) return;
     if (found->second.coroutines.empty() && found->second.starts.empty()) return;
@@ -147,8 +149,8 @@ void run_coroutines(World& world, ScriptTable& table, Entity e, double now, cons
                 const double w = outcome->seconds > 0.0 ? outcome->seconds : 0.000000001;
                 co.wake = now + w;
                 const std::size_t at = std::min(i, record.coroutines.size());
-                record.coroutines.insert(record.coroutines.begin() + static_cast<std::ptrdiff_t>(at),
-                                         std::move(co));
+                record.coroutines.insert(
+                    record.coroutines.begin() + static_cast<std::ptrdiff_t>(at), std::move(co));
                 i = at + 1;
             }
         }
@@ -157,14 +159,16 @@ void run_coroutines(World& world, ScriptTable& table, Entity e, double now, cons
 
 // Runs one Diagram call on its target's script; the reply's outcome.
 std::expected<std::optional<zuv_gamesys::CallValue>, std::string> answer_call(
-    World& world, ScriptTable& table, const zuv_gamesys::ScriptCall& call, const OptionalResources& res) {
+    World& world, ScriptTable& table, const zuv_gamesys::ScriptCall& call,
+    const OptionalResources& res) {
     const Entity target = call.target;
     if (!world.is_alive(target) || !table.contains(target)) {
         std::string name;
         if (auto n = world.get<zuv_scene::Name>(target)) name = n->value;
         return std::unexpected(fmt::format("{} has no script running", name));
     }
-    if (!can_run(world, target)) return std::unexpected(std::string("that object or its script is switched off"));
+    if (!can_run(world, target))
+        return std::unexpected(std::string("that object or its script is switched off"));
     std::vector<XValue> args;
     args.reserve(call.args.size());
     for (const auto& a : call.args) args.push_back(script_value_from_call_arg(a));
@@ -174,12 +178,14 @@ std::expected<std::optional<zuv_gamesys::CallValue>, std::string> answer_call(
     if (record.stopped || !record.interp) {
         outcome = std::unexpected(fmt::format("{} stopped after an error", record.path));
     } else if (!record.defines(call.function)) {
-        outcome = std::unexpected(fmt::format("{} has no function `{}`", record.path, call.function));
+        outcome =
+            std::unexpected(fmt::format("{} has no function `{}`", record.path, call.function));
     } else {
         HostContext ctx(world, target, res, &table);
-        auto result = record.instance
-                          ? record.interp->call_method(*record.instance, call.function, std::move(args), ctx)
-                          : record.interp->call_function(call.function, std::move(args), ctx);
+        auto result =
+            record.instance
+                ? record.interp->call_method(*record.instance, call.function, std::move(args), ctx)
+                : record.interp->call_function(call.function, std::move(args), ctx);
         finish_run(world, record, ctx.requests);
         // A failed call goes back to the Diagram only: the script keeps
         // running and nothing reaches the Console.
@@ -211,10 +217,10 @@ void answer_script_calls(World& world, ScriptTable& table, const OptionalResourc
     }
 }
 
-
 }  // namespace
 
-void deliver_contact_events(World& world, ScriptTable& table, std::span<const ContactHookEvent> events,
+void deliver_contact_events(World& world, ScriptTable& table,
+                            std::span<const ContactHookEvent> events,
                             const OptionalResources& resources) {
     for (const ContactHookEvent& ev : events) {
         const char* name = ev.trigger ? (ev.started ? "OnTrigger" : "OnTriggerEnd")
@@ -246,7 +252,8 @@ void run_script_step(World& world) {
     const zuv_core::Time time = read_time(world);
     const double now = time.elapsed;
     const float dt = time.delta;
-    const bool check_files = now < runtime.last_reload_check || !(now - runtime.last_reload_check <= 0.5);
+    const bool check_files =
+        now < runtime.last_reload_check || !(now - runtime.last_reload_check <= 0.5);
     if (check_files) runtime.last_reload_check = now;
 
     // Contacts that the previous frame's physics step published.
@@ -256,8 +263,8 @@ void run_script_step(World& world) {
             auto published = world.get_resource<zuv_gamesys::physics::CollisionEvents>();
             events.reserve(published->events.size());
             for (const auto& ev : published->events)
-                events.push_back({ev.entity_a, ev.entity_b, ev.point, ev.normal, ev.impulse, ev.started,
-                                  ev.trigger});
+                events.push_back({ev.entity_a, ev.entity_b, ev.point, ev.normal, ev.impulse,
+                                  ev.started, ev.trigger});
         }
         deliver_contact_events(world, table, events, res);
     }
@@ -345,7 +352,8 @@ void run_script_step(World& world) {
             if (!can_run(world, e)) continue;
             auto it = table.find(e);
             if (it == table.end() || !it->second.defines("FixedUpdate")) continue;
-            call_hook(world, table, e, "FixedUpdate", {XValue::number(static_cast<double>(kFixedStep))}, res);
+            call_hook(world, table, e, "FixedUpdate",
+                      {XValue::number(static_cast<double>(kFixedStep))}, res);
         }
     }
     runtime.fixed_accumulator = acc;
@@ -373,15 +381,20 @@ void run_late_update(World& world) {
         zuv_scene::propagate_transforms(world);
         for (Entity e : late) {
             if (!can_run(world, e)) continue;
-            call_hook(world, table, e, "LateUpdate", {XValue::number(static_cast<double>(dt))}, res);
+            call_hook(world, table, e, "LateUpdate", {XValue::number(static_cast<double>(dt))},
+                      res);
         }
         zuv_scene::propagate_transforms(world);
     }
     world.insert_resource(std::move(runtime));
 }
 
-void x_scripts(zuv_core::App& app) { run_script_step(app.world); }
-void x_late_update(zuv_core::App& app) { run_late_update(app.world); }
+void x_scripts(zuv_core::App& app) {
+    run_script_step(app.world);
+}
+void x_late_update(zuv_core::App& app) {
+    run_late_update(app.world);
+}
 
 void ScriptRuntime::reset(World& world) {
     auto taken = world.remove_resource<ScriptRuntime>();
@@ -395,7 +408,8 @@ void ScriptRuntime::reset(World& world) {
     for (Entity e : entities) {
         auto node = old.instances.extract(e);
         if (node.empty()) continue;
-        if (world.is_alive(e)) run_script_function(world, e, node.mapped(), "Final", {}, res, &old.instances);
+        if (world.is_alive(e))
+            run_script_function(world, e, node.mapped(), "Final", {}, res, &old.instances);
     }
     world.insert_resource(ScriptRuntime{});
 }
@@ -403,7 +417,8 @@ void ScriptRuntime::reset(World& world) {
 void install(zuv_core::App& app) {
     app.world.insert_resource(ScriptRuntime{});
     app.stage_systems(zuv_core::Stage::Update).push_back({"x_scripts", x_scripts, true});
-    app.stage_systems(zuv_core::Stage::PostUpdate).push_back({"x_late_update", x_late_update, true});
+    app.stage_systems(zuv_core::Stage::PostUpdate)
+        .push_back({"x_late_update", x_late_update, true});
 }
 
 }  // namespace zuv_script

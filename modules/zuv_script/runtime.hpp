@@ -72,7 +72,8 @@ class ScriptRuntime {
     // The PUBLIC and EDIT fields of the object's running instance.
     std::vector<ScriptFieldInfo> entity_fields(Entity entity) const;
     // Sets an EDIT field of the running instance; false when it can't.
-    bool set_entity_field(Entity entity, std::string_view field, const zuv_gamesys::FieldValue& value);
+    bool set_entity_field(Entity entity, std::string_view field,
+                          const zuv_gamesys::FieldValue& value);
 };
 ZUV_TYPE_NAME(ScriptRuntime, "zuv_script::ScriptRuntime")
 
@@ -111,7 +112,8 @@ struct ContactHookEvent {
     bool trigger = false;
 };
 // Calls the matching hook on both sides of each event, in order.
-void deliver_contact_events(World& world, ScriptTable& table, std::span<const ContactHookEvent> events,
+void deliver_contact_events(World& world, ScriptTable& table,
+                            std::span<const ContactHookEvent> events,
                             const OptionalResources& resources);
 
 }  // namespace zuv_script

@@ -54,9 +54,12 @@ Unexpected cannot_save(const std::string& reason) {
     return Unexpected(fmt::format("can't save: {}", reason));
 }
 
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+std::string errno_text(int code) {
+    return std::error_code(code, std::generic_category()).message();
+}
 
-std::expected<void, std::string> write_bytes(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_bytes(const std::filesystem::path& path,
+                                             std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return cannot_save(errno_text(errno));
     size_t written = 0;
@@ -90,7 +93,9 @@ bool has_string_first(std::span<const XValue> args) {
     return !args.empty() && args[0].kind() == zuv_x::Kind::String;
 }
 
-Unexpected usage(std::string_view member) { return Unexpected(fmt::format("{}(\"key\", ...)", member)); }
+Unexpected usage(std::string_view member) {
+    return Unexpected(fmt::format("{}(\"key\", ...)", member));
+}
 
 }  // namespace
 
@@ -124,7 +129,8 @@ namespace {
 // The per-user folder for application data.
 std::optional<std::filesystem::path> user_data_folder() {
 #ifdef _WIN32
-    if (auto appdata = env("APPDATA"); appdata && !appdata->empty()) return std::filesystem::path(*appdata);
+    if (auto appdata = env("APPDATA"); appdata && !appdata->empty())
+        return std::filesystem::path(*appdata);
     return std::nullopt;
 #else
     // Relative values are ignored, as the base-directory convention asks.
@@ -185,7 +191,9 @@ std::filesystem::path temporary_path(const std::filesystem::path& save_path) {
     return save_path.parent_path() / temporary;
 }
 
-std::string serialize_store(const zuv_json::Object& values) { return zuv_json::Value(values).to_text(); }
+std::string serialize_store(const zuv_json::Object& values) {
+    return zuv_json::Value(values).to_text();
+}
 
 SaveData::Loaded SaveData::load(const zuv_ecs::World& world) {
     Loaded result;
@@ -240,7 +248,8 @@ std::expected<XValue, std::string> call_save(zuv_ecs::World& world, std::string_
         auto converted = value_to_json(args[1]);
         if (!converted) return Unexpected(std::move(converted.error()));
         data->values.insert(std::string(args[0].as_text()), std::move(*converted));
-        if (auto written = data->write_file(); !written) return Unexpected(std::move(written.error()));
+        if (auto written = data->write_file(); !written)
+            return Unexpected(std::move(written.error()));
         return XValue();
     }
     if (member == "Get") {
@@ -256,18 +265,21 @@ std::expected<XValue, std::string> call_save(zuv_ecs::World& world, std::string_
     if (member == "Keys") {
         std::vector<XValue> keys;
         keys.reserve(data->values.size());
-        for (const zuv_json::Member& m : data->values) keys.push_back(XValue::string(std::string_view(m.first)));
+        for (const zuv_json::Member& m : data->values)
+            keys.push_back(XValue::string(std::string_view(m.first)));
         return XValue::from_list(std::move(keys));
     }
     if (member == "Clear") {
         data->values = zuv_json::Object();
-        if (auto written = data->write_file(); !written) return Unexpected(std::move(written.error()));
+        if (auto written = data->write_file(); !written)
+            return Unexpected(std::move(written.error()));
         return XValue();
     }
     if (member == "Delete") {
         if (!has_string_first(args)) return usage(member);
         data->values.erase(args[0].as_text());
-        if (auto written = data->write_file(); !written) return Unexpected(std::move(written.error()));
+        if (auto written = data->write_file(); !written)
+            return Unexpected(std::move(written.error()));
         return XValue();
     }
     return Unexpected(fmt::format("unknown member `{}`", member));

@@ -33,13 +33,17 @@ Unexpected too_deep() {
 // without end.
 std::expected<zuv_json::Value, std::string> convert(const XValue& value, int depth) {
     switch (value.kind()) {
-        case Kind::Null: return zuv_json::Value();
-        case Kind::Bool: return zuv_json::Value(value.as_bool());
-        case Kind::Integer: return zuv_json::Value(value.as_int());
+        case Kind::Null:
+            return zuv_json::Value();
+        case Kind::Bool:
+            return zuv_json::Value(value.as_bool());
+        case Kind::Integer:
+            return zuv_json::Value(value.as_int());
         case Kind::Float:
             if (is_non_finite(value.as_float())) return Unexpected("can't save NaN or infinity");
             return zuv_json::Value(value.as_float());
-        case Kind::String: return zuv_json::Value(value.as_text());
+        case Kind::String:
+            return zuv_json::Value(value.as_text());
         case Kind::Vector: {
             // The marker object and its array are two levels.
             if (depth + 2 > MAX_VALUE_NESTING) return too_deep();
@@ -77,9 +81,9 @@ std::expected<zuv_json::Value, std::string> convert(const XValue& value, int dep
             return zuv_json::Value(std::move(members));
         }
         default:
-            return Unexpected(fmt::format(
-                "a {} can't be saved; save numbers, text, vectors, lists or objects",
-                value.type_name()));
+            return Unexpected(
+                fmt::format("a {} can't be saved; save numbers, text, vectors, lists or objects",
+                            value.type_name()));
     }
 }
 
@@ -102,21 +106,27 @@ std::expected<zuv_json::Value, std::string> value_to_json(const XValue& value) {
 XValue json_to_value(const zuv_json::Value& value) {
     using JKind = zuv_json::Value::Kind;
     switch (value.kind()) {
-        case JKind::Null: return XValue();
-        case JKind::Bool: return XValue::boolean(*value.if_bool());
+        case JKind::Null:
+            return XValue();
+        case JKind::Bool:
+            return XValue::boolean(*value.if_bool());
         case JKind::U64: {
             const std::uint64_t u = *value.if_u64();
             if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return XValue::integer(static_cast<std::int64_t>(u));
             return XValue::number(static_cast<double>(u));
         }
-        case JKind::I64: return XValue::integer(*value.if_i64());
-        case JKind::F64: return XValue::number(*value.if_f64());
-        case JKind::String: return XValue::string(std::string_view(*value.if_string()));
+        case JKind::I64:
+            return XValue::integer(*value.if_i64());
+        case JKind::F64:
+            return XValue::number(*value.if_f64());
+        case JKind::String:
+            return XValue::string(std::string_view(*value.if_string()));
         case JKind::Array: {
             std::vector<XValue> items;
             items.reserve(value.if_array()->size());
-            for (const zuv_json::Value& item : *value.if_array()) items.push_back(json_to_value(item));
+            for (const zuv_json::Value& item : *value.if_array())
+                items.push_back(json_to_value(item));
             return XValue::from_list(std::move(items));
         }
         case JKind::Object: {
@@ -128,7 +138,8 @@ XValue json_to_value(const zuv_json::Value& value) {
             std::vector<std::pair<zuv_x::SharedText, XValue>> entries;
             entries.reserve(object.size());
             for (const zuv_json::Member& member : object)
-                entries.emplace_back(zuv_x::SharedText::from(member.first), json_to_value(member.second));
+                entries.emplace_back(zuv_x::SharedText::from(member.first),
+                                     json_to_value(member.second));
             return XValue::from_object(std::move(entries));
         }
     }

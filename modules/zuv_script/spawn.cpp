@@ -60,7 +60,8 @@ Made spawn_fab(World& world, const std::optional<zuv_resource::ProjectResources>
     return made;
 }
 
-bool fab_exists(std::string_view name, const std::optional<zuv_resource::ProjectResources>& resources) {
+bool fab_exists(std::string_view name,
+                const std::optional<zuv_resource::ProjectResources>& resources) {
     return resources && resources->read_text(fmt::format("fabs/{}.zfab", name)).has_value();
 }
 
@@ -86,7 +87,8 @@ Made make_object(HostContext& ctx, const XValue& what) {
             std::string_view stem = file_stem(text);
             return spawn_model_object(world, stem.empty() ? text : stem, std::move(model));
         }
-        if (auto original = zuv_scene::find_by_name(world, text)) return copy_object(world, *original);
+        if (auto original = zuv_scene::find_by_name(world, text))
+            return copy_object(world, *original);
         if (fab_exists(text, ctx.resources))
             return spawn_fab(world, ctx.resources, fmt::format("fabs/{}.zfab", text));
         std::string shapes;
@@ -94,13 +96,15 @@ Made make_object(HostContext& ctx, const XValue& what) {
             if (!shapes.empty()) shapes += ", ";
             shapes += s;
         }
-        return std::unexpected(fmt::format(
-            "nothing called \"{}\": use a shape ({}), a .zmodel or .zfab file, or the name of an object or Fab",
-            text, shapes));
+        return std::unexpected(
+            fmt::format("nothing called \"{}\": use a shape ({}), a .zmodel or .zfab file, or the "
+                        "name of an object or Fab",
+                        text, shapes));
     }
     if (auto original = read_entity_arg(world, what)) return copy_object(world, *original);
-    return std::unexpected(fmt::format(
-        "expected a shape name, a .zmodel path, or an object (name or id), got {}", what.type_name()));
+    return std::unexpected(
+        fmt::format("expected a shape name, a .zmodel path, or an object (name or id), got {}",
+                    what.type_name()));
 }
 
 // Sets the new object's place and hierarchy; an error leaves it for the
@@ -110,9 +114,11 @@ std::expected<void, std::string> place(World& world, Entity object, std::optiona
     auto transform = world.get_mut<zuv_scene::Transform>(object);
     if (!transform) return std::unexpected(std::string("the new object has no transform"));
     if (args.size() >= 2) {
-        if (args[1].kind() != Kind::Vector) return std::unexpected(std::string("position must be a VECTOR"));
+        if (args[1].kind() != Kind::Vector)
+            return std::unexpected(std::string("position must be a VECTOR"));
         const auto& p = args[1].as_vector();
-        transform->translation = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+        transform->translation = {static_cast<float>(p.x), static_cast<float>(p.y),
+                                  static_cast<float>(p.z)};
     }
     if (args.size() >= 3) {
         auto degrees = read_vector_args(args.subspan(2, 1));
@@ -126,7 +132,8 @@ std::expected<void, std::string> place(World& world, Entity object, std::optiona
             transform->scale = {n, n, n};
         } else if (s.kind() == Kind::Vector) {
             const auto& v = s.as_vector();
-            transform->scale = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+            transform->scale = {static_cast<float>(v.x), static_cast<float>(v.y),
+                                static_cast<float>(v.z)};
         } else {
             return std::unexpected(std::string("scale must be a number or a VECTOR"));
         }

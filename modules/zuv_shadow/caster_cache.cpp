@@ -106,14 +106,16 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
 
     // 4. Nothing to extrude.
     if (adjacency.triangles.empty()) {
-        zuv_base::log_warn(kLogTarget, "shadow caster has no usable triangles: {}", adjacency.report);
+        zuv_base::log_warn(kLogTarget, "shadow caster has no usable triangles: {}",
+                           adjacency.report);
         return none(summary);
     }
 
     // 5. Open geometry is extruded from both faces.
     const AdjacencyReport& report = adjacency.report;
     if (report.open_edges != 0 || report.nonmanifold_edges != 0 || report.flipped_pairs != 0) {
-        zuv_base::log(zuv_base::LogLevel::Debug, kLogTarget, "open shadow caster, two-sided extrusion: {}", report);
+        zuv_base::log(zuv_base::LogLevel::Debug, kLogTarget,
+                      "open shadow caster, two-sided extrusion: {}", report);
         summary.closed = CasterClosure::Open;
     } else {
         summary.closed = CasterClosure::Closed;
@@ -122,14 +124,14 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
     // 6. Upload. Triangle f sits at words 3f .. 3f + 2; the kept triangles
     // are already that flat list of u32 in memory.
     static_assert(sizeof(Triangle) == 12);
-    auto triangles = gfx.upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, std::span(adjacency.triangles),
-                                       "shadow triangles");
+    auto triangles = gfx.upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                       std::span(adjacency.triangles), "shadow triangles");
     if (!triangles) {
         zuv_base::log_error(kLogTarget, "shadow adjacency upload: {}", triangles.error().text());
         return none(summary);
     }
-    auto edges =
-        gfx.upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, std::span(adjacency.edges), "shadow edges");
+    auto edges = gfx.upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, std::span(adjacency.edges),
+                                   "shadow edges");
     if (!edges) {
         gfx.destroy_buffer(*triangles);
         zuv_base::log_error(kLogTarget, "shadow adjacency upload: {}", edges.error().text());
@@ -144,8 +146,10 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
     return store(std::move(entry));
 }
 
-std::optional<CasterMeshData> mesh_from_vertices(std::span<const float> vertex_floats, std::uint32_t stride_floats,
-                                                 std::span<const std::uint32_t> indices, std::uint32_t first,
+std::optional<CasterMeshData> mesh_from_vertices(std::span<const float> vertex_floats,
+                                                 std::uint32_t stride_floats,
+                                                 std::span<const std::uint32_t> indices,
+                                                 std::uint32_t first,
                                                  std::optional<std::uint32_t> count) {
     const std::uint64_t length = indices.size();
     const std::uint64_t end = count ? std::uint64_t{first} + *count : length;
@@ -159,12 +163,14 @@ std::optional<CasterMeshData> mesh_from_vertices(std::span<const float> vertex_f
             mesh.positions.push_back({p[0], p[1], p[2]});
         }
     }
-    mesh.indices.assign(indices.begin() + first, indices.begin() + static_cast<std::ptrdiff_t>(end));
+    mesh.indices.assign(indices.begin() + first,
+                        indices.begin() + static_cast<std::ptrdiff_t>(end));
     return mesh;
 }
 
-CasterMeshData mesh_from_vertex_run(std::span<const float> vertex_floats, std::uint32_t stride_floats,
-                                    std::uint32_t first, std::optional<std::uint32_t> count) {
+CasterMeshData mesh_from_vertex_run(std::span<const float> vertex_floats,
+                                    std::uint32_t stride_floats, std::uint32_t first,
+                                    std::optional<std::uint32_t> count) {
     CasterMeshData mesh;
     if (stride_floats < 3) return mesh;
     const std::size_t vertices = vertex_floats.size() / stride_floats;
@@ -177,7 +183,8 @@ CasterMeshData mesh_from_vertex_run(std::span<const float> vertex_floats, std::u
     // stopping there keeps a bogus count from generating billions of indices.
     std::uint64_t end = count ? std::uint64_t{first} + *count : vertices;
     if (end > vertices) end = vertices;
-    for (std::uint64_t i = first; i < end; ++i) mesh.indices.push_back(static_cast<std::uint32_t>(i));
+    for (std::uint64_t i = first; i < end; ++i)
+        mesh.indices.push_back(static_cast<std::uint32_t>(i));
     return mesh;
 }
 

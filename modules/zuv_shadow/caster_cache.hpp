@@ -79,13 +79,16 @@ struct ShadowCasterCache {
 // Positions from interleaved vertices (the first three floats of every
 // `stride_floats`) and the index entries first .. end, end = first + count
 // or the list's length. None when end < first or end > length.
-std::optional<CasterMeshData> mesh_from_vertices(std::span<const float> vertex_floats, std::uint32_t stride_floats,
-                                                 std::span<const std::uint32_t> indices, std::uint32_t first,
+std::optional<CasterMeshData> mesh_from_vertices(std::span<const float> vertex_floats,
+                                                 std::uint32_t stride_floats,
+                                                 std::span<const std::uint32_t> indices,
+                                                 std::uint32_t first,
                                                  std::optional<std::uint32_t> count);
 // Deformed vertices: indices first, first + 1, .., end - 1 (consecutive
 // triples form triangles); end = first + count or the vertex count; empty
 // indices when end <= first.
-CasterMeshData mesh_from_vertex_run(std::span<const float> vertex_floats, std::uint32_t stride_floats,
-                                    std::uint32_t first, std::optional<std::uint32_t> count);
+CasterMeshData mesh_from_vertex_run(std::span<const float> vertex_floats,
+                                    std::uint32_t stride_floats, std::uint32_t first,
+                                    std::optional<std::uint32_t> count);
 
 }  // namespace zuv_shadow

@@ -19,9 +19,13 @@ constexpr float GOLDEN_ANGLE = 2.3999631f;
 // Culling length of volumes extruded to infinity.
 constexpr float INFINITE_CULL_LENGTH = 100000.0f;
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-float plane_distance(const Vec4& plane, Vec3 p) { return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w; }
+float plane_distance(const Vec4& plane, Vec3 p) {
+    return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
+}
 
 Vec4 transform(const Mat4& m, Vec4 p) {
     Vec4 r;
@@ -51,8 +55,10 @@ struct Sphere {
 Sphere world_sphere(const PlanCaster& c) {
     const Vec3 local = (c.bounds_min + c.bounds_max) * 0.5f;
     const Vec4 centre = transform(c.model, {local.x, local.y, local.z, 1.0f});
-    const float scale = std::max({column_length(c.model, 0), column_length(c.model, 1), column_length(c.model, 2)});
-    return {{centre.x, centre.y, centre.z}, zuv_base::length((c.bounds_max - c.bounds_min) * 0.5f) * scale};
+    const float scale =
+        std::max({column_length(c.model, 0), column_length(c.model, 1), column_length(c.model, 2)});
+    return {{centre.x, centre.y, centre.z},
+            zuv_base::length((c.bounds_max - c.bounds_min) * 0.5f) * scale};
 }
 
 struct Candidate {
@@ -82,7 +88,8 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
         v.job_length = 0.0f;
         v.cull_length = INFINITE_CULL_LENGTH;
     } else {
-        const float extent = std::isnan(view.depth_extent) ? 1.0f : std::max(view.depth_extent, 1.0f);
+        const float extent =
+            std::isnan(view.depth_extent) ? 1.0f : std::max(view.depth_extent, 1.0f);
         v.cull_length = v.job_length = extent;
     }
     v.bias = std::clamp(s.volume_bias, 0.0f, 1.0f);
@@ -92,9 +99,14 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
         v.pad = s.soft.light_size;
     }
     switch (s.quality) {
-        case zuv_gamesys::ShadowQuality::Low: v.small_factor = 0.012f; break;
-        case zuv_gamesys::ShadowQuality::Medium: v.small_factor = 0.004f; break;
-        case zuv_gamesys::ShadowQuality::High: break;
+        case zuv_gamesys::ShadowQuality::Low:
+            v.small_factor = 0.012f;
+            break;
+        case zuv_gamesys::ShadowQuality::Medium:
+            v.small_factor = 0.004f;
+            break;
+        case zuv_gamesys::ShadowQuality::High:
+            break;
     }
     v.directional_infinite = light.kind == KIND_DIRECTIONAL && v.job_length == 0.0f;
     return v;
@@ -102,8 +114,8 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
 
 // Whether the caster's shadow, swept away from the light over the culling
 // length, can reach the view.
-bool shadow_reaches_view(const std::array<Vec4, 6>& planes, const VolumeLight& light, const LightValues& values,
-                         const Sphere& s) {
+bool shadow_reaches_view(const std::array<Vec4, 6>& planes, const VolumeLight& light,
+                         const LightValues& values, const Sphere& s) {
     const float near_radius = s.radius + values.pad;
     if (light.kind == KIND_DIRECTIONAL) {
         const Vec3 dir = zuv_base::normalize(light.direction);
@@ -114,7 +126,8 @@ bool shadow_reaches_view(const std::array<Vec4, 6>& planes, const VolumeLight& l
     const float d = zuv_base::length(away);
     if (d <= near_radius) return true;
     const Vec3 far = s.centre + away / d * values.cull_length;
-    const float far_radius = near_radius * (values.cull_length + d) / std::max(d - near_radius, 1e-4f);
+    const float far_radius =
+        near_radius * (values.cull_length + d) / std::max(d - near_radius, 1e-4f);
     if (!std::isfinite(far_radius)) return true;
     return swept_sphere_visible(planes, s.centre, far, near_radius, far_radius);
 }
@@ -123,10 +136,12 @@ bool shadow_reaches_view(const std::array<Vec4, 6>& planes, const VolumeLight& l
 // a golden-angle disc across the light's size.
 std::vector<LightSample> light_samples(const VolumeLight& light, const LightValues& values) {
     std::vector<LightSample> samples(values.samples);
-    const float weight = std::clamp(light.shadow.intensity, 0.0f, 1.0f) / static_cast<float>(values.samples);
+    const float weight =
+        std::clamp(light.shadow.intensity, 0.0f, 1.0f) / static_cast<float>(values.samples);
     const bool directional = light.kind == KIND_DIRECTIONAL;
     if (!values.soft) {
-        samples[0].light = directional ? LightVector{0, light.direction} : LightVector{1, light.position};
+        samples[0].light =
+            directional ? LightVector{0, light.direction} : LightVector{1, light.position};
         samples[0].weight = weight;
         return samples;
     }
@@ -147,7 +162,8 @@ std::vector<LightSample> light_samples(const VolumeLight& light, const LightValu
     const float tilt = std::tan(size * PI / 180.0f * 0.5f);
 
     for (std::uint32_t i = 0; i < values.samples; ++i) {
-        const float rho = std::sqrt((static_cast<float>(i) + 0.5f) / static_cast<float>(values.samples));
+        const float rho =
+            std::sqrt((static_cast<float>(i) + 0.5f) / static_cast<float>(values.samples));
         const float theta = static_cast<float>(i) * GOLDEN_ANGLE;
         const Vec3 offset = (t1 * std::cos(theta) + t2 * std::sin(theta)) * rho;
         LightSample& sample = samples[i];
@@ -188,18 +204,20 @@ std::array<Vec3, 4> near_plane_corners(const Mat4& view_proj, bool reversed_dept
     return corners;
 }
 
-bool swept_sphere_visible(const std::array<Vec4, 6>& planes, Vec3 near_centre, Vec3 far_centre, float near_radius,
-                          float far_radius) {
+bool swept_sphere_visible(const std::array<Vec4, 6>& planes, Vec3 near_centre, Vec3 far_centre,
+                          float near_radius, float far_radius) {
     for (const Vec4& plane : planes) {
         // An unordered comparison is false, so a NaN never culls.
-        if (plane_distance(plane, near_centre) < -near_radius && plane_distance(plane, far_centre) < -far_radius) {
+        if (plane_distance(plane, near_centre) < -near_radius &&
+            plane_distance(plane, far_centre) < -far_radius) {
             return false;
         }
     }
     return true;
 }
 
-bool needs_caps(const std::array<Vec3, 4>& p, const LightVector& light, Vec3 centre, float radius, float bias) {
+bool needs_caps(const std::array<Vec3, 4>& p, const LightVector& light, Vec3 centre, float radius,
+                float bias) {
     const float reach = radius + std::fabs(bias) + 0.001f;
     const Vec3 c = (p[0] + p[1] + p[2] + p[3]) * 0.25f;
     std::array<Vec4, 6> planes;
@@ -247,7 +265,8 @@ bool needs_caps(const std::array<Vec3, 4>& p, const LightVector& light, Vec3 cen
         const float towards_len = zuv_base::length(towards);
         if (towards_len > 0.0f && std::isfinite(towards_len)) {
             const Vec3 u = towards / towards_len;
-            const bool all_ahead = std::all_of(p.begin(), p.end(), [&](Vec3 q) { return zuv_base::dot(q - at, u) > 0.0f; });
+            const bool all_ahead = std::all_of(
+                p.begin(), p.end(), [&](Vec3 q) { return zuv_base::dot(q - at, u) > 0.0f; });
             if (all_ahead) planes[count++] = {u.x, u.y, u.z, -zuv_base::dot(u, at)};
         }
     }
@@ -258,8 +277,8 @@ bool needs_caps(const std::array<Vec3, 4>& p, const LightVector& light, Vec3 cen
     return true;
 }
 
-std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLight& light, std::uint32_t width,
-                                         std::uint32_t height) {
+std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLight& light,
+                                         std::uint32_t width, std::uint32_t height) {
     if (light.kind == KIND_DIRECTIONAL) return std::nullopt;
     float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
     float max_x = -min_x, max_y = -min_x;
@@ -280,7 +299,8 @@ std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLigh
         max_y = std::max(max_y, y);
     }
     // Clamped to the screen first, so both ends lie in [0, size].
-    auto span = [](float lo, float hi, std::uint32_t size, std::int32_t& start, std::int32_t& extent) {
+    auto span = [](float lo, float hi, std::uint32_t size, std::int32_t& start,
+                   std::int32_t& extent) {
         const float n = static_cast<float>(size);
         const float a = std::max(std::floor((std::clamp(lo, -1.0f, 1.0f) * 0.5f + 0.5f) * n), 0.0f);
         const float b = std::min(std::ceil((std::clamp(hi, -1.0f, 1.0f) * 0.5f + 0.5f) * n), n);
@@ -295,7 +315,8 @@ std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLigh
     return rect;
 }
 
-ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std::span<const PlanCaster> casters,
+ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
+                std::span<const PlanCaster> casters,
                 const zuv_gamesys::shadow::ShadowSettings& settings, const MotionTable& motion,
                 std::uint64_t frame_count, VolumeStats& stats) {
     ShadowPlan result;
@@ -318,16 +339,19 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std
                 return plane_distance(plane, l.position) < -l.range;
             });
             if (outside) continue;
-            const float beyond = std::max(0.0f, zuv_base::length(view.camera_position - l.position) - l.range);
+            const float beyond =
+                std::max(0.0f, zuv_base::length(view.camera_position - l.position) - l.range);
             score = l.brightness / (1.0f + 0.1f * beyond);
         }
         if (l.sun) score = std::numeric_limits<float>::max();
         ranked.push_back({i, score});
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const Ranked& a, const Ranked& b) { return total_key(a.score) > total_key(b.score); });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return total_key(a.score) > total_key(b.score);
+    });
     const std::size_t light_budget = std::clamp(settings.max_volume_lights, 1u, MAX_VOLUME_LIGHTS);
-    for (std::size_t r = light_budget; r < ranked.size(); ++r) result.over_budget.push_back(lights[ranked[r].light].entity);
+    for (std::size_t r = light_budget; r < ranked.size(); ++r)
+        result.over_budget.push_back(lights[ranked[r].light].entity);
     if (ranked.size() > light_budget) ranked.resize(light_budget);
 
     // Light-independent caster facts, worked out once.
@@ -380,9 +404,11 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std
                     continue;
                 }
                 if (light.kind == KIND_SPOT && d > padded) {
-                    const float off_axis = std::acos(std::clamp(zuv_base::dot(to / d, light.direction), -1.0f, 1.0f));
+                    const float off_axis =
+                        std::acos(std::clamp(zuv_base::dot(to / d, light.direction), -1.0f, 1.0f));
                     const float angular_radius = std::asin(std::clamp(padded / d, -1.0f, 1.0f));
-                    const float half_cone = std::min(light.cone_angle * PI / 180.0f * 0.5f, PI / 2.0f);
+                    const float half_cone =
+                        std::min(light.cone_angle * PI / 180.0f * 0.5f, PI / 2.0f);
                     if (off_axis - angular_radius > half_cone) {
                         ++stats.range;
                         continue;
@@ -408,9 +434,10 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std
             candidates.push_back({i, s, camera_distance});
         }
 
-        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            return total_key(a.camera_distance) < total_key(b.camera_distance);
-        });
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) {
+                             return total_key(a.camera_distance) < total_key(b.camera_distance);
+                         });
         const std::size_t caster_budget = std::max(settings.caster_budget, 1u);
         if (candidates.size() > caster_budget) {
             stats.budget += static_cast<std::uint32_t>(candidates.size() - caster_budget);
@@ -430,7 +457,8 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std
         lp.index = static_cast<std::uint32_t>(result.lights.size());
         lp.extrusion = values.job_length;
         lp.bias = values.bias;
-        lp.scissor = light_scissor(view.view_proj, light, view.viewport_width, view.viewport_height);
+        lp.scissor =
+            light_scissor(view.view_proj, light, view.viewport_width, view.viewport_height);
         lp.casters.reserve(candidates.size());
         for (const Candidate& c : candidates) lp.casters.push_back(c.index);
         lp.samples = light_samples(light, values);
@@ -451,10 +479,13 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std
                 const PlanCaster& c = casters[cand.index];
                 CasterJob job;
                 job.caster = cand.index;
-                job.caps = needs_caps(corners, sample.light, cand.sphere.centre, cand.sphere.radius, values.bias);
+                job.caps = needs_caps(corners, sample.light, cand.sphere.centre, cand.sphere.radius,
+                                      values.bias);
                 job.two_sided = c.two_sided || !c.closed;
-                const std::uint64_t caps_vertices = job.caps ? std::uint64_t{c.triangles} * side : 0;
-                const std::uint64_t bound = side * c.edges * (job.two_sided ? 2 : 1) + caps_vertices;
+                const std::uint64_t caps_vertices =
+                    job.caps ? std::uint64_t{c.triangles} * side : 0;
+                const std::uint64_t bound =
+                    side * c.edges * (job.two_sided ? 2 : 1) + caps_vertices;
 
                 const bool to_cache = settled[cand.index] && shadow.static_caching;
                 VolumeSet& set = to_cache ? sample.cached : sample.dynamic;

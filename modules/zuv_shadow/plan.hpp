@@ -186,7 +186,8 @@ struct ShadowPlan {
 // Writes the plan's counters of `stats` (lights, casters, layer, range,
 // distance, frustum, small, dynamic_skipped, budget, invalid), adding to the
 // counters and setting `lights`; leaves the others alone.
-ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights, std::span<const PlanCaster> casters,
+ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
+                std::span<const PlanCaster> casters,
                 const zuv_gamesys::shadow::ShadowSettings& settings, const MotionTable& motion,
                 std::uint64_t frame_count, VolumeStats& stats);
 
@@ -198,17 +199,17 @@ std::array<Vec3, 4> near_plane_corners(const Mat4& view_proj, bool reversed_dept
 
 // Whether a sphere may lie between the light and the camera's near-plane
 // rectangle, in which case its volume needs caps.
-bool needs_caps(const std::array<Vec3, 4>& near_corners, const LightVector& light, Vec3 centre, float radius,
-                float bias);
+bool needs_caps(const std::array<Vec3, 4>& near_corners, const LightVector& light, Vec3 centre,
+                float radius, float bias);
 
 // False only when one plane has both spheres entirely behind it; a NaN in
 // the test never culls.
-bool swept_sphere_visible(const std::array<Vec4, 6>& planes, Vec3 near_centre, Vec3 far_centre, float near_radius,
-                          float far_radius);
+bool swept_sphere_visible(const std::array<Vec4, 6>& planes, Vec3 near_centre, Vec3 far_centre,
+                          float near_radius, float far_radius);
 
 // The pixel rectangle that holds a point or spot light's range box; none for
 // directional lights and for boxes reaching behind the camera.
-std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLight& light, std::uint32_t width,
-                                         std::uint32_t height);
+std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLight& light,
+                                         std::uint32_t width, std::uint32_t height);
 
 }  // namespace zuv_shadow

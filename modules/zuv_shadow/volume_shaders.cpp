@@ -355,7 +355,11 @@ void main() {
 
 }  // namespace
 
-std::string_view extrude_shader_text() { return kExtrude; }
-std::string_view volume_shader_text() { return kVolume; }
+std::string_view extrude_shader_text() {
+    return kExtrude;
+}
+std::string_view volume_shader_text() {
+    return kVolume;
+}
 
 }  // namespace zuv_shadow

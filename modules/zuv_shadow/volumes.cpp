@@ -16,12 +16,14 @@ using zuv_graphics::vk_struct;
 namespace {
 
 constexpr const char* kLogTarget = "zuv_shadow::vulkan";
-constexpr std::uint32_t kIndirectBytes = INDIRECT_COMMANDS * 16;                   // 32768
-constexpr std::uint64_t kDebugBytes = std::uint64_t{GPU_DEBUG_VERTICES} * 2 * DEBUG_VERTEX_BYTES;  // 16 MiB
+constexpr std::uint32_t kIndirectBytes = INDIRECT_COMMANDS * 16;  // 32768
+constexpr std::uint64_t kDebugBytes =
+    std::uint64_t{GPU_DEBUG_VERTICES} * 2 * DEBUG_VERTEX_BYTES;  // 16 MiB
 constexpr std::uint32_t kSlotPoolSets = 1024;
 constexpr std::uint32_t kSlotPoolStorageBuffers = 5120;
 constexpr std::uint32_t kMaskPoolSets = 8;
-constexpr VkShaderStageFlags kVolumePushStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+constexpr VkShaderStageFlags kVolumePushStages =
+    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 
 // What differs between the graphics pipelines of the shadow volumes; the
 // rest (dynamic viewport and scissor, no culling, counter-clockwise front
@@ -46,8 +48,8 @@ struct VolumePipelineDesc {
     VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
 };
 
-VkStencilOpState stencil_ops(VkStencilOp fail, VkStencilOp pass, VkStencilOp depth_fail, VkCompareOp compare,
-                             std::uint32_t write_mask = 255) {
+VkStencilOpState stencil_ops(VkStencilOp fail, VkStencilOp pass, VkStencilOp depth_fail,
+                             VkCompareOp compare, std::uint32_t write_mask = 255) {
     VkStencilOpState s{};
     s.failOp = fail;
     s.passOp = pass;
@@ -60,8 +62,9 @@ VkStencilOpState stencil_ops(VkStencilOp fail, VkStencilOp pass, VkStencilOp dep
 }
 
 // Blend state with the same operation and factors for colour and alpha.
-VkPipelineColorBlendAttachmentState blend_state(bool enable, VkBlendFactor src_color, VkBlendFactor dst_color,
-                                                VkBlendFactor src_alpha, VkBlendFactor dst_alpha, VkBlendOp op,
+VkPipelineColorBlendAttachmentState blend_state(bool enable, VkBlendFactor src_color,
+                                                VkBlendFactor dst_color, VkBlendFactor src_alpha,
+                                                VkBlendFactor dst_alpha, VkBlendOp op,
                                                 VkColorComponentFlags write_mask) {
     VkPipelineColorBlendAttachmentState s{};
     s.blendEnable = enable ? VK_TRUE : VK_FALSE;
@@ -75,24 +78,27 @@ VkPipelineColorBlendAttachmentState blend_state(bool enable, VkBlendFactor src_c
     return s;
 }
 
-constexpr VkColorComponentFlags kRgba =
-    VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+constexpr VkColorComponentFlags kRgba = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
+                                        VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
 
 VkPipelineColorBlendAttachmentState debug_blend() {
-    return blend_state(true, VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
-                       VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_OP_ADD, kRgba);
+    return blend_state(true, VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA,
+                       VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_OP_ADD,
+                       kRgba);
 }
 
-Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module, VkPipelineLayout layout,
-                                          const VolumePipelineDesc& desc) {
+Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
+                                          VkPipelineLayout layout, const VolumePipelineDesc& desc) {
     VkPipelineShaderStageCreateInfo stages[2]{};
     std::uint32_t stage_count = 1;
-    stages[0] = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+    stages[0] = vk_struct<VkPipelineShaderStageCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
     stages[0].module = module;
     stages[0].pName = desc.vertex_entry;
     if (desc.fragment_entry) {
-        stages[1] = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+        stages[1] = vk_struct<VkPipelineShaderStageCreateInfo>(
+            VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
         stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
         stages[1].module = module;
         stages[1].pName = desc.fragment_entry;
@@ -104,25 +110,27 @@ Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
     for (std::uint32_t i = 0; i < desc.vertex_attributes && i < 2; ++i) {
         attributes[i] = {i, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i};
     }
-    auto vertex_input =
-        vk_struct<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    auto vertex_input = vk_struct<VkPipelineVertexInputStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
     if (desc.vertex_stride > 0) {
         vertex_input.vertexBindingDescriptionCount = 1;
         vertex_input.pVertexBindingDescriptions = &binding;
-        vertex_input.vertexAttributeDescriptionCount = std::min<std::uint32_t>(desc.vertex_attributes, 2);
+        vertex_input.vertexAttributeDescriptionCount =
+            std::min<std::uint32_t>(desc.vertex_attributes, 2);
         vertex_input.pVertexAttributeDescriptions = attributes;
     }
 
-    auto assembly =
-        vk_struct<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    auto assembly = vk_struct<VkPipelineInputAssemblyStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
     assembly.topology = desc.topology;
 
-    auto viewport = vk_struct<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    auto viewport = vk_struct<VkPipelineViewportStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;
 
-    auto raster =
-        vk_struct<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+    auto raster = vk_struct<VkPipelineRasterizationStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
     raster.depthClampEnable = desc.depth_clamp ? VK_TRUE : VK_FALSE;
     raster.polygonMode = desc.polygon_mode;
     raster.cullMode = VK_CULL_MODE_NONE;
@@ -130,13 +138,13 @@ Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
     raster.depthBiasEnable = VK_FALSE;
     raster.lineWidth = 1.0f;
 
-    auto multisample =
-        vk_struct<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    auto multisample = vk_struct<VkPipelineMultisampleStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
     multisample.rasterizationSamples = desc.samples;
     multisample.sampleShadingEnable = VK_FALSE;
 
-    auto depth =
-        vk_struct<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
+    auto depth = vk_struct<VkPipelineDepthStencilStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
     depth.depthTestEnable = desc.depth_test ? VK_TRUE : VK_FALSE;
     depth.depthWriteEnable = VK_FALSE;
     depth.depthCompareOp = desc.depth_compare;
@@ -146,22 +154,26 @@ Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
     depth.minDepthBounds = 0.0f;
     depth.maxDepthBounds = 1.0f;
 
-    auto blend = vk_struct<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+    auto blend = vk_struct<VkPipelineColorBlendStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
     blend.attachmentCount = 1;
     blend.pAttachments = &desc.blend;
 
     const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    auto dynamic = vk_struct<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
+    auto dynamic = vk_struct<VkPipelineDynamicStateCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
     dynamic.dynamicStateCount = 2;
     dynamic.pDynamicStates = dynamic_states;
 
-    auto rendering = vk_struct<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);
+    auto rendering =
+        vk_struct<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);
     rendering.colorAttachmentCount = 1;
     rendering.pColorAttachmentFormats = &desc.color_format;
     rendering.depthAttachmentFormat = desc.depth_format;
     rendering.stencilAttachmentFormat = desc.stencil_format;
 
-    auto info = vk_struct<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
+    auto info =
+        vk_struct<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
     info.pNext = &rendering;
     info.stageCount = stage_count;
     info.pStages = stages;
@@ -177,33 +189,40 @@ Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
     info.basePipelineIndex = -1;
 
     VkPipeline pipeline = VK_NULL_HANDLE;
-    if (VkResult r = gfx.vk.CreateGraphicsPipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline); r < 0) {
+    if (VkResult r = gfx.vk.CreateGraphicsPipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr,
+                                                    &pipeline);
+        r < 0) {
         return std::unexpected(graphics_pipeline_error(zuv_graphics::vk_result_text(r)));
     }
     return pipeline;
 }
 
-Result<VkPipeline> create_compute_pipeline(const Gfx& gfx, VkShaderModule module, VkPipelineLayout layout,
-                                           const char* entry) {
-    auto info = vk_struct<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
-    info.stage = vk_struct<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+Result<VkPipeline> create_compute_pipeline(const Gfx& gfx, VkShaderModule module,
+                                           VkPipelineLayout layout, const char* entry) {
+    auto info =
+        vk_struct<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
+    info.stage = vk_struct<VkPipelineShaderStageCreateInfo>(
+        VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     info.stage.module = module;
     info.stage.pName = entry;
     info.layout = layout;
     info.basePipelineIndex = -1;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    if (VkResult r = gfx.vk.CreateComputePipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline); r < 0) {
+    if (VkResult r =
+            gfx.vk.CreateComputePipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
+        r < 0) {
         return std::unexpected(compute_pipeline_error(zuv_graphics::vk_result_text(r)));
     }
     return pipeline;
 }
 
-Result<VkDescriptorSetLayout> create_set_layout(const Gfx& gfx, VkDescriptorType type, std::uint32_t bindings,
-                                                VkShaderStageFlags stages) {
+Result<VkDescriptorSetLayout> create_set_layout(const Gfx& gfx, VkDescriptorType type,
+                                                std::uint32_t bindings, VkShaderStageFlags stages) {
     std::array<VkDescriptorSetLayoutBinding, 5> list{};
     for (std::uint32_t i = 0; i < bindings; ++i) list[i] = {i, type, 1, stages, nullptr};
-    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(
+        VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     info.bindingCount = bindings;
     info.pBindings = list.data();
     VkDescriptorSetLayout layout = VK_NULL_HANDLE;
@@ -211,10 +230,13 @@ Result<VkDescriptorSetLayout> create_set_layout(const Gfx& gfx, VkDescriptorType
     return layout;
 }
 
-Result<VkPipelineLayout> create_pipeline_layout(const Gfx& gfx, std::span<const VkDescriptorSetLayout> sets,
-                                                VkShaderStageFlags push_stages, std::uint32_t push_bytes) {
+Result<VkPipelineLayout> create_pipeline_layout(const Gfx& gfx,
+                                                std::span<const VkDescriptorSetLayout> sets,
+                                                VkShaderStageFlags push_stages,
+                                                std::uint32_t push_bytes) {
     VkPushConstantRange range{push_stages, 0, push_bytes};
-    auto info = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    auto info =
+        vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     info.setLayoutCount = static_cast<std::uint32_t>(sets.size());
     info.pSetLayouts = sets.data();
     info.pushConstantRangeCount = 1;
@@ -224,10 +246,12 @@ Result<VkPipelineLayout> create_pipeline_layout(const Gfx& gfx, std::span<const 
     return layout;
 }
 
-Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags flags, std::uint32_t sets,
-                                     VkDescriptorType type, std::uint32_t descriptors) {
+Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags flags,
+                                     std::uint32_t sets, VkDescriptorType type,
+                                     std::uint32_t descriptors) {
     VkDescriptorPoolSize size{type, descriptors};
-    auto info = vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+    auto info =
+        vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
     info.flags = flags;
     info.maxSets = sets;
     info.poolSizeCount = 1;
@@ -238,49 +262,60 @@ Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags
 }
 
 // Assigns a created object or returns the error from the enclosing function.
-#define ZUV_SHADOW_TRY_ASSIGN(target, expr)                        \
-    do {                                                           \
-        auto zuv_made_ = (expr);                                   \
+#define ZUV_SHADOW_TRY_ASSIGN(target, expr)                                   \
+    do {                                                                      \
+        auto zuv_made_ = (expr);                                              \
         if (!zuv_made_) return std::unexpected(std::move(zuv_made_.error())); \
-        (target) = std::move(*zuv_made_);                          \
+        (target) = std::move(*zuv_made_);                                     \
     } while (0)
 
 // Steps 2 to 9 of the creation; whatever was made before a failure stays in
 // the state for its destroy.
-Result<void> build_state(ShadowVolumes& s, const Gfx& gfx, const zuv_gamesys::shadow::ShadowSettings& settings) {
+Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
+                         const zuv_gamesys::shadow::ShadowSettings& settings) {
     s.depth_stencil_format = *gfx.depth_stencil_format;
     s.depth_clamp = gfx.depth_clamp;
     s.fill_mode_non_solid = gfx.fill_mode_non_solid;
 
     // Shader modules.
-    ZUV_SHADOW_TRY_ASSIGN(s.extrude_module, gfx.create_shader_module(extrude_shader_text(), EXTRUDE_SHADER_LABEL));
-    ZUV_SHADOW_TRY_ASSIGN(s.volume_module, gfx.create_shader_module(volume_shader_text(), VOLUME_SHADER_LABEL));
+    ZUV_SHADOW_TRY_ASSIGN(s.extrude_module,
+                          gfx.create_shader_module(extrude_shader_text(), EXTRUDE_SHADER_LABEL));
+    ZUV_SHADOW_TRY_ASSIGN(s.volume_module,
+                          gfx.create_shader_module(volume_shader_text(), VOLUME_SHADER_LABEL));
 
     // Compute layouts and pipelines, then the mask layouts and pool.
-    ZUV_SHADOW_TRY_ASSIGN(s.compute_set_layouts[0],
-                          create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 5, VK_SHADER_STAGE_COMPUTE_BIT));
-    ZUV_SHADOW_TRY_ASSIGN(s.compute_set_layouts[1],
-                          create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, VK_SHADER_STAGE_COMPUTE_BIT));
-    ZUV_SHADOW_TRY_ASSIGN(s.compute_layout, create_pipeline_layout(gfx, s.compute_set_layouts,
-                                                                   VK_SHADER_STAGE_COMPUTE_BIT, sizeof(ComputePush)));
-    ZUV_SHADOW_TRY_ASSIGN(s.cs_extrude, create_compute_pipeline(gfx, s.extrude_module, s.compute_layout, "cs_extrude"));
-    ZUV_SHADOW_TRY_ASSIGN(s.cs_allocate,
-                          create_compute_pipeline(gfx, s.extrude_module, s.compute_layout, "cs_allocate"));
-    ZUV_SHADOW_TRY_ASSIGN(s.mask_set_layout,
-                          create_set_layout(gfx, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.compute_set_layouts[0],
+        create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 5, VK_SHADER_STAGE_COMPUTE_BIT));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.compute_set_layouts[1],
+        create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, VK_SHADER_STAGE_COMPUTE_BIT));
+    ZUV_SHADOW_TRY_ASSIGN(s.compute_layout,
+                          create_pipeline_layout(gfx, s.compute_set_layouts,
+                                                 VK_SHADER_STAGE_COMPUTE_BIT, sizeof(ComputePush)));
+    ZUV_SHADOW_TRY_ASSIGN(s.cs_extrude, create_compute_pipeline(gfx, s.extrude_module,
+                                                                s.compute_layout, "cs_extrude"));
+    ZUV_SHADOW_TRY_ASSIGN(s.cs_allocate, create_compute_pipeline(gfx, s.extrude_module,
+                                                                 s.compute_layout, "cs_allocate"));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.mask_set_layout,
+        create_set_layout(gfx, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT));
     ZUV_SHADOW_TRY_ASSIGN(s.volume_layout,
-                          create_pipeline_layout(gfx, std::span(&s.mask_set_layout, 1), kVolumePushStages,
-                                                 sizeof(VolumePush)));
-    ZUV_SHADOW_TRY_ASSIGN(s.mask_pool, create_pool(gfx, VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT, kMaskPoolSets,
-                                                   VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kMaskPoolSets));
+                          create_pipeline_layout(gfx, std::span(&s.mask_set_layout, 1),
+                                                 kVolumePushStages, sizeof(VolumePush)));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.mask_pool, create_pool(gfx, VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT,
+                                 kMaskPoolSets, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kMaskPoolSets));
 
     // Frame slots.
     for (FrameSlot& slot : s.slots) {
-        ZUV_SHADOW_TRY_ASSIGN(slot.descriptor_pool, create_pool(gfx, 0, kSlotPoolSets, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-                                                                kSlotPoolStorageBuffers));
-        ZUV_SHADOW_TRY_ASSIGN(slot.readback, gfx.create_buffer(READBACK_BYTES, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                                               MemoryPlacement::Readback,
-                                                               "shadow volume counters readback"));
+        ZUV_SHADOW_TRY_ASSIGN(slot.descriptor_pool,
+                              create_pool(gfx, 0, kSlotPoolSets, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                          kSlotPoolStorageBuffers));
+        ZUV_SHADOW_TRY_ASSIGN(
+            slot.readback,
+            gfx.create_buffer(READBACK_BYTES, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                              MemoryPlacement::Readback, "shadow volume counters readback"));
     }
 
     // Timing is optional: without a pool the state just does not measure.
@@ -295,30 +330,38 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx, const zuv_gamesys::sh
 
     // The fixed buffers.
     s.capacity = pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
-    const std::uint32_t wanted = std::clamp(settings.vertex_budget, MIN_POOL_VERTICES, MAX_POOL_VERTICES);
+    const std::uint32_t wanted =
+        std::clamp(settings.vertex_budget, MIN_POOL_VERTICES, MAX_POOL_VERTICES);
     if (s.capacity < wanted) {
-        zuv_base::log_warn(kLogTarget,
-                           "shadow volume pool limited to {} vertices (asked for {}): the device binds at most {} "
-                           "bytes per storage buffer",
-                           s.capacity, wanted, gfx.max_storage_buffer_range);
+        zuv_base::log_warn(
+            kLogTarget,
+            "shadow volume pool limited to {} vertices (asked for {}): the device binds at most {} "
+            "bytes per storage buffer",
+            s.capacity, wanted, gfx.max_storage_buffer_range);
     }
-    ZUV_SHADOW_TRY_ASSIGN(s.pool, gfx.create_buffer(std::uint64_t{s.capacity} * POOL_VERTEX_BYTES,
-                                                    VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                                    MemoryPlacement::DeviceLocal, "shadow volume pool"));
-    ZUV_SHADOW_TRY_ASSIGN(s.indirect,
-                          gfx.create_buffer(kIndirectBytes,
-                                            VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
-                                            MemoryPlacement::DeviceLocal, "shadow volume indirect draws"));
-    ZUV_SHADOW_TRY_ASSIGN(s.debug_vertices,
-                          gfx.create_buffer(kDebugBytes,
-                                            VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                            MemoryPlacement::DeviceLocal, "shadow volume debug"));
-    ZUV_SHADOW_TRY_ASSIGN(s.allocation_table,
-                          gfx.create_buffer(ALLOC_TABLE_BYTES,
-                                            VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                            MemoryPlacement::DeviceLocal, "shadow volume allocation table"));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.pool,
+        gfx.create_buffer(std::uint64_t{s.capacity} * POOL_VERTEX_BYTES,
+                          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                          MemoryPlacement::DeviceLocal, "shadow volume pool"));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.indirect,
+        gfx.create_buffer(kIndirectBytes,
+                          VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                              VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+                              VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
+                          MemoryPlacement::DeviceLocal, "shadow volume indirect draws"));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.debug_vertices,
+        gfx.create_buffer(kDebugBytes,
+                          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                          MemoryPlacement::DeviceLocal, "shadow volume debug"));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.allocation_table,
+        gfx.create_buffer(ALLOC_TABLE_BYTES,
+                          VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                              VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                          MemoryPlacement::DeviceLocal, "shadow volume allocation table"));
 
     // Zeroed indirect commands and allocation table; the closing barrier
     // makes the fills visible to every later submission on the queue.
@@ -328,8 +371,9 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx, const zuv_gamesys::sh
         auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
         barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-        gfx.vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1,
-                                  &barrier, 0, nullptr, 0, nullptr);
+        gfx.vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                  VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0,
+                                  nullptr);
     });
     if (!zeroed) return zeroed;
 
@@ -340,7 +384,8 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx, const zuv_gamesys::sh
     s.free_ranges = {FreeRange{0, s.capacity / 2}};
     s.free_commands.clear();
     s.free_commands.reserve(INDIRECT_COMMANDS - FIRST_SET_COMMAND);
-    for (std::uint32_t c = INDIRECT_COMMANDS - 1; c >= FIRST_SET_COMMAND; --c) s.free_commands.push_back(c);
+    for (std::uint32_t c = INDIRECT_COMMANDS - 1; c >= FIRST_SET_COMMAND; --c)
+        s.free_commands.push_back(c);
     s.frame_index = 0;
     s.seen_frame = false;
     s.frame_count = 0;
@@ -357,43 +402,48 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx, const zuv_gamesys::sh
     volume.depth_test = true;
     volume.depth_compare = VK_COMPARE_OP_LESS;
     volume.stencil_test = true;
-    volume.blend = blend_state(false, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE,
-                               VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD, 0);
+    volume.blend = blend_state(false, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO,
+                               VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD, 0);
     volume.color_format = VK_FORMAT_R8G8B8A8_UNORM;
     volume.depth_format = ds;
     volume.stencil_format = ds;
 
     VolumePipelineDesc zfail = volume;
-    zfail.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_DECREMENT_AND_WRAP,
-                                      VK_COMPARE_OP_ALWAYS);
-    zfail.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_INCREMENT_AND_WRAP,
-                                     VK_COMPARE_OP_ALWAYS);
-    ZUV_SHADOW_TRY_ASSIGN(s.zfail_pipeline, create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zfail));
+    zfail.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP,
+                                      VK_STENCIL_OP_DECREMENT_AND_WRAP, VK_COMPARE_OP_ALWAYS);
+    zfail.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP,
+                                     VK_STENCIL_OP_INCREMENT_AND_WRAP, VK_COMPARE_OP_ALWAYS);
+    ZUV_SHADOW_TRY_ASSIGN(s.zfail_pipeline,
+                          create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zfail));
 
     VolumePipelineDesc zpass = volume;
-    zpass.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_INCREMENT_AND_WRAP, VK_STENCIL_OP_KEEP,
-                                      VK_COMPARE_OP_ALWAYS);
-    zpass.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_DECREMENT_AND_WRAP, VK_STENCIL_OP_KEEP,
-                                     VK_COMPARE_OP_ALWAYS);
-    ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline, create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zpass));
+    zpass.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_INCREMENT_AND_WRAP,
+                                      VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS);
+    zpass.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_DECREMENT_AND_WRAP,
+                                     VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS);
+    ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline,
+                          create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zpass));
 
-    const VkColorComponentFlags channel_masks[MASK_CHANNELS] = {VK_COLOR_COMPONENT_R_BIT, VK_COLOR_COMPONENT_G_BIT,
-                                                                VK_COLOR_COMPONENT_B_BIT, VK_COLOR_COMPONENT_A_BIT};
+    const VkColorComponentFlags channel_masks[MASK_CHANNELS] = {
+        VK_COLOR_COMPONENT_R_BIT, VK_COLOR_COMPONENT_G_BIT, VK_COLOR_COMPONENT_B_BIT,
+        VK_COLOR_COMPONENT_A_BIT};
     for (std::uint32_t c = 0; c < MASK_CHANNELS; ++c) {
         VolumePipelineDesc mask;
         mask.vertex_entry = "vs_full";
         mask.fragment_entry = "fs_mask";
         mask.stencil_test = true;
-        mask.stencil_front =
-            stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_COMPARE_OP_NOT_EQUAL, 0);
+        mask.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP,
+                                         VK_COMPARE_OP_NOT_EQUAL, 0);
         mask.stencil_back = mask.stencil_front;
         // Where the stencil is set the channel loses the sample's weight.
-        mask.blend = blend_state(true, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE,
-                                 VK_BLEND_FACTOR_ONE, VK_BLEND_OP_REVERSE_SUBTRACT, channel_masks[c]);
+        mask.blend =
+            blend_state(true, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE,
+                        VK_BLEND_FACTOR_ONE, VK_BLEND_OP_REVERSE_SUBTRACT, channel_masks[c]);
         mask.color_format = VK_FORMAT_R8G8B8A8_UNORM;
         mask.depth_format = ds;
         mask.stencil_format = ds;
-        ZUV_SHADOW_TRY_ASSIGN(s.mask_pipelines[c], create_volume_pipeline(gfx, s.volume_module, s.volume_layout, mask));
+        ZUV_SHADOW_TRY_ASSIGN(s.mask_pipelines[c],
+                              create_volume_pipeline(gfx, s.volume_module, s.volume_layout, mask));
     }
     return {};
 }
@@ -424,7 +474,8 @@ std::string depth_stencil_name(VkFormat format) {
     return zuv_graphics::format_name(format);
 }
 
-void push_volume(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineLayout layout, const Mat4& view_proj, Vec4 color) {
+void push_volume(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineLayout layout,
+                 const Mat4& view_proj, Vec4 color) {
     VolumePush push;
     push.view_proj = view_proj;
     push.color = color;
@@ -440,9 +491,11 @@ std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_stora
     return static_cast<std::uint32_t>(capacity);
 }
 
-Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout,
+Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool,
+                                             VkDescriptorSetLayout layout,
                                              std::span<const VkBuffer> buffers) {
-    auto info = vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    auto info =
+        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
     info.descriptorPool = pool;
     info.descriptorSetCount = 1;
     info.pSetLayouts = &layout;
@@ -461,13 +514,15 @@ Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool po
         writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
         writes[i].pBufferInfo = &infos[i];
     }
-    gfx.vk.UpdateDescriptorSets(gfx.device, static_cast<std::uint32_t>(n), writes.data(), 0, nullptr);
+    gfx.vk.UpdateDescriptorSets(gfx.device, static_cast<std::uint32_t>(n), writes.data(), 0,
+                                nullptr);
     return set;
 }
 
-Result<std::unique_ptr<ShadowVolumes>> ShadowVolumes::create(const Gfx& gfx,
-                                                             const zuv_gamesys::shadow::ShadowSettings& settings) {
-    if (!gfx.depth_stencil_format) return zuv_base::fail("no depth/stencil attachment format on this GPU");
+Result<std::unique_ptr<ShadowVolumes>> ShadowVolumes::create(
+    const Gfx& gfx, const zuv_gamesys::shadow::ShadowSettings& settings) {
+    if (!gfx.depth_stencil_format)
+        return zuv_base::fail("no depth/stencil attachment format on this GPU");
     auto state = std::make_unique<ShadowVolumes>();
     if (auto built = build_state(*state, gfx, settings); !built) {
         state->destroy(gfx);
@@ -479,7 +534,8 @@ Result<std::unique_ptr<ShadowVolumes>> ShadowVolumes::create(const Gfx& gfx,
     return state;
 }
 
-Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat color_format, VkFormat depth_format,
+Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat color_format,
+                                                   VkFormat depth_format,
                                                    VkSampleCountFlagBits samples) {
     const std::uint64_t key = debug_key(color_format, samples);
     if (debug_pipelines.contains(key)) return {};
@@ -542,8 +598,8 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
     std::uint32_t draws = 0;
 
     if (debug_set != VK_NULL_HANDLE) {
-        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, volume_layout, 0, 1, &debug_set, 0,
-                                     nullptr);
+        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, volume_layout, 0, 1,
+                                     &debug_set, 0, nullptr);
         // The stencil view reads the mask through the view's set.
         for (std::uint32_t channel : debug_stencil_channels) {
             Vec4 unit{};
@@ -563,7 +619,8 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
         gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &pool.handle, &offset);
         for (const DebugVolumeDraw& draw : debug_volume_draws) {
             if (draw.command >= INDIRECT_COMMANDS) continue;
-            const VkPipeline pipeline = draw.wireframe && p.wireframe != VK_NULL_HANDLE ? p.wireframe : p.volume;
+            const VkPipeline pipeline =
+                draw.wireframe && p.wireframe != VK_NULL_HANDLE ? p.wireframe : p.volume;
             gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
             push_volume(gfx, cmd, volume_layout, view_proj, draw.color);
             gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{draw.command} * 16, 1, 16);
@@ -577,7 +634,8 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
         const VkDeviceSize offset = 0;
         gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &debug_vertices.handle, &offset);
         gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.triangles);
-        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_TRIANGLES} * 16, 1, 16);
+        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_TRIANGLES} * 16, 1,
+                               16);
         gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.lines);
         gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_LINES} * 16, 1, 16);
         draws += 2;
@@ -595,7 +653,8 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
 }
 
 bool ShadowVolumes::has_debug() const {
-    return !debug_stencil_channels.empty() || !debug_volume_draws.empty() || gpu_debug || cpu_debug_lines.has_value();
+    return !debug_stencil_channels.empty() || !debug_volume_draws.empty() || gpu_debug ||
+           cpu_debug_lines.has_value();
 }
 
 void ShadowVolumes::prune_casters(const Gfx& gfx) {
@@ -609,7 +668,8 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
             ++it;
             continue;
         }
-        if (entry.triangles_buffer) retired.emplace_back(frame_count, std::move(*entry.triangles_buffer));
+        if (entry.triangles_buffer)
+            retired.emplace_back(frame_count, std::move(*entry.triangles_buffer));
         if (entry.edges_buffer) retired.emplace_back(frame_count, std::move(*entry.edges_buffer));
         it = geometry.erase(it);
     }
@@ -633,8 +693,12 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
         it = set_cache.erase(it);
     }
 
-    std::erase_if(set_sizes, [&](const auto& item) { return item.second.frame + SIZE_IDLE_FRAMES < frame_count; });
-    std::erase_if(motion, [&](const auto& item) { return item.second.last_seen + MOTION_IDLE_FRAMES < frame_count; });
+    std::erase_if(set_sizes, [&](const auto& item) {
+        return item.second.frame + SIZE_IDLE_FRAMES < frame_count;
+    });
+    std::erase_if(motion, [&](const auto& item) {
+        return item.second.last_seen + MOTION_IDLE_FRAMES < frame_count;
+    });
 }
 
 void ShadowVolumes::destroy(const Gfx& gfx) {
@@ -649,15 +713,18 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
     for (VkPipeline& p : mask_pipelines) destroy_pipeline(gfx, p);
     destroy_pipeline(gfx, cs_extrude);
     destroy_pipeline(gfx, cs_allocate);
-    if (compute_layout != VK_NULL_HANDLE) gfx.vk.DestroyPipelineLayout(device, compute_layout, nullptr);
+    if (compute_layout != VK_NULL_HANDLE)
+        gfx.vk.DestroyPipelineLayout(device, compute_layout, nullptr);
     compute_layout = VK_NULL_HANDLE;
-    if (volume_layout != VK_NULL_HANDLE) gfx.vk.DestroyPipelineLayout(device, volume_layout, nullptr);
+    if (volume_layout != VK_NULL_HANDLE)
+        gfx.vk.DestroyPipelineLayout(device, volume_layout, nullptr);
     volume_layout = VK_NULL_HANDLE;
     for (VkDescriptorSetLayout& layout : compute_set_layouts) {
         if (layout != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorSetLayout(device, layout, nullptr);
         layout = VK_NULL_HANDLE;
     }
-    if (mask_set_layout != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorSetLayout(device, mask_set_layout, nullptr);
+    if (mask_set_layout != VK_NULL_HANDLE)
+        gfx.vk.DestroyDescriptorSetLayout(device, mask_set_layout, nullptr);
     mask_set_layout = VK_NULL_HANDLE;
     // Destroying the pool frees every mask set of the view targets.
     if (mask_pool != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorPool(device, mask_pool, nullptr);
@@ -669,7 +736,8 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
         gfx.destroy_buffer(slot.readback);
         if (slot.debug_lines) gfx.destroy_buffer(*slot.debug_lines);
         slot.debug_lines.reset();
-        if (slot.descriptor_pool != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorPool(device, slot.descriptor_pool, nullptr);
+        if (slot.descriptor_pool != VK_NULL_HANDLE)
+            gfx.vk.DestroyDescriptorPool(device, slot.descriptor_pool, nullptr);
         slot.descriptor_pool = VK_NULL_HANDLE;
         slot.stat_commands.clear();
         slot.size_requests.clear();
@@ -699,7 +767,8 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
     gfx.destroy_buffer(debug_vertices);
     gfx.destroy_buffer(allocation_table);
 
-    if (extrude_module != VK_NULL_HANDLE) gfx.vk.DestroyShaderModule(device, extrude_module, nullptr);
+    if (extrude_module != VK_NULL_HANDLE)
+        gfx.vk.DestroyShaderModule(device, extrude_module, nullptr);
     extrude_module = VK_NULL_HANDLE;
     if (volume_module != VK_NULL_HANDLE) gfx.vk.DestroyShaderModule(device, volume_module, nullptr);
     volume_module = VK_NULL_HANDLE;
@@ -716,8 +785,10 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
 
 std::uint64_t ShadowVolumes::shadow_gpu_memory() const {
     std::uint64_t bytes = 0;
-    const std::uint64_t target_bytes = depth_stencil_format == VK_FORMAT_D32_SFLOAT_S8_UINT ? 12 : 8;
-    for (const ViewTargets& t : view_targets) bytes += std::uint64_t{t.width} * t.height * target_bytes;
+    const std::uint64_t target_bytes =
+        depth_stencil_format == VK_FORMAT_D32_SFLOAT_S8_UINT ? 12 : 8;
+    for (const ViewTargets& t : view_targets)
+        bytes += std::uint64_t{t.width} * t.height * target_bytes;
     for (const auto& [key, entry] : geometry) {
         if (entry.triangles_buffer) bytes += entry.triangles_buffer->size;
         if (entry.edges_buffer) bytes += entry.edges_buffer->size;

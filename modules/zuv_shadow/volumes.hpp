@@ -68,7 +68,7 @@ inline constexpr std::uint64_t RETIRED_FRAMES = 3;
 inline constexpr std::uint32_t MIN_JOB_BUFFER_JOBS = 256;
 inline constexpr std::uint32_t JOB_BYTES = 128;
 // Allocation table: 4 header words, then 4 words per indirect command.
-inline constexpr std::uint32_t ALLOC_TABLE_BYTES = 16 + INDIRECT_COMMANDS * 16;  // 32784
+inline constexpr std::uint32_t ALLOC_TABLE_BYTES = 16 + INDIRECT_COMMANDS * 16;      // 32784
 inline constexpr std::uint32_t READBACK_BYTES = ALLOC_TABLE_BYTES * READBACK_VIEWS;  // 131136
 
 inline constexpr std::uint32_t MODE_COUNT = 0;
@@ -105,8 +105,8 @@ static_assert(sizeof(VolumePush) == 80);
 // ---- caster geometry cache --------------------------------------------------
 
 enum class CasterClosure : std::uint8_t {
-    None,    // no usable geometry: casts no volume, owns no buffers
-    Open,    // open, non-manifold or flipped edges: extruded two-sided
+    None,  // no usable geometry: casts no volume, owns no buffers
+    Open,  // open, non-manifold or flipped edges: extruded two-sided
     Closed,
 };
 
@@ -176,7 +176,7 @@ struct SetSizes {
 };
 
 struct JobBuffer {
-    Buffer buffer;          // "shadow volume jobs", host-visible storage
+    Buffer buffer;           // "shadow volume jobs", host-visible storage
     std::uint64_t used = 0;  // jobs written this frame
     std::uint64_t capacity_jobs() const { return buffer.size / JOB_BYTES; }
 };
@@ -195,13 +195,14 @@ struct SizeRequest {
 
 struct FrameSlot {
     std::vector<JobBuffer> job_buffers;
-    std::vector<StatCommand> stat_commands;   // commands whose capacities make the triangle statistic
-    std::vector<SizeRequest> size_requests;   // sets whose exact counts are read back
-    std::optional<Buffer> debug_lines;        // "shadow debug lines", made on first need
-    std::uint32_t debug_lines_used = 0;       // vertices used this frame
-    Buffer readback;                          // "shadow volume counters readback", READBACK_BYTES
+    std::vector<StatCommand>
+        stat_commands;  // commands whose capacities make the triangle statistic
+    std::vector<SizeRequest> size_requests;  // sets whose exact counts are read back
+    std::optional<Buffer> debug_lines;       // "shadow debug lines", made on first need
+    std::uint32_t debug_lines_used = 0;      // vertices used this frame
+    Buffer readback;                         // "shadow volume counters readback", READBACK_BYTES
     VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;  // storage-buffer sets, reset per frame
-    std::uint32_t views_recorded = 0;         // views of this frame that copied their table (0..4)
+    std::uint32_t views_recorded = 0;  // views of this frame that copied their table (0..4)
     // Bit v: view v's copy holds a table that its own compute pass reset, so
     // its overflow count is this view's and not an earlier view's.
     std::uint32_t fresh_tables = 0;
@@ -213,8 +214,8 @@ struct ViewTargets {
     std::uint64_t id = 0;  // from target_generation
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    Image depth_stencil;  // "shadow volume depth/stencil"
-    Image mask;           // "shadow mask", R8G8B8A8_UNORM
+    Image depth_stencil;                        // "shadow volume depth/stencil"
+    Image mask;                                 // "shadow mask", R8G8B8A8_UNORM
     VkDescriptorSet mask_set = VK_NULL_HANDLE;  // mask view in SHADER_READ_ONLY_OPTIMAL
     // frame_count of the last view drawn with them: targets the frame being
     // recorded still uses are never evicted.
@@ -267,7 +268,7 @@ struct ShadowSlot {
 struct VolumeShadowOutput {
     Mat4 view_proj{};  // the infinite-far view-projection the volumes used
     VkImageView mask_view = VK_NULL_HANDLE;
-    std::uint64_t target_id = 0;  // changes whenever the view's targets are re-made
+    std::uint64_t target_id = 0;       // changes whenever the view's targets are re-made
     std::vector<ShadowSlot> channels;  // in plan order
     std::vector<Entity> over_budget;
 };
@@ -282,20 +283,19 @@ struct ShadowVolumes {
     // Creates the fixed GPU objects (shader modules, pipelines, pool, indirect
     // commands, allocation table, debug buffers, descriptor pools, read-back
     // buffers). Only `vertex_budget` of the settings is read.
-    static Result<std::unique_ptr<ShadowVolumes>> create(const Gfx& gfx,
-                                                         const zuv_gamesys::shadow::ShadowSettings& settings);
+    static Result<std::unique_ptr<ShadowVolumes>> create(
+        const Gfx& gfx, const zuv_gamesys::shadow::ShadowSettings& settings);
 
     // Records the shadow-volume passes of one view; none when the plan has no
     // light. An error leaves the state usable.
-    Result<std::optional<VolumeShadowOutput>> record(const Gfx& gfx, VkCommandBuffer cmd, const VolumeViewDesc& view,
-                                                     std::span<const VolumeLight> lights,
-                                                     std::span<const VolumeCaster> casters,
-                                                     const zuv_gamesys::shadow::ShadowSettings& settings,
-                                                     const PrepassDrawer& prepass);
+    Result<std::optional<VolumeShadowOutput>> record(
+        const Gfx& gfx, VkCommandBuffer cmd, const VolumeViewDesc& view,
+        std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
+        const zuv_gamesys::shadow::ShadowSettings& settings, const PrepassDrawer& prepass);
 
     // Makes the debug pipelines of (colour format, sample count) once.
-    Result<void> ensure_debug_pipelines(const Gfx& gfx, VkFormat color_format, VkFormat depth_format,
-                                        VkSampleCountFlagBits samples);
+    Result<void> ensure_debug_pipelines(const Gfx& gfx, VkFormat color_format,
+                                        VkFormat depth_format, VkSampleCountFlagBits samples);
     // Inside the scene pass: draws the debug views of the last recorded view;
     // the number of draws (0 without pipelines for the pair).
     std::uint32_t draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkFormat color_format,
@@ -345,7 +345,7 @@ struct ShadowVolumes {
     std::uint32_t capacity = 0;
     std::uint64_t arena_first = 0;
     std::uint64_t arena_size = 0;
-    std::vector<FreeRange> free_ranges;      // sorted by first
+    std::vector<FreeRange> free_ranges;        // sorted by first
     std::vector<std::uint32_t> free_commands;  // stack; back() is taken first
 
     // ---- caches ----
@@ -395,7 +395,8 @@ void release_range(std::vector<FreeRange>& free_ranges, std::uint64_t first, std
 
 // A descriptor set of `layout` from `pool` whose bindings 0, 1, .. are the
 // given storage buffers (3 to 5), each bound whole.
-Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout,
+Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool,
+                                             VkDescriptorSetLayout layout,
                                              std::span<const VkBuffer> buffers);
 
 // proj x view with a perspective projection's far plane moved to infinity
@@ -410,9 +411,9 @@ std::uint32_t debug_job_flags(zuv_gamesys::ShadowDebug debug);
 
 // The Job of one caster job of a sample's set. It appends to `command_b`
 // when it has caps, else to `command_a`.
-Job make_job(const VolumeCaster& caster, std::uint64_t caster_index, const CasterJob& job, const LightPlan& light,
-             const LightSample& sample, std::uint32_t debug_flags, std::uint32_t command_a,
-             std::uint32_t command_b);
+Job make_job(const VolumeCaster& caster, std::uint64_t caster_index, const CasterJob& job,
+             const LightPlan& light, const LightSample& sample, std::uint32_t debug_flags,
+             std::uint32_t command_a, std::uint32_t command_b);
 
 // An indirect command whose pool range the CPU chose (exact-size sets).
 struct WrittenCommand {
@@ -441,8 +442,8 @@ struct ViewSets {
 // from the view arena, taking ranges and commands from the state and
 // counting `cached`, `regenerated` and dropped jobs (`budget`) in `stats`.
 // `view` is the view's number in its frame.
-ViewSets walk_sets(ShadowVolumes& state, const ShadowPlan& plan, std::span<const VolumeCaster> casters,
-                   std::uint64_t view, VolumeStats& stats);
+ViewSets walk_sets(ShadowVolumes& state, const ShadowPlan& plan,
+                   std::span<const VolumeCaster> casters, std::uint64_t view, VolumeStats& stats);
 
 // Gives back what a view held only while it was recorded: the commands of
 // its counted sets. When the view's commands were never recorded

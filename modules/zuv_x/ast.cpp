@@ -4,16 +4,26 @@ namespace zuv_x {
 
 std::string XType::to_text() const {
     switch (code) {
-        case String: return "STRING";
-        case Integer: return "INTEGER";
-        case Float: return "FLOAT";
-        case Bool: return "BOOL";
-        case Index: return "INDEX";
-        case Object: return "OBJECT";
-        case Vector: return "VECTOR";
-        case Void: return "VOID";
-        case Any: return "ANY";
-        case Class: return std::string(class_name.text());
+        case String:
+            return "STRING";
+        case Integer:
+            return "INTEGER";
+        case Float:
+            return "FLOAT";
+        case Bool:
+            return "BOOL";
+        case Index:
+            return "INDEX";
+        case Object:
+            return "OBJECT";
+        case Vector:
+            return "VECTOR";
+        case Void:
+            return "VOID";
+        case Any:
+            return "ANY";
+        case Class:
+            return std::string(class_name.text());
     }
     return "ANY";
 }

@@ -116,9 +116,19 @@ enum class ExprKind : std::uint8_t {
 enum class UnaryOp : std::uint8_t { Neg = 0, Not = 1 };
 
 enum class BinaryOp : std::uint8_t {
-    Add = 0, Sub = 1, Mul = 2, Div = 3, Rem = 4,
-    Eq = 5, Ne = 6, Lt = 7, Gt = 8, Le = 9, Ge = 10,
-    And = 11, Or = 12,
+    Add = 0,
+    Sub = 1,
+    Mul = 2,
+    Div = 3,
+    Rem = 4,
+    Eq = 5,
+    Ne = 6,
+    Lt = 7,
+    Gt = 8,
+    Le = 9,
+    Ge = 10,
+    And = 11,
+    Or = 12,
 };
 
 // "Add", "Sub", ... "Or": how messages name a binary operator.
@@ -146,7 +156,7 @@ struct Expr {
         return kind == T::kKind ? static_cast<const T*>(this) : nullptr;
     }
 
-protected:
+  protected:
     Expr(ExprKind k, std::uint32_t l, std::uint32_t c) : kind(k), line(l), column(c) {}
 };
 
@@ -321,7 +331,7 @@ struct Stmt {
         return kind == T::kKind ? static_cast<const T*>(this) : nullptr;
     }
 
-protected:
+  protected:
     Stmt(StmtKind k, std::uint32_t l) : kind(k), line(l) {}
 };
 
@@ -361,17 +371,17 @@ using FunctionPtr = std::shared_ptr<const FunctionDecl>;
 struct FieldDecl {
     XType type;
     Symbol name;
-    ExprPtr init;  // null when written without a start value
+    ExprPtr init;                              // null when written without a start value
     Visibility visibility = Visibility::None;  // EDIT only on STRING/INTEGER/FLOAT/BOOL/VECTOR
-    std::uint32_t line = 0;  // of the field's type word
+    std::uint32_t line = 0;                    // of the field's type word
 };
 
 struct ClassDecl {
     Symbol name;
-    std::optional<Symbol> parent;  // the RIDE parent
-    std::vector<FieldDecl> fields;       // source order
-    std::vector<FunctionPtr> methods;    // source order
-    std::uint32_t line = 0;  // of CREATE
+    std::optional<Symbol> parent;      // the RIDE parent
+    std::vector<FieldDecl> fields;     // source order
+    std::vector<FunctionPtr> methods;  // source order
+    std::uint32_t line = 0;            // of CREATE
 };
 using ClassPtr = std::shared_ptr<const ClassDecl>;
 

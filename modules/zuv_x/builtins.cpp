@@ -17,14 +17,22 @@ namespace {
 
 using Text = std::expected<XValue, std::string>;
 
-std::unexpected<std::string> err(std::string s) { return std::unexpected(std::move(s)); }
+std::unexpected<std::string> err(std::string s) {
+    return std::unexpected(std::move(s));
+}
 
-bool is_space_char(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_space_char(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 // Decodes one UTF-8 character at `i` (advancing it); stray bytes stand for themselves.
 char32_t decode_at(std::string_view s, size_t& i) {
     auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 1;
     if (i + len > s.size()) len = 1;
     char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
     for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
@@ -50,7 +58,8 @@ std::string_view trim_unicode(std::string_view s) {
 }
 
 std::string case_map(std::string_view s, bool upper) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
     if (upper)
         u.toUpper(icu::Locale::getRoot());
     else
@@ -269,7 +278,8 @@ Text vector_method(const XValue& recv, std::string_view name, Args& args) {
     if (name == "Cross") {
         auto b = other("Cross");
         if (!b) return std::unexpected(b.error());
-        return XValue::vector(a.y * b->z - a.z * b->y, a.z * b->x - a.x * b->z, a.x * b->y - a.y * b->x);
+        return XValue::vector(a.y * b->z - a.z * b->y, a.z * b->x - a.x * b->z,
+                              a.x * b->y - a.y * b->x);
     }
     if (name == "Distance") {
         auto b = other("Distance");
@@ -343,14 +353,19 @@ std::expected<size_t, std::string> resolve_index(const XValue& index, size_t len
     return static_cast<size_t>(pos);
 }
 
-std::expected<XValue, std::string> XValue::call_method(const XValue& receiver, std::string_view name,
-                                                       Args&& args) {
+std::expected<XValue, std::string> XValue::call_method(const XValue& receiver,
+                                                       std::string_view name, Args&& args) {
     switch (receiver.kind()) {
-        case Kind::String: return string_method(receiver, name, args);
-        case Kind::Index: return list_method(receiver, name, args);
-        case Kind::Object: return object_method(receiver, name, args);
-        case Kind::Vector: return vector_method(receiver, name, args);
-        default: return err(fmt::format("{} has no member `{}`", receiver.type_name(), name));
+        case Kind::String:
+            return string_method(receiver, name, args);
+        case Kind::Index:
+            return list_method(receiver, name, args);
+        case Kind::Object:
+            return object_method(receiver, name, args);
+        case Kind::Vector:
+            return vector_method(receiver, name, args);
+        default:
+            return err(fmt::format("{} has no member `{}`", receiver.type_name(), name));
     }
 }
 
@@ -378,34 +393,43 @@ std::expected<XValue, std::string> Interp::convert_to_type(const XType& type, Ar
             if (auto e = one("INTEGER")) return err(*e);
             const XValue& v = args[0];
             switch (v.kind()) {
-                case Kind::Bool: return XValue::integer(v.as_bool() ? 1 : 0);
-                case Kind::Integer: return v;
-                case Kind::Float: return XValue::integer(float_to_int(v.as_float()));
+                case Kind::Bool:
+                    return XValue::integer(v.as_bool() ? 1 : 0);
+                case Kind::Integer:
+                    return v;
+                case Kind::Float:
+                    return XValue::integer(float_to_int(v.as_float()));
                 case Kind::String: {
-                    if (auto n = read_integer(trim_unicode(v.as_text()))) return XValue::integer(*n);
+                    if (auto n = read_integer(trim_unicode(v.as_text())))
+                        return XValue::integer(*n);
                     return err(fmt::format("cannot convert \"{}\" to INTEGER", v.as_text()));
                 }
-                default: return err(fmt::format("cannot convert {} to INTEGER", v.type_name()));
+                default:
+                    return err(fmt::format("cannot convert {} to INTEGER", v.type_name()));
             }
         }
         case XType::Float: {
             if (auto e = one("FLOAT")) return err(*e);
             const XValue& v = args[0];
             switch (v.kind()) {
-                case Kind::Integer: return XValue::number(static_cast<double>(v.as_int()));
-                case Kind::Float: return v;
+                case Kind::Integer:
+                    return XValue::number(static_cast<double>(v.as_int()));
+                case Kind::Float:
+                    return v;
                 case Kind::String: {
                     if (auto n = read_float(trim_unicode(v.as_text()))) return XValue::number(*n);
                     return err(fmt::format("cannot convert \"{}\" to FLOAT", v.as_text()));
                 }
-                default: return err(fmt::format("cannot convert {} to FLOAT", v.type_name()));
+                default:
+                    return err(fmt::format("cannot convert {} to FLOAT", v.type_name()));
             }
         }
         case XType::Bool: {
             if (auto e = one("BOOL")) return err(*e);
             return XValue::boolean(args[0].is_truthy());
         }
-        case XType::Index: return XValue::from_list(std::move(args));
+        case XType::Index:
+            return XValue::from_list(std::move(args));
         case XType::Object: {
             if (!args.empty()) return err("cannot convert to OBJECT");
             return XValue::adopt_object(new XObject());
@@ -426,7 +450,8 @@ std::expected<XValue, std::string> Interp::convert_to_type(const XType& type, Ar
             }
             return XValue::vector(c[0], c[1], c[2]);
         }
-        default: return err(fmt::format("cannot convert to {}", type.to_text()));
+        default:
+            return err(fmt::format("cannot convert to {}", type.to_text()));
     }
 }
 

@@ -27,7 +27,7 @@ struct FeatureRef {
 using HostValue = std::expected<XValue, std::string>;
 
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
 
     // TAKE of a module name other than Math and Rotation.

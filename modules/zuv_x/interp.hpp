@@ -31,7 +31,7 @@ namespace zuv_x {
 // Owning handle of one shared record.
 template <typename T>
 class Ref {
-public:
+  public:
     Ref() = default;
     static Ref adopt(T* p) {
         Ref r;
@@ -57,7 +57,7 @@ public:
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
@@ -134,7 +134,7 @@ struct RunOutcome {
 using Args = std::vector<XValue>;
 
 class Interp {
-public:
+  public:
     explicit Interp(std::string script_path);
     ~Interp();
     Interp(const Interp&) = delete;
@@ -180,7 +180,7 @@ public:
     // The error of the last failed internal operation.
     const XError& last_error() const { return error_; }
 
-private:
+  private:
     struct Global {
         bool present = false;
         XType type;
@@ -207,7 +207,9 @@ private:
         Global& g = (*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
         return g.present ? &g : nullptr;
     }
-    const Global* find_global(Symbol name) const { return const_cast<Interp*>(this)->find_global(name); }
+    const Global* find_global(Symbol name) const {
+        return const_cast<Interp*>(this)->find_global(name);
+    }
     void set_global(Symbol name, XType type, XValue value);
     bool lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
     // The lookup past the local scopes: THIS, globals, built-ins.
@@ -218,15 +220,24 @@ private:
     // The declared-type check; the common exact matches are decided inline.
     static bool quick_accepts(const XType& type, Kind k) {
         switch (type.code) {
-            case XType::Any: return true;
-            case XType::String: return k == Kind::String;
-            case XType::Integer: return k == Kind::Integer;
-            case XType::Float: return k == Kind::Float;
-            case XType::Bool: return k == Kind::Bool;
-            case XType::Vector: return k == Kind::Vector;
-            case XType::Index: return k == Kind::Index;
-            case XType::Object: return k == Kind::Object;
-            default: return false;
+            case XType::Any:
+                return true;
+            case XType::String:
+                return k == Kind::String;
+            case XType::Integer:
+                return k == Kind::Integer;
+            case XType::Float:
+                return k == Kind::Float;
+            case XType::Bool:
+                return k == Kind::Bool;
+            case XType::Vector:
+                return k == Kind::Vector;
+            case XType::Index:
+                return k == Kind::Index;
+            case XType::Object:
+                return k == Kind::Object;
+            default:
+                return false;
         }
     }
     bool check(const XType& type, XValue& value, uint32_t line, std::string_view description) {
@@ -262,12 +273,14 @@ private:
         XValue container;
         XValue index;
     };
-    bool assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame, ScriptHost& host);
+    bool assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame,
+                ScriptHost& host);
     bool assign_name(Symbol name, XValue value, uint32_t line, CallFrame& frame);
     bool assign_member(const XValue& obj, Symbol member, XValue value, uint32_t line,
                        CallFrame& frame, ScriptHost& host, Place* obj_place);
     bool store_index(const XValue& obj, const XValue& index, XValue value, uint32_t line);
-    bool eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place, XValue& current);
+    bool eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place,
+                    XValue& current);
     bool store_place(Place& place, XValue value, uint32_t line, CallFrame& frame, ScriptHost& host);
     bool load_program(const Program& program, ScriptHost& host);
 
@@ -289,7 +302,6 @@ private:
     // ---- coroutines (interp_coroutine.cpp)
     bool unwind_loop(Coroutine& co, bool is_exit, uint32_t line);
     static void clear_frames(Coroutine& co);
-
 
     // Globals by symbol id, in pages made on first use. Symbol ids number the
     // names of every script the process has parsed, so a flat table would
@@ -313,8 +325,8 @@ private:
     // Frames of declared-function calls, one per call depth, reused in place
     // (calls nest strictly, so the frame at depth d is free when d is entered).
     std::vector<std::unique_ptr<CallFrame>> call_frames_;
-    XError error_;      // the error of the last `false` result
-    XValue give_;       // the value of the last Flow::Give
+    XError error_;  // the error of the last `false` result
+    XValue give_;   // the value of the last Flow::Give
 };
 
 // Turns an index value into a list position, or "index ..." error text.

@@ -26,7 +26,8 @@ bool Interp::call_declared(XFunc* fnrec, XInstance* self, Args&& args, uint32_t 
                                       fn.params.size(), args.size()));
     if (call_depth_ >= kMaxCallDepth || stack_exhausted()) return fail(line, "too much recursion");
 
-    while (call_frames_.size() <= call_depth_) call_frames_.push_back(std::make_unique<CallFrame>());
+    while (call_frames_.size() <= call_depth_)
+        call_frames_.push_back(std::make_unique<CallFrame>());
     CallFrame& frame = *call_frames_[call_depth_];
     frame.push_scope();
     bool ok = bind_params(fn, std::move(args), frame);
@@ -45,16 +46,22 @@ bool Interp::call_declared(XFunc* fnrec, XInstance* self, Args&& args, uint32_t 
 
     XValue result;
     switch (flow) {
-        case Flow::Error: return false;
-        case Flow::Normal: break;
-        case Flow::Give: result = std::move(give_); break;
+        case Flow::Error:
+            return false;
+        case Flow::Normal:
+            break;
+        case Flow::Give:
+            result = std::move(give_);
+            break;
         case Flow::Exit:
-        case Flow::Skip: return fail(fn.line, "EXIT/SKIP used outside of LOOP or GRAB");
+        case Flow::Skip:
+            return fail(fn.line, "EXIT/SKIP used outside of LOOP or GRAB");
     }
     const size_t n = fn.results.size();
     if (n == 0) {
         if (!result.is_null())
-            return fail(fn.line, fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
+            return fail(fn.line,
+                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
         out = XValue();
         return true;
     }
@@ -145,7 +152,8 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
         XValue ignored;
         if (!call_declared(ctor, inst, std::move(args), line, host, ignored)) return false;
     } else if (!args.empty()) {
-        return fail(line, fmt::format("`{}` takes no arguments (add a `New` method)", cls->name().text()));
+        return fail(
+            line, fmt::format("`{}` takes no arguments (add a `New` method)", cls->name().text()));
     }
     out = std::move(holder);
     return true;
@@ -153,12 +161,17 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
 
 bool Interp::call_value(XValue callee, Args&& args, uint32_t line, ScriptHost& host, XValue& out) {
     switch (callee.kind()) {
-        case Kind::Function: return call_declared(callee.as_function(), nullptr, std::move(args), line, host, out);
+        case Kind::Function:
+            return call_declared(callee.as_function(), nullptr, std::move(args), line, host, out);
         case Kind::Method:
-            return call_declared(callee.as_function(), callee.as_instance(), std::move(args), line, host, out);
-        case Kind::Class: return construct(callee.as_class(), std::move(args), line, host, out);
-        case Kind::Builtin: return call_builtin(callee.as_builtin(), std::move(args), line, host, out);
-        default: return fail(line, fmt::format("{} is not callable", callee.type_name()));
+            return call_declared(callee.as_function(), callee.as_instance(), std::move(args), line,
+                                 host, out);
+        case Kind::Class:
+            return construct(callee.as_class(), std::move(args), line, host, out);
+        case Kind::Builtin:
+            return call_builtin(callee.as_builtin(), std::move(args), line, host, out);
+        default:
+            return fail(line, fmt::format("{} is not callable", callee.type_name()));
     }
 }
 
@@ -179,11 +192,13 @@ bool range_bound(const XValue& v, int64_t& out) {
 
 }  // namespace
 
-bool Interp::call_builtin(uint8_t index, Args&& args, uint32_t line, ScriptHost& host, XValue& out) {
+bool Interp::call_builtin(uint8_t index, Args&& args, uint32_t line, ScriptHost& host,
+                          XValue& out) {
     std::string_view name = builtin_name(index);
     switch (index) {
         case 0: {  // RANGE
-            if (args.size() != 1 && args.size() != 2) return fail(line, "RANGE(n) or RANGE(start, end)");
+            if (args.size() != 1 && args.size() != 2)
+                return fail(line, "RANGE(n) or RANGE(start, end)");
             int64_t start = 0, end = 0;
             if (args.size() == 1) {
                 if (!range_bound(args[0], end)) return fail(line, "RANGE expects INTEGERs");
@@ -232,7 +247,8 @@ bool Interp::call_member(const XValue& receiver, Symbol name, Args&& args, uint3
                 if (XField* f = inst->find(name)) field = f->value;
             }
             if (field) return call_value(std::move(*field), std::move(args), line, host, out);
-            return fail(line, fmt::format("`{}` has no method `{}`", inst->cls->name().text(), name.text()));
+            return fail(line, fmt::format("`{}` has no method `{}`", inst->cls->name().text(),
+                                          name.text()));
         }
         case Kind::Object: {
             XObject* o = receiver.as_object();
@@ -241,7 +257,8 @@ bool Interp::call_member(const XValue& receiver, Symbol name, Args&& args, uint3
                 SharedBorrow b(o->guard);
                 if (XObjectEntry* e = o->find(name.text())) {
                     Kind k = e->value.kind();
-                    if (k == Kind::Function || k == Kind::Method || k == Kind::Builtin) callee = e->value;
+                    if (k == Kind::Function || k == Kind::Method || k == Kind::Builtin)
+                        callee = e->value;
                 }
             }
             if (callee) return call_value(std::move(*callee), std::move(args), line, host, out);
@@ -263,12 +280,16 @@ bool Interp::call_member(const XValue& receiver, Symbol name, Args&& args, uint3
         }
         case Kind::Feature: {
             XFeature* f = receiver.as_feature();
-            auto res = host.call_other_object(FeatureRef{f->name.view(), f->entity}, name.text(), args);
-            if (!res) return fail(line, fmt::format("{}.{}: {}", f->name.view(), name.text(), res.error()));
+            auto res =
+                host.call_other_object(FeatureRef{f->name.view(), f->entity}, name.text(), args);
+            if (!res)
+                return fail(line,
+                            fmt::format("{}.{}: {}", f->name.view(), name.text(), res.error()));
             out = std::move(*res);
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     auto res = XValue::call_method(receiver, name.text(), std::move(args));
     if (!res) return fail(line, std::move(res.error()));

@@ -64,7 +64,9 @@ std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::s
     return co;
 }
 
-void Interp::clear_frames(Coroutine& co) { co.frames.clear(); }
+void Interp::clear_frames(Coroutine& co) {
+    co.frames.clear();
+}
 
 bool Interp::unwind_loop(Coroutine& co, bool is_exit, uint32_t line) {
     while (!co.frames.empty() && co.frames.back().kind == StatementFrame::Kind::Block) {
@@ -142,7 +144,9 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
                     case StmtKind::Skip:
                         if (!unwind_loop(co, s.kind == StmtKind::Exit, s.line)) return failed();
                         break;
-                    case StmtKind::Give: clear_frames(co); return RunOutcome::finished();
+                    case StmtKind::Give:
+                        clear_frames(co);
+                        return RunOutcome::finished();
                     case StmtKind::Wait: {
                         XValue v;
                         if (!eval(*s.as<WaitStmt>().value, frame, host, v)) return failed();

@@ -8,14 +8,22 @@ namespace zuv_x {
 
 namespace {
 
-inline int64_t wrap(uint64_t v) { return static_cast<int64_t>(v); }
+inline int64_t wrap(uint64_t v) {
+    return static_cast<int64_t>(v);
+}
 
 // Integer fast path of the common operators; false when it does not apply.
 inline bool int_fast(BinaryOp op, int64_t a, int64_t b, XValue& out) {
     switch (op) {
-        case BinaryOp::Add: out.set_integer(wrap(uint64_t(a) + uint64_t(b))); return true;
-        case BinaryOp::Sub: out.set_integer(wrap(uint64_t(a) - uint64_t(b))); return true;
-        case BinaryOp::Mul: out.set_integer(wrap(uint64_t(a) * uint64_t(b))); return true;
+        case BinaryOp::Add:
+            out.set_integer(wrap(uint64_t(a) + uint64_t(b)));
+            return true;
+        case BinaryOp::Sub:
+            out.set_integer(wrap(uint64_t(a) - uint64_t(b)));
+            return true;
+        case BinaryOp::Mul:
+            out.set_integer(wrap(uint64_t(a) * uint64_t(b)));
+            return true;
         case BinaryOp::Div:
             if (b == 0 || b == -1) return false;
             out.set_integer(a / b);
@@ -24,13 +32,26 @@ inline bool int_fast(BinaryOp op, int64_t a, int64_t b, XValue& out) {
             if (b == 0 || b == -1) return false;
             out.set_integer(a % b);
             return true;
-        case BinaryOp::Lt: out.set_boolean(a < b); return true;
-        case BinaryOp::Gt: out.set_boolean(a > b); return true;
-        case BinaryOp::Le: out.set_boolean(a <= b); return true;
-        case BinaryOp::Ge: out.set_boolean(a >= b); return true;
-        case BinaryOp::Eq: out.set_boolean(a == b); return true;
-        case BinaryOp::Ne: out.set_boolean(a != b); return true;
-        default: return false;
+        case BinaryOp::Lt:
+            out.set_boolean(a < b);
+            return true;
+        case BinaryOp::Gt:
+            out.set_boolean(a > b);
+            return true;
+        case BinaryOp::Le:
+            out.set_boolean(a <= b);
+            return true;
+        case BinaryOp::Ge:
+            out.set_boolean(a >= b);
+            return true;
+        case BinaryOp::Eq:
+            out.set_boolean(a == b);
+            return true;
+        case BinaryOp::Ne:
+            out.set_boolean(a != b);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -54,11 +75,21 @@ bool Interp::eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost&
 
 bool Interp::eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out) {
     switch (e.kind) {
-        case ExprKind::IntLit: out.set_integer(e.as<IntLit>().value); return true;
-        case ExprKind::FloatLit: out.set_number(e.as<FloatLit>().value); return true;
-        case ExprKind::TextLit: out = XValue::string(e.as<TextLit>().value); return true;
-        case ExprKind::BoolLit: out.set_boolean(e.as<BoolLit>().value); return true;
-        case ExprKind::NullLit: out = XValue(); return true;
+        case ExprKind::IntLit:
+            out.set_integer(e.as<IntLit>().value);
+            return true;
+        case ExprKind::FloatLit:
+            out.set_number(e.as<FloatLit>().value);
+            return true;
+        case ExprKind::TextLit:
+            out = XValue::string(e.as<TextLit>().value);
+            return true;
+        case ExprKind::BoolLit:
+            out.set_boolean(e.as<BoolLit>().value);
+            return true;
+        case ExprKind::NullLit:
+            out = XValue();
+            return true;
         case ExprKind::NameRef: {
             Symbol name = e.as<NameRef>().name;
             // Locals first, inline: the commonest lookup of all.
@@ -90,7 +121,8 @@ bool Interp::eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out
                 return true;
             return binary_slow(b, l, r, out);
         }
-        case ExprKind::Call: return eval_call(e.as<CallExpr>(), frame, host, out);
+        case ExprKind::Call:
+            return eval_call(e.as<CallExpr>(), frame, host, out);
         case ExprKind::Member: {
             const auto& m = e.as<MemberExpr>();
             XValue obj;
@@ -104,7 +136,8 @@ bool Interp::eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out
             if (!eval(*ix.index, frame, host, index)) return false;
             return index_of(obj, index, ix.line, out);
         }
-        default: return eval_cold(e, frame, host, out);
+        default:
+            return eval_cold(e, frame, host, out);
     }
 }
 
@@ -142,14 +175,19 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
                 return true;
             }
             switch (v.kind()) {
-                case Kind::Integer: out = XValue::integer(wrap(0 - uint64_t(v.as_int()))); return true;
-                case Kind::Float: out = XValue::number(-v.as_float()); return true;
+                case Kind::Integer:
+                    out = XValue::integer(wrap(0 - uint64_t(v.as_int())));
+                    return true;
+                case Kind::Float:
+                    out = XValue::number(-v.as_float());
+                    return true;
                 case Kind::Vector: {
                     const Vec3& p = v.as_vector();
                     out = XValue::vector(-p.x, -p.y, -p.z);
                     return true;
                 }
-                default: return fail(e.line, fmt::format("cannot negate {}", v.type_name()));
+                default:
+                    return fail(e.line, fmt::format("cannot negate {}", v.type_name()));
             }
         }
         case ExprKind::NewExpr: {
@@ -176,7 +214,8 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
             if (!eval_arguments(s.args, frame, host, args)) return false;
             auto res = host.spawn(args, s.invoke);
             if (!res)
-                return fail(e.line, fmt::format("{}: {}", s.invoke ? "INVOKE" : "INSTANTIATE", res.error()));
+                return fail(e.line, fmt::format("{}: {}", s.invoke ? "INVOKE" : "INSTANTIATE",
+                                                res.error()));
             out = std::move(*res);
             return true;
         }
@@ -186,7 +225,8 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
             out = XValue::boolean(!v.is_null());
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     return fail(e.line, "unknown expression");
 }
@@ -253,17 +293,21 @@ bool Interp::member_of(const XValue& obj, Symbol member, uint32_t line, ScriptHo
                 out = XValue::method(inst, fn);
                 return true;
             }
-            return fail(line, fmt::format("`{}` has no field `{}`", inst->cls->name().text(), name));
+            return fail(line,
+                        fmt::format("`{}` has no field `{}`", inst->cls->name().text(), name));
         }
-        case Kind::Module: return call_member(obj, member, Args(), line, host, out);
+        case Kind::Module:
+            return call_member(obj, member, Args(), line, host, out);
         case Kind::Feature: {
             XFeature* f = obj.as_feature();
             auto res = host.get_field(FeatureRef{f->name.view(), f->entity}, name);
-            if (!res) return fail(line, fmt::format("{}.{}: {}", f->name.view(), name, res.error()));
+            if (!res)
+                return fail(line, fmt::format("{}.{}: {}", f->name.view(), name, res.error()));
             out = std::move(*res);
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     auto res = XValue::call_method(obj, name, Args());
     if (!res) return fail(line, std::move(res.error()));
@@ -303,7 +347,8 @@ bool Interp::index_of(const XValue& obj, const XValue& index, uint32_t line, XVa
             out = entry ? entry->value : XValue();
             return true;
         }
-        default: return fail(line, fmt::format("cannot index into {}", obj.type_name()));
+        default:
+            return fail(line, fmt::format("cannot index into {}", obj.type_name()));
     }
 }
 

@@ -35,11 +35,20 @@ void object_put(XObject* o, std::string_view key, XValue value) {
 
 bool Interp::grab_items(const XValue& items, uint32_t line, GrabItems& out) {
     switch (items.kind()) {
-        case Kind::Integer: out.range = items.as_int() > 0 ? items.as_int() : 0; return true;
-        case Kind::String: out.values = items.char_values(); return true;
-        case Kind::Index: out.values = copy_items(*items.as_list()); return true;
-        case Kind::Object: out.values = items.as_object()->keys(); return true;
-        default: return fail(line, fmt::format("cannot GRAB items from {}", items.type_name()));
+        case Kind::Integer:
+            out.range = items.as_int() > 0 ? items.as_int() : 0;
+            return true;
+        case Kind::String:
+            out.values = items.char_values();
+            return true;
+        case Kind::Index:
+            out.values = copy_items(*items.as_list());
+            return true;
+        case Kind::Object:
+            out.values = items.as_object()->keys();
+            return true;
+        default:
+            return fail(line, fmt::format("cannot GRAB items from {}", items.type_name()));
     }
 }
 
@@ -113,28 +122,34 @@ Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
             }
             return Flow::Give;
         }
-        case StmtKind::Exit: return Flow::Exit;
-        case StmtKind::Skip: return Flow::Skip;
+        case StmtKind::Exit:
+            return Flow::Exit;
+        case StmtKind::Skip:
+            return Flow::Skip;
         case StmtKind::Expr: {
             XValue v;
             if (!eval(*s.as<ExprStmt>().value, frame, host, v)) return Flow::Error;
             return Flow::Normal;
         }
-        case StmtKind::Grab: return exec_grab(s.as<GrabStmt>(), frame, host);
-        default: return exec_cold(s, frame, host);
+        case StmtKind::Grab:
+            return exec_grab(s.as<GrabStmt>(), frame, host);
+        default:
+            return exec_cold(s, frame, host);
     }
 }
 
 Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     switch (s.kind) {
-        case StmtKind::Import: return exec_import(s.as<ImportStmt>(), host);
+        case StmtKind::Import:
+            return exec_import(s.as<ImportStmt>(), host);
         case StmtKind::Class:
             fail(stmt_line(s), "classes must be declared at the top level");
             return Flow::Error;
         case StmtKind::Function: {
             const auto& f = s.as<FunctionStmt>();
             XValue fn = XValue::share_function(func_record(f.decl));
-            if (!declare(frame, f.decl->name, XType::builtin(XType::Any), std::move(fn), f.decl->line))
+            if (!declare(frame, f.decl->name, XType::builtin(XType::Any), std::move(fn),
+                         f.decl->line))
                 return Flow::Error;
             return Flow::Normal;
         }
@@ -152,7 +167,8 @@ Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host
         }
         case StmtKind::Wait:
             fail(s.line,
-                 "WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")");
+                 "WAIT only works in a coroutine's own body: start the method with "
+                 "Time.Start(\"Name\")");
             return Flow::Error;
         case StmtKind::NewInstance: {
             const auto& n = s.as<NewInstance>();
@@ -163,11 +179,13 @@ Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host
             if (!eval_arguments(n.args, frame, host, args)) return Flow::Error;
             XValue inst;
             if (!construct(cls, std::move(args), s.line, host, inst)) return Flow::Error;
-            if (!declare(frame, n.instance_name, XType::of_class(n.class_name), std::move(inst), s.line))
+            if (!declare(frame, n.instance_name, XType::of_class(n.class_name), std::move(inst),
+                         s.line))
                 return Flow::Error;
             return Flow::Normal;
         }
-        default: break;
+        default:
+            break;
     }
     return Flow::Normal;
 }
@@ -251,9 +269,10 @@ bool Interp::assign_name(Symbol name, XValue value, uint32_t line, CallFrame& fr
         XValue old = std::exchange(g->value, std::move(value));
         return true;
     }
-    return fail(line,
-                fmt::format("`{0}` is not declared; declare it with a type first, e.g. `FLOAT {0}: 0.0`",
-                            name.text()));
+    return fail(
+        line,
+        fmt::format("`{0}` is not declared; declare it with a type first, e.g. `FLOAT {0}: 0.0`",
+                    name.text()));
 }
 
 bool Interp::eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place,
@@ -277,18 +296,24 @@ bool Interp::eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place
             place.kind = Place::Index;
             return index_of(place.container, place.index, ix.line, current);
         }
-        default: place.kind = Place::None; return eval(e, frame, host, current);
+        default:
+            place.kind = Place::None;
+            return eval(e, frame, host, current);
     }
 }
 
 bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame& frame,
                          ScriptHost& host) {
     switch (place.kind) {
-        case Place::Name: return assign_name(place.name, std::move(value), line, frame);
+        case Place::Name:
+            return assign_name(place.name, std::move(value), line, frame);
         case Place::Member:
-            return assign_member(place.container, place.name, std::move(value), line, frame, host, nullptr);
-        case Place::Index: return store_index(place.container, place.index, std::move(value), line);
-        default: return fail(line, "invalid assignment target");
+            return assign_member(place.container, place.name, std::move(value), line, frame, host,
+                                 nullptr);
+        case Place::Index:
+            return store_index(place.container, place.index, std::move(value), line);
+        default:
+            return fail(line, "invalid assignment target");
     }
 }
 
@@ -310,12 +335,15 @@ bool Interp::assign_member(const XValue& obj, Symbol member, XValue value, uint3
             if (!obj_place) return fail(line, "invalid assignment target");
             return store_place(*obj_place, XValue::vector(p), line, frame, host);
         }
-        case Kind::Object: object_put(obj.as_object(), name, std::move(value)); return true;
+        case Kind::Object:
+            object_put(obj.as_object(), name, std::move(value));
+            return true;
         case Kind::Instance: {
             XInstance* inst = obj.as_instance();
             auto type = inst->field_type(name);
             if (!type)
-                return fail(line, fmt::format("`{}` has no field `{}`", inst->cls->name().text(), name));
+                return fail(line,
+                            fmt::format("`{}` has no field `{}`", inst->cls->name().text(), name));
             if (!check(*type, value, line, name)) return false;
             inst->set_field(name, std::move(value));
             return true;
@@ -330,11 +358,14 @@ bool Interp::assign_member(const XValue& obj, Symbol member, XValue value, uint3
         }
         case Kind::Feature: {
             XFeature* f = obj.as_feature();
-            auto res = host.set_field(FeatureRef{f->name.view(), f->entity}, name, std::move(value));
-            if (!res) return fail(line, fmt::format("{}.{}: {}", f->name.view(), name, res.error()));
+            auto res =
+                host.set_field(FeatureRef{f->name.view(), f->entity}, name, std::move(value));
+            if (!res)
+                return fail(line, fmt::format("{}.{}: {}", f->name.view(), name, res.error()));
             return true;
         }
-        default: return fail(line, fmt::format("cannot set `{}` on {}", name, obj.type_name()));
+        default:
+            return fail(line, fmt::format("cannot set `{}` on {}", name, obj.type_name()));
     }
 }
 
@@ -357,7 +388,8 @@ bool Interp::assign(const Expr& target, XValue value, uint32_t line, CallFrame& 
             if (!eval(*ix.index, frame, host, index)) return false;
             return store_index(obj, index, std::move(value), line);
         }
-        default: return fail(line, "invalid assignment target");
+        default:
+            return fail(line, "invalid assignment target");
     }
 }
 
@@ -372,8 +404,11 @@ bool Interp::store_index(const XValue& obj, const XValue& index, XValue value, u
             old = std::exchange(l->items[*pos], std::move(value));
             return true;
         }
-        case Kind::Object: object_put(obj.as_object(), key_text(index), std::move(value)); return true;
-        default: return fail(line, fmt::format("cannot index-assign into {}", obj.type_name()));
+        case Kind::Object:
+            object_put(obj.as_object(), key_text(index), std::move(value));
+            return true;
+        default:
+            return fail(line, fmt::format("cannot index-assign into {}", obj.type_name()));
     }
 }
 
@@ -382,7 +417,8 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
         if (const auto* c = s->as_if<ClassStmt>()) {
             Symbol name = c->decl->name;
             if (class_declarations_.count(name))
-                return fail(c->decl->line, fmt::format("class `{}` is declared twice", name.text()));
+                return fail(c->decl->line,
+                            fmt::format("class `{}` is declared twice", name.text()));
             class_declarations_.emplace(name, c->decl);
             class_order_.push_back(name);
         } else if (const auto* f = s->as_if<FunctionStmt>()) {
@@ -401,10 +437,13 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
         if (s->kind == StmtKind::Class || s->kind == StmtKind::Function) continue;
         Flow f = exec(*s, frame, host);
         switch (f) {
-            case Flow::Normal: break;
-            case Flow::Error: return false;
+            case Flow::Normal:
+                break;
+            case Flow::Error:
+                return false;
             case Flow::Exit:
-            case Flow::Skip: return fail(s->line, "EXIT/SKIP are only allowed inside LOOP or GRAB");
+            case Flow::Skip:
+                return fail(s->line, "EXIT/SKIP are only allowed inside LOOP or GRAB");
             case Flow::Give:
                 give_ = XValue();
                 return fail(s->line, "GIVE is only allowed inside a function");

@@ -87,7 +87,8 @@ bool Interp::step_limit_exceeded(uint32_t line) {
 void Interp::set_global(Symbol name, XType type, XValue value) {
     uint32_t page = name.id() >> kGlobalPageBits;
     if (page >= global_pages_.size()) global_pages_.resize(page + 1);
-    if (!global_pages_[page]) global_pages_[page] = std::make_unique<std::array<Global, kGlobalPageSize>>();
+    if (!global_pages_[page])
+        global_pages_[page] = std::make_unique<std::array<Global, kGlobalPageSize>>();
     Global& g = (*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
     XValue old = std::exchange(g.value, std::move(value));
     g.type = type;
@@ -101,7 +102,8 @@ std::optional<XValue> Interp::global(std::string_view name) const {
     return g->value;
 }
 
-bool Interp::declare(CallFrame& frame, Symbol name, const XType& type, XValue value, uint32_t line) {
+bool Interp::declare(CallFrame& frame, Symbol name, const XType& type, XValue value,
+                     uint32_t line) {
     if (!frame.has_scope()) {
         set_global(name, type, std::move(value));
         return true;
@@ -148,7 +150,8 @@ bool Interp::lookup_outer(Symbol name, uint32_t line, CallFrame& frame, ScriptHo
         return true;
     }
     if (text == "Math" || text == "Rotation" || host.is_module(text))
-        return fail(line, fmt::format("`{0}` is a module; add `TAKE {0}` at the top of the file", text));
+        return fail(line,
+                    fmt::format("`{0}` is a module; add `TAKE {0}` at the top of the file", text));
     return fail(line, fmt::format("unknown name `{}`", text));
 }
 
@@ -174,14 +177,22 @@ void Interp::give_args(Args&& args) {
 
 XValue XType::default_value() const {
     switch (code) {
-        case XType::String: return XValue::string(SharedText());
-        case XType::Integer: return XValue::integer(0);
-        case XType::Float: return XValue::number(0.0);
-        case XType::Bool: return XValue::boolean(false);
-        case XType::Index: return XValue::from_list({});
-        case XType::Object: return XValue::adopt_object(new XObject());
-        case XType::Vector: return XValue::vector(0, 0, 0);
-        default: return XValue();
+        case XType::String:
+            return XValue::string(SharedText());
+        case XType::Integer:
+            return XValue::integer(0);
+        case XType::Float:
+            return XValue::number(0.0);
+        case XType::Bool:
+            return XValue::boolean(false);
+        case XType::Index:
+            return XValue::from_list({});
+        case XType::Object:
+            return XValue::adopt_object(new XObject());
+        case XType::Vector:
+            return XValue::vector(0, 0, 0);
+        default:
+            return XValue();
     }
 }
 
@@ -192,7 +203,8 @@ std::optional<std::string> refusal(const XType& type, XValue& value, std::string
     Kind k = value.kind();
     const char* hint = "";
     switch (type.code) {
-        case XType::Any: return std::nullopt;
+        case XType::Any:
+            return std::nullopt;
         case XType::String:
             if (k == Kind::String) return std::nullopt;
             hint = " (use STRING(x) to convert)";
@@ -220,30 +232,34 @@ std::optional<std::string> refusal(const XType& type, XValue& value, std::string
         case XType::Vector:
             if (k == Kind::Vector) return std::nullopt;
             break;
-        case XType::Void: break;
+        case XType::Void:
+            break;
         case XType::Class:
             if (k == Kind::Null) return std::nullopt;
-            if (k == Kind::Instance && value.as_instance()->cls->is_or_rides(type.class_name)) return std::nullopt;
-            if (k == Kind::Feature && value.as_feature()->name.view() == type.class_name.text()) return std::nullopt;
+            if (k == Kind::Instance && value.as_instance()->cls->is_or_rides(type.class_name))
+                return std::nullopt;
+            if (k == Kind::Feature && value.as_feature()->name.view() == type.class_name.text())
+                return std::nullopt;
             break;
     }
-    std::string msg = fmt::format("{} is {} but got {}{}", description, type.to_text(),
-                                  value.type_name(), hint);
+    std::string msg =
+        fmt::format("{} is {} but got {}{}", description, type.to_text(), value.type_name(), hint);
     value = XValue();
     return msg;
 }
 
 }  // namespace
 
-bool Interp::check_slow(const XType& type, XValue& value, uint32_t line, std::string_view description) {
+bool Interp::check_slow(const XType& type, XValue& value, uint32_t line,
+                        std::string_view description) {
     if (auto msg = refusal(type, value, description)) return fail(line, std::move(*msg));
     return true;
 }
 
-
 std::expected<XValue, XError> XType::check_value(XValue value, uint32_t line,
-                                                std::string_view description) const {
-    if (auto msg = refusal(*this, value, description)) return std::unexpected(XError(std::move(*msg), line, 0));
+                                                 std::string_view description) const {
+    if (auto msg = refusal(*this, value, description))
+        return std::unexpected(XError(std::move(*msg), line, 0));
     return value;
 }
 
@@ -269,7 +285,8 @@ std::expected<XValue, XError> Interp::call_method(XValue receiver, std::string_v
     XFunc* m = sym ? self->cls->find_method(*sym) : nullptr;
     if (!m)
         return finish_entry(
-            fail(0, fmt::format("`{}` has no method `{}`", self->cls->name().text(), name)), XValue());
+            fail(0, fmt::format("`{}` has no method `{}`", self->cls->name().text(), name)),
+            XValue());
     Ref<XFunc> keep = Ref<XFunc>::share(m);
     XValue out;
     bool ok = call_declared(m, self, std::move(args), 0, host, out);
@@ -310,7 +327,8 @@ bool Interp::has_function(std::string_view name) const {
 
 std::expected<void, std::string> Interp::set_instance_field(XValue receiver, std::string_view name,
                                                             XValue value) {
-    if (receiver.kind() != Kind::Instance) return std::unexpected(std::string("not a script instance"));
+    if (receiver.kind() != Kind::Instance)
+        return std::unexpected(std::string("not a script instance"));
     XInstance* inst = receiver.as_instance();
     auto type = inst->field_type(name);
     if (!type)

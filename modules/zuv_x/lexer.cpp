@@ -1,8 +1,8 @@
 #include "zuv_x/lexer.hpp"
 
+#include <locale.h>
 #include <cerrno>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 #include <unicode/uchar.h>
@@ -16,7 +16,9 @@ bool is_white_space(char32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 bool starts_name(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -67,7 +69,7 @@ bool text_to_double(const std::string& text, double& out) {
 }
 
 class Lexer {
-public:
+  public:
     explicit Lexer(std::string_view source) : chars_(decode(source)) {}
 
     std::expected<std::vector<Token>, XError> run() {
@@ -95,7 +97,7 @@ public:
         return std::move(tokens_);
     }
 
-private:
+  private:
     char32_t peek(std::size_t ahead = 0) const {
         return pos_ + ahead < chars_.size() ? chars_[pos_ + ahead] : U'\0';
     }
@@ -207,11 +209,21 @@ private:
                 char32_t e = peek();
                 advance();
                 switch (e) {
-                    case 'n': c = '\n'; break;
-                    case 'r': c = '\r'; break;
-                    case 't': c = '\t'; break;
-                    case '0': c = U'\0'; break;
-                    default: c = e; break;
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
+                    case '0':
+                        c = U'\0';
+                        break;
+                    default:
+                        c = e;
+                        break;
                 }
             }
             append_utf8(text, c);
@@ -232,38 +244,72 @@ private:
         char32_t next = peek(1);
         bool has_next = has(1);
         switch (c) {
-            case '[': single(TokenKind::LBracket); return true;
-            case ']': single(TokenKind::RBracket); return true;
-            case '(': single(TokenKind::LParen); return true;
-            case ')': single(TokenKind::RParen); return true;
-            case '{': single(TokenKind::LBrace); return true;
-            case '}': single(TokenKind::RBrace); return true;
-            case ',': single(TokenKind::Comma); return true;
-            case ':': single(TokenKind::Colon); return true;
-            case '.': single(TokenKind::Period); return true;
-            case '+': single(TokenKind::Plus); return true;
-            case '-': single(TokenKind::Minus); return true;
-            case '*': single(TokenKind::Star); return true;
-            case '/': single(TokenKind::Slash); return true;
-            case '%': single(TokenKind::Percent); return true;
+            case '[':
+                single(TokenKind::LBracket);
+                return true;
+            case ']':
+                single(TokenKind::RBracket);
+                return true;
+            case '(':
+                single(TokenKind::LParen);
+                return true;
+            case ')':
+                single(TokenKind::RParen);
+                return true;
+            case '{':
+                single(TokenKind::LBrace);
+                return true;
+            case '}':
+                single(TokenKind::RBrace);
+                return true;
+            case ',':
+                single(TokenKind::Comma);
+                return true;
+            case ':':
+                single(TokenKind::Colon);
+                return true;
+            case '.':
+                single(TokenKind::Period);
+                return true;
+            case '+':
+                single(TokenKind::Plus);
+                return true;
+            case '-':
+                single(TokenKind::Minus);
+                return true;
+            case '*':
+                single(TokenKind::Star);
+                return true;
+            case '/':
+                single(TokenKind::Slash);
+                return true;
+            case '%':
+                single(TokenKind::Percent);
+                return true;
             case '=':
                 if (has_next && next == '=') {
                     single(TokenKind::EqEq, 2);
                     return true;
                 }
-                return fail("x assigns with ':' (e.g. `Score: Score + 1`); use '==' to compare", line_,
-                            column_);
+                return fail("x assigns with ':' (e.g. `Score: Score + 1`); use '==' to compare",
+                            line_, column_);
             case '!':
-                if (has_next && next == '=') single(TokenKind::NotEq, 2);
-                else single(TokenKind::Bang);
+                if (has_next && next == '=')
+                    single(TokenKind::NotEq, 2);
+                else
+                    single(TokenKind::Bang);
                 return true;
             case '<':
-                if (has_next && next == '=') single(TokenKind::LessEq, 2);
-                else single(TokenKind::Less);
+                if (has_next && next == '=')
+                    single(TokenKind::LessEq, 2);
+                else
+                    single(TokenKind::Less);
                 return true;
             case '>':
-                if (has_next && next == '=') single(TokenKind::GreaterEq, 2);
-                else single(TokenKind::Greater);
+                if (has_next && next == '=')
+                    single(TokenKind::GreaterEq, 2);
+                else
+                    single(TokenKind::Greater);
                 return true;
             case '&':
                 if (has_next && next == '&') {
@@ -277,7 +323,8 @@ private:
                     return true;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         std::string shown;
         append_utf8(shown, c);

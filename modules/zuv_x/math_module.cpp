@@ -39,8 +39,8 @@ double value_noise(double x, double y, double z, int64_t seed) {
     auto iy = static_cast<uint64_t>(float_to_int(fly));
     auto iz = static_cast<uint64_t>(float_to_int(flz));
     double fx = x - flx, fy = y - fly, fz = z - flz;
-    const uint64_t C1 = 0x9E3779B97F4A7C15ull, C2 = 0xC2B2AE3D27D4EB4Full, C3 = 0x165667B19E3779F9ull,
-                   CS = 0x27D4EB2F165667C5ull;
+    const uint64_t C1 = 0x9E3779B97F4A7C15ull, C2 = 0xC2B2AE3D27D4EB4Full,
+                   C3 = 0x165667B19E3779F9ull, CS = 0x27D4EB2F165667C5ull;
     uint64_t s = static_cast<uint64_t>(seed) * CS;
     uint64_t X0 = ix * C1, X1 = X0 + C1;
     uint64_t Y0 = iy * C2, Y1 = Y0 + C2;
@@ -91,7 +91,8 @@ bool Interp::call_math(std::string_view name, const Args& args, uint32_t line, X
         }
         if (a.kind() == Kind::Vector && b.kind() == Kind::Vector) {
             const Vec3 &p = a.as_vector(), &q = b.as_vector();
-            out = XValue::vector(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z));
+            out =
+                XValue::vector(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z));
             return true;
         }
         return bad_arg(0);
@@ -191,7 +192,8 @@ bool Interp::call_math(std::string_view name, const Args& args, uint32_t line, X
             if (sq == 0 || len <= step) {
                 out = b;
             } else {
-                out = XValue::vector(p.x + d.x / len * step, p.y + d.y / len * step, p.z + d.z / len * step);
+                out = XValue::vector(p.x + d.x / len * step, p.y + d.y / len * step,
+                                     p.z + d.z / len * step);
             }
             return true;
         }
@@ -233,7 +235,8 @@ bool Interp::call_math(std::string_view name, const Args& args, uint32_t line, X
         if (args[0].kind() == Kind::Integer && args[1].kind() == Kind::Integer &&
             args[0].as_int() <= args[1].as_int()) {
             int64_t lo = args[0].as_int(), hi = args[1].as_int();
-            auto width = static_cast<int64_t>(static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) + 1);
+            auto width =
+                static_cast<int64_t>(static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) + 1);
             auto off = static_cast<uint64_t>(float_to_int(r * static_cast<double>(width)));
             out = XValue::integer(static_cast<int64_t>(static_cast<uint64_t>(lo) + off));
         } else {

@@ -31,7 +31,8 @@ int64_t wrap_mul(int64_t a, int64_t b) {
 
 }  // namespace
 
-std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& l, const XValue& r) {
+std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& l,
+                                                     const XValue& r) {
     if (op == BinaryOp::Eq) return XValue::boolean(l.equals(r));
     if (op == BinaryOp::Ne) return XValue::boolean(!l.equals(r));
     Kind lk = l.kind(), rk = r.kind();
@@ -44,9 +45,12 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
     if (lk == Kind::Integer && rk == Kind::Integer) {
         int64_t a = l.as_int(), b = r.as_int();
         switch (op) {
-            case BinaryOp::Add: return XValue::integer(wrap_add(a, b));
-            case BinaryOp::Sub: return XValue::integer(wrap_sub(a, b));
-            case BinaryOp::Mul: return XValue::integer(wrap_mul(a, b));
+            case BinaryOp::Add:
+                return XValue::integer(wrap_add(a, b));
+            case BinaryOp::Sub:
+                return XValue::integer(wrap_sub(a, b));
+            case BinaryOp::Mul:
+                return XValue::integer(wrap_mul(a, b));
             case BinaryOp::Div:
                 if (b == 0) return std::unexpected(std::string("division by zero"));
                 if (b == -1) return XValue::integer(wrap_sub(0, a));
@@ -55,27 +59,42 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
                 if (b == 0) return std::unexpected(std::string("division by zero"));
                 if (b == -1) return XValue::integer(0);
                 return XValue::integer(a % b);
-            case BinaryOp::Lt: return XValue::boolean(a < b);
-            case BinaryOp::Gt: return XValue::boolean(a > b);
-            case BinaryOp::Le: return XValue::boolean(a <= b);
-            case BinaryOp::Ge: return XValue::boolean(a >= b);
-            default: break;
+            case BinaryOp::Lt:
+                return XValue::boolean(a < b);
+            case BinaryOp::Gt:
+                return XValue::boolean(a > b);
+            case BinaryOp::Le:
+                return XValue::boolean(a <= b);
+            case BinaryOp::Ge:
+                return XValue::boolean(a >= b);
+            default:
+                break;
         }
         return std::unexpected(cannot_apply(op, l, r));
     }
     if (l.is_number() && r.is_number()) {
         double a = l.number_value(), b = r.number_value();
         switch (op) {
-            case BinaryOp::Add: return XValue::number(a + b);
-            case BinaryOp::Sub: return XValue::number(a - b);
-            case BinaryOp::Mul: return XValue::number(a * b);
-            case BinaryOp::Div: return XValue::number(a / b);
-            case BinaryOp::Rem: return XValue::number(std::fmod(a, b));
-            case BinaryOp::Lt: return XValue::boolean(a < b);
-            case BinaryOp::Gt: return XValue::boolean(a > b);
-            case BinaryOp::Le: return XValue::boolean(a <= b);
-            case BinaryOp::Ge: return XValue::boolean(a >= b);
-            default: break;
+            case BinaryOp::Add:
+                return XValue::number(a + b);
+            case BinaryOp::Sub:
+                return XValue::number(a - b);
+            case BinaryOp::Mul:
+                return XValue::number(a * b);
+            case BinaryOp::Div:
+                return XValue::number(a / b);
+            case BinaryOp::Rem:
+                return XValue::number(std::fmod(a, b));
+            case BinaryOp::Lt:
+                return XValue::boolean(a < b);
+            case BinaryOp::Gt:
+                return XValue::boolean(a > b);
+            case BinaryOp::Le:
+                return XValue::boolean(a <= b);
+            case BinaryOp::Ge:
+                return XValue::boolean(a >= b);
+            default:
+                break;
         }
         return std::unexpected(cannot_apply(op, l, r));
     }
@@ -83,10 +102,14 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
         if (lk == Kind::Vector && rk == Kind::Vector) {
             const Vec3 &a = l.as_vector(), &b = r.as_vector();
             switch (op) {
-                case BinaryOp::Add: return XValue::vector(a.x + b.x, a.y + b.y, a.z + b.z);
-                case BinaryOp::Sub: return XValue::vector(a.x - b.x, a.y - b.y, a.z - b.z);
-                case BinaryOp::Mul: return XValue::vector(a.x * b.x, a.y * b.y, a.z * b.z);
-                default: break;
+                case BinaryOp::Add:
+                    return XValue::vector(a.x + b.x, a.y + b.y, a.z + b.z);
+                case BinaryOp::Sub:
+                    return XValue::vector(a.x - b.x, a.y - b.y, a.z - b.z);
+                case BinaryOp::Mul:
+                    return XValue::vector(a.x * b.x, a.y * b.y, a.z * b.z);
+                default:
+                    break;
             }
         } else if (lk == Kind::Vector && r.is_number()) {
             const Vec3& a = l.as_vector();
@@ -103,11 +126,16 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
     if (lk == Kind::String && rk == Kind::String) {
         std::string_view a = l.as_text(), b = r.as_text();
         switch (op) {
-            case BinaryOp::Lt: return XValue::boolean(a < b);
-            case BinaryOp::Gt: return XValue::boolean(a > b);
-            case BinaryOp::Le: return XValue::boolean(a <= b);
-            case BinaryOp::Ge: return XValue::boolean(a >= b);
-            default: break;
+            case BinaryOp::Lt:
+                return XValue::boolean(a < b);
+            case BinaryOp::Gt:
+                return XValue::boolean(a > b);
+            case BinaryOp::Le:
+                return XValue::boolean(a <= b);
+            case BinaryOp::Ge:
+                return XValue::boolean(a >= b);
+            default:
+                break;
         }
         return std::unexpected(cannot_apply(op, l, r));
     }

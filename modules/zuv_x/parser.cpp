@@ -11,15 +11,24 @@ namespace {
 
 XType builtin_type(std::uint8_t keyword) {
     switch (keyword) {
-        case Keyword::String: return XType::builtin(XType::String);
-        case Keyword::Integer: return XType::builtin(XType::Integer);
-        case Keyword::Float: return XType::builtin(XType::Float);
-        case Keyword::Bool: return XType::builtin(XType::Bool);
-        case Keyword::Index: return XType::builtin(XType::Index);
-        case Keyword::Object: return XType::builtin(XType::Object);
-        case Keyword::Vector: return XType::builtin(XType::Vector);
-        case Keyword::Void: return XType::builtin(XType::Void);
-        default: return XType::builtin(XType::Any);
+        case Keyword::String:
+            return XType::builtin(XType::String);
+        case Keyword::Integer:
+            return XType::builtin(XType::Integer);
+        case Keyword::Float:
+            return XType::builtin(XType::Float);
+        case Keyword::Bool:
+            return XType::builtin(XType::Bool);
+        case Keyword::Index:
+            return XType::builtin(XType::Index);
+        case Keyword::Object:
+            return XType::builtin(XType::Object);
+        case Keyword::Vector:
+            return XType::builtin(XType::Vector);
+        case Keyword::Void:
+            return XType::builtin(XType::Void);
+        default:
+            return XType::builtin(XType::Any);
     }
 }
 
@@ -29,8 +38,10 @@ bool editable(const XType& type) {
         case XType::Integer:
         case XType::Float:
         case XType::Bool:
-        case XType::Vector: return true;
-        default: return false;
+        case XType::Vector:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -50,7 +61,8 @@ void Parser::fail(std::string message, std::uint32_t line, std::uint32_t column)
 }
 
 const Token& Parser::expect(TokenKind kind, std::string_view what) {
-    if (!check(kind)) fail_at(current(), fmt::format("expected {}, found {}", what, current().describe()));
+    if (!check(kind))
+        fail_at(current(), fmt::format("expected {}, found {}", what, current().describe()));
     return advance();
 }
 
@@ -78,7 +90,8 @@ bool Parser::looks_like_declaration() const {
     const Token& t0 = current();
     const Token& t1 = peek(1);
     if (t0.kind == TokenKind::Keyword && Keyword::is_type(t0.keyword)) {
-        return t1.kind == TokenKind::Ident || t1.kind == TokenKind::Comma || t1.is_keyword(Keyword::Create);
+        return t1.kind == TokenKind::Ident || t1.kind == TokenKind::Comma ||
+               t1.is_keyword(Keyword::Create);
     }
     if (t0.kind != TokenKind::Ident) return false;
     if (t1.is_keyword(Keyword::Create)) return true;
@@ -111,7 +124,8 @@ Parser::TypedDecl Parser::parse_typed_declaration() {
     return decl;
 }
 
-FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results, std::uint32_t line) {
+FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results,
+                                        std::uint32_t line) {
     auto decl = std::make_shared<FunctionDecl>();
     decl->name = name;
     decl->results = std::move(results);
@@ -121,7 +135,8 @@ FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results,
         for (;;) {
             Param param;
             const Token& next = peek(1);
-            if (check(TokenKind::Ident) && (next.kind == TokenKind::Comma || next.kind == TokenKind::RParen)) {
+            if (check(TokenKind::Ident) &&
+                (next.kind == TokenKind::Comma || next.kind == TokenKind::RParen)) {
                 param.type = XType::builtin(XType::Any);
                 param.name = Symbol::intern(advance().text);
             } else {
@@ -145,7 +160,8 @@ ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
     NestingGuard guard(*this, current());
     expect(TokenKind::LBracket, "`[` to open the class body");
     while (!check(TokenKind::RBracket)) {
-        if (at_end()) fail_at(current(), fmt::format("unclosed class `{}`: expected `]`", name.text()));
+        if (at_end())
+            fail_at(current(), fmt::format("unclosed class `{}`: expected `]`", name.text()));
         std::uint32_t member_line = current().line;
         Visibility visibility = Visibility::None;
         std::string_view modifier;
@@ -155,8 +171,10 @@ ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
         }
         if (eat_keyword(Keyword::Create)) {
             if (!modifier.empty()) {
-                fail_at(current(), fmt::format("{0} goes in front of a field (`{0} FLOAT Speed: 5.0`), not a method",
-                                               modifier));
+                fail_at(current(),
+                        fmt::format(
+                            "{0} goes in front of a field (`{0} FLOAT Speed: 5.0`), not a method",
+                            modifier));
             }
             Symbol method = expect_name("a method name");
             decl->methods.push_back(parse_function_rest(method, {}, member_line));
@@ -164,25 +182,30 @@ ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
             TypedDecl member = parse_typed_declaration();
             if (member.function) {
                 if (!modifier.empty()) {
-                    fail(fmt::format("{} goes in front of a field, not a method", modifier), member_line, 1);
+                    fail(fmt::format("{} goes in front of a field, not a method", modifier),
+                         member_line, 1);
                 }
                 decl->methods.push_back(std::move(member.function));
             } else {
                 if (visibility == Visibility::Edit && !editable(member.type)) {
-                    fail(fmt::format("EDIT fields must be STRING, INTEGER, FLOAT, BOOL or VECTOR; `{}` is {} "
+                    fail(fmt::format("EDIT fields must be STRING, INTEGER, FLOAT, BOOL or VECTOR; "
+                                     "`{}` is {} "
                                      "(use PUBLIC to show it read-only)",
                                      member.name.text(), member.type.to_text()),
                          member.line, 1);
                 }
-                decl->fields.push_back(
-                    FieldDecl{member.type, member.name, std::move(member.init), visibility, member.line});
+                decl->fields.push_back(FieldDecl{member.type, member.name, std::move(member.init),
+                                                 visibility, member.line});
             }
         } else if (!modifier.empty()) {
-            fail_at(current(), fmt::format("expected a field after {0}, like `{0} FLOAT Speed: 5.0`", modifier));
+            fail_at(
+                current(),
+                fmt::format("expected a field after {0}, like `{0} FLOAT Speed: 5.0`", modifier));
         } else {
-            fail_at(current(), fmt::format("class bodies hold fields (`FLOAT Speed: 1.0`) and methods "
-                                           "(`VOID CREATE Update()[ ]`), found {}",
-                                           current().describe()));
+            fail_at(current(),
+                    fmt::format("class bodies hold fields (`FLOAT Speed: 1.0`) and methods "
+                                "(`VOID CREATE Update()[ ]`), found {}",
+                                current().describe()));
         }
     }
     advance();  // the closing `]`
@@ -255,8 +278,9 @@ StmtPtr Parser::parse_keyword_statement(bool top_level, bool& handled) {
                 } else if (item.kind == TokenKind::Text) {
                     items.push_back({ImportItem::File, Symbol::intern(item.text)});
                 } else {
-                    fail_at(item, fmt::format("TAKE expects a module name or a \"file.x\" path, found {}",
-                                              item.describe()));
+                    fail_at(item,
+                            fmt::format("TAKE expects a module name or a \"file.x\" path, found {}",
+                                        item.describe()));
                 }
                 advance();
             } while (eat(TokenKind::Comma));
@@ -315,14 +339,19 @@ StmtPtr Parser::parse_keyword_statement(bool top_level, bool& handled) {
         case Keyword::Grab: {
             advance();
             Symbol variable = expect_name("a loop variable name after GRAB");
-            if (!eat_keyword(Keyword::In)) fail_at(current(), "expected IN, as in `GRAB Item IN Items[ ... ]`");
+            if (!eat_keyword(Keyword::In))
+                fail_at(current(), "expected IN, as in `GRAB Item IN Items[ ... ]`");
             // Indexing is off so the `[` after the collection opens the body.
             ExprPtr items = parse_expression(0, false);
             BlockPtr body = parse_block();
             return std::make_unique<GrabStmt>(line, variable, std::move(items), std::move(body));
         }
-        case Keyword::Exit: advance(); return std::make_unique<ExitStmt>(line);
-        case Keyword::Skip: advance(); return std::make_unique<SkipStmt>(line);
+        case Keyword::Exit:
+            advance();
+            return std::make_unique<ExitStmt>(line);
+        case Keyword::Skip:
+            advance();
+            return std::make_unique<SkipStmt>(line);
         case Keyword::Display: {
             advance();
             TokenKind closer;
@@ -346,7 +375,8 @@ StmtPtr Parser::parse_keyword_statement(bool top_level, bool& handled) {
             advance();
             return std::make_unique<WaitStmt>(line, parse_expression(0, true));
         }
-        default: break;
+        default:
+            break;
     }
     handled = false;
     return nullptr;
@@ -356,7 +386,8 @@ StmtPtr Parser::parse_general_statement() {
     const std::uint32_t line = current().line;
     if (looks_like_declaration()) {
         TypedDecl decl = parse_typed_declaration();
-        if (decl.function) return std::make_unique<FunctionStmt>(decl.line, std::move(decl.function));
+        if (decl.function)
+            return std::make_unique<FunctionStmt>(decl.line, std::move(decl.function));
         return std::make_unique<VarDecl>(decl.line, decl.type, decl.name, std::move(decl.init));
     }
     ExprPtr expr = parse_expression(0, true);
@@ -364,8 +395,10 @@ StmtPtr Parser::parse_general_statement() {
     switch (expr->kind) {
         case ExprKind::NameRef:
         case ExprKind::Member:
-        case ExprKind::Index: break;
-        default: fail("can only assign to a name, a field or an index", expr->line, expr->column);
+        case ExprKind::Index:
+            break;
+        default:
+            fail("can only assign to a name, a field or an index", expr->line, expr->column);
     }
     advance();
     ExprPtr value = parse_expression(0, true);

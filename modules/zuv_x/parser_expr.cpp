@@ -17,42 +17,67 @@ struct InfixOp {
 
 InfixOp infix_of(const Token& t) {
     switch (t.kind) {
-        case TokenKind::OrOr: return {1, BinaryOp::Or};
-        case TokenKind::AndAnd: return {2, BinaryOp::And};
-        case TokenKind::EqEq: return {3, BinaryOp::Eq};
-        case TokenKind::NotEq: return {3, BinaryOp::Ne};
-        case TokenKind::Less: return {4, BinaryOp::Lt};
-        case TokenKind::Greater: return {4, BinaryOp::Gt};
-        case TokenKind::LessEq: return {4, BinaryOp::Le};
-        case TokenKind::GreaterEq: return {4, BinaryOp::Ge};
-        case TokenKind::Plus: return {5, BinaryOp::Add};
-        case TokenKind::Minus: return {5, BinaryOp::Sub};
-        case TokenKind::Star: return {6, BinaryOp::Mul};
-        case TokenKind::Slash: return {6, BinaryOp::Div};
-        case TokenKind::Percent: return {6, BinaryOp::Rem};
+        case TokenKind::OrOr:
+            return {1, BinaryOp::Or};
+        case TokenKind::AndAnd:
+            return {2, BinaryOp::And};
+        case TokenKind::EqEq:
+            return {3, BinaryOp::Eq};
+        case TokenKind::NotEq:
+            return {3, BinaryOp::Ne};
+        case TokenKind::Less:
+            return {4, BinaryOp::Lt};
+        case TokenKind::Greater:
+            return {4, BinaryOp::Gt};
+        case TokenKind::LessEq:
+            return {4, BinaryOp::Le};
+        case TokenKind::GreaterEq:
+            return {4, BinaryOp::Ge};
+        case TokenKind::Plus:
+            return {5, BinaryOp::Add};
+        case TokenKind::Minus:
+            return {5, BinaryOp::Sub};
+        case TokenKind::Star:
+            return {6, BinaryOp::Mul};
+        case TokenKind::Slash:
+            return {6, BinaryOp::Div};
+        case TokenKind::Percent:
+            return {6, BinaryOp::Rem};
         case TokenKind::Keyword:
             if (t.keyword == Keyword::Or) return {1, BinaryOp::Or};
             if (t.keyword == Keyword::And) return {2, BinaryOp::And};
             return {0, BinaryOp::Add};
-        default: return {0, BinaryOp::Add};
+        default:
+            return {0, BinaryOp::Add};
     }
 }
 
 XType type_of_keyword(std::uint8_t keyword) {
     switch (keyword) {
-        case Keyword::String: return XType::builtin(XType::String);
-        case Keyword::Integer: return XType::builtin(XType::Integer);
-        case Keyword::Float: return XType::builtin(XType::Float);
-        case Keyword::Bool: return XType::builtin(XType::Bool);
-        case Keyword::Index: return XType::builtin(XType::Index);
-        case Keyword::Object: return XType::builtin(XType::Object);
-        case Keyword::Vector: return XType::builtin(XType::Vector);
-        case Keyword::Void: return XType::builtin(XType::Void);
-        default: return XType::builtin(XType::Any);
+        case Keyword::String:
+            return XType::builtin(XType::String);
+        case Keyword::Integer:
+            return XType::builtin(XType::Integer);
+        case Keyword::Float:
+            return XType::builtin(XType::Float);
+        case Keyword::Bool:
+            return XType::builtin(XType::Bool);
+        case Keyword::Index:
+            return XType::builtin(XType::Index);
+        case Keyword::Object:
+            return XType::builtin(XType::Object);
+        case Keyword::Vector:
+            return XType::builtin(XType::Vector);
+        case Keyword::Void:
+            return XType::builtin(XType::Void);
+        default:
+            return XType::builtin(XType::Any);
     }
 }
 
-std::uint32_t height_of(const ExprPtr& e) { return e ? e->height : 0; }
+std::uint32_t height_of(const ExprPtr& e) {
+    return e ? e->height : 0;
+}
 
 std::uint32_t height_of(const ExprList& list) {
     std::uint32_t h = 0;
@@ -62,13 +87,16 @@ std::uint32_t height_of(const ExprList& list) {
 
 std::uint32_t child_height(const Expr& e) {
     switch (e.kind) {
-        case ExprKind::ListLit: return height_of(e.as<ListLit>().items);
+        case ExprKind::ListLit:
+            return height_of(e.as<ListLit>().items);
         case ExprKind::ObjectLit: {
             std::uint32_t h = 0;
-            for (const auto& entry : e.as<ObjectLit>().entries) h = std::max(h, height_of(entry.value));
+            for (const auto& entry : e.as<ObjectLit>().entries)
+                h = std::max(h, height_of(entry.value));
             return h;
         }
-        case ExprKind::Unary: return height_of(e.as<UnaryExpr>().operand);
+        case ExprKind::Unary:
+            return height_of(e.as<UnaryExpr>().operand);
         case ExprKind::Binary: {
             const auto& b = e.as<BinaryExpr>();
             return std::max(height_of(b.left), height_of(b.right));
@@ -77,16 +105,22 @@ std::uint32_t child_height(const Expr& e) {
             const auto& c = e.as<CallExpr>();
             return std::max(height_of(c.callee), height_of(c.args));
         }
-        case ExprKind::Member: return height_of(e.as<MemberExpr>().object);
+        case ExprKind::Member:
+            return height_of(e.as<MemberExpr>().object);
         case ExprKind::Index: {
             const auto& i = e.as<IndexExpr>();
             return std::max(height_of(i.object), height_of(i.index));
         }
-        case ExprKind::NewExpr: return height_of(e.as<NewExpr>().args);
-        case ExprKind::TypeCall: return height_of(e.as<TypeCall>().args);
-        case ExprKind::Spawn: return height_of(e.as<SpawnExpr>().args);
-        case ExprKind::Exist: return height_of(e.as<ExistExpr>().operand);
-        default: return 0;
+        case ExprKind::NewExpr:
+            return height_of(e.as<NewExpr>().args);
+        case ExprKind::TypeCall:
+            return height_of(e.as<TypeCall>().args);
+        case ExprKind::Spawn:
+            return height_of(e.as<SpawnExpr>().args);
+        case ExprKind::Exist:
+            return height_of(e.as<ExistExpr>().operand);
+        default:
+            return 0;
     }
 }
 
@@ -112,7 +146,8 @@ ExprPtr Parser::parse_expression(int min_precedence, bool allow_index) {
         if (op.kind == TokenKind::Minus && op.line != previous().line) break;
         advance();
         ExprPtr right = parse_expression(infix.precedence, allow_index);
-        left = finish(std::make_unique<BinaryExpr>(op.line, op.column, infix.op, std::move(left), std::move(right)));
+        left = finish(std::make_unique<BinaryExpr>(op.line, op.column, infix.op, std::move(left),
+                                                   std::move(right)));
     }
     return left;
 }
@@ -142,14 +177,16 @@ ExprPtr Parser::parse_postfix(bool allow_index) {
         if (t.line == previous().line) {
             if (t.kind == TokenKind::LParen) {
                 ExprList args = parse_arguments();
-                expr = finish(std::make_unique<CallExpr>(t.line, t.column, std::move(expr), std::move(args)));
+                expr = finish(
+                    std::make_unique<CallExpr>(t.line, t.column, std::move(expr), std::move(args)));
                 continue;
             }
             if (allow_index && t.kind == TokenKind::LBracket) {
                 advance();
                 ExprPtr index = parse_expression(0, true);
                 expect(TokenKind::RBracket, "`]` to close the index");
-                expr = finish(std::make_unique<IndexExpr>(t.line, t.column, std::move(expr), std::move(index)));
+                expr = finish(std::make_unique<IndexExpr>(t.line, t.column, std::move(expr),
+                                                          std::move(index)));
                 continue;
             }
         }
@@ -162,7 +199,8 @@ ExprPtr Parser::parse_postfix(bool allow_index) {
             } else if (name.kind == TokenKind::Keyword) {
                 member = Symbol::intern(Keyword::name(name.keyword));
             } else {
-                fail_at(name, fmt::format("expected a member name after `.`, found {}", name.describe()));
+                fail_at(name,
+                        fmt::format("expected a member name after `.`, found {}", name.describe()));
             }
             advance();
             expr = finish(std::make_unique<MemberExpr>(t.line, t.column, std::move(expr), member));
@@ -175,8 +213,12 @@ ExprPtr Parser::parse_postfix(bool allow_index) {
 ExprPtr Parser::parse_primary() {
     const Token& t = current();
     switch (t.kind) {
-        case TokenKind::Integer: advance(); return std::make_unique<IntLit>(t.line, t.column, t.integer);
-        case TokenKind::Float: advance(); return std::make_unique<FloatLit>(t.line, t.column, t.number);
+        case TokenKind::Integer:
+            advance();
+            return std::make_unique<IntLit>(t.line, t.column, t.integer);
+        case TokenKind::Float:
+            advance();
+            return std::make_unique<FloatLit>(t.line, t.column, t.number);
         case TokenKind::Text:
             advance();
             return std::make_unique<TextLit>(t.line, t.column, SharedText::from(t.text));
@@ -189,16 +231,28 @@ ExprPtr Parser::parse_primary() {
             expect(TokenKind::RParen, "`)`");
             return inner;
         }
-        case TokenKind::LBracket: return parse_list();
-        case TokenKind::LBrace: return parse_object();
-        case TokenKind::Keyword: break;
-        default: fail_at(t, fmt::format("expected an expression, found {}", t.describe()));
+        case TokenKind::LBracket:
+            return parse_list();
+        case TokenKind::LBrace:
+            return parse_object();
+        case TokenKind::Keyword:
+            break;
+        default:
+            fail_at(t, fmt::format("expected an expression, found {}", t.describe()));
     }
     switch (t.keyword) {
-        case Keyword::True: advance(); return std::make_unique<BoolLit>(t.line, t.column, true);
-        case Keyword::False: advance(); return std::make_unique<BoolLit>(t.line, t.column, false);
-        case Keyword::Null: advance(); return std::make_unique<NullLit>(t.line, t.column);
-        case Keyword::This: advance(); return std::make_unique<ThisExpr>(t.line, t.column);
+        case Keyword::True:
+            advance();
+            return std::make_unique<BoolLit>(t.line, t.column, true);
+        case Keyword::False:
+            advance();
+            return std::make_unique<BoolLit>(t.line, t.column, false);
+        case Keyword::Null:
+            advance();
+            return std::make_unique<NullLit>(t.line, t.column);
+        case Keyword::This:
+            advance();
+            return std::make_unique<ThisExpr>(t.line, t.column);
         case Keyword::New: {
             advance();
             Symbol name = expect_name("a class name after NEW");
@@ -210,19 +264,22 @@ ExprPtr Parser::parse_primary() {
         case Keyword::Instantiate: {
             advance();
             if (!check(TokenKind::LParen)) {
-                fail_at(current(), fmt::format("{0} needs what to spawn in parentheses, e.g. {0}(\"Sphere\")",
-                                               Keyword::name(t.keyword)));
+                fail_at(current(),
+                        fmt::format("{0} needs what to spawn in parentheses, e.g. {0}(\"Sphere\")",
+                                    Keyword::name(t.keyword)));
             }
             ExprList args = parse_arguments();
             bool invoke = t.keyword == Keyword::Invoke;
             return finish(std::make_unique<SpawnExpr>(t.line, t.column, invoke, std::move(args)));
         }
-        default: break;
+        default:
+            break;
     }
     if (Keyword::is_type(t.keyword) && peek(1).kind == TokenKind::LParen) {
         advance();
         ExprList args = parse_arguments();
-        return finish(std::make_unique<TypeCall>(t.line, t.column, type_of_keyword(t.keyword), std::move(args)));
+        return finish(std::make_unique<TypeCall>(t.line, t.column, type_of_keyword(t.keyword),
+                                                 std::move(args)));
     }
     fail_at(t, fmt::format("expected an expression, found {}", t.describe()));
 }

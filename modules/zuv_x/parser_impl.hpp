@@ -20,7 +20,7 @@ struct SyntaxFailure {
 };
 
 class Parser {
-public:
+  public:
     explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
     bool at_end() const { return current().kind == TokenKind::End; }
@@ -71,7 +71,7 @@ public:
         fail(std::move(message), token.line, token.column);
     }
 
-private:
+  private:
     friend class NestingGuard;
 
     struct TypedDecl {
@@ -103,13 +103,13 @@ private:
 
 // Counts one level of nesting for as long as it lives.
 class NestingGuard {
-public:
+  public:
     NestingGuard(Parser& parser, const Token& at);
     ~NestingGuard() { --parser_.depth_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
-private:
+  private:
     Parser& parser_;
 };
 

@@ -6,7 +6,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-
 namespace zuv_x {
 namespace {
 
@@ -69,7 +68,8 @@ std::optional<XValue> constant_start(const XType& type, const Expr& init) {
             return std::nullopt;
         case XType::Vector: {
             const auto* call = init.as_if<TypeCall>();
-            if (!call || call->type.code != XType::Vector || call->args.size() != 3) return std::nullopt;
+            if (!call || call->type.code != XType::Vector || call->args.size() != 3)
+                return std::nullopt;
             double c[3];
             for (std::size_t k = 0; k < 3; ++k) {
                 auto n = literal_number(*call->args[k]);
@@ -78,7 +78,8 @@ std::optional<XValue> constant_start(const XType& type, const Expr& init) {
             }
             return XValue::vector(c[0], c[1], c[2]);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -103,8 +104,9 @@ std::vector<FunctionPtr> Program::functions() const {
 ClassPtr Program::main_class(std::string_view preferred_name) const {
     std::vector<ClassPtr> sorted = classes();
     if (sorted.empty()) return nullptr;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ClassPtr& a, const ClassPtr& b) { return a->name.text() < b->name.text(); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ClassPtr& a, const ClassPtr& b) {
+        return a->name.text() < b->name.text();
+    });
     std::string wanted = lower_case(preferred_name);
     for (const auto& c : sorted) {
         if (lower_case(c->name.text()) == wanted) return c;
@@ -121,7 +123,8 @@ std::vector<ScriptFieldEntry> Program::declared_fields(std::string_view preferre
     std::vector<const ClassDecl*> chain{main.get()};
     while (chain.size() <= kMaxAncestors && chain.back()->parent) {
         Symbol parent = *chain.back()->parent;
-        auto it = std::find_if(all.begin(), all.end(), [&](const ClassPtr& c) { return c->name == parent; });
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const ClassPtr& c) { return c->name == parent; });
         if (it == all.end()) break;
         chain.push_back(it->get());
     }
@@ -132,18 +135,21 @@ std::vector<ScriptFieldEntry> Program::declared_fields(std::string_view preferre
             std::optional<XValue> start;
             if (field.init) start = constant_start(field.type, *field.init);
             XValue value = start ? std::move(*start) : field.type.default_value();
-            auto it = std::find_if(entries.begin(), entries.end(),
-                                   [&](const ScriptFieldEntry& e) { return e.name == field.name.text(); });
+            auto it = std::find_if(entries.begin(), entries.end(), [&](const ScriptFieldEntry& e) {
+                return e.name == field.name.text();
+            });
             if (it != entries.end()) {
                 it->type = field.type;
                 it->value = std::move(value);
                 it->visibility = field.visibility;
             } else {
-                entries.push_back({std::string(field.name.text()), field.type, std::move(value), field.visibility});
+                entries.push_back({std::string(field.name.text()), field.type, std::move(value),
+                                   field.visibility});
             }
         }
     }
-    std::erase_if(entries, [](const ScriptFieldEntry& e) { return e.visibility == Visibility::None; });
+    std::erase_if(entries,
+                  [](const ScriptFieldEntry& e) { return e.visibility == Visibility::None; });
     return entries;
 }
 

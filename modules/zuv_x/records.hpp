@@ -22,8 +22,8 @@ struct XFunc : XRecord {
 
 struct XClass : XRecord {
     ClassPtr decl;
-    XClass* parent;                // one owner, or null
-    std::vector<XFunc*> methods;   // one owner each, parallel to decl->methods
+    XClass* parent;               // one owner, or null
+    std::vector<XFunc*> methods;  // one owner each, parallel to decl->methods
     XClass(ClassPtr d, XClass* p);
     ~XClass();
     XClass(const XClass&) = delete;

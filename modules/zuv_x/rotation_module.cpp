@@ -20,13 +20,21 @@ struct Quat {
 Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
-Vec3 scale(const Vec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double length(const Vec3& a) {
+    return std::sqrt(dot(a, a));
+}
+Vec3 scale(const Vec3& a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
 
 Quat mul(const Quat& a, const Quat& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Quat normalise(const Quat& q) {
@@ -80,7 +88,8 @@ Quat interpolate(const Quat& a, Quat b, double t) {
     }
     Quat r;
     if (d > 0.9995) {
-        r = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+        r = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+             a.w + (b.w - a.w) * t};
     } else {
         double th = std::acos(d);
         double sa = std::sin((1 - t) * th) / std::sin(th), sb = std::sin(t * th) / std::sin(th);
@@ -149,7 +158,8 @@ struct Reader {
     std::span<const XValue> args;
 
     std::expected<Vec3, std::string> vector(size_t i, std::string_view what) const {
-        if (i >= args.size()) return std::unexpected(fmt::format("Rotation.{}: missing {}", fn, what));
+        if (i >= args.size())
+            return std::unexpected(fmt::format("Rotation.{}: missing {}", fn, what));
         if (args[i].kind() != Kind::Vector)
             return std::unexpected(fmt::format("Rotation.{}: {} must be a VECTOR", fn, what));
         return args[i].as_vector();
@@ -166,8 +176,8 @@ struct Reader {
     }
 };
 
-#define ROT_TRY(var, expr)                                    \
-    auto var##_r = (expr);                                    \
+#define ROT_TRY(var, expr)                                 \
+    auto var##_r = (expr);                                 \
     if (!var##_r) return std::unexpected(var##_r.error()); \
     auto var = *var##_r
 
@@ -186,7 +196,8 @@ std::expected<XValue, std::string> call(std::string_view name, std::span<const X
     }
     if (name == "AroundAxis") {
         if (args.empty() || args[0].kind() != Kind::Vector)
-            return std::unexpected(fmt::format("Rotation.{}: {} must be a VECTOR", name, "the axis"));
+            return std::unexpected(
+                fmt::format("Rotation.{}: {} must be a VECTOR", name, "the axis"));
         Vec3 axis = args[0].as_vector();
         ROT_TRY(deg, in.number(1, "the degrees"));
         return to_euler(axis_angle(axis, deg * kDegToRad));

@@ -62,7 +62,7 @@ void SharedText::release() noexcept {
 // text of a symbol stays valid for the life of the process. Reads of a
 // symbol's text take no lock: entries live in fixed chunks that never move.
 class SymbolTable {
-public:
+  public:
     static SymbolTable& get() {
         static SymbolTable* table = new SymbolTable();  // never destroyed
         return *table;
@@ -99,7 +99,7 @@ public:
         return entries[id % kChunkSize];
     }
 
-private:
+  private:
     static constexpr std::size_t kChunkSize = 4096;
     static constexpr std::size_t kMaxChunks = 1 << 16;
 
@@ -115,12 +115,20 @@ private:
     std::array<std::atomic<SharedText*>, kMaxChunks> chunks_;
 };
 
-Symbol Symbol::intern(std::string_view text) { return SymbolTable::get().intern(text); }
+Symbol Symbol::intern(std::string_view text) {
+    return SymbolTable::get().intern(text);
+}
 
-std::optional<Symbol> Symbol::find(std::string_view text) { return SymbolTable::get().find(text); }
+std::optional<Symbol> Symbol::find(std::string_view text) {
+    return SymbolTable::get().find(text);
+}
 
-const SharedText& Symbol::shared() const noexcept { return SymbolTable::get().text(id_); }
+const SharedText& Symbol::shared() const noexcept {
+    return SymbolTable::get().text(id_);
+}
 
-std::string_view Symbol::text() const noexcept { return shared().view(); }
+std::string_view Symbol::text() const noexcept {
+    return shared().view();
+}
 
 }  // namespace zuv_x

@@ -23,7 +23,7 @@
 namespace zuv_x {
 
 class SharedText {
-public:
+  public:
     // The empty text; holds no storage.
     SharedText() noexcept = default;
     // A new text with one owner holding a copy of the bytes.
@@ -53,9 +53,11 @@ public:
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
         return a.rep_ == b.rep_ || a.view() == b.view();
     }
-    friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const SharedText& a, std::string_view b) noexcept {
+        return a.view() == b;
+    }
 
-private:
+  private:
     friend class SymbolTable;
     struct Rep {
         std::uint32_t refs;
@@ -72,11 +74,13 @@ private:
 
 // Shared texts as named by the tree's ownership rules.
 namespace XShared {
-inline SharedText text_from(std::string_view bytes) { return SharedText::from(bytes); }
+inline SharedText text_from(std::string_view bytes) {
+    return SharedText::from(bytes);
+}
 }  // namespace XShared
 
 class Symbol {
-public:
+  public:
     // The empty name (id 0).
     constexpr Symbol() noexcept = default;
 
@@ -95,7 +99,7 @@ public:
     friend constexpr bool operator==(Symbol a, Symbol b) noexcept { return a.id_ == b.id_; }
     friend constexpr auto operator<=>(Symbol a, Symbol b) noexcept { return a.id_ <=> b.id_; }
 
-private:
+  private:
     friend class SymbolTable;
     explicit constexpr Symbol(std::uint32_t id) noexcept : id_(id) {}
     std::uint32_t id_ = 0;
@@ -105,5 +109,7 @@ private:
 
 template <>
 struct std::hash<zuv_x::Symbol> {
-    std::size_t operator()(zuv_x::Symbol s) const noexcept { return std::hash<std::uint32_t>()(s.id()); }
+    std::size_t operator()(zuv_x::Symbol s) const noexcept {
+        return std::hash<std::uint32_t>()(s.id());
+    }
 };

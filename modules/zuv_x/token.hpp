@@ -44,10 +44,43 @@ enum class TokenKind : std::uint8_t {
 // the type words.
 namespace Keyword {
 enum Id : std::uint8_t {
-    Create, New, Invoke, Instantiate, Ride, Take, Bring, Call, Public, Edit,
-    Give, If, Else, Loop, Grab, In, Exit, Skip, Display, Wait,
-    True, False, Null, And, Or, Not, This, Exist,
-    String, Integer, Float, Bool, Index, Object, Void, Vector, Any,
+    Create,
+    New,
+    Invoke,
+    Instantiate,
+    Ride,
+    Take,
+    Bring,
+    Call,
+    Public,
+    Edit,
+    Give,
+    If,
+    Else,
+    Loop,
+    Grab,
+    In,
+    Exit,
+    Skip,
+    Display,
+    Wait,
+    True,
+    False,
+    Null,
+    And,
+    Or,
+    Not,
+    This,
+    Exist,
+    String,
+    Integer,
+    Float,
+    Bool,
+    Index,
+    Object,
+    Void,
+    Vector,
+    Any,
     None = 255,
 };
 inline constexpr std::uint8_t kCount = 37;
@@ -56,7 +89,9 @@ inline constexpr std::uint8_t kCount = 37;
 std::uint8_t lookup(std::string_view word);
 // The word of a keyword number ("CREATE" ... "ANY"); empty for other numbers.
 std::string_view name(std::uint8_t keyword);
-inline bool is_type(std::uint8_t keyword) { return keyword >= String && keyword <= Any; }
+inline bool is_type(std::uint8_t keyword) {
+    return keyword >= String && keyword <= Any;
+}
 }  // namespace Keyword
 
 struct Token {

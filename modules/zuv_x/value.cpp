@@ -10,7 +10,9 @@
 
 namespace zuv_x {
 
-void overflow_owner_count() { zuv_base::fatal("owner count of a shared record overflowed"); }
+void overflow_owner_count() {
+    zuv_base::fatal("owner count of a shared record overflowed");
+}
 
 void BorrowGuard::lock_shared() {
     if (state < 0) zuv_base::fatal("already mutably borrowed");
@@ -28,12 +30,24 @@ namespace {
 
 void free_one(XRecord* r) {
     switch (r->record_kind) {
-        case RecordKind::List: delete static_cast<XList*>(r); break;
-        case RecordKind::Object: delete static_cast<XObject*>(r); break;
-        case RecordKind::Instance: delete static_cast<XInstance*>(r); break;
-        case RecordKind::Class: delete static_cast<XClass*>(r); break;
-        case RecordKind::Function: delete static_cast<XFunc*>(r); break;
-        case RecordKind::Feature: delete static_cast<XFeature*>(r); break;
+        case RecordKind::List:
+            delete static_cast<XList*>(r);
+            break;
+        case RecordKind::Object:
+            delete static_cast<XObject*>(r);
+            break;
+        case RecordKind::Instance:
+            delete static_cast<XInstance*>(r);
+            break;
+        case RecordKind::Class:
+            delete static_cast<XClass*>(r);
+            break;
+        case RecordKind::Function:
+            delete static_cast<XFunc*>(r);
+            break;
+        case RecordKind::Feature:
+            delete static_cast<XFeature*>(r);
+            break;
     }
 }
 
@@ -154,29 +168,45 @@ void XValue::retain_payload() const {
             retain(u_.m.inst);
             retain(u_.m.fn);
             break;
-        default: retain(u_.rec); break;
+        default:
+            retain(u_.rec);
+            break;
     }
 }
 
 void XValue::release_payload() {
     switch (kind_) {
         case Kind::String:
-        case Kind::Module: text_ref().~SharedText(); break;
+        case Kind::Module:
+            text_ref().~SharedText();
+            break;
         case Kind::Method:
             release(u_.m.inst);
             release(u_.m.fn);
             break;
-        default: release(u_.rec); break;
+        default:
+            release(u_.rec);
+            break;
     }
     kind_ = Kind::Null;
 }
 
-XValue XValue::string(std::string_view text) { return string(SharedText::from(text)); }
-XValue XValue::string(std::string&& text) { return string(SharedText::from(text)); }
+XValue XValue::string(std::string_view text) {
+    return string(SharedText::from(text));
+}
+XValue XValue::string(std::string&& text) {
+    return string(SharedText::from(text));
+}
 
-XValue XValue::adopt_instance(XInstance* i) { return make_ptr(Kind::Instance, i); }
-XValue XValue::adopt_class(XClass* c) { return make_ptr(Kind::Class, c); }
-XValue XValue::adopt_function(XFunc* f) { return make_ptr(Kind::Function, f); }
+XValue XValue::adopt_instance(XInstance* i) {
+    return make_ptr(Kind::Instance, i);
+}
+XValue XValue::adopt_class(XClass* c) {
+    return make_ptr(Kind::Class, c);
+}
+XValue XValue::adopt_function(XFunc* f) {
+    return make_ptr(Kind::Function, f);
+}
 XValue XValue::share_instance(XInstance* i) {
     retain(i);
     return make_ptr(Kind::Instance, i);
@@ -204,7 +234,9 @@ XValue XValue::feature(std::string_view name, int64_t entity) {
     return make_ptr(Kind::Feature, new XFeature(SharedText::from(name), entity));
 }
 
-XValue XValue::from_list(std::vector<XValue> items) { return adopt_list(new XList(std::move(items))); }
+XValue XValue::from_list(std::vector<XValue> items) {
+    return adopt_list(new XList(std::move(items)));
+}
 
 XValue XValue::from_object(std::vector<std::pair<SharedText, XValue>> entries) {
     auto* o = new XObject();
@@ -237,19 +269,24 @@ bool XValue::equals(const XValue& o) const {
     if (is_number() && o.is_number()) return number_value() == o.number_value();
     if (kind_ != o.kind_) return false;
     switch (kind_) {
-        case Kind::Null: return true;
-        case Kind::Bool: return u_.b == o.u_.b;
+        case Kind::Null:
+            return true;
+        case Kind::Bool:
+            return u_.b == o.u_.b;
         case Kind::String:
-        case Kind::Module: return text_ref() == o.text_ref();
+        case Kind::Module:
+            return text_ref() == o.text_ref();
         case Kind::Vector:
             return u_.v.x == o.u_.v.x && u_.v.y == o.u_.v.y && u_.v.z == o.u_.v.z;
         case Kind::Index:
         case Kind::Object:
         case Kind::Instance:
-        case Kind::Class: return u_.rec == o.u_.rec;
+        case Kind::Class:
+            return u_.rec == o.u_.rec;
         case Kind::Feature:
             return u_.feat->entity == o.u_.feat->entity && u_.feat->name == o.u_.feat->name;
-        default: return false;  // functions, methods and builtins equal nothing
+        default:
+            return false;  // functions, methods and builtins equal nothing
     }
 }
 
@@ -276,9 +313,9 @@ bool XValue::to_number(double& out, std::string& error) const {
 
 namespace {
 
-constexpr std::string_view kBuiltinNames[] = {"RANGE",         "LENGTH",     "TYPEOF",
-                                              "GetFeature",    "AddFeature", "RemoveFeature",
-                                              "HasFeature",    "BeActive",   "IsActive"};
+constexpr std::string_view kBuiltinNames[] = {"RANGE",      "LENGTH",     "TYPEOF",
+                                              "GetFeature", "AddFeature", "RemoveFeature",
+                                              "HasFeature", "BeActive",   "IsActive"};
 
 void write_int(int64_t i, std::string& out) {
     char buf[24];
@@ -289,11 +326,21 @@ void write_int(int64_t i, std::string& out) {
 // Everything except lists and objects (which the caller walks).
 void write_scalar(const XValue& v, std::string& out) {
     switch (v.kind()) {
-        case Kind::Null: out += "NULL"; break;
-        case Kind::Bool: out += v.as_bool() ? "TRUE" : "FALSE"; break;
-        case Kind::Integer: write_int(v.as_int(), out); break;
-        case Kind::Float: XValue::write_component(v.as_float(), out); break;
-        case Kind::String: out += v.as_text(); break;
+        case Kind::Null:
+            out += "NULL";
+            break;
+        case Kind::Bool:
+            out += v.as_bool() ? "TRUE" : "FALSE";
+            break;
+        case Kind::Integer:
+            write_int(v.as_int(), out);
+            break;
+        case Kind::Float:
+            XValue::write_component(v.as_float(), out);
+            break;
+        case Kind::String:
+            out += v.as_text();
+            break;
         case Kind::Vector: {
             const Vec3& p = v.as_vector();
             out += '(';
@@ -338,8 +385,12 @@ void write_scalar(const XValue& v, std::string& out) {
             write_int(v.as_feature()->entity, out);
             out += '>';
             break;
-        case Kind::Index: out += "[...]"; break;
-        case Kind::Object: out += "{...}"; break;
+        case Kind::Index:
+            out += "[...]";
+            break;
+        case Kind::Object:
+            out += "{...}";
+            break;
     }
 }
 
@@ -469,21 +520,34 @@ std::vector<std::string> collect_value_texts(const std::vector<XValue>& values) 
 
 std::string XValue::type_name() const {
     switch (kind_) {
-        case Kind::Null: return "NULL";
-        case Kind::Bool: return "BOOL";
-        case Kind::Integer: return "INTEGER";
-        case Kind::Float: return "FLOAT";
-        case Kind::String: return "STRING";
-        case Kind::Vector: return "VECTOR";
-        case Kind::Index: return "INDEX";
-        case Kind::Object: return "OBJECT";
-        case Kind::Instance: return std::string(u_.inst->cls->name().text());
+        case Kind::Null:
+            return "NULL";
+        case Kind::Bool:
+            return "BOOL";
+        case Kind::Integer:
+            return "INTEGER";
+        case Kind::Float:
+            return "FLOAT";
+        case Kind::String:
+            return "STRING";
+        case Kind::Vector:
+            return "VECTOR";
+        case Kind::Index:
+            return "INDEX";
+        case Kind::Object:
+            return "OBJECT";
+        case Kind::Instance:
+            return std::string(u_.inst->cls->name().text());
         case Kind::Function:
         case Kind::Method:
-        case Kind::Builtin: return "FUNCTION";
-        case Kind::Class: return "CLASS";
-        case Kind::Module: return "MODULE";
-        case Kind::Feature: return std::string(u_.feat->name.view());
+        case Kind::Builtin:
+            return "FUNCTION";
+        case Kind::Class:
+            return "CLASS";
+        case Kind::Module:
+            return "MODULE";
+        case Kind::Feature:
+            return std::string(u_.feat->name.view());
     }
     return "NULL";
 }
@@ -529,6 +593,8 @@ int64_t float_to_int(double d) {
     return static_cast<int64_t>(d);
 }
 
-bool float_is_integral(double d) { return std::isfinite(d) && d == std::trunc(d); }
+bool float_is_integral(double d) {
+    return std::isfinite(d) && d == std::trunc(d);
+}
 
 }  // namespace zuv_x

@@ -98,7 +98,7 @@ struct Vec3 {
 };
 
 class XValue {
-public:
+  public:
     XValue() : kind_(Kind::Null) { u_.w[0] = 0; }
     ~XValue() {
         if (is_shared()) release_payload();
@@ -231,12 +231,18 @@ public:
     bool equals(const XValue& other) const;
     bool is_truthy() const {
         switch (kind_) {
-            case Kind::Null: return false;
-            case Kind::Bool: return u_.b;
-            case Kind::Integer: return u_.i != 0;
-            case Kind::Float: return u_.f != 0.0;
-            case Kind::String: return !text_ref().empty();
-            default: return true;
+            case Kind::Null:
+                return false;
+            case Kind::Bool:
+                return u_.b;
+            case Kind::Integer:
+                return u_.i != 0;
+            case Kind::Float:
+                return u_.f != 0.0;
+            case Kind::String:
+                return !text_ref().empty();
+            default:
+                return true;
         }
     }
     bool has_function(std::string_view name) const;
@@ -265,7 +271,7 @@ public:
                                                           std::string_view name,
                                                           std::vector<XValue>&& args);
 
-private:
+  private:
     bool is_shared() const {
         return kind_ >= Kind::String && kind_ != Kind::Vector && kind_ != Kind::Builtin;
     }
@@ -345,11 +351,16 @@ struct XObject : XRecord {
 struct XFeature : XRecord {
     SharedText name;
     int64_t entity;
-    XFeature(SharedText n, int64_t e) : XRecord(RecordKind::Feature), name(std::move(n)), entity(e) {}
+    XFeature(SharedText n, int64_t e)
+        : XRecord(RecordKind::Feature), name(std::move(n)), entity(e) {}
 };
 
-inline XValue XValue::adopt_list(XList* l) { return make_ptr(Kind::Index, l); }
-inline XValue XValue::adopt_object(XObject* o) { return make_ptr(Kind::Object, o); }
+inline XValue XValue::adopt_list(XList* l) {
+    return make_ptr(Kind::Index, l);
+}
+inline XValue XValue::adopt_object(XObject* o) {
+    return make_ptr(Kind::Object, o);
+}
 
 // Shallow copies of a list's items (shared records inside gain an owner).
 std::vector<XValue> copy_items(XList& list);
@@ -357,8 +368,8 @@ std::vector<XValue> copy_items(XList& list);
 std::vector<std::string> collect_value_texts(const std::vector<XValue>& values);
 
 // Numeric conversions shared by the conversions, the Math module and indexing.
-int64_t float_to_int(double d);         // truncation, saturating; NaN gives 0
-bool float_is_integral(double d);       // finite and equal to its truncation
+int64_t float_to_int(double d);    // truncation, saturating; NaN gives 0
+bool float_is_integral(double d);  // finite and equal to its truncation
 // Number of Unicode characters (code points) of UTF-8 text, and the characters.
 size_t utf8_length(std::string_view s);
 std::vector<std::string_view> utf8_chars(std::string_view s);

@@ -11,7 +11,9 @@
 namespace zuv_player {
 namespace {
 
-zuv_base::Result<Options> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
+zuv_base::Result<Options> parse(std::vector<std::string_view> args) {
+    return parse_command_line(args);
+}
 
 TEST(PlayerCommandLine, AcceptedForms) {
     auto o = parse({"game_dir", "--screenshot", "out.png", "--frames", "60", "--size", "1280x720"});
@@ -43,9 +45,12 @@ TEST(PlayerCommandLine, RefusedForms) {
         {{"--screenshot", "--frames"}, "option --frames needs a value"},
         {{"--screenshot", "--frames", "0"}, "--frames needs a positive whole number, got `0`"},
         {{"--screenshot", "--frames", "12x"}, "--frames needs a positive whole number, got `12x`"},
-        {{"--screenshot", "--size", "1280"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `1280`"},
-        {{"--screenshot", "--size", "0x720"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `0x720`"},
-        {{"--screenshot", "--size", "99999x1"}, "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `99999x1`"},
+        {{"--screenshot", "--size", "1280"},
+         "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `1280`"},
+        {{"--screenshot", "--size", "0x720"},
+         "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `0x720`"},
+        {{"--screenshot", "--size", "99999x1"},
+         "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `99999x1`"},
         {{"a", "b"}, "more than one project folder given: `a` and `b`"},
         {{"--frames", "3"}, "--frames and --size apply to --screenshot only"},
     };
@@ -71,7 +76,8 @@ TEST(PlayerGameSearch, FirstFolderHoldingAProjectWins) {
     mark(root / "cwd");
     EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "cwd");
     mark(root / "Resources" / "game");
-    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "bin" / ".." / "Resources" / "game");
+    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"),
+              root / "bin" / ".." / "Resources" / "game");
     mark(root / "bin" / "game");
     EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "bin" / "game");
     mark(root / "arg");

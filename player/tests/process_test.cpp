@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include <stb_image.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include "zuv_buildid/build_id.hpp"
 
@@ -32,7 +32,8 @@ Outcome run_player(const std::string& args) {
     if (!pipe) return outcome;
     std::array<char, 4096> buffer{};
     size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) outcome.out.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        outcome.out.append(buffer.data(), n);
     int status = pclose(pipe);
     outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
@@ -96,8 +97,8 @@ Picture load_png(const fs::path& file) {
 TEST(PlayerProcess, HeadlessScreenshotShowsTheStarterScene) {
     TempDir dir;
     const fs::path shot = dir.path / "shot.png";
-    Outcome run = run_player(std::string(ZUV_EXAMPLES_DIR) + "/starter --screenshot " + shot.string() +
-                             " --frames 3 --size 160x90");
+    Outcome run = run_player(std::string(ZUV_EXAMPLES_DIR) + "/starter --screenshot " +
+                             shot.string() + " --frames 3 --size 160x90");
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(run.out.find("Validation Error"), std::string::npos) << run.out;
 
@@ -122,7 +123,8 @@ TEST(PlayerProcess, HeadlessScreenshotShowsTheStarterScene) {
 
 TEST(PlayerProcess, AScriptErrorIsLoggedAndTheGameGoesOn) {
     TempDir dir;
-    fs::copy(std::string(ZUV_EXAMPLES_DIR) + "/starter", dir.path / "game", fs::copy_options::recursive);
+    fs::copy(std::string(ZUV_EXAMPLES_DIR) + "/starter", dir.path / "game",
+             fs::copy_options::recursive);
     std::ofstream(dir.path / "game" / "scripts" / "spinner.x", std::ios::trunc)
         << "VOID CREATE Update(FLOAT Dt)[\n    Missing(1)\n]\n";
     const fs::path shot = dir.path / "shot.png";

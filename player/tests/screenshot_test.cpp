@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include <stb_image.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 namespace zuv_player {
 namespace {
@@ -22,7 +22,8 @@ struct TempDir {
 
 TEST(Screenshot, WritesTheFormatOfTheExtension) {
     TempDir dir;
-    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    const std::vector<std::uint8_t> pixels = {255, 0, 0,   255, 0, 255, 0, 255,
+                                              0,   0, 255, 255, 9, 9,   9, 255};
     for (const char* name : {"a.png", "b.PNG", "c.bmp", "d.tga", "e.jpg"}) {
         fs::path file = dir.path / name;
         auto written = write_screenshot(file, 2, 2, pixels);

@@ -24,7 +24,8 @@ TEST(Error, ContextLayersReadOutermostFirst) {
     EXPECT_EQ(result.error().text(), "reading a.toml: count is empty");
     Error outer = result.error().with_context("opening project `{}`", "demo");
     EXPECT_EQ(outer.text(), "opening project `demo`: reading a.toml: count is empty");
-    EXPECT_EQ(outer.contexts(), (std::vector<std::string>{"opening project `demo`", "reading a.toml"}));
+    EXPECT_EQ(outer.contexts(),
+              (std::vector<std::string>{"opening project `demo`", "reading a.toml"}));
     EXPECT_EQ(fmt::format("{}", outer), outer.text());
 }
 

@@ -10,7 +10,9 @@
 namespace zuv_buildid {
 namespace {
 
-std::vector<unsigned char> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(BuildId, IsSixteenHexDigits) {
     std::string_view id = build_id();

@@ -27,9 +27,9 @@ namespace zuv_collider::testing {
 
 using zuv_base::Quat;
 using zuv_gamesys::physics::BodyKind;
+using zuv_gamesys::physics::ColliderShape;
 using zuv_gamesys::physics::CollisionEvent;
 using zuv_gamesys::physics::CollisionEvents;
-using zuv_gamesys::physics::ColliderShape;
 using zuv_gamesys::terrain::Terrain;
 using zuv_scene::Transform;
 
@@ -109,9 +109,7 @@ class PhysicsTest : public ::testing::Test {
         for (int i = 0; i < count; ++i) frame(dt);
     }
 
-    std::vector<CollisionEvent> events() {
-        return app.world.resource<CollisionEvents>()->events;
-    }
+    std::vector<CollisionEvent> events() { return app.world.resource<CollisionEvents>()->events; }
 
     Entity spawn(Vec3 at, std::optional<Collider> collider = std::nullopt,
                  std::optional<RigidBody> body = std::nullopt, Vec3 scale = {1.0f, 1.0f, 1.0f}) {
@@ -134,9 +132,7 @@ class PhysicsTest : public ::testing::Test {
 
     Vec3 position(Entity e) { return app.world.get<Transform>(e)->translation; }
 
-    void move_to(Entity e, Vec3 at) {
-        app.world.get_mut<Transform>(e)->translation = at;
-    }
+    void move_to(Entity e, Vec3 at) { app.world.get_mut<Transform>(e)->translation = at; }
 
     zuv_core::App app;
 };

@@ -101,14 +101,16 @@ TEST_F(QueryTest, OverlapSphereListsEachEntityOnceInOrder) {
 
 TEST_F(QueryTest, SphereCastStopsOnTheFirstSurface) {
     const Physics& p = *world().resource<Physics>();
-    const RayHit onto = *p.sphere_cast({0.0f, 10.0f, 0.0f}, DOWN, std::nullopt, ALL_LAYERS, 0.5f, 100.0f);
+    const RayHit onto =
+        *p.sphere_cast({0.0f, 10.0f, 0.0f}, DOWN, std::nullopt, ALL_LAYERS, 0.5f, 100.0f);
     EXPECT_EQ(onto.entity, boxes[1]);
     EXPECT_NEAR(onto.distance, 9.0f, 2e-3f);
     EXPECT_NEAR(onto.point.y, 0.5f, 2e-3f);
     EXPECT_NEAR(onto.normal.y, 1.0f, 1e-3f);
 
     // Sideways into the layer-5 box: the normal faces back along the sweep.
-    const RayHit side = *p.sphere_cast({0.0f, 0.0f, 0.0f}, {1, 0, 0}, boxes[1], 1u << 5, 0.5f, 100.0f);
+    const RayHit side =
+        *p.sphere_cast({0.0f, 0.0f, 0.0f}, {1, 0, 0}, boxes[1], 1u << 5, 0.5f, 100.0f);
     EXPECT_EQ(side.entity, boxes[2]);
     EXPECT_NEAR(side.distance, 3.0f, 2e-3f);
     EXPECT_NEAR(side.point.x, 3.5f, 2e-3f);
@@ -116,7 +118,8 @@ TEST_F(QueryTest, SphereCastStopsOnTheFirstSurface) {
     EXPECT_FALSE(p.sphere_cast({0.0f, 0.0f, 0.0f}, {1, 0, 0}, boxes[1], 1u << 5, 0.5f, 2.5f));
 
     // Starting against the box's side: distance 0, contact on the box.
-    const RayHit start = *p.sphere_cast({3.0f, 0.0f, 0.0f}, {1, 0, 0}, std::nullopt, ALL_LAYERS, 0.55f, 100.0f);
+    const RayHit start =
+        *p.sphere_cast({3.0f, 0.0f, 0.0f}, {1, 0, 0}, std::nullopt, ALL_LAYERS, 0.55f, 100.0f);
     EXPECT_EQ(start.entity, boxes[2]);
     EXPECT_EQ(start.distance, 0.0f);
     EXPECT_NEAR(start.point.x, 3.5f, 2e-3f);

@@ -15,7 +15,8 @@ namespace zuv_collider::testing {
 namespace {
 
 TEST_F(PhysicsTest, SlowFrameRunsAtMostFiveSteps) {
-    const Entity box = spawn({0.0f, 100.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    const Entity box =
+        spawn({0.0f, 100.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
     frame(0.0f);  // builds the body without stepping
     frame(0.5f);
     EXPECT_NEAR(physics().accumulator(), 0.0f, 1e-6f);
@@ -24,7 +25,8 @@ TEST_F(PhysicsTest, SlowFrameRunsAtMostFiveSteps) {
 }
 
 TEST_F(PhysicsTest, ShortFramesCarryTimeOverAndStillReplaceEvents) {
-    const Entity box = spawn({0.0f, 100.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    const Entity box =
+        spawn({0.0f, 100.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
     world().resource_mut<CollisionEvents>()->events.push_back({});
     frame(0.01f);
     EXPECT_TRUE(events().empty());
@@ -69,8 +71,10 @@ TEST_F(PhysicsTest, TriggerReportsEnterAndExit) {
 
 TEST_F(PhysicsTest, ContactNormalPointsFromFirstToSecond) {
     physics().set_gravity({0.0f, 0.0f, 0.0f});
-    const Entity left = spawn({-2.0f, 0.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
-    const Entity right = spawn({2.0f, 0.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    const Entity left =
+        spawn({-2.0f, 0.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    const Entity right =
+        spawn({2.0f, 0.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
     frame(0.0f);
     physics().set_linear_velocity(left, {4.0f, 0.0f, 0.0f});
     physics().set_linear_velocity(right, {-4.0f, 0.0f, 0.0f});
@@ -203,7 +207,7 @@ TEST(PhysicsSettings, RateBecomesTheStepLength) {
         std::uint32_t rate;
         float step;
     };
-    const std::vector<Case> cases = {{0, 0.1f},     {5, 0.1f},          {10, 0.1f},
+    const std::vector<Case> cases = {{0, 0.1f},          {5, 0.1f},          {10, 0.1f},
                                      {11, 1.0f / 11.0f}, {60, 1.0f / 60.0f}, {1000, 0.001f},
                                      {50000, 0.001f}};
     for (const Case& c : cases) {
@@ -258,7 +262,8 @@ TEST(PhysicsSettings, PhysicsModuleReadsTheProjectFile) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("zuv_collider_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "zuv.project") << "[physics]\nenabled = false\ngravity = [0.0, -3.0, 0.0]\nrate = 30\n";
+    std::ofstream(dir / "zuv.project")
+        << "[physics]\nenabled = false\ngravity = [0.0, -3.0, 0.0]\nrate = 30\n";
 
     zuv_core::App app;
     app.world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(dir)});

@@ -72,25 +72,30 @@ TEST_F(PhysicsTest, ChangesRebuildOnlyWhatTheyMust) {
         bool rebuilds;
     };
     const std::vector<Case> cases = {
-        {"friction", [](World& w, Entity, Entity b) { w.get_mut<Collider>(b)->friction = 0.2f; }, true},
+        {"friction", [](World& w, Entity, Entity b) { w.get_mut<Collider>(b)->friction = 0.2f; },
+         true},
         {"layer", [](World& w, Entity, Entity b) { w.get_mut<Collider>(b)->layer = 4; }, true},
         {"mass", [](World& w, Entity, Entity b) { w.get_mut<RigidBody>(b)->mass = 3.0f; }, true},
-        {"parent scale", [](World& w, Entity p, Entity) { w.get_mut<Transform>(p)->scale = {2, 2, 2}; },
+        {"parent scale",
+         [](World& w, Entity p, Entity) {
+             w.get_mut<Transform>(p)->scale = {2, 2, 2};
+         },
          true},
-        {"tiny scale", [](World& w, Entity p, Entity) {
+        {"tiny scale",
+         [](World& w, Entity p, Entity) {
              w.get_mut<Transform>(p)->scale = {1.00005f, 1.0f, 1.0f};
-         }, false},
-        {"physics feature off", [](World& w, Entity, Entity b) {
-             w.insert(b, DisabledFeatures{{"physics"}});
-         }, true},
-        {"gravity scale", [](World& w, Entity, Entity b) {
-             w.get_mut<RigidBody>(b)->gravity_scale = 0.5f;
-         }, false},
+         },
+         false},
+        {"physics feature off",
+         [](World& w, Entity, Entity b) { w.insert(b, DisabledFeatures{{"physics"}}); }, true},
+        {"gravity scale",
+         [](World& w, Entity, Entity b) { w.get_mut<RigidBody>(b)->gravity_scale = 0.5f; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Entity parent = spawn({0.0f, 0.0f, 0.0f});
-        const Entity box = spawn({0.0f, 50.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+        const Entity box =
+            spawn({0.0f, 50.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
         zuv_scene::set_parent(world(), box, parent);
         frames(30);
         const EngineHandle before = physics().tracked(box)->body;
@@ -101,8 +106,10 @@ TEST_F(PhysicsTest, ChangesRebuildOnlyWhatTheyMust) {
         frame();
         EXPECT_EQ(physics().tracked(box)->body != before, c.rebuilds);
         const float now = physics().linear_velocity(box)->y;
-        if (c.rebuilds) EXPECT_GT(now, falling + 1.0f);
-        else EXPECT_LT(now, falling);  // still speeding up
+        if (c.rebuilds)
+            EXPECT_GT(now, falling + 1.0f);
+        else
+            EXPECT_LT(now, falling);  // still speeding up
         zuv_scene::despawn_recursive(world(), parent);
         frame();
     }
@@ -114,7 +121,8 @@ TEST_F(PhysicsTest, GravityScaleChangeActsOnTheLiveBody) {
     const float v0 = physics().linear_velocity(box)->y;
     world().get_mut<RigidBody>(box)->gravity_scale = 0.0f;
     frames(30);
-    EXPECT_NEAR(physics().linear_velocity(box)->y, v0, 1e-3f);  // keeps falling, no longer speeds up
+    EXPECT_NEAR(physics().linear_velocity(box)->y, v0,
+                1e-3f);  // keeps falling, no longer speeds up
     EXPECT_EQ(physics().tracked(box)->rigid_body->gravity_scale, 0.0f);
 }
 
@@ -126,7 +134,8 @@ TEST_F(PhysicsTest, RemovedWhenNoLongerWanted) {
     const std::vector<Case> cases = {
         {"collider removed", [](World& w, Entity e) { w.remove<Collider>(e); }},
         {"inactive", [](World& w, Entity e) { w.insert(e, zuv_scene::Inactive{}); }},
-        {"collider feature off", [](World& w, Entity e) { w.insert(e, DisabledFeatures{{"Collider"}}); }},
+        {"collider feature off",
+         [](World& w, Entity e) { w.insert(e, DisabledFeatures{{"Collider"}}); }},
         {"despawned", [](World& w, Entity e) { w.despawn(e); }},
     };
     for (const Case& c : cases) {
@@ -186,7 +195,8 @@ TEST_F(PhysicsTest, OffsetTurnsWithTheEntity) {
     frame();
     EXPECT_EQ(physics().overlap_sphere({0.0f, 0.0f, -2.0f}, std::nullopt, ALL_LAYERS, 0.1f),
               std::vector<Entity>{e});
-    EXPECT_TRUE(physics().overlap_sphere({2.0f, 0.0f, 0.0f}, std::nullopt, ALL_LAYERS, 0.1f).empty());
+    EXPECT_TRUE(
+        physics().overlap_sphere({2.0f, 0.0f, 0.0f}, std::nullopt, ALL_LAYERS, 0.1f).empty());
 }
 
 TEST_F(PhysicsTest, TerrainBecomesAHeightField) {
@@ -233,8 +243,16 @@ TEST_F(PhysicsTest, TerrainsWithoutAFullGridAreSkipped) {
         std::function<void(Terrain&)> spoil;
     };
     const std::vector<Case> cases = {
-        {"one sample per side", [](Terrain& t) { t.resolution = 1; t.heights = {0.0f}; }},
-        {"no samples", [](Terrain& t) { t.resolution = 0; t.heights.clear(); }},
+        {"one sample per side",
+         [](Terrain& t) {
+             t.resolution = 1;
+             t.heights = {0.0f};
+         }},
+        {"no samples",
+         [](Terrain& t) {
+             t.resolution = 0;
+             t.heights.clear();
+         }},
         {"short height list", [](Terrain& t) { t.heights.resize(t.heights.size() - 1); }},
         {"no heights", [](Terrain& t) { t.heights.clear(); }},
         {"not-a-number height", [](Terrain& t) { t.heights[3] = std::nanf(""); }},

@@ -32,19 +32,20 @@ TEST(SkyLock, OnlyAnEnabledSkyEntryCounts) {
         bool sky;
     };
     const std::vector<Case> cases = {
-        {"no enabled key", "version = 1\n[[circuit]]\nid = \"zuv_sky\"\nversion = \"1.0.0\"\n", true},
+        {"no enabled key", "version = 1\n[[circuit]]\nid = \"zuv_sky\"\nversion = \"1.0.0\"\n",
+         true},
         {"enabled true", "[[circuit]]\nid = \"zuv_sky\"\nenabled = true\n", true},
         {"enabled false", "[[circuit]]\nid = \"zuv_sky\"\nenabled = false\n", false},
         {"enabled as text", "[[circuit]]\nid = \"zuv_sky\"\nenabled = \"false\"\n", true},
         {"enabled as number", "[[circuit]]\nid = \"zuv_sky\"\nenabled = 0\n", true},
         {"second entry enables",
-         "[[circuit]]\nid = \"zuv_sky\"\nenabled = false\n[[circuit]]\nid = \"zuv_sky\"\nenabled = true\n",
+         "[[circuit]]\nid = \"zuv_sky\"\nenabled = false\n[[circuit]]\nid = \"zuv_sky\"\nenabled = "
+         "true\n",
          true},
         {"other circuits only", "[[circuit]]\nid = \"zuv.shader\"\n[[circuit]]\nid = 7\n", false},
         {"letter case differs", "[[circuit]]\nid = \"Zuv_Sky\"\n", false},
         {"single table", "[circuit]\nid = \"zuv_sky\"\n", false},
-        {"inline array with a non-table",
-         "circuit = [1, {}, {id = \"zuv_sky\"}]\n", true},
+        {"inline array with a non-table", "circuit = [1, {}, {id = \"zuv_sky\"}]\n", true},
         {"syntax error elsewhere", "[[circuit]]\nid = \"zuv_sky\"\n[[circuit]]\nid = \n", false},
         {"no circuit key", "version = 1\n", false},
         {"empty", "", false},
@@ -130,26 +131,26 @@ TEST(AssembleRuntime, InstallsTheModulesInOrderWithoutSkyWhenThereIsNoLock) {
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "sky"), 0);
 
     // The schedule of the system table, as far as this build has it.
-    EXPECT_TRUE(in_schedule_order(
-        system_names(app, Stage::Update),
-        {"animation_clocks", "x_scripts", "follow_paths", "run_diagrams", "animate_rigs",
-         "collision_step", "voxel_world"},
-        {"animation_clocks", "x_scripts", "follow_paths", "collision_step"}));
+    EXPECT_TRUE(
+        in_schedule_order(system_names(app, Stage::Update),
+                          {"animation_clocks", "x_scripts", "follow_paths", "run_diagrams",
+                           "animate_rigs", "collision_step", "voxel_world"},
+                          {"animation_clocks", "x_scripts", "follow_paths", "collision_step"}));
     const auto post = system_names(app, Stage::PostUpdate);
     ASSERT_FALSE(post.empty());
     EXPECT_EQ(post.front(), "propagate_transforms");
-    EXPECT_TRUE(in_schedule_order(
-        post,
-        {"propagate_transforms", "x_late_update", "particles", "particles_preview", "fog",
-         "fog_preview", "cinematics", "sky_update"},
-        {"propagate_transforms", "x_late_update", "particles", "particles_preview", "fog",
-         "fog_preview"}));
+    EXPECT_TRUE(
+        in_schedule_order(post,
+                          {"propagate_transforms", "x_late_update", "particles",
+                           "particles_preview", "fog", "fog_preview", "cinematics", "sky_update"},
+                          {"propagate_transforms", "x_late_update", "particles",
+                           "particles_preview", "fog", "fog_preview"}));
     EXPECT_TRUE(in_schedule_order(system_names(app, Stage::PreUpdate),
                                   {"shader_grass", "shader_water"}, {"shader_water"}));
-    EXPECT_TRUE(in_schedule_order(system_names(app, Stage::Last),
-                                  {"input_end_frame", "scene_requests", "shader_grass_stop",
-                                   "shader_water_stop"},
-                                  {"input_end_frame", "scene_requests", "shader_water_stop"}));
+    EXPECT_TRUE(in_schedule_order(
+        system_names(app, Stage::Last),
+        {"input_end_frame", "scene_requests", "shader_grass_stop", "shader_water_stop"},
+        {"input_end_frame", "scene_requests", "shader_water_stop"}));
 
     // A game runs frame after frame on the assembled App.
     for (int i = 0; i < 3; ++i) app.update(1.0f / 60.0f);

@@ -105,8 +105,7 @@ TEST(GrassSampler, ClumpCountAndSize) {
         {6.0, 0.8, 1, 1, 10},     // ceil(6 / 0.64)
         {1.0, 0.8, 8, 8, 192},    // the default settings
         {1.0, 0.8, 16, 16, 256},  // 768 asked, capped
-        {10.0, 0.5, 1, 1, 40},
-        {1000.0, 0.1, 1, 1, 256},
+        {10.0, 0.5, 1, 1, 40},   {1000.0, 0.1, 1, 1, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
@@ -123,10 +122,12 @@ TEST(GrassSampler, RadicalInverse) {
         std::uint32_t base;
         float expected;
     } const cases[] = {
-        {1, 2, 0.5f}, {1, 3, 1.0f / 3.0f}, {1, 5, 0.2f}, {2, 2, 0.25f},
-        {3, 2, 0.75f}, {5, 3, 2.0f / 3.0f + 1.0f / 9.0f}, {0, 2, 0.0f},
+        {1, 2, 0.5f},  {1, 3, 1.0f / 3.0f}, {1, 5, 0.2f},
+        {2, 2, 0.25f}, {3, 2, 0.75f},       {5, 3, 2.0f / 3.0f + 1.0f / 9.0f},
+        {0, 2, 0.0f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(zuv_engine::grass::radical_inverse(c.i, c.base), c.expected);
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(zuv_engine::grass::radical_inverse(c.i, c.base), c.expected);
 }
 
 TEST(GrassSampler, KeepsOnlyUsableTrianglesWithRunningWorldArea) {
@@ -182,13 +183,15 @@ TEST(GrassSampler, PlacementsFollowTheWorldSurface) {
             EXPECT_NEAR(p.translation.z, 0.0f, 1e-6f);
             EXPECT_GE(p.translation.x, -1e-6f);
             EXPECT_GE(p.translation.y, -1e-6f);
-            EXPECT_LE(p.translation.x * 2.0f + p.translation.y, 2.0f + 1e-5f);  // inside the triangle
+            EXPECT_LE(p.translation.x * 2.0f + p.translation.y,
+                      2.0f + 1e-5f);  // inside the triangle
             const Vec3 up = zuv_base::normalize(mul3(m, rotate(p.rotation, {0, 1, 0})));
             EXPECT_NEAR(zuv_base::dot(up, world_normal), 1.0f, 1e-5f);
             const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
             const float scales[3] = {p.scale.x, p.scale.y, p.scale.z};
             for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(zuv_base::length(mul3(m, rotate(p.rotation, axes[k]))) * scales[k], g, 1e-5f);
+                EXPECT_NEAR(zuv_base::length(mul3(m, rotate(p.rotation, axes[k]))) * scales[k], g,
+                            1e-5f);
             }
         }
     }
@@ -201,7 +204,8 @@ TEST(GrassSampler, FirstClumpUsesTheFirstLowDiscrepancyPoint) {
     const auto kept = zuv_engine::grass::surface_triangles(triangle, Mat4::identity());
     ASSERT_EQ(kept.size(), 1u);
     ASSERT_EQ(kept[0].normal, (Vec3{0, 1, 0}));
-    const auto placements = zuv_engine::grass::place_clumps(kept, Mat4::identity(), GrassSettings{1, 1, 0.8, 1.0});
+    const auto placements =
+        zuv_engine::grass::place_clumps(kept, Mat4::identity(), GrassSettings{1, 1, 0.8, 1.0});
     ASSERT_FALSE(placements.empty());
     const Transform& first = placements[0];
     const float half = static_cast<float>(M_PI) * 0.2f;
@@ -238,7 +242,8 @@ struct GrassApp {
         project.install_grass_circuit();
         app.world.insert_resource(zuv_core::Time{});
         app.world.insert_resource(zuv_core::Console{});
-        app.world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(project.path())});
+        app.world.insert_resource(
+            zuv_resource::Resources{zuv_resource::ProjectResources(project.path())});
         zuv_engine::grass::install(app);
     }
 
@@ -248,7 +253,8 @@ struct GrassApp {
         return e;
     }
     void set_grass(Entity e, std::string_view grass) {
-        app.world.insert(e, zuv_gamesys::ExtraData{object_of(fmt::format(R"({{"grass": {}}})", grass))});
+        app.world.insert(
+            e, zuv_gamesys::ExtraData{object_of(fmt::format(R"({{"grass": {}}})", grass))});
     }
     void set_pose(Entity e, const Transform& t) {
         app.world.insert(e, t);
@@ -276,7 +282,8 @@ struct GrassApp {
     std::vector<std::string> warnings() const {
         std::vector<std::string> out;
         for (const auto& line : app.world.resource<zuv_core::Console>()->lines()) {
-            if (line.source == "grass" && line.level == zuv_core::ConsoleLevel::Warning) out.push_back(line.text);
+            if (line.source == "grass" && line.level == zuv_core::ConsoleLevel::Warning)
+                out.push_back(line.text);
         }
         return out;
     }
@@ -314,8 +321,9 @@ TEST_F(GrassModuleTest, TerrainGetsTerrainGrass) {
     EXPECT_EQ(app.world.get_cloned<zuv_scene::Name>(grass)->value, "Grass (runtime)");
     EXPECT_EQ(app.world.get_cloned<Transform>(grass), Transform{});
     EXPECT_TRUE(app.world.has<zuv_scene::GlobalTransform>(grass));
-    EXPECT_EQ(app.world.get_cloned<zuv_render::TerrainGrass>(grass),
-              (zuv_render::TerrainGrass{"circuits/zuv.shader/grass/grass.spv", surface, 0.5f, 2.0f}));
+    EXPECT_EQ(
+        app.world.get_cloned<zuv_render::TerrainGrass>(grass),
+        (zuv_render::TerrainGrass{"circuits/zuv.shader/grass/grass.spv", surface, 0.5f, 2.0f}));
     EXPECT_TRUE(zuv_scene::children_of(app.world, grass).empty());
     EXPECT_TRUE(warnings().empty());
 }
@@ -325,7 +333,8 @@ TEST_F(GrassModuleTest, MalformedTerrainGetsNoGrass) {
         const char* what;
         std::uint32_t resolution;
         std::size_t heights;
-    } const cases[] = {{"one point a side", 1, 1}, {"no points", 0, 0}, {"short height list", 4, 15}};
+    } const cases[] = {
+        {"one point a side", 1, 1}, {"no points", 0, 0}, {"short height list", 4, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GrassApp t;
@@ -354,16 +363,18 @@ TEST_F(GrassModuleTest, MalformedTerrainGetsNoGrass) {
 }
 
 TEST_F(GrassModuleTest, OtherSurfacesGetTheFieldScript) {
-    const Entity surface = spawn_surface(R"({"rows": 3, "columns": 20, "spacing": 0.25, "length": 1.5})");
+    const Entity surface =
+        spawn_surface(R"({"rows": 3, "columns": 20, "spacing": 0.25, "length": 1.5})");
     frame();
     auto script = app.world.get_cloned<zuv_gamesys::Script>(only_grass(surface));
     ASSERT_TRUE(script);
     EXPECT_EQ(script->path, "circuits/zuv.shader/grass/GrassField.x");
     using zuv_gamesys::FieldValue;
-    EXPECT_EQ(script->values, (std::map<std::string, FieldValue>{{"Columns", FieldValue{std::int64_t{16}}},
-                                                                 {"Length", FieldValue{1.5}},
-                                                                 {"Rows", FieldValue{std::int64_t{3}}},
-                                                                 {"Spacing", FieldValue{0.25}}}));
+    EXPECT_EQ(script->values,
+              (std::map<std::string, FieldValue>{{"Columns", FieldValue{std::int64_t{16}}},
+                                                 {"Length", FieldValue{1.5}},
+                                                 {"Rows", FieldValue{std::int64_t{3}}},
+                                                 {"Spacing", FieldValue{0.25}}}));
 
     // The compiled script is preferred when the Circuit has it.
     GrassApp t;
@@ -393,8 +404,8 @@ TEST_F(GrassModuleTest, ModelIsCoveredWithClumpCopies) {
         EXPECT_NEAR(t.scale.x, g, 1e-6f);
         EXPECT_NEAR(t.scale.y, g * 2.0f, 1e-6f);  // stretched by the blade length
         // On the cube's surface: some coordinate at +-0.5.
-        const float extent = std::max({std::fabs(t.translation.x), std::fabs(t.translation.y),
-                                       std::fabs(t.translation.z)});
+        const float extent = std::max(
+            {std::fabs(t.translation.x), std::fabs(t.translation.y), std::fabs(t.translation.z)});
         EXPECT_NEAR(extent, 0.5f, 1e-6f);
     }
 }
@@ -464,7 +475,9 @@ TEST_F(GrassModuleTest, GrassGoesWhenTheSurfaceStopsAsking) {
         {"grass value not an object", [](GrassApp& t, Entity e) { t.set_grass(e, "true"); }},
         {"grass value a list", [](GrassApp& t, Entity e) { t.set_grass(e, "[1]"); }},
         {"feature switched off",
-         [](GrassApp& t, Entity e) { t.app.world.insert(e, zuv_gamesys::DisabledFeatures{{"Grass"}}); }},
+         [](GrassApp& t, Entity e) {
+             t.app.world.insert(e, zuv_gamesys::DisabledFeatures{{"Grass"}});
+         }},
         {"inactive", [](GrassApp& t, Entity e) { t.app.world.insert(e, zuv_scene::Inactive{}); }},
         {"inactive ancestor",
          [](GrassApp& t, Entity e) {
@@ -514,11 +527,21 @@ TEST_F(GrassModuleTest, CoveringFailuresWarnOnce) {
     Model obj = model_of(BuiltinMesh::Cube, "meshes/speck.obj");
     Model missing = model_of(BuiltinMesh::Cube, "meshes/missing.obj");
     const Case cases[] = {
-        {"two roots", two_roots, model_of(BuiltinMesh::Plane), {}, "grass clump needs exactly one root"},
-        {"no records", empty, model_of(BuiltinMesh::Plane), {}, "grass clump needs exactly one root"},
+        {"two roots",
+         two_roots,
+         model_of(BuiltinMesh::Plane),
+         {},
+         "grass clump needs exactly one root"},
+        {"no records",
+         empty,
+         model_of(BuiltinMesh::Plane),
+         {},
+         "grass clump needs exactly one root"},
         {"largest id", huge_id, model_of(BuiltinMesh::Plane), {}, "grass clump id overflow"},
-        {"zero scale", nullptr, model_of(BuiltinMesh::Plane), flat, "model transform has zero or invalid scale"},
-        {"NaN scale", nullptr, model_of(BuiltinMesh::Plane), broken, "model transform has zero or invalid scale"},
+        {"zero scale", nullptr, model_of(BuiltinMesh::Plane), flat,
+         "model transform has zero or invalid scale"},
+        {"NaN scale", nullptr, model_of(BuiltinMesh::Plane), broken,
+         "model transform has zero or invalid scale"},
         {"no usable triangles", nullptr, obj, {}, "model has no usable surface triangles"},
     };
     for (const Case& c : cases) {
@@ -546,7 +569,8 @@ TEST_F(GrassModuleTest, CoveringFailuresWarnOnce) {
     EXPECT_NE(t.warnings()[0].find("meshes/missing.obj"), std::string::npos) << t.warnings()[0];
 }
 
-void write_floats(ShaderProject& project, std::string_view path, const std::vector<Vec3>& positions) {
+void write_floats(ShaderProject& project, std::string_view path,
+                  const std::vector<Vec3>& positions) {
     std::string bytes;
     for (const Vec3& p : positions) {
         const float values[8] = {p.x, p.y, p.z, 0, 1, 0, 0, 0};

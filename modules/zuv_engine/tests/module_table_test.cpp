@@ -47,20 +47,27 @@ TEST(ModuleInstallation, MissingPrerequisiteStopsBeforeTheModuleIsListed) {
     auto gamesys = [](App& app) { app.add_module<zuv_gamesys::GameSysModule>(); };
     const std::vector<Case> cases = {
         {{}, gamesys, "module `gamesys` requires module `scene` to be added first"},
-        {{scene}, [](App& app) { app.add_module<zuv_path::PathModule>(); },
+        {{scene},
+         [](App& app) { app.add_module<zuv_path::PathModule>(); },
          "module `path` requires module `gamesys` to be added first"},
         // The first missing name of the list is the one reported.
-        {{}, [](App& app) { app.add_module<zuv_script::ScriptModule>(); },
+        {{},
+         [](App& app) { app.add_module<zuv_script::ScriptModule>(); },
          "module `script` requires module `scene` to be added first"},
-        {{scene, gamesys}, [](App& app) { app.add_module<zuv_script::ScriptModule>(); },
+        {{scene, gamesys},
+         [](App& app) { app.add_module<zuv_script::ScriptModule>(); },
          "module `script` requires module `input` to be added first"},
-        {{scene, input}, [](App& app) { app.add_module<zuv_script::ScriptModule>(); },
+        {{scene, input},
+         [](App& app) { app.add_module<zuv_script::ScriptModule>(); },
          "module `script` requires module `gamesys` to be added first"},
-        {{}, [](App& app) { app.add_module<zuv_gamedata::GameDataModule>(); },
+        {{},
+         [](App& app) { app.add_module<zuv_gamedata::GameDataModule>(); },
          "module `gamedata` requires module `resource` to be added first"},
-        {{scene, gamesys}, [](App& app) { app.add_module<zuv_collider::PhysicsModule>(); },
+        {{scene, gamesys},
+         [](App& app) { app.add_module<zuv_collider::PhysicsModule>(); },
          "module `physics` requires module `collider` to be added first"},
-        {{scene}, [](App& app) { app.add_module<zuv_fog::FogModule>(); },
+        {{scene},
+         [](App& app) { app.add_module<zuv_fog::FogModule>(); },
          "module `fog` requires module `gamesys` to be added first"},
     };
     for (const Case& c : cases) {
@@ -102,10 +109,10 @@ TEST(ModuleInstallation, ResourceModuleKeepsTheFirstFiles) {
 // The full runtime, in the order every game is built with; modules of this
 // build appear in this order and no other.
 const std::vector<std::string_view> RUNTIME_ORDER = {
-    "resource", "localization", "scene",   "input",       "gamesys",    "shader_grass",
-    "shader_water", "script",   "xui",     "path",        "gamedata",   "diagram",
-    "rigg",     "collider",     "physics", "audio",       "particles",  "fog",
-    "voxel",    "multiplayer",  "cinematics", "sky"};
+    "resource",     "localization", "scene",      "input", "gamesys",   "shader_grass",
+    "shader_water", "script",       "xui",        "path",  "gamedata",  "diagram",
+    "rigg",         "collider",     "physics",    "audio", "particles", "fog",
+    "voxel",        "multiplayer",  "cinematics", "sky"};
 
 TEST(ModuleTable, FollowsTheRuntimeOrderAndPrerequisites) {
     std::size_t next = 0;

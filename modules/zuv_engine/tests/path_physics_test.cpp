@@ -51,7 +51,8 @@ class PathPhysicsRuntime : public ::testing::Test {
     }
 
     Entity spawn(Vec3 at, Collider collider) {
-        const Entity e = zuv_scene::spawn_named(app.world, "thing", zuv_scene::Transform{at, {}, {1, 1, 1}});
+        const Entity e =
+            zuv_scene::spawn_named(app.world, "thing", zuv_scene::Transform{at, {}, {1, 1, 1}});
         app.world.insert(e, collider);
         return e;
     }

@@ -23,18 +23,21 @@ TEST(ShaderCircuitCheck, Cases) {
         bool ready;
     } const cases[] = {
         {"matching versions",
-         "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\nsha256 = \"ab\"\n", MANIFEST_1_2_0, true},
+         "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\nsha256 = \"ab\"\n", MANIFEST_1_2_0,
+         true},
         {"no lock", std::nullopt, MANIFEST_1_2_0, false},
-        {"no manifest", "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n", std::nullopt, false},
-        {"versions compared as bytes", "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2\"\n", MANIFEST_1_2_0,
+        {"no manifest", "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n", std::nullopt,
          false},
+        {"versions compared as bytes", "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2\"\n",
+         MANIFEST_1_2_0, false},
         {"lock entry without version", "[[circuit]]\nid = \"zuv.shader\"\n", MANIFEST_1_2_0, false},
         {"lock version not a text", "[[circuit]]\nid = \"zuv.shader\"\nversion = 1\n",
          "[circuit]\nid = \"zuv.shader\"\nversion = 1\n", false},
         {"switched off", "[[circuit]]\nid = \"zuv.shader\"\nenabled = false\nversion = \"1.2.0\"\n",
          MANIFEST_1_2_0, false},
         {"enabled as a text counts as on",
-         "[[circuit]]\nid = \"zuv.shader\"\nenabled = \"false\"\nversion = \"1.2.0\"\n", MANIFEST_1_2_0, true},
+         "[[circuit]]\nid = \"zuv.shader\"\nenabled = \"false\"\nversion = \"1.2.0\"\n",
+         MANIFEST_1_2_0, true},
         {"first entry off, second used",
          "[[circuit]]\nid = \"zuv.shader\"\nenabled = false\nversion = \"9.9.9\"\n"
          "[[circuit]]\nid = \"zuv.shader\"\nenabled = true\nversion = \"1.2.0\"\n",
@@ -48,10 +51,11 @@ TEST(ShaderCircuitCheck, Cases) {
          "[[circuit]]\nid = \"ZUV.SHADER\"\nversion = \"1.2.0\"\n"
          "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n",
          MANIFEST_1_2_0, true},
-        {"non-table elements passed over", "circuit = [1, \"x\", {id = \"zuv.shader\", version = \"1.2.0\"}]\n",
-         MANIFEST_1_2_0, true},
-        {"circuit as a single table", "[circuit]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n", MANIFEST_1_2_0,
-         false},
+        {"non-table elements passed over",
+         "circuit = [1, \"x\", {id = \"zuv.shader\", version = \"1.2.0\"}]\n", MANIFEST_1_2_0,
+         true},
+        {"circuit as a single table", "[circuit]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n",
+         MANIFEST_1_2_0, false},
         {"lock syntax error", "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\nbroken =\n",
          MANIFEST_1_2_0, false},
         {"manifest syntax error", "[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n",
@@ -74,8 +78,11 @@ TEST(ShaderCircuitCheck, Cases) {
 
 TEST(ShaderCircuitCheck, ReadsThroughTheGamePack) {
     auto files = std::make_shared<zuv_resource::PackedFiles>();
-    auto bytes = [](std::string_view text) { return zuv_resource::Bytes(text.begin(), text.end()); };
-    files->files["circuits.lock"] = bytes("[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n");
+    auto bytes = [](std::string_view text) {
+        return zuv_resource::Bytes(text.begin(), text.end());
+    };
+    files->files["circuits.lock"] =
+        bytes("[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n");
     files->files["circuits/zuv.shader/circuit.toml"] = bytes(MANIFEST_1_2_0);
     EXPECT_TRUE(shader_circuit_ready(ProjectResources::from_pack(files)));
     files->files.erase("circuits.lock");

@@ -22,7 +22,8 @@ class ShaderProject {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() /
-                fmt::format("zuv_engine_{}_{}_{}", info ? info->name() : "test", ::getpid(), counter.fetch_add(1));
+                fmt::format("zuv_engine_{}_{}_{}", info ? info->name() : "test", ::getpid(),
+                            counter.fetch_add(1));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -46,8 +47,10 @@ class ShaderProject {
     // A lock and a manifest that agree on version 1.2.0.
     void install_circuit() const {
         write("circuits.lock",
-              "version = 1\n\n[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\nsource = \"registry\"\n");
-        write("circuits/zuv.shader/circuit.toml", "[circuit]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n");
+              "version = 1\n\n[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\nsource = "
+              "\"registry\"\n");
+        write("circuits/zuv.shader/circuit.toml",
+              "[circuit]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n");
     }
 
     // The Circuit with every grass file its module requires; the clump

@@ -69,7 +69,8 @@ TEST(WaterSettings, DefaultsAndClamps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_FLOAT_EQ(zuv_engine::water::read_water_settings(object_of(c.json)).*c.field, c.expected);
+        EXPECT_FLOAT_EQ(zuv_engine::water::read_water_settings(object_of(c.json)).*c.field,
+                        c.expected);
     }
 }
 
@@ -92,7 +93,8 @@ TEST(WaterSettings, ShoreColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        expect_vec(zuv_engine::water::read_water_settings(object_of(c.json)).shore_color, c.expected);
+        expect_vec(zuv_engine::water::read_water_settings(object_of(c.json)).shore_color,
+                   c.expected);
     }
 }
 
@@ -103,7 +105,8 @@ struct WaterApp {
         project.install_circuit();
         app.world.insert_resource(zuv_core::Time{});
         app.world.insert_resource(zuv_core::Console{});
-        app.world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(project.path())});
+        app.world.insert_resource(
+            zuv_resource::Resources{zuv_resource::ProjectResources(project.path())});
         zuv_engine::water::install(app);
     }
 
@@ -112,7 +115,9 @@ struct WaterApp {
         app.world.insert(e, zuv_gamesys::ExtraData{object_of(json)});
         return e;
     }
-    void set_extra(Entity e, std::string_view json) { app.world.insert(e, zuv_gamesys::ExtraData{object_of(json)}); }
+    void set_extra(Entity e, std::string_view json) {
+        app.world.insert(e, zuv_gamesys::ExtraData{object_of(json)});
+    }
     std::optional<Water> water_of(Entity e) const { return app.world.get_cloned<Water>(e); }
     Readiness readiness() const { return app.world.resource<WaterState>()->readiness; }
 
@@ -157,7 +162,9 @@ TEST_F(WaterModuleTest, WaterGoesWhenTheSurfaceStopsAsking) {
         void (*change)(App&, Entity);
     } const cases[] = {
         {"value no longer an object",
-         [](App& app, Entity e) { app.world.insert(e, zuv_gamesys::ExtraData{object_of(R"({"water": 1})")}); }},
+         [](App& app, Entity e) {
+             app.world.insert(e, zuv_gamesys::ExtraData{object_of(R"({"water": 1})")});
+         }},
         {"key removed", [](App& app, Entity e) { app.world.remove<zuv_gamesys::ExtraData>(e); }},
         {"feature switched off",
          [](App& app, Entity e) { app.world.insert(e, zuv_gamesys::DisabledFeatures{{"Water"}}); }},
@@ -205,8 +212,10 @@ TEST_F(WaterModuleTest, NothingWithoutTheCircuitOrResources) {
         const char* what;
         void (*prepare)(WaterApp&);
     } const cases[] = {
-        {"circuit check fails", [](WaterApp& t) { t.project.remove("circuits/zuv.shader/circuit.toml"); }},
-        {"no resources", [](WaterApp& t) { t.app.world.remove_resource<zuv_resource::Resources>(); }},
+        {"circuit check fails",
+         [](WaterApp& t) { t.project.remove("circuits/zuv.shader/circuit.toml"); }},
+        {"no resources",
+         [](WaterApp& t) { t.app.world.remove_resource<zuv_resource::Resources>(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

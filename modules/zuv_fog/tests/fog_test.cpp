@@ -158,7 +158,8 @@ TEST(UpdateFog, SwitchingOffRemovesThePuffsAndRestartsWithTheBurst) {
          [](World& w, Entity e) { w.get_mut<FogEmitter>(e)->enabled = true; }},
         {"inactive", [](World& w, Entity e) { w.insert(e, zuv_scene::Inactive{}); },
          [](World& w, Entity e) { w.remove<zuv_scene::Inactive>(e); }},
-        {"feature", [](World& w, Entity e) { zuv_gamesys::set_feature_disabled(w, e, "FOG", true); },
+        {"feature",
+         [](World& w, Entity e) { zuv_gamesys::set_feature_disabled(w, e, "FOG", true); },
          [](World& w, Entity e) { zuv_gamesys::set_feature_disabled(w, e, "FOG", false); }},
     };
     for (const Case& c : cases) {

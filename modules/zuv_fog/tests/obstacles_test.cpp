@@ -85,16 +85,19 @@ TEST(FogGround, TerrainsThatDoNotCountAreIgnored) {
     const std::vector<Case> cases = {
         {"collide off", [](World& w, Entity t) { w.get_mut<Terrain>(t)->collide = false; }},
         {"inactive", [](World& w, Entity t) { w.insert(t, zuv_scene::Inactive{}); }},
-        {"feature", [](World& w, Entity t) { zuv_gamesys::set_feature_disabled(w, t, "terrain", true); }},
+        {"feature",
+         [](World& w, Entity t) { zuv_gamesys::set_feature_disabled(w, t, "terrain", true); }},
         {"no pose", [](World& w, Entity t) { w.remove<GlobalTransform>(t); }},
         // Grids that cannot be indexed are left out rather than read past
         // their end or divided by a zero cell count.
-        {"one sample", [](World& w, Entity t) {
+        {"one sample",
+         [](World& w, Entity t) {
              auto terrain = w.get_mut<Terrain>(t);
              terrain->resolution = 1;
              terrain->heights = {0.0f};
          }},
-        {"no samples", [](World& w, Entity t) {
+        {"no samples",
+         [](World& w, Entity t) {
              auto terrain = w.get_mut<Terrain>(t);
              terrain->resolution = 0;
              terrain->heights.clear();
@@ -146,8 +149,7 @@ TEST(FogColliders, CastAheadLimitsTheClearanceAndAddsTheNormal) {
     World world;
     SpherePhysics& physics = install_sphere_physics(world);
     physics.wall = zuv_collider::RayHit{Entity{}, 0.5f, {}, {0.0f, 0.0f, 1.0f}};
-    const ColliderProbe probe =
-        probe_colliders(world, {}, 0.5f, {1.0f, 0.0f, 0.0f}, 2.0f);
+    const ColliderProbe probe = probe_colliders(world, {}, 0.5f, {1.0f, 0.0f, 0.0f}, 2.0f);
     EXPECT_EQ(probe.push, (Vec3{0.0f, 0.0f, 1.0f}));
     EXPECT_FLOAT_EQ(probe.clearance, 0.25f);
     ASSERT_EQ(physics.cast_radii.size(), 1u);

@@ -2,8 +2,8 @@
 // Project resources served from memory, for tests that load "game.zdata".
 
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -15,7 +15,9 @@ namespace zuv_gamedata {
 inline void PrintTo(const Value& v, std::ostream* os) {
     *os << kind_name(v.kind()) << " " << v.to_display_text();
 }
-inline void PrintTo(const ValueType& t, std::ostream* os) { *os << kind_name(t.kind()) << " " << t.dataset(); }
+inline void PrintTo(const ValueType& t, std::ostream* os) {
+    *os << kind_name(t.kind()) << " " << t.dataset();
+}
 }  // namespace zuv_gamedata
 
 namespace gamedata_test {

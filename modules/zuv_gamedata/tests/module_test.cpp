@@ -31,22 +31,29 @@ struct LogRecord {
 
 // Captures the log records written while it lives.
 class CapturedLog {
-public:
+  public:
     CapturedLog() {
-        zuv_base::set_log_sink([this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
-            if (target.starts_with("zuv_gamedata")) records.push_back({level, std::string(target), std::string(text)});
-        });
+        zuv_base::set_log_sink(
+            [this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+                if (target.starts_with("zuv_gamedata"))
+                    records.push_back({level, std::string(target), std::string(text)});
+            });
     }
     ~CapturedLog() { zuv_base::reset_log_sink(); }
     std::vector<LogRecord> records;
 };
 
-constexpr std::string_view good = R"({"version": 3, "constants": [{"id": "lives", "name": "Lives", "value": {"Int": 3}}]})";
-constexpr std::string_view changed = R"({"version": 4, "constants": [{"id": "lives", "name": "Lives", "value": {"Int": 9}}]})";
+constexpr std::string_view good =
+    R"({"version": 3, "constants": [{"id": "lives", "name": "Lives", "value": {"Int": 3}}]})";
+constexpr std::string_view changed =
+    R"({"version": 4, "constants": [{"id": "lives", "name": "Lives", "value": {"Int": 9}}]})";
 constexpr std::string_view malformed = "{\"version\": 3,\n \"constants\": [}";
-constexpr std::string_view malformed_error = "reading game.zdata: expected value at line 2 column 16";
+constexpr std::string_view malformed_error =
+    "reading game.zdata: expected value at line 2 column 16";
 
-std::uint32_t version_of(const App& app) { return app.world.resource<GameData>()->version; }
+std::uint32_t version_of(const App& app) {
+    return app.world.resource<GameData>()->version;
+}
 
 void use_files(App& app, std::string_view text) {
     app.world.insert_resource(Resources{game_data_file(text)});
@@ -150,7 +157,8 @@ TEST(GameDataReload, KeepsTheLastGoodTablesWhenTheFileBreaks) {
     use_files(app, changed);
     zuv_gamedata::reload(app);
     EXPECT_EQ(version_of(app), 4u);
-    EXPECT_EQ(app.world.resource<GameData>()->find_constant("lives")->value, zuv_gamedata::Value::integer(9));
+    EXPECT_EQ(app.world.resource<GameData>()->find_constant("lives")->value,
+              zuv_gamedata::Value::integer(9));
 
     // Removed: a project without the file has empty tables of version 1.
     app.world.insert_resource(Resources{gamedata_test::pack_of({})});

@@ -122,8 +122,8 @@ TEST(GameDataLoad, MissingFileOrFolderGivesEmptyTablesOfVersionOne) {
     EXPECT_TRUE(data->datasets.empty());
     EXPECT_TRUE(data->constants.empty());
 
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("zuv_gamedata_folder_" + std::to_string(::getpid()));
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("zuv_gamedata_folder_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "game.zdata");
     auto folder = GameData::load(zuv_resource::ProjectResources(root));
@@ -149,27 +149,39 @@ struct ErrorCase {
 
 TEST(GameDataLoad, DocumentErrorsNameTheFileAndThePlace) {
     const ErrorCase cases[] = {
-        {R"({"version": -1})", "reading game.zdata: invalid value: integer `-1`, expected u32 at line 1 column 14"},
+        {R"({"version": -1})",
+         "reading game.zdata: invalid value: integer `-1`, expected u32 at line 1 column 14"},
         {R"({"version": 1.0})",
-         "reading game.zdata: invalid type: floating point `1.0`, expected u32 at line 1 column 15"},
+         "reading game.zdata: invalid type: floating point `1.0`, expected u32 at line 1 column "
+         "15"},
         {R"({"version": 4294967296})",
-         "reading game.zdata: invalid value: integer `4294967296`, expected u32 at line 1 column 22"},
-        {R"({"next_id": -1})", "reading game.zdata: invalid value: integer `-1`, expected u64 at line 1 column 14"},
-        {R"({"version": 1, "version": 2})", "reading game.zdata: duplicate field `version` at line 1 column 24"},
-        {"null", "reading game.zdata: invalid type: null, expected struct GameData at line 1 column 4"},
+         "reading game.zdata: invalid value: integer `4294967296`, expected u32 at line 1 column "
+         "22"},
+        {R"({"next_id": -1})",
+         "reading game.zdata: invalid value: integer `-1`, expected u64 at line 1 column 14"},
+        {R"({"version": 1, "version": 2})",
+         "reading game.zdata: duplicate field `version` at line 1 column 24"},
+        {"null",
+         "reading game.zdata: invalid type: null, expected struct GameData at line 1 column 4"},
         {"", "reading game.zdata: EOF while parsing a value at line 1 column 0"},
         {"{} x", "reading game.zdata: trailing characters at line 1 column 4"},
         {"{}{}", "reading game.zdata: trailing characters at line 1 column 3"},
         {R"({"version": 1,})", "reading game.zdata: trailing comma at line 1 column 15"},
-        {R"({"datasets": {}})", "reading game.zdata: invalid type: map, expected a sequence at line 1 column 13"},
-        {R"({"datasets": [5]})", "reading game.zdata: invalid type: integer `5`, expected struct Dataset at line 1 column 15"},
-        {R"({"datasets": [{"name": "D"}]})", "reading game.zdata: missing field `id` at line 1 column 27"},
+        {R"({"datasets": {}})",
+         "reading game.zdata: invalid type: map, expected a sequence at line 1 column 13"},
+        {R"({"datasets": [5]})",
+         "reading game.zdata: invalid type: integer `5`, expected struct Dataset at line 1 column "
+         "15"},
+        {R"({"datasets": [{"name": "D"}]})",
+         "reading game.zdata: missing field `id` at line 1 column 27"},
         {R"({"datasets": [{"id": "d", "name": "D", "fields": [{"id": "f", "name": "F"}]}]})",
          "reading game.zdata: missing field `value_type` at line 1 column 74"},
         {R"({"datasets": [{"id": "d", "name": "D", "fields": [{"id": "f", "name": "F", "value_type": "Row"}]}]})",
-         "reading game.zdata: invalid type: unit variant, expected newtype variant at line 1 column 94"},
+         "reading game.zdata: invalid type: unit variant, expected newtype variant at line 1 "
+         "column 94"},
         {R"({"datasets": [{"id": "d", "name": "D", "fields": [7]}]})",
-         "reading game.zdata: invalid type: integer `7`, expected struct Field at line 1 column 51"},
+         "reading game.zdata: invalid type: integer `7`, expected struct Field at line 1 column "
+         "51"},
         {R"({"datasets": [{"id": "d", "name": "D", "rows": [{"id": "r", "name": "R", "values": []}]}]})",
          "reading game.zdata: invalid type: sequence, expected a map at line 1 column 83"},
         {R"({"datasets": [{"id": "d", "name": "D", "rows": [{"id": "r"}]}]})",
@@ -177,10 +189,13 @@ TEST(GameDataLoad, DocumentErrorsNameTheFileAndThePlace) {
         {R"({"datasets": [{"id": "d", "name": "D", "rows": ["r"]}]})",
          "reading game.zdata: invalid type: string \"r\", expected struct Row at line 1 column 51"},
         {R"({"datasets": [{"id": "d", "name": "D", "rows": [{"id": "r", "name": "R", "values": {"x": {"Int": 2.0}}}]}]})",
-         "reading game.zdata: invalid type: floating point `2.0`, expected i64 at line 1 column 100"},
-        {R"({"constants": [{"id": "c", "name": "C"}]})", "reading game.zdata: missing field `value` at line 1 column 39"},
+         "reading game.zdata: invalid type: floating point `2.0`, expected i64 at line 1 column "
+         "100"},
+        {R"({"constants": [{"id": "c", "name": "C"}]})",
+         "reading game.zdata: missing field `value` at line 1 column 39"},
         {R"({"constants": [{"id": "c", "name": "C", "value": "Bool"}]})",
-         "reading game.zdata: invalid type: unit variant, expected newtype variant at line 1 column 55"},
+         "reading game.zdata: invalid type: unit variant, expected newtype variant at line 1 "
+         "column 55"},
         {R"({"constants": [{"id": "c", "name": "C", "value": {"Bool": true, "Int": 1}}]})",
          "reading game.zdata: expected value at line 1 column 62"},
         {R"({"constants": [{"id": "c", "name": "C", "value": {"Color": [1, 1, 1]}}]})",
@@ -189,8 +204,10 @@ TEST(GameDataLoad, DocumentErrorsNameTheFileAndThePlace) {
          "reading game.zdata: missing field `dataset` at line 1 column 59"},
         {R"({"constants": [{"id": 1, "name": "C", "value": {"Int": 1}}]})",
          "reading game.zdata: invalid type: integer `1`, expected a string at line 1 column 23"},
-        {"{\n  \"constants\": [\n    {\"id\": \"c\", \"name\": \"C\", \"value\": {\"int\": 1}}\n  ]\n}",
-         "reading game.zdata: unknown variant `int`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, "
+        {"{\n  \"constants\": [\n    {\"id\": \"c\", \"name\": \"C\", \"value\": {\"int\": 1}}\n  "
+         "]\n}",
+         "reading game.zdata: unknown variant `int`, expected one of `Bool`, `Int`, `Float`, "
+         "`Text`, `Color`, "
          "`Vector2`, `Vector3`, `Transform`, `Entity`, `Row` at line 3 column 44"},
     };
     for (const auto& c : cases) EXPECT_EQ(load_error(c.text), c.message) << c.text;
@@ -204,7 +221,8 @@ TEST(GameDataLoad, NestingIsLimited) {
     };
     EXPECT_EQ(load_error(nested(126)), "ok");
     const std::string error = load_error(nested(127));
-    EXPECT_EQ(error.rfind("reading game.zdata: recursion limit exceeded at line 1 column ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("reading game.zdata: recursion limit exceeded at line 1 column ", 0), 0u)
+        << error;
 }
 
 TEST(GameDataLookups, FirstMatchByIdByteForByte) {

@@ -30,8 +30,10 @@ TEST(ValueJson, ReadsEveryKind) {
     const ReadCase cases[] = {
         {R"({"Bool": true})", Value::boolean(true)},
         {R"({"Int": -3})", Value::integer(-3)},
-        {R"({"Int": 9223372036854775807})", Value::integer(std::numeric_limits<std::int64_t>::max())},
-        {R"({"Int": -9223372036854775808})", Value::integer(std::numeric_limits<std::int64_t>::min())},
+        {R"({"Int": 9223372036854775807})",
+         Value::integer(std::numeric_limits<std::int64_t>::max())},
+        {R"({"Int": -9223372036854775808})",
+         Value::integer(std::numeric_limits<std::int64_t>::min())},
         {R"({"Float": 0.5})", Value::floating(0.5)},
         {R"({"Float": 2})", Value::floating(2.0)},
         {R"({"Text": "Hello \u00e9"})", Value::text("Hello \xc3\xa9")},
@@ -47,7 +49,8 @@ TEST(ValueJson, ReadsEveryKind) {
          Value::transform({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}})},
         {R"({"Entity": null})", Value::entity(std::nullopt)},
         {R"({"Entity": 12884901895})", Value::entity(zuv_ecs::Entity{7, 3})},
-        {R"({"Entity": 18446744073709551615})", Value::entity(zuv_ecs::Entity{0xffffffffu, 0xffffffffu})},
+        {R"({"Entity": 18446744073709551615})",
+         Value::entity(zuv_ecs::Entity{0xffffffffu, 0xffffffffu})},
         {R"({"Row": {"dataset": "items", "row": "sword"}})", Value::row("items", "sword")},
         {R"({"Row": {"dataset": "items", "row": null}})", Value::row("items", std::nullopt)},
         {R"({"Row": {"dataset": "items"}})", Value::row("items", std::nullopt)},
@@ -74,13 +77,18 @@ TEST(ValueJson, RefusesMalformedValuesWithTheirPlace) {
         {R"({"Bool": 1})", "invalid type: integer `1`, expected a boolean at line 1 column 10"},
         {R"({"Text": 1})", "invalid type: integer `1`, expected a string at line 1 column 10"},
         {R"({"Float": "1"})", "invalid type: string \"1\", expected f64 at line 1 column 13"},
-        {R"({"Color": [1, 1, 1]})", "invalid length 3, expected an array of length 4 at line 1 column 19"},
-        {R"({"Vector3": [1, 2]})", "invalid length 2, expected an array of length 3 at line 1 column 18"},
-        {R"({"Vector2": [1]})", "invalid length 1, expected an array of length 2 at line 1 column 15"},
+        {R"({"Color": [1, 1, 1]})",
+         "invalid length 3, expected an array of length 4 at line 1 column 19"},
+        {R"({"Vector3": [1, 2]})",
+         "invalid length 2, expected an array of length 3 at line 1 column 18"},
+        {R"({"Vector2": [1]})",
+         "invalid length 1, expected an array of length 2 at line 1 column 15"},
         {R"({"Vector2": [1, 2, 3]})", "trailing characters at line 1 column 20"},
-        {R"({"Vector3": 1})", "invalid type: integer `1`, expected an array of length 3 at line 1 column 13"},
+        {R"({"Vector3": 1})",
+         "invalid type: integer `1`, expected an array of length 3 at line 1 column 13"},
         {R"({"Entity": -1})", "invalid value: integer `-1`, expected u64 at line 1 column 13"},
-        {R"({"Entity": 1.5})", "invalid type: floating point `1.5`, expected u64 at line 1 column 14"},
+        {R"({"Entity": 1.5})",
+         "invalid type: floating point `1.5`, expected u64 at line 1 column 14"},
         // The object closes after its one member.
         {R"({"Bool": true, "Int": 1})", "expected value at line 1 column 13"},
         {R"({"Bool": true)", "EOF while parsing an object at line 1 column 13"},
@@ -89,22 +97,30 @@ TEST(ValueJson, RefusesMalformedValuesWithTheirPlace) {
         {R"("Entity")", "invalid type: unit variant, expected newtype variant at line 1 column 8"},
         {R"("Row")", "invalid type: unit variant, expected struct variant at line 1 column 5"},
         {R"({"bool": true})",
-         "unknown variant `bool`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, `Vector2`, "
+         "unknown variant `bool`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, "
+         "`Vector2`, "
          "`Vector3`, `Transform`, `Entity`, `Row` at line 1 column 7"},
         {R"("Object")",
-         "unknown variant `Object`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, `Vector2`, "
+         "unknown variant `Object`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, "
+         "`Vector2`, "
          "`Vector3`, `Transform`, `Entity`, `Row` at line 1 column 8"},
         {R"({})", "expected value at line 1 column 2"},
         {R"(5)", "expected value at line 1 column 1"},
         {R"([])", "expected value at line 1 column 1"},
-        {R"({1: true})", "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
+        {R"({1: true})",
+         "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
         {R"({"Row": {"row": "a"}})", "missing field `dataset` at line 1 column 20"},
-        {R"({"Row": {"dataset": "a", "dataset": "b"}})", "duplicate field `dataset` at line 1 column 34"},
-        {R"({"Row": 5})", "invalid type: integer `5`, expected struct variant Value::Row at line 1 column 9"},
+        {R"({"Row": {"dataset": "a", "dataset": "b"}})",
+         "duplicate field `dataset` at line 1 column 34"},
+        {R"({"Row": 5})",
+         "invalid type: integer `5`, expected struct variant Value::Row at line 1 column 9"},
         {R"({"Row": ["items"]})",
-         "invalid length 1, expected struct variant Value::Row with 2 elements at line 1 column 17"},
-        {R"({"Row": {"dataset": "a", "row": 3}})", "invalid type: integer `3`, expected a string at line 1 column 33"},
-        {R"({"Transform": {"position": [0, 0, 0]}})", "missing field `rotation` at line 1 column 37"},
+         "invalid length 1, expected struct variant Value::Row with 2 elements at line 1 column "
+         "17"},
+        {R"({"Row": {"dataset": "a", "row": 3}})",
+         "invalid type: integer `3`, expected a string at line 1 column 33"},
+        {R"({"Transform": {"position": [0, 0, 0]}})",
+         "missing field `rotation` at line 1 column 37"},
         {R"({"Transform": [[0, 0, 0]]})",
          "invalid length 1, expected struct TransformValue with 3 elements at line 1 column 25"},
         {R"({"Transform": "x"})",
@@ -147,11 +163,13 @@ TEST(ValueJson, EveryKindRoundTrips) {
 TEST(ValueJson, WrittenForm) {
     EXPECT_EQ(zuv_json::to_text(Value::floating(2)), "{\n  \"Float\": 2.0\n}");
     EXPECT_EQ(zuv_json::to_text(Value::entity(std::nullopt)), "{\n  \"Entity\": null\n}");
-    EXPECT_EQ(zuv_json::to_text(Value::entity(zuv_ecs::Entity{7, 3})), "{\n  \"Entity\": 12884901895\n}");
+    EXPECT_EQ(zuv_json::to_text(Value::entity(zuv_ecs::Entity{7, 3})),
+              "{\n  \"Entity\": 12884901895\n}");
     // An absent row is written, as null.
     EXPECT_EQ(zuv_json::to_text(Value::row("items", std::nullopt)),
               "{\n  \"Row\": {\n    \"dataset\": \"items\",\n    \"row\": null\n  }\n}");
-    EXPECT_EQ(zuv_json::to_text(Value::vector2({0, 2})), "{\n  \"Vector2\": [\n    0.0,\n    2.0\n  ]\n}");
+    EXPECT_EQ(zuv_json::to_text(Value::vector2({0, 2})),
+              "{\n  \"Vector2\": [\n    0.0,\n    2.0\n  ]\n}");
     EXPECT_EQ(zuv_json::to_text(ValueType(ValueKind::Entity)), "\"Entity\"");
     EXPECT_EQ(zuv_json::to_text(ValueType::row("items")), "{\n  \"Row\": \"items\"\n}");
 }
@@ -176,10 +194,12 @@ TEST(ValueTypeJson, RefusesWithTheReadersMessages) {
     const ErrorCase cases[] = {
         {R"("Row")", "invalid type: unit variant, expected newtype variant at line 1 column 5"},
         {R"("Object")",
-         "unknown variant `Object`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, `Vector2`, "
+         "unknown variant `Object`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, "
+         "`Vector2`, "
          "`Vector3`, `Transform`, `Entity`, `Row` at line 1 column 8"},
         {R"({"vector3": null})",
-         "unknown variant `vector3`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, `Vector2`, "
+         "unknown variant `vector3`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, "
+         "`Vector2`, "
          "`Vector3`, `Transform`, `Entity`, `Row` at line 1 column 10"},
         {R"({"Vector3": 1})", "invalid type: integer `1`, expected unit at line 1 column 13"},
         {R"({"Vector3": {}})", "invalid type: map, expected unit at line 1 column 12"},
@@ -222,14 +242,16 @@ TEST(ValueTypeJson, BufferedContentUsesTheBufferedWording) {
         {R"({"Row": "items"})", "{\n  \"Row\": \"items\"\n}"},
         {R"(5)", "invalid type: integer `5`, expected string or map at line 2 column 4"},
         {R"([])", "invalid type: sequence, expected string or map at line 2 column 4"},
-        {R"({"Int": null, "Float": null})", "invalid value: map, expected map with a single key at line 2 column 4"},
+        {R"({"Int": null, "Float": null})",
+         "invalid value: map, expected map with a single key at line 2 column 4"},
         {R"({})", "invalid value: map, expected map with a single key at line 2 column 4"},
         {R"({"Int": 3})", "invalid type: integer `3`, expected unit at line 2 column 4"},
         {R"({"Int": {"a": 1}})", "invalid type: map, expected unit at line 2 column 4"},
         {R"("Row")", "invalid type: unit variant, expected newtype variant at line 2 column 4"},
         {R"({"Row": 1})", "invalid type: integer `1`, expected a string at line 2 column 4"},
         {R"({"Equal": null})",
-         "unknown variant `Equal`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, `Vector2`, "
+         "unknown variant `Equal`, expected one of `Bool`, `Int`, `Float`, `Text`, `Color`, "
+         "`Vector2`, "
          "`Vector3`, `Transform`, `Entity`, `Row` at line 2 column 4"},
     };
     for (const auto& [json, outcome] : cases) EXPECT_EQ(read_tree(json), outcome) << json;

@@ -62,9 +62,8 @@ TEST(ValueDisplay, ColorChannelTruncatesIn32BitFloat) {
         int byte;
     };
     const Case cases[] = {
-        {0.0f, 0},   {0.5f, 127}, {1.0f, 255}, {2.0f, 255},
-        {-1.0f, 0},  {NAN, 0},    {0.999f, 254},
-        {std::numeric_limits<float>::infinity(), 255},
+        {0.0f, 0},  {0.5f, 127}, {1.0f, 255},   {2.0f, 255},
+        {-1.0f, 0}, {NAN, 0},    {0.999f, 254}, {std::numeric_limits<float>::infinity(), 255},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zuv_gamedata::color_channel_byte(c.channel), c.byte) << c.channel;
@@ -73,11 +72,11 @@ TEST(ValueDisplay, ColorChannelTruncatesIn32BitFloat) {
 
 TEST(ValueType, DisplayNamesCallTheEntityTypeObject) {
     const std::pair<ValueType, std::string> cases[] = {
-        {ValueKind::Bool, "Bool"},           {ValueKind::Int, "Int"},
-        {ValueKind::Float, "Float"},         {ValueKind::Text, "Text"},
-        {ValueKind::Color, "Color"},         {ValueKind::Vector2, "Vector2"},
-        {ValueKind::Vector3, "Vector3"},     {ValueKind::Transform, "Transform"},
-        {ValueKind::Entity, "Object"},       {ValueType::row("items"), "Row"},
+        {ValueKind::Bool, "Bool"},       {ValueKind::Int, "Int"},
+        {ValueKind::Float, "Float"},     {ValueKind::Text, "Text"},
+        {ValueKind::Color, "Color"},     {ValueKind::Vector2, "Vector2"},
+        {ValueKind::Vector3, "Vector3"}, {ValueKind::Transform, "Transform"},
+        {ValueKind::Entity, "Object"},   {ValueType::row("items"), "Row"},
     };
     for (const auto& [type, name] : cases) EXPECT_EQ(type.display_name(), name);
 }
@@ -128,7 +127,8 @@ TEST(ValueType, DefaultValues) {
 TEST(ValueEntity, HandleBitsPutTheGenerationHigh) {
     const zuv_ecs::Entity e{7, 3};
     EXPECT_EQ(zuv_gamedata::entity_bits(e), (std::uint64_t{3} << 32) | 7);
-    EXPECT_EQ(zuv_gamedata::entity_from_bits(0xffffffff00000001ull), (zuv_ecs::Entity{1, 0xffffffffu}));
+    EXPECT_EQ(zuv_gamedata::entity_from_bits(0xffffffff00000001ull),
+              (zuv_ecs::Entity{1, 0xffffffffu}));
 }
 
 }  // namespace

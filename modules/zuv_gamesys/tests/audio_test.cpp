@@ -39,7 +39,8 @@ TEST(AudioSourceRecord, ReadErrors) {
         {R"({"clip": "", "clip": ""})", "duplicate field `clip` at line 1 column 19"},
         {R"(["", 1, 1, false, true, false, 1, 20, "Inverse", 0])",
          "trailing characters at line 1 column 50"},
-        {"1.5", "invalid type: floating point `1.5`, expected struct AudioSource at line 1 column 3"},
+        {"1.5",
+         "invalid type: floating point `1.5`, expected struct AudioSource at line 1 column 3"},
     });
 }
 

@@ -11,8 +11,8 @@ using zuv_gamesys::Projection;
 using zuv_gamesys_test::check_record_cases;
 using zuv_gamesys_test::RecordCase;
 
-Camera ortho(float height, float near, float far, zuv_base::Vec4 clear = {0.063f, 0.063f, 0.09f, 1.0f},
-             bool active = true) {
+Camera ortho(float height, float near, float far,
+             zuv_base::Vec4 clear = {0.063f, 0.063f, 0.09f, 1.0f}, bool active = true) {
     return Camera{Projection{Projection::Orthographic{height, near, far}}, clear, active};
 }
 Camera perspective(float fov_y, float near, float far) {
@@ -24,7 +24,8 @@ TEST(CameraRecord, Reading) {
     check_record_cases<Camera>({
         {"{}", Camera{}},
         {"[]", Camera{}},
-        {R"({"fov": 3, "active": false})", Camera{Projection{}, {0.063f, 0.063f, 0.09f, 1.0f}, false}},
+        {R"({"fov": 3, "active": false})",
+         Camera{Projection{}, {0.063f, 0.063f, 0.09f, 1.0f}, false}},
         // The tag may stand anywhere; integers read as floats.
         {R"({"projection": {"near": 0.1, "far": 100, "kind": "Orthographic", "height": 10}})",
          ortho(10, 0.1f, 100)},
@@ -33,29 +34,35 @@ TEST(CameraRecord, Reading) {
         {R"({"projection": ["Orthographic", 10, 0.1, 100]})", ortho(10, 0.1f, 100)},
         {R"([{"kind": "Orthographic", "height": 4, "near": 0, "far": 50}, [0, 0, 0, 1]])",
          ortho(4, 0, 50, {0, 0, 0, 1})},
-        {R"({"projection": {"kind": "Perspective", "near": 0.1, "far": 100}})", "missing field `fov_y`"},
+        {R"({"projection": {"kind": "Perspective", "near": 0.1, "far": 100}})",
+         "missing field `fov_y`"},
         {R"({"projection": {"kind": "Orthographic", "height": 1}})", "missing field `near`"},
         {R"({"projection": {"near": 0.1, "far": 100}})", "missing field `kind`"},
         {R"({"projection": []})", "missing field `kind`"},
-        {R"({"projection": {"kind": "Perspective", "kind": "Perspective"}})", "duplicate field `kind`"},
+        {R"({"projection": {"kind": "Perspective", "kind": "Perspective"}})",
+         "duplicate field `kind`"},
         {R"({"projection": {"kind": "Perspective", "fov_y": 1, "fov_y": 2, "near": 1, "far": 2}})",
          "duplicate field `fov_y`"},
         {R"({"projection": ["Orthographic", 10, 0.1]})",
          "invalid length 2, expected struct variant Projection::Orthographic with 3 elements"},
         {R"({"projection": ["Orthographic", 10, 0.1, 100, 5]})",
          "invalid length 4, expected 3 elements in sequence"},
-        {R"({"projection": {"kind": "perspective"}})", "unknown variant `perspective`, expected " + kinds},
+        {R"({"projection": {"kind": "perspective"}})",
+         "unknown variant `perspective`, expected " + kinds},
         {R"({"projection": ["Fisheye"]})", "unknown variant `Fisheye`, expected " + kinds},
-        {R"({"projection": {"kind": 1}})", "invalid type: integer `1`, expected variant identifier"},
+        {R"({"projection": {"kind": 1}})",
+         "invalid type: integer `1`, expected variant identifier"},
         {R"({"projection": [true]})", "invalid type: boolean `true`, expected variant identifier"},
         {R"({"projection": {"kind": "Perspective", "fov_y": "wide", "near": 1, "far": 2}})",
          "invalid type: string \"wide\", expected f32"},
         {R"({"projection": "Perspective"})",
          "invalid type: string \"Perspective\", expected internally tagged enum Projection"},
-        {R"({"projection": null})", "invalid type: null, expected internally tagged enum Projection"},
+        {R"({"projection": null})",
+         "invalid type: null, expected internally tagged enum Projection"},
         {R"({"clear_color": [1, 0, 0]})", "invalid length 3, expected a sequence of 4 f32 values"},
         {R"({"clear_color": [1, 0, 0, 1, 0]})", "trailing characters"},
-        {R"({"clear_color": "red"})", "invalid type: string \"red\", expected a sequence of 4 f32 values"},
+        {R"({"clear_color": "red"})",
+         "invalid type: string \"red\", expected a sequence of 4 f32 values"},
         {R"({"active": 1})", "invalid type: integer `1`, expected a boolean"},
         {R"({"active": true, "active": true})", "duplicate field `active`"},
         {R"([{"kind": "Perspective", "fov_y": 1, "near": 1, "far": 2}, [0, 0, 0, 1], true, 4])",

@@ -150,8 +150,8 @@ TEST(Capture, WholeWorldLeavesOutWhatNoRootReaches) {
 
 TEST(Capture, ASubtreeAloneBecomesItsOwnRoot) {
     World world;
-    const auto spawned = spawn_ok(world, document({record(0, "top"), record(1, "mid", 0), record(2, "leaf", 1),
-                                                   record(3, "leaf 2", 1)}));
+    const auto spawned = spawn_ok(world, document({record(0, "top"), record(1, "mid", 0),
+                                                   record(2, "leaf", 1), record(3, "leaf 2", 1)}));
     const Entity roots[] = {spawned[1]};
     EXPECT_EQ(shape_of(scene_file::capture(world, roots)),
               (std::vector<Shape>{{0, "mid", {}}, {1, "leaf", 0}, {2, "leaf 2", 0}}));
@@ -178,7 +178,8 @@ TEST_F(Duplication, RootCopyTakesTheNextOrder) {
     EXPECT_EQ(root_order(world, *copy), 4u);
     const std::optional<std::uint32_t> orders[] = {0u, 1u, 2u, 3u, 5u, 6u};
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(root_order(world, roots[i]), orders[i]) << i;
-    EXPECT_EQ(root_names(world), (std::vector<std::string>{"r0", "r1", "r2", "r3", "r3", "r4", "r5"}));
+    EXPECT_EQ(root_names(world),
+              (std::vector<std::string>{"r0", "r1", "r2", "r3", "r3", "r4", "r5"}));
     // The whole subtree came along, linked among the copies.
     EXPECT_EQ(child_names(world, *copy), (std::vector<std::string>{"first", "middle", "last"}));
     const Entity copied_middle = children(*copy)[1];

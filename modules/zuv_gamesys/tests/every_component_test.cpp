@@ -19,7 +19,8 @@ EntityData entity_with_everything() {
     e.disabled = {"Shadows", "model"};
     e.transform = {{1.5f, -2, 1e-7f}, {0.1f, 0.2f, 0.3f, 0.9f}, {2, 3, 1e13f}};
 
-    e.camera = Camera{Projection{Projection::Orthographic{8, -1, 40}}, {0.1f, 0.2f, 0.3f, 0.4f}, false};
+    e.camera =
+        Camera{Projection{Projection::Orthographic{8, -1, 40}}, {0.1f, 0.2f, 0.3f, 0.4f}, false};
     e.interface = InterfaceAttachment{"ui/hud.xui"};
     Model model;
     model.mesh = BuiltinMesh::Torus;
@@ -102,7 +103,8 @@ EntityData entity_with_everything() {
     rig.autoplay = "Wave";
     rig::RigClip clip;
     clip.name = "Wave";
-    clip.tracks = {rig::RigTrack{"arm", {rig::RigKey{0.5f, {0, 1, 0}, {0, 0, 0.7f, 0.7f}, {1, 1, 1}}}}};
+    clip.tracks = {
+        rig::RigTrack{"arm", {rig::RigKey{0.5f, {0, 1, 0}, {0, 0, 0.7f, 0.7f}, {1, 1, 1}}}}};
     rig.clips = {clip};
     rig.poses = {rig::RigPose{"rest", {rig::RigPoseEntry{"arm", {1, 2, 3, 0, 0, 0, 1, 1, 1, 1}}}}};
     e.rig = rig;
@@ -113,7 +115,8 @@ EntityData entity_with_everything() {
     e.rig_volume = rig_volume;
 
     e.shadow_caster = shadow::ShadowCaster{false, true, 6};
-    e.shadow_settings = shadow::ShadowSettings{shadow::SceneShadowTechnique::RayTraced, 2, 1024, 16};
+    e.shadow_settings =
+        shadow::ShadowSettings{shadow::SceneShadowTechnique::RayTraced, 2, 1024, 16};
     e.tags = {"door", "door", "north"};
     e.extra.values.insert("editor_note", zuv_json::Value("kept"));
     e.extra.values.insert("custom", zuv_json::Value(zuv_json::Value::Array{1, -2, 0.5, nullptr}));
@@ -136,12 +139,34 @@ TEST(EveryComponent, WriteReadWriteIsAFixedPoint) {
     EXPECT_EQ(*again, *text);
 
     // Every component key stands in the written entity, in the format's order.
-    const std::vector<std::string> keys = {
-        "\"id\"", "\"name\"", "\"parent\"", "\"enabled\"", "\"disabled\"", "\"transform\"",
-        "\"camera\"", "\"interface\"", "\"model\"", "\"sprite\"", "\"particle_emitter\"",
-        "\"fog_emitter\"", "\"light\"", "\"script\"", "\"collider\"", "\"rigid_body\"", "\"path\"",
-        "\"terrain\"", "\"audio\"", "\"post_volume\"", "\"diagram\"", "\"rig\"", "\"rig_volume\"",
-        "\"shadow_caster\"", "\"shadow_settings\"", "\"tags\"", "\"custom\"", "\"editor_note\""};
+    const std::vector<std::string> keys = {"\"id\"",
+                                           "\"name\"",
+                                           "\"parent\"",
+                                           "\"enabled\"",
+                                           "\"disabled\"",
+                                           "\"transform\"",
+                                           "\"camera\"",
+                                           "\"interface\"",
+                                           "\"model\"",
+                                           "\"sprite\"",
+                                           "\"particle_emitter\"",
+                                           "\"fog_emitter\"",
+                                           "\"light\"",
+                                           "\"script\"",
+                                           "\"collider\"",
+                                           "\"rigid_body\"",
+                                           "\"path\"",
+                                           "\"terrain\"",
+                                           "\"audio\"",
+                                           "\"post_volume\"",
+                                           "\"diagram\"",
+                                           "\"rig\"",
+                                           "\"rig_volume\"",
+                                           "\"shadow_caster\"",
+                                           "\"shadow_settings\"",
+                                           "\"tags\"",
+                                           "\"custom\"",
+                                           "\"editor_note\""};
     std::size_t at = 0;
     for (const auto& key : keys) {
         const auto found = text->find("\n      " + key + ": ", at);

@@ -21,7 +21,7 @@ using zuv_core::Stage;
 // An App with the clock, the console and both housekeeping systems where the
 // scene runtime puts them; every frame advances the clock by 0.25 s.
 class Housekeeping : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app.world.insert_resource(zuv_core::Time{});
         app.world.insert_resource(zuv_core::Console{});
@@ -40,7 +40,9 @@ protected:
 
     std::size_t event_count() { return app.world.resource<scenes::SceneEvents>()->events.size(); }
 
-    std::uint64_t console_errors() { return app.world.resource<zuv_core::Console>()->error_count(); }
+    std::uint64_t console_errors() {
+        return app.world.resource<zuv_core::Console>()->error_count();
+    }
 
     static DebugLine expiring(double at) {
         DebugLine d;
@@ -71,16 +73,17 @@ TEST_F(Housekeeping, DrawingsLiveUntilTheClockPassesTheirExpiry) {
 TEST_F(Housekeeping, EventsLastForTheRestOfTheFrameTheyWerePushedIn) {
     app.world.insert_resource(scenes::SceneEvents{});
     std::vector<std::size_t> seen_before, seen_after;
-    app.stage_systems(Stage::PreUpdate).push_back(
-        {"observe_before", [&](App&) { seen_before.push_back(event_count()); }, false});
-    app.stage_systems(Stage::Update).push_back({"emit",
-                                                [](App& a) {
-                                                    a.world.resource_mut<scenes::SceneEvents>()->events.push_back(
-                                                        scenes::SceneEvent::Unloaded{"north.zscene"});
-                                                },
-                                                false});
-    app.stage_systems(Stage::Last).push_back(
-        {"observe_after", [&](App&) { seen_after.push_back(event_count()); }, false});
+    app.stage_systems(Stage::PreUpdate)
+        .push_back({"observe_before", [&](App&) { seen_before.push_back(event_count()); }, false});
+    app.stage_systems(Stage::Update)
+        .push_back({"emit",
+                    [](App& a) {
+                        a.world.resource_mut<scenes::SceneEvents>()->events.push_back(
+                            scenes::SceneEvent::Unloaded{"north.zscene"});
+                    },
+                    false});
+    app.stage_systems(Stage::Last)
+        .push_back({"observe_after", [&](App&) { seen_after.push_back(event_count()); }, false});
 
     frame();
     frame();
@@ -89,7 +92,8 @@ TEST_F(Housekeeping, EventsLastForTheRestOfTheFrameTheyWerePushedIn) {
 }
 
 TEST_F(Housekeeping, PausedFramesLeaveBothListsAlone) {
-    app.world.insert_resource(scenes::SceneEvents{{scenes::SceneEvent::Loaded{"levels/a.zscene", false}}});
+    app.world.insert_resource(
+        scenes::SceneEvents{{scenes::SceneEvent::Loaded{"levels/a.zscene", false}}});
     app.world.insert_resource(DebugDraw{{expiring(-1.0)}});
     app.paused = true;
     for (int i = 0; i < 3; ++i) frame();

@@ -49,7 +49,8 @@ TEST(LightRecord, DefaultsAreTheDocumentedOnes) {
 
 TEST(LightRecord, Reading) {
     const std::string kinds = "one of `directional`, `point`, `spot`";
-    const std::string techniques = "one of `inherit`, `disabled`, `shadow_map`, `volume`, `ray_traced`";
+    const std::string techniques =
+        "one of `inherit`, `disabled`, `shadow_map`, `volume`, `ray_traced`";
     check_record_cases<Light>({
         {"[]", Light{}},
         {R"({"kind": "point"})", light_with([](Light& l) { l.kind = LightKind::Point; })},
@@ -75,20 +76,25 @@ TEST(LightRecord, Reading) {
         {R"({"kind": "Point"})", "unknown variant `Point`, expected " + kinds},
         {R"({"kind": 2})", "expected value"},
         {R"({"kind": {"point": 1}})", "invalid type: integer `1`, expected unit"},
-        {R"({"shadow": {"technique": "per_light"}})", "unknown variant `per_light`, expected " + techniques},
+        {R"({"shadow": {"technique": "per_light"}})",
+         "unknown variant `per_light`, expected " + techniques},
         {R"({"shadow": {"debug": "all"}})",
          "unknown variant `all`, expected one of `off`, `volumes`, `wireframe`, `silhouettes`, "
          "`front_faces`, `back_faces`, `extrusion`, `stencil`, `bounds`, `influence`"},
-        {R"({"shadow": {"quality": "ultra"}})", "unknown variant `ultra`, expected one of `low`, `medium`, `high`"},
+        {R"({"shadow": {"quality": "ultra"}})",
+         "unknown variant `ultra`, expected one of `low`, `medium`, `high`"},
         {R"({"shadow": null})", "invalid type: null, expected struct LightShadow"},
         {R"({"shadow": {"soft": 1}})", "invalid type: integer `1`, expected struct SoftShadow"},
         {R"({"shadow": {"caster_layers": -1}})", "invalid value: integer `-1`, expected u32"},
-        {R"({"shadow": {"caster_layers": 4294967296}})", "invalid value: integer `4294967296`, expected u32"},
-        {R"({"shadow": {"caster_layers": 1.5}})", "invalid type: floating point `1.5`, expected u32"},
+        {R"({"shadow": {"caster_layers": 4294967296}})",
+         "invalid value: integer `4294967296`, expected u32"},
+        {R"({"shadow": {"caster_layers": 1.5}})",
+         "invalid type: floating point `1.5`, expected u32"},
         {R"({"color": [1, 1, 1, 1]})", "trailing characters"},
         {R"({"color": [1, 1]})", "invalid length 2, expected a sequence of 3 f32 values"},
         {R"({"range": 3, "range": 4})", "duplicate field `range`"},
-        {R"(["point", 1, 1, true, true, true, 1, 1, 1, [1, 1, 1], 1, {}, 0])", "trailing characters"},
+        {R"(["point", 1, 1, true, true, true, 1, 1, 1, [1, 1, 1], 1, {}, 0])",
+         "trailing characters"},
         {"0", "invalid type: integer `0`, expected struct Light"},
     });
 }
@@ -152,10 +158,12 @@ TEST(ShadowRecords, ReadingAndWriting) {
         {R"({"technique": {"ray_traced": null}, "caster_budget": 0})",
          ShadowSettings{SceneShadowTechnique::RayTraced, 4, 4194304, 0}},
         {R"({"technique": "inherit"})",
-         "unknown variant `inherit`, expected one of `per_light`, `disabled`, `shadow_map`, `volume`, "
+         "unknown variant `inherit`, expected one of `per_light`, `disabled`, `shadow_map`, "
+         "`volume`, "
          "`ray_traced`"},
         {R"({"vertex_budget": -5})", "invalid value: integer `-5`, expected u32"},
-        {R"({"max_volume_lights": 1, "max_volume_lights": 1})", "duplicate field `max_volume_lights`"},
+        {R"({"max_volume_lights": 1, "max_volume_lights": 1})",
+         "duplicate field `max_volume_lights`"},
         {"[]", ShadowSettings{}},
     });
     EXPECT_EQ(zuv_json::to_text(ShadowCaster{}),

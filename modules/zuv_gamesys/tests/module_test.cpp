@@ -74,19 +74,22 @@ TEST_F(GameSys, InstallsEmptyResourcesAndFourPausableSystems) {
     EXPECT_TRUE(w.resource<zuv_gamesys::DebugDraw>()->lines.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::InterfaceRequests>()->visibility.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::CinematicRequests>()->requests.empty());
-    EXPECT_EQ(*w.resource<zuv_gamesys::CinematicOverlay>(), (zuv_gamesys::CinematicOverlay{"", 0.0f, 0.0f}));
+    EXPECT_EQ(*w.resource<zuv_gamesys::CinematicOverlay>(),
+              (zuv_gamesys::CinematicOverlay{"", 0.0f, 0.0f}));
     EXPECT_EQ(w.resource_cell<scenes::LoadedScenes>(), nullptr);
 
     EXPECT_EQ(registered(app, Stage::First),
               (std::vector<Registered>{{"clear_scene_events", true}, {"debug_draw_expire", true}}));
-    EXPECT_EQ(registered(app, Stage::Update), (std::vector<Registered>{{"animation_clocks", true}}));
+    EXPECT_EQ(registered(app, Stage::Update),
+              (std::vector<Registered>{{"animation_clocks", true}}));
     EXPECT_EQ(registered(app, Stage::Last), (std::vector<Registered>{{"scene_requests", true}}));
     // No component storage is registered up front.
     EXPECT_EQ(w.storage_cell<Model>(), nullptr);
 }
 
 TEST_F(GameSys, SecondInstallChangesNothing) {
-    app.world.resource_mut<zuv_gamesys::AudioRequests>()->requests.push_back({zuv_gamesys::AudioRequest::StopAll{}});
+    app.world.resource_mut<zuv_gamesys::AudioRequests>()->requests.push_back(
+        {zuv_gamesys::AudioRequest::StopAll{}});
     app.add_module<zuv_gamesys::GameSysModule>();
     EXPECT_EQ(app.world.resource<zuv_gamesys::AudioRequests>()->requests.size(), 1u);
     EXPECT_EQ(app.stage_systems(Stage::First).size(), 2u);
@@ -130,7 +133,8 @@ TEST_F(GameSys, AnimationClocksAdvanceEnabledClocksBySpeed) {
     app.world.resource_mut<zuv_core::Time>()->delta = 0.25f;
     zuv_gamesys::animation_clocks(app);
     for (std::size_t i = 0; i < entities.size(); ++i) {
-        EXPECT_EQ(app.world.get<Model>(entities[i])->animation_clock, cases[i].expected) << cases[i].label;
+        EXPECT_EQ(app.world.get<Model>(entities[i])->animation_clock, cases[i].expected)
+            << cases[i].label;
     }
 }
 
@@ -141,7 +145,8 @@ TEST_F(GameSys, AnimationClocksWithoutModelsCreateNoStorage) {
 
 TEST_F(GameSys, AnimationClocksNeedTime) {
     App bare;
-    EXPECT_EQ(fatal_text([&] { zuv_gamesys::animation_clocks(bare); }), "missing resource zuv_core::Time");
+    EXPECT_EQ(fatal_text([&] { zuv_gamesys::animation_clocks(bare); }),
+              "missing resource zuv_core::Time");
 }
 
 TEST_F(GameSys, RequestsWaitWhileThePauseLasts) {

@@ -38,7 +38,8 @@ TEST(ParticleEmitterRecord, ReadErrors) {
         {R"({"color": [1, 1, 1]})",
          "invalid length 3, expected a sequence of 4 f32 values at line 1 column 19"},
         {R"({"gravity": [0, -2, 0, 0]})", "trailing characters at line 1 column 24"},
-        {R"({"burst": 3.0})", "invalid type: floating point `3.0`, expected u32 at line 1 column 13"},
+        {R"({"burst": 3.0})",
+         "invalid type: floating point `3.0`, expected u32 at line 1 column 13"},
         {R"({"texture": null})", "invalid type: null, expected a string at line 1 column 16"},
         {R"({"rate": 1, "rate": 2})", "duplicate field `rate` at line 1 column 18"},
         {"[true, 24, 0, 1.25, 2, [0, 1, 0], 25, [0, -2, 0], 0.15, [1, 1, 1, 1], \"\", 0]",
@@ -74,8 +75,17 @@ TEST(ParticleEmitterRecord, WritesEveryFieldInOrder) {
   ],
   "texture": ""
 })");
-    ParticleEmitter p{false, 1e4f, 4294967295u, 0.01f, 1000, {1, 0, 0}, 180, {0, -9.81f, 0},
-                      0.5f, {0.1f, 0.2f, 0.3f, 0.4f}, "fx/smoke\tpuff.png"};
+    ParticleEmitter p{false,
+                      1e4f,
+                      4294967295u,
+                      0.01f,
+                      1000,
+                      {1, 0, 0},
+                      180,
+                      {0, -9.81f, 0},
+                      0.5f,
+                      {0.1f, 0.2f, 0.3f, 0.4f},
+                      "fx/smoke\tpuff.png"};
     expect_round_trip(p);
 }
 

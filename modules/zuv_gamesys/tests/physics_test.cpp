@@ -53,8 +53,9 @@ TEST(ColliderRecord, ReadErrors) {
          "duplicate field `kind` at line 1 column 32"},
         {R"({"shape": {"kind": "Sphere", "radius": 1, "radius": 2}})",
          "duplicate field `radius` at line 1 column 54"},
-        {R"({"shape": {"kind": 3}})", "invalid type: integer `3`, expected variant identifier at "
-                                      "line 1 column 20"},
+        {R"({"shape": {"kind": 3}})",
+         "invalid type: integer `3`, expected variant identifier at "
+         "line 1 column 20"},
         {R"({"shape": []})", "missing field `kind` at line 1 column 12"},
         {R"({"shape": ["Capsule", 2.0]})",
          "invalid length 1, expected struct variant ColliderShape::Capsule with 2 elements at line "
@@ -68,9 +69,9 @@ TEST(ColliderRecord, ReadErrors) {
          "column 15"},
         {R"({"layer": 256})", "invalid value: integer `256`, expected u8 at line 1 column 13"},
         {R"({"layer": -1})", "invalid value: integer `-1`, expected u8 at line 1 column 12"},
-        {R"({"layer": 1.5})", "invalid type: floating point `1.5`, expected u8 at line 1 column 13"},
-        {R"({"trigger": false, "trigger": true})",
-         "duplicate field `trigger` at line 1 column 28"},
+        {R"({"layer": 1.5})",
+         "invalid type: floating point `1.5`, expected u8 at line 1 column 13"},
+        {R"({"trigger": false, "trigger": true})", "duplicate field `trigger` at line 1 column 28"},
         {R"({"friction": null})", "invalid type: null, expected f32 at line 1 column 17"},
         {"5", "invalid type: integer `5`, expected struct Collider at line 1 column 1"},
         {R"([{"kind": "Box", "size": [1, 1, 1]}, [0, 0, 0], false, 0.6, 0.1, 0, 7])",
@@ -179,7 +180,8 @@ TEST(PathFollowRecord, ReadsAndRoundTrips) {
 
     expect_errors<PathFollow>({
         {R"({"mode": "Bounce"})",
-         "unknown variant `Bounce`, expected one of `Once`, `Loop`, `PingPong` at line 1 column 17"},
+         "unknown variant `Bounce`, expected one of `Once`, `Loop`, `PingPong` at line 1 column "
+         "17"},
         {R"({"points": [[0, 0]]})",
          "invalid length 2, expected a sequence of 3 f32 values at line 1 column 18"},
         {R"({"points": {}})", "invalid type: map, expected a sequence at line 1 column 11"},

@@ -25,7 +25,8 @@ TEST(PostVolumeRecord, Reading) {
              v.effects.exposure.mode = Override::On;
              v.effects.exposure.ev = 1;
          })},
-        {R"(["Sphere", "Objects", -3, 0, 0.5, [[{"On": null}, 0]]])", volume_with([](PostVolume& v) {
+        {R"(["Sphere", "Objects", -3, 0, 0.5, [[{"On": null}, 0]]])",
+         volume_with([](PostVolume& v) {
              v.shape = VolumeShape::Sphere;
              v.affect = VolumeAffect::Objects;
              v.priority = -3;
@@ -47,7 +48,8 @@ TEST(PostVolumeRecord, Reading) {
              v.effects.exposure.tonemap = Tonemap::None;
              v.effects.glow.threshold = 2;
          })},
-        {R"({"shape": "global"})", "unknown variant `global`, expected one of `Box`, `Sphere`, `Global`"},
+        {R"({"shape": "global"})",
+         "unknown variant `global`, expected one of `Box`, `Sphere`, `Global`"},
         {R"({"affect": "camera"})", "unknown variant `camera`, expected `Camera` or `Objects`"},
         {R"({"effects": {"color": {"mode": "on"}}})",
          "unknown variant `on`, expected one of `Inherit`, `On`, `Off`"},
@@ -55,26 +57,32 @@ TEST(PostVolumeRecord, Reading) {
          "unknown variant `filmic`, expected `None` or `Filmic`"},
         {R"({"effects": {"ambient": {"quality": "Ultra"}}})",
          "unknown variant `Ultra`, expected one of `Low`, `Medium`, `High`"},
-        {R"({"effects": {"color": {"mode": {"On": true}}}})", "invalid type: boolean `true`, expected unit"},
+        {R"({"effects": {"color": {"mode": {"On": true}}}})",
+         "invalid type: boolean `true`, expected unit"},
         {R"({"effects": {"color": {"mode": 1}}})", "expected value"},
         {R"({"priority": 1.5})", "invalid type: floating point `1.5`, expected i32"},
         {R"({"priority": 2147483648})", "invalid value: integer `2147483648`, expected i32"},
         {R"({"priority": -2147483649})", "invalid value: integer `-2147483649`, expected i32"},
-        {R"({"effects": {"fog": {"shadow_samples": -1}}})", "invalid value: integer `-1`, expected u32"},
-        {R"({"effects": {"fog": {"tint": [1, 1]}}})", "invalid length 2, expected a sequence of 3 f32 values"},
-        {R"({"effects": {"image": {"fxaa": "yes"}}})", "invalid type: string \"yes\", expected a boolean"},
+        {R"({"effects": {"fog": {"shadow_samples": -1}}})",
+         "invalid value: integer `-1`, expected u32"},
+        {R"({"effects": {"fog": {"tint": [1, 1]}}})",
+         "invalid length 2, expected a sequence of 3 f32 values"},
+        {R"({"effects": {"image": {"fxaa": "yes"}}})",
+         "invalid type: string \"yes\", expected a boolean"},
         {R"({"effects": null})", "invalid type: null, expected struct PostEffects"},
         {R"({"effects": {"glow": null}})", "invalid type: null, expected struct GlowFx"},
         {R"({"effects": {"focus": 3}})", "invalid type: integer `3`, expected struct FocusFx"},
-        {R"({"effects": {"fog": "thick"}})", "invalid type: string \"thick\", expected struct FogFx"},
+        {R"({"effects": {"fog": "thick"}})",
+         "invalid type: string \"thick\", expected struct FogFx"},
         {R"({"effects": {"glow": {"mode": "On", "mode": "Off"}}})", "duplicate field `mode`"},
         {R"({"effects": [{}, {}, {}, {}, {}, {}, {}, {}]})", "trailing characters"},
         {R"({"weight": true})", "invalid type: boolean `true`, expected f32"},
         {"[1]", "expected value"},
     });
-    EXPECT_EQ(zuv_json::from_text<PostVolume>(
-                  R"({"priority": -2147483648})")->priority, std::numeric_limits<std::int32_t>::min());
-    auto pinned = zuv_json::from_text<PostVolume>(R"({"effects": {"color": {"mode": {"On": null}}}})");
+    EXPECT_EQ(zuv_json::from_text<PostVolume>(R"({"priority": -2147483648})")->priority,
+              std::numeric_limits<std::int32_t>::min());
+    auto pinned =
+        zuv_json::from_text<PostVolume>(R"({"effects": {"color": {"mode": {"On": null}}}})");
     ASSERT_TRUE(pinned);
     EXPECT_EQ(pinned->effects.color.mode, Override::On);
 }
@@ -89,16 +97,49 @@ TEST(PostVolumeRecord, WritingEveryGroup) {
         if (text.compare(end + 1, 1, ":") == 0) keys.push_back(text.substr(at + 1, end - at - 1));
         at = end;
     }
-    const std::vector<std::string> expected = {
-        "shape", "affect", "priority", "blend_distance", "weight", "effects",
-        "color", "mode", "saturation", "contrast", "temperature",
-        "exposure", "mode", "ev", "tonemap",
-        "glow", "mode", "threshold", "intensity", "radius",
-        "focus", "mode", "distance", "range", "strength",
-        "ambient", "mode", "radius", "strength", "quality",
-        "image", "mode", "fxaa", "sharpen",
-        "fog", "mode", "density", "tint", "scattering", "max_distance", "shadow_samples",
-        "shadow_strength", "shadow_density"};
+    const std::vector<std::string> expected = {"shape",
+                                               "affect",
+                                               "priority",
+                                               "blend_distance",
+                                               "weight",
+                                               "effects",
+                                               "color",
+                                               "mode",
+                                               "saturation",
+                                               "contrast",
+                                               "temperature",
+                                               "exposure",
+                                               "mode",
+                                               "ev",
+                                               "tonemap",
+                                               "glow",
+                                               "mode",
+                                               "threshold",
+                                               "intensity",
+                                               "radius",
+                                               "focus",
+                                               "mode",
+                                               "distance",
+                                               "range",
+                                               "strength",
+                                               "ambient",
+                                               "mode",
+                                               "radius",
+                                               "strength",
+                                               "quality",
+                                               "image",
+                                               "mode",
+                                               "fxaa",
+                                               "sharpen",
+                                               "fog",
+                                               "mode",
+                                               "density",
+                                               "tint",
+                                               "scattering",
+                                               "max_distance",
+                                               "shadow_samples",
+                                               "shadow_strength",
+                                               "shadow_density"};
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(text.starts_with(R"({
   "shape": "Box",
@@ -106,12 +147,15 @@ TEST(PostVolumeRecord, WritingEveryGroup) {
   "priority": 0,
   "blend_distance": 2.0,
   "weight": 1.0,
-  "effects": {)")) << text;
+  "effects": {)"))
+        << text;
     EXPECT_NE(text.find(R"("exposure": {
       "mode": "Inherit",
       "ev": 0.0,
       "tonemap": "Filmic"
-    },)"), std::string::npos) << text;
+    },)"),
+              std::string::npos)
+        << text;
 
     PostVolume v;
     v.shape = VolumeShape::Global;

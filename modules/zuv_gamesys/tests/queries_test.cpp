@@ -109,9 +109,11 @@ TEST(ShadowQueries, DisabledShadowsGiveTheFallbackCaster) {
     World world;
     const Entity e = zuv_scene::spawn_named(world, "e", {});
     world.insert(e, zuv_gamesys::shadow::ShadowCaster{false, false, 8});
-    EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, e), (zuv_gamesys::shadow::ShadowCaster{false, false, 8}));
+    EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, e),
+              (zuv_gamesys::shadow::ShadowCaster{false, false, 8}));
     zuv_gamesys::set_feature_disabled(world, e, "Shadows", true);
-    EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, e), (zuv_gamesys::shadow::ShadowCaster{true, true, 1}));
+    EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, e),
+              (zuv_gamesys::shadow::ShadowCaster{true, true, 1}));
 }
 
 TEST(RigShapeDistance, SphereCapsuleBox) {
@@ -140,10 +142,17 @@ TEST(RigShapeDistance, SphereCapsuleBox) {
 
 TEST(SoundFiles, ExtensionOfTheLastComponent) {
     const std::pair<const char*, bool> cases[] = {
-        {"music/Theme.OGG", true}, {"a.b.flac", true},        {"sfx/hit.wav", true},
-        {"x.M4a", true},           {"sfx/.wav", false},        {"wav", false},
-        {"track.mp4", false},      {"track.flac.bak", false}, {"..", false},
-        {"", false},               {"sounds.wav/..", false},
+        {"music/Theme.OGG", true},
+        {"a.b.flac", true},
+        {"sfx/hit.wav", true},
+        {"x.M4a", true},
+        {"sfx/.wav", false},
+        {"wav", false},
+        {"track.mp4", false},
+        {"track.flac.bak", false},
+        {"..", false},
+        {"", false},
+        {"sounds.wav/..", false},
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(zuv_gamesys::is_sound_file(path), expected) << path;

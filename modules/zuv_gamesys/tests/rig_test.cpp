@@ -54,8 +54,7 @@ TEST(RigRecord, ReadErrors) {
         {R"({"clips": [null]})", "invalid type: null, expected struct RigClip at line 1 column 15"},
         {R"({"clips": {}})", "invalid type: map, expected a sequence at line 1 column 10"},
         {R"({"autoplay": null})", "invalid type: null, expected a string at line 1 column 17"},
-        {R"({"enabled": true, "enabled": true})",
-         "duplicate field `enabled` at line 1 column 27"},
+        {R"({"enabled": true, "enabled": true})", "duplicate field `enabled` at line 1 column 27"},
         {R"({"clips": [{"tracks": [{"volume": "Hip"}]}]})",
          "missing field `keys` at line 1 column 40"},
         {R"({"poses": [{"volumes": []}]})", "missing field `name` at line 1 column 26"},
@@ -63,7 +62,8 @@ TEST(RigRecord, ReadErrors) {
     });
     expect_errors<RigTrack>({
         {"{}", "missing field `volume` at line 1 column 2"},
-        {R"(["Hip"])", "invalid length 1, expected struct RigTrack with 2 elements at line 1 column 7"},
+        {R"(["Hip"])",
+         "invalid length 1, expected struct RigTrack with 2 elements at line 1 column 7"},
     });
     expect_errors<RigKey>({
         {R"({"time": 0, "translation": [0, 0, 0], "scale": [1, 1, 1]})",
@@ -79,7 +79,8 @@ TEST(RigRecord, ReadErrors) {
     });
     expect_errors<RigPose>({
         {R"({"name": "A"})", "missing field `volumes` at line 1 column 13"},
-        {R"(["A"])", "invalid length 1, expected struct RigPose with 2 elements at line 1 column 5"},
+        {R"(["A"])",
+         "invalid length 1, expected struct RigPose with 2 elements at line 1 column 5"},
     });
     expect_errors<RigPoseEntry>({
         {R"(["L_Elbow"])", "invalid length 1, expected a tuple of size 2 at line 1 column 11"},
@@ -89,8 +90,9 @@ TEST(RigRecord, ReadErrors) {
          "invalid length 9, expected an array of length 10 at line 1 column 39"},
         {R"(["L_Elbow", [0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1]])",
          "trailing characters at line 1 column 44"},
-        {R"(["L_Elbow", 5])", "invalid type: integer `5`, expected an array of length 10 at line 1 "
-                              "column 13"},
+        {R"(["L_Elbow", 5])",
+         "invalid type: integer `5`, expected an array of length 10 at line 1 "
+         "column 13"},
         {R"(["L_Elbow", [0, 1, 0, 0, 0, 0, 1, 1, 1, 1], "x"])",
          "trailing characters at line 1 column 45"},
     });
@@ -162,9 +164,10 @@ TEST(RigVolumeRecord, Reads) {
 
     RigVolume capsule;
     capsule.shape = RigShape::Capsule{0.05f, 0.3f};
-    EXPECT_EQ(read_ok<RigVolume>(
-                  R"({"shape": {"kind": "Box", "shape": "Capsule", "length": 0.3, "radius": 0.05}})"),
-              capsule);
+    EXPECT_EQ(
+        read_ok<RigVolume>(
+            R"({"shape": {"kind": "Box", "shape": "Capsule", "length": 0.3, "radius": 0.05}})"),
+        capsule);
 
     RigVolume strong;
     strong.shape = RigShape::Sphere{0.3f};
@@ -183,7 +186,8 @@ TEST(RigVolumeRecord, ReadErrors) {
         {R"({"shape": {"kind": "Box", "size": [1, 1, 1]}})",
          "missing field `shape` at line 1 column 44"},
         {R"({"shape": {"shape": "sphere", "radius": 1}})",
-         "unknown variant `sphere`, expected one of `Sphere`, `Capsule`, `Box` at line 1 column 28"},
+         "unknown variant `sphere`, expected one of `Sphere`, `Capsule`, `Box` at line 1 column "
+         "28"},
         {R"({"shape": {"shape": 1}})",
          "invalid type: integer `1`, expected variant identifier at line 1 column 21"},
         {R"({"shape": {"shape": "Box", "shape": "Box"}})",

@@ -14,8 +14,9 @@ namespace {
 
 using scene_file::SceneFile;
 
-constexpr std::string_view kKeys[] = {"particle_emitter", "fog_emitter", "collider", "rigid_body",
-                                      "path", "terrain", "audio", "rig", "rig_volume"};
+constexpr std::string_view kKeys[] = {
+    "particle_emitter", "fog_emitter", "collider", "rigid_body", "path",
+    "terrain",          "audio",       "rig",      "rig_volume"};
 
 std::string one_entity(std::string_view value) {
     std::string record = R"({"version": 1, "entities": [{"name": "E")";

@@ -55,7 +55,8 @@ std::string text_of(const SceneFile& doc) {
 
 // The text of a one-entity document written back, for the entity `record`.
 std::string rewrite_entity(std::string_view record) {
-    return text_of(parse_ok(std::string(R"({"version": 1, "entities": [)") + std::string(record) + "]}"));
+    return text_of(
+        parse_ok(std::string(R"({"version": 1, "entities": [)") + std::string(record) + "]}"));
 }
 
 std::string entity_doc(std::string_view record) {
@@ -241,15 +242,19 @@ TEST(SceneFileReading, InvalidDocumentsNameTheProblemAndItsPosition) {
         {"   ", "EOF while parsing a value at line 1 column 3"},
         {R"({"version": 1})", "missing field `entities` at line 1 column 14"},
         {"{}", "missing field `version` at line 1 column 2"},
-        {R"({"version": 1, "version": 1, "entities": []})", "duplicate field `version` at line 1 column 24"},
-        {R"({"version": 1, "entities": [], "version": 1})", "duplicate field `version` at line 1 column 40"},
+        {R"({"version": 1, "version": 1, "entities": []})",
+         "duplicate field `version` at line 1 column 24"},
+        {R"({"version": 1, "entities": [], "version": 1})",
+         "duplicate field `version` at line 1 column 40"},
         {"[1]", "invalid length 1, expected struct SceneFile with 2 elements at line 1 column 3"},
         {"[]", "invalid length 0, expected struct SceneFile with 2 elements at line 1 column 2"},
         {"[1, [], 3]", "trailing characters at line 1 column 9"},
-        {R"("scene")", "invalid type: string \"scene\", expected struct SceneFile at line 1 column 7"},
+        {R"("scene")",
+         "invalid type: string \"scene\", expected struct SceneFile at line 1 column 7"},
         {"null", "invalid type: null, expected struct SceneFile at line 1 column 4"},
         {"scene", "expected value at line 1 column 1"},
-        {R"({"version": 1, "entities": {}})", "invalid type: map, expected a sequence at line 1 column 27"},
+        {R"({"version": 1, "entities": {}})",
+         "invalid type: map, expected a sequence at line 1 column 27"},
         {h + "1]}", "invalid type: integer `1`, expected struct EntityData at line 1 column 29"},
         {h + "[]]}", "invalid type: sequence, expected struct EntityData at line 1 column 28"},
         {R"({"version": 1.0, "entities": []})",
@@ -260,10 +265,13 @@ TEST(SceneFileReading, InvalidDocumentsNameTheProblemAndItsPosition) {
         {h + R"({"id": 4294967296}]})",
          "invalid value: integer `4294967296`, expected u32 at line 1 column 45"},
         {h + R"({"name": null}]})", "invalid type: null, expected a string at line 1 column 41"},
-        {h + R"({"disabled": null}]})", "invalid type: null, expected a sequence at line 1 column 45"},
-        {h + R"({"tags": ["a", 1]}]})", "invalid type: integer `1`, expected a string at line 1 column 44"},
+        {h + R"({"disabled": null}]})",
+         "invalid type: null, expected a sequence at line 1 column 45"},
+        {h + R"({"tags": ["a", 1]}]})",
+         "invalid type: integer `1`, expected a string at line 1 column 44"},
         {h + R"({"light": null, "light": {}}]})", "duplicate field `light` at line 1 column 51"},
-        {h + R"({"camera": 5}]})", "invalid type: integer `5`, expected struct Camera at line 1 column 40"},
+        {h + R"({"camera": 5}]})",
+         "invalid type: integer `5`, expected struct Camera at line 1 column 40"},
         {h + R"({"transform": null}]})",
          "invalid type: null, expected struct Transform at line 1 column 46"},
         {h + R"({"transform": {"translation": [1, 2]}}]})",
@@ -358,11 +366,13 @@ TEST(SceneFileWriting, RefusesNonFiniteNumbersNamingEntityAndField) {
 
     const auto found = doc.find_non_finite();
     ASSERT_TRUE(found);
-    EXPECT_EQ(*found, (zuv_gamesys::scene_file::NonFiniteField{1, 4, "Lamp", "light.shadow.soft.light_size"}));
+    EXPECT_EQ(*found, (zuv_gamesys::scene_file::NonFiniteField{1, 4, "Lamp",
+                                                               "light.shadow.soft.light_size"}));
     auto text = doc.to_text();
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().text(),
-              "cannot write scene file: entity 4 `Lamp`: light.shadow.soft.light_size is not a finite number");
+              "cannot write scene file: entity 4 `Lamp`: light.shadow.soft.light_size is not a "
+              "finite number");
 
     doc.entities[1].light.reset();
     EXPECT_EQ(doc.find_non_finite()->field, "transform.scale[1]");

@@ -40,7 +40,8 @@ TEST(SceneRequestPath, Normalisation) {
         {".\\a", "./a.zscene"},
         {"a/./b", "a/./b.zscene"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(scenes::scene_request_path(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(scenes::scene_request_path(text), expected) << text;
 }
 
 TEST(PushSceneEvent, AppendsOrDropsWithoutTheQueue) {
@@ -51,7 +52,8 @@ TEST(PushSceneEvent, AppendsOrDropsWithoutTheQueue) {
     zuv_gamesys::push_scene_event(world, {SceneRequestKind::Load, "a"});
     zuv_gamesys::push_scene_event(world, {SceneRequestKind::Unload, "b"});
     EXPECT_EQ(world.resource<scenes::SceneRequests>()->requests,
-              (std::vector<scenes::SceneRequest>{{SceneRequestKind::Load, "a"}, {SceneRequestKind::Unload, "b"}}));
+              (std::vector<scenes::SceneRequest>{{SceneRequestKind::Load, "a"},
+                                                 {SceneRequestKind::Unload, "b"}}));
 }
 
 struct SceneModule {
@@ -72,7 +74,8 @@ class SceneSwitching : public ::testing::Test {
         std::filesystem::create_directories(root_ / "scenes");
         write_scene("a.zscene", document({record(0, "a root"), record(1, "a child", 0)}));
         write_scene("b.zscene", document({record(0, "b root")}));
-        write_scene("scenes/level2.zscene", document({record(3, "level root"), record(4, "level child", 3)}));
+        write_scene("scenes/level2.zscene",
+                    document({record(3, "level root"), record(4, "level child", 3)}));
         write_scene("dup.zscene", document({record(0, "dup a"), record(0, "dup b")}));
         write_file("broken.zscene", "{ nope");
 
@@ -84,9 +87,11 @@ class SceneSwitching : public ::testing::Test {
         editor_entity = zuv_scene::spawn_named(app.world, "editor root", {});
         app.world.insert(editor_entity, zuv_scene::RootOrder{0});
 
-        zuv_base::set_log_sink([this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
-            if (level == zuv_base::LogLevel::Error) logged.push_back(fmt::format("{}|{}", target, text));
-        });
+        zuv_base::set_log_sink(
+            [this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+                if (level == zuv_base::LogLevel::Error)
+                    logged.push_back(fmt::format("{}|{}", target, text));
+            });
     }
     ~SceneSwitching() override {
         zuv_base::reset_log_sink();
@@ -97,7 +102,9 @@ class SceneSwitching : public ::testing::Test {
     void write_file(const std::string& name, const std::string& text) {
         std::ofstream(root_ / name, std::ios::binary) << text;
     }
-    void write_scene(const std::string& name, const SceneFile& scene) { write_file(name, *scene.to_text()); }
+    void write_scene(const std::string& name, const SceneFile& scene) {
+        write_file(name, *scene.to_text());
+    }
 
     // Runs the system once on the queued requests and returns this frame's
     // events (emptied afterwards, as the next frame's First stage would).
@@ -109,7 +116,8 @@ class SceneSwitching : public ::testing::Test {
 
     std::vector<std::string> loaded_names() {
         std::vector<std::string> out;
-        for (const auto& scene : app.world.resource<scenes::LoadedScenes>()->scenes) out.push_back(scene.name);
+        for (const auto& scene : app.world.resource<scenes::LoadedScenes>()->scenes)
+            out.push_back(scene.name);
         return out;
     }
 
@@ -130,7 +138,8 @@ TEST_F(SceneSwitching, AddTwiceThenUnloadInOneFrame) {
     const auto events = frame({{SceneRequestKind::LoadAdditive, "a"},
                                {SceneRequestKind::LoadAdditive, "a"},
                                {SceneRequestKind::Unload, "a"}});
-    EXPECT_EQ(events, (std::vector<SceneEvent>{SceneEvent::Loaded{"a.zscene", true}, SceneEvent::Unloaded{"a.zscene"}}));
+    EXPECT_EQ(events, (std::vector<SceneEvent>{SceneEvent::Loaded{"a.zscene", true},
+                                               SceneEvent::Unloaded{"a.zscene"}}));
     EXPECT_EQ(world_names(), std::vector<std::string>{"editor root"});
     EXPECT_EQ(loaded_names(), std::vector<std::string>{""});
     EXPECT_TRUE(logged.empty());
@@ -144,7 +153,8 @@ TEST_F(SceneSwitching, LoadReplacesTheEditorsWorldSilently) {
     const auto loaded = app.world.resource<scenes::LoadedScenes>()->scenes;
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].name, "scenes/level2.zscene");
-    EXPECT_EQ(names_of(app.world, loaded[0].entities), (std::vector<std::string>{"level root", "level child"}));
+    EXPECT_EQ(names_of(app.world, loaded[0].entities),
+              (std::vector<std::string>{"level root", "level child"}));
 }
 
 TEST_F(SceneSwitching, SecondLoadUnloadsEveryNamedScene) {
@@ -152,7 +162,8 @@ TEST_F(SceneSwitching, SecondLoadUnloadsEveryNamedScene) {
     frame({{SceneRequestKind::LoadAdditive, "b"}});
     EXPECT_EQ(loaded_names(), (std::vector<std::string>{"a.zscene", "b.zscene"}));
     const auto events = frame({{SceneRequestKind::Load, "scenes/level2"}});
-    EXPECT_EQ(events, (std::vector<SceneEvent>{SceneEvent::Unloaded{"a.zscene"}, SceneEvent::Unloaded{"b.zscene"},
+    EXPECT_EQ(events, (std::vector<SceneEvent>{SceneEvent::Unloaded{"a.zscene"},
+                                               SceneEvent::Unloaded{"b.zscene"},
                                                SceneEvent::Loaded{"scenes/level2.zscene", false}}));
     EXPECT_EQ(loaded_names(), std::vector<std::string>{"scenes/level2.zscene"});
     EXPECT_EQ(root_names(app.world), std::vector<std::string>{"level root"});
@@ -160,7 +171,8 @@ TEST_F(SceneSwitching, SecondLoadUnloadsEveryNamedScene) {
 
 TEST_F(SceneSwitching, MainScenePathIsNeitherAddedNorUnloaded) {
     frame({{SceneRequestKind::Load, "a"}});
-    EXPECT_TRUE(frame({{SceneRequestKind::Unload, "a"}, {SceneRequestKind::LoadAdditive, "./a"}}).empty());
+    EXPECT_TRUE(
+        frame({{SceneRequestKind::Unload, "a"}, {SceneRequestKind::LoadAdditive, "./a"}}).empty());
     EXPECT_EQ(loaded_names(), std::vector<std::string>{"a.zscene"});
     EXPECT_EQ(root_names(app.world), std::vector<std::string>{"a root"});
 }
@@ -182,10 +194,13 @@ TEST_F(SceneSwitching, FailuresAreReportedLoggedAndChangeNothing) {
         failures.emplace_back(failed->scene, failed->message);
     }
     EXPECT_EQ(failures[0].first, "missing.zscene");
-    EXPECT_TRUE(failures[0].second.starts_with("loading scene `missing.zscene`: ")) << failures[0].second;
+    EXPECT_TRUE(failures[0].second.starts_with("loading scene `missing.zscene`: "))
+        << failures[0].second;
     EXPECT_EQ(failures[1].first, "broken.zscene");
-    EXPECT_TRUE(failures[1].second.starts_with("in broken.zscene: invalid scene file: ")) << failures[1].second;
-    EXPECT_EQ(failures[2], (std::pair<std::string, std::string>{"dup.zscene", "duplicate entity id 0 in scene"}));
+    EXPECT_TRUE(failures[1].second.starts_with("in broken.zscene: invalid scene file: "))
+        << failures[1].second;
+    EXPECT_EQ(failures[2], (std::pair<std::string, std::string>{"dup.zscene",
+                                                                "duplicate entity id 0 in scene"}));
     EXPECT_EQ(failures[3], failures[2]);
 
     std::vector<std::string> expected_log;
@@ -216,7 +231,8 @@ TEST_F(SceneSwitching, UnloadTakesWhatScriptsAttachedAndWhatWasMovedAway) {
     // The scene's child moved under the editor's entity still goes with it.
     ASSERT_TRUE(zuv_scene::set_parent(app.world, a_child, editor_entity));
 
-    EXPECT_EQ(frame({{SceneRequestKind::Unload, "a"}}), (std::vector<SceneEvent>{SceneEvent::Unloaded{"a.zscene"}}));
+    EXPECT_EQ(frame({{SceneRequestKind::Unload, "a"}}),
+              (std::vector<SceneEvent>{SceneEvent::Unloaded{"a.zscene"}}));
     EXPECT_EQ(world_names(), std::vector<std::string>{"editor root"});
     EXPECT_TRUE(zuv_scene::children_of(app.world, editor_entity).empty());
 }

@@ -12,7 +12,8 @@
 
 namespace zuv_gamesys::testing {
 
-inline EntityData record(std::uint32_t id, std::string name, std::optional<std::uint32_t> parent = {}) {
+inline EntityData record(std::uint32_t id, std::string name,
+                         std::optional<std::uint32_t> parent = {}) {
     EntityData data;
     data.id = id;
     data.name = std::move(name);
@@ -31,7 +32,8 @@ inline std::string name_of(const zuv_ecs::World& world, zuv_ecs::Entity e) {
     return name ? name->value : std::string("<no name>");
 }
 
-inline std::vector<std::string> names_of(const zuv_ecs::World& world, const std::vector<zuv_ecs::Entity>& list) {
+inline std::vector<std::string> names_of(const zuv_ecs::World& world,
+                                         const std::vector<zuv_ecs::Entity>& list) {
     std::vector<std::string> out;
     for (zuv_ecs::Entity e : list) out.push_back(name_of(world, e));
     return out;

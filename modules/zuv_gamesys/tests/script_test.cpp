@@ -36,7 +36,8 @@ TEST(ScriptRecord, Reading) {
                           {"z", {-0.0}}})},
         // Inside "values" a repeated key is no error: the later value wins.
         {R"({"values": {"a": 1, "a": 2}})", with_values("", {{"a", {std::int64_t{2}}}})},
-        {R"(["p.x", {"v": [0.5, -1, 2e3]}])", with_values("p.x", {{"v", {FieldValue::Vector{0.5, -1, 2000}}}})},
+        {R"(["p.x", {"v": [0.5, -1, 2e3]}])",
+         with_values("p.x", {{"v", {FieldValue::Vector{0.5, -1, 2000}}}})},
         {R"({"values": {"a": [1, 2]}})", no_match},
         {R"({"values": {"a": [1, 2, "3"]}})", no_match},
         {R"({"values": {"a": null}})", no_match},
@@ -77,7 +78,8 @@ TEST(ScriptRecord, WritingSortsValuesAndSpellsNumbersByKind) {
     auto order = zuv_json::from_text<Script>(R"({"values": {"\u00e9": 1, "zz": 2, "z": 3}})");
     ASSERT_TRUE(order);
     EXPECT_EQ(zuv_json::to_text(*order),
-              "{\n  \"path\": \"\",\n  \"values\": {\n    \"z\": 3,\n    \"zz\": 2,\n    \"\u00e9\": 1\n  }\n}");
+              "{\n  \"path\": \"\",\n  \"values\": {\n    \"z\": 3,\n    \"zz\": 2,\n    "
+              "\"\u00e9\": 1\n  }\n}");
     zuv_gamesys_test::expect_round_trip(*script);
 }
 

@@ -89,7 +89,8 @@ TEST_F(ShadowWorld, EffectiveCasterFallsBackToTheDefault) {
     const ShadowCaster own{false, true, 6};
     world.insert(child, own);
     EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, child), own);
-    EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, early_root), (ShadowCaster{true, true, 1}));
+    EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, early_root),
+              (ShadowCaster{true, true, 1}));
 
     world.insert(child, DisabledFeatures{{"shadowsettings", "SHADOWS"}});
     EXPECT_EQ(zuv_gamesys::effective_shadow_caster(world, child), ShadowCaster{});

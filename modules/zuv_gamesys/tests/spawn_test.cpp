@@ -27,7 +27,8 @@ TEST(Spawn, EmptyDocumentSpawnsNothing) {
 
 TEST(Spawn, RootsAreNumberedAfterTheRootsAlreadyThere) {
     World world;
-    const SceneFile scene = document({record(0, "a"), record(1, "b"), record(2, "a child", 0), record(3, "c")});
+    const SceneFile scene =
+        document({record(0, "a"), record(1, "b"), record(2, "a child", 0), record(3, "c")});
     const auto first = spawn_ok(world, scene);
     const auto second = spawn_ok(world, scene);
     ASSERT_EQ(first.size(), 4u);
@@ -50,8 +51,8 @@ TEST(Spawn, LinksParentsStandingAfterTheirChildrenInFileOrder) {
     parent.transform.translation = {10, 0, 0};
     zuv_gamesys::EntityData second = record(4, "second", 9);
     second.transform.translation = {0, 1, 0};
-    const auto spawned =
-        spawn_ok(world, document({record(7, "first", 9), second, parent, record(5, "grandchild", 4)}));
+    const auto spawned = spawn_ok(
+        world, document({record(7, "first", 9), second, parent, record(5, "grandchild", 4)}));
     ASSERT_EQ(spawned.size(), 4u);
     EXPECT_EQ(child_names(world, spawned[2]), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(child_names(world, spawned[1]), std::vector<std::string>{"grandchild"});
@@ -66,8 +67,9 @@ TEST(Spawn, LinksParentsStandingAfterTheirChildrenInFileOrder) {
 
 TEST(Spawn, RefusedLinksLeaveUnorderedRoots) {
     World world;
-    const auto spawned = spawn_ok(world, document({record(0, "ordered"), record(1, "self", 1),
-                                                   record(2, "loop a", 3), record(3, "loop b", 2)}));
+    const auto spawned =
+        spawn_ok(world, document({record(0, "ordered"), record(1, "self", 1),
+                                  record(2, "loop a", 3), record(3, "loop b", 2)}));
     ASSERT_EQ(spawned.size(), 4u);
     EXPECT_FALSE(world.has<zuv_scene::Parent>(spawned[1]));
     EXPECT_EQ(root_order(world, spawned[1]), std::nullopt);
@@ -91,8 +93,10 @@ TEST(Spawn, SwitchesTagsAndExtraKeysOnlyWhenGiven) {
     ASSERT_EQ(spawned.size(), 3u);
 
     EXPECT_TRUE(world.has<zuv_scene::Inactive>(spawned[0]));
-    EXPECT_EQ(world.get<zuv_gamesys::DisabledFeatures>(spawned[0])->names, std::vector<std::string>{"Physics"});
-    EXPECT_EQ(world.get<zuv_gamesys::Tags>(spawned[0])->tags, (std::vector<std::string>{"enemy", "boss"}));
+    EXPECT_EQ(world.get<zuv_gamesys::DisabledFeatures>(spawned[0])->names,
+              std::vector<std::string>{"Physics"});
+    EXPECT_EQ(world.get<zuv_gamesys::Tags>(spawned[0])->tags,
+              (std::vector<std::string>{"enemy", "boss"}));
     EXPECT_EQ(*world.get<zuv_gamesys::ExtraData>(spawned[0]), off.extra);
     for (Entity e : {spawned[1], spawned[2]}) {
         EXPECT_FALSE(world.has<zuv_scene::Inactive>(e));
@@ -141,7 +145,8 @@ TEST(Spawn, FailureLeavesTheWorldAsItWas) {
     const Case cases[] = {
         {"duplicate id", document({record(0, "a"), record(1, "b", 0), record(1, "c")}),
          "duplicate entity id 1 in scene"},
-        {"unknown parent", document({record(0, "a"), record(1, "b", 0), record(2, "c", 9), record(3, "d")}),
+        {"unknown parent",
+         document({record(0, "a"), record(1, "b", 0), record(2, "c", 9), record(3, "d")}),
          "entity 2 has unknown parent 9"},
     };
     for (const Case& c : cases) {

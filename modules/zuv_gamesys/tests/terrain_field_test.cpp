@@ -61,7 +61,8 @@ TEST(TerrainNormalize, ClampsResolutionFitsHeightsAndSize) {
         terrain::normalize_terrain(t);
         EXPECT_EQ(t.size, c.expected_size) << c.label;
         EXPECT_EQ(t.resolution, c.expected_resolution) << c.label;
-        ASSERT_EQ(t.heights.size(), std::size_t{c.expected_resolution} * c.expected_resolution) << c.label;
+        ASSERT_EQ(t.heights.size(), std::size_t{c.expected_resolution} * c.expected_resolution)
+            << c.label;
         for (std::size_t i = 0; i < t.heights.size(); ++i) {
             const float kept = i < c.heights ? static_cast<float>(i + 1) : 0.0f;
             ASSERT_EQ(t.heights[i], kept) << c.label << " at " << i;
@@ -111,11 +112,18 @@ TEST_F(SlopeRays, HitsAndMisses) {
         {"below the lowest point", {-10.0f, -1.1f, 0.0f}, {1, 0, 0}, 100.0f, std::nullopt},
         {"starting under the surface", {2.0f, 0.5f, 1.0f}, {0, 1, 0}, 100.0f, 0.0f},
         {"in through the high side", {10.0f, 2.0f, 1.0f}, {-1, 0, 0}, 100.0f, 6.0f},
-        {"in through the low side, then up the slope", {-10.0f, -0.5f, 1.0f}, {1, 0, 0}, 100.0f, 7.0f},
+        {"in through the low side, then up the slope",
+         {-10.0f, -0.5f, 1.0f},
+         {1, 0, 0},
+         100.0f,
+         7.0f},
         {"beside the terrain", {10.0f, 10.0f, 0.0f}, {0, -1, 0}, 100.0f, std::nullopt},
         {"zero direction", {1.0f, 10.0f, 0.5f}, {0, 0, 0}, 100.0f, std::nullopt},
         {"nan direction", {1.0f, 10.0f, 0.5f}, {nan, -1, 0}, 100.0f, std::nullopt},
-        {"infinite direction", {1.0f, 10.0f, 0.5f}, {0, -std::numeric_limits<float>::infinity(), 0}, 100.0f,
+        {"infinite direction",
+         {1.0f, 10.0f, 0.5f},
+         {0, -std::numeric_limits<float>::infinity(), 0},
+         100.0f,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -136,7 +144,8 @@ TEST(TerrainRaycast, RaysEnteringThroughASideBelowTheSurfaceHitAtTheEdge) {
     for (int k = 1; k <= 20; ++k) {
         // One unit high with a dip in the middle, so the bounds reach below
         // the rays.
-        Terrain land = terrain_of(0.37f * static_cast<float>(k) + 0.1f, 50, [](float, float) { return 1.0f; });
+        Terrain land =
+            terrain_of(0.37f * static_cast<float>(k) + 0.1f, 50, [](float, float) { return 1.0f; });
         land.heights[25 * 50 + 25] = 0.0f;
         const float half = land.size / 2.0f;
         for (int side = 0; side < 4; ++side) {
@@ -148,16 +157,30 @@ TEST(TerrainRaycast, RaysEnteringThroughASideBelowTheSurfaceHitAtTheEdge) {
                 Vec3 origin;
                 Vec3 direction;
                 switch (side) {
-                    case 0: origin = {-far, 0.5f, along}; direction = {1.0f, rise, slant}; break;
-                    case 1: origin = {far, 0.5f, along}; direction = {-1.0f, rise, slant}; break;
-                    case 2: origin = {along, 0.5f, -far}; direction = {slant, rise, 1.0f}; break;
-                    default: origin = {along, 0.5f, far}; direction = {slant, rise, -1.0f}; break;
+                    case 0:
+                        origin = {-far, 0.5f, along};
+                        direction = {1.0f, rise, slant};
+                        break;
+                    case 1:
+                        origin = {far, 0.5f, along};
+                        direction = {-1.0f, rise, slant};
+                        break;
+                    case 2:
+                        origin = {along, 0.5f, -far};
+                        direction = {slant, rise, 1.0f};
+                        break;
+                    default:
+                        origin = {along, 0.5f, far};
+                        direction = {slant, rise, -1.0f};
+                        break;
                 }
                 const auto hit = terrain::raycast(land, origin, direction, 1000.0f);
-                ASSERT_TRUE(hit.has_value()) << "size " << land.size << " side " << side << " ray " << j;
+                ASSERT_TRUE(hit.has_value())
+                    << "size " << land.size << " side " << side << " ray " << j;
                 const Vec3 p = origin + zuv_base::normalize(direction) * *hit;
                 const float edge = std::max(std::fabs(p.x), std::fabs(p.z));
-                EXPECT_NEAR(edge, half, 1e-4f * half) << "size " << land.size << " side " << side << " ray " << j;
+                EXPECT_NEAR(edge, half, 1e-4f * half)
+                    << "size " << land.size << " side " << side << " ray " << j;
                 ++checked;
             }
         }
@@ -166,7 +189,8 @@ TEST(TerrainRaycast, RaysEnteringThroughASideBelowTheSurfaceHitAtTheEdge) {
 }
 
 TEST(TerrainRaycast, VerticalRayMeetsTheBilinearHeight) {
-    const Terrain bumps = terrain_of(16.0f, 17, [](float x, float z) { return std::sin(x) * std::cos(z) * 2.0f; });
+    const Terrain bumps =
+        terrain_of(16.0f, 17, [](float x, float z) { return std::sin(x) * std::cos(z) * 2.0f; });
     for (float x : {-7.3f, -2.2f, 0.4f, 5.9f}) {
         for (float z : {-6.6f, 1.1f, 7.7f}) {
             const auto expected = terrain::height_at(bumps, x, z);
@@ -182,20 +206,23 @@ TEST(TerrainRaycast, LongRayOnAFineSmallTerrainEnds) {
     // Far down a long ray a sub-millimetre step vanishes in rounding; the
     // march must still finish (here: with the hit).
     Terrain fine = terrain_of(0.1f, 1025, [](float, float) { return 0.0f; });
-    const auto hit = terrain::raycast(fine, {0.0f, 100000.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 1000000.0f);
+    const auto hit =
+        terrain::raycast(fine, {0.0f, 100000.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 1000000.0f);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(*hit, 100000.0f, 1.0f);
 }
 
 TEST(TerrainResolution, ClampedResampledAndReversible) {
-    Terrain base = terrain_of(64.0f, 129, [](float x, float z) { return std::sin(x * 0.3f) + 0.1f * z; });
+    Terrain base =
+        terrain_of(64.0f, 129, [](float x, float z) { return std::sin(x * 0.3f) + 0.1f * z; });
     const std::vector<float> original = base.heights;
 
     for (std::uint32_t request : {0u, 1u, 2u}) {
         Terrain t = base;
         terrain::set_resolution(t, request);
         EXPECT_EQ(t.resolution, 2u);
-        EXPECT_EQ(t.heights, (std::vector<float>{original[0], original[128], original[128 * 129], original.back()}));
+        EXPECT_EQ(t.heights, (std::vector<float>{original[0], original[128], original[128 * 129],
+                                                 original.back()}));
     }
     Terrain huge = base;
     terrain::set_resolution(huge, 5000);
@@ -219,7 +246,8 @@ TEST(TerrainResolution, FarEdgesKeepTheirHeights) {
             for (std::uint32_t to : {11u, 50u, 99u, 130u}) {
                 Terrain copy = t;
                 terrain::set_resolution(copy, to);
-                for (float h : copy.heights) ASSERT_EQ(h, 1.0f) << size << " " << from << " -> " << to;
+                for (float h : copy.heights)
+                    ASSERT_EQ(h, 1.0f) << size << " " << from << " -> " << to;
             }
         }
     }

@@ -36,8 +36,7 @@ TEST(TerrainRecord, MissingKeysTakeTheirOwnDefaults) {
 
 TEST(TerrainRecord, ReadErrors) {
     expect_errors<Terrain>({
-        {R"({"collide": false, "collide": true})",
-         "duplicate field `collide` at line 1 column 28"},
+        {R"({"collide": false, "collide": true})", "duplicate field `collide` at line 1 column 28"},
         {R"({"sand": [1, 1, 1]})",
          "invalid length 3, expected a sequence of 4 f32 values at line 1 column 18"},
         {R"({"sand": [1, 1, 1, 1, 1]})", "trailing characters at line 1 column 23"},

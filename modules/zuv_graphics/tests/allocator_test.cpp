@@ -41,7 +41,8 @@ TEST(MemoryType, EachPlacementGetsItsBestAllowedType) {
         {"gpu device-local", &gpu, 0xf, MemoryPlacement::DeviceLocal, 0},
         {"gpu upload avoids cached", &gpu, 0xf, MemoryPlacement::Upload, 1},
         {"gpu readback prefers cached", &gpu, 0xf, MemoryPlacement::Readback, 2},
-        {"gpu device-local when only the window is allowed", &gpu, 0x8, MemoryPlacement::DeviceLocal, 3},
+        {"gpu device-local when only the window is allowed", &gpu, 0x8,
+         MemoryPlacement::DeviceLocal, 3},
         {"gpu upload refused without host types", &gpu, 0x1, MemoryPlacement::Upload, std::nullopt},
         {"cpu device-local", &cpu, 0x1, MemoryPlacement::DeviceLocal, 0},
         {"cpu upload", &cpu, 0x1, MemoryPlacement::Upload, 0},
@@ -89,7 +90,8 @@ struct FakeDevice {
     static inline bool fail = false;
     static inline VkPhysicalDeviceMemoryProperties props;
 
-    static void VKAPI_CALL memory_properties(VkPhysicalDevice, VkPhysicalDeviceMemoryProperties* p) {
+    static void VKAPI_CALL memory_properties(VkPhysicalDevice,
+                                             VkPhysicalDeviceMemoryProperties* p) {
         *p = props;
     }
     static VkResult VKAPI_CALL allocate(VkDevice, const VkMemoryAllocateInfo* info,
@@ -198,7 +200,8 @@ TEST(GpuAllocator, FailuresAndUnknownAllocationsAreErrors) {
     auto allocator = FakeDevice::make({DL});
     auto none = allocator->allocate(request(16, 16, MemoryPlacement::Upload));
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().text(), "no upload memory type suits the resource (allowed types 0xffffffff)");
+    EXPECT_EQ(none.error().text(),
+              "no upload memory type suits the resource (allowed types 0xffffffff)");
 
     FakeDevice::fail = true;
     auto out = allocator->allocate(request(16, 16, MemoryPlacement::DeviceLocal));
@@ -230,7 +233,9 @@ TEST(GpuAllocator, LeaksAreReportedAndAbandonedAllocatorsTouchNothing) {
     }
     zuv_base::reset_log_sink();
     EXPECT_EQ(FakeDevice::freed, 0);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"GPU allocation `mesh vertices` (100 bytes) was never freed"}));
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{"GPU allocation `mesh vertices` (100 bytes) was never freed"}));
 }
 
 }  // namespace

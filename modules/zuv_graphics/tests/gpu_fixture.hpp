@@ -17,7 +17,7 @@
 namespace zuv_graphics::testing {
 
 class GpuTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         auto gfx = Gfx::create(std::nullopt, "zuv graphics tests");
         if (gfx) {
@@ -35,9 +35,11 @@ protected:
     void TearDown() override {
         if (!gfx_) return;
         gfx_->vk.DeviceWaitIdle(gfx_->device);
-        EXPECT_EQ(validation_error_count(), errors_before_) << "the validation layer reported errors";
+        EXPECT_EQ(validation_error_count(), errors_before_)
+            << "the validation layer reported errors";
         if (check_allocations_) {
-            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u) << "GPU allocations left behind";
+            EXPECT_EQ(gfx_->allocator->live_allocation_count(), 0u)
+                << "GPU allocations left behind";
         }
     }
 

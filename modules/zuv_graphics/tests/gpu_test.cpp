@@ -73,19 +73,22 @@ TEST_F(Buffers, SizesAreAtLeastFourAndDestroyIsIdempotent) {
 }
 
 TEST_F(Buffers, MappedWritesAndTheirFatalStops) {
-    auto upload = *gfx().create_buffer(16, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, MemoryPlacement::Upload,
-                                       "frame uniforms", false);
+    auto upload = *gfx().create_buffer(16, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                       MemoryPlacement::Upload, "frame uniforms", false);
     const uint32_t values[] = {7, 8};
     upload.write_mapped(8, std::span<const uint32_t>(values));
     uint32_t back[2];
     std::memcpy(back, static_cast<char*>(upload.mapped()) + 8, 8);
     EXPECT_EQ(back[0], 7u);
     EXPECT_EQ(back[1], 8u);
-    std::string past = fatal_text([&] { upload.write_mapped(12, std::span<const uint32_t>(values)); });
-    EXPECT_EQ(past, "write of 8 bytes at offset 12 is past the end of buffer `frame uniforms` (16 bytes)");
+    std::string past =
+        fatal_text([&] { upload.write_mapped(12, std::span<const uint32_t>(values)); });
+    EXPECT_EQ(
+        past,
+        "write of 8 bytes at offset 12 is past the end of buffer `frame uniforms` (16 bytes)");
 
-    auto local = *gfx().create_buffer(16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, MemoryPlacement::DeviceLocal,
-                                      "mesh", false);
+    auto local = *gfx().create_buffer(16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                      MemoryPlacement::DeviceLocal, "mesh", false);
     EXPECT_EQ(local.mapped(), nullptr);
     EXPECT_EQ(fatal_text([&] { local.write_mapped(0, std::span<const uint32_t>(values)); }),
               "buffer is not host visible");
@@ -107,8 +110,8 @@ TEST_F(Buffers, DedicatedScratchBuffersWork) {
 
 // Copies a device-local buffer into a readback buffer and returns its bytes.
 std::vector<std::byte> read_buffer(Gfx& gfx, const Buffer& source, VkDeviceSize size) {
-    auto readback = *gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, MemoryPlacement::Readback,
-                                       "test readback", false);
+    auto readback = *gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                       MemoryPlacement::Readback, "test readback", false);
     EXPECT_TRUE(gfx.submit_one_time([&](VkCommandBuffer cmd) {
         VkBufferCopy region{0, 0, size};
         gfx.vk.CmdCopyBuffer(cmd, source.handle, readback.handle, 1, &region);
@@ -135,7 +138,8 @@ TEST_F(Buffers, UploadsLandInDeviceLocalBuffers) {
     };
     static_assert(sizeof(Vertex) == 32);
     std::vector<Vertex> vertices = {{{1, 2, 3}, {0, 1, 0}, {0.5f, 0.25f}}};
-    auto vbuf = gfx().upload_buffer<Vertex>(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vertices, "vertices");
+    auto vbuf =
+        gfx().upload_buffer<Vertex>(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vertices, "vertices");
     ASSERT_TRUE(vbuf);
     EXPECT_EQ(vbuf->size, 32u);
     gfx().destroy_buffer(*vbuf);
@@ -154,7 +158,8 @@ TEST_F(Buffers, AllocationFailuresNameTheResource) {
         static void VKAPI_CALL props(VkPhysicalDevice, VkPhysicalDeviceMemoryProperties* p) {
             *p = {};
             p->memoryTypeCount = 1;
-            p->memoryTypes[0] = {VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
+            p->memoryTypes[0] = {VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT |
+                                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
                                      VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
                                  0};
             p->memoryHeapCount = 1;
@@ -178,7 +183,8 @@ TEST_F(Buffers, AllocationFailuresNameTheResource) {
                                     VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
     gfx().allocator = real;
     ASSERT_FALSE(buffer);
-    EXPECT_EQ(buffer.error().text(), "allocating buffer staging: A device memory allocation has failed.");
+    EXPECT_EQ(buffer.error().text(),
+              "allocating buffer staging: A device memory allocation has failed.");
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().text(),
               "allocating image scene shadow map: A device memory allocation has failed.");
@@ -190,10 +196,14 @@ TEST(Aspects, FollowTheFormat) {
     struct Case {
         VkFormat format;
         VkImageAspectFlags aspect;
-    } cases[] = {{VK_FORMAT_D16_UNORM, D},          {VK_FORMAT_X8_D24_UNORM_PACK32, D},
-                 {VK_FORMAT_D32_SFLOAT, D},         {VK_FORMAT_D16_UNORM_S8_UINT, D | S},
-                 {VK_FORMAT_D24_UNORM_S8_UINT, D | S}, {VK_FORMAT_D32_SFLOAT_S8_UINT, D | S},
-                 {VK_FORMAT_S8_UINT, S},            {VK_FORMAT_R8G8B8A8_UNORM, C},
+    } cases[] = {{VK_FORMAT_D16_UNORM, D},
+                 {VK_FORMAT_X8_D24_UNORM_PACK32, D},
+                 {VK_FORMAT_D32_SFLOAT, D},
+                 {VK_FORMAT_D16_UNORM_S8_UINT, D | S},
+                 {VK_FORMAT_D24_UNORM_S8_UINT, D | S},
+                 {VK_FORMAT_D32_SFLOAT_S8_UINT, D | S},
+                 {VK_FORMAT_S8_UINT, S},
+                 {VK_FORMAT_R8G8B8A8_UNORM, C},
                  {VK_FORMAT_R16G16B16A16_SFLOAT, C}};
     for (const Case& c : cases) EXPECT_EQ(aspect_of(c.format), c.aspect) << c.format;
 }
@@ -213,16 +223,17 @@ TEST_F(Images, ExtentsAspectsAndIdempotentDestroy) {
     EXPECT_EQ(empty->view, VK_NULL_HANDLE);
     gfx().destroy_image(*empty);
 
-    auto depth = gfx().create_image(16, 16, *gfx().depth_stencil_format,
-                                    VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
-                                    static_cast<VkSampleCountFlagBits>(gfx().msaa_samples), "msaa depth");
+    auto depth = gfx().create_image(
+        16, 16, *gfx().depth_stencil_format, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+        static_cast<VkSampleCountFlagBits>(gfx().msaa_samples), "msaa depth");
     ASSERT_TRUE(depth) << depth.error().text();
     EXPECT_EQ(depth->aspect, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT);
     gfx().destroy_image(*depth);
 
-    auto shadow = gfx().create_image(32, 32, VK_FORMAT_D32_SFLOAT,
-                                     VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                     VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
+    auto shadow =
+        gfx().create_image(32, 32, VK_FORMAT_D32_SFLOAT,
+                           VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                           VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->aspect, VK_IMAGE_ASPECT_DEPTH_BIT);
     ASSERT_TRUE(gfx().init_depth_image_layout(*shadow));
@@ -233,8 +244,8 @@ TEST_F(Images, ExtentsAspectsAndIdempotentDestroy) {
 std::vector<uint8_t> read_pixels(Gfx& gfx, const Image& image, VkImageLayout layout,
                                  VkPipelineStageFlags stage, VkAccessFlags access) {
     VkDeviceSize size = VkDeviceSize(image.width) * image.height * 4;
-    auto readback = *gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, MemoryPlacement::Readback,
-                                       "test readback", false);
+    auto readback = *gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                       MemoryPlacement::Readback, "test readback", false);
     EXPECT_TRUE(gfx.submit_one_time([&](VkCommandBuffer cmd) {
         gfx.transition_image(cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, layout,
                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, stage, access,
@@ -253,7 +264,8 @@ std::vector<uint8_t> read_pixels(Gfx& gfx, const Image& image, VkImageLayout lay
 
 TEST_F(Images, TexturesUploadCleanly) {
     std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 40};
-    auto texture = gfx().create_texture(2, 2, std::as_bytes(std::span(rgba)), false, "white texture");
+    auto texture =
+        gfx().create_texture(2, 2, std::as_bytes(std::span(rgba)), false, "white texture");
     ASSERT_TRUE(texture) << texture.error().text();
     EXPECT_EQ(texture->format, VK_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(texture->width, 2u);
@@ -271,20 +283,24 @@ TEST_F(Images, TexturesUploadCleanly) {
 }
 
 TEST_F(Images, ClearedColourReadsBack) {
-    auto target = *gfx().create_image(4, 4, VK_FORMAT_R8G8B8A8_UNORM,
-                                      VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-                                      VK_SAMPLE_COUNT_1_BIT, "clear target");
+    auto target =
+        *gfx().create_image(4, 4, VK_FORMAT_R8G8B8A8_UNORM,
+                            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                                VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+                            VK_SAMPLE_COUNT_1_BIT, "clear target");
     ASSERT_TRUE(gfx().submit_one_time([&](VkCommandBuffer cmd) {
-        gfx().transition_image(cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                               VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+        gfx().transition_image(cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                               VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                               VK_ACCESS_TRANSFER_WRITE_BIT);
         VkClearColorValue colour{{0.25f, 0.5f, 0.75f, 1.0f}};
         VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        gfx().vk.CmdClearColorImage(cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
+        gfx().vk.CmdClearColorImage(cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                    &colour, 1, &range);
     }));
-    std::vector<uint8_t> pixels = read_pixels(gfx(), target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                              VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+    std::vector<uint8_t> pixels =
+        read_pixels(gfx(), target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                    VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
     ASSERT_EQ(pixels.size(), 64u);
     for (size_t p = 0; p < 16; ++p) {
         EXPECT_NEAR(pixels[p * 4 + 0], 64, 1);
@@ -319,9 +335,10 @@ class Drawing : public GpuTest {};
 // the centre pixel.
 std::array<uint8_t, 4> draw_centre(Gfx& gfx, VkShaderModule vertex, VkShaderModule fragment,
                                    const char* fragment_entry, const float (&push)[4]) {
-    auto target = *gfx.create_image(8, 8, VK_FORMAT_R8G8B8A8_UNORM,
-                                    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                                    VK_SAMPLE_COUNT_1_BIT, "draw target");
+    auto target =
+        *gfx.create_image(8, 8, VK_FORMAT_R8G8B8A8_UNORM,
+                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+                          VK_SAMPLE_COUNT_1_BIT, "draw target");
     VkPushConstantRange range{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, 16};
     auto lci = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     lci.pushConstantRangeCount = 1;
@@ -335,16 +352,17 @@ std::array<uint8_t, 4> draw_centre(Gfx& gfx, VkShaderModule vertex, VkShaderModu
     desc.fragment_entry = fragment_entry;
     desc.layout = layout;
     desc.color_format = target.format;
-    auto pipeline = create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc, fragment);
+    auto pipeline =
+        create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc, fragment);
     EXPECT_TRUE(pipeline) << pipeline.error().text();
 
     EXPECT_TRUE(gfx.submit_one_time([&](VkCommandBuffer cmd) {
-        gfx.transition_image(cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0,
-                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-        auto attachment = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        gfx.transition_image(
+            cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            0, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        auto attachment =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         attachment.imageView = target.view;
         attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
@@ -365,11 +383,12 @@ std::array<uint8_t, 4> draw_centre(Gfx& gfx, VkShaderModule vertex, VkShaderModu
         gfx.vk.CmdDraw(cmd, 3, 1, 0, 0);
         gfx.vk.CmdEndRendering(cmd);
     }));
-    std::vector<uint8_t> pixels =
-        read_pixels(gfx, target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                    VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    std::vector<uint8_t> pixels = read_pixels(gfx, target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                              VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                              VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     size_t centre = (4 * 8 + 4) * 4;
-    std::array<uint8_t, 4> out{pixels[centre], pixels[centre + 1], pixels[centre + 2], pixels[centre + 3]};
+    std::array<uint8_t, 4> out{pixels[centre], pixels[centre + 1], pixels[centre + 2],
+                               pixels[centre + 3]};
     if (pipeline) gfx.vk.DestroyPipeline(gfx.device, *pipeline, nullptr);
     gfx.vk.DestroyPipelineLayout(gfx.device, layout, nullptr);
     gfx.destroy_image(target);
@@ -394,7 +413,8 @@ layout(location = 2) in vec2 uv;
 layout(location = 0) out vec4 color;
 void main() { color = vec4(uv, 0.0, 1.0); }
 #endif
-)", "material fixture");
+)",
+                                         "material fixture");
     ASSERT_TRUE(material_words);
     auto words = prepare_material_spirv(std::as_bytes(std::span(*material_words)));
     ASSERT_TRUE(words) << words.error().text();
@@ -411,10 +431,11 @@ void main() { color = vec4(uv, 0.0, 1.0); }
 }
 
 TEST_F(Drawing, BadProgramTextGivesNoModule) {
-    auto module = gfx().create_shader_module("#version 460\n#ifdef ZUV_VERTEX_vs\nvoid main() { x; }\n#endif\n",
-                                             "zuv ui");
+    auto module = gfx().create_shader_module(
+        "#version 460\n#ifdef ZUV_VERTEX_vs\nvoid main() { x; }\n#endif\n", "zuv ui");
     ASSERT_FALSE(module);
-    EXPECT_TRUE(module.error().text().starts_with("shader zuv ui: vs: ERROR: glsl:3:")) << module.error().text();
+    EXPECT_TRUE(module.error().text().starts_with("shader zuv ui: vs: ERROR: glsl:3:"))
+        << module.error().text();
 }
 
 TEST(Teardown, SharedAllocatorIsLeftAliveButInert) {
@@ -422,12 +443,15 @@ TEST(Teardown, SharedAllocatorIsLeftAliveButInert) {
     auto gfx = Gfx::create(std::nullopt, "zuv teardown test");
     ASSERT_TRUE(gfx) << gfx.error().text();
     std::shared_ptr<GpuAllocator> second = (*gfx)->allocator;
-    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
-        if (level == zuv_base::LogLevel::Warn && target == "zuv_graphics") warnings.emplace_back(text);
-    });
+    zuv_base::set_log_sink(
+        [&](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+            if (level == zuv_base::LogLevel::Warn && target == "zuv_graphics")
+                warnings.emplace_back(text);
+        });
     gfx->reset();
     zuv_base::reset_log_sink();
-    EXPECT_EQ(warnings, (std::vector<std::string>{"GPU allocator still shared at shutdown; leaking it"}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"GPU allocator still shared at shutdown; leaking it"}));
     AllocationDesc desc;
     desc.name = "late";
     desc.requirements = {64, 4, 1};

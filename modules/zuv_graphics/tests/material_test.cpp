@@ -18,7 +18,8 @@ std::vector<std::byte> as_file(const std::vector<uint32_t>& words) {
 }
 
 // A material file compiled from a fragment (or other) body.
-std::vector<std::byte> material(const std::string& body, const char* guard = "ZUV_FRAGMENT_fs_main") {
+std::vector<std::byte> material(const std::string& body,
+                                const char* guard = "ZUV_FRAGMENT_fs_main") {
     std::string text = "#version 460\n#ifdef " + std::string(guard) + "\n" + body + "\n#endif\n";
     auto words = compile_shader(text, "material fixture");
     EXPECT_TRUE(words) << words.error().text();
@@ -42,7 +43,8 @@ TEST(MaterialShader, AcceptedShapesComeBackReEmitted) {
 }
 
 TEST(MaterialShader, ByteSwappedFilesAreReadAndWrittenInHostOrder) {
-    auto file = material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
+    auto file =
+        material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
     std::vector<uint32_t> words(file.size() / 4);
     std::memcpy(words.data(), file.data(), file.size());
     for (uint32_t& w : words) w = std::byteswap(w);
@@ -61,40 +63,48 @@ TEST(MaterialShader, RefusedShapesSayWhy) {
         {"vertex fs_main only", "void main() { gl_Position = vec4(0.0); }", "ZUV_VERTEX_fs_main",
          "material shader needs a fragment entry point named fs_main"},
         {"fragment entry with another name",
-         "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }", "ZUV_FRAGMENT_main",
-         "material shader needs a fragment entry point named fs_main"},
+         "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }",
+         "ZUV_FRAGMENT_main", "material shader needs a fragment entry point named fs_main"},
         {"input at another location",
          "layout(location = 1) in vec2 uv;\nlayout(location = 0) out vec4 color;\n"
          "void main() { color = vec4(uv, 0.0, 1.0); }",
-         "ZUV_FRAGMENT_fs_main", "material shader inputs must be mesh UV at location 2 (vec2<f32>)"},
+         "ZUV_FRAGMENT_fs_main",
+         "material shader inputs must be mesh UV at location 2 (vec2<f32>)"},
         {"input of another type",
          "layout(location = 2) in vec3 uv;\nlayout(location = 0) out vec4 color;\n"
          "void main() { color = vec4(uv, 1.0); }",
-         "ZUV_FRAGMENT_fs_main", "material shader inputs must be mesh UV at location 2 (vec2<f32>)"},
+         "ZUV_FRAGMENT_fs_main",
+         "material shader inputs must be mesh UV at location 2 (vec2<f32>)"},
         {"built-in input",
          "layout(location = 0) out vec4 color;\nvoid main() { color = gl_FragCoord; }",
-         "ZUV_FRAGMENT_fs_main", "material shader inputs must be mesh UV at location 2 (vec2<f32>)"},
+         "ZUV_FRAGMENT_fs_main",
+         "material shader inputs must be mesh UV at location 2 (vec2<f32>)"},
         {"sampled texture",
-         "layout(set = 0, binding = 0) uniform sampler2D albedo;\nlayout(location = 2) in vec2 uv;\n"
+         "layout(set = 0, binding = 0) uniform sampler2D albedo;\nlayout(location = 2) in vec2 "
+         "uv;\n"
          "layout(location = 0) out vec4 color;\nvoid main() { color = texture(albedo, uv); }",
          "ZUV_FRAGMENT_fs_main", "material resources are not supported"},
         {"uniform block",
          "layout(set = 1, binding = 3) uniform Tint { vec4 tint; };\n"
          "layout(location = 0) out vec4 color;\nvoid main() { color = tint; }",
          "ZUV_FRAGMENT_fs_main", "material resources are not supported"},
-        {"no output", "void main() {}", "ZUV_FRAGMENT_fs_main", "material shader needs a color output"},
+        {"no output", "void main() {}", "ZUV_FRAGMENT_fs_main",
+         "material shader needs a color output"},
         {"vec3 output", "layout(location = 0) out vec3 color;\nvoid main() { color = vec3(1.0); }",
          "ZUV_FRAGMENT_fs_main", "material shader needs a vec4<f32> color at location 0"},
-        {"output at location 1", "layout(location = 1) out vec4 color;\nvoid main() { color = vec4(1.0); }",
+        {"output at location 1",
+         "layout(location = 1) out vec4 color;\nvoid main() { color = vec4(1.0); }",
          "ZUV_FRAGMENT_fs_main", "material shader needs a vec4<f32> color at location 0"},
-        {"integer output", "layout(location = 0) out ivec4 color;\nvoid main() { color = ivec4(1); }",
+        {"integer output",
+         "layout(location = 0) out ivec4 color;\nvoid main() { color = ivec4(1); }",
          "ZUV_FRAGMENT_fs_main", "material shader needs a vec4<f32> color at location 0"},
         {"two outputs",
          "layout(location = 0) out vec4 color;\nlayout(location = 1) out vec4 glow;\n"
          "void main() { color = vec4(1.0); glow = vec4(0.0); }",
          "ZUV_FRAGMENT_fs_main", "material shader needs a vec4<f32> color at location 0"},
         {"depth output",
-         "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); gl_FragDepth = 0.5; }",
+         "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); gl_FragDepth = "
+         "0.5; }",
          "ZUV_FRAGMENT_fs_main", "material shader needs a vec4<f32> color at location 0"},
         {"optional capability",
          "layout(location = 0) out vec4 color;\n"
@@ -111,9 +121,11 @@ TEST(MaterialShader, RefusedShapesSayWhy) {
 
 TEST(MaterialShader, FilesThatAreNotModules) {
     std::vector<std::byte> huge(5u << 20, std::byte{0});
-    EXPECT_EQ(prepare_material_spirv(huge).error().text(), "material shader exceeds the size limit");
+    EXPECT_EQ(prepare_material_spirv(huge).error().text(),
+              "material shader exceeds the size limit");
     std::vector<std::byte> just_over(kMaterialShaderSizeLimit + 4, std::byte{0});
-    EXPECT_EQ(prepare_material_spirv(just_over).error().text(), "material shader exceeds the size limit");
+    EXPECT_EQ(prepare_material_spirv(just_over).error().text(),
+              "material shader exceeds the size limit");
 
     std::vector<std::byte> odd(21, std::byte{3});
     EXPECT_EQ(prepare_material_spirv(odd).error().text(),
@@ -123,7 +135,8 @@ TEST(MaterialShader, FilesThatAreNotModules) {
               "invalid SPIR-V: the file does not start with the SPIR-V magic number");
 
     // A good module whose last instruction claims more words than remain.
-    auto file = material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
+    auto file =
+        material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
     std::vector<uint32_t> words(file.size() / 4);
     std::memcpy(words.data(), file.data(), file.size());
     size_t last = 5;
@@ -135,7 +148,8 @@ TEST(MaterialShader, FilesThatAreNotModules) {
 }
 
 TEST(MaterialShader, ModulesThatFailValidation) {
-    auto file = material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
+    auto file =
+        material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
     std::vector<uint32_t> words(file.size() / 4);
     std::memcpy(words.data(), file.data(), file.size());
     // Turn OpExecutionMode OriginUpperLeft into no-ops: a fragment entry
@@ -152,7 +166,8 @@ TEST(MaterialShader, ModulesThatFailValidation) {
     ASSERT_TRUE(changed);
     auto invalid = prepare_material_spirv(as_file(words));
     ASSERT_FALSE(invalid);
-    EXPECT_TRUE(invalid.error().text().starts_with("invalid material shader: ")) << invalid.error().text();
+    EXPECT_TRUE(invalid.error().text().starts_with("invalid material shader: "))
+        << invalid.error().text();
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ VkResult VKAPI_CALL fake_create(VkDevice, VkPipelineCache cache, uint32_t count,
     const auto* vi = info.pVertexInputState;
     captured.bindings.assign(vi->pVertexBindingDescriptions,
                              vi->pVertexBindingDescriptions + vi->vertexBindingDescriptionCount);
-    captured.attributes.assign(vi->pVertexAttributeDescriptions,
-                               vi->pVertexAttributeDescriptions + vi->vertexAttributeDescriptionCount);
+    captured.attributes.assign(
+        vi->pVertexAttributeDescriptions,
+        vi->pVertexAttributeDescriptions + vi->vertexAttributeDescriptionCount);
     const auto* dyn = info.pDynamicState;
     captured.dynamic.assign(dyn->pDynamicStates, dyn->pDynamicStates + dyn->dynamicStateCount);
     const auto* rendering = static_cast<const VkPipelineRenderingCreateInfo*>(info.pNext);
@@ -74,7 +75,8 @@ TEST(GraphicsPipeline, VertexBindingsFollowTheLayoutsGiven) {
     EXPECT_TRUE(captured.bindings.empty());
     EXPECT_TRUE(captured.attributes.empty());
 
-    ASSERT_TRUE(create_graphics_pipeline(fake_create, VK_NULL_HANDLE, none, VK_NULL_HANDLE, &instance));
+    ASSERT_TRUE(
+        create_graphics_pipeline(fake_create, VK_NULL_HANDLE, none, VK_NULL_HANDLE, &instance));
     ASSERT_EQ(captured.bindings.size(), 1u);
     EXPECT_EQ(captured.bindings[0].binding, 1u);
     EXPECT_EQ(captured.bindings[0].inputRate, VK_VERTEX_INPUT_RATE_INSTANCE);
@@ -85,7 +87,8 @@ TEST(GraphicsPipeline, VertexBindingsFollowTheLayoutsGiven) {
 
     PipelineDesc both = base_desc();
     both.vertex_layout = vertex;
-    ASSERT_TRUE(create_graphics_pipeline(fake_create, VK_NULL_HANDLE, both, VK_NULL_HANDLE, &instance));
+    ASSERT_TRUE(
+        create_graphics_pipeline(fake_create, VK_NULL_HANDLE, both, VK_NULL_HANDLE, &instance));
     ASSERT_EQ(captured.bindings.size(), 2u);
     EXPECT_EQ(captured.bindings[0].binding, 0u);
     EXPECT_EQ(captured.bindings[0].inputRate, VK_VERTEX_INPUT_RATE_VERTEX);
@@ -145,12 +148,13 @@ TEST(BlendModes, FactorsPerMode) {
         VkBool32 enabled;
         VkBlendFactor src_color, dst_color, src_alpha, dst_alpha;
     } cases[] = {
-        {BlendMode::Opaque, VK_FALSE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO,
-         VK_BLEND_FACTOR_ZERO},
+        {BlendMode::Opaque, VK_FALSE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO,
+         VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO},
         {BlendMode::Alpha, VK_TRUE, VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA,
          VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA},
-        {BlendMode::Premultiplied, VK_TRUE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA,
-         VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA},
+        {BlendMode::Premultiplied, VK_TRUE, VK_BLEND_FACTOR_ONE,
+         VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
+         VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA},
     };
     for (const Case& c : cases) {
         auto s = blend_attachment(c.mode);

@@ -9,9 +9,8 @@ TEST(Validation, OnlyExactOneOrTrueTurnsItOn) {
     struct Case {
         const char* value;
         bool on;
-    } cases[] = {{"1", true},   {"true", true}, {"TRUE", false}, {"yes", false},
-                 {"0", false},  {"", false},    {" 1", false},   {"true ", false},
-                 {nullptr, false}, {"\xff", false}};
+    } cases[] = {{"1", true}, {"true", true}, {"TRUE", false},  {"yes", false},   {"0", false},
+                 {"", false}, {" 1", false},  {"true ", false}, {nullptr, false}, {"\xff", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(validation_requested(c.value), c.on) << (c.value ? c.value : "<unset>");
     }
@@ -33,8 +32,8 @@ TEST(InstanceExtensions, FollowDisplayValidationAndOffer) {
                        "VK_KHR_get_physical_device_properties2"};
     auto with_x = choose_instance_extensions(DisplayKind::Xlib, true, offered);
     EXPECT_EQ(std::vector<std::string>(with_x.names.begin(), with_x.names.end()),
-              (std::vector<std::string>{"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_EXT_debug_utils",
-                                        "VK_KHR_portability_enumeration",
+              (std::vector<std::string>{"VK_KHR_surface", "VK_KHR_xlib_surface",
+                                        "VK_EXT_debug_utils", "VK_KHR_portability_enumeration",
                                         "VK_KHR_get_physical_device_properties2"}));
     EXPECT_TRUE(with_x.portability_enumeration);
     EXPECT_TRUE(with_x.debug_utils);
@@ -105,9 +104,9 @@ TEST(DeviceChoice, ScoresTypesAndKeepsTheFirstOnTies) {
 }
 
 TEST(DeviceChoice, QueueFamilyIsTheFirstWithGraphics) {
-    auto choice = choose_device(
-        std::vector{device(VK_PHYSICAL_DEVICE_TYPE_CPU, v13, true, {kCompute, kGraphics, kGraphics})},
-        false);
+    auto choice = choose_device(std::vector{device(VK_PHYSICAL_DEVICE_TYPE_CPU, v13, true,
+                                                   {kCompute, kGraphics, kGraphics})},
+                                false);
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->queue_family, 1u);
 }
@@ -125,8 +124,9 @@ TEST(RayPaths, NeedTheirExtensionsAndFeatures) {
     EXPECT_FALSE(q.pipeline);
     std::vector<std::string> exts;
     for (const char* e : choose_device_extensions(false, query_only, q)) exts.push_back(e);
-    EXPECT_EQ(exts, (std::vector<std::string>{"VK_KHR_acceleration_structure",
-                                              "VK_KHR_deferred_host_operations", "VK_KHR_ray_query"}));
+    EXPECT_EQ(exts,
+              (std::vector<std::string>{"VK_KHR_acceleration_structure",
+                                        "VK_KHR_deferred_host_operations", "VK_KHR_ray_query"}));
 
     RayPaths p = choose_ray_paths(both, all);
     EXPECT_TRUE(p.pipeline && p.query);
@@ -161,7 +161,8 @@ TEST(Capabilities, SampleCountNeedsBothColourAndDepth) {
     struct Case {
         VkSampleCountFlags color, depth;
         uint32_t samples;
-    } cases[] = {{s124, s124, 4}, {s4, s4, 4}, {s124, s2, 2}, {s2, s124, 2}, {s4, s2, 1}, {s1, s124, 1}};
+    } cases[] = {{s124, s124, 4}, {s4, s4, 4}, {s124, s2, 2},
+                 {s2, s124, 2},   {s4, s2, 1}, {s1, s124, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(choose_msaa_samples(c.color, c.depth), c.samples) << c.color << " " << c.depth;
     }
@@ -183,9 +184,11 @@ TEST(Capabilities, DepthStencilFormatIsTheFirstAttachable) {
                                       : VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
         };
     };
-    EXPECT_EQ(choose_depth_stencil_format(only({VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT})),
+    EXPECT_EQ(choose_depth_stencil_format(
+                  only({VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT})),
               VK_FORMAT_D32_SFLOAT_S8_UINT);
-    EXPECT_EQ(choose_depth_stencil_format(only({VK_FORMAT_D16_UNORM_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT})),
+    EXPECT_EQ(choose_depth_stencil_format(
+                  only({VK_FORMAT_D16_UNORM_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT})),
               VK_FORMAT_D24_UNORM_S8_UINT);
     EXPECT_EQ(choose_depth_stencil_format(only({VK_FORMAT_D32_SFLOAT})), std::nullopt);
 }
@@ -201,8 +204,8 @@ TEST(Names, FixedFieldsNeedTheirNulAndBadUtf8IsReplaced) {
                  {"caf\xc3\xa9", "caf\xc3\xa9"},
                  {"a\xffz", "a\xef\xbf\xbdz"},
                  {"cut\xe2\x82", "cut\xef\xbf\xbd"},
-                 {"\xc0\xaf", "\xef\xbf\xbd"},          // overlong
-                 {"\xed\xa0\x80", "\xef\xbf\xbd"},      // surrogate
+                 {"\xc0\xaf", "\xef\xbf\xbd"},      // overlong
+                 {"\xed\xa0\x80", "\xef\xbf\xbd"},  // surrogate
                  {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"}};
     for (const Case& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
 }

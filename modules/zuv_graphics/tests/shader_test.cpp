@@ -78,9 +78,10 @@ void main() { color = vec4(missing_value); }
 )";
     auto words = compile_shader(text, "zuv builtin");
     ASSERT_FALSE(words);
-    EXPECT_EQ(words.error().text(),
-              "shader zuv builtin: fs_main: ERROR: glsl:4: 'missing_value' : undeclared identifier\n"
-              "    4 | void main() { color = vec4(missing_value); }");
+    EXPECT_EQ(
+        words.error().text(),
+        "shader zuv builtin: fs_main: ERROR: glsl:4: 'missing_value' : undeclared identifier\n"
+        "    4 | void main() { color = vec4(missing_value); }");
 }
 
 TEST(CompileShader, EveryErrorOfAnEntryPointIsReported) {
@@ -107,7 +108,8 @@ void main() { color = vec3(1.0); }
     auto fragment = compile_shader(text, "zuv ui");
     ASSERT_FALSE(fragment);
     EXPECT_EQ(fragment.error().text(),
-              "shader zuv ui: fs_main: ERROR: glsl:10: 'assign' :  cannot convert from ' const 3-component "
+              "shader zuv ui: fs_main: ERROR: glsl:10: 'assign' :  cannot convert from ' const "
+              "3-component "
               "vector of float' to 'layout( location=0) out highp 4-component vector of float'\n"
               "   10 | void main() { color = vec3(1.0); }");
 }
@@ -118,7 +120,8 @@ TEST(CompileShader, TextsWithoutEntryPointsOrWithUnguardedRayStagesAreRefused) {
     EXPECT_EQ(none.error().text(),
               "shader zuv ui: the text declares no entry point (guard each body with #ifdef "
               "ZUV_<STAGE>_<name>)");
-    auto ray = compile_shader("#version 460\n#ifdef ZUV_RAYGEN_rgen\nvoid main() {}\n#endif\n", "ray");
+    auto ray =
+        compile_shader("#version 460\n#ifdef ZUV_RAYGEN_rgen\nvoid main() {}\n#endif\n", "ray");
     ASSERT_FALSE(ray);
     EXPECT_EQ(ray.error().text(),
               "shader ray: rgen: ray generation shaders need the GL_EXT_ray_tracing extension "
@@ -140,7 +143,8 @@ void main() {
 )";
 
 TEST(CompileShader, RayQueriesNeedTheirExtensionDirective) {
-    std::string with = std::string("#version 460\n#extension GL_EXT_ray_query : require\n") + kRayQueryBody;
+    std::string with =
+        std::string("#version 460\n#extension GL_EXT_ray_query : require\n") + kRayQueryBody;
     auto words = compile_shader(with, "water rays");
     ASSERT_TRUE(words) << words.error().text();
     auto caps = spirv_capabilities(*words);

@@ -14,11 +14,14 @@ TEST(SurfaceFormat, PrefersSrgbNonlinearElseTheFirst) {
         std::vector<VkSurfaceFormatKHR> formats;
         VkSurfaceFormatKHR chosen;
     } cases[] = {
-        {"unorm only", {{VK_FORMAT_B8G8R8A8_UNORM, nonlinear}}, {VK_FORMAT_B8G8R8A8_UNORM, nonlinear}},
+        {"unorm only",
+         {{VK_FORMAT_B8G8R8A8_UNORM, nonlinear}},
+         {VK_FORMAT_B8G8R8A8_UNORM, nonlinear}},
         {"unorm and srgb",
          {{VK_FORMAT_B8G8R8A8_UNORM, nonlinear}, {VK_FORMAT_B8G8R8A8_SRGB, nonlinear}},
          {VK_FORMAT_B8G8R8A8_SRGB, nonlinear}},
-        {"rgba srgb", {{VK_FORMAT_A2B10G10R10_UNORM_PACK32, nonlinear}, {VK_FORMAT_R8G8B8A8_SRGB, nonlinear}},
+        {"rgba srgb",
+         {{VK_FORMAT_A2B10G10R10_UNORM_PACK32, nonlinear}, {VK_FORMAT_R8G8B8A8_SRGB, nonlinear}},
          {VK_FORMAT_R8G8B8A8_SRGB, nonlinear}},
         {"srgb in another colour space does not count",
          {{VK_FORMAT_B8G8R8A8_UNORM, nonlinear}, {VK_FORMAT_B8G8R8A8_SRGB, other}},
@@ -38,20 +41,24 @@ TEST(PresentMode, VsyncForcesFifoElseMailboxThenImmediate) {
         bool vsync;
         std::vector<VkPresentModeKHR> modes;
         VkPresentModeKHR chosen;
-    } cases[] = {{false, {F, I}, I}, {false, {F, M, I}, M}, {true, {F, M, I}, F},
-                 {false, {}, F},     {false, {F, R}, F}};
+    } cases[] = {{false, {F, I}, I},
+                 {false, {F, M, I}, M},
+                 {true, {F, M, I}, F},
+                 {false, {}, F},
+                 {false, {F, R}, F}};
     for (const Case& c : cases) EXPECT_EQ(choose_present_mode(c.vsync, c.modes), c.chosen);
 }
 
 TEST(CompositeAlpha, FollowsTheWindowsWishInOrder) {
     const auto O = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR, P = VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR,
-               Q = VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR, H = VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR;
+               Q = VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR,
+               H = VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR;
     struct Case {
         bool transparent;
         VkCompositeAlphaFlagsKHR supported;
         VkCompositeAlphaFlagBitsKHR chosen;
-    } cases[] = {{true, O | H, H}, {false, P, P},     {true, O | P | Q, P}, {true, Q | O, Q},
-                 {false, O | H | P, O}, {false, H | P, H}, {false, 0, O},     {true, 0, O}};
+    } cases[] = {{true, O | H, H},      {false, P, P},     {true, O | P | Q, P}, {true, Q | O, Q},
+                 {false, O | H | P, O}, {false, H | P, H}, {false, 0, O},        {true, 0, O}};
     for (const Case& c : cases) {
         EXPECT_EQ(choose_composite_alpha(c.transparent, c.supported), c.chosen)
             << c.transparent << " " << c.supported;

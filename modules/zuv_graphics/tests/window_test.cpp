@@ -13,13 +13,13 @@ namespace zuv_graphics {
 namespace {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no DISPLAY set";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("zuv window test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   96, 64, SDL_WINDOW_VULKAN);
+        window_ = SDL_CreateWindow("zuv window test", SDL_WINDOWPOS_UNDEFINED,
+                                   SDL_WINDOWPOS_UNDEFINED, 96, 64, SDL_WINDOW_VULKAN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         auto display_handle = display_of(window_);
         ASSERT_TRUE(display_handle) << display_handle.error().text();
@@ -39,8 +39,10 @@ protected:
         if (gfx_) {
             gfx_->vk.DeviceWaitIdle(gfx_->device);
             if (swapchain_) swapchain_->destroy(*gfx_);
-            if (surface_) gfx_->surface_commands->DestroySurfaceKHR(gfx_->instance, surface_, nullptr);
-            EXPECT_EQ(validation_error_count(), errors_before_) << "the validation layer reported errors";
+            if (surface_)
+                gfx_->surface_commands->DestroySurfaceKHR(gfx_->instance, surface_, nullptr);
+            EXPECT_EQ(validation_error_count(), errors_before_)
+                << "the validation layer reported errors";
             gfx_.reset();
         }
         if (window_) SDL_DestroyWindow(window_);
@@ -62,7 +64,8 @@ protected:
     }
 
     void clear(const SwapchainFrame& frame, float red) {
-        auto attachment = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        auto attachment =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         attachment.imageView = frame.view;
         attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;

@@ -24,7 +24,9 @@ TEST(NormalizeName, Table) {
         {"A", "a"},
         {"a", "a"},
         {"  KeyA\t", "a"},
-        {"\xC2\xA0" "a\xE3\x80\x80", "a"},  // no-break space, ideographic space
+        {"\xC2\xA0"
+         "a\xE3\x80\x80",
+         "a"},  // no-break space, ideographic space
         {"Key", "key"},
         {"KeyAB", "keyab"},
         {"keyA", "keya"},  // the prefix is matched case-sensitively
@@ -56,7 +58,8 @@ TEST(NormalizeName, Table) {
         {"\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9"},  // only ASCII letters change case
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Input::normalize_name(c.text), c.name) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(Input::normalize_name(c.text), c.name) << '"' << c.text << '"';
 }
 
 // Events fed between two frames, read in the frame that follows.
@@ -131,14 +134,10 @@ TEST(Bindings, ActionsAndAxesTable) {
         bool down;
     };
     const std::vector<Case> cases = {
-        {{}, "jump", false},
-        {{"space"}, "jump", true},
-        {{"w"}, "JUMP", true},
-        {{"w", "space"}, " Jump ", true},
-        {{"never"}, "never", false},
-        {{"x"}, "x", true},  // unbound: the key itself
-        {{"x"}, "KeyX", true},
-        {{"s"}, "s", false},
+        {{}, "jump", false},         {{"space"}, "jump", true},
+        {{"w"}, "JUMP", true},       {{"w", "space"}, " Jump ", true},
+        {{"never"}, "never", false}, {{"x"}, "x", true},  // unbound: the key itself
+        {{"x"}, "KeyX", true},       {{"s"}, "s", false},
         {{"d"}, "s", true},
     };
     for (const Case& c : cases) {

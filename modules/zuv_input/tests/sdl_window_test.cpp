@@ -16,15 +16,24 @@ TEST(SdlKeys, ScanCodesReachInputNames) {
         std::optional<std::string> name;
     };
     const std::vector<Case> cases = {
-        {SDL_SCANCODE_A, "a"},          {SDL_SCANCODE_Z, "z"},
-        {SDL_SCANCODE_1, "1"},          {SDL_SCANCODE_0, "0"},
-        {SDL_SCANCODE_KP_0, "numpad0"}, {SDL_SCANCODE_F12, "f12"},
-        {SDL_SCANCODE_F13, "f13"},      {SDL_SCANCODE_UP, "up"},
-        {SDL_SCANCODE_LSHIFT, "shift"}, {SDL_SCANCODE_RSHIFT, "shift"},
-        {SDL_SCANCODE_RCTRL, "ctrl"},   {SDL_SCANCODE_LALT, "alt"},
-        {SDL_SCANCODE_LGUI, "super"},   {SDL_SCANCODE_RETURN, "enter"},
-        {SDL_SCANCODE_ESCAPE, "escape"}, {SDL_SCANCODE_SPACE, "space"},
-        {SDL_SCANCODE_BACKSPACE, "backspace"}, {SDL_SCANCODE_GRAVE, "backquote"},
+        {SDL_SCANCODE_A, "a"},
+        {SDL_SCANCODE_Z, "z"},
+        {SDL_SCANCODE_1, "1"},
+        {SDL_SCANCODE_0, "0"},
+        {SDL_SCANCODE_KP_0, "numpad0"},
+        {SDL_SCANCODE_F12, "f12"},
+        {SDL_SCANCODE_F13, "f13"},
+        {SDL_SCANCODE_UP, "up"},
+        {SDL_SCANCODE_LSHIFT, "shift"},
+        {SDL_SCANCODE_RSHIFT, "shift"},
+        {SDL_SCANCODE_RCTRL, "ctrl"},
+        {SDL_SCANCODE_LALT, "alt"},
+        {SDL_SCANCODE_LGUI, "super"},
+        {SDL_SCANCODE_RETURN, "enter"},
+        {SDL_SCANCODE_ESCAPE, "escape"},
+        {SDL_SCANCODE_SPACE, "space"},
+        {SDL_SCANCODE_BACKSPACE, "backspace"},
+        {SDL_SCANCODE_GRAVE, "backquote"},
         {SDL_SCANCODE_UNKNOWN, std::nullopt},
     };
     for (const Case& c : cases) {

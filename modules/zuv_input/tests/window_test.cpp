@@ -32,11 +32,11 @@ TEST(KeyCodeName, Table) {
         std::optional<std::string> name;
     };
     const std::vector<Case> cases = {
-        {"KeyA", "a"},          {"Digit1", "1"},      {"ArrowUp", "up"},
+        {"KeyA", "a"},          {"Digit1", "1"},         {"ArrowUp", "up"},
         {"ShiftLeft", "shift"}, {"ShiftRight", "shift"}, {"ControlLeft", "ctrl"},
-        {"AltRight", "alt"},    {"SuperLeft", "super"}, {"Meta", "super"},
-        {"Space", "space"},     {"Enter", "enter"},   {"Escape", "escape"},
-        {"F1", "f1"},           {"Numpad0", "numpad0"}, {"Backquote", "backquote"},
+        {"AltRight", "alt"},    {"SuperLeft", "super"},  {"Meta", "super"},
+        {"Space", "space"},     {"Enter", "enter"},      {"Escape", "escape"},
+        {"F1", "f1"},           {"Numpad0", "numpad0"},  {"Backquote", "backquote"},
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(key_code_name({c.code, 0}), c.name) << c.code;
@@ -60,7 +60,7 @@ TEST_F(WindowInput, KeysAndButtonsFeedNormalisedNames) {
     feed(key("KeyW"));
     feed(MouseInput{{Kind::Left, 0}, ElementState::Pressed});
     feed(MouseInput{{Kind::Other, 8}, ElementState::Pressed});
-    feed(key("KeyW"));  // repeat
+    feed(key("KeyW"));                     // repeat
     feed(key("", ElementState::Pressed));  // unidentified: nothing
     EXPECT_EQ(input().held, (std::unordered_set<std::string>{"w", "mouseleft", "mouse8"}));
     EXPECT_EQ(input().pressed.size(), 3u);
@@ -119,8 +119,7 @@ TEST_F(WindowInput, TouchesKeepLastUpdatedOrder) {
     feed(TouchEvent{1, TouchPhase::Started, 20.0, 30.0});
     feed(TouchEvent{2, TouchPhase::Started, 40.0, 40.0});
     feed(TouchEvent{1, TouchPhase::Moved, 25.0, 35.0});
-    EXPECT_EQ(input().touches,
-              (std::vector<TouchPoint>{{2, {30.0f, 30.0f}}, {1, {15.0f, 25.0f}}}));
+    EXPECT_EQ(input().touches, (std::vector<TouchPoint>{{2, {30.0f, 30.0f}}, {1, {15.0f, 25.0f}}}));
     feed(TouchEvent{2, TouchPhase::Ended, 40.0, 40.0});
     feed(TouchEvent{9, TouchPhase::Cancelled, 0.0, 0.0});
     EXPECT_EQ(input().touches, (std::vector<TouchPoint>{{1, {15.0f, 25.0f}}}));
@@ -144,15 +143,19 @@ struct FakeWindow final : CursorWindow {
 
     bool set_cursor_grab(CursorGrab grab) override {
         switch (grab) {
-            case CursorGrab::None: calls.push_back("grab none"); return true;
-            case CursorGrab::Confined: calls.push_back("grab confined"); return confine_works;
-            case CursorGrab::Locked: calls.push_back("grab locked"); return lock_works;
+            case CursorGrab::None:
+                calls.push_back("grab none");
+                return true;
+            case CursorGrab::Confined:
+                calls.push_back("grab confined");
+                return confine_works;
+            case CursorGrab::Locked:
+                calls.push_back("grab locked");
+                return lock_works;
         }
         return false;
     }
-    void set_cursor_visible(bool visible) override {
-        calls.push_back(visible ? "show" : "hide");
-    }
+    void set_cursor_visible(bool visible) override { calls.push_back(visible ? "show" : "hide"); }
 };
 
 TEST(CursorCapture, Table) {
@@ -168,25 +171,39 @@ TEST(CursorCapture, Table) {
     };
     using V = std::vector<std::string>;
     const std::vector<Case> cases = {
-        {"nothing asked, nothing applied", true, true,
+        {"nothing asked, nothing applied",
+         true,
+         true,
          {{false, false, true, {}, {false, false}}, {false, false, false, {}, {false, false}}}},
-        {"lock hides even without the hide request; unchanged requests touch nothing", true, true,
+        {"lock hides even without the hide request; unchanged requests touch nothing",
+         true,
+         true,
          {{true, false, true, V{"grab locked", "hide"}, {true, true}},
           {true, false, true, {}, {true, true}}}},
-        {"hide only", true, true,
+        {"hide only",
+         true,
+         true,
          {{false, true, true, V{"grab none", "hide"}, {false, true}},
           {false, false, true, V{"grab none", "show"}, {false, false}}}},
-        {"refused lock falls back to confining", false, true,
+        {"refused lock falls back to confining",
+         false,
+         true,
          {{true, true, true, V{"grab locked", "grab confined", "hide"}, {true, true}}}},
-        {"both refused: recorded as applied, not retried", false, false,
+        {"both refused: recorded as applied, not retried",
+         false,
+         false,
          {{true, false, true, V{"grab locked", "grab confined", "hide"}, {true, true}},
           {true, false, true, {}, {true, true}}}},
-        {"focus lost undoes once", true, true,
+        {"focus lost undoes once",
+         true,
+         true,
          {{true, false, true, V{"grab locked", "hide"}, {true, true}},
           {true, false, false, V{"grab none", "show"}, {false, false}},
           {true, false, false, {}, {false, false}},
           {true, false, true, V{"grab locked", "hide"}, {true, true}}}},
-        {"unlock keeps hidden cursor hidden", true, true,
+        {"unlock keeps hidden cursor hidden",
+         true,
+         true,
          {{true, true, true, V{"grab locked", "hide"}, {true, true}},
           {false, true, true, V{"grab none", "hide"}, {false, true}}}},
     };

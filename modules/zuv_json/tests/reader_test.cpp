@@ -63,8 +63,10 @@ TEST(TextReader, SyntaxErrorsNameTheirPlace) {
         {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
         {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
         {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
-        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-        {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"a\nb\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"\"a\tb\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
         {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 4"},
         {"[\n  1,\n  x\n]", "expected value at line 3 column 3"},
@@ -153,18 +155,23 @@ TEST(Record, DocumentReadingRules) {
     const Case cases[] = {
         {"{}", "missing field `version` at line 1 column 2"},
         {"{\"version\":1}", "missing field `entities` at line 1 column 13"},
-        {"{\"version\":1,\"version\":2,\"entities\":[]}", "duplicate field `version` at line 1 column 22"},
-        {"{\"version\":null,\"version\" :2}", "invalid type: null, expected u32 at line 1 column 15"},
+        {"{\"version\":1,\"version\":2,\"entities\":[]}",
+         "duplicate field `version` at line 1 column 22"},
+        {"{\"version\":null,\"version\" :2}",
+         "invalid type: null, expected u32 at line 1 column 15"},
         {"{\"version\":1.0,\"entities\":[]}",
          "invalid type: floating point `1.0`, expected u32 at line 1 column 14"},
-        {"{\"version\":-1,\"entities\":[]}", "invalid value: integer `-1`, expected u32 at line 1 column 13"},
+        {"{\"version\":-1,\"entities\":[]}",
+         "invalid value: integer `-1`, expected u32 at line 1 column 13"},
         {"{\"version\":4294967296,\"entities\":[]}",
          "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
         {"{\"version\":4294967295,\"entities\":[]}", "ok"},
         {"{\"version\":\"1\",\"entities\":[]}",
          "invalid type: string \"1\", expected u32 at line 1 column 14"},
-        {"{\"version\":[1],\"entities\":[]}", "invalid type: sequence, expected u32 at line 1 column 11"},
-        {"{\"version\":1,\"entities\":{}}", "invalid type: map, expected a sequence at line 1 column 24"},
+        {"{\"version\":[1],\"entities\":[]}",
+         "invalid type: sequence, expected u32 at line 1 column 11"},
+        {"{\"version\":1,\"entities\":{}}",
+         "invalid type: map, expected a sequence at line 1 column 24"},
         {"[1]", "invalid length 1, expected struct SceneFile with 2 elements at line 1 column 3"},
         {"[1,[]]", "ok"},
         {"[1,[],3]", "trailing characters at line 1 column 7"},
@@ -208,7 +215,8 @@ TEST(Record, MissingKeysKeepDefaultsAndBothFormsRead) {
     EXPECT_EQ(*empty_object, Xform{});
     EXPECT_EQ(*empty_array, Xform{});
 
-    auto rotation_only = zuv_json::from_text<Xform>(R"({"rotation": [0, 0, 1, 0], "skew": {"a": [1]}})");
+    auto rotation_only =
+        zuv_json::from_text<Xform>(R"({"rotation": [0, 0, 1, 0], "skew": {"a": [1]}})");
     ASSERT_TRUE(rotation_only) << rotation_only.error().text();
     EXPECT_EQ(rotation_only->rotation, (zuv_base::Quat{0, 0, 1, 0}));
     EXPECT_EQ(rotation_only->translation, (zuv_base::Vec3{0, 0, 0}));
@@ -218,7 +226,8 @@ TEST(Record, MissingKeysKeepDefaultsAndBothFormsRead) {
     ASSERT_TRUE(positional);
     EXPECT_EQ(positional->translation, (zuv_base::Vec3{1, 2, 3}));
     EXPECT_EQ(positional->scale, (zuv_base::Vec3{1, 1, 1}));
-    EXPECT_EQ(outcome<Xform>("[[1,2,3],[0,0,0,1],[1,1,1],5]"), "trailing characters at line 1 column 28");
+    EXPECT_EQ(outcome<Xform>("[[1,2,3],[0,0,0,1],[1,1,1],5]"),
+              "trailing characters at line 1 column 28");
 }
 
 // Required fields in the array form report the index of the first missing
@@ -247,10 +256,14 @@ TEST(Record, ArrayFormOfRequiredFields) {
         return r ? std::string("ok") : r.error().text();
     };
     EXPECT_EQ(read_pose(R"(["Arm", [0,0,0, 0,0,0,1, 1,1,1]])"), "ok");
-    EXPECT_EQ(read_pose(R"(["Arm"])"), "invalid length 1, expected a tuple of size 2 at line 1 column 7");
-    EXPECT_EQ(read_pose(R"({"volume": "Arm"})"), "invalid type: map, expected a tuple of size 2 at line 1 column 0");
-    EXPECT_EQ(read_pose(R"(["Arm", [0,0,0]])"), "invalid length 3, expected an array of length 10 at line 1 column 15");
-    EXPECT_EQ(read_pose(R"(["Arm", [0,0,0, 0,0,0,1, 1,1,1], 1])"), "trailing characters at line 1 column 34");
+    EXPECT_EQ(read_pose(R"(["Arm"])"),
+              "invalid length 1, expected a tuple of size 2 at line 1 column 7");
+    EXPECT_EQ(read_pose(R"({"volume": "Arm"})"),
+              "invalid type: map, expected a tuple of size 2 at line 1 column 0");
+    EXPECT_EQ(read_pose(R"(["Arm", [0,0,0]])"),
+              "invalid length 3, expected an array of length 10 at line 1 column 15");
+    EXPECT_EQ(read_pose(R"(["Arm", [0,0,0, 0,0,0,1, 1,1,1], 1])"),
+              "trailing characters at line 1 column 34");
 }
 
 // Entity records keep unknown keys as values, in key order, the later of two
@@ -268,7 +281,8 @@ TEST(Record, UnknownKeysGoToTheCallback) {
     for (const auto& [k, v] : e.extra) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"Name", "a", "b", "comment"}));
     EXPECT_EQ(*e.extra.find("b"), Value(2));
-    EXPECT_EQ(e.extra.find("a")->to_text(), "{\n  \"x\": [\n    2,\n    -3,\n    0.5\n  ],\n  \"y\": 1\n}");
+    EXPECT_EQ(e.extra.find("a")->to_text(),
+              "{\n  \"x\": [\n    2,\n    -3,\n    0.5\n  ],\n  \"y\": 1\n}");
 }
 
 // Enumeration values: the name, or a one-key object holding null.
@@ -279,12 +293,16 @@ TEST(Record, EnumerationValues) {
     EXPECT_EQ(named->shape, testrec::Area::Sphere);
     EXPECT_EQ(named->affect, testrec::Affect::Objects);
     EXPECT_EQ(zuv_json::to_text(*named),
-              "{\n  \"shape\": \"Sphere\",\n  \"affect\": \"Objects\",\n  \"weight\": 1.0,\n  \"layer\": 0\n}");
+              "{\n  \"shape\": \"Sphere\",\n  \"affect\": \"Objects\",\n  \"weight\": 1.0,\n  "
+              "\"layer\": 0\n}");
 
     const Case cases[] = {
-        {"{\"shape\":\"box\"}", "unknown variant `box`, expected one of `Box`, `Sphere`, `Global` at line 1 column 14"},
-        {"{\"affect\":\"camera\"}", "unknown variant `camera`, expected `Camera` or `Objects` at line 1 column 18"},
-        {"{\"shape\":{\"box\":null}}", "unknown variant `box`, expected one of `Box`, `Sphere`, `Global` at line 1 column 15"},
+        {"{\"shape\":\"box\"}",
+         "unknown variant `box`, expected one of `Box`, `Sphere`, `Global` at line 1 column 14"},
+        {"{\"affect\":\"camera\"}",
+         "unknown variant `camera`, expected `Camera` or `Objects` at line 1 column 18"},
+        {"{\"shape\":{\"box\":null}}",
+         "unknown variant `box`, expected one of `Box`, `Sphere`, `Global` at line 1 column 15"},
         {"{\"shape\":2}", "expected value at line 1 column 10"},
         {"{\"shape\":null}", "expected value at line 1 column 10"},
         {"{\"shape\":[\"Box\"]}", "expected value at line 1 column 10"},
@@ -292,7 +310,8 @@ TEST(Record, EnumerationValues) {
         {"{\"shape\":{}}", "expected value at line 1 column 11"},
         {"{\"shape\":{\"Box\":null,\"x\":1}}", "expected value at line 1 column 20"},
         {"{\"shape\":{\"Box\":null}", "EOF while parsing an object at line 1 column 21"},
-        {"{\"shape\":{3:null}}", "invalid type: integer `3`, expected variant identifier at line 1 column 11"},
+        {"{\"shape\":{3:null}}",
+         "invalid type: integer `3`, expected variant identifier at line 1 column 11"},
         {"{\"layer\":256}", "invalid value: integer `256`, expected u8 at line 1 column 12"},
         {"{\"layer\":255}", "ok"},
         {"{\"weight\":\"1\"}", "invalid type: string \"1\", expected f32 at line 1 column 13"},
@@ -308,11 +327,8 @@ TEST(Record, F32ReaderRoundsLikeTheLiteral) {
         float expected;
     };
     const F32Case cases[] = {
-        {"3", 3.0f},
-        {"16777217", 16777216.0f},
-        {"0.1", 0.1f},
-        {"-2.5e3", -2500.0f},
-        {"1e39", INFINITY},
+        {"3", 3.0f},          {"16777217", 16777216.0f}, {"0.1", 0.1f},
+        {"-2.5e3", -2500.0f}, {"1e39", INFINITY},
     };
     for (const auto& c : cases) {
         auto f = zuv_json::from_text<float>(c.input);
@@ -328,7 +344,8 @@ TEST(Record, F32ReaderRoundsLikeTheLiteral) {
 // Reading from a parsed tree runs the same readers; positions are absent
 // and an array with elements left over reports their count.
 TEST(TreeReader, SameReadersOverATree) {
-    auto tree = Value::parse(R"({"version": 1, "entities": [{"name": "Camera", "transform": [[0, 2, 5]]}]})");
+    auto tree = Value::parse(
+        R"({"version": 1, "entities": [{"name": "Camera", "transform": [[0, 2, 5]]}]})");
     ASSERT_TRUE(tree);
     zuv_json::TreeReader in(*tree);
     testrec::Doc doc;
@@ -345,7 +362,8 @@ TEST(TreeReader, SameReadersOverATree) {
         auto res = zuv_json::read(r, d);
         return res ? std::string("ok") : res.error().text();
     };
-    EXPECT_EQ(read_tree(R"({"version": "x", "entities": []})"), "invalid type: string \"x\", expected u32");
+    EXPECT_EQ(read_tree(R"({"version": "x", "entities": []})"),
+              "invalid type: string \"x\", expected u32");
     EXPECT_EQ(read_tree(R"({"entities": []})"), "missing field `version`");
     EXPECT_EQ(read_tree(R"([1, [], 3])"), "invalid length 3, expected 2 elements in sequence");
     EXPECT_EQ(read_tree(R"({"version": 1, "entities": [{"transform": {"scale": [1, 2, 3, 4]}}]})"),
@@ -360,7 +378,8 @@ TEST(TreeReader, SameReadersOverATree) {
     };
     EXPECT_EQ(area(R"("Global")"), "Global");
     EXPECT_EQ(area(R"({"Sphere": null})"), "Sphere");
-    EXPECT_EQ(area(R"({"Sphere": null, "Box": null})"), "invalid value: map, expected map with a single key");
+    EXPECT_EQ(area(R"({"Sphere": null, "Box": null})"),
+              "invalid value: map, expected map with a single key");
     EXPECT_EQ(area("3"), "invalid type: integer `3`, expected string or map");
 }
 
@@ -386,18 +405,28 @@ TEST(Tagged, ReadsTagAnywhereAndBothForms) {
         {"{\"kind\":\"Pill\",\"radius\":0.5}", "missing field `height` at line 1 column 28"},
         {"{\"kind\":\"Box\",\"kind\":\"Box\"}", "duplicate field `kind` at line 1 column 20"},
         {"{\"size\":[1,1,1]}", "missing field `kind` at line 1 column 16"},
-        {"{\"kind\":\"box\"}", "unknown variant `box`, expected one of `Box`, `Ball`, `Pill` at line 1 column 13"},
-        {"{\"kind\":1}", "invalid type: integer `1`, expected variant identifier at line 1 column 9"},
-        {"{\"kind\":\"Ball\",\"radius\":1,\"radius\":2}", "duplicate field `radius` at line 1 column 37"},
-        {"{\"kind\":\"Ball\",\"radius\":\"x\"}", "invalid type: string \"x\", expected f32 at line 1 column 28"},
-        {"{\"kind\":\"Box\",\"size\":[1,1,1,1]}", "invalid length 4, expected 3 elements in sequence at line 1 column 31"},
-        {"{\"kind\":\"Box\",\"size\":[1,1]}", "invalid length 2, expected a sequence of 3 f32 values at line 1 column 27"},
-        {"[\"Pill\",1]", "invalid length 1, expected struct variant Shape::Pill with 2 elements at line 1 column 10"},
+        {"{\"kind\":\"box\"}",
+         "unknown variant `box`, expected one of `Box`, `Ball`, `Pill` at line 1 column 13"},
+        {"{\"kind\":1}",
+         "invalid type: integer `1`, expected variant identifier at line 1 column 9"},
+        {"{\"kind\":\"Ball\",\"radius\":1,\"radius\":2}",
+         "duplicate field `radius` at line 1 column 37"},
+        {"{\"kind\":\"Ball\",\"radius\":\"x\"}",
+         "invalid type: string \"x\", expected f32 at line 1 column 28"},
+        {"{\"kind\":\"Box\",\"size\":[1,1,1,1]}",
+         "invalid length 4, expected 3 elements in sequence at line 1 column 31"},
+        {"{\"kind\":\"Box\",\"size\":[1,1]}",
+         "invalid length 2, expected a sequence of 3 f32 values at line 1 column 27"},
+        {"[\"Pill\",1]",
+         "invalid length 1, expected struct variant Shape::Pill with 2 elements at line 1 column "
+         "10"},
         {"[\"Ball\",1,2]", "invalid length 2, expected 1 element in sequence at line 1 column 12"},
-        {"[\"Pill\",1,2,3]", "invalid length 3, expected 2 elements in sequence at line 1 column 14"},
+        {"[\"Pill\",1,2,3]",
+         "invalid length 3, expected 2 elements in sequence at line 1 column 14"},
         {"[]", "missing field `kind` at line 1 column 2"},
         {"[5]", "invalid type: integer `5`, expected variant identifier at line 1 column 2"},
-        {"\"Ball\"", "invalid type: string \"Ball\", expected internally tagged enum Shape at line 1 column 6"},
+        {"\"Ball\"",
+         "invalid type: string \"Ball\", expected internally tagged enum Shape at line 1 column 6"},
         {"null", "invalid type: null, expected internally tagged enum Shape at line 1 column 4"},
     };
     for (const Case& c : cases) {
@@ -428,10 +457,14 @@ TEST(Untagged, TriesAlternativesInOrder) {
     EXPECT_EQ(v, testrec::Saved(std::array<double, 3>{1, 2, 3}));
     EXPECT_EQ(read("\"s\"", &v), "ok");
     EXPECT_EQ(v, testrec::Saved(std::string("s")));
-    EXPECT_EQ(read("[1,2]"), "data did not match any variant of untagged enum FieldValue at line 1 column 5");
-    EXPECT_EQ(read("[1,2,3,4]"), "data did not match any variant of untagged enum FieldValue at line 1 column 9");
-    EXPECT_EQ(read("null"), "data did not match any variant of untagged enum FieldValue at line 1 column 4");
-    EXPECT_EQ(read("{}"), "data did not match any variant of untagged enum FieldValue at line 1 column 2");
+    EXPECT_EQ(read("[1,2]"),
+              "data did not match any variant of untagged enum FieldValue at line 1 column 5");
+    EXPECT_EQ(read("[1,2,3,4]"),
+              "data did not match any variant of untagged enum FieldValue at line 1 column 9");
+    EXPECT_EQ(read("null"),
+              "data did not match any variant of untagged enum FieldValue at line 1 column 4");
+    EXPECT_EQ(read("{}"),
+              "data did not match any variant of untagged enum FieldValue at line 1 column 2");
     EXPECT_EQ(read("[1,x]"), "expected value at line 1 column 4");
 }
 

@@ -36,7 +36,9 @@ inline const zuv_json::Record<Xform>& xform_record() {
 inline zuv_base::Result<void> read_json(zuv_json::Reader& in, Xform& out) {
     return xform_record().read(in, out);
 }
-inline void write_json(zuv_json::Writer& out, const Xform& x) { xform_record().write(out, x); }
+inline void write_json(zuv_json::Writer& out, const Xform& x) {
+    xform_record().write(out, x);
+}
 
 struct Ent {
     std::uint32_t id = 0;
@@ -76,8 +78,12 @@ inline const zuv_json::Record<Ent>& ent_record() {
                 });
     return record;
 }
-inline zuv_base::Result<void> read_json(zuv_json::Reader& in, Ent& out) { return ent_record().read(in, out); }
-inline void write_json(zuv_json::Writer& out, const Ent& e) { ent_record().write(out, e); }
+inline zuv_base::Result<void> read_json(zuv_json::Reader& in, Ent& out) {
+    return ent_record().read(in, out);
+}
+inline void write_json(zuv_json::Writer& out, const Ent& e) {
+    ent_record().write(out, e);
+}
 
 struct Doc {
     std::uint32_t version = 0;
@@ -93,17 +99,25 @@ inline const zuv_json::Record<Doc>& doc_record() {
                                    .required();
     return record;
 }
-inline zuv_base::Result<void> read_json(zuv_json::Reader& in, Doc& out) { return doc_record().read(in, out); }
-inline void write_json(zuv_json::Writer& out, const Doc& d) { doc_record().write(out, d); }
+inline zuv_base::Result<void> read_json(zuv_json::Reader& in, Doc& out) {
+    return doc_record().read(in, out);
+}
+inline void write_json(zuv_json::Writer& out, const Doc& d) {
+    doc_record().write(out, d);
+}
 
 // An enumeration with capitalised value names, and one of two.
 enum class Area : std::uint8_t { Box, Sphere, Global };
 inline constexpr std::array<std::string_view, 3> area_names{"Box", "Sphere", "Global"};
-constexpr std::span<const std::string_view> enum_value_names(Area) { return area_names; }
+constexpr std::span<const std::string_view> enum_value_names(Area) {
+    return area_names;
+}
 
 enum class Affect : std::uint8_t { Camera, Objects };
 inline constexpr std::array<std::string_view, 2> affect_names{"Camera", "Objects"};
-constexpr std::span<const std::string_view> enum_value_names(Affect) { return affect_names; }
+constexpr std::span<const std::string_view> enum_value_names(Affect) {
+    return affect_names;
+}
 
 struct Volume {
     Area shape = Area::Box;
@@ -124,7 +138,9 @@ inline const zuv_json::Record<Volume>& volume_record() {
 inline zuv_base::Result<void> read_json(zuv_json::Reader& in, Volume& out) {
     return volume_record().read(in, out);
 }
-inline void write_json(zuv_json::Writer& out, const Volume& v) { volume_record().write(out, v); }
+inline void write_json(zuv_json::Writer& out, const Volume& v) {
+    volume_record().write(out, v);
+}
 
 // A tagged union under "kind".
 struct Box {
@@ -146,7 +162,8 @@ inline const zuv_json::Tagged<Box, Ball, Pill>& shape_union() {
     static const zuv_json::Tagged<Box, Ball, Pill> tagged(
         "kind", "Shape",
         zuv_json::Alternative{"Box", zuv_json::Record<Box>().field("size", &Box::size).required()},
-        zuv_json::Alternative{"Ball", zuv_json::Record<Ball>().field("radius", &Ball::radius).required()},
+        zuv_json::Alternative{"Ball",
+                              zuv_json::Record<Ball>().field("radius", &Ball::radius).required()},
         zuv_json::Alternative{"Pill", zuv_json::Record<Pill>()
                                           .field("height", &Pill::height)
                                           .required()

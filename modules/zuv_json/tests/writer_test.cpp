@@ -69,8 +69,9 @@ TEST(Format, F64ShortestTextWithPlainBoundsMinus5To15) {
 
 // Every printed f32 reads back as the same float.
 TEST(Format, F32TextReadsBack) {
-    const float samples[] = {0.1f, 1.0f / 3.0f, 7.006492e-45f, 1.17549435e-38f, 3.4028235e38f,
-                             123456.79f, 9.999999e-7f, 1.0000001f, 9.999999e12f};
+    const float samples[] = {0.1f,          1.0f / 3.0f, 7.006492e-45f, 1.17549435e-38f,
+                             3.4028235e38f, 123456.79f,  9.999999e-7f,  1.0000001f,
+                             9.999999e12f};
     for (float f : samples) {
         auto back = zuv_json::from_text<float>(zuv_json::format_f32(f));
         ASSERT_TRUE(back);
@@ -179,7 +180,8 @@ TEST(Writer, TaggedUnionWritesTagFirst) {
 TEST(Writer, EscapesTexts) {
     zuv_json::Writer w;
     w.string("tab\there \"q\" back\\slash \x01\x1f\x7f \xc3\xa9\n\r\b\f/");
-    EXPECT_EQ(w.text(), "\"tab\\there \\\"q\\\" back\\\\slash \\u0001\\u001f\x7f \xc3\xa9\\n\\r\\b\\f/\"");
+    EXPECT_EQ(w.text(),
+              "\"tab\\there \\\"q\\\" back\\\\slash \\u0001\\u001f\x7f \xc3\xa9\\n\\r\\b\\f/\"");
 }
 
 // A non-finite float is written as null; the writer names where.
@@ -203,7 +205,8 @@ TEST(Writer, RecordsThePathOfTheFirstNonFiniteFloat) {
 }
 
 TEST(Value, KeepsKeysOrderedAndNumbersByKind) {
-    auto v = Value::parse(R"({"b": [1, -1, 1.0, -0, 1e300, 12345678901234567890], "a": {"z": null, "y": true},
+    auto v = Value::parse(
+        R"({"b": [1, -1, 1.0, -0, 1e300, 12345678901234567890], "a": {"z": null, "y": true},
                              "B": "x", "b2": "", "b": "later"})");
     ASSERT_TRUE(v) << v.error().text();
     EXPECT_EQ(v->to_text(), R"({

@@ -74,9 +74,7 @@ TEST(StepParticles, EmissionCountsPerStep) {
         std::vector<std::size_t> counts;  // live particles after each step
     };
     const std::vector<Case> cases = {
-        {0.0f, 10, 0.1f, {10, 10, 10}},
-        {30.0f, 0, 0.1f, {3, 6, 9}},
-        {5.0f, 0, 0.1f, {0, 1, 1, 2}},
+        {0.0f, 10, 0.1f, {10, 10, 10}}, {30.0f, 0, 0.1f, {3, 6, 9}}, {5.0f, 0, 0.1f, {0, 1, 1, 2}},
         {10.0f, 4, 0.25f, {6, 9, 11}},  // the burst comes on top of the flow once
         {20000.0f, 0, 0.01f, {102}},    // the rate is held to 10240
         {-5.0f, 2, 0.1f, {2, 2}},
@@ -231,7 +229,9 @@ TEST(StepParticles, WithoutGlobalTransformParticlesFreeze) {
     EXPECT_EQ(*world.get_cloned<ParticleState>(e), before);
 }
 
-float angle_cos(Vec3 v, Vec3 dir) { return zuv_base::dot(v, dir) / zuv_base::length(v); }
+float angle_cos(Vec3 v, Vec3 dir) {
+    return zuv_base::dot(v, dir) / zuv_base::length(v);
+}
 
 TEST(StepParticles, LaunchConeFollowsTheWorldDirection) {
     struct Case {

@@ -84,7 +84,8 @@ class PathWorld : public ::testing::Test {
 
     Entity follower(Vec3 at, std::vector<Vec3> points, PathLoop mode = PathLoop::Once,
                     float speed = 1.0f) {
-        const Entity e = zuv_scene::spawn_named(world(), "follower", zuv_scene::Transform{at, {}, {1, 1, 1}});
+        const Entity e =
+            zuv_scene::spawn_named(world(), "follower", zuv_scene::Transform{at, {}, {1, 1, 1}});
         PathFollow follow;
         follow.points = std::move(points);
         follow.speed = speed;

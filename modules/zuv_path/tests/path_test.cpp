@@ -37,9 +37,16 @@ TEST_F(PathWorld, LoopModesTable) {
     };
     const std::vector<Case> cases = {
         {PathLoop::Once, {1, 2, 2, 2, 2}, {1, 2, 2, 2, 2}, {1, 1, 1, 1, 1}, true},
-        {PathLoop::Loop, {1, 2, 1, 0, 1, 2, 1}, {1, 2, 0, 0, 1, 2, 0}, {1, 1, 1, 1, 1, 1, 1}, false},
+        {PathLoop::Loop,
+         {1, 2, 1, 0, 1, 2, 1},
+         {1, 2, 0, 0, 1, 2, 0},
+         {1, 1, 1, 1, 1, 1, 1},
+         false},
         // Reverses at each end without standing on the end sample twice.
-        {PathLoop::PingPong, {1, 2, 1, 0, 1, 2, 1}, {1, 2, 1, 0, 1, 2, 1}, {1, 1, -1, -1, 1, 1, -1},
+        {PathLoop::PingPong,
+         {1, 2, 1, 0, 1, 2, 1},
+         {1, 2, 1, 0, 1, 2, 1},
+         {1, 1, -1, -1, 1, 1, -1},
          false},
     };
     for (const Case& c : cases) {
@@ -160,7 +167,8 @@ TEST_F(PathWorld, SkippedFollowersKeepPoseAndState) {
 }
 
 TEST_F(PathWorld, ChangedSamplesRestartButSpeedDoesNot) {
-    const Entity e = follower({0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, PathLoop::PingPong, 2.0f);
+    const Entity e =
+        follower({0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, PathLoop::PingPong, 2.0f);
     frames(3, 0.5f);
     ASSERT_EQ(state(e).stride, -1);
     world().get_mut<PathFollow>(e)->speed = 4.0f;
@@ -179,7 +187,8 @@ TEST_F(PathWorld, ChangedSamplesRestartButSpeedDoesNot) {
 
 TEST_F(PathWorld, ZeroSpeedGivesUpAfterTheStuckTime) {
     const Entity once = follower({0, 0, 0}, {{0, 0, 0}, {1, 0, 0}}, PathLoop::Once, 0.0f);
-    const Entity loop = follower({0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, PathLoop::Loop, 0.0f);
+    const Entity loop =
+        follower({0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, PathLoop::Loop, 0.0f);
     frames(5, 0.25f);
     EXPECT_FALSE(state(once).finished);
     EXPECT_EQ(state(once).stuck_time, 1.0f);
@@ -259,7 +268,8 @@ TEST_F(PathWorld, PlaceOnPathUnderAParent) {
     const Entity parent = zuv_scene::spawn_named(
         world(), "parent",
         Transform{{10, 0, 0}, zuv_scene::rotation_from_degrees(0, 90, 0), {2, 2, 2}});
-    const Entity child = zuv_scene::spawn_named(world(), "child", Transform{{1, 0, 0}, {}, {1, 1, 1}});
+    const Entity child =
+        zuv_scene::spawn_named(world(), "child", Transform{{1, 0, 0}, {}, {1, 1, 1}});
     zuv_scene::set_parent(world(), child, parent);
     zuv_scene::propagate_transforms(world());
 
@@ -267,7 +277,8 @@ TEST_F(PathWorld, PlaceOnPathUnderAParent) {
     expect_near(position(child), {0, 0, 5});  // at once, before any propagation
     zuv_scene::propagate_transforms(world());
     expect_near(position(child), {0, 0, 5});
-    const Transform world_pose = Transform::from_matrix(world().get<GlobalTransform>(child)->matrix);
+    const Transform world_pose =
+        Transform::from_matrix(world().get<GlobalTransform>(child)->matrix);
     expect_near(world_pose.scale, {2, 2, 2});
 
     const Entity bare = world().spawn();

@@ -129,7 +129,7 @@ TEST_F(PathWorld, SweptFollowerSlidesAlongAWall) {
 TEST_F(PathWorld, SecondHitOfASlideShortensTheMove) {
     FakePhysics& fake = install_physics();
     fake.walls.push_back({{0.3f, 0, 0}, {-1, 0, 0}});  // no room left towards it
-    fake.walls.push_back({{0, 0, 1.0f}, {0, 0, -1}});   // ahead of the slide
+    fake.walls.push_back({{0, 0, 1.0f}, {0, 0, -1}});  // ahead of the slide
     const Entity e = follower({0, 0, 0}, {{0, 0, 0}, {10, 0, 10}}, PathLoop::Once, 4.0f);
     world().insert(e, sphere(0.5f));
     frame(0.5f);
@@ -139,7 +139,8 @@ TEST_F(PathWorld, SecondHitOfASlideShortensTheMove) {
 
 class DrivenPath : public PathWorld {
   protected:
-    Entity driven(Vec3 at, std::vector<Vec3> points, float speed, BodyKind kind = BodyKind::Dynamic) {
+    Entity driven(Vec3 at, std::vector<Vec3> points, float speed,
+                  BodyKind kind = BodyKind::Dynamic) {
         FakePhysics& fake = physics ? *physics : install_physics();
         const Entity e = follower(at, std::move(points), PathLoop::Once, speed);
         world().get_mut<PathFollow>(e)->face_direction = true;
@@ -156,7 +157,8 @@ TEST_F(DrivenPath, VelocityAlongThePathWithGravitySuspended) {
     const Entity e = driven({0, 0, 0}, {{0, 0, 0}, {10, 0, 0}}, 2.0f);
     const Transform before = *world().get_cloned<Transform>(e);
     frame(0.5f);
-    EXPECT_EQ(physics->commands, (std::vector<std::string>{"suspend gravity", "velocity (2, 0, 0)"}));
+    EXPECT_EQ(physics->commands,
+              (std::vector<std::string>{"suspend gravity", "velocity (2, 0, 0)"}));
     EXPECT_TRUE(physics->rays.empty());
     // No pose written and no turn: the physics step moves it.
     EXPECT_EQ(*world().get_cloned<Transform>(e), before);
@@ -190,13 +192,15 @@ TEST_F(DrivenPath, SwitchedOffWhileClimbingKeepsNoUpwardSpeed) {
     physics->commands.clear();
     physics->bodies[e] = {1, 2, 0};
     frame(0.5f);
-    EXPECT_EQ(physics->commands, (std::vector<std::string>{"restore gravity", "velocity (0, 0, 0)"}));
+    EXPECT_EQ(physics->commands,
+              (std::vector<std::string>{"restore gravity", "velocity (0, 0, 0)"}));
     EXPECT_FALSE(physics->gravity_suspended[e]);
 
     world().get_mut<PathFollow>(e)->playing = true;
     physics->commands.clear();
     frame(0.5f);
-    EXPECT_EQ(physics->commands, (std::vector<std::string>{"suspend gravity", "velocity (0, 2, 0)"}));
+    EXPECT_EQ(physics->commands,
+              (std::vector<std::string>{"suspend gravity", "velocity (0, 2, 0)"}));
 }
 
 TEST_F(DrivenPath, OnlyDynamicBodiesAreDriven) {

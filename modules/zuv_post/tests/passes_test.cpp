@@ -13,9 +13,12 @@ using resolve::Settings;
 std::string name(const std::optional<PassTarget>& t) {
     if (!t) return "-";
     switch (t->kind) {
-        case PassTarget::Kind::Scene: return "scene";
-        case PassTarget::Kind::Output: return "output";
-        case PassTarget::Kind::Target: return std::string(target_name(t->index));
+        case PassTarget::Kind::Scene:
+            return "scene";
+        case PassTarget::Kind::Output:
+            return "output";
+        case PassTarget::Kind::Target:
+            return std::string(target_name(t->index));
     }
     return "?";
 }
@@ -24,7 +27,8 @@ std::string name(const std::optional<PassTarget>& t) {
 std::vector<std::string> describe(const std::vector<PostPass>& passes) {
     std::vector<std::string> out;
     for (const PostPass& p : passes) {
-        out.push_back(std::string(p.entry) + "(" + name(p.input_a) + "," + name(p.input_b) + ")>" + name(p.output));
+        out.push_back(std::string(p.entry) + "(" + name(p.input_a) + "," + name(p.input_b) + ")>" +
+                      name(p.output));
     }
     return out;
 }
@@ -63,30 +67,48 @@ TEST(PostPassList, ChosenByEnabledGroups) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"grading only", with([](Settings& s) { s.saturation = 0.5f; }), 0, {"fs_final(scene,-)>output"}},
-        {"focus only", with([](Settings& s) { s.focus_strength = 1; }), 0,
+        {"grading only",
+         with([](Settings& s) { s.saturation = 0.5f; }),
+         0,
+         {"fs_final(scene,-)>output"}},
+        {"focus only",
+         with([](Settings& s) { s.focus_strength = 1; }),
+         0,
          {"fs_dof(scene,-)>color_a", "fs_final(color_a,-)>output"}},
-        {"focus and fog ping-pong", with([](Settings& s) {
+        {"focus and fog ping-pong",
+         with([](Settings& s) {
              s.focus_strength = 1;
              s.fog_density = 0.1f;
          }),
-         0, {"fs_dof(scene,-)>color_a", "fs_fog(color_a,-)>color_b", "fs_final(color_b,-)>output"}},
-        {"image filter follows the final pass", with([](Settings& s) { s.sharpen = 0.5f; }), 0,
+         0,
+         {"fs_dof(scene,-)>color_a", "fs_fog(color_a,-)>color_b", "fs_final(color_b,-)>output"}},
+        {"image filter follows the final pass",
+         with([](Settings& s) { s.sharpen = 0.5f; }),
+         0,
          {"fs_final(scene,-)>color_a", "fs_image(color_a,-)>output"}},
-        {"ambient occlusion", with([](Settings& s) { s.ambient_strength = 1; }), 0,
+        {"ambient occlusion",
+         with([](Settings& s) { s.ambient_strength = 1; }),
+         0,
          {"fs_ao(-,-)>ao", "fs_ao_blur(ao,-)>ao_blur", "fs_ao_apply(scene,ao_blur)>color_a",
           "fs_final(color_a,-)>output"}},
         {"glow", with([](Settings& s) { s.glow_intensity = 1; }), 0,
-         join({"fs_bloom_prefilter(scene,-)>bloom_down_1"}, BLOOM, {"fs_final(scene,bloom_up_1)>output"})},
-        {"values at the threshold stay off", with([](Settings& s) {
+         join({"fs_bloom_prefilter(scene,-)>bloom_down_1"}, BLOOM,
+              {"fs_final(scene,bloom_up_1)>output"})},
+        {"values at the threshold stay off",
+         with([](Settings& s) {
              s.focus_strength = 0.001f;
              s.fxaa = 0.001f;
              s.glow_intensity = 0.001f;
          }),
-         0, {"fs_final(scene,-)>output"}},
-        {"object flags enable a group the camera leaves off", Settings{}, GROUP_FOCUS | GROUP_IMAGE,
+         0,
+         {"fs_final(scene,-)>output"}},
+        {"object flags enable a group the camera leaves off",
+         Settings{},
+         GROUP_FOCUS | GROUP_IMAGE,
          {"fs_dof(scene,-)>color_a", "fs_final(color_a,-)>color_b", "fs_image(color_b,-)>output"}},
-        {"object colour and exposure flags add no pass", Settings{}, GROUP_COLOR | GROUP_EXPOSURE,
+        {"object colour and exposure flags add no pass",
+         Settings{},
+         GROUP_COLOR | GROUP_EXPOSURE,
          {"fs_final(scene,-)>output"}},
         {"everything", with([](Settings& s) {
              s.ambient_strength = 1;
@@ -146,17 +168,29 @@ TEST(PostPassList, UniformsCarryDestinationAndSourceTexelSizes) {
     };
     const std::vector<Case> cases = {
         {"ao has no source", find("fs_ao"), {1920, 1080, 1 / 1920.0f, 1 / 1080.0f}, {0, 0, 0, 0}},
-        {"ao blur reads ao", find("fs_ao_blur"), {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
+        {"ao blur reads ao",
+         find("fs_ao_blur"),
+         {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
          {1 / 1920.0f, 1 / 1080.0f, 0, 0}},
-        {"prefilter writes half size", find("fs_bloom_prefilter"), {960, 540, 1 / 960.0f, 1 / 540.0f},
+        {"prefilter writes half size",
+         find("fs_bloom_prefilter"),
+         {960, 540, 1 / 960.0f, 1 / 540.0f},
          {1 / 1920.0f, 1 / 1080.0f, 0, 0}},
-        {"second down level", find("fs_bloom_down"), {480, 270, 1 / 480.0f, 1 / 270.0f},
+        {"second down level",
+         find("fs_bloom_down"),
+         {480, 270, 1 / 480.0f, 1 / 270.0f},
          {1 / 960.0f, 1 / 540.0f, 0, 0}},
-        {"first up reads the smallest level", find("fs_bloom_up"), {60, 33, 1 / 60.0f, 1 / 33.0f},
+        {"first up reads the smallest level",
+         find("fs_bloom_up"),
+         {60, 33, 1 / 60.0f, 1 / 33.0f},
          {1 / 30.0f, 1 / 16.0f, 0, 0}},
-        {"final with glow", find("fs_final"), {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
+        {"final with glow",
+         find("fs_final"),
+         {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
          {1 / 1920.0f, 1 / 1080.0f, 1, 1}},
-        {"image writes the view size", find("fs_image"), {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
+        {"image writes the view size",
+         find("fs_image"),
+         {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
          {1 / 1920.0f, 1 / 1080.0f, 0, 0}},
     };
     for (const Case& c : cases) {

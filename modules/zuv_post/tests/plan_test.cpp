@@ -64,7 +64,8 @@ TEST_F(PostPlanTest, NothingToDoGivesNoPlan) {
     };
     const std::vector<Case> cases = {
         {"no volumes", [](PostPlanTest&) {}},
-        {"camera volume with every group inherited", [](PostPlanTest& t) { t.global([](PostVolume&) {}); }},
+        {"camera volume with every group inherited",
+         [](PostPlanTest& t) { t.global([](PostVolume&) {}); }},
         {"objects volume with every group inherited",
          [](PostPlanTest& t) {
              t.add({}, {2, 2, 2}, [](PostVolume& v) { v.affect = VolumeAffect::Objects; });
@@ -86,7 +87,9 @@ TEST_F(PostPlanTest, NothingToDoGivesNoPlan) {
              });
          }},
         {"camera just outside a box without blend distance",
-         [](PostPlanTest& t) { t.add({1.001f, 0, 0}, {2, 2, 2}, [](PostVolume& v) { saturation(v, 0); }); }},
+         [](PostPlanTest& t) {
+             t.add({1.001f, 0, 0}, {2, 2, 2}, [](PostVolume& v) { saturation(v, 0); });
+         }},
         {"switched off in any letter case",
          [](PostPlanTest& t) {
              const Entity e = t.global([](PostVolume& v) { saturation(v, 0); });
@@ -115,7 +118,10 @@ TEST_F(PostPlanTest, CameraSettingsComeFromTheVolumesAroundIt) {
     };
     const std::vector<Case> cases = {
         {"camera on a box face is inside",
-         [](PostPlanTest& t) { t.add({1, 0, 0}, {2, 2, 2}, [](PostVolume& v) { saturation(v, 0.25f); }); }, 0.25f},
+         [](PostPlanTest& t) {
+             t.add({1, 0, 0}, {2, 2, 2}, [](PostVolume& v) { saturation(v, 0.25f); });
+         },
+         0.25f},
         {"higher priority wins",
          [](PostPlanTest& t) {
              t.add({}, {2, 2, 2}, [](PostVolume& v) {
@@ -278,13 +284,34 @@ TEST_F(PostPlanTest, UniformRecordDescribesTheView) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Case> cases = {
-        {"forward normalised", {0, 0, -4}, 1920, 1080, {0, 0, -1, 0}, {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
+        {"forward normalised",
+         {0, 0, -4},
+         1920,
+         1080,
+         {0, 0, -1, 0},
+         {1920, 1080, 1 / 1920.0f, 1 / 1080.0f},
          {0, 32, 0, 14}},
-        {"zero forward falls back", {0, 0, 0}, 640, 540, {0, 0, -1, 0}, {640, 540, 1 / 640.0f, 1 / 540.0f},
+        {"zero forward falls back",
+         {0, 0, 0},
+         640,
+         540,
+         {0, 0, -1, 0},
+         {640, 540, 1 / 640.0f, 1 / 540.0f},
          {0, 32, 0, 7}},
-        {"infinite forward falls back", {inf, 0, 0}, 100, 100, {0, 0, -1, 0}, {100, 100, 0.01f, 0.01f},
+        {"infinite forward falls back",
+         {inf, 0, 0},
+         100,
+         100,
+         {0, 0, -1, 0},
+         {100, 100, 0.01f, 0.01f},
          {0, 32, 0, 100 * 14 / 1080.0f}},
-        {"empty view counts as one pixel", {1, 0, 0}, 0, 0, {1, 0, 0, 0}, {1, 1, 1, 1}, {0, 32, 0, 14 / 1080.0f}},
+        {"empty view counts as one pixel",
+         {1, 0, 0},
+         0,
+         0,
+         {1, 0, 0, 0},
+         {1, 1, 1, 1},
+         {0, 32, 0, 14 / 1080.0f}},
     };
     for (const Case& c : cases) {
         view.forward = c.forward;

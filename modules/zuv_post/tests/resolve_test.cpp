@@ -14,11 +14,11 @@
 namespace {
 
 using namespace zuv_post;
+using resolve::Settings;
 using zuv_gamesys::post::AoQuality;
 using zuv_gamesys::post::Override;
 using zuv_gamesys::post::PostEffects;
 using zuv_gamesys::post::Tonemap;
-using resolve::Settings;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -30,8 +30,8 @@ Mat4 placed(Vec3 translation, Vec3 scale, Vec3 degrees = {}) {
     return t.to_matrix();
 }
 
-VolumeEntry entry(VolumeShape shape, const Mat4& world, float blend, float weight, std::uint64_t order = 0,
-                  std::int32_t priority = 0) {
+VolumeEntry entry(VolumeShape shape, const Mat4& world, float blend, float weight,
+                  std::uint64_t order = 0, std::int32_t priority = 0) {
     PostVolume v;
     v.shape = shape;
     v.blend_distance = blend;
@@ -54,22 +54,42 @@ TEST(PostInfluence, ByShapeDistanceAndWeight) {
         {"half way through the blend", entry(VolumeShape::Box, unit2, 1, 1), {1.5f, 0, 0}, 0.5f},
         {"a quarter into the blend", entry(VolumeShape::Box, unit2, 2, 1), {1.5f, 0, 0}, 0.84375f},
         {"end of the blend", entry(VolumeShape::Box, unit2, 1, 1), {2, 0, 0}, 0.0f},
-        {"no blend distance drops at once", entry(VolumeShape::Box, unit2, 0, 1), {1.001f, 0, 0}, 0.0f},
-        {"negative blend distance too", entry(VolumeShape::Box, unit2, -3, 1), {1.001f, 0, 0}, 0.0f},
+        {"no blend distance drops at once",
+         entry(VolumeShape::Box, unit2, 0, 1),
+         {1.001f, 0, 0},
+         0.0f},
+        {"negative blend distance too",
+         entry(VolumeShape::Box, unit2, -3, 1),
+         {1.001f, 0, 0},
+         0.0f},
         {"weight scales", entry(VolumeShape::Box, unit2, 1, 0.5f), {0, 0, 0}, 0.5f},
         {"weight above 1 clamps", entry(VolumeShape::Box, unit2, 1, 3), {0, 0, 0}, 1.0f},
         {"negative weight clamps", entry(VolumeShape::Box, unit2, 1, -1), {0, 0, 0}, 0.0f},
-        {"sphere radius is the largest half extent", entry(VolumeShape::Sphere, placed({}, {1, 4, 1}), 2, 1),
-         {3, 0, 0}, 0.5f},
-        {"sphere inside", entry(VolumeShape::Sphere, placed({}, {4, 4, 4}), 0, 1), {0, 1.9f, 0}, 1.0f},
+        {"sphere radius is the largest half extent",
+         entry(VolumeShape::Sphere, placed({}, {1, 4, 1}), 2, 1),
+         {3, 0, 0},
+         0.5f},
+        {"sphere inside",
+         entry(VolumeShape::Sphere, placed({}, {4, 4, 4}), 0, 1),
+         {0, 1.9f, 0},
+         1.0f},
         {"global ignores place", entry(VolumeShape::Global, unit2, 0, 0.25f), {100, 0, 0}, 0.25f},
-        {"translated box", entry(VolumeShape::Box, placed({10, 0, 0}, {2, 2, 2}), 0, 1), {10.9f, 0, 0}, 1.0f},
+        {"translated box",
+         entry(VolumeShape::Box, placed({10, 0, 0}, {2, 2, 2}), 0, 1),
+         {10.9f, 0, 0},
+         1.0f},
         // Turned a quarter about y, the long local x axis lies along world z.
-        {"rotated box, inside along world z", entry(VolumeShape::Box, placed({}, {8, 1, 1}, {0, 90, 0}), 0, 1),
-         {0, 0, 3.9f}, 1.0f},
-        {"rotated box, outside along world x", entry(VolumeShape::Box, placed({}, {8, 1, 1}, {0, 90, 0}), 0, 1),
-         {3.9f, 0, 0}, 0.0f},
-        {"mirrored box keeps its extent", entry(VolumeShape::Box, placed({}, {-2, 2, 2}), 0, 1), {0.9f, 0, 0},
+        {"rotated box, inside along world z",
+         entry(VolumeShape::Box, placed({}, {8, 1, 1}, {0, 90, 0}), 0, 1),
+         {0, 0, 3.9f},
+         1.0f},
+        {"rotated box, outside along world x",
+         entry(VolumeShape::Box, placed({}, {8, 1, 1}, {0, 90, 0}), 0, 1),
+         {3.9f, 0, 0},
+         0.0f},
+        {"mirrored box keeps its extent",
+         entry(VolumeShape::Box, placed({}, {-2, 2, 2}), 0, 1),
+         {0.9f, 0, 0},
          1.0f},
     };
     for (const Case& c : cases) {
@@ -319,7 +339,8 @@ TEST(PostVolumeOrder, LayersGlobalThenPriorityThenSizeThenHierarchy) {
          {entry(VolumeShape::Box, small, 0, 1, 1, 5), entry(VolumeShape::Box, small, 0, 1, 2, -5)},
          {2, 1}},
         {"global before everything, whatever its priority",
-         {entry(VolumeShape::Box, small, 0, 1, 1, -9), entry(VolumeShape::Global, small, 0, 1, 2, 9)},
+         {entry(VolumeShape::Box, small, 0, 1, 1, -9),
+          entry(VolumeShape::Global, small, 0, 1, 2, 9)},
          {2, 1}},
         {"equal priority: larger first, so the smaller wins",
          {entry(VolumeShape::Box, small, 0, 1, 1), entry(VolumeShape::Box, big, 0, 1, 2)},

@@ -33,8 +33,10 @@ TEST(ShaderBindingTable, LayoutFollowsHandleAndBaseAlignment) {
         {48, 16, 32, {48, 64, 128, 176}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.handle << "/" << c.handle_alignment << "/" << c.base_alignment);
-        EXPECT_EQ(zuv_radiance::sbt_layout(c.handle, c.handle_alignment, c.base_alignment), c.expected);
+        SCOPED_TRACE(::testing::Message()
+                     << c.handle << "/" << c.handle_alignment << "/" << c.base_alignment);
+        EXPECT_EQ(zuv_radiance::sbt_layout(c.handle, c.handle_alignment, c.base_alignment),
+                  c.expected);
     }
 }
 
@@ -73,11 +75,12 @@ TEST(RayShaderWords, MagicNumberAndGeometryCapability) {
         {"empty", {}, true, "miss shader is not SPIR-V"},
         {"wrong magic", {0x03022307, 0, 0, 0, 0}, true, "miss shader is not SPIR-V"},
         {"plain shader capability", module_with({cap_shader, shader}), false, ""},
-        {"geometry without the feature", module_with({cap_shader, shader, cap_shader, geometry}), false,
-         "miss shader requires the geometryShader feature"},
+        {"geometry without the feature", module_with({cap_shader, shader, cap_shader, geometry}),
+         false, "miss shader requires the geometryShader feature"},
         {"geometry with the feature", module_with({cap_shader, geometry}), true, ""},
         // Word 2 of a longer instruction is not a capability operand.
-        {"geometry value inside another instruction", module_with({(3u << 16) | 71u, 5, geometry}), false, ""},
+        {"geometry value inside another instruction", module_with({(3u << 16) | 71u, 5, geometry}),
+         false, ""},
         // A broken word count ends the walk without reading past the end.
         {"truncated instruction", module_with({(9u << 16) | 17u, geometry}), false, ""},
     };
@@ -162,9 +165,11 @@ TEST(RayDispatch, IncompleteDispatchRecordsNothing) {
         const VkDescriptorSet* sets;
         std::uint32_t count, width, height;
     };
-    const Case cases[] = {{&set, 0, 64, 64}, {&set, 1, 0, 64}, {&set, 1, 64, 0}, {nullptr, 1, 64, 64}};
+    const Case cases[] = {
+        {&set, 0, 64, 64}, {&set, 1, 0, 64}, {&set, 1, 64, 0}, {nullptr, 1, 64, 64}};
     for (const Case& c : cases) {
-        auto traced = RayScene::trace_rays(pipeline, VK_NULL_HANDLE, c.sets, c.count, c.width, c.height);
+        auto traced =
+            RayScene::trace_rays(pipeline, VK_NULL_HANDLE, c.sets, c.count, c.width, c.height);
         ASSERT_FALSE(traced.has_value());
         EXPECT_EQ(traced.error().text(), "ray dispatch has incomplete descriptors or extent");
     }

@@ -58,7 +58,11 @@ struct MaterialCase {
 TEST(CollectWaterRay, MaterialsPassTheActiveFeatureAndTransformTests) {
     const Mat4 moved = placed_at({1, 2, 3});
     const std::vector<MaterialCase> cases = {
-        {"built-in model", [&](World& w, Entity e) { w.insert(e, Model{}); w.insert(e, GlobalTransform{moved}); },
+        {"built-in model",
+         [&](World& w, Entity e) {
+             w.insert(e, Model{});
+             w.insert(e, GlobalTransform{moved});
+         },
          true},
         {"imported model",
          [](World& w, Entity e) {
@@ -123,8 +127,10 @@ TEST(CollectWaterRay, MaterialsPassTheActiveFeatureAndTransformTests) {
              w.insert(e, GlobalTransform{bad});
          },
          false},
-        {"terrain", [](World& w, Entity e) { w.insert(e, small_terrain(2)); }, true, zuv_radiance::SOURCE_TERRAIN},
-        {"terrain of resolution 1", [](World& w, Entity e) { w.insert(e, small_terrain(1)); }, false},
+        {"terrain", [](World& w, Entity e) { w.insert(e, small_terrain(2)); }, true,
+         zuv_radiance::SOURCE_TERRAIN},
+        {"terrain of resolution 1", [](World& w, Entity e) { w.insert(e, small_terrain(1)); },
+         false},
         {"terrain feature off",
          [](World& w, Entity e) {
              w.insert(e, small_terrain(3));

@@ -44,7 +44,8 @@ Mat4 at(float x, float y, float z) {
 class FakeModels : public zuv_render::ModelLookup {
   public:
     std::map<std::string, LoadedModel, std::less<>> models;
-    const LoadedModel* model_for_path(const ProjectResources&, std::string_view path) const override {
+    const LoadedModel* model_for_path(const ProjectResources&,
+                                      std::string_view path) const override {
         auto found = models.find(path);
         return found == models.end() ? nullptr : &found->second;
     }
@@ -257,8 +258,10 @@ TEST_F(DrawWorld, DeformedMeshes) {
     const Entity parts = model_at(-1.0f, m);
     const Entity painted = model_at(-1.0f, m);
     zuv_render::Deformed deformed;
-    deformed.meshes[parts] = {std::vector<zuv_render::MeshVertex>(9), {{0, 0, 6}, {7, 6, 3}}, std::nullopt, 11};
-    deformed.meshes[painted] = {std::vector<zuv_render::MeshVertex>(3), {}, std::vector<Vec3>(3), 12};
+    deformed.meshes[parts] = {
+        std::vector<zuv_render::MeshVertex>(9), {{0, 0, 6}, {7, 6, 3}}, std::nullopt, 11};
+    deformed.meshes[painted] = {
+        std::vector<zuv_render::MeshVertex>(3), {}, std::vector<Vec3>(3), 12};
     world.insert_resource(std::move(deformed));
     view.selected = {painted};
     const auto lists = draw();
@@ -392,8 +395,9 @@ DrawItem item_of(BuiltinMesh kind, float x) {
 }
 
 TEST(BatchDrawItems, InstancedGroupsAcrossTheList) {
-    const std::vector<DrawItem> items = {item_of(BuiltinMesh::Cube, 0), item_of(BuiltinMesh::Sphere, 1),
-                                         item_of(BuiltinMesh::Cube, 2), item_of(BuiltinMesh::Cube, 3)};
+    const std::vector<DrawItem> items = {
+        item_of(BuiltinMesh::Cube, 0), item_of(BuiltinMesh::Sphere, 1),
+        item_of(BuiltinMesh::Cube, 2), item_of(BuiltinMesh::Cube, 3)};
     const auto out = zuv_render::batch_draw_items(items, true);
     ASSERT_EQ(out.batches.size(), 2u);
     EXPECT_EQ(out.batches[0].mesh, zuv_render::MeshKey{BuiltinKey{BuiltinMesh::Cube}});
@@ -407,8 +411,9 @@ TEST(BatchDrawItems, InstancedGroupsAcrossTheList) {
 }
 
 TEST(BatchDrawItems, NotInstancedMergesOnlyNeighbours) {
-    const std::vector<DrawItem> items = {item_of(BuiltinMesh::Cube, 0), item_of(BuiltinMesh::Sphere, 1),
-                                         item_of(BuiltinMesh::Cube, 2), item_of(BuiltinMesh::Cube, 3)};
+    const std::vector<DrawItem> items = {
+        item_of(BuiltinMesh::Cube, 0), item_of(BuiltinMesh::Sphere, 1),
+        item_of(BuiltinMesh::Cube, 2), item_of(BuiltinMesh::Cube, 3)};
     const auto out = zuv_render::batch_draw_items(items, false);
     ASSERT_EQ(out.batches.size(), 3u);
     EXPECT_EQ(out.batches[2].first_instance, 2u);
@@ -498,7 +503,8 @@ TEST(CollectModelPaths, SortedUniqueNonEmpty) {
         m.mesh_asset = path;
         world.insert(world.spawn(), m);
     }
-    EXPECT_EQ(zuv_render::collect_model_paths(world), (std::vector<std::string>{"m/a.obj", "m/b.zmodel"}));
+    EXPECT_EQ(zuv_render::collect_model_paths(world),
+              (std::vector<std::string>{"m/a.obj", "m/b.zmodel"}));
     EXPECT_TRUE(zuv_render::collect_model_paths(World{}).empty());
 }
 

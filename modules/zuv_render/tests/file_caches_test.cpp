@@ -14,8 +14,8 @@ using zuv_ecs::Entity;
 using zuv_ecs::World;
 using zuv_gamesys::Model;
 using zuv_render::CheckClock;
-using zuv_resource::ProjectResources;
 using zuv_render::testing::TempProject;
+using zuv_resource::ProjectResources;
 
 const CheckClock::time_point t0 = CheckClock::time_point{} + 1000s;
 
@@ -34,8 +34,8 @@ TEST(FileCheckDue, MoreThanSevenTenthsOfASecond) {
         CheckClock::duration elapsed;
         bool due;
     };
-    const Case cases[] = {{0ns, false},   {700ms, false}, {700ms + 1ns, true},
-                          {999ms, true},  {1s, true},     {-1ns, false}};
+    const Case cases[] = {{0ns, false},  {700ms, false}, {700ms + 1ns, true},
+                          {999ms, true}, {1s, true},     {-1ns, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(zuv_render::file_check_due(t0, t0 + c.elapsed), c.due) << c.elapsed.count();
     }
@@ -58,7 +58,8 @@ struct ShaderWorld : ::testing::Test {
     World world;
     int created = 0, released = 0, waits = 0;
     zuv_render::MaterialShaderOps<FakeShader> ops{
-        [this](std::string_view, std::span<const std::uint8_t> bytes) -> zuv_base::Result<FakeShader> {
+        [this](std::string_view,
+               std::span<const std::uint8_t> bytes) -> zuv_base::Result<FakeShader> {
             if (bytes.size() >= 3 && bytes[0] == 'b') return zuv_base::fail("invalid SPIR-V");
             return FakeShader{++created};
         },
@@ -81,7 +82,8 @@ TEST_F(ShaderWorld, BrokenShaderReportsOnceAndItsFixLoadsAtTheNextCheck) {
     cache.update(world, project, t0, ops);
     ASSERT_TRUE(cache.find("shaders/a.spv"));
     EXPECT_FALSE(cache.find("shaders/a.spv")->loaded());
-    EXPECT_EQ(console_texts(world), std::vector<std::string>{"material shader shaders/a.spv: invalid SPIR-V"});
+    EXPECT_EQ(console_texts(world),
+              std::vector<std::string>{"material shader shaders/a.spv: invalid SPIR-V"});
 
     folder.write("shaders/a.spv", "good", 10);
     cache.update(world, project, t0 + 500ms, ops);  // no check due yet
@@ -139,11 +141,14 @@ struct ModelWorld : ::testing::Test {
     World world;
     int loads = 0, uploads = 0, released = 0, waits = 0;
     zuv_render::ImportedModelOps<int> ops{
-        [this](const ProjectResources&, std::string_view text) -> zuv_base::Result<zuv_resource::LoadedModel> {
+        [this](const ProjectResources&,
+               std::string_view text) -> zuv_base::Result<zuv_resource::LoadedModel> {
             ++loads;
-            if (text.find("bad") != std::string_view::npos) return zuv_base::fail("imported model has no geometry");
+            if (text.find("bad") != std::string_view::npos)
+                return zuv_base::fail("imported model has no geometry");
             zuv_resource::LoadedModel m;
-            for (float i = 0; i < 3; ++i) m.vertices.push_back({{i, 2 * i, 3 * i}, {0, 1, 0}, {0, 0}});
+            for (float i = 0; i < 3; ++i)
+                m.vertices.push_back({{i, 2 * i, 3 * i}, {0, 1, 0}, {0, 0}});
             m.indices = {0, 1, 2};
             m.frames = {{{0, 0, 3}}};
             return m;
@@ -173,7 +178,8 @@ TEST_F(ModelWorld, LoadsEachLocationOnceAndNeverRetriesAFailure) {
     cache.update(world, project, ops);
     EXPECT_EQ(cache.entries().size(), 2u);
     EXPECT_EQ(loads, 2);
-    EXPECT_EQ(console_texts(world), std::vector<std::string>{"models/bad.zmodel: imported model has no geometry"});
+    EXPECT_EQ(console_texts(world),
+              std::vector<std::string>{"models/bad.zmodel: imported model has no geometry"});
 
     const auto* a = cache.find_loaded(project, "models/tree.zmodel");
     ASSERT_TRUE(a);
@@ -211,7 +217,8 @@ TEST_F(ModelWorld, FailedUploadIsReportedLikeAFailedLoad) {
     };
     model_of("models/tree.zmodel");
     cache.update(world, project, ops);
-    EXPECT_EQ(console_texts(world), std::vector<std::string>{"models/tree.zmodel: out of device memory"});
+    EXPECT_EQ(console_texts(world),
+              std::vector<std::string>{"models/tree.zmodel: out of device memory"});
     EXPECT_FALSE(cache.model_for_path(project, "models/tree.zmodel"));
 }
 
@@ -289,9 +296,11 @@ TEST_F(TextureWorld, GpuFailureIsLoggedNotShown) {
         return zuv_base::fail("no memory");
     };
     std::vector<std::string> logged;
-    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
-        if (level == zuv_base::LogLevel::Error && target == "zuv_render::vulkan") logged.emplace_back(text);
-    });
+    zuv_base::set_log_sink(
+        [&](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+            if (level == zuv_base::LogLevel::Error && target == "zuv_render::vulkan")
+                logged.emplace_back(text);
+        });
     update(0ms);
     zuv_base::reset_log_sink();
     EXPECT_EQ(logged, std::vector<std::string>{"texture tex/a.ppm: no memory"});
@@ -327,7 +336,8 @@ TEST(FrameTextureList, InterfaceImagesFollowUnlisted) {
     ui.meshes[3].image = "ui/b.png";
     EXPECT_EQ(zuv_render::frame_texture_list({"a.png", "c.png"}, &ui),
               (std::vector<std::string>{"a.png", "c.png", "ui/b.png"}));
-    EXPECT_EQ(zuv_render::frame_texture_list({"a.png"}, nullptr), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(zuv_render::frame_texture_list({"a.png"}, nullptr),
+              std::vector<std::string>{"a.png"});
 }
 
 TEST(FontAtlas, UploadedAgainOnlyWhenItsVersionChanges) {

@@ -37,7 +37,8 @@ void expect_vec(Vec3 actual, Vec3 expected, float tolerance = 1e-6f) {
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 void expect_mat(const Mat4& actual, const Mat4& expected, float tolerance = 1e-5f) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "entry " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "entry " << i;
 }
 
 Entity spawn_camera(World& world, zuv_gamesys::Projection projection, const Transform& transform) {
@@ -74,8 +75,8 @@ TEST(CameraView, PerspectiveClampsAndDefaults) {
         ASSERT_TRUE(view);
         const float h = std::cos(c.fov / 2.0f) / std::sin(c.fov / 2.0f);
         const float r = c.far / (c.near - c.far);
-        Mat4 expected = zuv_render::from_columns({h / c.aspect_used, 0, 0, 0}, {0, -h, 0, 0}, {0, 0, r, -1},
-                                                 {0, 0, r * c.near, 0});
+        Mat4 expected = zuv_render::from_columns({h / c.aspect_used, 0, 0, 0}, {0, -h, 0, 0},
+                                                 {0, 0, r, -1}, {0, 0, r * c.near, 0});
         expect_mat(view->proj, expected, 1e-3f * std::fabs(expected.at(0, 0)) + 1e-5f);
         EXPECT_EQ(view->view, Mat4::identity());
         EXPECT_EQ(view->clear_color, (Vec4{0.1f, 0.2f, 0.3f, 1.0f}));
@@ -167,7 +168,9 @@ TEST(SunChoice, Rules) {
     };
     const Case cases[] = {
         {"no lights", {}, std::nullopt},
-        {"only point lights", {light(kPoint, {1, 1, 1}, true, 0), light(kPoint, {1, 1, 1}, true, 1)}, std::nullopt},
+        {"only point lights",
+         {light(kPoint, {1, 1, 1}, true, 0), light(kPoint, {1, 1, 1}, true, 1)},
+         std::nullopt},
         {"second directional casts shadows",
          {light(kDirectional, {1, 1, 1}, false, 0), light(kDirectional, {1, 1, 1}, true, 1)},
          1},
@@ -177,7 +180,10 @@ TEST(SunChoice, Rules) {
         {"black casting light is still the only directional",
          {light(kPoint, {1, 1, 1}, true, 0), light(kDirectional, {0, 0, 0}, true, 1)},
          1},
-        {"first directional without shadows", {light(kSpot, {1, 1, 1}, true, 0), light(kDirectional, {1, 1, 1}, false, 1), light(kDirectional, {1, 1, 1}, false, 2)}, 1},
+        {"first directional without shadows",
+         {light(kSpot, {1, 1, 1}, true, 0), light(kDirectional, {1, 1, 1}, false, 1),
+          light(kDirectional, {1, 1, 1}, false, 2)},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,7 +233,8 @@ TEST(FrameUniforms, LightsWithoutSunAreBlackButStillExtra) {
 
 TEST(FrameUniforms, SunAndExtraLightRecords) {
     std::vector<SceneLight> lights = {light(kDirectional, {1, 1, 1}, false, 0),
-                                      light(kDirectional, {2, 1, 0}, true, 1), light(kSpot, {1, 1, 1}, true, 2)};
+                                      light(kDirectional, {2, 1, 0}, true, 1),
+                                      light(kSpot, {1, 1, 1}, true, 2)};
     lights[1].casts_rays = 1;
     lights[1].volumetric = 1;
     lights[2].casts_rays = 1;
@@ -253,7 +260,8 @@ TEST(FrameUniforms, OnlyEightExtraLightsAndTheirShadowSlots) {
     EXPECT_EQ(f.lights[7].position_range.x, 8.0f);
 
     // Slots for the sun, extra lights 0 and 7, and a light past the eighth.
-    const zuv_render::ShadowSlot slots[] = {{Entity{9, 1}, 3}, {Entity{8, 1}, 2}, {Entity{1, 1}, 1}, {Entity{0, 1}, 0}};
+    const zuv_render::ShadowSlot slots[] = {
+        {Entity{9, 1}, 3}, {Entity{8, 1}, 2}, {Entity{1, 1}, 1}, {Entity{0, 1}, 0}};
     zuv_render::assign_light_shadow_slots(f, lights, slots);
     EXPECT_EQ(f.volume, (Vec4{1, 1, 4, 0}));
     EXPECT_EQ(f.lights[0].shadow_params, (Vec4{0.05f, 0.75f, 0, 3}));
@@ -291,14 +299,16 @@ namespace {
 // and the sky from its SkyFrame resource.
 TEST(FrameUniformsFromWorld, LightStorageAndSkyResource) {
     World world;
-    EXPECT_EQ(zuv_render::build_frame_uniforms(world, CameraView{}).light_color, (Vec4{1.05f, 1.05f, 1.05f, 1}));
+    EXPECT_EQ(zuv_render::build_frame_uniforms(world, CameraView{}).light_color,
+              (Vec4{1.05f, 1.05f, 1.05f, 1}));
 
     // A switched-off light is not collected, yet the world has lights: no
     // default white sun.
     const Entity off = world.spawn();
     world.insert(off, zuv_gamesys::Light{});
     world.insert(off, zuv_scene::Inactive{});
-    EXPECT_EQ(zuv_render::build_frame_uniforms(world, CameraView{}).light_color, (Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(zuv_render::build_frame_uniforms(world, CameraView{}).light_color,
+              (Vec4{0, 0, 0, 1}));
 
     const Entity fill = world.spawn();
     zuv_gamesys::Light plain;

@@ -70,7 +70,10 @@ TEST(RayShapes, BoxAndSphere) {
         {"behind the origin", {{0, 0, 5}, {0, 0, 1}}, Mat4{}, std::nullopt},
         {"parallel outside the slab", {{0, 0.7f, 5}, {0, 0, -1}}, Mat4{}, std::nullopt},
         {"parallel inside the slab", {{0, 0.4f, 5}, {0, 0, -1}}, Mat4{}, 4.5f},
-        {"scaled and moved box", {{0, 0, 5}, {0, 0, -1}}, at(0, 0, -1) * zuv_render::scale_matrix(1, 1, 4), 4.0f},
+        {"scaled and moved box",
+         {{0, 0, 5}, {0, 0, -1}},
+         at(0, 0, -1) * zuv_render::scale_matrix(1, 1, 4),
+         4.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,7 +128,8 @@ TEST_F(PickWorld, TiesKeepTheEarlierCandidate) {
 }
 
 TEST_F(PickWorld, ThinShapesUseTheirPickExtents) {
-    const Entity plane = model(at(0, 0, -10) * zuv_render::scale_matrix(4, 1, 4), BuiltinMesh::Plane);
+    const Entity plane =
+        model(at(0, 0, -10) * zuv_render::scale_matrix(4, 1, 4), BuiltinMesh::Plane);
     EXPECT_EQ(pick({1.5f, 5, -10}, {0, -1, 0}), plane);
     EXPECT_FALSE(pick({0, 0.05f, 5}));  // edge-on, above its 0.01 half thickness
 }
@@ -161,7 +165,8 @@ Terrain flat_terrain() {
 TEST_F(PickWorld, TerrainHitsInWorldSpace) {
     const Entity ground = spawn(at(0, -2, 0) * zuv_render::scale_matrix(2, 2, 2));
     world.insert(ground, flat_terrain());
-    const auto hit = zuv_render::raycast_terrain(world, ground, flat_terrain(), {{1, 3, 1}, {0, -1, 0}});
+    const auto hit =
+        zuv_render::raycast_terrain(world, ground, flat_terrain(), {{1, 3, 1}, {0, -1, 0}});
     EXPECT_EQ(hit.hit, 1u);
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     expect_vec(hit.point, {1, -2, 1}, 1e-4f);
@@ -175,7 +180,10 @@ TEST_F(PickWorld, TerrainHitsInWorldSpace) {
     for (const Terrain& bad : {short_list, single}) {
         EXPECT_EQ(zuv_render::raycast_terrain(world, ground, bad, {{1, 3, 1}, {0, -1, 0}}).hit, 0u);
     }
-    EXPECT_EQ(zuv_render::raycast_terrain(world, world.spawn(), flat_terrain(), {{1, 3, 1}, {0, -1, 0}}).hit, 0u);
+    EXPECT_EQ(
+        zuv_render::raycast_terrain(world, world.spawn(), flat_terrain(), {{1, 3, 1}, {0, -1, 0}})
+            .hit,
+        0u);
 }
 
 TEST(IsModelAssetPath, Names) {
@@ -184,11 +192,13 @@ TEST(IsModelAssetPath, Names) {
         bool expected;
     };
     const Case cases[] = {
-        {"models/Tree.ZMODEL", true}, {"tree.zmodel", true},           {"models/.zmodel", false},
-        {"models/tree.zmodel.bak", false}, {"models/tree", false},     {"models/..", false},
-        {"models/tree.zmodel/", false},    {"", false},
+        {"models/Tree.ZMODEL", true},   {"tree.zmodel", true},
+        {"models/.zmodel", false},      {"models/tree.zmodel.bak", false},
+        {"models/tree", false},         {"models/..", false},
+        {"models/tree.zmodel/", false}, {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(zuv_render::is_model_asset_path(c.path), c.expected) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(zuv_render::is_model_asset_path(c.path), c.expected) << c.path;
 }
 
 TEST(GrassGrid, CellCountsAndRefusals) {
@@ -203,10 +213,12 @@ TEST(GrassGrid, CellCountsAndRefusals) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"small", 10, 65, Mat4{}, 1.0f, zuv_render::GrassGrid{10, 10}},
-        {"scaled axes", 10, 65, zuv_render::scale_matrix(2, 1, 0.5f), 1.0f, zuv_render::GrassGrid{20, 5}},
+        {"scaled axes", 10, 65, zuv_render::scale_matrix(2, 1, 0.5f), 1.0f,
+         zuv_render::GrassGrid{20, 5}},
         {"rounded up", 10, 65, Mat4{}, 3.0f, zuv_render::GrassGrid{4, 4}},
         {"shrunk to the cap", 100, 65, Mat4{}, 0.5f, zuv_render::GrassGrid{128, 128}},
-        {"long strip", 100, 65, zuv_render::scale_matrix(1000, 1, 0.01f), 0.5f, zuv_render::GrassGrid{16384, 1}},
+        {"long strip", 100, 65, zuv_render::scale_matrix(1000, 1, 0.01f), 0.5f,
+         zuv_render::GrassGrid{16384, 1}},
         {"zero spacing", 10, 65, Mat4{}, 0.0f, std::nullopt},
         {"NaN spacing", 10, 65, Mat4{}, nan, std::nullopt},
         {"resolution 1", 10, 1, Mat4{}, 1.0f, std::nullopt},
@@ -228,7 +240,8 @@ TEST(ModelBounds, ObjFilesAreReadThroughTheProject) {
     project.write("outside.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     World world;
     EXPECT_FALSE(zuv_render::model_bounds(world, "models/box.obj"));  // no project resources
-    world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(project.path() / "models")});
+    world.insert_resource(
+        zuv_resource::Resources{zuv_resource::ProjectResources(project.path() / "models")});
     const auto bounds = zuv_render::model_bounds(world, "box.obj");
     ASSERT_TRUE(bounds);
     EXPECT_EQ(*bounds, (zuv_render::Aabb{{-1, -4, -1}, {3, 1, 2}}));

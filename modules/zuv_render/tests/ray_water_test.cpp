@@ -38,8 +38,9 @@ TEST(RayGeometryRecord, BytesAndCountsOfOneMesh) {
     // Index counts that are not a multiple of three drop the partial triangle.
     const Case cases[] = {{24, 36, 23, 12}, {24, 38, 23, 12}, {1, 3, 0, 1}, {5, 2, 4, 0}};
     for (const Case& c : cases) {
-        const auto record = zuv_render::geometry_record(0x1122334455667788, zuv_render::kTerrainVertexStride,
-                                                        0x99AABBCCDDEEFF00, c.vertices, c.indices);
+        const auto record =
+            zuv_render::geometry_record(0x1122334455667788, zuv_render::kTerrainVertexStride,
+                                        0x99AABBCCDDEEFF00, c.vertices, c.indices);
         EXPECT_EQ(read_at<std::uint64_t>(&record, 0), 0x1122334455667788u);
         EXPECT_EQ(read_at<std::uint64_t>(&record, 8), 44u);
         EXPECT_EQ(read_at<std::uint64_t>(&record, 16), 0x99AABBCCDDEEFF00u);
@@ -50,7 +51,8 @@ TEST(RayGeometryRecord, BytesAndCountsOfOneMesh) {
 
 TEST(RayInstanceTransform, RowsOfTheColumnMajorMatrix) {
     Mat4 m;
-    for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(i + 1);  // column c, row r holds 4c + r + 1
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i + 1);  // column c, row r holds 4c + r + 1
     const auto t = zuv_render::instance_transform(m);
     const float expected[12] = {1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(t.rows[i], expected[i]) << i;
@@ -182,8 +184,9 @@ TEST(WaterRayCamera, BlockOfOneView) {
     view.view = zuv_render::look_at({0, 3, 8}, {0, 0, 0}, {0, 1, 0});
     // Depth 0 to 1 from near to far, y negated.
     const float f = 1.0f / std::tan(0.5f), n = 0.1f, far = 100.0f;
-    view.proj = zuv_render::from_columns({f / (16.0f / 9.0f), 0, 0, 0}, {0, -f, 0, 0}, {0, 0, far / (n - far), -1},
-                                         {0, 0, n * far / (n - far), 0});
+    view.proj =
+        zuv_render::from_columns({f / (16.0f / 9.0f), 0, 0, 0}, {0, -f, 0, 0},
+                                 {0, 0, far / (n - far), -1}, {0, 0, n * far / (n - far), 0});
     const auto camera = zuv_render::water_ray_camera(view, {1, 0.5f, -2}, 640, 360);
     EXPECT_EQ(camera.camera_pos, (Vec4{0, 3, 8, 1}));
     EXPECT_EQ(camera.water_origin, (Vec4{1, 0.5f, -2, 1}));

@@ -31,7 +31,8 @@ void expect_vec(Vec3 actual, Vec3 expected, float tolerance = 1e-6f) {
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-Entity spawn_light(World& world, const Light& light, std::optional<Mat4> matrix = Mat4::identity()) {
+Entity spawn_light(World& world, const Light& light,
+                   std::optional<Mat4> matrix = Mat4::identity()) {
     const Entity e = world.spawn();
     world.insert(e, light);
     if (matrix) world.insert(e, GlobalTransform{*matrix});
@@ -64,7 +65,8 @@ TEST(SceneLights, SkipsSwitchedOffLightsAndKeepsStorageOrder) {
     world.insert(first, Light{});
 
     std::vector<Entity> got;
-    for (const SceneLight& l : zuv_render::collect_lights(world, ShadowSettings{})) got.push_back(l.entity);
+    for (const SceneLight& l : zuv_render::collect_lights(world, ShadowSettings{}))
+        got.push_back(l.entity);
     EXPECT_EQ(got, (std::vector<Entity>{last, other_feature_off, first}));
 }
 
@@ -78,7 +80,7 @@ TEST(SceneLights, PositionAndDirectionFromWorldMatrix) {
     Transform turned;
     turned.translation = {1, 2, 3};
     turned.rotation = zuv_scene::rotation_from_degrees(0, 90, 0);  // -z turns to -x
-    turned.scale = {5, 5, 5};                                      // scale must not leak into the direction
+    turned.scale = {5, 5, 5};  // scale must not leak into the direction
     Mat4 zero_z = Mat4::identity();
     zero_z.at(2, 0) = zero_z.at(2, 1) = zero_z.at(2, 2) = 0.0f;
     zero_z.at(3, 0) = 4.0f;
@@ -125,23 +127,42 @@ TEST(SceneLights, ColourAndClamps) {
     const Case cases[] = {
         {"in range", with([](Light&) {}), {1, 0.5f, 0}, 5, 30, 0.1f, 1, 1},
         {"intensity 2", with([](Light& l) { l.intensity = 2; }), {2, 1, 0}, 5, 30, 0.1f, 1, 1},
-        {"negative intensity", with([](Light& l) { l.intensity = -2; }), {0, 0, 0}, 5, 30, 0.1f, 1, 1},
+        {"negative intensity",
+         with([](Light& l) { l.intensity = -2; }),
+         {0, 0, 0},
+         5,
+         30,
+         0.1f,
+         1,
+         1},
         {"NaN intensity", with([](Light& l) { l.intensity = nan; }), {0, 0, 0}, 5, 30, 0.1f, 1, 1},
-        {"lower bounds", with([](Light& l) {
+        {"lower bounds",
+         with([](Light& l) {
              l.range = 0;
              l.cone_angle = 0;
              l.shadow_bias = 0;
              l.shadow_strength = -1;
              l.volumetric_shadow_strength = -1;
          }),
-         {1, 0.5f, 0}, 0.1f, 1, 0.001f, 0, 0},
-        {"upper bounds", with([](Light& l) {
+         {1, 0.5f, 0},
+         0.1f,
+         1,
+         0.001f,
+         0,
+         0},
+        {"upper bounds",
+         with([](Light& l) {
              l.cone_angle = 200;
              l.shadow_bias = 1;
              l.shadow_strength = 9;
              l.volumetric_shadow_strength = 9;
          }),
-         {1, 0.5f, 0}, 5, 170, 0.5f, 4, 8},
+         {1, 0.5f, 0},
+         5,
+         170,
+         0.5f,
+         4,
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +280,8 @@ TEST(LightSummary, ChoosesTheMainLight) {
          {0, 1, 0},
          4.0f},
         {"only a black sun: taken in the second pass",
-         {light_of(LightKind::Point, {1, 1, 1}, true, 2), light_of(LightKind::Directional, {0, 0, 0}, true, 3)},
+         {light_of(LightKind::Point, {1, 1, 1}, true, 2),
+          light_of(LightKind::Directional, {0, 0, 0}, true, 3)},
          {0, 0, 0},
          3.0f},
     };

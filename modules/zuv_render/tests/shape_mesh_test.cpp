@@ -14,7 +14,9 @@ using zuv_render::build_terrain_mesh;
 using zuv_render::MeshVertex;
 using zuv_render::Terrain;
 
-Vec3 v3(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
+Vec3 v3(const std::array<float, 3>& a) {
+    return {a[0], a[1], a[2]};
+}
 
 void expect_vec(Vec3 actual, Vec3 expected, float tolerance = 1e-6f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -37,13 +39,15 @@ TEST_P(ShapeCounts, CountsNormalsAndWinding) {
     const auto mesh = build_shape_mesh(c.kind);
     EXPECT_EQ(mesh.vertices.size(), c.vertices);
     EXPECT_EQ(mesh.indices.size(), c.indices);
-    for (const MeshVertex& v : mesh.vertices) EXPECT_NEAR(zuv_base::length(v3(v.normal)), 1.0f, 1e-5f);
+    for (const MeshVertex& v : mesh.vertices)
+        EXPECT_NEAR(zuv_base::length(v3(v.normal)), 1.0f, 1e-5f);
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         for (int k = 0; k < 3; ++k) ASSERT_LT(mesh.indices[t + k], mesh.vertices.size());
         const MeshVertex& a = mesh.vertices[mesh.indices[t]];
         const MeshVertex& b = mesh.vertices[mesh.indices[t + 1]];
         const MeshVertex& d = mesh.vertices[mesh.indices[t + 2]];
-        const Vec3 face = zuv_base::cross(v3(b.position) - v3(a.position), v3(d.position) - v3(a.position));
+        const Vec3 face =
+            zuv_base::cross(v3(b.position) - v3(a.position), v3(d.position) - v3(a.position));
         if (zuv_base::length(face) < 1e-7f) continue;  // pole triangles collapse
         const Vec3 normal = v3(a.normal) + v3(b.normal) + v3(d.normal);
         EXPECT_GT(zuv_base::dot(face, normal), 0.0f) << "triangle " << t / 3;
@@ -51,13 +55,16 @@ TEST_P(ShapeCounts, CountsNormalsAndWinding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeCounts,
-                         ::testing::Values(ShapeCase{0, 24, 36}, ShapeCase{1, 693, 3840}, ShapeCase{2, 4, 6},
-                                           ShapeCase{3, 4, 6}, ShapeCase{4, 134, 384}, ShapeCase{5, 1029, 5760},
-                                           ShapeCase{6, 16, 18}, ShapeCase{7, 16, 18}, ShapeCase{255, 16, 18}));
+                         ::testing::Values(ShapeCase{0, 24, 36}, ShapeCase{1, 693, 3840},
+                                           ShapeCase{2, 4, 6}, ShapeCase{3, 4, 6},
+                                           ShapeCase{4, 134, 384}, ShapeCase{5, 1029, 5760},
+                                           ShapeCase{6, 16, 18}, ShapeCase{7, 16, 18},
+                                           ShapeCase{255, 16, 18}));
 
 TEST(ShapeMesh, CubeFrontFace) {
     const auto mesh = build_shape_mesh(zuv_gamesys::BuiltinMesh::Cube);
-    const Vec3 positions[4] = {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}};
+    const Vec3 positions[4] = {
+        {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}};
     const std::array<float, 2> uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int i = 0; i < 4; ++i) {
         expect_vec(v3(mesh.vertices[i].position), positions[i]);
@@ -106,8 +113,12 @@ Terrain flat_terrain(float size, std::uint32_t resolution) {
     return t;
 }
 
-Vec3 linear(Vec3 c) { return zuv_render::srgb_to_linear(c); }
-Vec3 rgb(const zuv_base::Vec4& c) { return {c.x, c.y, c.z}; }
+Vec3 linear(Vec3 c) {
+    return zuv_render::srgb_to_linear(c);
+}
+Vec3 rgb(const zuv_base::Vec4& c) {
+    return {c.x, c.y, c.z};
+}
 
 TEST(TerrainMesh, FlatGridPositionsNormalsAndIndices) {
     const Terrain t = flat_terrain(10.0f, 3);
@@ -149,7 +160,8 @@ TEST(TerrainMesh, HeightAndSlopeColours) {
     const auto& middle = sloped.vertices[4];
     EXPECT_NEAR(middle.normal[1], 0.7f, 1e-5f);
     const float m = 0.648f;
-    expect_vec(v3(middle.color), linear(rgb(slope.grass) * (1.0f - m) + rgb(slope.rock) * m), 1e-4f);
+    expect_vec(v3(middle.color), linear(rgb(slope.grass) * (1.0f - m) + rgb(slope.rock) * m),
+               1e-4f);
 }
 
 // A terrain from a damaged scene must not make the builder read outside
@@ -160,7 +172,8 @@ TEST(TerrainMesh, MalformedTerrainsGiveNoMesh) {
         std::uint32_t resolution;
         std::size_t heights;
     };
-    const Case cases[] = {{"resolution 0", 0, 0}, {"resolution 1", 1, 1}, {"short height list", 4, 15}};
+    const Case cases[] = {
+        {"resolution 0", 0, 0}, {"resolution 1", 1, 1}, {"short height list", 4, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Terrain t;

@@ -20,7 +20,8 @@ class TempProject {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() /
-                fmt::format("zuv_render_{}_{}_{}", info ? info->name() : "test", ::getpid(), counter.fetch_add(1));
+                fmt::format("zuv_render_{}_{}_{}", info ? info->name() : "test", ::getpid(),
+                            counter.fetch_add(1));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -35,15 +36,17 @@ class TempProject {
 
     // Writes a file, making its folders. Files written with different
     // stamps get different modification times, so a rewrite is noticed.
-    std::filesystem::path write(std::string_view relative, std::string_view content, int stamp = 0) const {
+    std::filesystem::path write(std::string_view relative, std::string_view content,
+                                int stamp = 0) const {
         const auto file = path_ / relative;
         std::filesystem::create_directories(file.parent_path());
         {
             std::ofstream out(file, std::ios::binary);
             out.write(content.data(), static_cast<std::streamsize>(content.size()));
         }
-        std::filesystem::last_write_time(
-            file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(100) + std::chrono::seconds(stamp));
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(100) +
+                                                   std::chrono::seconds(stamp));
         return file;
     }
 

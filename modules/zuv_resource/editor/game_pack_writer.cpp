@@ -42,7 +42,8 @@ struct Walk {
     Result<void> collect(const fs::path& folder) {
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
-        if (ec) return std::unexpected(system_error(ec).with_context("reading {}", folder.string()));
+        if (ec)
+            return std::unexpected(system_error(ec).with_context("reading {}", folder.string()));
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             const fs::path& path = it->path();
@@ -52,21 +53,23 @@ struct Walk {
             std::error_code canon_ec;
             fs::path canonical = fs::canonical(path, canon_ec);
             std::error_code link_ec;
-            if (canon_ec && fs::is_symlink(fs::symlink_status(path, link_ec))) continue;  // dangling
+            if (canon_ec && fs::is_symlink(fs::symlink_status(path, link_ec)))
+                continue;  // dangling
             if (!canon_ec) {
                 // A link that leads out of the project would carry a file of
                 // the user's (a key, a document) into the exported game.
                 if (!starts_with_components(canonical, canonical_project)) continue;
-                bool excluded = std::any_of(leave_out.begin(), leave_out.end(), [&](const fs::path& e) {
-                    return starts_with_components(canonical, e);
-                });
+                bool excluded = std::any_of(
+                    leave_out.begin(), leave_out.end(),
+                    [&](const fs::path& e) { return starts_with_components(canonical, e); });
                 if (excluded) continue;
             }
 
             std::error_code status_ec;
             if (fs::is_directory(fs::status(path, status_ec))) {
                 if (canon_ec) continue;
-                if (std::find(open_folders.begin(), open_folders.end(), canonical) != open_folders.end()) {
+                if (std::find(open_folders.begin(), open_folders.end(), canonical) !=
+                    open_folders.end()) {
                     continue;  // a link cycle
                 }
                 open_folders.push_back(canonical);
@@ -151,7 +154,9 @@ Result<Bytes> GamePack::write(const fs::path& project, const std::vector<fs::pat
         std::uintmax_t size = fs::file_size(path, ec);
         if (!ec && size > kU32Max) return zuv_base::fail("file too big for a game pack");
         auto data = read_file(path);
-        if (!data) return std::unexpected(std::move(data.error()).with_context("reading {}", path.string()));
+        if (!data)
+            return std::unexpected(
+                std::move(data.error()).with_context("reading {}", path.string()));
         if (name.size() > kU32Max) return zuv_base::fail("number too large to fit in target type");
         append_u32(out, static_cast<std::uint32_t>(name.size()));
         out.insert(out.end(), name.begin(), name.end());

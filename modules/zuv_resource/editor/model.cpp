@@ -24,13 +24,20 @@ Result<Bytes> decode_base64(std::string_view text) {
     int pending = 0;
     for (char c : text) {
         int value;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') value = c - '0' + 52;
-        else if (c == '+' || c == '-') value = 62;
-        else if (c == '/' || c == '_') value = 63;
-        else if (c == '=' || c == ' ' || c == '\r' || c == '\n') continue;
-        else return zuv_base::fail("invalid base64 in data URI");
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+' || c == '-')
+            value = 62;
+        else if (c == '/' || c == '_')
+            value = 63;
+        else if (c == '=' || c == ' ' || c == '\r' || c == '\n')
+            continue;
+        else
+            return zuv_base::fail("invalid base64 in data URI");
         bits = (bits << 6) | static_cast<std::uint32_t>(value);
         pending += 6;
         if (pending >= 8) {
@@ -51,7 +58,8 @@ std::string percent_decode(std::string_view text) {
     };
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
             bytes += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
             i += 2;
         } else {
@@ -61,8 +69,8 @@ std::string percent_decode(std::string_view text) {
     return utf8_lossy(bytes);
 }
 
-std::vector<std::array<float, 3>> compute_smooth_normals(std::span<const std::array<float, 3>> positions,
-                                                         std::span<const std::uint32_t> indices) {
+std::vector<std::array<float, 3>> compute_smooth_normals(
+    std::span<const std::array<float, 3>> positions, std::span<const std::uint32_t> indices) {
     std::vector<std::array<float, 3>> sums(positions.size(), {0.0f, 0.0f, 0.0f});
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
         std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
@@ -72,7 +80,8 @@ std::vector<std::array<float, 3>> compute_smooth_normals(std::span<const std::ar
         const auto& pc = positions[c];
         std::array<float, 3> u{pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
         std::array<float, 3> v{pc[0] - pa[0], pc[1] - pa[1], pc[2] - pa[2]};
-        std::array<float, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        std::array<float, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                               u[0] * v[1] - u[1] * v[0]};
         for (std::uint32_t corner : {a, b, c}) {
             for (int k = 0; k < 3; ++k) sums[corner][k] += n[k];
         }
@@ -100,7 +109,8 @@ std::unordered_set<std::string> materials_with_diffuse(const std::string& mtl) {
     std::string line;
     std::string current;
     while (std::getline(lines, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
         std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         std::string_view token = std::string_view(line).substr(start);
@@ -115,12 +125,13 @@ std::unordered_set<std::string> materials_with_diffuse(const std::string& mtl) {
 }
 
 class LibraryReader : public tinyobj::MaterialReader {
-public:
+  public:
     LibraryReader(std::string_view model_path, const ReadFile& read_file)
         : model_path_(model_path), read_file_(read_file) {}
 
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
-                    std::map<std::string, int>* names, std::string* warn, std::string* err) override {
+                    std::map<std::string, int>* names, std::string* warn,
+                    std::string* err) override {
         auto bytes = read_file_(join_model_path(model_path_, name));
         if (!bytes) {
             failed = true;
@@ -141,7 +152,7 @@ public:
     bool failed = false;
     std::vector<bool> has_diffuse;  // per material read
 
-private:
+  private:
     std::string model_path_;
     const ReadFile& read_file_;
 };
@@ -152,15 +163,17 @@ struct CornerKey {
 };
 struct CornerHash {
     std::size_t operator()(const CornerKey& k) const {
-        return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.v)) << 32) ^
-                                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.vt)) << 16) ^
-                                          static_cast<std::uint32_t>(k.vn));
+        return std::hash<std::uint64_t>()(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.v)) << 32) ^
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.vt)) << 16) ^
+            static_cast<std::uint32_t>(k.vn));
     }
 };
 
 }  // namespace
 
-Result<std::vector<ModelPart>> import_obj(std::string_view path, std::span<const std::uint8_t> bytes,
+Result<std::vector<ModelPart>> import_obj(std::string_view path,
+                                          std::span<const std::uint8_t> bytes,
                                           const ReadFile& read_file) {
     auto invalid = [&](std::string cause) {
         return std::unexpected(Error(std::move(cause)).with_context("{}: invalid OBJ", path));
@@ -213,13 +226,17 @@ Result<std::vector<ModelPart>> import_obj(std::string_view path, std::span<const
         std::vector<std::array<float, 3>> normals;
         std::vector<std::array<float, 2>> uvs;
         auto vertex = [&](const tinyobj::index_t& corner) -> Result<std::uint32_t> {
-            if (corner.vertex_index < 0 || static_cast<std::size_t>(corner.vertex_index) >= position_count ||
-                (corner.normal_index >= 0 && static_cast<std::size_t>(corner.normal_index) >= normal_count) ||
-                (corner.texcoord_index >= 0 && static_cast<std::size_t>(corner.texcoord_index) >= uv_count)) {
+            if (corner.vertex_index < 0 ||
+                static_cast<std::size_t>(corner.vertex_index) >= position_count ||
+                (corner.normal_index >= 0 &&
+                 static_cast<std::size_t>(corner.normal_index) >= normal_count) ||
+                (corner.texcoord_index >= 0 &&
+                 static_cast<std::size_t>(corner.texcoord_index) >= uv_count)) {
                 return zuv_base::fail("face index out of range");
             }
             CornerKey key{corner.vertex_index, corner.texcoord_index, corner.normal_index};
-            auto [it, fresh] = vertex_of.try_emplace(key, static_cast<std::uint32_t>(part.positions.size()));
+            auto [it, fresh] =
+                vertex_of.try_emplace(key, static_cast<std::uint32_t>(part.positions.size()));
             if (!fresh) return it->second;
             const float* p = &attrib.vertices[3 * static_cast<std::size_t>(corner.vertex_index)];
             part.positions.push_back({p[0], p[1], p[2]});
@@ -230,7 +247,8 @@ Result<std::vector<ModelPart>> import_obj(std::string_view path, std::span<const
                 all_normals = false;
             }
             if (corner.texcoord_index >= 0) {
-                const float* t = &attrib.texcoords[2 * static_cast<std::size_t>(corner.texcoord_index)];
+                const float* t =
+                    &attrib.texcoords[2 * static_cast<std::size_t>(corner.texcoord_index)];
                 uvs.push_back({t[0], 1.0f - t[1]});
             } else {
                 all_uvs = false;
@@ -286,7 +304,8 @@ Result<std::vector<ModelPart>> import_obj(std::string_view path, std::span<const
 
 }  // namespace model_formats
 
-Result<std::vector<ModelPart>> import_model(std::string_view path, std::span<const std::uint8_t> bytes,
+Result<std::vector<ModelPart>> import_model(std::string_view path,
+                                            std::span<const std::uint8_t> bytes,
                                             const ReadFile& read_file) {
     std::string lower = ascii_lower(path);
     auto ends_with = [&](std::string_view suffix) { return lower.ends_with(suffix); };

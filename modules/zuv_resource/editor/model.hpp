@@ -19,7 +19,8 @@ using ReadFile = std::function<zuv_base::Result<Bytes>(std::string_view path)>;
 
 // `path` is the model's project resource path: it picks the format by its
 // suffix, anchors relative references and is quoted in messages.
-zuv_base::Result<std::vector<ModelPart>> import_model(std::string_view path, std::span<const std::uint8_t> bytes,
+zuv_base::Result<std::vector<ModelPart>> import_model(std::string_view path,
+                                                      std::span<const std::uint8_t> bytes,
                                                       const ReadFile& read_file);
 
 // Tolerant base64 (both alphabets; '=', spaces and line breaks skipped).
@@ -30,7 +31,7 @@ std::string percent_decode(std::string_view text);
 
 // Area-weighted vertex normals; a vertex no triangle lends a direction gets
 // (0, 1, 0). Triangles naming a vertex that does not exist are passed over.
-std::vector<std::array<float, 3>> compute_smooth_normals(std::span<const std::array<float, 3>> positions,
-                                                         std::span<const std::uint32_t> indices);
+std::vector<std::array<float, 3>> compute_smooth_normals(
+    std::span<const std::array<float, 3>> positions, std::span<const std::uint32_t> indices);
 
 }  // namespace zuv_resource

@@ -6,9 +6,11 @@
 
 namespace zuv_resource::model_formats {
 
-zuv_base::Result<std::vector<ModelPart>> import_gltf(std::string_view path, std::span<const std::uint8_t> bytes,
+zuv_base::Result<std::vector<ModelPart>> import_gltf(std::string_view path,
+                                                     std::span<const std::uint8_t> bytes,
                                                      const ReadFile& read_file);
-zuv_base::Result<std::vector<ModelPart>> import_obj(std::string_view path, std::span<const std::uint8_t> bytes,
+zuv_base::Result<std::vector<ModelPart>> import_obj(std::string_view path,
+                                                    std::span<const std::uint8_t> bytes,
                                                     const ReadFile& read_file);
 
 }  // namespace zuv_resource::model_formats

@@ -10,8 +10,8 @@
 #include <limits>
 #include <optional>
 
-#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
+#include <nlohmann/json.hpp>
 
 #include "zuv_resource/editor/model_formats.hpp"
 #include "zuv_resource/model_asset.hpp"
@@ -83,7 +83,8 @@ Mat4 local_matrix(const tinygltf::Node& node) {
 
 float upper_determinant(const Mat4& m) {
     auto a = [&](int row, int col) { return m[col * 4 + row]; };
-    return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+    return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+           a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
            a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
 }
 
@@ -122,7 +123,8 @@ struct Document {
 
 std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 // Splits a GLB container into its JSON text and its BIN chunk.
@@ -130,7 +132,8 @@ Result<std::string_view> read_container(std::span<const std::uint8_t> bytes,
                                         std::optional<std::span<const std::uint8_t>>& bin) {
     if (bytes.size() < 12) return zuv_base::fail("GLB header is truncated");
     std::size_t length = u32_at(bytes, 8);
-    if (length > bytes.size() || length < 12) return zuv_base::fail("GLB length does not match the file");
+    if (length > bytes.size() || length < 12)
+        return zuv_base::fail("GLB length does not match the file");
     std::size_t at = 12;
     std::optional<std::string_view> json;
     bool first = true;
@@ -139,7 +142,8 @@ Result<std::string_view> read_container(std::span<const std::uint8_t> bytes,
         std::size_t chunk_length = u32_at(bytes, at);
         std::uint32_t type = u32_at(bytes, at + 4);
         at += 8;
-        if (chunk_length > length - at) return zuv_base::fail("GLB chunk runs past the end of the file");
+        if (chunk_length > length - at)
+            return zuv_base::fail("GLB chunk runs past the end of the file");
         auto data = bytes.subspan(at, chunk_length);
         if (first) {
             if (type != 0x4E4F534A) return zuv_base::fail("GLB does not start with a JSON chunk");
@@ -154,15 +158,20 @@ Result<std::string_view> read_container(std::span<const std::uint8_t> bytes,
     return *json;
 }
 
-bool is_index(int index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
-bool optional_index(int index, std::size_t count) { return index == -1 || is_index(index, count); }
+bool is_index(int index, std::size_t count) {
+    return index >= 0 && static_cast<std::size_t>(index) < count;
+}
+bool optional_index(int index, std::size_t count) {
+    return index == -1 || is_index(index, count);
+}
 
 // The facts the walk relies on: every index in range, every image with a
 // source, every mode valid, the nodes a forest.
 Result<void> validate(const Document& doc) {
     const tinygltf::Model& m = doc.model;
     auto fail = [](std::string text) { return std::unexpected(Error(std::move(text))); };
-    if (m.defaultScene != -1 && !is_index(m.defaultScene, m.scenes.size())) return fail("scene index out of range");
+    if (m.defaultScene != -1 && !is_index(m.defaultScene, m.scenes.size()))
+        return fail("scene index out of range");
     for (const auto& scene : m.scenes) {
         for (int n : scene.nodes) {
             if (!is_index(n, m.nodes.size())) return fail("scene node index out of range");
@@ -170,15 +179,21 @@ Result<void> validate(const Document& doc) {
     }
     std::vector<int> parents(m.nodes.size(), 0);
     for (const auto& node : m.nodes) {
-        if (!optional_index(node.mesh, m.meshes.size())) return fail("node mesh index out of range");
+        if (!optional_index(node.mesh, m.meshes.size()))
+            return fail("node mesh index out of range");
         for (int child : node.children) {
             if (!is_index(child, m.nodes.size())) return fail("node child index out of range");
-            if (++parents[static_cast<std::size_t>(child)] > 1) return fail("node has more than one parent");
+            if (++parents[static_cast<std::size_t>(child)] > 1)
+                return fail("node has more than one parent");
         }
-        if (!node.matrix.empty() && node.matrix.size() != 16) return fail("node matrix needs 16 numbers");
-        if (!node.translation.empty() && node.translation.size() != 3) return fail("node translation needs 3 numbers");
-        if (!node.rotation.empty() && node.rotation.size() != 4) return fail("node rotation needs 4 numbers");
-        if (!node.scale.empty() && node.scale.size() != 3) return fail("node scale needs 3 numbers");
+        if (!node.matrix.empty() && node.matrix.size() != 16)
+            return fail("node matrix needs 16 numbers");
+        if (!node.translation.empty() && node.translation.size() != 3)
+            return fail("node translation needs 3 numbers");
+        if (!node.rotation.empty() && node.rotation.size() != 4)
+            return fail("node rotation needs 4 numbers");
+        if (!node.scale.empty() && node.scale.size() != 3)
+            return fail("node scale needs 3 numbers");
     }
     // With one parent each, a cycle is a loop of nodes no root reaches.
     std::vector<char> reached(m.nodes.size(), 0);
@@ -197,36 +212,46 @@ Result<void> validate(const Document& doc) {
     }
     for (const auto& mesh : m.meshes) {
         for (const auto& primitive : mesh.primitives) {
-            if (primitive.mode < 0 || primitive.mode > 6) return fail("primitive mode is not a glTF mode");
-            if (!optional_index(primitive.material, m.materials.size())) return fail("primitive material index out of range");
-            if (!optional_index(primitive.indices, m.accessors.size())) return fail("primitive indices accessor out of range");
+            if (primitive.mode < 0 || primitive.mode > 6)
+                return fail("primitive mode is not a glTF mode");
+            if (!optional_index(primitive.material, m.materials.size()))
+                return fail("primitive material index out of range");
+            if (!optional_index(primitive.indices, m.accessors.size()))
+                return fail("primitive indices accessor out of range");
             for (const auto& [name, accessor] : primitive.attributes) {
-                if (!is_index(accessor, m.accessors.size())) return fail("primitive attribute accessor out of range");
+                if (!is_index(accessor, m.accessors.size()))
+                    return fail("primitive attribute accessor out of range");
             }
         }
     }
     for (const auto& material : m.materials) {
-        if (!optional_index(material.pbrMetallicRoughness.baseColorTexture.index, m.textures.size())) {
+        if (!optional_index(material.pbrMetallicRoughness.baseColorTexture.index,
+                            m.textures.size())) {
             return fail("material texture index out of range");
         }
-        if (material.pbrMetallicRoughness.baseColorFactor.size() != 4) return fail("base colour factor needs 4 numbers");
+        if (material.pbrMetallicRoughness.baseColorFactor.size() != 4)
+            return fail("base colour factor needs 4 numbers");
     }
     for (const auto& texture : m.textures) {
-        if (!optional_index(texture.source, doc.images.size())) return fail("texture image index out of range");
+        if (!optional_index(texture.source, doc.images.size()))
+            return fail("texture image index out of range");
     }
     for (const auto& image : doc.images) {
         if (image.buffer_view) {
-            if (!is_index(*image.buffer_view, m.bufferViews.size())) return fail("image buffer view index out of range");
+            if (!is_index(*image.buffer_view, m.bufferViews.size()))
+                return fail("image buffer view index out of range");
             if (image.mime_type.empty()) return fail("image in a buffer view has no media type");
         } else if (!image.uri) {
             return fail("image has neither a buffer view nor a uri");
         }
     }
     for (const auto& view : m.bufferViews) {
-        if (!is_index(view.buffer, doc.buffer_uris.size())) return fail("buffer view buffer index out of range");
+        if (!is_index(view.buffer, doc.buffer_uris.size()))
+            return fail("buffer view buffer index out of range");
     }
     for (const auto& accessor : m.accessors) {
-        if (!optional_index(accessor.bufferView, m.bufferViews.size())) return fail("accessor buffer view index out of range");
+        if (!optional_index(accessor.bufferView, m.bufferViews.size()))
+            return fail("accessor buffer view index out of range");
     }
     return {};
 }
@@ -292,9 +317,11 @@ Result<Document> parse_document(std::span<const std::uint8_t> bytes) {
                           nullptr);
     std::string err;
     std::string warn;
-    if (!reader.LoadASCIIFromString(&doc.model, &err, &warn, rest.data(), static_cast<unsigned>(rest.size()), "")) {
+    if (!reader.LoadASCIIFromString(&doc.model, &err, &warn, rest.data(),
+                                    static_cast<unsigned>(rest.size()), "")) {
         while (!err.empty() && err.back() == '\n') err.pop_back();
-        return std::unexpected(Error(err.empty() ? std::string("the glTF reader refused the document") : err));
+        return std::unexpected(
+            Error(err.empty() ? std::string("the glTF reader refused the document") : err));
     }
     if (auto valid = validate(doc); !valid) return std::unexpected(std::move(valid.error()));
     return doc;
@@ -309,7 +336,8 @@ std::optional<std::string_view> base64_payload(std::string_view uri) {
     return after.substr(marker + 8);
 }
 
-Result<std::vector<Bytes>> load_buffers(const Document& doc, std::string_view path, const ReadFile& read_file) {
+Result<std::vector<Bytes>> load_buffers(const Document& doc, std::string_view path,
+                                        const ReadFile& read_file) {
     std::vector<Bytes> buffers;
     for (const auto& uri : doc.buffer_uris) {
         if (!uri) {
@@ -333,13 +361,17 @@ Result<std::vector<Bytes>> load_buffers(const Document& doc, std::string_view pa
 std::size_t component_size(int type) {
     switch (type) {
         case TINYGLTF_COMPONENT_TYPE_BYTE:
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return 1;
         case TINYGLTF_COMPONENT_TYPE_SHORT:
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            return 2;
         case TINYGLTF_COMPONENT_TYPE_INT:
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-        default: return 0;
+        case TINYGLTF_COMPONENT_TYPE_FLOAT:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -352,8 +384,8 @@ struct Elements {
     const std::uint8_t* at(std::size_t i) const { return base + i * stride; }
 };
 
-std::optional<Elements> locate(const tinygltf::Model& m, const std::vector<Bytes>& buffers, int accessor_index,
-                               int type, std::size_t components) {
+std::optional<Elements> locate(const tinygltf::Model& m, const std::vector<Bytes>& buffers,
+                               int accessor_index, int type, std::size_t components) {
     const tinygltf::Accessor& accessor = m.accessors[static_cast<std::size_t>(accessor_index)];
     if (accessor.type != type || accessor.bufferView < 0) return std::nullopt;
     std::size_t size = component_size(accessor.componentType);
@@ -361,12 +393,14 @@ std::optional<Elements> locate(const tinygltf::Model& m, const std::vector<Bytes
     const tinygltf::BufferView& view = m.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
     if (!is_index(view.buffer, buffers.size())) return std::nullopt;
     const Bytes& buffer = buffers[static_cast<std::size_t>(view.buffer)];
-    if (view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset) return std::nullopt;
+    if (view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset)
+        return std::nullopt;
     std::size_t element = size * components;
     std::size_t stride = view.byteStride != 0 ? view.byteStride : element;
     if (stride < element) return std::nullopt;
     Elements e{buffer.data() + view.byteOffset + accessor.byteOffset, stride, accessor.count};
-    if (accessor.count == 0) return accessor.byteOffset <= view.byteLength ? std::optional(e) : std::nullopt;
+    if (accessor.count == 0)
+        return accessor.byteOffset <= view.byteLength ? std::optional(e) : std::nullopt;
     // byteOffset + stride × (count − 1) + element ≤ byteLength, without wrapping.
     std::size_t room = view.byteLength;
     if (accessor.byteOffset > room || element > room - accessor.byteOffset) return std::nullopt;
@@ -374,8 +408,10 @@ std::optional<Elements> locate(const tinygltf::Model& m, const std::vector<Bytes
     return e;
 }
 
-std::optional<std::vector<Vec3>> read_vec3(const tinygltf::Model& m, const std::vector<Bytes>& buffers, int index) {
-    if (m.accessors[static_cast<std::size_t>(index)].componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) return std::nullopt;
+std::optional<std::vector<Vec3>> read_vec3(const tinygltf::Model& m,
+                                           const std::vector<Bytes>& buffers, int index) {
+    if (m.accessors[static_cast<std::size_t>(index)].componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
+        return std::nullopt;
     auto e = locate(m, buffers, index, TINYGLTF_TYPE_VEC3, 3);
     if (!e) return std::nullopt;
     std::vector<Vec3> out(e->count);
@@ -383,7 +419,8 @@ std::optional<std::vector<Vec3>> read_vec3(const tinygltf::Model& m, const std::
     return out;
 }
 
-std::optional<std::vector<std::array<float, 2>>> read_uvs(const tinygltf::Model& m, const std::vector<Bytes>& buffers,
+std::optional<std::vector<std::array<float, 2>>> read_uvs(const tinygltf::Model& m,
+                                                          const std::vector<Bytes>& buffers,
                                                           int index) {
     const tinygltf::Accessor& accessor = m.accessors[static_cast<std::size_t>(index)];
     auto e = locate(m, buffers, index, TINYGLTF_TYPE_VEC2, 2);
@@ -393,7 +430,9 @@ std::optional<std::vector<std::array<float, 2>>> read_uvs(const tinygltf::Model&
         for (int k = 0; k < 2; ++k) {
             const std::uint8_t* p = e->at(i);
             switch (accessor.componentType) {
-                case TINYGLTF_COMPONENT_TYPE_FLOAT: std::memcpy(&out[i][k], p + 4 * k, 4); break;
+                case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                    std::memcpy(&out[i][k], p + 4 * k, 4);
+                    break;
                 case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
                     if (!accessor.normalized) return std::nullopt;
                     out[i][k] = static_cast<float>(p[k]) / 255.0f;
@@ -405,14 +444,16 @@ std::optional<std::vector<std::array<float, 2>>> read_uvs(const tinygltf::Model&
                     out[i][k] = static_cast<float>(v) / 65535.0f;
                     break;
                 }
-                default: return std::nullopt;
+                default:
+                    return std::nullopt;
             }
         }
     }
     return out;
 }
 
-std::optional<std::vector<std::uint32_t>> read_indices(const tinygltf::Model& m, const std::vector<Bytes>& buffers,
+std::optional<std::vector<std::uint32_t>> read_indices(const tinygltf::Model& m,
+                                                       const std::vector<Bytes>& buffers,
                                                        int index) {
     const tinygltf::Accessor& accessor = m.accessors[static_cast<std::size_t>(index)];
     auto e = locate(m, buffers, index, TINYGLTF_TYPE_SCALAR, 1);
@@ -421,15 +462,20 @@ std::optional<std::vector<std::uint32_t>> read_indices(const tinygltf::Model& m,
     for (std::size_t i = 0; i < e->count; ++i) {
         const std::uint8_t* p = e->at(i);
         switch (accessor.componentType) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: out[i] = p[0]; break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                out[i] = p[0];
+                break;
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
                 std::uint16_t v;
                 std::memcpy(&v, p, 2);
                 out[i] = v;
                 break;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: std::memcpy(&out[i], p, 4); break;
-            default: return std::nullopt;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+                std::memcpy(&out[i], p, 4);
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return out;
@@ -445,8 +491,10 @@ float srgb_encode(double factor) {
     return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
 }
 
-std::optional<PartTexture> base_color_texture(const Document& doc, const std::vector<Bytes>& buffers,
-                                              const tinygltf::Material& material, std::string_view path) {
+std::optional<PartTexture> base_color_texture(const Document& doc,
+                                              const std::vector<Bytes>& buffers,
+                                              const tinygltf::Material& material,
+                                              std::string_view path) {
     int texture = material.pbrMetallicRoughness.baseColorTexture.index;
     if (texture < 0) return std::nullopt;
     int source = doc.model.textures[static_cast<std::size_t>(texture)].source;
@@ -456,16 +504,19 @@ std::optional<PartTexture> base_color_texture(const Document& doc, const std::ve
         const auto& view = doc.model.bufferViews[static_cast<std::size_t>(*image.buffer_view)];
         if (!is_index(view.buffer, buffers.size())) return std::nullopt;
         const Bytes& buffer = buffers[static_cast<std::size_t>(view.buffer)];
-        if (view.byteOffset > SIZE_MAX - view.byteLength || view.byteOffset + view.byteLength > buffer.size()) {
+        if (view.byteOffset > SIZE_MAX - view.byteLength ||
+            view.byteOffset + view.byteLength > buffer.size()) {
             return std::nullopt;
         }
         auto first = buffer.begin() + static_cast<std::ptrdiff_t>(view.byteOffset);
         std::string format = image.mime_type.find("jpeg") != std::string::npos ? "jpg" : "png";
-        return PartTexture{PartTexture::Embedded{Bytes(first, first + static_cast<std::ptrdiff_t>(view.byteLength)), format}};
+        return PartTexture{PartTexture::Embedded{
+            Bytes(first, first + static_cast<std::ptrdiff_t>(view.byteLength)), format}};
     }
     const std::string& uri = *image.uri;
     if (uri.starts_with("data:")) {
-        std::string format = std::string_view(uri).substr(5).starts_with("image/jpeg") ? "jpg" : "png";
+        std::string format =
+            std::string_view(uri).substr(5).starts_with("image/jpeg") ? "jpg" : "png";
         auto payload = base64_payload(uri);
         if (!payload) return std::nullopt;
         auto decoded = decode_base64(*payload);
@@ -477,7 +528,8 @@ std::optional<PartTexture> base_color_texture(const Document& doc, const std::ve
 
 }  // namespace
 
-Result<std::vector<ModelPart>> import_gltf(std::string_view path, std::span<const std::uint8_t> bytes,
+Result<std::vector<ModelPart>> import_gltf(std::string_view path,
+                                           std::span<const std::uint8_t> bytes,
                                            const ReadFile& read_file) {
     auto doc = parse_document(bytes);
     if (!doc) return std::unexpected(std::move(doc.error()).with_context("{}: invalid glTF", path));
@@ -522,11 +574,13 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path, std::span<cons
 
             ModelPart part;
             for (const Vec3& v : *positions) {
-                part.positions.push_back({world[0] * v[0] + world[4] * v[1] + world[8] * v[2] + world[12],
-                                          world[1] * v[0] + world[5] * v[1] + world[9] * v[2] + world[13],
-                                          world[2] * v[0] + world[6] * v[1] + world[10] * v[2] + world[14]});
+                part.positions.push_back(
+                    {world[0] * v[0] + world[4] * v[1] + world[8] * v[2] + world[12],
+                     world[1] * v[0] + world[5] * v[1] + world[9] * v[2] + world[13],
+                     world[2] * v[0] + world[6] * v[1] + world[10] * v[2] + world[14]});
             }
-            if (auto attr = primitive.attributes.find("NORMAL"); attr != primitive.attributes.end()) {
+            if (auto attr = primitive.attributes.find("NORMAL");
+                attr != primitive.attributes.end()) {
                 if (auto normals = read_vec3(m, *buffers, attr->second)) {
                     for (const Vec3& n : *normals) {
                         Vec3 r{normal_m[0] * n[0] + normal_m[1] * n[1] + normal_m[2] * n[2],
@@ -538,28 +592,34 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path, std::span<cons
                     }
                 }
             }
-            if (auto attr = primitive.attributes.find("TEXCOORD_0"); attr != primitive.attributes.end()) {
+            if (auto attr = primitive.attributes.find("TEXCOORD_0");
+                attr != primitive.attributes.end()) {
                 if (auto uvs = read_uvs(m, *buffers, attr->second)) part.uvs = std::move(*uvs);
             }
             if (primitive.indices >= 0) {
-                if (auto indices = read_indices(m, *buffers, primitive.indices)) part.indices = std::move(*indices);
+                if (auto indices = read_indices(m, *buffers, primitive.indices))
+                    part.indices = std::move(*indices);
             } else {
-                for (std::size_t i = 0; i < part.positions.size(); ++i) part.indices.push_back(static_cast<std::uint32_t>(i));
+                for (std::size_t i = 0; i < part.positions.size(); ++i)
+                    part.indices.push_back(static_cast<std::uint32_t>(i));
             }
             if (mirrored) {
                 // Whole triangles only; one or two trailing indices stay as they are.
-                for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3) std::swap(part.indices[t + 1], part.indices[t + 2]);
+                for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3)
+                    std::swap(part.indices[t + 1], part.indices[t + 2]);
             }
 
             const tinygltf::Material& material =
-                primitive.material >= 0 ? m.materials[static_cast<std::size_t>(primitive.material)] : default_material;
+                primitive.material >= 0 ? m.materials[static_cast<std::size_t>(primitive.material)]
+                                        : default_material;
             const auto& factor = material.pbrMetallicRoughness.baseColorFactor;
             part.color = {srgb_encode(factor[0]), srgb_encode(factor[1]), srgb_encode(factor[2]),
                           static_cast<float>(factor[3])};
             part.texture = base_color_texture(*doc, *buffers, material, path);
 
             if (!node.name.empty()) {
-                part.name = mesh.primitives.size() == 1 ? node.name : fmt::format("{} {}", node.name, p + 1);
+                part.name = mesh.primitives.size() == 1 ? node.name
+                                                        : fmt::format("{} {}", node.name, p + 1);
             } else if (!mesh.name.empty()) {
                 part.name = mesh.name;
             } else {

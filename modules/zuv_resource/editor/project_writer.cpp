@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A TOML basic string; quotes, backslashes and control characters escaped.
-std::string toml_string(std::string_view text) { return zuv_toml::format_string(text); }
+std::string toml_string(std::string_view text) {
+    return zuv_toml::format_string(text);
+}
 
 // Shortest text that reads back as the same f32, ".0" on integral values,
 // NaN without its sign.
@@ -24,9 +26,12 @@ std::string number(float value) {
     return zuv_toml::format_float32(value);
 }
 
-const char* boolean(bool value) { return value ? "true" : "false"; }
+const char* boolean(bool value) {
+    return value ? "true" : "false";
+}
 
-void requirement_entries(std::string& out, std::string_view list, const std::vector<ProjectRequirement>& entries) {
+void requirement_entries(std::string& out, std::string_view list,
+                         const std::vector<ProjectRequirement>& entries) {
     for (const auto& entry : entries) {
         out += fmt::format("\n[[requirements.{}]]\n", list);
         out += fmt::format("id = {}\n", toml_string(entry.id));
@@ -46,23 +51,27 @@ std::string ProjectConfig::to_text() const {
     out += fmt::format("main_scene = {}\n", toml_string(project.main_scene));
     out += "\n[display]\n";
     out += fmt::format("width = {}\nheight = {}\n", display.width, display.height);
-    out += fmt::format("vsync = {}\nfullscreen = {}\n", boolean(display.vsync), boolean(display.fullscreen));
+    out += fmt::format("vsync = {}\nfullscreen = {}\n", boolean(display.vsync),
+                       boolean(display.fullscreen));
     out += "\n[physics]\n";
     out += fmt::format("enabled = {}\n", boolean(physics.enabled));
     out += fmt::format("gravity = [\n    {},\n    {},\n    {},\n]\n", number(physics.gravity[0]),
                        number(physics.gravity[1]), number(physics.gravity[2]));
     out += fmt::format("rate = {}\n", physics.rate);
     out += "\n[mabo]\n";
-    out += fmt::format("enabled = {}\nfriendly = {}\n", boolean(mabo.enabled), boolean(mabo.friendly));
+    out +=
+        fmt::format("enabled = {}\nfriendly = {}\n", boolean(mabo.enabled), boolean(mabo.friendly));
     out += "\n[mcp]\n";
-    out += fmt::format("enabled = {}\nauto_start = {}\n", boolean(mcp.enabled), boolean(mcp.auto_start));
+    out += fmt::format("enabled = {}\nauto_start = {}\n", boolean(mcp.enabled),
+                       boolean(mcp.auto_start));
     std::string empty_lists;
     if (requirements.modules.empty()) empty_lists += "modules = []\n";
     if (requirements.circuits.empty()) empty_lists += "circuits = []\n";
     if (requirements.hooks.empty()) empty_lists += "hooks = []\n";
     if (!empty_lists.empty()) out += "\n[requirements]\n" + empty_lists;
     out += "\n[requirements.engine]\n";
-    if (requirements.engine.version) out += fmt::format("version = {}\n", toml_string(*requirements.engine.version));
+    if (requirements.engine.version)
+        out += fmt::format("version = {}\n", toml_string(*requirements.engine.version));
     requirement_entries(out, "modules", requirements.modules);
     requirement_entries(out, "circuits", requirements.circuits);
     requirement_entries(out, "hooks", requirements.hooks);
@@ -71,8 +80,11 @@ std::string ProjectConfig::to_text() const {
 
 zuv_base::Result<void> ProjectConfig::write(const fs::path& path) const {
     std::string text = to_text();
-    auto written = write_file_replacing(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!written) return std::unexpected(std::move(written.error()).with_context("writing {}", path.string()));
+    auto written = write_file_replacing(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!written)
+        return std::unexpected(
+            std::move(written.error()).with_context("writing {}", path.string()));
     return {};
 }
 
@@ -82,7 +94,8 @@ zuv_base::Result<Project> Project::create(const fs::path& folder, std::string_vi
     if (ec) return std::unexpected(system_error(ec));
     ProjectConfig config;
     config.project.title = std::string(title);
-    if (auto written = config.write(folder / kProjectFileName); !written) return std::unexpected(std::move(written.error()));
+    if (auto written = config.write(folder / kProjectFileName); !written)
+        return std::unexpected(std::move(written.error()));
     return Project{ProjectResources(folder), std::move(config)};
 }
 

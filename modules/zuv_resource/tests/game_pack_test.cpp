@@ -33,8 +33,8 @@ std::vector<std::string> names_in(const Bytes& pack) {
     std::vector<std::string> names;
     std::size_t p = 12;
     auto u32 = [&](std::size_t at) {
-        return std::uint32_t(pack[at]) | std::uint32_t(pack[at + 1]) << 8 | std::uint32_t(pack[at + 2]) << 16 |
-               std::uint32_t(pack[at + 3]) << 24;
+        return std::uint32_t(pack[at]) | std::uint32_t(pack[at + 1]) << 8 |
+               std::uint32_t(pack[at + 2]) << 16 | std::uint32_t(pack[at + 3]) << 24;
     };
     while (p < pack.size()) {
         std::uint32_t l = u32(p);
@@ -62,13 +62,15 @@ TEST(GamePackWriter, ExactBytes) {
 
 TEST(GamePackWriter, NameTestsOrderAndRoundTrip) {
     TempDir dir;
-    for (const char* file : {"b", "a/c", "A", ".git/config", ".gitignore", "build/x", "target/x", "export/x",
-                             "deep/build", "deep/.env", "Build/k", "build.txt", "exports/e"}) {
+    for (const char* file :
+         {"b", "a/c", "A", ".git/config", ".gitignore", "build/x", "target/x", "export/x",
+          "deep/build", "deep/.env", "Build/k", "build.txt", "exports/e"}) {
         dir.write(file, file);
     }
     auto pack = GamePack::write(dir.path(), {});
     ASSERT_TRUE(pack) << pack.error().text();
-    EXPECT_EQ(names_in(*pack), (std::vector<std::string>{"A", "Build/k", "a/c", "b", "build.txt", "exports/e"}));
+    EXPECT_EQ(names_in(*pack),
+              (std::vector<std::string>{"A", "Build/k", "a/c", "b", "build.txt", "exports/e"}));
 
     auto table = read_game_pack(*pack);
     ASSERT_TRUE(table);
@@ -78,13 +80,15 @@ TEST(GamePackWriter, NameTestsOrderAndRoundTrip) {
 
 TEST(GamePackWriter, LeavesOutExactlyTheGivenPaths) {
     TempDir dir;
-    for (const char* file : {"out/web/index.html", "out/web/sub/x.js", "out/notes.txt", "out/webby.txt", "keep.txt",
-                             "drop.txt", "assets/drop.txt"}) {
+    for (const char* file : {"out/web/index.html", "out/web/sub/x.js", "out/notes.txt",
+                             "out/webby.txt", "keep.txt", "drop.txt", "assets/drop.txt"}) {
         dir.write(file, "x");
     }
-    auto pack = GamePack::write(dir.path(), {dir / "out/web", dir / "drop.txt", dir / "does/not/exist"});
+    auto pack =
+        GamePack::write(dir.path(), {dir / "out/web", dir / "drop.txt", dir / "does/not/exist"});
     ASSERT_TRUE(pack) << pack.error().text();
-    EXPECT_EQ(names_in(*pack), (std::vector<std::string>{"assets/drop.txt", "keep.txt", "out/notes.txt", "out/webby.txt"}));
+    EXPECT_EQ(names_in(*pack), (std::vector<std::string>{"assets/drop.txt", "keep.txt",
+                                                         "out/notes.txt", "out/webby.txt"}));
 }
 
 TEST(GamePackWriter, FollowsOnlyLinksThatStayInside) {
@@ -102,17 +106,20 @@ TEST(GamePackWriter, FollowsOnlyLinksThatStayInside) {
 
     auto pack = GamePack::write(project, {});
     ASSERT_TRUE(pack) << pack.error().text();
-    EXPECT_EQ(names_in(*pack), (std::vector<std::string>{"a_link.png", "alias/a.png", "assets/a.png"}));
+    EXPECT_EQ(names_in(*pack),
+              (std::vector<std::string>{"a_link.png", "alias/a.png", "assets/a.png"}));
 }
 
 TEST(GamePackWriter, RefusesNamesThePlayerWouldRefuse) {
     TempDir colon;
     colon.write("a:b.txt", "x");
-    EXPECT_EQ(GamePack::write(colon.path(), {}).error().text(), "game pack has an unsafe file name: a:b.txt");
+    EXPECT_EQ(GamePack::write(colon.path(), {}).error().text(),
+              "game pack has an unsafe file name: a:b.txt");
 
     TempDir backslash;
     backslash.write("a\\b.png", "x");
-    EXPECT_EQ(GamePack::write(backslash.path(), {}).error().text(), "game pack has an unsafe file name: a\\b.png");
+    EXPECT_EQ(GamePack::write(backslash.path(), {}).error().text(),
+              "game pack has an unsafe file name: a\\b.png");
 
     // Two names that are not UTF-8 convert to the same text.
     TempDir twins;
@@ -143,14 +150,28 @@ TEST(GamePackReader, Messages) {
     Bytes with_bad_utf8 = pack_of({{"ok", "1"}});
     with_bad_utf8.push_back(0);
     const Case cases[] = {
-        {"seven bytes", Bytes(kGamePackMagic.begin(), kGamePackMagic.begin() + 7), "not a Zuv game pack"},
+        {"seven bytes", Bytes(kGamePackMagic.begin(), kGamePackMagic.begin() + 7),
+         "not a Zuv game pack"},
         {"wrong magic", testing::bytes_of("ZUVPACK2\0\0\0\0"), "not a Zuv game pack"},
         {"magic alone", magic, "game pack is truncated"},
         {"count without records", pack_of({}, 1), "game pack is truncated"},
         {"huge count", pack_of({{"a", "1"}}, 4000000000u), "game pack is truncated"},
-        {"name past the end", [] { auto b = pack_of({{"abc", "1"}}); b.resize(14); return b; }(), "game pack is truncated"},
-        {"data past the end", [] { auto b = pack_of({{"abc", "12345"}}); b.pop_back(); return b; }(), "game pack is truncated"},
-        {"bad utf8", pack_of({{"\xff", "1"}}), "game pack has a bad file name: invalid UTF-8 sequence at byte 0"},
+        {"name past the end",
+         [] {
+             auto b = pack_of({{"abc", "1"}});
+             b.resize(14);
+             return b;
+         }(),
+         "game pack is truncated"},
+        {"data past the end",
+         [] {
+             auto b = pack_of({{"abc", "12345"}});
+             b.pop_back();
+             return b;
+         }(),
+         "game pack is truncated"},
+        {"bad utf8", pack_of({{"\xff", "1"}}),
+         "game pack has a bad file name: invalid UTF-8 sequence at byte 0"},
         {"twice", pack_of({{"a", "1"}, {"a", "2"}}), "game pack lists a twice"},
     };
     for (const auto& c : cases) {

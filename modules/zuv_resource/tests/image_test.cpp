@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <qoi.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
-#include <qoi.h>
 
 #include "test_support.hpp"
 #include "zuv_resource/resources.hpp"
@@ -18,7 +18,8 @@ Bytes png() {
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
             auto* bytes = static_cast<Bytes*>(context);
-            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                          static_cast<std::uint8_t*>(data) + size);
         },
         &out, 2, 1, 4, kPixels.data(), 8);
     return out;
@@ -71,9 +72,11 @@ TEST(ReadImage, Failures) {
     for (const char* name : {"junk.png", "cut.png"}) {
         auto image = resources.read_image(name);
         ASSERT_FALSE(image);
-        EXPECT_EQ(image.error().contexts(), std::vector<std::string>{fmt::format("decoding image {}", name)});
+        EXPECT_EQ(image.error().contexts(),
+                  std::vector<std::string>{fmt::format("decoding image {}", name)});
     }
-    EXPECT_EQ(resources.read_image("none.png").error().text(), "reading none.png: No such file or directory");
+    EXPECT_EQ(resources.read_image("none.png").error().text(),
+              "reading none.png: No such file or directory");
 }
 
 }  // namespace

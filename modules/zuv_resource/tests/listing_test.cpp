@@ -11,18 +11,21 @@ using Names = std::vector<std::string>;
 
 TEST(ProjectListing, SkipsHiddenBuildOutputLinksAndOtherProjects) {
     testing::TempDir dir;
-    for (const char* file : {"zuv.project", "a/.cache/x.x", "build/y.x", "Build/z.x", "sub/zuv.project", "sub/w.x",
-                             "s/t.x", "target/q.x", ".x", "x", "a.X", "deep/er/n.png", "folder_project/zuv.project/k.x"}) {
+    for (const char* file : {"zuv.project", "a/.cache/x.x", "build/y.x", "Build/z.x",
+                             "sub/zuv.project", "sub/w.x", "s/t.x", "target/q.x", ".x", "x", "a.X",
+                             "deep/er/n.png", "folder_project/zuv.project/k.x"}) {
         dir.write(file, "");
     }
     fs::create_symlink(dir / "s/t.x", dir / "link.x");
     fs::create_directory_symlink(dir / "s", dir / "linked_folder");
     ProjectResources resources(dir.path());
 
-    EXPECT_EQ(resources.list_files("x"), (Names{"Build/z.x", "a.X", "folder_project/zuv.project/k.x", "s/t.x"}));
+    EXPECT_EQ(resources.list_files("x"),
+              (Names{"Build/z.x", "a.X", "folder_project/zuv.project/k.x", "s/t.x"}));
     EXPECT_EQ(resources.list_files("X"), resources.list_files("x"));
-    EXPECT_EQ(resources.list_files(), (Names{"Build/z.x", "a.X", "deep/er/n.png", "folder_project/zuv.project/k.x",
-                                             "s/t.x", "x", "zuv.project"}));
+    EXPECT_EQ(resources.list_files(),
+              (Names{"Build/z.x", "a.X", "deep/er/n.png", "folder_project/zuv.project/k.x", "s/t.x",
+                     "x", "zuv.project"}));
     EXPECT_EQ(resources.list_files("png"), (Names{"deep/er/n.png"}));
 }
 
@@ -40,8 +43,9 @@ TEST(ProjectListing, ExtensionRules) {
         std::optional<std::string_view> extension;
     };
     const Case cases[] = {
-        {"a.x", "x"}, {"dir.d/a", std::nullopt}, {".x", std::nullopt}, {"x", std::nullopt},
-        {"..", std::nullopt}, {"a.", ""}, {"a.tar.gz", "gz"}, {"d/.hidden", std::nullopt},
+        {"a.x", "x"},        {"dir.d/a", std::nullopt},   {".x", std::nullopt},
+        {"x", std::nullopt}, {"..", std::nullopt},        {"a.", ""},
+        {"a.tar.gz", "gz"},  {"d/.hidden", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

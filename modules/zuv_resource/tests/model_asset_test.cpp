@@ -13,7 +13,9 @@ namespace {
 
 using testing::TempDir;
 
-std::string error_of(const zuv_base::Result<ModelMesh>& mesh) { return mesh ? "ok" : mesh.error().text(); }
+std::string error_of(const zuv_base::Result<ModelMesh>& mesh) {
+    return mesh ? "ok" : mesh.error().text();
+}
 
 TEST(ObjGeometry, FacesBecomeUnsharedTriangles) {
     auto quad = parse_obj_geometry("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
@@ -25,8 +27,9 @@ TEST(ObjGeometry, FacesBecomeUnsharedTriangles) {
     EXPECT_EQ(quad->vertices[5].position, (std::array<float, 3>{0, 1, 0}));
     for (const auto& v : quad->vertices) EXPECT_EQ(v.normal, (std::array<float, 3>{0, 0, 1}));
 
-    auto relative = parse_obj_geometry("v 0 0 0\r\nv 0 1 0\r\nv 1 0 0 1 # w and a comment\r\n"
-                                       "vt 0.25 0.25\nvn 0 0 0\nvn 0 0 -2\nf -1/1/1 -2//2 -3/\n");
+    auto relative = parse_obj_geometry(
+        "v 0 0 0\r\nv 0 1 0\r\nv 1 0 0 1 # w and a comment\r\n"
+        "vt 0.25 0.25\nvn 0 0 0\nvn 0 0 -2\nf -1/1/1 -2//2 -3/\n");
     ASSERT_TRUE(relative) << relative.error().text();
     EXPECT_EQ(relative->vertices[0].position, (std::array<float, 3>{1, 0, 0}));
     EXPECT_EQ(relative->vertices[2].position, (std::array<float, 3>{0, 0, 0}));
@@ -59,7 +62,8 @@ TEST(ObjGeometry, Errors) {
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/2/3/4 2 3\n", "OBJ line 4: invalid face corner"},
         {"v 0 0 0\nv 1 0 0\nf 1 2\n", "OBJ line 3: face needs at least three corners"},
         {"v 0 0 0\nf a 1 1\n", "OBJ line 2: invalid face index: invalid digit found in string"},
-        {"v 0 0 0\nf /1 1 1\n", "OBJ line 2: invalid face index: cannot parse integer from empty string"},
+        {"v 0 0 0\nf /1 1 1\n",
+         "OBJ line 2: invalid face index: cannot parse integer from empty string"},
         {"v 0 0 0\nf 99999999999999999999 1 1\n",
          "OBJ line 2: invalid face index: number too large to fit in target type"},
         {"v 0 0 0\nf -99999999999999999999 1 1\n",
@@ -78,7 +82,8 @@ TEST(ObjGeometry, DiskFilesNameTheirPath) {
     auto good = dir.write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_TRUE(load_obj_model_file(good));
     auto bad = dir.write("bad.obj", "v 0 0\n");
-    EXPECT_EQ(error_of(load_obj_model_file(bad)), "loading " + bad.string() + ": OBJ line 1: missing coordinate");
+    EXPECT_EQ(error_of(load_obj_model_file(bad)),
+              "loading " + bad.string() + ": OBJ line 1: missing coordinate");
     EXPECT_EQ(load_obj_model_file(dir / "none.obj").error().contexts(),
               std::vector<std::string>{"reading " + (dir / "none.obj").string()});
 }
@@ -86,20 +91,23 @@ TEST(ObjGeometry, DiskFilesNameTheirPath) {
 constexpr std::string_view kMaterial =
     R"({"color": [1, 1, 1, 1], "roughness": 0.5, "metallic": 0, "emission": [0, 0, 0]})";
 
-std::string manifest(std::string_view materials, std::string_view frames, std::string_view clips = "[]",
-                     std::string_view bounds = "[[0, 0, 0], [1, 1, 1]]", std::string_view extra = "") {
-    return fmt::format(R"({{"materials": {}, "frames": {}, "clips": {}, "bounds": {}{}}})", materials, frames, clips,
-                       bounds, extra);
+std::string manifest(std::string_view materials, std::string_view frames,
+                     std::string_view clips = "[]",
+                     std::string_view bounds = "[[0, 0, 0], [1, 1, 1]]",
+                     std::string_view extra = "") {
+    return fmt::format(R"({{"materials": {}, "frames": {}, "clips": {}, "bounds": {}{}}})",
+                       materials, frames, clips, bounds, extra);
 }
 
 TEST(ModelManifest, ReadsDefaultsAndChecks) {
-    auto asset = ModelAsset::parse(manifest(fmt::format("[{}, {}]", kMaterial,
-                                                        R"({"color": [0.5, 0.5, 0.5, 1], "texture": "texture-0.ztex",
+    auto asset = ModelAsset::parse(
+        manifest(fmt::format("[{}, {}]", kMaterial,
+                             R"({"color": [0.5, 0.5, 0.5, 1], "texture": "texture-0.ztex",
                                                         "blended": true, "cutoff": 0.25, "roughness": 1,
                                                         "metallic": 1, "emission": [1, 2, 3], "unknown": {}})"),
-                                            R"([["frame-0-0.mesh", null], [null, "frame-1-1.mesh"]])",
-                                            R"([{"name": "Walk", "fps": 12, "first": 0, "count": 2}])",
-                                            "[[0, 0, 0], [1, 1, 1]]", R"(, "rest": 1, "future": [1])"));
+                 R"([["frame-0-0.mesh", null], [null, "frame-1-1.mesh"]])",
+                 R"([{"name": "Walk", "fps": 12, "first": 0, "count": 2}])",
+                 "[[0, 0, 0], [1, 1, 1]]", R"(, "rest": 1, "future": [1])"));
     ASSERT_TRUE(asset) << asset.error().text();
     EXPECT_TRUE(asset->warnings.empty());
     EXPECT_EQ(asset->rest, 1u);
@@ -116,11 +124,14 @@ TEST(ModelManifest, ReadsDefaultsAndChecks) {
     std::string one = fmt::format("[{}]", kMaterial);
     std::string two = fmt::format("[{}, {}]", kMaterial, kMaterial);
     auto clip = [](std::string_view first, std::string_view count, std::string_view fps = "24") {
-        return fmt::format(R"([{{"name": "c", "fps": {}, "first": {}, "count": {}}}])", fps, first, count);
+        return fmt::format(R"([{{"name": "c", "fps": {}, "first": {}, "count": {}}}])", fps, first,
+                           count);
     };
     auto texture = [](std::string_view name) {
-        return fmt::format(R"([{{"color": [1, 1, 1, 1], "texture": {}, "roughness": 0.5, "metallic": 0,
-                           "emission": [0, 0, 0]}}])", name);
+        return fmt::format(
+            R"([{{"color": [1, 1, 1, 1], "texture": {}, "roughness": 0.5, "metallic": 0,
+                           "emission": [0, 0, 0]}}])",
+            name);
     };
     const std::string frames5 = R"([["a"], ["a"], ["a"], ["a"], ["a"]])";
     const Case cases[] = {
@@ -128,9 +139,12 @@ TEST(ModelManifest, ReadsDefaultsAndChecks) {
         {manifest(one, "[]"), "empty imported model"},
         {manifest("[]", R"([["a"]])"), "empty imported model"},
         {manifest(two, R"([["a", "b", "c"]])"), "invalid material slots"},
-        {manifest(one, R"([["a"]])", "[]", "[[0, 2, 0], [1, 1, 1]]"), "invalid imported model bounds"},
-        {manifest(one, R"([["a"]])", "[]", "[[0, 0, 0], [1e39, 1, 1]]"), "invalid imported model bounds"},
-        {manifest(one, R"([["a"], ["a"], ["a"], ["a"]])", clip("2", "3")), "invalid animation clip"},
+        {manifest(one, R"([["a"]])", "[]", "[[0, 2, 0], [1, 1, 1]]"),
+         "invalid imported model bounds"},
+        {manifest(one, R"([["a"]])", "[]", "[[0, 0, 0], [1e39, 1, 1]]"),
+         "invalid imported model bounds"},
+        {manifest(one, R"([["a"], ["a"], ["a"], ["a"]])", clip("2", "3")),
+         "invalid animation clip"},
         {manifest(one, frames5, clip("2", "0")), "invalid animation clip"},
         {manifest(one, frames5, clip("2", "2", "0")), "invalid animation clip"},
         {manifest(one, frames5, clip("18446744073709551615", "2")), "invalid animation clip"},
@@ -148,10 +162,11 @@ TEST(ModelManifest, ReadsDefaultsAndChecks) {
     }
     EXPECT_TRUE(ModelAsset::parse(manifest(one, frames5, clip("2", "3"))));
 
-    auto no_roughness = ModelAsset::parse(manifest(R"([{"color": [1, 1, 1, 1], "metallic": 0, "emission": [0, 0, 0]}])",
-                                                   R"([["a"]])"));
+    auto no_roughness = ModelAsset::parse(manifest(
+        R"([{"color": [1, 1, 1, 1], "metallic": 0, "emission": [0, 0, 0]}])", R"([["a"]])"));
     ASSERT_FALSE(no_roughness);
-    EXPECT_EQ(no_roughness.error().contexts(), std::vector<std::string>{"reading imported model manifest"});
+    EXPECT_EQ(no_roughness.error().contexts(),
+              std::vector<std::string>{"reading imported model manifest"});
     EXPECT_NE(no_roughness.error().message().find("missing field `roughness`"), std::string::npos);
     auto twice = ModelAsset::parse(R"({"clips": [], "clips": []})");
     ASSERT_FALSE(twice);
@@ -166,7 +181,8 @@ Bytes triangle_file(float x, std::size_t triangles = 1) {
             for (float f : values) {
                 std::uint32_t bits;
                 std::memcpy(&bits, &f, 4);
-                for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+                for (int i = 0; i < 4; ++i)
+                    out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
             }
         }
     }
@@ -186,12 +202,15 @@ TEST(ModelManifest, FrameMeshFiles) {
     ASSERT_TRUE(vertices) << vertices.error().text();
     ASSERT_EQ(vertices->size(), 3u);
     EXPECT_EQ((*vertices)[2], (ModelVertex{{2, 2, 0}, {0, 0, 1}, {0.5f, 0.5f}}));
-    EXPECT_EQ(ModelAsset::load_geometry(resources, "models/car/car.zmodel", "empty.mesh").error().text(),
-              "invalid triangle data in empty.mesh");
-    EXPECT_EQ(ModelAsset::load_geometry(resources, "models/car/car.zmodel", "short.mesh").error().text(),
-              "invalid triangle data in short.mesh");
-    EXPECT_EQ(ModelAsset::load_geometry(resources, "models/car/car.zmodel", "nan.mesh").error().text(),
-              "invalid vertex in nan.mesh");
+    EXPECT_EQ(
+        ModelAsset::load_geometry(resources, "models/car/car.zmodel", "empty.mesh").error().text(),
+        "invalid triangle data in empty.mesh");
+    EXPECT_EQ(
+        ModelAsset::load_geometry(resources, "models/car/car.zmodel", "short.mesh").error().text(),
+        "invalid triangle data in short.mesh");
+    EXPECT_EQ(
+        ModelAsset::load_geometry(resources, "models/car/car.zmodel", "nan.mesh").error().text(),
+        "invalid vertex in nan.mesh");
     EXPECT_EQ(join_model_path("models/car/car.zmodel", "x"), "models/car/x");
     EXPECT_EQ(join_model_path("car.zmodel", "x"), "x");
     EXPECT_EQ(join_model_path("a\\b.zmodel", "x"), "x");
@@ -201,8 +220,9 @@ TEST(LoadedModels, ManifestFramesShareFileRanges) {
     TempDir dir;
     dir.write("m/a.mesh", triangle_file(1.0f, 2));
     dir.write("m/b.mesh", triangle_file(2.0f));
-    dir.write("m/ROBOT.ZMODEL", manifest(fmt::format("[{}, {}]", kMaterial, kMaterial),
-                                         R"([["a.mesh", null], [null, "b.mesh"], ["a.mesh", "b.mesh"]])"));
+    dir.write("m/ROBOT.ZMODEL",
+              manifest(fmt::format("[{}, {}]", kMaterial, kMaterial),
+                       R"([["a.mesh", null], [null, "b.mesh"], ["a.mesh", "b.mesh"]])"));
     dir.write("m/missing.zmodel", manifest(fmt::format("[{}]", kMaterial), R"([["gone.mesh"]])"));
     dir.write("m/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     dir.write("m/.zmodel", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");

@@ -17,7 +17,8 @@ using nlohmann::json;
 using testing::bytes_of;
 
 std::string base64(const Bytes& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
@@ -53,20 +54,26 @@ struct Gltf {
         append<float>(buffer, {0, 0, 0, 1, 0, 0, 0, 1, 0});
         append<std::uint16_t>(buffer, {0, 1, 2, 0});
         buffer.insert(buffer.end(), {0xFF, 0xD8, 0xFF});
-        doc = json{{"asset", {{"version", "2.0"}}},
-                   {"bufferViews", json::array({{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
-                                                {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 6}},
-                                                {{"buffer", 0}, {"byteOffset", 44}, {"byteLength", 3}}})},
-                   {"accessors", json::array({{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
-                                              {{"bufferView", 1}, {"componentType", 5123}, {"count", 3}, {"type", "SCALAR"}}})},
-                   {"meshes", json::array({{{"primitives", json::array({triangle()})}}})},
-                   {"nodes", json::array({{{"mesh", 0}}})},
-                   {"scenes", json::array({{{"nodes", {0}}}})}};
+        doc = json{
+            {"asset", {{"version", "2.0"}}},
+            {"bufferViews", json::array({{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
+                                         {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 6}},
+                                         {{"buffer", 0}, {"byteOffset", 44}, {"byteLength", 3}}})},
+            {"accessors",
+             json::array(
+                 {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+                  {{"bufferView", 1}, {"componentType", 5123}, {"count", 3}, {"type", "SCALAR"}}})},
+            {"meshes", json::array({{{"primitives", json::array({triangle()})}}})},
+            {"nodes", json::array({{{"mesh", 0}}})},
+            {"scenes", json::array({{{"nodes", {0}}}})}};
         embed();
     }
-    static json triangle(int mode = 4) { return {{"attributes", {{"POSITION", 0}}}, {"indices", 1}, {"mode", mode}}; }
+    static json triangle(int mode = 4) {
+        return {{"attributes", {{"POSITION", 0}}}, {"indices", 1}, {"mode", mode}};
+    }
     void embed(std::string uri_prefix = "data:application/octet-stream;base64,") {
-        doc["buffers"] = json::array({{{"byteLength", buffer.size()}, {"uri", uri_prefix + base64(buffer)}}});
+        doc["buffers"] =
+            json::array({{{"byteLength", buffer.size()}, {"uri", uri_prefix + base64(buffer)}}});
     }
     Bytes text() const { return bytes_of(doc.dump()); }
     // The same document as a GLB container, the buffer in its BIN chunk.
@@ -126,13 +133,16 @@ TEST(ModelImport, FormatChoiceAndContainers) {
     EXPECT_EQ(import("ship.glb", gltf.glb(false)).error().text(), "GLB has no binary chunk");
     auto truncated = gltf.glb();
     truncated.resize(30);
-    EXPECT_EQ(import("ship.glb", truncated).error().contexts(), std::vector<std::string>{"ship.glb: invalid glTF"});
-    EXPECT_EQ(import("ship.gltf", bytes_of("{ not json")).error().contexts(), std::vector<std::string>{"ship.gltf: invalid glTF"});
+    EXPECT_EQ(import("ship.glb", truncated).error().contexts(),
+              std::vector<std::string>{"ship.glb: invalid glTF"});
+    EXPECT_EQ(import("ship.gltf", bytes_of("{ not json")).error().contexts(),
+              std::vector<std::string>{"ship.gltf: invalid glTF"});
 }
 
 TEST(ModelImport, BufferSources) {
     Gltf gltf;
-    gltf.doc["buffers"][0]["uri"] = "data:application/octet-stream;base64,\n" + base64(gltf.buffer) + " ==\r\n";
+    gltf.doc["buffers"][0]["uri"] =
+        "data:application/octet-stream;base64,\n" + base64(gltf.buffer) + " ==\r\n";
     EXPECT_TRUE(import("a.gltf", gltf.text()));
     gltf.embed("data:application/octet-stream,");
     EXPECT_EQ(import("a.gltf", gltf.text()).error().text(), "unsupported data URI");
@@ -161,7 +171,8 @@ TEST(ModelImport, BufferSources) {
 
 TEST(ModelImport, NamesWalkOrderAndTransforms) {
     Gltf gltf;
-    gltf.doc["meshes"][0]["primitives"] = json::array({Gltf::triangle(), Gltf::triangle(1), Gltf::triangle()});
+    gltf.doc["meshes"][0]["primitives"] =
+        json::array({Gltf::triangle(), Gltf::triangle(1), Gltf::triangle()});
     gltf.doc["nodes"][0]["name"] = "Body";
     auto body = import("a.gltf", gltf.text());
     ASSERT_TRUE(body);
@@ -172,8 +183,10 @@ TEST(ModelImport, NamesWalkOrderAndTransforms) {
     // No scene: every node is a start node, so the child comes twice.
     Gltf tree;
     tree.doc.erase("scenes");
-    tree.doc["meshes"].push_back({{"name", "Wheel"}, {"primitives", json::array({Gltf::triangle()})}});
-    tree.doc["nodes"] = json::array({{{"mesh", 0}, {"children", {1}}, {"translation", {0, 0, 5}}}, {{"mesh", 1}}});
+    tree.doc["meshes"].push_back(
+        {{"name", "Wheel"}, {"primitives", json::array({Gltf::triangle()})}});
+    tree.doc["nodes"] =
+        json::array({{{"mesh", 0}, {"children", {1}}, {"translation", {0, 0, 5}}}, {{"mesh", 1}}});
     auto parts = import("a.gltf", tree.text());
     ASSERT_TRUE(parts) << parts.error().text();
     ASSERT_EQ(parts->size(), 3u);
@@ -198,7 +211,8 @@ TEST(ModelImport, NamesWalkOrderAndTransforms) {
 TEST(ModelImport, ColoursAndTextures) {
     Gltf gltf;
     gltf.doc["materials"] = json::array({
-        {{"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 1.5, -0.2, 0.5}}, {"baseColorTexture", {{"index", 0}}}}}},
+        {{"pbrMetallicRoughness",
+          {{"baseColorFactor", {0.5, 1.5, -0.2, 0.5}}, {"baseColorTexture", {{"index", 0}}}}}},
         {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}},
         {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 2}}}}}},
     });
@@ -221,7 +235,8 @@ TEST(ModelImport, ColoursAndTextures) {
     EXPECT_NEAR(color[1], 1.0f, 1e-6f);
     EXPECT_EQ(color[2], 0.0f);
     EXPECT_EQ(color[3], 0.5f);
-    EXPECT_EQ((*parts)[0].texture, (PartTexture{PartTexture::Embedded{Bytes{0xFF, 0xD8, 0xFF}, "jpg"}}));
+    EXPECT_EQ((*parts)[0].texture,
+              (PartTexture{PartTexture::Embedded{Bytes{0xFF, 0xD8, 0xFF}, "jpg"}}));
     EXPECT_FALSE((*parts)[1].texture);
     EXPECT_EQ((*parts)[2].texture, (PartTexture{PartTexture::File{"models/tex a.png"}}));
 }
@@ -236,14 +251,23 @@ TEST(ModelImport, HostileDocumentsNeverReadOutOfRange) {
         {"node mesh out of range", [](json& d) { d["nodes"][0]["mesh"] = 9; }, false},
         {"scene node out of range", [](json& d) { d["scenes"][0]["nodes"] = {7}; }, false},
         {"child cycle", [](json& d) { d["nodes"][0]["children"] = {0}; }, false},
-        {"two parents", [](json& d) { d["nodes"] = json::array({{{"children", {2}}}, {{"children", {2}}}, {{"mesh", 0}}}); }, false},
+        {"two parents",
+         [](json& d) {
+             d["nodes"] = json::array({{{"children", {2}}}, {{"children", {2}}}, {{"mesh", 0}}});
+         },
+         false},
         {"accessor view out of range", [](json& d) { d["accessors"][0]["bufferView"] = 5; }, false},
         {"view buffer out of range", [](json& d) { d["bufferViews"][0]["buffer"] = 3; }, false},
         {"bad mode", [](json& d) { d["meshes"][0]["primitives"][0]["mode"] = 9; }, false},
         {"huge count", [](json& d) { d["accessors"][0]["count"] = 4000000000u; }, false},
         {"view past buffer", [](json& d) { d["bufferViews"][0]["byteLength"] = 4000; }, false},
         {"offset past view", [](json& d) { d["accessors"][1]["byteOffset"] = 6; }, false},
-        {"huge stride", [](json& d) { d["bufferViews"][0]["byteStride"] = 200; d["bufferViews"][0]["byteLength"] = 36; }, false},
+        {"huge stride",
+         [](json& d) {
+             d["bufferViews"][0]["byteStride"] = 200;
+             d["bufferViews"][0]["byteLength"] = 36;
+         },
+         false},
         {"index beyond positions", [](json& d) { d["accessors"][1]["count"] = 3; }, true},
     };
     for (const auto& c : cases) {
@@ -253,9 +277,10 @@ TEST(ModelImport, HostileDocumentsNeverReadOutOfRange) {
         auto parts = import("h.gltf", gltf.text());
         EXPECT_EQ(parts.has_value(), c.imports) << (parts ? "" : parts.error().text());
     }
-    EXPECT_EQ(compute_smooth_normals(std::vector<std::array<float, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                                     std::vector<std::uint32_t>{0, 1, 2, 0, 1, 99, 5}),
-              (std::vector<std::array<float, 3>>(3, {0, 0, 1})));
+    EXPECT_EQ(
+        compute_smooth_normals(std::vector<std::array<float, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                               std::vector<std::uint32_t>{0, 1, 2, 0, 1, 99, 5}),
+        (std::vector<std::array<float, 3>>(3, {0, 0, 1})));
 }
 
 TEST(ModelImport, Base64AndPercentDecoding) {
@@ -271,7 +296,8 @@ TEST(ModelImport, Base64AndPercentDecoding) {
 
 TEST(ModelImport, ObjWithMaterials) {
     std::map<std::string, std::string> files = {
-        {"models/box.mtl", "newmtl wood\nKd 0.5 0.25 1\nd 0.5\nmap_Kd textures\\wood.png\nnewmtl plain\nd 1\n"},
+        {"models/box.mtl",
+         "newmtl wood\nKd 0.5 0.25 1\nd 0.5\nmap_Kd textures\\wood.png\nnewmtl plain\nd 1\n"},
     };
     ReadFile read = [&](std::string_view path) -> zuv_base::Result<Bytes> {
         auto it = files.find(std::string(path));
@@ -311,14 +337,16 @@ TEST(ModelImport, ObjWithMaterials) {
     EXPECT_EQ((*without_library)[1].color, (std::array<float, 4>{0.8f, 0.8f, 0.8f, 1.0f}));
     EXPECT_FALSE((*without_library)[1].texture);
 
-    for (const char* bad : {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 9\n",
-                            "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n", "v 0 0 0\nf 0 1 1\n"}) {
+    for (const char* bad :
+         {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 9\n",
+          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n", "v 0 0 0\nf 0 1 1\n"}) {
         SCOPED_TRACE(bad);
         auto refused = import_model("m.obj", bytes_of(bad), no_files);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().contexts(), std::vector<std::string>{"m.obj: invalid OBJ"});
     }
-    EXPECT_EQ(import_model("m.obj", bytes_of("v 0 0 0\n"), no_files).error().text(), "m.obj: the model has no triangles");
+    EXPECT_EQ(import_model("m.obj", bytes_of("v 0 0 0\n"), no_files).error().text(),
+              "m.obj: the model has no triangles");
 }
 
 }  // namespace

@@ -65,15 +65,20 @@ TEST(ProjectConfigWrite, RequirementsAndOddValuesRoundTrip) {
     config.physics.gravity = {-10.0f, -0.0f, 0.1f};
     config.requirements.engine.version = ">=0.1";
     config.requirements.modules.push_back({"net", "^1.2", true, RequirementPhase::Multiplayer});
-    config.requirements.circuits.push_back({"logic", std::nullopt, false, RequirementPhase::Editor});
+    config.requirements.circuits.push_back(
+        {"logic", std::nullopt, false, RequirementPhase::Editor});
     config.requirements.hooks.push_back({"", std::nullopt, true, RequirementPhase::Optional});
     std::string text = config.to_text();
-    EXPECT_NE(text.find("gravity = [\n    -10.0,\n    -0.0,\n    0.1,\n]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("gravity = [\n    -10.0,\n    -0.0,\n    0.1,\n]\n"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("[requirements]\n"), std::string::npos);
-    EXPECT_NE(text.find("[requirements.engine]\nversion = \">=0.1\"\n\n[[requirements.modules]]\nid = \"net\"\n"
-                        "version = \"^1.2\"\nrequired = true\nphase = \"multiplayer\"\n\n[[requirements.circuits]]\n"
-                        "id = \"logic\"\nrequired = false\nphase = \"editor\"\n\n[[requirements.hooks]]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "[requirements.engine]\nversion = \">=0.1\"\n\n[[requirements.modules]]\nid = \"net\"\n"
+            "version = \"^1.2\"\nrequired = true\nphase = "
+            "\"multiplayer\"\n\n[[requirements.circuits]]\n"
+            "id = \"logic\"\nrequired = false\nphase = \"editor\"\n\n[[requirements.hooks]]\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.back(), '\n');
     auto back = ProjectConfig::parse(text);
@@ -98,7 +103,8 @@ TEST(ProjectConfigRead, DefaultsFillWhatIsMissing) {
     auto partial = ProjectConfig::parse(
         "# comment\nextra = 1\n[project]\ntitle = \"Game\"\nTitle = \"Other\"\n[unknown]\nx = [1]\n"
         "[physics]\nrate = 4294967295\nenabled = false\n"
-        "[[requirements.circuits]]\n[[requirements.circuits]]\nid = \"c\"\nphase = \"run\"\nmore = {a = 1}\n"
+        "[[requirements.circuits]]\n[[requirements.circuits]]\nid = \"c\"\nphase = \"run\"\nmore = "
+        "{a = 1}\n"
         "[requirements.engine]\n");
     ASSERT_TRUE(partial) << partial.error().text();
     EXPECT_EQ(partial->project, (ProjectSection{"Game", "0.0.1", "main.zscene"}));
@@ -143,7 +149,8 @@ TEST(ProjectConfigRead, TypeAndRangeErrorsFailTheWholeRead) {
     EXPECT_NE(ProjectConfig::read(file).error().text().find("expected u32"), std::string::npos);
 
     auto not_utf8 = dir.write("bad.project", std::string("title = \"\xff\"\n"));
-    EXPECT_EQ(ProjectConfig::read(not_utf8).error().contexts(), std::vector<std::string>{"reading " + not_utf8.string()});
+    EXPECT_EQ(ProjectConfig::read(not_utf8).error().contexts(),
+              std::vector<std::string>{"reading " + not_utf8.string()});
     EXPECT_EQ(ProjectConfig::read(dir / "missing").error().text(),
               "reading " + (dir / "missing").string() + ": No such file or directory");
 }
@@ -176,7 +183,8 @@ TEST(Projects, LoadCreateAndSave) {
 
     EXPECT_EQ(Project::load("").error().text(), "project path has no folder");
     auto empty = dir.mkdir("empty");
-    EXPECT_EQ(Project::load(empty).error().contexts(), std::vector<std::string>{"reading " + (empty / "zuv.project").string()});
+    EXPECT_EQ(Project::load(empty).error().contexts(),
+              std::vector<std::string>{"reading " + (empty / "zuv.project").string()});
     EXPECT_EQ(Project::load(dir / "nowhere/x.project").error().contexts(),
               std::vector<std::string>{"reading " + (dir / "nowhere/x.project").string()});
 

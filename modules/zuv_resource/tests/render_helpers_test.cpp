@@ -30,11 +30,11 @@ struct Light {
 
 TEST(VolumeLights, SelectionAndMatchFlag) {
     std::vector<Light> lights = {
-        {{1, 0}, {}, {}, {0, 0, 0}, 5, 3, {}, 0},       // no colour
-        {{2, 0}, {}, {}, {0, 0, 0.1f}, 5, 3, {}, 0},    // qualifies
-        {{3, 0}, {}, {}, {1, 0, 0}, 5, 3, {0.5f}, 0},   // directional, index 7
-        {{4, 0}, {}, {}, {1, 1, 1}, 5, 1, {}, 0},       // shadow maps
-        {{5, 0}, {}, {}, {2, 0, 0}, 5, 3, {}, 1},       // point
+        {{1, 0}, {}, {}, {0, 0, 0}, 5, 3, {}, 0},      // no colour
+        {{2, 0}, {}, {}, {0, 0, 0.1f}, 5, 3, {}, 0},   // qualifies
+        {{3, 0}, {}, {}, {1, 0, 0}, 5, 3, {0.5f}, 0},  // directional, index 7
+        {{4, 0}, {}, {}, {1, 1, 1}, 5, 1, {}, 0},      // shadow maps
+        {{5, 0}, {}, {}, {2, 0, 0}, 5, 3, {}, 1},      // point
     };
     auto selected = collect_volume_lights(std::span<const Light>(lights));
     ASSERT_EQ(selected.size(), 3u);
@@ -46,8 +46,10 @@ TEST(VolumeLights, SelectionAndMatchFlag) {
     EXPECT_TRUE(records[1].matches);
     EXPECT_EQ(records[1].shadow, Shadow{0.5f});
     EXPECT_EQ(records[2].strength, 2.0f);
-    EXPECT_FALSE(build_volume_light_records(std::span<const Light>(lights), 5, 9)[2].matches);  // a point light
-    EXPECT_FALSE(build_volume_light_records(std::span<const Light>(lights), 5, std::nullopt)[1].matches);
+    EXPECT_FALSE(build_volume_light_records(std::span<const Light>(lights), 5, 9)[2]
+                     .matches);  // a point light
+    EXPECT_FALSE(
+        build_volume_light_records(std::span<const Light>(lights), 5, std::nullopt)[1].matches);
 }
 
 TEST(WaterTables, LightsAndMaterials) {
@@ -59,7 +61,8 @@ TEST(WaterTables, LightsAndMaterials) {
     auto lights = build_water_ray_lights(sources);
     ASSERT_EQ(lights.size(), 1u);
     EXPECT_EQ(lights[0], (WaterRayLight{{1, 2, 3, 8}, {0, -1, 0, 2}, {0.5f, 0.25f, 0, 1}}));
-    EXPECT_EQ(water_ray_lights_for_upload(std::span(sources).subspan(1)), std::vector<WaterRayLight>{WaterRayLight{}});
+    EXPECT_EQ(water_ray_lights_for_upload(std::span(sources).subspan(1)),
+              std::vector<WaterRayLight>{WaterRayLight{}});
 
     struct Material {
         zuv_base::Vec4 color;
@@ -70,7 +73,8 @@ TEST(WaterTables, LightsAndMaterials) {
         auto table = water_material_table(std::span<const Material>(materials));
         ASSERT_EQ(table.size(), kWaterMaterialCount);
         zuv_base::Vec4 last = n == 0 ? zuv_base::Vec4{1, 1, 1, 1}
-                                     : (n == 3 ? zuv_base::Vec4{0.1f, 0.2f, 0.3f, 1} : zuv_base::Vec4{0.5f, 0.5f, 0.5f, 1});
+                                     : (n == 3 ? zuv_base::Vec4{0.1f, 0.2f, 0.3f, 1}
+                                               : zuv_base::Vec4{0.5f, 0.5f, 0.5f, 1});
         EXPECT_EQ(table.back(), last);
     }
 }
@@ -113,7 +117,8 @@ TEST(CacheBookkeeping, PathsTextsStampsAndRetirement) {
         std::string mesh_asset;
     };
     std::vector<Model> models{{"a"}, {""}, {"b"}, {"a"}};
-    EXPECT_EQ(collect_texts(std::span<const Model>(models)), (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(collect_texts(std::span<const Model>(models)),
+              (std::vector<std::string>{"a", "b", "a"}));
     std::set<std::string> wanted{"a", "b", "c"};
     std::set<std::string> loaded{"b"};
     EXPECT_EQ(missing_texts(wanted, loaded, false), (std::vector<std::string>{"a", "c"}));

@@ -53,7 +53,8 @@ TEST(ResourcePaths, HostilePathsAreRefusedForEveryOperation) {
         {"\\a", "\\a"},
         {"\\\\server\\share\\a", "\\\\server\\share\\a"},
         {"\\\\?\\C:\\x", "\\\\?\\C:\\x"},
-        {fixture.home.string() + "/../home/secret.txt", fixture.home.string().substr(1) + "/../home/secret.txt"},
+        {fixture.home.string() + "/../home/secret.txt",
+         fixture.home.string().substr(1) + "/../home/secret.txt"},
         {"home_link/secret.txt", "home_link/secret.txt"},
         {"home_link", "home_link"},
         {"secret_link.txt", "secret_link.txt"},
@@ -124,8 +125,10 @@ TEST(FolderResources, ReadsAndTestsFiles) {
 
     EXPECT_EQ(*resources.read_text(" /a.txt "), "hello");
     EXPECT_EQ(*resources.read_bytes("a.txt"), testing::bytes_of("hello"));
-    EXPECT_EQ(resources.read_bytes("missing.txt").error().text(), "reading missing.txt: No such file or directory");
-    EXPECT_EQ(resources.read_text("bad.txt").error().text(), "reading bad.txt: invalid UTF-8 sequence at byte 2");
+    EXPECT_EQ(resources.read_bytes("missing.txt").error().text(),
+              "reading missing.txt: No such file or directory");
+    EXPECT_EQ(resources.read_text("bad.txt").error().text(),
+              "reading bad.txt: invalid UTF-8 sequence at byte 2");
     EXPECT_EQ(resources.read_bytes("folder").error().text(), "reading folder: Is a directory");
 
     EXPECT_TRUE(resources.is_file("a.txt"));
@@ -172,17 +175,20 @@ TEST(PackResources, ServeOnlyThePack) {
     auto resources = ProjectResources::from_pack(files);
 
     EXPECT_EQ(*resources.read_bytes(" /a\\b.png"), testing::bytes_of("png"));
-    EXPECT_EQ(resources.read_bytes("./a.png").error().text(), "reading ./a.png: not in the game files");
+    EXPECT_EQ(resources.read_bytes("./a.png").error().text(),
+              "reading ./a.png: not in the game files");
     EXPECT_FALSE(resources.is_file("A.PNG"));
     EXPECT_TRUE(resources.is_file("a.png"));
     EXPECT_EQ(*resources.read_text("empty.txt"), "");
-    EXPECT_EQ(resources.read_text("bad.txt").error().text(), "bad.txt is not UTF-8 text: invalid UTF-8 sequence at byte 1");
+    EXPECT_EQ(resources.read_text("bad.txt").error().text(),
+              "bad.txt is not UTF-8 text: invalid UTF-8 sequence at byte 1");
     EXPECT_FALSE(resources.modified_time("a.png"));
     EXPECT_EQ(resources.write_bytes("elsewhere/x.txt", std::string_view("x")).error().text(),
               "can't write elsewhere/x.txt: the game's files are read-only");
     EXPECT_EQ(resources.resolve_path("a")->string(), "/game/a");
     EXPECT_EQ(resources.resolve_path("../a").error().text(), outside_message("../a"));
-    EXPECT_EQ(resources.list_files(), (std::vector<std::string>{"a.png", "a/b.png", "bad.txt", "empty.txt"}));
+    EXPECT_EQ(resources.list_files(),
+              (std::vector<std::string>{"a.png", "a/b.png", "bad.txt", "empty.txt"}));
     EXPECT_EQ(resources.list_files("PNG"), (std::vector<std::string>{"a.png", "a/b.png"}));
 }
 

@@ -17,12 +17,12 @@
 namespace zuv_resource::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = fmt::format("zuv_resource_{}_{}_{}_{}", info ? info->name() : "test", ::getpid(),
-                                       counter.fetch_add(1), std::rand());
+        std::string name = fmt::format("zuv_resource_{}_{}_{}_{}", info ? info->name() : "test",
+                                       ::getpid(), counter.fetch_add(1), std::rand());
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
@@ -46,7 +46,8 @@ public:
         return file;
     }
     std::filesystem::path write(std::string_view relative, const Bytes& content) const {
-        return write(relative, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+        return write(relative, std::string_view(reinterpret_cast<const char*>(content.data()),
+                                                content.size()));
     }
     std::filesystem::path mkdir(std::string_view relative) const {
         auto folder = path_ / relative;
@@ -54,7 +55,7 @@ public:
         return folder;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -63,6 +64,8 @@ inline std::string read_all(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytes_of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 }  // namespace zuv_resource::testing

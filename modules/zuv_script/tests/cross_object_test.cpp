@@ -28,19 +28,21 @@ CREATE Door[
 TEST(CrossObject, ScriptFeatureCallsAndFields) {
     struct Case {
         const char* body;
-        const char* shown;   // DISPLAY output, or null
-        const char* error;   // part of the script error, or null
+        const char* shown;  // DISPLAY output, or null
+        const char* error;  // part of the script error, or null
     } cases[] = {
         {"ANY D: GetFeature('Door', 'Door')\nDISPLAY[D.Open(3), D.Opened]", "6 1", nullptr},
         {"ANY D: GetFeature('Door', 'door')\nD.Opened: 5\nDISPLAY[D.Opened]", "5", nullptr},
         {"DISPLAY[HasFeature('Door', 'script'), HasFeature('Door', 'scripts/door.X'), "
          "HasFeature('Door', 'Window')]",
          "TRUE TRUE FALSE", nullptr},
-        {"DISPLAY[GetFeature('Door', 'Door').Jump]", nullptr, "`Jump` is a method; call it with Jump(...)"},
+        {"DISPLAY[GetFeature('Door', 'Door').Jump]", nullptr,
+         "`Jump` is a method; call it with Jump(...)"},
         {"DISPLAY[GetFeature('Door', 'Door').Nope]", nullptr, "`Door` has no field `Nope`"},
         {"GetFeature('Door', 'Door').Opened: 'x'", nullptr, "Opened"},
         {"GetFeature('Me', 'script').Ping()", nullptr,
-         "this is the script that's running; use its fields and methods directly instead of through "
+         "this is the script that's running; use its fields and methods directly instead of "
+         "through "
          "GetFeature"},
         {"GetFeature('Door', 'Door').CallBack()", nullptr,
          "Me's script script is busy (it's the one calling you) or hasn't started yet"},
@@ -73,15 +75,17 @@ TEST(CrossObject, EngineFeatureSwitchesAndFields) {
     w.world.insert(lamp, zuv_gamesys::Light{});
     w.world.insert(lamp, zuv_gamesys::DisabledFeatures{{"LIGHT", "light", "Shadows"}});
     w.run_init("Me",
-               "ANY L: GetFeature('Lamp', 'Light')\nDISPLAY[L.Enabled]\nL.Enabled: TRUE\nDISPLAY[L.Enabled]\n"
+               "ANY L: GetFeature('Lamp', 'Light')\nDISPLAY[L.Enabled]\nL.Enabled: "
+               "TRUE\nDISPLAY[L.Enabled]\n"
                "L.Enabled: FALSE\nDISPLAY[L.Enabled, HasFeature('Lamp', 'Light')]\n"
                "GetFeature('Lamp', 'Transform').Enabled: TRUE");
     EXPECT_EQ(w.shown("Me"), (std::vector<std::string>{"FALSE", "TRUE", "FALSE TRUE"}));
     EXPECT_EQ(w.world.get<zuv_gamesys::DisabledFeatures>(lamp)->names,
               (std::vector<std::string>{"Shadows", "Light"}));
     ASSERT_EQ(w.errors().size(), 1u);
-    EXPECT_THAT(w.errors()[0],
-                HasSubstr("Transform can't be switched off; use BeActive(FALSE) for the whole object"));
+    EXPECT_THAT(
+        w.errors()[0],
+        HasSubstr("Transform can't be switched off; use BeActive(FALSE) for the whole object"));
 
     // Another field of an engine feature is the module function of that name.
     ScriptWorld p;
@@ -97,16 +101,19 @@ TEST(CrossObject, DeadTargetsAndMissingTable) {
     zuv_scene::despawn_recursive(w.world, gone);
     HostContext ctx(w.world, me, std::nullopt, nullptr);
     const zuv_x::FeatureRef dead{"Light", entity_id(gone)};
-    EXPECT_EQ(ctx.call_other_object(dead, "Brightness", {}).error(), "that object no longer exists");
+    EXPECT_EQ(ctx.call_other_object(dead, "Brightness", {}).error(),
+              "that object no longer exists");
     EXPECT_EQ(ctx.get_field(dead, "Enabled").error(), "that object no longer exists");
-    EXPECT_EQ(ctx.set_field(dead, "Enabled", XValue::boolean(true)).error(), "that object no longer exists");
+    EXPECT_EQ(ctx.set_field(dead, "Enabled", XValue::boolean(true)).error(),
+              "that object no longer exists");
     auto other = w.object("Other");
     const zuv_x::FeatureRef script{"Enemy", entity_id(other)};
     EXPECT_EQ(ctx.call_other_object(script, "Hit", {}).error(), "scripts aren't reachable here");
     EXPECT_EQ(ctx.get_field(script, "Hp").error(), "scripts aren't reachable here");
     // Switching a script off writes "Script", whatever the name used.
     EXPECT_TRUE(ctx.set_field(script, "Enabled", XValue::boolean(false)).has_value());
-    EXPECT_EQ(w.world.get<zuv_gamesys::DisabledFeatures>(other)->names, std::vector<std::string>{"Script"});
+    EXPECT_EQ(w.world.get<zuv_gamesys::DisabledFeatures>(other)->names,
+              std::vector<std::string>{"Script"});
     EXPECT_TRUE(ctx.set_field(script, "Enabled", XValue::boolean(true)).has_value());
     EXPECT_TRUE(w.world.get<zuv_gamesys::DisabledFeatures>(other)->names.empty());
 }

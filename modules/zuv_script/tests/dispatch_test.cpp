@@ -14,17 +14,22 @@ namespace {
 
 using testing::ScriptWorld;
 
-XValue list(std::vector<XValue> items) { return XValue::from_list(std::move(items)); }
+XValue list(std::vector<XValue> items) {
+    return XValue::from_list(std::move(items));
+}
 
 TEST(Dispatch, ModuleNamesAndRoutingErrors) {
     ScriptWorld w;
     auto me = w.object("Me");
     HostContext ctx(w.world, me, std::nullopt, nullptr);
-    for (const char* yes : {"Log", "Cinematic", "Transform", "Save"}) EXPECT_TRUE(ctx.is_module(yes)) << yes;
-    for (const char* no : {"Cinematics", "log", "Math", "Particles"}) EXPECT_FALSE(ctx.is_module(no)) << no;
+    for (const char* yes : {"Log", "Cinematic", "Transform", "Save"})
+        EXPECT_TRUE(ctx.is_module(yes)) << yes;
+    for (const char* no : {"Cinematics", "log", "Math", "Particles"})
+        EXPECT_FALSE(ctx.is_module(no)) << no;
     EXPECT_EQ(ctx.call_module("transform", "Position", {}).error(), "unknown module `transform`");
     EXPECT_EQ(ctx.call_module("Transform", "position", {}).error(), "unknown member `position`");
-    EXPECT_EQ(dispatch_module_call(ctx, me, "Particles", "Rate", {}).error(), "unknown module `Particles`");
+    EXPECT_EQ(dispatch_module_call(ctx, me, "Particles", "Rate", {}).error(),
+              "unknown module `Particles`");
     zuv_scene::despawn_recursive(w.world, me);
     // The liveness check comes before the module is even looked up.
     EXPECT_EQ(ctx.call_module("Time", "Delta", {}).error(), "that object no longer exists");
@@ -41,8 +46,10 @@ TEST(Dispatch, DisplayNamesTheObject) {
     EXPECT_EQ(w.shown(zuv_ecs::to_string(bare)), std::vector<std::string>{"bare"});
     w.write("util.x", "X");
     EXPECT_EQ(HostContext(w.world, named, w.resources(), nullptr).resolve_import("util.x"), "X");
-    EXPECT_EQ(HostContext(w.world, named, w.resources(), nullptr).resolve_import("none.x"), std::nullopt);
-    EXPECT_EQ(HostContext(w.world, named, std::nullopt, nullptr).resolve_import("util.x"), std::nullopt);
+    EXPECT_EQ(HostContext(w.world, named, w.resources(), nullptr).resolve_import("none.x"),
+              std::nullopt);
+    EXPECT_EQ(HostContext(w.world, named, std::nullopt, nullptr).resolve_import("util.x"),
+              std::nullopt);
 }
 
 TEST(Readers, EntityIds) {
@@ -51,8 +58,10 @@ TEST(Readers, EntityIds) {
     world.spawn();
     auto two = world.spawn();
     EXPECT_EQ(read_entity_arg(world, XValue::number(2.0)).value(), two);
-    EXPECT_EQ(read_entity_arg(world, XValue::number(2.5)).error(), "expected an entity id (INTEGER)");
-    EXPECT_EQ(read_entity_arg(world, XValue::string("2")).error(), "expected an entity id (INTEGER)");
+    EXPECT_EQ(read_entity_arg(world, XValue::number(2.5)).error(),
+              "expected an entity id (INTEGER)");
+    EXPECT_EQ(read_entity_arg(world, XValue::string("2")).error(),
+              "expected an entity id (INTEGER)");
     world.despawn(two);
     auto reused = world.spawn();  // index 2, generation 1
     EXPECT_EQ(read_entity_arg(world, XValue::integer(entity_id(reused))).value(), reused);
@@ -63,8 +72,10 @@ TEST(Readers, EntityIds) {
 TEST(Readers, NumbersVectorsColoursMasksKeys) {
     const XValue v = XValue::vector(1, 2, 3);
     EXPECT_EQ(read_number_arg(XValue::integer(3), "n").value(), 3.0f);
-    EXPECT_EQ(static_cast<double>(read_number_arg(XValue::number(0.1), "n").value()), 0.10000000149011612);
-    EXPECT_EQ(read_number_arg(XValue::string("a"), "speed").error(), "speed must be a number, got STRING");
+    EXPECT_EQ(static_cast<double>(read_number_arg(XValue::number(0.1), "n").value()),
+              0.10000000149011612);
+    EXPECT_EQ(read_number_arg(XValue::string("a"), "speed").error(),
+              "speed must be a number, got STRING");
     EXPECT_EQ(read_optional_number(nullptr, "speed").error(), "speed must be a number");
     EXPECT_EQ(read_vector_arg(nullptr, "target").error(), "target must be a VECTOR");
 
@@ -80,7 +91,8 @@ TEST(Readers, NumbersVectorsColoursMasksKeys) {
     const std::vector<XValue> three{XValue::integer(1), XValue::integer(0), XValue::integer(0)};
     EXPECT_EQ(read_color_args(three).value(), (Vec4{1, 0, 0, 1}));
     EXPECT_EQ(read_color_args(two).error(), "expected (r, g, b), (r, g, b, a) or a VECTOR");
-    const std::vector<XValue> text_first{XValue::string("x"), XValue::integer(0), XValue::integer(0)};
+    const std::vector<XValue> text_first{XValue::string("x"), XValue::integer(0),
+                                         XValue::integer(0)};
     EXPECT_EQ(read_color_args(text_first).error(), "r must be a number, got STRING");
 
     const XValue mask_list = list({XValue::integer(1), XValue::integer(3)});
@@ -98,19 +110,22 @@ TEST(Readers, NumbersVectorsColoursMasksKeys) {
 }
 
 TEST(Conversions, DataValuesAndEulerAngles) {
-    auto color = x_value_to_data_value(list({XValue::integer(1), XValue::number(0.5), XValue::integer(0),
-                                             XValue::integer(1)}));
+    auto color = x_value_to_data_value(
+        list({XValue::integer(1), XValue::number(0.5), XValue::integer(0), XValue::integer(1)}));
     ASSERT_TRUE(color);
     EXPECT_EQ(*color, zuv_gamedata::Value::color({1, 0.5f, 0, 1}));
-    EXPECT_FALSE(x_value_to_data_value(list({XValue::integer(1), XValue::number(0.5), XValue::integer(0)})));
+    EXPECT_FALSE(
+        x_value_to_data_value(list({XValue::integer(1), XValue::number(0.5), XValue::integer(0)})));
     EXPECT_FALSE(x_value_to_data_value(
         list({XValue::integer(1), XValue::string("a"), XValue::integer(0), XValue::integer(1)})));
-    EXPECT_EQ(*x_value_to_data_value(XValue::vector(1, 2, 3)), zuv_gamedata::Value::vector3({1, 2, 3}));
+    EXPECT_EQ(*x_value_to_data_value(XValue::vector(1, 2, 3)),
+              zuv_gamedata::Value::vector3({1, 2, 3}));
     EXPECT_FALSE(x_value_to_data_value(XValue::null()));
     // A handle of a dead object still names it.
     EXPECT_EQ(*x_value_to_data_value(make_feature_value("Light", {7, 2})),
               zuv_gamedata::Value::entity(zuv_ecs::Entity{7, 2}));
-    EXPECT_EQ(event_value_to_x(zuv_gamedata::Value::entity(std::nullopt)).kind(), zuv_x::Kind::Null);
+    EXPECT_EQ(event_value_to_x(zuv_gamedata::Value::entity(std::nullopt)).kind(),
+              zuv_x::Kind::Null);
 
     EXPECT_EQ(euler_degrees(Quat{}), (Vec3{0, 0, 0}));
     const Vec3 back = euler_degrees(zuv_scene::rotation_from_degrees(30, 45, 60));

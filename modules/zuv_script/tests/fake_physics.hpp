@@ -36,11 +36,15 @@ class FakePhysics final : public zuv_collider::PhysicsInterface {
     std::vector<zuv_collider::PhysicsCommand> commands;
 
     zuv_base::TypeId type_id() const override { return zuv_base::type_id<FakePhysics>(); }
-    std::optional<zuv_base::Vec3> linear_velocity(zuv_ecs::Entity) const override { return velocity; }
+    std::optional<zuv_base::Vec3> linear_velocity(zuv_ecs::Entity) const override {
+        return velocity;
+    }
     void set_linear_velocity(zuv_ecs::Entity e, zuv_base::Vec3 v) override {
         commands.push_back({e, zuv_collider::CommandKind::SetLinearVelocity, v});
     }
-    std::optional<zuv_base::Vec3> angular_velocity(zuv_ecs::Entity) const override { return velocity; }
+    std::optional<zuv_base::Vec3> angular_velocity(zuv_ecs::Entity) const override {
+        return velocity;
+    }
     void set_angular_velocity(zuv_ecs::Entity e, zuv_base::Vec3 v) override {
         commands.push_back({e, zuv_collider::CommandKind::SetAngularVelocity, v});
     }
@@ -51,8 +55,10 @@ class FakePhysics final : public zuv_collider::PhysicsInterface {
         commands.push_back({e, zuv_collider::CommandKind::AddForce, v});
     }
     std::optional<RayHit> raycast(zuv_base::Vec3 origin, zuv_base::Vec3 direction,
-                                  std::optional<zuv_ecs::Entity> exclude, float max_distance) const override {
-        record({"raycast", origin, direction, exclude, zuv_collider::ALL_LAYERS, 0.0f, max_distance});
+                                  std::optional<zuv_ecs::Entity> exclude,
+                                  float max_distance) const override {
+        record(
+            {"raycast", origin, direction, exclude, zuv_collider::ALL_LAYERS, 0.0f, max_distance});
         return hit;
     }
     std::optional<RayHit> raycast_layers(zuv_base::Vec3 origin, zuv_base::Vec3 direction,
@@ -61,14 +67,15 @@ class FakePhysics final : public zuv_collider::PhysicsInterface {
         record({"raycast_layers", origin, direction, exclude, mask, 0.0f, max_distance});
         return hit;
     }
-    std::vector<zuv_ecs::Entity> overlap_sphere(zuv_base::Vec3 centre, std::optional<zuv_ecs::Entity> exclude,
+    std::vector<zuv_ecs::Entity> overlap_sphere(zuv_base::Vec3 centre,
+                                                std::optional<zuv_ecs::Entity> exclude,
                                                 std::uint32_t mask, float radius) const override {
         record({"overlap_sphere", centre, {}, exclude, mask, radius, 0.0f});
         return near;
     }
     std::optional<RayHit> sphere_cast(zuv_base::Vec3 origin, zuv_base::Vec3 direction,
-                                      std::optional<zuv_ecs::Entity> exclude, std::uint32_t mask, float radius,
-                                      float max_distance) const override {
+                                      std::optional<zuv_ecs::Entity> exclude, std::uint32_t mask,
+                                      float radius, float max_distance) const override {
         record({"sphere_cast", origin, direction, exclude, mask, radius, max_distance});
         return hit;
     }

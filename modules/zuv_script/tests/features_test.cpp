@@ -33,22 +33,28 @@ TEST(Features, GetAndHasFeatureForms) {
     auto me = w.scripted("Me", "scripts/Me.x");
     w.world.insert(me, gs::Light{});
     w.write("scripts/Me.x",
-            "CREATE Init()[ DISPLAY[GetFeature('light'), GetFeature('Door', 'Light'), GetFeature('Enemy'), "
-            "GetFeature('Model'), HasFeature('Transform'), HasFeature('me'), HasFeature('Door', 'script')] ]");
+            "CREATE Init()[ DISPLAY[GetFeature('light'), GetFeature('Door', 'Light'), "
+            "GetFeature('Enemy'), "
+            "GetFeature('Model'), HasFeature('Transform'), HasFeature('me'), HasFeature('Door', "
+            "'script')] ]");
     w.frame();
-    EXPECT_EQ(w.shown("Me"), std::vector<std::string>{fmt::format("{} {} NULL NULL TRUE TRUE FALSE",
-                                                                  handle("Light", me), handle("Light", door))});
+    EXPECT_EQ(w.shown("Me"),
+              std::vector<std::string>{fmt::format("{} {} NULL NULL TRUE TRUE FALSE",
+                                                   handle("Light", me), handle("Light", door))});
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
 }
 
 TEST(Features, Refusals) {
     const std::pair<const char*, const char*> cases[] = {
         {"RemoveFeature('Entity')", "every object has a Entity; destroy the object instead"},
-        {"AddFeature('Terrain')", "add terrain in the editor; scripts can sculpt it with the Terrain module"},
+        {"AddFeature('Terrain')",
+         "add terrain in the editor; scripts can sculpt it with the Terrain module"},
         {"AddFeature('Wheel')",
-         "unknown feature \"Wheel\": use one of Transform, Entity, Model, Sprite, Physics, Collider, Audio, Path, "
+         "unknown feature \"Wheel\": use one of Transform, Entity, Model, Sprite, Physics, "
+         "Collider, Audio, Path, "
          "Light, Camera, Terrain, Diagram, Particles or a script (\"scripts/Name.x\")"},
-        {"AddFeature('scripts/Me.x')", "an object runs one script; this one already runs this script"},
+        {"AddFeature('scripts/Me.x')",
+         "an object runs one script; this one already runs this script"},
         {"GetFeature()", "GetFeature(\"Feature\") or GetFeature(object, \"Feature\")"},
         {"GetFeature('Nobody', 'Light')", "no object named \"Nobody\""},
         {"GetFeature('Me', 3)", "the feature's name must be a STRING"},
@@ -73,13 +79,18 @@ TEST(Features, AddFeatureFitsCollidersAndBodies) {
     w.world.insert(crate, gs::physics::Collider{});
     w.write("scripts/Helper.x", "CREATE Helper[ ]");
     w.run_init("Me",
-               "DISPLAY[AddFeature('Ball', 'Physics', 'Static')]\nAddFeature('Crate', 'Collider', 'sphere')\n"
-               "AddFeature('Crate', 'Audio', 'boom.ogg')\nDISPLAY[AddFeature('Crate', 'scripts/Helper.x')]");
+               "DISPLAY[AddFeature('Ball', 'Physics', 'Static')]\nAddFeature('Crate', 'Collider', "
+               "'sphere')\n"
+               "AddFeature('Crate', 'Audio', 'boom.ogg')\nDISPLAY[AddFeature('Crate', "
+               "'scripts/Helper.x')]");
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
-    EXPECT_EQ(w.shown("Me"), (std::vector<std::string>{handle("Physics", ball), handle("Helper", crate)}));
+    EXPECT_EQ(w.shown("Me"),
+              (std::vector<std::string>{handle("Physics", ball), handle("Helper", crate)}));
     EXPECT_EQ(w.world.get<gs::physics::RigidBody>(ball)->kind, gs::physics::BodyKind::Static);
-    EXPECT_EQ(w.world.get<gs::physics::Collider>(ball)->shape, gs::physics::ColliderShape(gs::physics::ColliderShape::Sphere{0.5f}));
-    EXPECT_EQ(w.world.get<gs::physics::Collider>(crate)->shape, gs::physics::ColliderShape(gs::physics::ColliderShape::Sphere{0.5f}));
+    EXPECT_EQ(w.world.get<gs::physics::Collider>(ball)->shape,
+              gs::physics::ColliderShape(gs::physics::ColliderShape::Sphere{0.5f}));
+    EXPECT_EQ(w.world.get<gs::physics::Collider>(crate)->shape,
+              gs::physics::ColliderShape(gs::physics::ColliderShape::Sphere{0.5f}));
     EXPECT_EQ(w.world.get<gs::audio::AudioSource>(crate)->clip, "boom.ogg");
     EXPECT_EQ(w.world.get<gs::Script>(crate)->path, "scripts/Helper.x");
     ASSERT_NE(w.record(crate), nullptr);
@@ -107,10 +118,11 @@ TEST(Features, BeActiveSwitchesTheSubtree) {
     auto parent = w.object("Parent");
     auto child = w.object("Child");
     zuv_scene::set_parent(w.world, child, parent);
-    w.run_init("Me",
-               "BeActive('Parent', FALSE)\nDISPLAY[IsActive('Parent'), IsActive('Child'), IsActive()]\n"
-               "BeActive('Child', TRUE)\nDISPLAY[IsActive('Child')]\n"
-               "BeActive('Parent', TRUE)\nDISPLAY[IsActive('Child')]");
+    w.run_init(
+        "Me",
+        "BeActive('Parent', FALSE)\nDISPLAY[IsActive('Parent'), IsActive('Child'), IsActive()]\n"
+        "BeActive('Child', TRUE)\nDISPLAY[IsActive('Child')]\n"
+        "BeActive('Parent', TRUE)\nDISPLAY[IsActive('Child')]");
     EXPECT_EQ(w.shown("Me"), (std::vector<std::string>{"FALSE FALSE TRUE", "FALSE", "TRUE"}));
     const auto& requests = w.world.get_resource<gs::AudioRequests>()->requests;
     ASSERT_EQ(requests.size(), 2u);
@@ -135,8 +147,10 @@ std::optional<zuv_ecs::Entity> named(ScriptWorld& w, std::string_view name, std:
 TEST(Spawn, ShapesAndPlacement) {
     ScriptWorld w;
     w.run_init("Me",
-               "INSTANTIATE('cube', VECTOR(0, 2, 0))\nINSTANTIATE('Torus', VECTOR(0, 0, 0), VECTOR(90, 0, 0), 2)\n"
-               "INSTANTIATE('Sphere', VECTOR(1, 2, 3), VECTOR(0, 0, 0), VECTOR(1, 2, 1))\nINVOKE('Pyramid')");
+               "INSTANTIATE('cube', VECTOR(0, 2, 0))\nINSTANTIATE('Torus', VECTOR(0, 0, 0), "
+               "VECTOR(90, 0, 0), 2)\n"
+               "INSTANTIATE('Sphere', VECTOR(1, 2, 3), VECTOR(0, 0, 0), VECTOR(1, 2, "
+               "1))\nINVOKE('Pyramid')");
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
     auto cube = named(w, "Cube");
     ASSERT_TRUE(cube);
@@ -176,13 +190,16 @@ TEST(Spawn, CopiesFabsAndRefusals) {
 
     const std::pair<const char*, const char*> cases[] = {
         {"INSTANTIATE('Ghost')",
-         "nothing called \"Ghost\": use a shape (Cube, Sphere, Plane, Quad, Cylinder, Torus, Pyramid), a .zmodel "
+         "nothing called \"Ghost\": use a shape (Cube, Sphere, Plane, Quad, Cylinder, Torus, "
+         "Pyramid), a .zmodel "
          "or .zfab file, or the name of an object or Fab"},
-        {"INSTANTIATE(4294967298)", "expected a shape name, a .zmodel path, or an object (name or id), got INTEGER"},
+        {"INSTANTIATE(4294967298)",
+         "expected a shape name, a .zmodel path, or an object (name or id), got INTEGER"},
         {"INSTANTIATE()", "(\"Sphere\"[, position[, rotation[, scale]]])"},
         {"INSTANTIATE('Cube', 'up')", "position must be a VECTOR"},
         {"INSTANTIATE('Crate', VECTOR(0, 0, 0), 5)", "rotation must be a VECTOR (degrees)"},
-        {"INSTANTIATE('Cube', VECTOR(0, 0, 0), VECTOR(0, 0, 0), 'big')", "scale must be a number or a VECTOR"},
+        {"INSTANTIATE('Cube', VECTOR(0, 0, 0), VECTOR(0, 0, 0), 'big')",
+         "scale must be a number or a VECTOR"},
     };
     for (const auto& [body, error] : cases) {
         SCOPED_TRACE(body);

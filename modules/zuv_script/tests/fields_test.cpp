@@ -22,7 +22,8 @@ TEST(ScriptFields, CheckSourceNamesThePath) {
 
 TEST(ScriptFields, DeclaredFieldsFollowTheFile) {
     ScriptWorld w;
-    w.write("scripts/Player.x", "CREATE Enemy[ EDIT INTEGER A: 1 ]\nCREATE player[ EDIT FLOAT Speed: 2.5 ]");
+    w.write("scripts/Player.x",
+            "CREATE Enemy[ EDIT INTEGER A: 1 ]\nCREATE player[ EDIT FLOAT Speed: 2.5 ]");
     ScriptRuntime runtime;
     auto first = runtime.declared_fields(w.resources(), "scripts/Player.x");
     ASSERT_EQ(first.fields.size(), 1u);
@@ -39,7 +40,9 @@ TEST(ScriptFields, DeclaredFieldsFollowTheFile) {
 
 TEST(ScriptFields, LiveFieldsOnlyEditOnesCanBeSet) {
     ScriptWorld w;
-    auto e = w.script("Tank", "CREATE Tank[ EDIT FLOAT Speed: 1.0 EDIT INTEGER Ammo: 3 PUBLIC INTEGER Score: 0 ]");
+    auto e = w.script(
+        "Tank",
+        "CREATE Tank[ EDIT FLOAT Speed: 1.0 EDIT INTEGER Ammo: 3 PUBLIC INTEGER Score: 0 ]");
     auto plain = w.script("Plain", "CREATE Init()[ ]");
     w.frame();
     auto& runtime = *w.world.resource_mut<ScriptRuntime>();
@@ -58,7 +61,8 @@ TEST(ScriptFields, LiveFieldsOnlyEditOnesCanBeSet) {
 TEST(ScriptFields, CallEntityFunctionRunsAThrowAwayLoad) {
     ScriptWorld w;
     auto e = w.object("Button");
-    w.write("scripts/Ui.x", "CREATE Init()[ DISPLAY['init'] ]\nCREATE Press()[ DISPLAY['pressed'] ]");
+    w.write("scripts/Ui.x",
+            "CREATE Init()[ DISPLAY['init'] ]\nCREATE Press()[ DISPLAY['pressed'] ]");
     w.write("scripts/Broken.x", "CREATE Press()[");
     ScriptRuntime::call_entity_function(w.world, e, "scripts/Ui.x", "Press");
     ScriptRuntime::call_entity_function(w.world, e, "scripts/Broken.x", "Press");

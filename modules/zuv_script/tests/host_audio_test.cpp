@@ -17,7 +17,9 @@ using zuv_gamesys::AudioRequest;
 using zuv_gamesys::AudioRequests;
 using zuv_gamesys::audio::AudioSource;
 
-void queue(HostWorld& w) { w.world.insert_resource(AudioRequests{}); }
+void queue(HostWorld& w) {
+    w.world.insert_resource(AudioRequests{});
+}
 void source(HostWorld& w) {
     queue(w);
     w.world.insert(w.self, AudioSource{});
@@ -37,8 +39,12 @@ void spatial_source(HostWorld& w) {
     w.world.insert(w.self, g);
 }
 
-std::vector<AudioRequest> queued(HostWorld& w) { return w.world.get_resource<AudioRequests>()->requests; }
-AudioSource source_of(HostWorld& w) { return *w.world.get_cloned<AudioSource>(w.self); }
+std::vector<AudioRequest> queued(HostWorld& w) {
+    return w.world.get_resource<AudioRequests>()->requests;
+}
+AudioSource source_of(HostWorld& w) {
+    return *w.world.get_cloned<AudioSource>(w.self);
+}
 
 AudioRequest one_shot(float volume, float pitch, bool spatial = false, Vec3 position = {},
                       float min_distance = 1.0f, float max_distance = 20.0f) {
@@ -54,64 +60,162 @@ AudioRequest one_shot(float volume, float pitch, bool spatial = false, Vec3 posi
 }
 
 TEST(HostAudio, CallsAndTheirAnswers) {
-    run_cases("Audio", {
-        {"play needs a source", queue, "Play", {}, "error: this object has no Audio Source"},
-        {"play", source, "Play", {}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::Play{w.self}}})); }},
-        {"stop needs no source", queue, "Stop", {}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::Stop{w.self}}})); }},
-        {"stop all", queue, "StopAll", {}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::StopAll{}}})); }},
-        {"without the audio module", [](HostWorld& w) { w.world.insert(w.self, AudioSource{}); }, "Play", {},
-         "error: audio is not available"},
-        {"one-shot without a queue", nullptr, "PlaySound", {str("a.wav")}, "error: audio is not available"},
-        {"one-shot defaults", queue, "PlaySound", {str("sounds/hit.wav")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{one_shot(1.0f, 1.0f)})); }},
-        {"one-shot volume", queue, "PlaySound", {str("sounds/hit.wav"), num(0.5)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{one_shot(0.5f, 1.0f)})); }},
-        {"one-shot is not clamped", queue, "PlaySound", {str("sounds/hit.wav"), integer(-2), integer(7)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{one_shot(-2.0f, 7.0f)})); }},
-        {"one-shot from a spatial source", spatial_source, "PlaySound", {str("sounds/hit.wav")}, "NULL",
-         [](HostWorld& w) {
-             EXPECT_EQ(queued(w), (std::vector{one_shot(1.0f, 1.0f, true, {1, 2, 3}, 2.0f, 30.0f)}));
-         }},
-        {"one-shot without a path", queue, "PlaySound", {integer(1)},
-         "error: PlaySound(\"sounds/file.wav\", volume, pitch)"},
-        {"one-shot with a bad pitch", queue, "PlaySound", {str("a.wav"), integer(1), str("high")},
-         "error: pitch must be a number, got STRING", [](HostWorld& w) { EXPECT_TRUE(queued(w).empty()); }},
-        {"playing without the sound set", source, "Playing", {}, "FALSE"},
-        {"playing", [](HostWorld& w) {
-             zuv_gamesys::PlayingSounds playing;
-             playing.entities.insert(w.self);
-             w.world.insert_resource(std::move(playing));
-         },
-         "Playing", {}, "TRUE"},
-        {"component functions need a source", queue, "Volume", {}, "error: this object has no Audio Source"},
-        {"and so do unknown names", queue, "Loudness", {}, "error: this object has no Audio Source"},
-        {"unknown name", source, "Loudness", {}, "error: unknown member `Loudness`"},
-        {"clip", source, "SetClip", {str("music/a.ogg")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Audio", "Clip")), "\"music/a.ogg\""); }},
-        {"clip of a number", source, "SetClip", {integer(1)}, "error: SetClip(\"sounds/file.wav\")"},
-        {"volume below 0", source, "SetVolume", {integer(-1)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(source_of(w).volume, 0.0f); }},
-        {"volume above 1", source, "SetVolume", {integer(3)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(source_of(w).volume, 3.0f); }},
-        {"volume missing", source, "SetVolume", {}, "error: SetVolume(volume)"},
-        {"volume of a text", source, "SetVolume", {str("loud")}, "error: volume must be a number, got STRING"},
-        {"pitch 0", source, "SetPitch", {integer(0)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(source_of(w).pitch, 0.01f); }},
-        {"pitch NaN", source, "SetPitch", {num(std::numeric_limits<double>::quiet_NaN())}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(source_of(w).pitch, 0.01f); }},
-        {"pitch missing", source, "SetPitch", {}, "error: SetPitch(pitch)"},
-        {"loop with 1 turns looping off", [](HostWorld& w) {
-             AudioSource s;
-             s.looping = true;
-             w.world.insert(w.self, s);
-         },
-         "SetLoop", {integer(1)}, "NULL", [](HostWorld& w) { EXPECT_FALSE(source_of(w).looping); }},
-        {"loop with TRUE", source, "SetLoop", {XValue::boolean(true)}, "NULL",
-         [](HostWorld& w) { EXPECT_TRUE(source_of(w).looping); }},
-    });
+    run_cases(
+        "Audio",
+        {
+            {"play needs a source", queue, "Play", {}, "error: this object has no Audio Source"},
+            {"play",
+             source,
+             "Play",
+             {},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::Play{w.self}}}));
+             }},
+            {"stop needs no source",
+             queue,
+             "Stop",
+             {},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::Stop{w.self}}}));
+             }},
+            {"stop all",
+             queue,
+             "StopAll",
+             {},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::StopAll{}}}));
+             }},
+            {"without the audio module",
+             [](HostWorld& w) { w.world.insert(w.self, AudioSource{}); },
+             "Play",
+             {},
+             "error: audio is not available"},
+            {"one-shot without a queue",
+             nullptr,
+             "PlaySound",
+             {str("a.wav")},
+             "error: audio is not available"},
+            {"one-shot defaults",
+             queue,
+             "PlaySound",
+             {str("sounds/hit.wav")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{one_shot(1.0f, 1.0f)})); }},
+            {"one-shot volume",
+             queue,
+             "PlaySound",
+             {str("sounds/hit.wav"), num(0.5)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{one_shot(0.5f, 1.0f)})); }},
+            {"one-shot is not clamped",
+             queue,
+             "PlaySound",
+             {str("sounds/hit.wav"), integer(-2), integer(7)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(queued(w), (std::vector{one_shot(-2.0f, 7.0f)})); }},
+            {"one-shot from a spatial source",
+             spatial_source,
+             "PlaySound",
+             {str("sounds/hit.wav")},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(queued(w),
+                           (std::vector{one_shot(1.0f, 1.0f, true, {1, 2, 3}, 2.0f, 30.0f)}));
+             }},
+            {"one-shot without a path",
+             queue,
+             "PlaySound",
+             {integer(1)},
+             "error: PlaySound(\"sounds/file.wav\", volume, pitch)"},
+            {"one-shot with a bad pitch",
+             queue,
+             "PlaySound",
+             {str("a.wav"), integer(1), str("high")},
+             "error: pitch must be a number, got STRING",
+             [](HostWorld& w) { EXPECT_TRUE(queued(w).empty()); }},
+            {"playing without the sound set", source, "Playing", {}, "FALSE"},
+            {"playing",
+             [](HostWorld& w) {
+                 zuv_gamesys::PlayingSounds playing;
+                 playing.entities.insert(w.self);
+                 w.world.insert_resource(std::move(playing));
+             },
+             "Playing",
+             {},
+             "TRUE"},
+            {"component functions need a source",
+             queue,
+             "Volume",
+             {},
+             "error: this object has no Audio Source"},
+            {"and so do unknown names",
+             queue,
+             "Loudness",
+             {},
+             "error: this object has no Audio Source"},
+            {"unknown name", source, "Loudness", {}, "error: unknown member `Loudness`"},
+            {"clip",
+             source,
+             "SetClip",
+             {str("music/a.ogg")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Audio", "Clip")), "\"music/a.ogg\""); }},
+            {"clip of a number",
+             source,
+             "SetClip",
+             {integer(1)},
+             "error: SetClip(\"sounds/file.wav\")"},
+            {"volume below 0",
+             source,
+             "SetVolume",
+             {integer(-1)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(source_of(w).volume, 0.0f); }},
+            {"volume above 1",
+             source,
+             "SetVolume",
+             {integer(3)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(source_of(w).volume, 3.0f); }},
+            {"volume missing", source, "SetVolume", {}, "error: SetVolume(volume)"},
+            {"volume of a text",
+             source,
+             "SetVolume",
+             {str("loud")},
+             "error: volume must be a number, got STRING"},
+            {"pitch 0",
+             source,
+             "SetPitch",
+             {integer(0)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(source_of(w).pitch, 0.01f); }},
+            {"pitch NaN",
+             source,
+             "SetPitch",
+             {num(std::numeric_limits<double>::quiet_NaN())},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(source_of(w).pitch, 0.01f); }},
+            {"pitch missing", source, "SetPitch", {}, "error: SetPitch(pitch)"},
+            {"loop with 1 turns looping off",
+             [](HostWorld& w) {
+                 AudioSource s;
+                 s.looping = true;
+                 w.world.insert(w.self, s);
+             },
+             "SetLoop",
+             {integer(1)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_FALSE(source_of(w).looping); }},
+            {"loop with TRUE",
+             source,
+             "SetLoop",
+             {XValue::boolean(true)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_TRUE(source_of(w).looping); }},
+        });
 }
 
 }  // namespace

@@ -50,46 +50,102 @@ Entity other_camera(HostWorld& w) {
 }
 
 float fov_of(HostWorld& w) {
-    return std::get<Projection::Perspective>(w.world.get_cloned<Camera>(w.self)->projection.value).fov_y;
+    return std::get<Projection::Perspective>(w.world.get_cloned<Camera>(w.self)->projection.value)
+        .fov_y;
 }
 float height_of(HostWorld& w) {
-    return std::get<Projection::Orthographic>(w.world.get_cloned<Camera>(w.self)->projection.value).height;
+    return std::get<Projection::Orthographic>(w.world.get_cloned<Camera>(w.self)->projection.value)
+        .height;
 }
 
 TEST(HostCamera, CallsAndTheirAnswers) {
-    run_cases("Camera", {
-        {"no camera anywhere", nullptr, "ScreenToRay", {vec(1, 2, 0)}, "error: there's no active camera"},
-        {"screen position not a vector", own_camera, "ScreenToRay", {integer(1)},
-         "error: the screen position must be a VECTOR"},
-        {"point not a vector", own_camera, "WorldToScreen", {}, "error: the point must be a VECTOR"},
-        {"straight ahead is the screen centre", own_camera, "WorldToScreen", {vec(0, 0, -5)},
-         "(640.0, 360.0, 5.0)"},
-        {"behind has a negative depth", own_camera, "WorldToScreen", {vec(0, 0, 5)}, "(640.0, 360.0, -5.0)"},
-        {"the active camera answers for an object without one", [](HostWorld& w) { other_camera(w); },
-         "WorldToScreen", {vec(0, 0, -2)}, "(640.0, 360.0, 2.0)"},
-        {"own functions need an own camera", [](HostWorld& w) { other_camera(w); }, "Size", {},
-         "error: this object has no Camera"},
-        {"unknown names too", nullptr, "Zoom", {}, "error: this object has no Camera"},
-        {"unknown on a camera", own_camera, "Zoom", {}, "error: unknown member `Zoom`"},
-        {"field of view", own_camera, "FieldOfView", {}, "90.0"},
-        {"field of view above the limit", own_camera, "SetFieldOfView", {integer(500)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(fov_of(w), 179.0f); }},
-        {"field of view below the limit", own_camera, "SetFieldOfView", {integer(0)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(fov_of(w), 1.0f); }},
-        {"field of view NaN", own_camera, "SetFieldOfView", {num(NaN)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(fov_of(w), 1.0f); }},
-        {"field of view of a text", own_camera, "SetFieldOfView", {str("wide")},
-         "error: the field of view must be a number"},
-        {"field of view of an orthographic camera", own_orthographic, "FieldOfView", {},
-         "error: this camera is orthographic; use Size / SetSize"},
-        {"size of a perspective camera", own_camera, "SetSize", {integer(3)},
-         "error: this camera is perspective; use FieldOfView / SetFieldOfView"},
-        {"size", own_orthographic, "Size", {}, "10.0"},
-        {"size NaN", own_orthographic, "SetSize", {num(NaN)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(height_of(w), 0.01f); }},
-        {"size without a number", own_orthographic, "SetSize", {}, "error: the size must be a number"},
-        {"active without any camera", nullptr, "Active", {}, "FALSE"},
-    });
+    run_cases("Camera",
+              {
+                  {"no camera anywhere",
+                   nullptr,
+                   "ScreenToRay",
+                   {vec(1, 2, 0)},
+                   "error: there's no active camera"},
+                  {"screen position not a vector",
+                   own_camera,
+                   "ScreenToRay",
+                   {integer(1)},
+                   "error: the screen position must be a VECTOR"},
+                  {"point not a vector",
+                   own_camera,
+                   "WorldToScreen",
+                   {},
+                   "error: the point must be a VECTOR"},
+                  {"straight ahead is the screen centre",
+                   own_camera,
+                   "WorldToScreen",
+                   {vec(0, 0, -5)},
+                   "(640.0, 360.0, 5.0)"},
+                  {"behind has a negative depth",
+                   own_camera,
+                   "WorldToScreen",
+                   {vec(0, 0, 5)},
+                   "(640.0, 360.0, -5.0)"},
+                  {"the active camera answers for an object without one",
+                   [](HostWorld& w) { other_camera(w); },
+                   "WorldToScreen",
+                   {vec(0, 0, -2)},
+                   "(640.0, 360.0, 2.0)"},
+                  {"own functions need an own camera",
+                   [](HostWorld& w) { other_camera(w); },
+                   "Size",
+                   {},
+                   "error: this object has no Camera"},
+                  {"unknown names too", nullptr, "Zoom", {}, "error: this object has no Camera"},
+                  {"unknown on a camera", own_camera, "Zoom", {}, "error: unknown member `Zoom`"},
+                  {"field of view", own_camera, "FieldOfView", {}, "90.0"},
+                  {"field of view above the limit",
+                   own_camera,
+                   "SetFieldOfView",
+                   {integer(500)},
+                   "NULL",
+                   [](HostWorld& w) { EXPECT_EQ(fov_of(w), 179.0f); }},
+                  {"field of view below the limit",
+                   own_camera,
+                   "SetFieldOfView",
+                   {integer(0)},
+                   "NULL",
+                   [](HostWorld& w) { EXPECT_EQ(fov_of(w), 1.0f); }},
+                  {"field of view NaN",
+                   own_camera,
+                   "SetFieldOfView",
+                   {num(NaN)},
+                   "NULL",
+                   [](HostWorld& w) { EXPECT_EQ(fov_of(w), 1.0f); }},
+                  {"field of view of a text",
+                   own_camera,
+                   "SetFieldOfView",
+                   {str("wide")},
+                   "error: the field of view must be a number"},
+                  {"field of view of an orthographic camera",
+                   own_orthographic,
+                   "FieldOfView",
+                   {},
+                   "error: this camera is orthographic; use Size / SetSize"},
+                  {"size of a perspective camera",
+                   own_camera,
+                   "SetSize",
+                   {integer(3)},
+                   "error: this camera is perspective; use FieldOfView / SetFieldOfView"},
+                  {"size", own_orthographic, "Size", {}, "10.0"},
+                  {"size NaN",
+                   own_orthographic,
+                   "SetSize",
+                   {num(NaN)},
+                   "NULL",
+                   [](HostWorld& w) { EXPECT_EQ(height_of(w), 0.01f); }},
+                  {"size without a number",
+                   own_orthographic,
+                   "SetSize",
+                   {},
+                   "error: the size must be a number"},
+                  {"active without any camera", nullptr, "Active", {}, "FALSE"},
+              });
 }
 
 TEST(HostCamera, ScreenRaysUseTheViewport) {
@@ -157,7 +213,8 @@ TEST(HostCamera, MakeActiveLeavesOnlyTheCallerActive) {
     // From an object without a camera, every camera goes inactive.
     ASSERT_TRUE(w.call("Camera", "MakeActive"));
     EXPECT_FALSE(w.world.get_cloned<Camera>(second)->active);
-    EXPECT_EQ(shown(w.call("Camera", "ScreenToRay", {vec(0, 0, 0)})), "error: there's no active camera");
+    EXPECT_EQ(shown(w.call("Camera", "ScreenToRay", {vec(0, 0, 0)})),
+              "error: there's no active camera");
 }
 
 TEST(HostCamera, PickingCastsFromTheActiveCamera) {
@@ -182,53 +239,115 @@ TEST(HostCamera, PickingCastsFromTheActiveCamera) {
     EXPECT_EQ(physics.queries[0].max_distance, 10000.0f);
 }
 
-void with_light(HostWorld& w) { w.world.insert(w.self, Light{}); }
-Light light_of(HostWorld& w) { return *w.world.get_cloned<Light>(w.self); }
+void with_light(HostWorld& w) {
+    w.world.insert(w.self, Light{});
+}
+Light light_of(HostWorld& w) {
+    return *w.world.get_cloned<Light>(w.self);
+}
 
 const std::string kTechniqueUsage =
-    "error: SetShadowTechnique(\"Inherit\" | \"Disabled\" | \"ShadowMap\" | \"Volume\" | \"RayTraced\")";
+    "error: SetShadowTechnique(\"Inherit\" | \"Disabled\" | \"ShadowMap\" | \"Volume\" | "
+    "\"RayTraced\")";
 
 TEST(HostLight, CallsAndTheirAnswers) {
     ASSERT_EQ(kTechniqueUsage.size(), std::string("error: ").size() + 81);
-    run_cases("Light", {
-        {"no light", nullptr, "Color", {}, "error: this object has no Light"},
-        {"no light, unknown name", nullptr, "Glow", {}, "error: this object has no Light"},
-        {"unknown name", with_light, "Glow", {}, "error: unknown member `Glow`"},
-        {"colour drops alpha", with_light, "SetColor", {integer(1), integer(0), integer(0), num(0.5)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(light_of(w).color, (Vec3{1, 0, 0})); }},
-        {"colour of two numbers", with_light, "SetColor", {integer(1), integer(0)},
-         "error: expected (r, g, b), (r, g, b, a) or a VECTOR"},
-        {"brightness is at least 0", with_light, "SetBrightness", {integer(-3)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(light_of(w).intensity, 0.0f); }},
-        {"brightness NaN", with_light, "SetBrightness", {num(NaN)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(light_of(w).intensity, 0.0f); }},
-        {"brightness missing", with_light, "SetBrightness", {}, "error: brightness must be a number"},
-        {"cast shadows without argument", [](HostWorld& w) {
-             Light off;
-             off.cast_shadows = false;
-             w.world.insert(w.self, off);
-         },
-         "SetCastShadows", {}, "NULL", [](HostWorld& w) { EXPECT_TRUE(light_of(w).cast_shadows); }},
-        {"cast shadows of 0", with_light, "SetCastShadows", {integer(0)}, "NULL",
-         [](HostWorld& w) { EXPECT_FALSE(light_of(w).cast_shadows); }},
-        {"soft shadows are switched on before the size is refused", with_light, "SetSoftShadows",
-         {XValue::boolean(true), str("big")}, "error: light size must be a number",
-         [](HostWorld& w) { EXPECT_TRUE(light_of(w).shadow.soft.enabled); }},
-        {"soft shadows with a size", with_light, "SetSoftShadows", {XValue::boolean(true), integer(-1)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(light_of(w).shadow.soft.light_size, 0.0f); }},
-        {"shadow intensity is clamped", with_light, "SetShadowIntensity", {integer(3)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(light_of(w).shadow.intensity, 1.0f); }},
-        {"shadow intensity missing", with_light, "SetShadowIntensity", {}, "error: intensity must be a number"},
-        {"technique", with_light, "ShadowTechnique", {}, "\"Inherit\""},
-        {"technique written loosely", with_light, "SetShadowTechnique", {str("Ray Traced")}, "NULL",
-         [](HostWorld& w) {
-             EXPECT_EQ(light_of(w).shadow.technique, zuv_gamesys::ShadowTechnique::RayTraced);
-             EXPECT_EQ(shown(w.call("Light", "ShadowTechnique")), "\"RayTraced\"");
-         }},
-        {"unknown technique", with_light, "SetShadowTechnique", {str("soft")},
-         "error: unknown shadow technique \"soft\""},
-        {"technique of a number", with_light, "SetShadowTechnique", {integer(2)}, kTechniqueUsage},
-    });
+    run_cases(
+        "Light",
+        {
+            {"no light", nullptr, "Color", {}, "error: this object has no Light"},
+            {"no light, unknown name", nullptr, "Glow", {}, "error: this object has no Light"},
+            {"unknown name", with_light, "Glow", {}, "error: unknown member `Glow`"},
+            {"colour drops alpha",
+             with_light,
+             "SetColor",
+             {integer(1), integer(0), integer(0), num(0.5)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(light_of(w).color, (Vec3{1, 0, 0}));
+             }},
+            {"colour of two numbers",
+             with_light,
+             "SetColor",
+             {integer(1), integer(0)},
+             "error: expected (r, g, b), (r, g, b, a) or a VECTOR"},
+            {"brightness is at least 0",
+             with_light,
+             "SetBrightness",
+             {integer(-3)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(light_of(w).intensity, 0.0f); }},
+            {"brightness NaN",
+             with_light,
+             "SetBrightness",
+             {num(NaN)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(light_of(w).intensity, 0.0f); }},
+            {"brightness missing",
+             with_light,
+             "SetBrightness",
+             {},
+             "error: brightness must be a number"},
+            {"cast shadows without argument",
+             [](HostWorld& w) {
+                 Light off;
+                 off.cast_shadows = false;
+                 w.world.insert(w.self, off);
+             },
+             "SetCastShadows",
+             {},
+             "NULL",
+             [](HostWorld& w) { EXPECT_TRUE(light_of(w).cast_shadows); }},
+            {"cast shadows of 0",
+             with_light,
+             "SetCastShadows",
+             {integer(0)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_FALSE(light_of(w).cast_shadows); }},
+            {"soft shadows are switched on before the size is refused",
+             with_light,
+             "SetSoftShadows",
+             {XValue::boolean(true), str("big")},
+             "error: light size must be a number",
+             [](HostWorld& w) { EXPECT_TRUE(light_of(w).shadow.soft.enabled); }},
+            {"soft shadows with a size",
+             with_light,
+             "SetSoftShadows",
+             {XValue::boolean(true), integer(-1)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(light_of(w).shadow.soft.light_size, 0.0f); }},
+            {"shadow intensity is clamped",
+             with_light,
+             "SetShadowIntensity",
+             {integer(3)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(light_of(w).shadow.intensity, 1.0f); }},
+            {"shadow intensity missing",
+             with_light,
+             "SetShadowIntensity",
+             {},
+             "error: intensity must be a number"},
+            {"technique", with_light, "ShadowTechnique", {}, "\"Inherit\""},
+            {"technique written loosely",
+             with_light,
+             "SetShadowTechnique",
+             {str("Ray Traced")},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(light_of(w).shadow.technique, zuv_gamesys::ShadowTechnique::RayTraced);
+                 EXPECT_EQ(shown(w.call("Light", "ShadowTechnique")), "\"RayTraced\"");
+             }},
+            {"unknown technique",
+             with_light,
+             "SetShadowTechnique",
+             {str("soft")},
+             "error: unknown shadow technique \"soft\""},
+            {"technique of a number",
+             with_light,
+             "SetShadowTechnique",
+             {integer(2)},
+             kTechniqueUsage},
+        });
 }
 
 }  // namespace

@@ -14,8 +14,12 @@ using namespace testing;
 using zuv_gamesys::Tags;
 using zuv_scene::Name;
 
-void named(HostWorld& w) { w.world.insert(w.self, Name{"Hero"}); }
-void tagged(HostWorld& w) { w.world.insert(w.self, Tags{{"Enemy", "boss"}}); }
+void named(HostWorld& w) {
+    w.world.insert(w.self, Name{"Hero"});
+}
+void tagged(HostWorld& w) {
+    w.world.insert(w.self, Tags{{"Enemy", "boss"}});
+}
 
 std::vector<std::string> tags_of(HostWorld& w) {
     auto tags = w.world.get_cloned<Tags>(w.self);
@@ -23,40 +27,68 @@ std::vector<std::string> tags_of(HostWorld& w) {
 }
 
 TEST(HostEntity, CallsAndTheirAnswers) {
-    run_cases("Entity", {
-        {"id of index 0", nullptr, "Id", {}, "0"},
-        {"name", named, "Name", {}, "\"Hero\""},
-        {"name without a Name", nullptr, "Name", {}, "\"0v0\""},
-        {"parent of a root", nullptr, "Parent", {}, "NULL"},
-        {"children of a leaf", nullptr, "Children", {}, "[]"},
-        {"set name from an integer", named, "SetName", {integer(5)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(w.world.get_cloned<Name>(w.self)->value, "5"); }},
-        {"set name without a Name leaves it so", nullptr, "SetName", {str("x")}, "NULL",
-         [](HostWorld& w) { EXPECT_FALSE(w.world.has<Name>(w.self)); }},
-        {"set name without an argument", named, "SetName", {}, "error: SetName(\"Name\")"},
-        {"has tag ignores case", tagged, "HasTag", {str("ENEMY")}, "TRUE"},
-        {"has tag without Tags", nullptr, "HasTag", {str("a")}, "FALSE"},
-        {"has tag of a number", tagged, "HasTag", {integer(1)}, "error: HasTag(\"Tag\")"},
-        {"add tag replaces a case variant at the end", tagged, "AddTag", {str("enemy")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(tags_of(w), (std::vector<std::string>{"boss", "enemy"})); }},
-        {"add tag without Tags", nullptr, "AddTag", {str("a")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(tags_of(w), (std::vector<std::string>{"a"})); }},
-        {"remove tag leaves an empty Tags behind", nullptr, "RemoveTag", {str("a")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(tags_of(w), (std::vector<std::string>{})); }},
-        {"remove tag of a number", tagged, "RemoveTag", {}, "error: RemoveTag(\"Tag\")"},
-        {"add tag of a number", tagged, "AddTag", {num(1)}, "error: AddTag(\"Tag\")"},
-        {"tags", tagged, "Tags", {}, "[\"Enemy\", \"boss\"]"},
-        {"tags without Tags", nullptr, "Tags", {}, "[]"},
-        {"unknown", nullptr, "id", {}, "error: unknown member `id`"},
-        {"destroy is queued", nullptr, "Destroy", {}, "NULL",
-         [](HostWorld& w) {
-             EXPECT_TRUE(w.world.is_alive(w.self));
-             ASSERT_EQ(w.ctx().requests.size(), 1u);
-             auto* d = std::get_if<HostRequest::Destroy>(&w.ctx().requests[0].value);
-             ASSERT_NE(d, nullptr);
-             EXPECT_EQ(d->entity, w.self);
-         }},
-    });
+    run_cases(
+        "Entity",
+        {
+            {"id of index 0", nullptr, "Id", {}, "0"},
+            {"name", named, "Name", {}, "\"Hero\""},
+            {"name without a Name", nullptr, "Name", {}, "\"0v0\""},
+            {"parent of a root", nullptr, "Parent", {}, "NULL"},
+            {"children of a leaf", nullptr, "Children", {}, "[]"},
+            {"set name from an integer",
+             named,
+             "SetName",
+             {integer(5)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(w.world.get_cloned<Name>(w.self)->value, "5"); }},
+            {"set name without a Name leaves it so",
+             nullptr,
+             "SetName",
+             {str("x")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_FALSE(w.world.has<Name>(w.self)); }},
+            {"set name without an argument", named, "SetName", {}, "error: SetName(\"Name\")"},
+            {"has tag ignores case", tagged, "HasTag", {str("ENEMY")}, "TRUE"},
+            {"has tag without Tags", nullptr, "HasTag", {str("a")}, "FALSE"},
+            {"has tag of a number", tagged, "HasTag", {integer(1)}, "error: HasTag(\"Tag\")"},
+            {"add tag replaces a case variant at the end",
+             tagged,
+             "AddTag",
+             {str("enemy")},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(tags_of(w), (std::vector<std::string>{"boss", "enemy"}));
+             }},
+            {"add tag without Tags",
+             nullptr,
+             "AddTag",
+             {str("a")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(tags_of(w), (std::vector<std::string>{"a"})); }},
+            {"remove tag leaves an empty Tags behind",
+             nullptr,
+             "RemoveTag",
+             {str("a")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(tags_of(w), (std::vector<std::string>{})); }},
+            {"remove tag of a number", tagged, "RemoveTag", {}, "error: RemoveTag(\"Tag\")"},
+            {"add tag of a number", tagged, "AddTag", {num(1)}, "error: AddTag(\"Tag\")"},
+            {"tags", tagged, "Tags", {}, "[\"Enemy\", \"boss\"]"},
+            {"tags without Tags", nullptr, "Tags", {}, "[]"},
+            {"unknown", nullptr, "id", {}, "error: unknown member `id`"},
+            {"destroy is queued",
+             nullptr,
+             "Destroy",
+             {},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_TRUE(w.world.is_alive(w.self));
+                 ASSERT_EQ(w.ctx().requests.size(), 1u);
+                 auto* d = std::get_if<HostRequest::Destroy>(&w.ctx().requests[0].value);
+                 ASSERT_NE(d, nullptr);
+                 EXPECT_EQ(d->entity, w.self);
+             }},
+        });
 }
 
 TEST(HostEntity, IdsHoldTheGenerationAndChildrenComeInOrder) {
@@ -73,7 +105,8 @@ TEST(HostEntity, IdsHoldTheGenerationAndChildrenComeInOrder) {
     const Entity b = w.world.spawn();
     ASSERT_TRUE(zuv_scene::set_parent(w.world, b, w.self));
     ASSERT_TRUE(zuv_scene::set_parent(w.world, a, w.self));
-    EXPECT_EQ(shown(w.call("Entity", "Children")), fmt::format("[{}, {}]", entity_id(b), entity_id(a)));
+    EXPECT_EQ(shown(w.call("Entity", "Children")),
+              fmt::format("[{}, {}]", entity_id(b), entity_id(a)));
     EXPECT_EQ(shown(w.call("Entity", "Parent", {}, a)), std::to_string(entity_id(w.self)));
 }
 
@@ -87,44 +120,72 @@ void doors(HostWorld& w) {
 
 TEST(HostScene, CallsAndTheirAnswers) {
     // self is index 0; doors() spawns indices 1, 2 and 3.
-    run_cases("Scene", {
-        {"find", doors, "Find", {str("door")}, "2"},
-        {"find none", doors, "Find", {str("Window")}, "NULL"},
-        {"find a number", doors, "Find", {integer(1)}, "error: Find(\"Name\")"},
-        {"find all is exact", doors, "FindAll", {str("Door")}, "[1, 3]"},
-        {"find all without a name", doors, "FindAll", {}, "error: FindAll(\"Name\")"},
-        {"find tagged ignores case", doors, "FindTagged", {str("door")}, "[1]"},
-        {"find tagged of a number", doors, "FindTagged", {num(2)}, "error: FindTagged(\"Tag\")"},
-        {"name of an id", doors, "Name", {integer(2)}, "\"door\""},
-        {"name of an unnamed object is empty", nullptr, "Name", {integer(0)}, "\"\""},
-        {"name without an id", nullptr, "Name", {}, "error: Name(id)"},
-        {"name of a fractional id", nullptr, "Name", {num(0.5)}, "error: expected an entity id (INTEGER)"},
-        {"name of a dead id", nullptr, "Name", {integer(4294967298)}, "error: entity 4294967298 does not exist"},
-        {"exists of a float id", doors, "Exists", {num(2.0)}, "TRUE"},
-        {"exists without an argument", nullptr, "Exists", {}, "FALSE"},
-        {"exists of a text", nullptr, "Exists", {str("1")}, "FALSE"},
-        {"destroy without an id", nullptr, "Destroy", {}, "error: Destroy(id)"},
-        {"destroy a dead id", nullptr, "Destroy", {integer(9)}, "error: entity 9 does not exist"},
-        {"load needs a path", nullptr, "Load", {integer(1)}, "error: Scene.Load(\"scenes/name\")"},
-        {"unload needs a path", nullptr, "Unload", {}, "error: Scene.Unload(\"scenes/name\")"},
-        {"current with nothing loaded", nullptr, "Current", {}, "\"\""},
-        {"current strips every .zscene",
-         [](HostWorld& w) {
-             zuv_gamesys::scenes::LoadedScenes loaded;
-             loaded.scenes.push_back({"scenes/level1.zscene.zscene", {}});
-             loaded.scenes.push_back({"scenes/other.zscene", {}});
-             w.world.insert_resource(std::move(loaded));
-         },
-         "Current", {}, "\"scenes/level1\""},
-        {"load queues the path unchanged", nullptr, "LoadAdditive", {str(" ./a.zscene")}, "NULL",
-         [](HostWorld& w) {
-             ASSERT_EQ(w.ctx().requests.size(), 1u);
-             auto* s = std::get_if<HostRequest::Scene>(&w.ctx().requests[0].value);
-             ASSERT_NE(s, nullptr);
-             EXPECT_EQ(s->request.kind, zuv_gamesys::scenes::SceneRequestKind::LoadAdditive);
-             EXPECT_EQ(s->request.scene, " ./a.zscene");
-         }},
-    });
+    run_cases(
+        "Scene",
+        {
+            {"find", doors, "Find", {str("door")}, "2"},
+            {"find none", doors, "Find", {str("Window")}, "NULL"},
+            {"find a number", doors, "Find", {integer(1)}, "error: Find(\"Name\")"},
+            {"find all is exact", doors, "FindAll", {str("Door")}, "[1, 3]"},
+            {"find all without a name", doors, "FindAll", {}, "error: FindAll(\"Name\")"},
+            {"find tagged ignores case", doors, "FindTagged", {str("door")}, "[1]"},
+            {"find tagged of a number",
+             doors,
+             "FindTagged",
+             {num(2)},
+             "error: FindTagged(\"Tag\")"},
+            {"name of an id", doors, "Name", {integer(2)}, "\"door\""},
+            {"name of an unnamed object is empty", nullptr, "Name", {integer(0)}, "\"\""},
+            {"name without an id", nullptr, "Name", {}, "error: Name(id)"},
+            {"name of a fractional id",
+             nullptr,
+             "Name",
+             {num(0.5)},
+             "error: expected an entity id (INTEGER)"},
+            {"name of a dead id",
+             nullptr,
+             "Name",
+             {integer(4294967298)},
+             "error: entity 4294967298 does not exist"},
+            {"exists of a float id", doors, "Exists", {num(2.0)}, "TRUE"},
+            {"exists without an argument", nullptr, "Exists", {}, "FALSE"},
+            {"exists of a text", nullptr, "Exists", {str("1")}, "FALSE"},
+            {"destroy without an id", nullptr, "Destroy", {}, "error: Destroy(id)"},
+            {"destroy a dead id",
+             nullptr,
+             "Destroy",
+             {integer(9)},
+             "error: entity 9 does not exist"},
+            {"load needs a path",
+             nullptr,
+             "Load",
+             {integer(1)},
+             "error: Scene.Load(\"scenes/name\")"},
+            {"unload needs a path", nullptr, "Unload", {}, "error: Scene.Unload(\"scenes/name\")"},
+            {"current with nothing loaded", nullptr, "Current", {}, "\"\""},
+            {"current strips every .zscene",
+             [](HostWorld& w) {
+                 zuv_gamesys::scenes::LoadedScenes loaded;
+                 loaded.scenes.push_back({"scenes/level1.zscene.zscene", {}});
+                 loaded.scenes.push_back({"scenes/other.zscene", {}});
+                 w.world.insert_resource(std::move(loaded));
+             },
+             "Current",
+             {},
+             "\"scenes/level1\""},
+            {"load queues the path unchanged",
+             nullptr,
+             "LoadAdditive",
+             {str(" ./a.zscene")},
+             "NULL",
+             [](HostWorld& w) {
+                 ASSERT_EQ(w.ctx().requests.size(), 1u);
+                 auto* s = std::get_if<HostRequest::Scene>(&w.ctx().requests[0].value);
+                 ASSERT_NE(s, nullptr);
+                 EXPECT_EQ(s->request.kind, zuv_gamesys::scenes::SceneRequestKind::LoadAdditive);
+                 EXPECT_EQ(s->request.scene, " ./a.zscene");
+             }},
+        });
 }
 
 TEST(HostScene, DestroyedObjectsExistUntilTheRequestIsApplied) {

@@ -17,9 +17,15 @@ using zuv_gamesys::physics::BodyKind;
 using zuv_gamesys::physics::Collider;
 using zuv_gamesys::physics::RigidBody;
 
-void body(HostWorld& w) { w.world.insert(w.self, RigidBody{}); }
-RigidBody body_of(HostWorld& w) { return *w.world.get_cloned<RigidBody>(w.self); }
-FakePhysics& physics_of(HostWorld& w) { return *w.world.resource_cell<zuv_collider::Physics>()->value.as<FakePhysics>(); }
+void body(HostWorld& w) {
+    w.world.insert(w.self, RigidBody{});
+}
+RigidBody body_of(HostWorld& w) {
+    return *w.world.get_cloned<RigidBody>(w.self);
+}
+FakePhysics& physics_of(HostWorld& w) {
+    return *w.world.resource_cell<zuv_collider::Physics>()->value.as<FakePhysics>();
+}
 
 // A physics world whose queries hit entity 5 (generation 0).
 void physics(HostWorld& w) {
@@ -27,7 +33,8 @@ void physics(HostWorld& w) {
     p.hit = RayHit{Entity{5, 0}, 2.5f, {0, 0, -2.5f}, {0, 0, 1}};
 }
 
-const std::string kHit = "{\"Entity\": 5, \"Distance\": 2.5, \"Point\": (0.0, 0.0, -2.5), \"Normal\": (0.0, 0.0, 1.0)}";
+const std::string kHit =
+    "{\"Entity\": 5, \"Distance\": 2.5, \"Point\": (0.0, 0.0, -2.5), \"Normal\": (0.0, 0.0, 1.0)}";
 const std::string kRaycastUsage = "error: Raycast(VECTOR origin, VECTOR direction[, FLOAT max])";
 
 Query last_query(HostWorld& w) {
@@ -41,99 +48,209 @@ Query last_query(HostWorld& w) {
 }
 
 TEST(HostPhysics, CallsAndTheirAnswers) {
-    run_cases("Physics", {
-        // Body functions need only the component.
-        {"kind of a fresh body", body, "Kind", {}, "\"Dynamic\""},
-        {"kind in capitals", body, "SetKind", {str("STATIC")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Physics", "Kind")), "\"Static\""); }},
-        {"kind cut short", body, "SetKind", {str("Stat")}, "error: Kind is \"Dynamic\", \"Kinematic\" or \"Static\"",
-         [](HostWorld& w) { EXPECT_EQ(body_of(w).kind, BodyKind::Dynamic); }},
-        {"kind of a number", body, "SetKind", {integer(1)}, "error: Kind is \"Dynamic\", \"Kinematic\" or \"Static\""},
-        {"no body", nullptr, "Mass", {}, "error: this object has no Physics body"},
-        {"mass 0", body, "SetMass", {integer(0)}, "NULL", [](HostWorld& w) { EXPECT_EQ(body_of(w).mass, 0.001f); }},
-        {"mass of a text", body, "SetMass", {str("1")}, "error: the mass must be a number"},
-        {"negative gravity scale", body, "SetGravityScale", {integer(-2)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Physics", "GravityScale")), "-2.0"); }},
-        {"gravity scale missing", body, "SetGravityScale", {}, "error: the gravity scale must be a number"},
-        // The world functions need the resource before anything else.
-        {"no physics module", body, "Gravity", {}, "error: the physics module is not loaded"},
-        {"no physics module, unknown name", nullptr, "Jump", {}, "error: the physics module is not loaded"},
-        {"no physics module, bad arguments", nullptr, "Raycast", {}, "error: the physics module is not loaded"},
-        {"unknown name", physics, "Jump", {}, "error: unknown member `Jump`"},
-        {"gravity", physics, "Gravity", {}, shown(XValue::vector(0, static_cast<double>(-9.81f), 0))},
-        {"set gravity", physics, "SetGravity", {integer(0), integer(-1)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(physics_of(w).world_gravity, (Vec3{0, -1, 0})); }},
-        {"velocity without a body", physics, "Velocity", {}, "NULL"},
-        {"set velocity from two numbers", physics, "SetVelocity", {integer(1), integer(2)}, "NULL",
-         [](HostWorld& w) {
-             EXPECT_EQ(physics_of(w).commands,
-                       (std::vector{PhysicsCommand{w.self, CommandKind::SetLinearVelocity, {1, 2, 0}}}));
-         }},
-        {"impulse is apply impulse", physics, "Impulse", {vec(0, 5, 0)}, "NULL",
-         [](HostWorld& w) {
-             EXPECT_EQ(physics_of(w).commands,
-                       (std::vector{PhysicsCommand{w.self, CommandKind::ApplyImpulse, {0, 5, 0}}}));
-         }},
-        {"force from a text", physics, "AddForce", {str("up")}, "error: expected a VECTOR or (x, y, z)"},
-        // The main table's Raycast: two or three arguments, every layer, the caller excluded.
-        {"raycast", physics, "Raycast", {vec(0, 0, 0), vec(0, 0, -1)}, kHit,
-         [](HostWorld& w) {
-             const Query q = last_query(w);
-             EXPECT_EQ(q.kind, "raycast");
-             EXPECT_EQ(q.exclude, w.self);
-             EXPECT_EQ(q.max_distance, 1000.0f);
-         }},
-        {"raycast with a distance", physics, "Raycast", {vec(0, 0, 0), vec(0, 0, -1), integer(50)}, kHit,
-         [](HostWorld& w) { EXPECT_EQ(last_query(w).max_distance, 50.0f); }},
-        {"raycast missing", [](HostWorld& w) { install_fake_physics(w.world); }, "Raycast", {vec(0, 0, 0), vec(1, 0, 0)},
-         "NULL"},
-        {"raycast from an origin only", physics, "Raycast", {vec(0, 0, 0)}, kRaycastUsage},
-        {"raycast from numbers", physics, "Raycast", {integer(0), vec(0, 0, 0)}, kRaycastUsage},
-        {"raycast with a text distance", physics, "Raycast", {vec(0, 0, 0), vec(1, 0, 0), str("far")},
-         "error: maxDistance must be a number, got STRING"},
-        // Four arguments take the layered form, which reads its arguments before the resource.
-        {"layered raycast", physics, "Raycast", {vec(0, 0, 0), vec(1, 0, 0), integer(20), integer(2)}, kHit,
-         [](HostWorld& w) {
-             const Query q = last_query(w);
-             EXPECT_EQ(q.kind, "raycast_layers");
-             EXPECT_EQ(q.mask, 1u << 2);
-             EXPECT_EQ(q.exclude, w.self);
-             EXPECT_EQ(q.max_distance, 20.0f);
-         }},
-        {"layered raycast with a bad mask and no module", nullptr, "Raycast",
-         {vec(0, 0, 0), vec(1, 0, 0), integer(20), str("x")}, "error: layers are numbers 0-31"},
-        {"layered raycast without the module", nullptr, "Raycast",
-         {vec(0, 0, 0), vec(1, 0, 0), integer(20), XValue()}, "error: the physics module is not loaded"},
-        {"layered raycast from a number", physics, "Raycast", {integer(0), vec(1, 0, 0), integer(20), XValue()},
-         "error: the origin must be a VECTOR"},
-        {"layered raycast without a distance", physics, "Raycast", {vec(0, 0, 0), vec(1, 0, 0), str("x"), XValue()},
-         "error: the max distance must be a number"},
-        {"sweep with a text distance uses 1000", physics, "SweepSphere", {vec(0, 0, 0), vec(1, 0, 0), num(0.5), str("far")},
-         kHit,
-         [](HostWorld& w) {
-             const Query q = last_query(w);
-             EXPECT_EQ(q.kind, "sphere_cast");
-             EXPECT_EQ(q.max_distance, 1000.0f);
-             EXPECT_EQ(q.radius, 0.5f);
-             EXPECT_EQ(q.mask, ~0u);
-         }},
-        {"sweep without a radius", physics, "SweepSphere", {vec(0, 0, 0), vec(1, 0, 0)},
-         "error: the radius must be a number"},
-        {"sweep from a number", nullptr, "SweepSphere", {integer(1)}, "error: the start must be a VECTOR"},
-        {"near", [](HostWorld& w) {
-             install_fake_physics(w.world).near = {Entity{2, 0}, Entity{3, 1}};
-         },
-         "FindNear", {vec(0, 0, 0), integer(3), list({integer(1), integer(40)})}, "[2, 4294967299]",
-         [](HostWorld& w) {
-             const Query q = last_query(w);
-             EXPECT_EQ(q.exclude, w.self);
-             EXPECT_EQ(q.mask, (1u << 1) | (1u << 31));
-             EXPECT_EQ(q.radius, 3.0f);
-         }},
-        {"near without a centre", physics, "FindNear", {}, "error: the center must be a VECTOR"},
-        {"touching without an id", physics, "Touching", {}, "error: Touching(id)"},
-        {"touching a dead id", physics, "Touching", {integer(77)}, "error: entity 77 does not exist"},
-    });
+    run_cases(
+        "Physics",
+        {
+            // Body functions need only the component.
+            {"kind of a fresh body", body, "Kind", {}, "\"Dynamic\""},
+            {"kind in capitals",
+             body,
+             "SetKind",
+             {str("STATIC")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Physics", "Kind")), "\"Static\""); }},
+            {"kind cut short",
+             body,
+             "SetKind",
+             {str("Stat")},
+             "error: Kind is \"Dynamic\", \"Kinematic\" or \"Static\"",
+             [](HostWorld& w) { EXPECT_EQ(body_of(w).kind, BodyKind::Dynamic); }},
+            {"kind of a number",
+             body,
+             "SetKind",
+             {integer(1)},
+             "error: Kind is \"Dynamic\", \"Kinematic\" or \"Static\""},
+            {"no body", nullptr, "Mass", {}, "error: this object has no Physics body"},
+            {"mass 0",
+             body,
+             "SetMass",
+             {integer(0)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(body_of(w).mass, 0.001f); }},
+            {"mass of a text", body, "SetMass", {str("1")}, "error: the mass must be a number"},
+            {"negative gravity scale",
+             body,
+             "SetGravityScale",
+             {integer(-2)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Physics", "GravityScale")), "-2.0"); }},
+            {"gravity scale missing",
+             body,
+             "SetGravityScale",
+             {},
+             "error: the gravity scale must be a number"},
+            // The world functions need the resource before anything else.
+            {"no physics module", body, "Gravity", {}, "error: the physics module is not loaded"},
+            {"no physics module, unknown name",
+             nullptr,
+             "Jump",
+             {},
+             "error: the physics module is not loaded"},
+            {"no physics module, bad arguments",
+             nullptr,
+             "Raycast",
+             {},
+             "error: the physics module is not loaded"},
+            {"unknown name", physics, "Jump", {}, "error: unknown member `Jump`"},
+            {"gravity",
+             physics,
+             "Gravity",
+             {},
+             shown(XValue::vector(0, static_cast<double>(-9.81f), 0))},
+            {"set gravity",
+             physics,
+             "SetGravity",
+             {integer(0), integer(-1)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(physics_of(w).world_gravity, (Vec3{0, -1, 0}));
+             }},
+            {"velocity without a body", physics, "Velocity", {}, "NULL"},
+            {"set velocity from two numbers",
+             physics,
+             "SetVelocity",
+             {integer(1), integer(2)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(physics_of(w).commands,
+                           (std::vector{
+                               PhysicsCommand{w.self, CommandKind::SetLinearVelocity, {1, 2, 0}}}));
+             }},
+            {"impulse is apply impulse",
+             physics,
+             "Impulse",
+             {vec(0, 5, 0)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(
+                     physics_of(w).commands,
+                     (std::vector{PhysicsCommand{w.self, CommandKind::ApplyImpulse, {0, 5, 0}}}));
+             }},
+            {"force from a text",
+             physics,
+             "AddForce",
+             {str("up")},
+             "error: expected a VECTOR or (x, y, z)"},
+            // The main table's Raycast: two or three arguments, every layer, the caller excluded.
+            {"raycast",
+             physics,
+             "Raycast",
+             {vec(0, 0, 0), vec(0, 0, -1)},
+             kHit,
+             [](HostWorld& w) {
+                 const Query q = last_query(w);
+                 EXPECT_EQ(q.kind, "raycast");
+                 EXPECT_EQ(q.exclude, w.self);
+                 EXPECT_EQ(q.max_distance, 1000.0f);
+             }},
+            {"raycast with a distance",
+             physics,
+             "Raycast",
+             {vec(0, 0, 0), vec(0, 0, -1), integer(50)},
+             kHit,
+             [](HostWorld& w) { EXPECT_EQ(last_query(w).max_distance, 50.0f); }},
+            {"raycast missing",
+             [](HostWorld& w) { install_fake_physics(w.world); },
+             "Raycast",
+             {vec(0, 0, 0), vec(1, 0, 0)},
+             "NULL"},
+            {"raycast from an origin only", physics, "Raycast", {vec(0, 0, 0)}, kRaycastUsage},
+            {"raycast from numbers", physics, "Raycast", {integer(0), vec(0, 0, 0)}, kRaycastUsage},
+            {"raycast with a text distance",
+             physics,
+             "Raycast",
+             {vec(0, 0, 0), vec(1, 0, 0), str("far")},
+             "error: maxDistance must be a number, got STRING"},
+            // Four arguments take the layered form, which reads its arguments before the resource.
+            {"layered raycast",
+             physics,
+             "Raycast",
+             {vec(0, 0, 0), vec(1, 0, 0), integer(20), integer(2)},
+             kHit,
+             [](HostWorld& w) {
+                 const Query q = last_query(w);
+                 EXPECT_EQ(q.kind, "raycast_layers");
+                 EXPECT_EQ(q.mask, 1u << 2);
+                 EXPECT_EQ(q.exclude, w.self);
+                 EXPECT_EQ(q.max_distance, 20.0f);
+             }},
+            {"layered raycast with a bad mask and no module",
+             nullptr,
+             "Raycast",
+             {vec(0, 0, 0), vec(1, 0, 0), integer(20), str("x")},
+             "error: layers are numbers 0-31"},
+            {"layered raycast without the module",
+             nullptr,
+             "Raycast",
+             {vec(0, 0, 0), vec(1, 0, 0), integer(20), XValue()},
+             "error: the physics module is not loaded"},
+            {"layered raycast from a number",
+             physics,
+             "Raycast",
+             {integer(0), vec(1, 0, 0), integer(20), XValue()},
+             "error: the origin must be a VECTOR"},
+            {"layered raycast without a distance",
+             physics,
+             "Raycast",
+             {vec(0, 0, 0), vec(1, 0, 0), str("x"), XValue()},
+             "error: the max distance must be a number"},
+            {"sweep with a text distance uses 1000",
+             physics,
+             "SweepSphere",
+             {vec(0, 0, 0), vec(1, 0, 0), num(0.5), str("far")},
+             kHit,
+             [](HostWorld& w) {
+                 const Query q = last_query(w);
+                 EXPECT_EQ(q.kind, "sphere_cast");
+                 EXPECT_EQ(q.max_distance, 1000.0f);
+                 EXPECT_EQ(q.radius, 0.5f);
+                 EXPECT_EQ(q.mask, ~0u);
+             }},
+            {"sweep without a radius",
+             physics,
+             "SweepSphere",
+             {vec(0, 0, 0), vec(1, 0, 0)},
+             "error: the radius must be a number"},
+            {"sweep from a number",
+             nullptr,
+             "SweepSphere",
+             {integer(1)},
+             "error: the start must be a VECTOR"},
+            {"near",
+             [](HostWorld& w) {
+                 install_fake_physics(w.world).near = {Entity{2, 0}, Entity{3, 1}};
+             },
+             "FindNear",
+             {vec(0, 0, 0), integer(3), list({integer(1), integer(40)})},
+             "[2, 4294967299]",
+             [](HostWorld& w) {
+                 const Query q = last_query(w);
+                 EXPECT_EQ(q.exclude, w.self);
+                 EXPECT_EQ(q.mask, (1u << 1) | (1u << 31));
+                 EXPECT_EQ(q.radius, 3.0f);
+             }},
+            {"near without a centre",
+             physics,
+             "FindNear",
+             {},
+             "error: the center must be a VECTOR"},
+            {"touching without an id", physics, "Touching", {}, "error: Touching(id)"},
+            {"touching a dead id",
+             physics,
+             "Touching",
+             {integer(77)},
+             "error: entity 77 does not exist"},
+        });
 }
 
 TEST(HostPhysics, ContactsAndTouching) {
@@ -151,37 +268,83 @@ TEST(HostPhysics, ContactsAndTouching) {
     EXPECT_EQ(shown(bare.call("Physics", "Velocity")), "error: the physics module is not loaded");
 }
 
-void with_collider(HostWorld& w) { w.world.insert(w.self, Collider{}); }
-Collider collider_of(HostWorld& w) { return *w.world.get_cloned<Collider>(w.self); }
+void with_collider(HostWorld& w) {
+    w.world.insert(w.self, Collider{});
+}
+Collider collider_of(HostWorld& w) {
+    return *w.world.get_cloned<Collider>(w.self);
+}
 
 TEST(HostCollider, CallsAndTheirAnswers) {
-    run_cases("Collider", {
-        {"no collider", nullptr, "Friction", {}, "error: this object has no Collider"},
-        {"no collider, unknown name", nullptr, "Grip", {}, "error: this object has no Collider"},
-        {"unknown name", with_collider, "Grip", {}, "error: unknown member `Grip`"},
-        {"friction below 0", with_collider, "SetFriction", {integer(-1)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(collider_of(w).friction, 0.0f); }},
-        {"friction missing", with_collider, "SetFriction", {}, "error: friction must be a number"},
-        {"bounciness above 1", with_collider, "SetBounciness", {integer(3)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Collider", "Bounciness")), "1.0"); }},
-        {"bounciness of a text", with_collider, "SetBounciness", {str("1")}, "error: bounciness must be a number"},
-        {"trigger without an argument", [](HostWorld& w) {
-             Collider c;
-             c.trigger = true;
-             w.world.insert(w.self, c);
-         },
-         "SetTrigger", {}, "NULL", [](HostWorld& w) { EXPECT_FALSE(collider_of(w).trigger); }},
-        {"trigger of an empty text", with_collider, "SetTrigger", {str("")}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Collider", "Trigger")), "FALSE"); }},
-        {"trigger of a text", with_collider, "SetTrigger", {str("yes")}, "NULL",
-         [](HostWorld& w) { EXPECT_TRUE(collider_of(w).trigger); }},
-        {"layer below 0", with_collider, "SetLayer", {integer(-4)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Collider", "Layer")), "0"); }},
-        {"layer above 31", with_collider, "SetLayer", {num(40.0)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(collider_of(w).layer, 31); }},
-        {"fractional layer", with_collider, "SetLayer", {num(2.5)}, "error: SetLayer(0-31)"},
-        {"layer missing", with_collider, "SetLayer", {}, "error: SetLayer(0-31)"},
-    });
+    run_cases(
+        "Collider",
+        {
+            {"no collider", nullptr, "Friction", {}, "error: this object has no Collider"},
+            {"no collider, unknown name",
+             nullptr,
+             "Grip",
+             {},
+             "error: this object has no Collider"},
+            {"unknown name", with_collider, "Grip", {}, "error: unknown member `Grip`"},
+            {"friction below 0",
+             with_collider,
+             "SetFriction",
+             {integer(-1)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(collider_of(w).friction, 0.0f); }},
+            {"friction missing",
+             with_collider,
+             "SetFriction",
+             {},
+             "error: friction must be a number"},
+            {"bounciness above 1",
+             with_collider,
+             "SetBounciness",
+             {integer(3)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Collider", "Bounciness")), "1.0"); }},
+            {"bounciness of a text",
+             with_collider,
+             "SetBounciness",
+             {str("1")},
+             "error: bounciness must be a number"},
+            {"trigger without an argument",
+             [](HostWorld& w) {
+                 Collider c;
+                 c.trigger = true;
+                 w.world.insert(w.self, c);
+             },
+             "SetTrigger",
+             {},
+             "NULL",
+             [](HostWorld& w) { EXPECT_FALSE(collider_of(w).trigger); }},
+            {"trigger of an empty text",
+             with_collider,
+             "SetTrigger",
+             {str("")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Collider", "Trigger")), "FALSE"); }},
+            {"trigger of a text",
+             with_collider,
+             "SetTrigger",
+             {str("yes")},
+             "NULL",
+             [](HostWorld& w) { EXPECT_TRUE(collider_of(w).trigger); }},
+            {"layer below 0",
+             with_collider,
+             "SetLayer",
+             {integer(-4)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Collider", "Layer")), "0"); }},
+            {"layer above 31",
+             with_collider,
+             "SetLayer",
+             {num(40.0)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(collider_of(w).layer, 31); }},
+            {"fractional layer", with_collider, "SetLayer", {num(2.5)}, "error: SetLayer(0-31)"},
+            {"layer missing", with_collider, "SetLayer", {}, "error: SetLayer(0-31)"},
+        });
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ class HostWorld {
     }
     // A call as the running script makes it, or through another object's
     // feature value when `current` is given.
-    HostResult call(std::string_view module, std::string_view function, std::vector<XValue> args = {},
-                    std::optional<Entity> current = std::nullopt) {
+    HostResult call(std::string_view module, std::string_view function,
+                    std::vector<XValue> args = {}, std::optional<Entity> current = std::nullopt) {
         return dispatch_module_call(ctx(), current.value_or(self), module, function, args);
     }
 
@@ -56,11 +56,21 @@ inline std::string shown(const HostResult& r) {
     return r->to_text();
 }
 
-inline XValue str(std::string_view s) { return XValue::string(s); }
-inline XValue num(double d) { return XValue::number(d); }
-inline XValue integer(std::int64_t i) { return XValue::integer(i); }
-inline XValue vec(double x, double y, double z) { return XValue::vector(x, y, z); }
-inline XValue list(std::vector<XValue> items) { return XValue::from_list(std::move(items)); }
+inline XValue str(std::string_view s) {
+    return XValue::string(s);
+}
+inline XValue num(double d) {
+    return XValue::number(d);
+}
+inline XValue integer(std::int64_t i) {
+    return XValue::integer(i);
+}
+inline XValue vec(double x, double y, double z) {
+    return XValue::vector(x, y, z);
+}
+inline XValue list(std::vector<XValue> items) {
+    return XValue::from_list(std::move(items));
+}
 
 struct Case {
     const char* what;

@@ -30,54 +30,114 @@ const T* only_request(HostWorld& w) {
     return std::get_if<T>(&w.ctx().requests[0].value);
 }
 
-void expect_nothing_queued(HostWorld& w) { EXPECT_TRUE(w.ctx().requests.empty()); }
+void expect_nothing_queued(HostWorld& w) {
+    EXPECT_TRUE(w.ctx().requests.empty());
+}
 
 TEST(HostTime, CallsAndTheirAnswers) {
-    run_cases("Time", {
-        {"delta", clock_at_10, "Delta", {}, "0.25"},
-        {"elapsed is a FLOAT", clock_at_10, "Elapsed", {}, "10.0"},
-        {"frame is an INTEGER", clock_at_10, "Frame", {}, "7"},
-        {"unknown", nullptr, "Now", {}, "error: unknown member `Now`"},
-        {"scale 0", nullptr, "SetScale", {integer(0)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(shown(w.call("Time", "Scale")), "0.0"); }},
-        {"scale -1 is accepted", nullptr, "SetScale", {integer(-1)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(w.world.resource<zuv_core::Time>()->scale, -1.0f); }},
-        {"scale missing", nullptr, "SetScale", {}, "error: SetScale(scale) expects a number"},
-        {"scale of a text", nullptr, "SetScale", {str("2")}, "error: SetScale(scale) expects a number"},
-        // A non-finite scale would corrupt the clock for the rest of the game.
-        {"scale NaN", nullptr, "SetScale", {num(NaN)}, "error: SetScale(scale) expects a finite number",
-         [](HostWorld& w) { EXPECT_EQ(w.world.resource<zuv_core::Time>()->scale, 1.0f); }},
-        {"scale infinite", nullptr, "SetScale", {num(-std::numeric_limits<double>::infinity())},
-         "error: SetScale(scale) expects a finite number"},
-        {"scale beyond 32 bits", nullptr, "SetScale", {num(1e300)}, "error: SetScale(scale) expects a finite number"},
-        {"after with a text delay", nullptr, "After", {str("1"), str("Tick")},
-         "error: the delay in seconds must be a number", expect_nothing_queued},
-        {"after with a function as the method", nullptr, "After", {integer(1), XValue::builtin(0)},
-         "error: the method name must be a STRING", expect_nothing_queued},
-        {"every without a method", nullptr, "Every", {integer(1)}, "error: the method name must be a STRING"},
-        {"start of a number", nullptr, "Start", {integer(1)}, "error: Start(\"Method\", ...)"},
-        {"cancel of 3.0", nullptr, "Cancel", {num(3.0)}, "NULL",
-         [](HostWorld& w) {
-             auto* r = only_request<HostRequest::CancelTimer>(w);
-             ASSERT_NE(r, nullptr);
-             EXPECT_EQ(r->id, 3u);
-         }},
-        {"cancel of 3.5", nullptr, "Cancel", {num(3.5)}, "error: Cancel(timer) takes what After or Every gave back"},
-        {"cancel of nothing", nullptr, "Cancel", {}, "error: Cancel(timer) takes what After or Every gave back"},
-        {"stop", nullptr, "Stop", {integer(9)}, "NULL",
-         [](HostWorld& w) {
-             auto* r = only_request<HostRequest::StopCoroutine>(w);
-             ASSERT_NE(r, nullptr);
-             EXPECT_EQ(r->id, 9u);
-         }},
-        {"stop of a text", nullptr, "Stop", {str("9")}, "error: Stop(coroutine) takes what Start gave back"},
-    });
+    run_cases(
+        "Time",
+        {
+            {"delta", clock_at_10, "Delta", {}, "0.25"},
+            {"elapsed is a FLOAT", clock_at_10, "Elapsed", {}, "10.0"},
+            {"frame is an INTEGER", clock_at_10, "Frame", {}, "7"},
+            {"unknown", nullptr, "Now", {}, "error: unknown member `Now`"},
+            {"scale 0",
+             nullptr,
+             "SetScale",
+             {integer(0)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Time", "Scale")), "0.0"); }},
+            {"scale -1 is accepted",
+             nullptr,
+             "SetScale",
+             {integer(-1)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(w.world.resource<zuv_core::Time>()->scale, -1.0f); }},
+            {"scale missing", nullptr, "SetScale", {}, "error: SetScale(scale) expects a number"},
+            {"scale of a text",
+             nullptr,
+             "SetScale",
+             {str("2")},
+             "error: SetScale(scale) expects a number"},
+            // A non-finite scale would corrupt the clock for the rest of the game.
+            {"scale NaN",
+             nullptr,
+             "SetScale",
+             {num(NaN)},
+             "error: SetScale(scale) expects a finite number",
+             [](HostWorld& w) { EXPECT_EQ(w.world.resource<zuv_core::Time>()->scale, 1.0f); }},
+            {"scale infinite",
+             nullptr,
+             "SetScale",
+             {num(-std::numeric_limits<double>::infinity())},
+             "error: SetScale(scale) expects a finite number"},
+            {"scale beyond 32 bits",
+             nullptr,
+             "SetScale",
+             {num(1e300)},
+             "error: SetScale(scale) expects a finite number"},
+            {"after with a text delay",
+             nullptr,
+             "After",
+             {str("1"), str("Tick")},
+             "error: the delay in seconds must be a number",
+             expect_nothing_queued},
+            {"after with a function as the method",
+             nullptr,
+             "After",
+             {integer(1), XValue::builtin(0)},
+             "error: the method name must be a STRING",
+             expect_nothing_queued},
+            {"every without a method",
+             nullptr,
+             "Every",
+             {integer(1)},
+             "error: the method name must be a STRING"},
+            {"start of a number", nullptr, "Start", {integer(1)}, "error: Start(\"Method\", ...)"},
+            {"cancel of 3.0",
+             nullptr,
+             "Cancel",
+             {num(3.0)},
+             "NULL",
+             [](HostWorld& w) {
+                 auto* r = only_request<HostRequest::CancelTimer>(w);
+                 ASSERT_NE(r, nullptr);
+                 EXPECT_EQ(r->id, 3u);
+             }},
+            {"cancel of 3.5",
+             nullptr,
+             "Cancel",
+             {num(3.5)},
+             "error: Cancel(timer) takes what After or Every gave back"},
+            {"cancel of nothing",
+             nullptr,
+             "Cancel",
+             {},
+             "error: Cancel(timer) takes what After or Every gave back"},
+            {"stop",
+             nullptr,
+             "Stop",
+             {integer(9)},
+             "NULL",
+             [](HostWorld& w) {
+                 auto* r = only_request<HostRequest::StopCoroutine>(w);
+                 ASSERT_NE(r, nullptr);
+                 EXPECT_EQ(r->id, 9u);
+             }},
+            {"stop of a text",
+             nullptr,
+             "Stop",
+             {str("9")},
+             "error: Stop(coroutine) takes what Start gave back"},
+        });
 }
 
 TEST(HostTime, TimersAndCoroutinesTakeConsecutiveIdsAndAreQueued) {
     HostWorld w;
     clock_at_10(w);
-    const std::int64_t first = w.call("Time", "After", {num(0.5), str("Tick"), integer(1), str("a")})->as_int();
+    const std::int64_t first =
+        w.call("Time", "After", {num(0.5), str("Tick"), integer(1), str("a")})->as_int();
     const std::int64_t second = w.call("Time", "Start", {str("Walk"), vec(1, 2, 3)})->as_int();
     const std::int64_t third = w.call("Time", "Every", {integer(0), str("Beat")})->as_int();
     const std::int64_t fourth = w.call("Time", "After", {integer(-2), str("Now")})->as_int();
@@ -127,7 +187,9 @@ TEST(HostTime, OnlyTheRunningScriptSchedulesItsOwnMethods) {
     EXPECT_EQ(shown(w.call("Time", "Cancel", {integer(12345)}, other)), "NULL");
 }
 
-void event_queue(HostWorld& w) { w.world.insert_resource(zuv_gamesys::EventQueue{}); }
+void event_queue(HostWorld& w) {
+    w.world.insert_resource(zuv_gamesys::EventQueue{});
+}
 std::vector<zuv_gamesys::GameEvent> events(HostWorld& w) {
     return w.world.get_resource<zuv_gamesys::EventQueue>()->events;
 }
@@ -142,33 +204,64 @@ std::string flat(std::string s) {
 }
 
 TEST(HostDiagram, CallsAndTheirAnswers) {
-    run_cases("Diagram", {
-        {"no value", event_queue, "Emit", {str("Opened")}, "NULL",
-         [](HostWorld& w) {
-             const auto queued = events(w);
-             ASSERT_EQ(queued.size(), 1u);
-             EXPECT_EQ(queued[0].name, "Opened");
-             EXPECT_FALSE(queued[0].payload);
-             EXPECT_EQ(queued[0].sender, w.self);
-         }},
-        {"an integer", event_queue, "Emit", {str("Score"), integer(3)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)), "{\"Int\":3}"); }},
-        {"a float", event_queue, "Emit", {str("Score"), num(3.0)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)), "{\"Float\":3.0}"); }},
-        {"four numbers are a colour", event_queue, "Emit",
-         {str("Tint"), list({integer(1), num(0.5), integer(0), integer(1)})}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)).substr(0, 9), "{\"Color\":"); }},
-        {"NULL can't be sent", event_queue, "Emit", {str("X"), XValue()}, "error: this value can't be sent to a diagram",
-         [](HostWorld& w) { EXPECT_TRUE(events(w).empty()); }},
-        {"three numbers can't be sent", event_queue, "Emit", {str("X"), list({integer(1), integer(2), integer(3)})},
-         "error: this value can't be sent to a diagram"},
-        {"a number as the name", event_queue, "Emit", {integer(1)}, "error: Emit(\"EventName\"[, value])"},
-        {"diagrams off", nullptr, "Emit", {str("Opened")}, "error: diagrams are off"},
-        {"diagrams off, no name", nullptr, "Emit", {}, "error: Emit(\"EventName\"[, value])"},
-        {"diagrams off, a bad value", nullptr, "Emit", {str("X"), XValue()},
-         "error: this value can't be sent to a diagram"},
-        {"other names", event_queue, "Send", {str("X")}, "error: unknown member `Send`"},
-    });
+    run_cases(
+        "Diagram",
+        {
+            {"no value",
+             event_queue,
+             "Emit",
+             {str("Opened")},
+             "NULL",
+             [](HostWorld& w) {
+                 const auto queued = events(w);
+                 ASSERT_EQ(queued.size(), 1u);
+                 EXPECT_EQ(queued[0].name, "Opened");
+                 EXPECT_FALSE(queued[0].payload);
+                 EXPECT_EQ(queued[0].sender, w.self);
+             }},
+            {"an integer",
+             event_queue,
+             "Emit",
+             {str("Score"), integer(3)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)), "{\"Int\":3}"); }},
+            {"a float",
+             event_queue,
+             "Emit",
+             {str("Score"), num(3.0)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)), "{\"Float\":3.0}"); }},
+            {"four numbers are a colour",
+             event_queue,
+             "Emit",
+             {str("Tint"), list({integer(1), num(0.5), integer(0), integer(1)})},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)).substr(0, 9), "{\"Color\":"); }},
+            {"NULL can't be sent",
+             event_queue,
+             "Emit",
+             {str("X"), XValue()},
+             "error: this value can't be sent to a diagram",
+             [](HostWorld& w) { EXPECT_TRUE(events(w).empty()); }},
+            {"three numbers can't be sent",
+             event_queue,
+             "Emit",
+             {str("X"), list({integer(1), integer(2), integer(3)})},
+             "error: this value can't be sent to a diagram"},
+            {"a number as the name",
+             event_queue,
+             "Emit",
+             {integer(1)},
+             "error: Emit(\"EventName\"[, value])"},
+            {"diagrams off", nullptr, "Emit", {str("Opened")}, "error: diagrams are off"},
+            {"diagrams off, no name", nullptr, "Emit", {}, "error: Emit(\"EventName\"[, value])"},
+            {"diagrams off, a bad value",
+             nullptr,
+             "Emit",
+             {str("X"), XValue()},
+             "error: this value can't be sent to a diagram"},
+            {"other names", event_queue, "Send", {str("X")}, "error: unknown member `Send`"},
+        });
 }
 
 }  // namespace

@@ -21,53 +21,148 @@ void with_transform(HostWorld& w) {
     w.world.insert(w.self, t);
 }
 
-Transform transform_of(HostWorld& w, Entity e) { return *w.world.get_cloned<Transform>(e); }
+Transform transform_of(HostWorld& w, Entity e) {
+    return *w.world.get_cloned<Transform>(e);
+}
 
 TEST(HostTransform, CallsAndTheirAnswers) {
-    run_cases("Transform", {
-        // The main list needs a Transform before it looks at the name or the arguments.
-        {"no transform", nullptr, "Position", {}, "error: entity has no transform"},
-        {"no transform, unknown name", nullptr, "Bogus", {}, "error: entity has no transform"},
-        {"no transform, bad arguments", nullptr, "SetPosition", {str("a")}, "error: entity has no transform"},
-        {"no transform, one-argument LookAt", nullptr, "LookAt", {vec(1, 0, 0)}, "error: entity has no transform"},
-        {"unknown name", with_transform, "position", {}, "error: unknown member `position`"},
-        {"position", with_transform, "Position", {}, "(1.0, 2.0, 3.0)"},
-        {"position takes no arguments", with_transform, "Position", {integer(1)},
-         "error: Position takes no arguments"},
-        {"scale takes no arguments", with_transform, "Scale", {integer(1)}, "error: Scale takes no arguments"},
-        {"forward of an unrotated object", with_transform, "Forward", {}, "(0.0, 0.0, -1.0)"},
-        {"right", with_transform, "Right", {integer(7)}, "(1.0, 0.0, 0.0)"},
-        {"set position from two numbers", with_transform, "SetPosition", {integer(1), num(2)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{1, 2, 0})); }},
-        {"set position from nothing", with_transform, "SetPosition", {}, "error: expected a VECTOR or (x, y, z)"},
-        {"set position from a text", with_transform, "SetPosition", {str("a"), integer(1)},
-         "error: x must be a number, got STRING",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{1, 2, 3})); }},
-        {"move adds", with_transform, "Move", {vec(1, 0, -1)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{2, 2, 2})); }},
-        {"uniform scale", with_transform, "SetScale", {integer(2)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).scale, (Vec3{2, 2, 2})); }},
-        {"vector scale", with_transform, "SetScale", {vec(1, 2, 3)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).scale, (Vec3{1, 2, 3})); }},
-        {"two-number scale", with_transform, "SetScale", {integer(1), integer(2)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).scale, (Vec3{1, 2, 0})); }},
-        // The world list works without a Transform, except LookAt with two arguments and TurnToward.
-        {"to world without any transform", nullptr, "ToWorld", {vec(1, 0, 0)}, "(1.0, 0.0, 0.0)"},
-        {"to world without a point", nullptr, "ToWorld", {}, "error: the point must be a VECTOR"},
-        {"to local direction without a vector", nullptr, "ToLocalDirection", {integer(1)},
-         "error: the direction must be a VECTOR"},
-        {"set world position without a transform", nullptr, "SetWorldPosition", {vec(1, 2, 3)}, "NULL"},
-        {"look at with up, no transform", nullptr, "LookAt", {vec(1, 0, 0), vec(0, 1, 0)}, "error: no transform"},
-        {"look at with a number as up", with_transform, "LookAt", {vec(1, 0, 0), integer(1)},
-         "error: up must be a VECTOR"},
-        {"turn toward, no transform", nullptr, "TurnToward", {vec(1, 0, 0), integer(5)}, "error: no transform"},
-        {"turn toward a number", nullptr, "TurnToward", {integer(1), integer(5)},
-         "error: the target must be a VECTOR"},
-        {"turn toward without a limit", with_transform, "TurnToward", {vec(1, 0, 0)},
-         "error: the most degrees to turn must be a number"},
-        {"turn toward its own position", with_transform, "TurnToward", {vec(1, 2, 3), integer(90)}, "NULL",
-         [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).rotation, (Quat{})); }},
-    });
+    run_cases(
+        "Transform",
+        {
+            // The main list needs a Transform before it looks at the name or the arguments.
+            {"no transform", nullptr, "Position", {}, "error: entity has no transform"},
+            {"no transform, unknown name", nullptr, "Bogus", {}, "error: entity has no transform"},
+            {"no transform, bad arguments",
+             nullptr,
+             "SetPosition",
+             {str("a")},
+             "error: entity has no transform"},
+            {"no transform, one-argument LookAt",
+             nullptr,
+             "LookAt",
+             {vec(1, 0, 0)},
+             "error: entity has no transform"},
+            {"unknown name", with_transform, "position", {}, "error: unknown member `position`"},
+            {"position", with_transform, "Position", {}, "(1.0, 2.0, 3.0)"},
+            {"position takes no arguments",
+             with_transform,
+             "Position",
+             {integer(1)},
+             "error: Position takes no arguments"},
+            {"scale takes no arguments",
+             with_transform,
+             "Scale",
+             {integer(1)},
+             "error: Scale takes no arguments"},
+            {"forward of an unrotated object", with_transform, "Forward", {}, "(0.0, 0.0, -1.0)"},
+            {"right", with_transform, "Right", {integer(7)}, "(1.0, 0.0, 0.0)"},
+            {"set position from two numbers",
+             with_transform,
+             "SetPosition",
+             {integer(1), num(2)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{1, 2, 0}));
+             }},
+            {"set position from nothing",
+             with_transform,
+             "SetPosition",
+             {},
+             "error: expected a VECTOR or (x, y, z)"},
+            {"set position from a text",
+             with_transform,
+             "SetPosition",
+             {str("a"), integer(1)},
+             "error: x must be a number, got STRING",
+             [](HostWorld& w) {
+                 EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{1, 2, 3}));
+             }},
+            {"move adds",
+             with_transform,
+             "Move",
+             {vec(1, 0, -1)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{2, 2, 2}));
+             }},
+            {"uniform scale",
+             with_transform,
+             "SetScale",
+             {integer(2)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(transform_of(w, w.self).scale, (Vec3{2, 2, 2}));
+             }},
+            {"vector scale",
+             with_transform,
+             "SetScale",
+             {vec(1, 2, 3)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(transform_of(w, w.self).scale, (Vec3{1, 2, 3}));
+             }},
+            {"two-number scale",
+             with_transform,
+             "SetScale",
+             {integer(1), integer(2)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(transform_of(w, w.self).scale, (Vec3{1, 2, 0}));
+             }},
+            // The world list works without a Transform, except LookAt with two arguments and
+            // TurnToward.
+            {"to world without any transform",
+             nullptr,
+             "ToWorld",
+             {vec(1, 0, 0)},
+             "(1.0, 0.0, 0.0)"},
+            {"to world without a point",
+             nullptr,
+             "ToWorld",
+             {},
+             "error: the point must be a VECTOR"},
+            {"to local direction without a vector",
+             nullptr,
+             "ToLocalDirection",
+             {integer(1)},
+             "error: the direction must be a VECTOR"},
+            {"set world position without a transform",
+             nullptr,
+             "SetWorldPosition",
+             {vec(1, 2, 3)},
+             "NULL"},
+            {"look at with up, no transform",
+             nullptr,
+             "LookAt",
+             {vec(1, 0, 0), vec(0, 1, 0)},
+             "error: no transform"},
+            {"look at with a number as up",
+             with_transform,
+             "LookAt",
+             {vec(1, 0, 0), integer(1)},
+             "error: up must be a VECTOR"},
+            {"turn toward, no transform",
+             nullptr,
+             "TurnToward",
+             {vec(1, 0, 0), integer(5)},
+             "error: no transform"},
+            {"turn toward a number",
+             nullptr,
+             "TurnToward",
+             {integer(1), integer(5)},
+             "error: the target must be a VECTOR"},
+            {"turn toward without a limit",
+             with_transform,
+             "TurnToward",
+             {vec(1, 0, 0)},
+             "error: the most degrees to turn must be a number"},
+            {"turn toward its own position",
+             with_transform,
+             "TurnToward",
+             {vec(1, 2, 3), integer(90)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(transform_of(w, w.self).rotation, (Quat{})); }},
+        });
 }
 
 TEST(HostTransform, MoveIsInTheParentsSpaceAndRotateInTheObjectsOwn) {
@@ -123,12 +218,14 @@ TEST(HostTransform, WorldRotationAndConversionsFollowTheParentChain) {
 
     ASSERT_TRUE(w.call("Transform", "SetWorldRotation", {vec(0, 30, 0)}));
     expect_near(as_vec3(w.call("Transform", "WorldRotation")), {0, 30, 0}, 1e-3f);
-    expect_near(zuv_scene::rotation_to_degrees(transform_of(w, w.self).rotation), {0, -60, 0}, 1e-3f);
+    expect_near(zuv_scene::rotation_to_degrees(transform_of(w, w.self).rotation), {0, -60, 0},
+                1e-3f);
 
     const XValue point = vec(0.5, -1, 4);
     const Vec3 world_point = as_vec3(w.call("Transform", "ToWorld", {point}));
-    expect_near(as_vec3(w.call("Transform", "ToLocal", {vec(world_point.x, world_point.y, world_point.z)})),
-                {0.5f, -1, 4}, 1e-4f);
+    expect_near(
+        as_vec3(w.call("Transform", "ToLocal", {vec(world_point.x, world_point.y, world_point.z)})),
+        {0.5f, -1, 4}, 1e-4f);
     // Directions take scale but no translation.
     const Vec3 dir = as_vec3(w.call("Transform", "ToWorldDirection", {vec(1, 0, 0)}));
     EXPECT_NEAR(zuv_base::length(dir), 2.0f, 1e-4f);
@@ -165,9 +262,12 @@ TEST(HostTransform, SceneForwardsToTheMainListOfTheNamedObject) {
     EXPECT_EQ(shown(w.call("Scene", "SetPosition", {id, integer(1), integer(2)})), "NULL");
     EXPECT_EQ(w.world.get_cloned<Transform>(other)->translation, (Vec3{1, 2, 0}));
     // Only the main list: world-list names are not forwarded.
-    EXPECT_EQ(shown(w.call("Scene", "ToWorld", {id, vec(0, 0, 0)})), "error: unknown member `ToWorld`");
-    EXPECT_EQ(shown(w.call("Scene", "Position", {entity_value(w.self)})), "error: entity has no transform");
-    EXPECT_EQ(shown(w.call("Scene", "Position", {str("x")})), "error: expected an entity id (INTEGER)");
+    EXPECT_EQ(shown(w.call("Scene", "ToWorld", {id, vec(0, 0, 0)})),
+              "error: unknown member `ToWorld`");
+    EXPECT_EQ(shown(w.call("Scene", "Position", {entity_value(w.self)})),
+              "error: entity has no transform");
+    EXPECT_EQ(shown(w.call("Scene", "Position", {str("x")})),
+              "error: expected an entity id (INTEGER)");
 }
 
 }  // namespace

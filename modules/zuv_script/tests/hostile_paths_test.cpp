@@ -42,7 +42,8 @@ namespace gs = zuv_gamesys;
 // What the files outside the project hold; seeing it means a leak.
 constexpr std::string_view kLeak = "LEAKED";
 
-const std::vector<std::string> kExtensions = {".x", ".zfab", ".zscene", ".zmodel", ".wav", ".png", ".zdiagram"};
+const std::vector<std::string> kExtensions = {".x",   ".zfab", ".zscene",  ".zmodel",
+                                              ".wav", ".png",  ".zdiagram"};
 
 std::string outside_contents(const std::string& extension) {
     if (extension == ".x") return "DISPLAY['LEAKED']\n";
@@ -67,7 +68,8 @@ class HostileProject {
         if (!mkdtemp(pattern.data())) std::abort();
         base = pattern;
         dir = base / "project";
-        for (const char* sub : {"scenes", "fabs", "scripts", "sounds"}) fs::create_directories(dir / sub);
+        for (const char* sub : {"scenes", "fabs", "scripts", "sounds"})
+            fs::create_directories(dir / sub);
         for (const std::string& ext : kExtensions) {
             std::ofstream(base / ("outside" + ext), std::ios::binary) << outside_contents(ext);
             fs::create_symlink(base / ("outside" + ext), dir / ("link" + ext));
@@ -104,7 +106,8 @@ class HostileProject {
     // Every Console line, one per line.
     std::string console() const {
         std::string out;
-        for (const auto& line : app.world.resource<zuv_core::Console>()->lines()) out += line.text + "\n";
+        for (const auto& line : app.world.resource<zuv_core::Console>()->lines())
+            out += line.text + "\n";
         return out;
     }
 
@@ -114,7 +117,8 @@ class HostileProject {
         if (path.empty()) return "nothing stored";
         auto bytes = zuv_resource::ProjectResources(dir).read_bytes(path);
         if (!bytes) return fmt::format("stored `{}`: {}", path, bytes.error().text());
-        return fmt::format("stored `{}` reads: {}", path, std::string(bytes->begin(), bytes->end()));
+        return fmt::format("stored `{}` reads: {}", path,
+                           std::string(bytes->begin(), bytes->end()));
     }
 
     fs::path base;
@@ -158,7 +162,8 @@ std::string spawned_model(HostileProject& p, const HostResult& made) {
     if (!made) return shown(made);
     auto e = read_entity_arg(p.app.world, *made);
     auto model = e ? p.app.world.get_cloned<gs::Model>(*e) : std::nullopt;
-    return model ? p.stored(model->mesh_asset) : "spawned something without a model: " + shown(made);
+    return model ? p.stored(model->mesh_asset)
+                 : "spawned something without a model: " + shown(made);
 }
 
 std::string clip_of(HostileProject& p) {
@@ -206,7 +211,9 @@ const std::vector<EntryPoint>& entry_points() {
         {"Scene.Load", ".zscene", true,
          [](HostileProject& p, const std::string& path) { return scene_call(p, "Load", path); }},
         {"Scene.LoadAdditive", ".zscene", true,
-         [](HostileProject& p, const std::string& path) { return scene_call(p, "LoadAdditive", path); }},
+         [](HostileProject& p, const std::string& path) {
+             return scene_call(p, "LoadAdditive", path);
+         }},
         {"Scene.Unload", ".zscene", false,
          [](HostileProject& p, const std::string& path) { return scene_call(p, "Unload", path); }},
         {"Audio.PlaySound", ".wav", true,
@@ -284,9 +291,11 @@ const std::vector<HostilePath> kHostilePaths = {
      [](const auto& p, const auto& ext) { return (p.base / ("outside" + ext)).string(); }, false},
     {"drive path", [](const auto&, const auto& ext) { return "C:/Windows/x" + ext; }, true},
     {"backslash parent", [](const auto&, const auto& ext) { return "..\\outside" + ext; }, true},
-    {"climbing out of a folder", [](const auto&, const auto& ext) { return "scenes/../../outside" + ext; }, true},
+    {"climbing out of a folder",
+     [](const auto&, const auto& ext) { return "scenes/../../outside" + ext; }, true},
     {"file link leading out", [](const auto&, const auto& ext) { return "link" + ext; }, true},
-    {"path through a folder link", [](const auto&, const auto& ext) { return "linked/outside" + ext; }, true},
+    {"path through a folder link",
+     [](const auto&, const auto& ext) { return "linked/outside" + ext; }, true},
 };
 
 TEST(HostilePaths, NoEntryPointReadsOutsideTheProject) {
@@ -314,8 +323,10 @@ TEST(HostilePaths, ProjectFilesDoReach) {
     HostileProject p;
     std::ofstream(p.dir / "scripts" / "inside.x") << "DISPLAY['LEAKED']\n";
     std::ofstream(p.dir / "scenes" / "inside.zscene") << outside_contents(".zscene");
-    EXPECT_EQ(p.ctx().resolve_import("scripts/inside.x"), std::optional<std::string>("DISPLAY['LEAKED']\n"));
-    EXPECT_NE(scene_call(p, "Load", "scenes/inside").find("loaded scenes/inside.zscene"), std::string::npos);
+    EXPECT_EQ(p.ctx().resolve_import("scripts/inside.x"),
+              std::optional<std::string>("DISPLAY['LEAKED']\n"));
+    EXPECT_NE(scene_call(p, "Load", "scenes/inside").find("loaded scenes/inside.zscene"),
+              std::string::npos);
     EXPECT_TRUE(zuv_scene::find_by_name(p.app.world, kLeak).has_value());
 }
 

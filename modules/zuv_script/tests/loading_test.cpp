@@ -70,7 +70,8 @@ TEST(LoadScript, FailuresAreReportedAndLeaveAStoppedRecord) {
 
 TEST(LoadScript, AppliesSavedEditValuesThatFit) {
     const std::string source =
-        "CREATE Saved[ EDIT INTEGER Hp: 1 EDIT FLOAT Speed: 1.0 EDIT STRING Tag: 't' PUBLIC INTEGER Lives: 3 ]";
+        "CREATE Saved[ EDIT INTEGER Hp: 1 EDIT FLOAT Speed: 1.0 EDIT STRING Tag: 't' PUBLIC "
+        "INTEGER Lives: 3 ]";
     struct Case {
         const char* label;
         std::map<std::string, FieldValue> values;
@@ -78,14 +79,26 @@ TEST(LoadScript, AppliesSavedEditValuesThatFit) {
         const char* warning;
     } cases[] = {
         {"whole float into INTEGER", {{"Hp", FieldValue{3.0}}}, "3", nullptr},
-        {"fractional float", {{"Hp", FieldValue{3.5}}}, "1",
-         "scripts/Saved.x: the saved value for `Hp` doesn't fit its type any more; using the script's default"},
-        {"text into INTEGER", {{"Hp", FieldValue{std::string("x")}}}, "1",
-         "scripts/Saved.x: the saved value for `Hp` doesn't fit its type any more; using the script's default"},
-        {"gone field", {{"Gone", FieldValue{std::int64_t{1}}}}, "1",
-         "scripts/Saved.x: `Gone` has a saved value but isn't an EDIT field (any more); ignoring it"},
-        {"PUBLIC field", {{"Lives", FieldValue{std::int64_t{9}}}}, "1",
-         "scripts/Saved.x: `Lives` has a saved value but isn't an EDIT field (any more); ignoring it"},
+        {"fractional float",
+         {{"Hp", FieldValue{3.5}}},
+         "1",
+         "scripts/Saved.x: the saved value for `Hp` doesn't fit its type any more; using the "
+         "script's default"},
+        {"text into INTEGER",
+         {{"Hp", FieldValue{std::string("x")}}},
+         "1",
+         "scripts/Saved.x: the saved value for `Hp` doesn't fit its type any more; using the "
+         "script's default"},
+        {"gone field",
+         {{"Gone", FieldValue{std::int64_t{1}}}},
+         "1",
+         "scripts/Saved.x: `Gone` has a saved value but isn't an EDIT field (any more); ignoring "
+         "it"},
+        {"PUBLIC field",
+         {{"Lives", FieldValue{std::int64_t{9}}}},
+         "1",
+         "scripts/Saved.x: `Lives` has a saved value but isn't an EDIT field (any more); ignoring "
+         "it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -95,12 +108,14 @@ TEST(LoadScript, AppliesSavedEditValuesThatFit) {
         ScriptRecord r = load_script(w.world, e, "scripts/Saved.x", w.resources());
         ASSERT_TRUE(r.instance);
         EXPECT_EQ(r.instance->as_instance()->get_field("Hp")->to_text(), c.hp);
-        EXPECT_EQ(w.warnings(), c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        EXPECT_EQ(w.warnings(),
+                  c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
     }
     ScriptWorld w;
     w.write("scripts/Saved.x", source);
-    auto e = w.scripted("S", "scripts/Saved.x",
-                        {{"Speed", FieldValue{std::int64_t{2}}}, {"Tag", FieldValue{std::string("boss")}}});
+    auto e = w.scripted(
+        "S", "scripts/Saved.x",
+        {{"Speed", FieldValue{std::int64_t{2}}}, {"Tag", FieldValue{std::string("boss")}}});
     ScriptRecord r = load_script(w.world, e, "scripts/Saved.x", w.resources());
     EXPECT_EQ(r.instance->as_instance()->get_field("Speed")->as_float(), 2.0);
     EXPECT_EQ(r.instance->as_instance()->get_field("Tag")->as_text(), "boss");
@@ -117,7 +132,8 @@ TEST(DeliverClick, PassesTheEventWhenOnClickTakesIt) {
     deliver_click(w.table(), w.world, {without, {}, {}, 1.0f}, res);
     deliver_click(w.table(), w.world, {dies, {}, {}, 1.0f}, res);
     EXPECT_EQ(w.shown("With"),
-              std::vector<std::string>{R"({"Point": (1.0, 2.0, 3.0), "Normal": (0.0, 1.0, 0.0), "Distance": 4.5})"});
+              std::vector<std::string>{
+                  R"({"Point": (1.0, 2.0, 3.0), "Normal": (0.0, 1.0, 0.0), "Distance": 4.5})"});
     EXPECT_EQ(w.shown("Without"), std::vector<std::string>{"clicked"});
     EXPECT_EQ(w.record(dies), nullptr);
     EXPECT_NE(w.record(with), nullptr);

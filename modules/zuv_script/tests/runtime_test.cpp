@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/script_world.hpp"
-#include "zuv_script/dispatch.hpp"
 #include "zuv_collider/collision_events.hpp"
+#include "zuv_script/dispatch.hpp"
 #include "zuv_x/records.hpp"
 
 namespace zuv_script {
@@ -64,7 +64,8 @@ TEST(ScriptStep, InitOnceUpdateEveryFrameAndFixedSteps) {
 TEST(ScriptStep, ScriptWithoutHooksAndInactiveObjects) {
     ScriptWorld w;
     w.script("Quiet", "CREATE Quiet[ INTEGER N: 1 ]");
-    auto sleeper = w.script("Sleeper", std::string("DISPLAY['top level']\n") + std::string(kCounter));
+    auto sleeper =
+        w.script("Sleeper", std::string("DISPLAY['top level']\n") + std::string(kCounter));
     w.world.insert(sleeper, zuv_scene::Inactive{});
     w.frame();
     w.frame();
@@ -81,7 +82,8 @@ TEST(ScriptStep, ScriptWithoutHooksAndInactiveObjects) {
 
 TEST(ScriptStep, ErrorStopsOnlyItsOwnScript) {
     ScriptWorld w;
-    auto bad = w.script("Bad", "INTEGER N: 0\nCREATE Update(FLOAT Dt)[\n  N: N + 1\n  DISPLAY[N / 0]\n]\n");
+    auto bad = w.script(
+        "Bad", "INTEGER N: 0\nCREATE Update(FLOAT Dt)[\n  N: N + 1\n  DISPLAY[N / 0]\n]\n");
     auto good = w.script("Counter", kCounter);
     w.frame();
     w.frame();
@@ -100,11 +102,13 @@ TEST(ScriptStep, LateUpdateSeesAndPublishesThisFramesMoves) {
 CREATE Base[ CREATE LateUpdate(FLOAT Dt)[ Transform.SetPosition(1, 2, 3) ] ]
 CREATE Mover RIDE Base[ ]
 )");
-    auto sleeper = w.script("Sleeper", "TAKE Transform\nCREATE LateUpdate(FLOAT Dt)[ Transform.SetPosition(5, 5, 5) ]");
+    auto sleeper = w.script(
+        "Sleeper", "TAKE Transform\nCREATE LateUpdate(FLOAT Dt)[ Transform.SetPosition(5, 5, 5) ]");
     w.world.insert(sleeper, zuv_scene::Inactive{});
     w.frame();
     const auto& m = w.world.get<zuv_scene::GlobalTransform>(mover)->matrix;
-    EXPECT_EQ((std::array<float, 3>{m.at(3, 0), m.at(3, 1), m.at(3, 2)}), (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ((std::array<float, 3>{m.at(3, 0), m.at(3, 1), m.at(3, 2)}),
+              (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(w.world.get<zuv_scene::Transform>(sleeper)->translation, (zuv_base::Vec3{0, 0, 0}));
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
 }
@@ -161,7 +165,8 @@ CREATE Walker[
     // First slice in Init's frame, the WAIT 0 slice in the next frame, the
     // last after 0.05 s more; Forever runs in frames 1 and 2 and is stopped.
     std::string steps;
-    for (const auto& v : zuv_x::copy_items(*field(w, e, "Steps").as_list())) steps += std::string(v.as_text()) + " ";
+    for (const auto& v : zuv_x::copy_items(*field(w, e, "Steps").as_list()))
+        steps += std::string(v.as_text()) + " ";
     EXPECT_EQ(steps, "w0 f w1 f w4 ");
     EXPECT_TRUE(w.record(e)->coroutines.empty());
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
@@ -169,16 +174,20 @@ CREATE Walker[
 
 TEST(ScriptStep, ReloadsAChangedFileAndEndsRemovedScripts) {
     ScriptWorld w;
-    const std::string v1 = "CREATE Init()[ DISPLAY['init 1'] ]\nCREATE Final()[ DISPLAY['final 1'] ]\n";
+    const std::string v1 =
+        "CREATE Init()[ DISPLAY['init 1'] ]\nCREATE Final()[ DISPLAY['final 1'] ]\n";
     auto e = w.script("Hot", v1);
     w.frame(0.1f);
-    w.write("scripts/Hot.x", "CREATE Init()[ DISPLAY['init 2'] ]\nCREATE Final()[ DISPLAY['final 2'] ]\n");
+    w.write("scripts/Hot.x",
+            "CREATE Init()[ DISPLAY['init 2'] ]\nCREATE Final()[ DISPLAY['final 2'] ]\n");
     w.frame(0.1f);  // the file check is not due yet
     EXPECT_EQ(w.shown("Hot"), std::vector<std::string>{"init 1"});
     for (int i = 0; i < 5; ++i) w.frame(0.1f);
     std::vector<std::string> log;
-    for (const auto& line : w.world.resource<zuv_core::Console>()->lines()) log.push_back(line.text);
-    EXPECT_EQ(log, (std::vector<std::string>{"init 1", "final 1", "reloaded scripts/Hot.x", "init 2"}));
+    for (const auto& line : w.world.resource<zuv_core::Console>()->lines())
+        log.push_back(line.text);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"init 1", "final 1", "reloaded scripts/Hot.x", "init 2"}));
 
     // Losing the component calls Final once; a despawned object gets none.
     auto other = w.script("Other", "CREATE Final()[ DISPLAY['other final'] ]");
@@ -223,7 +232,8 @@ CREATE Body[
 
 TEST(ScriptReset, EndsEveryScriptOnceAndStartsAfresh) {
     ScriptWorld w;
-    const std::string src = "CREATE Init()[ DISPLAY['init'] ]\nCREATE Final()[ DISPLAY['final'] ]\n";
+    const std::string src =
+        "CREATE Init()[ DISPLAY['init'] ]\nCREATE Final()[ DISPLAY['final'] ]\n";
     w.write("scripts/S.x", src);
     auto a = w.scripted("A", "scripts/S.x");
     w.scripted("B", "scripts/S.x");

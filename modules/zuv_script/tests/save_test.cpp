@@ -73,7 +73,8 @@ TEST_F(SaveStore, MembersAnswerAndRefuseAsScriptsSeeThem) {
         {"Delete", {XValue()}, "error: Delete(\"key\", ...)"},
         {"set", {XValue::string("a"), XValue::integer(1)}, "error: unknown member `set`"},
         {"Set",
-         {XValue::string("bad"), XValue::from_list({XValue::integer(1), XValue::number(std::nan(""))})},
+         {XValue::string("bad"),
+          XValue::from_list({XValue::integer(1), XValue::number(std::nan(""))})},
          "error: can't save NaN or infinity"},
         {"Has", {XValue::string("bad")}, "FALSE"},
         {"Clear", {}, "NULL"},
@@ -201,17 +202,13 @@ TEST(SaveWithoutPath, WorksInMemoryButEveryChangeFails) {
 TEST(SaveFilePath, FollowsTheEnvironmentTheTitleAndTheProjectFolder) {
     // A real project whose folder is "game", as every exported game's is:
     // its title, not the folder, names the save.
-    const std::filesystem::path titled =
-        std::filesystem::temp_directory_path() / ("zuv_save_title_" + std::to_string(::getpid())) / "game";
+    const std::filesystem::path titled = std::filesystem::temp_directory_path() /
+                                         ("zuv_save_title_" + std::to_string(::getpid())) / "game";
     std::filesystem::create_directories(titled);
-    {
-        std::ofstream(titled / "zuv.project") << "[project]\ntitle = \"Space Race: Deluxe\"\n";
-    }
+    { std::ofstream(titled / "zuv.project") << "[project]\ntitle = \"Space Race: Deluxe\"\n"; }
     const std::filesystem::path untitled = titled.parent_path() / "blank";
     std::filesystem::create_directories(untitled);
-    {
-        std::ofstream(untitled / "zuv.project") << "[project]\ntitle = \"  \"\n";
-    }
+    { std::ofstream(untitled / "zuv.project") << "[project]\ntitle = \"  \"\n"; }
 
     struct Case {
         const char* what;
@@ -223,14 +220,16 @@ TEST(SaveFilePath, FollowsTheEnvironmentTheTitleAndTheProjectFolder) {
     };
     const std::vector<Case> cases = {
         {"explicit file wins", "rel/slot.sav", "/data", "/home/u", "/games/demo", "rel/slot.sav"},
-        {"explicit file without a project", "/tmp/x.json", std::nullopt, std::nullopt, std::nullopt, "/tmp/x.json"},
+        {"explicit file without a project", "/tmp/x.json", std::nullopt, std::nullopt, std::nullopt,
+         "/tmp/x.json"},
         {"named after the title", std::nullopt, "/data", "/home/u", titled.string(),
          "/data/Zuv/saves/Space_Race__Deluxe.json"},
-        {"empty title falls back to the folder", std::nullopt, "/data", "/home/u", untitled.string(),
-         "/data/Zuv/saves/blank.json"},
+        {"empty title falls back to the folder", std::nullopt, "/data", "/home/u",
+         untitled.string(), "/data/Zuv/saves/blank.json"},
         {"no project file: the folder", std::nullopt, "/data", "/home/u", "/games/My Game (2)",
          "/data/Zuv/saves/My_Game__2_.json"},
-        {"trailing slash", std::nullopt, "/data", "/home/u", "/games/demo/", "/data/Zuv/saves/demo.json"},
+        {"trailing slash", std::nullopt, "/data", "/home/u", "/games/demo/",
+         "/data/Zuv/saves/demo.json"},
         {"home when XDG_DATA_HOME is unset", std::nullopt, std::nullopt, "/home/u", "/games/demo",
          "/home/u/.local/share/Zuv/saves/demo.json"},
         {"relative XDG_DATA_HOME is ignored", std::nullopt, "rel", "/home/u", "/games/demo",
@@ -245,7 +244,8 @@ TEST(SaveFilePath, FollowsTheEnvironmentTheTitleAndTheProjectFolder) {
         EnvOverride home("HOME", c.home);
         zuv_ecs::World world;
         if (c.project)
-            world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(*c.project)});
+            world.insert_resource(
+                zuv_resource::Resources{zuv_resource::ProjectResources(*c.project)});
         std::optional<std::filesystem::path> path = save_file_path(world);
         std::optional<std::string> got;
         if (path) got = path->string();

@@ -16,7 +16,9 @@ using zuv_x::XValue;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-XValue list(std::vector<XValue> items) { return XValue::from_list(std::move(items)); }
+XValue list(std::vector<XValue> items) {
+    return XValue::from_list(std::move(items));
+}
 XValue object(std::vector<std::pair<std::string, XValue>> entries) {
     std::vector<std::pair<zuv_x::SharedText, XValue>> made;
     for (auto& [k, v] : entries) made.emplace_back(zuv_x::SharedText::from(k), std::move(v));
@@ -43,7 +45,8 @@ TEST(SaveValueToJson, WritesEachKindInItsJsonForm) {
         {"integral float keeps its point", XValue::number(3.0), "3.0"},
         {"fraction", XValue::number(0.25), "0.25"},
         {"tiny float", XValue::number(1e-7), "1e-7"},
-        {"string escapes", XValue::string("a\"b\\\n\x01\xc3\xa9"), "\"a\\\"b\\\\\\n\\u0001\xc3\xa9\""},
+        {"string escapes", XValue::string("a\"b\\\n\x01\xc3\xa9"),
+         "\"a\\\"b\\\\\\n\\u0001\xc3\xa9\""},
         {"vector", XValue::vector(1, 2.5, -3),
          "{\n  \"$vector\": [\n    1.0,\n    2.5,\n    -3.0\n  ]\n}"},
         {"vector with NaN and infinity", XValue::vector(NaN, 0, Inf),
@@ -126,7 +129,8 @@ TEST(SaveJsonToValue, ReadsEachJsonForm) {
         {"18446744073709551615", Kind::Float, XValue::number(18446744073709551615.0).to_text()},
         {"1e2", Kind::Float, "100.0"},
         {"\"hi\"", Kind::String, "hi"},
-        {"[1, \"a\"]", Kind::Index, XValue::from_list({XValue::integer(1), XValue::string("a")}).to_text()},
+        {"[1, \"a\"]", Kind::Index,
+         XValue::from_list({XValue::integer(1), XValue::string("a")}).to_text()},
         {"{\"$vector\": [1, \"a\", null]}", Kind::Vector, XValue::vector(1, 0, 0).to_text()},
         {"{\"$vector\": [1.5, -2, 3]}", Kind::Vector, XValue::vector(1.5, -2, 3).to_text()},
         {"{\"$vector\": [1, 2]}", Kind::Object, ""},
@@ -157,8 +161,8 @@ TEST(SaveJsonToValue, ObjectsComeBackInKeyOrderAndVectorsSurviveARoundTrip) {
     EXPECT_EQ(entries[0].value.as_vector().y, 2.0);
 
     // A script-built object shaped like the marker reads back as a VECTOR.
-    auto marker = value_to_json(object({{"$vector", list({XValue::integer(4), XValue::number(5.5),
-                                                          XValue::integer(6)})}}));
+    auto marker = value_to_json(
+        object({{"$vector", list({XValue::integer(4), XValue::number(5.5), XValue::integer(6)})}}));
     ASSERT_TRUE(marker);
     XValue v = json_to_value(*marker);
     ASSERT_EQ(v.kind(), Kind::Vector);

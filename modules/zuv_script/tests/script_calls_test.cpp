@@ -39,10 +39,16 @@ CREATE Broken[
 ]
 )";
 
-CallValue int_value(std::int64_t i) { return CallValue{i}; }
+CallValue int_value(std::int64_t i) {
+    return CallValue{i};
+}
 
-ScriptReply value_reply(std::uint64_t id, std::optional<CallValue> v) { return {id, std::move(v)}; }
-ScriptReply error_reply(std::uint64_t id, std::string text) { return {id, std::unexpected(std::move(text))}; }
+ScriptReply value_reply(std::uint64_t id, std::optional<CallValue> v) {
+    return {id, std::move(v)};
+}
+ScriptReply error_reply(std::uint64_t id, std::string text) {
+    return {id, std::unexpected(std::move(text))};
+}
 
 TEST(ScriptCalls, EachRequestIsAnsweredInOrder) {
     ScriptWorld w;
@@ -76,19 +82,27 @@ TEST(ScriptCalls, EachRequestIsAnsweredInOrder) {
         {"a function that gives nothing answers without a value",
          {"Nothing", {}, 14, calc},
          value_reply(14, std::nullopt)},
-        {"an object without a script", {"Add", {}, 15, lamp}, error_reply(15, "Lamp has no script running")},
-        {"an object that is gone", {"Add", {}, 16, gone}, error_reply(16, " has no script running")},
+        {"an object without a script",
+         {"Add", {}, 15, lamp},
+         error_reply(15, "Lamp has no script running")},
+        {"an object that is gone",
+         {"Add", {}, 16, gone},
+         error_reply(16, " has no script running")},
         {"a switched-off script",
          {"Add", {}, 17, sleepy},
          error_reply(17, "that object or its script is switched off")},
-        {"a stopped script", {"Ping", {}, 18, broken}, error_reply(18, "scripts/Broken.x stopped after an error")},
+        {"a stopped script",
+         {"Ping", {}, 18, broken},
+         error_reply(18, "scripts/Broken.x stopped after an error")},
         {"a missing function",
          {"Nope", {}, 19, calc},
          error_reply(19, "scripts/Calc.x has no function `Nope`")},
         {"a missing global of a classless script",
          {"Add", {}, 20, plain},
          error_reply(20, "scripts/plain.x has no function `Add`")},
-        {"a failed call", {"Fail", {}, 21, calc}, error_reply(21, "scripts/Calc.x:7: Entity.Nope: unknown member `Nope`")},
+        {"a failed call",
+         {"Fail", {}, 21, calc},
+         error_reply(21, "scripts/Calc.x:7: Entity.Nope: unknown member `Nope`")},
     };
     std::vector<ScriptReply> expected{value_reply(1, std::nullopt)};
     {
@@ -148,8 +162,10 @@ TEST(ScriptCalls, ValuesCrossIntoScriptsAndBack) {
         {int_value(-9), int_value(-9)},
         {CallValue{2.5}, CallValue{2.5}},
         {CallValue{std::string("text")}, CallValue{std::string("text")}},
-        {CallValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}}, CallValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}}},
-        {CallValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}}, CallValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}}},
+        {CallValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}},
+         CallValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}}},
+        {CallValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}},
+         CallValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}}},
         // An object reaches the script as its id, and comes back as a number.
         {CallValue{Object{e}}, int_value(entity_id(e))},
         {CallValue{Object{std::nullopt}}, std::nullopt},
@@ -158,9 +174,11 @@ TEST(ScriptCalls, ValuesCrossIntoScriptsAndBack) {
         SCOPED_TRACE(c.in.value.index());
         EXPECT_EQ(call_result_from_script_value(script_value_from_call_arg(c.in)), c.back);
     }
-    EXPECT_EQ(call_result_from_script_value(make_feature_value("script", e)), (CallValue{Object{e}}));
+    EXPECT_EQ(call_result_from_script_value(make_feature_value("script", e)),
+              (CallValue{Object{e}}));
     // A list that is not four numbers is no colour.
-    EXPECT_EQ(call_result_from_script_value(XValue::from_list({XValue::number(1.0), XValue::number(2.0)})),
+    EXPECT_EQ(call_result_from_script_value(
+                  XValue::from_list({XValue::number(1.0), XValue::number(2.0)})),
               std::nullopt);
 }
 

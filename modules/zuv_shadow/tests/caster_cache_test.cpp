@@ -14,7 +14,8 @@ TEST(CasterKeyFingerprint, EqualKeysGiveEqualFingerprints) {
               fingerprint(ImportedCasterKey{"models/a.glb", 0, std::nullopt, 77}));
     EXPECT_EQ(fingerprint(EntityCasterKey{{3, 1}, 36, 0, std::nullopt}),
               fingerprint(EntityCasterKey{{3, 1}, 36, 0, std::nullopt}));
-    EXPECT_EQ(fingerprint(TerrainCasterKey{{4, 0}, 99, 2}), fingerprint(TerrainCasterKey{{4, 0}, 99, 2}));
+    EXPECT_EQ(fingerprint(TerrainCasterKey{{4, 0}, 99, 2}),
+              fingerprint(TerrainCasterKey{{4, 0}, 99, 2}));
 }
 
 // Every field takes part, an absent count differs from every present one,
@@ -93,10 +94,7 @@ TEST(CasterMeshHelpers, VertexRunsNumberTheirVertices) {
         std::vector<std::uint32_t> want;
     };
     const Case cases[] = {
-        {0, std::nullopt, {0, 1, 2, 3, 4}},
-        {1, 3, {1, 2, 3}},
-        {4, 0, {}},
-        {5, std::nullopt, {}},
+        {0, std::nullopt, {0, 1, 2, 3, 4}}, {1, 3, {1, 2, 3}}, {4, 0, {}}, {5, std::nullopt, {}},
         {3, 0xFFFFFFFFu, {3, 4}},  // never past the last vertex
     };
     for (const Case& c : cases) {

@@ -12,11 +12,11 @@
 namespace {
 
 using namespace zuv_shadow;
-using zuv_shadow::testing::PI;
-using zuv_shadow::testing::perspective;
-using zuv_shadow::testing::orthographic;
 using zuv_gamesys::ShadowQuality;
 using zuv_gamesys::shadow::ShadowSettings;
+using zuv_shadow::testing::orthographic;
+using zuv_shadow::testing::perspective;
+using zuv_shadow::testing::PI;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -87,8 +87,9 @@ struct Planned {
     VolumeStats stats;
 };
 
-Planned plan_view(const VolumeView& view, const std::vector<VolumeLight>& lights, const std::vector<PlanCaster>& casters,
-        ShadowSettings settings = {}, const MotionTable& motion = {}, std::uint64_t frame = 100) {
+Planned plan_view(const VolumeView& view, const std::vector<VolumeLight>& lights,
+                  const std::vector<PlanCaster>& casters, ShadowSettings settings = {},
+                  const MotionTable& motion = {}, std::uint64_t frame = 100) {
     Planned r;
     r.plan = plan(view, lights, casters, settings, motion, frame, r.stats);
     return r;
@@ -120,22 +121,45 @@ TEST(ShadowPlanLights, RankingAndLightBudget) {
     };
     const std::vector<Case> cases = {
         {"the sun outranks a brighter point light",
-         {point(1, {0, 0, -5}, 2, 50), sun(directional(2, {0, -1, 0}, 0.1f))}, 4, {2, 1}, {}},
+         {point(1, {0, 0, -5}, 2, 50), sun(directional(2, {0, -1, 0}, 0.1f))},
+         4,
+         {2, 1},
+         {}},
         {"a near light beats a brighter one far away",
-         {point(1, {0, 0, -25}, 2, 2), point(2, {0, 0, -5}, 2, 1)}, 4, {2, 1}, {}},
+         {point(1, {0, 0, -25}, 2, 2), point(2, {0, 0, -5}, 2, 1)},
+         4,
+         {2, 1},
+         {}},
         {"lights whose range misses the view are dropped, not over budget",
-         {point(1, {0, 0, 10}, 2, 9), point(2, {100, 0, -5}, 1, 9), point(3, {0, 0, -5}, 2)}, 1, {3}, {}},
+         {point(1, {0, 0, 10}, 2, 9), point(2, {100, 0, -5}, 1, 9), point(3, {0, 0, -5}, 2)},
+         1,
+         {3},
+         {}},
         {"directional lights are never dropped", {directional(1, {0, 0, 1})}, 4, {1}, {}},
-        {"ties keep input order", {directional(4, {0, -1, 0}), directional(3, {1, 0, 0})}, 4, {4, 3}, {}},
-        {"a limit of 0 plans one", {directional(1, {0, -1, 0}, 3), directional(2, {0, -1, 0}, 2)}, 0, {1}, {2}},
+        {"ties keep input order",
+         {directional(4, {0, -1, 0}), directional(3, {1, 0, 0})},
+         4,
+         {4, 3},
+         {}},
+        {"a limit of 0 plans one",
+         {directional(1, {0, -1, 0}, 3), directional(2, {0, -1, 0}, 2)},
+         0,
+         {1},
+         {2}},
         {"five visible lights with the limit 2",
-         {directional(1, {0, -1, 0}, 1), directional(2, {0, -1, 0}, 5), directional(3, {0, -1, 0}, 2),
-          directional(4, {0, -1, 0}, 4), directional(5, {0, -1, 0}, 3)},
-         2, {2, 4}, {5, 3, 1}},
+         {directional(1, {0, -1, 0}, 1), directional(2, {0, -1, 0}, 5),
+          directional(3, {0, -1, 0}, 2), directional(4, {0, -1, 0}, 4),
+          directional(5, {0, -1, 0}, 3)},
+         2,
+         {2, 4},
+         {5, 3, 1}},
         {"a limit above four plans four",
-         {directional(1, {0, -1, 0}, 6), directional(2, {0, -1, 0}, 5), directional(3, {0, -1, 0}, 4),
-          directional(4, {0, -1, 0}, 3), directional(5, {0, -1, 0}, 2), directional(6, {0, -1, 0}, 1)},
-         9, {1, 2, 3, 4}, {5, 6}},
+         {directional(1, {0, -1, 0}, 6), directional(2, {0, -1, 0}, 5),
+          directional(3, {0, -1, 0}, 4), directional(4, {0, -1, 0}, 3),
+          directional(5, {0, -1, 0}, 2), directional(6, {0, -1, 0}, 1)},
+         9,
+         {1, 2, 3, 4},
+         {5, 6}},
     };
     for (const Case& c : cases) {
         ShadowSettings settings;
@@ -144,7 +168,8 @@ TEST(ShadowPlanLights, RankingAndLightBudget) {
         EXPECT_EQ(planned(r.plan), c.planned) << c.name;
         EXPECT_EQ(ids(r.plan.over_budget), c.over_budget) << c.name;
         EXPECT_EQ(r.stats.lights, c.planned.size()) << c.name;
-        for (std::size_t i = 0; i < r.plan.lights.size(); ++i) EXPECT_EQ(r.plan.lights[i].index, i) << c.name;
+        for (std::size_t i = 0; i < r.plan.lights.size(); ++i)
+            EXPECT_EQ(r.plan.lights[i].index, i) << c.name;
     }
 }
 
@@ -182,60 +207,70 @@ TEST(ShadowPlanCasters, EachCullingTestCountsItsReason) {
     };
     const VolumeLight down = directional(1, {0, -1, 0});
     const std::vector<Case> cases = {
-        {"no common layer", with(down, [](VolumeLight& l) { l.shadow.caster_layers = 2; }), cube(1, {0, 0, -5}),
-         &VolumeStats::layer},
+        {"no common layer", with(down, [](VolumeLight& l) { l.shadow.caster_layers = 2; }),
+         cube(1, {0, 0, -5}), &VolumeStats::layer},
         {"no triangles", down, with(cube(1, {0, 0, -5}), [](PlanCaster& c) { c.triangles = 0; }),
          &VolumeStats::layer},
         {"animated caster under a light without dynamic updates",
          with(down, [](VolumeLight& l) { l.shadow.dynamic_updates = false; }),
-         with(cube(1, {0, 0, -5}), [](PlanCaster& c) { c.dynamic = true; }), &VolumeStats::dynamic_skipped},
-        {"NaN in the model", down, with(cube(1, {0, 0, -5}), [](PlanCaster& c) { c.model.at(1, 1) = NaN; }),
+         with(cube(1, {0, 0, -5}), [](PlanCaster& c) { c.dynamic = true; }),
+         &VolumeStats::dynamic_skipped},
+        {"NaN in the model", down,
+         with(cube(1, {0, 0, -5}), [](PlanCaster& c) { c.model.at(1, 1) = NaN; }),
          &VolumeStats::invalid},
-        {"beyond a point light's range", point(1, {0, 0, -5}, 1), cube(1, {0, 0, -8}), &VolumeStats::range},
-        {"inside a point light's range", point(1, {0, 0, -5}, 1), cube(1, {0, 0, -6.5f}), nullptr},
-        {"on a spot light's axis", spot(1, {0, 0, 0}, {0, 0, -1}, 20, 20), cube(1, {0, 0, -5}), nullptr},
-        {"near the edge of a spot light's cone", spot(1, {0, 0, 0}, {0, 0, -1}, 20, 20), cube(1, {1.2f, 0, -5}),
-         nullptr},
-        {"just outside a spot light's cone", spot(1, {0, 0, 0}, {0, 0, -1}, 20, 20), cube(1, {2, 0, -5}),
+        {"beyond a point light's range", point(1, {0, 0, -5}, 1), cube(1, {0, 0, -8}),
          &VolumeStats::range},
+        {"inside a point light's range", point(1, {0, 0, -5}, 1), cube(1, {0, 0, -6.5f}), nullptr},
+        {"on a spot light's axis", spot(1, {0, 0, 0}, {0, 0, -1}, 20, 20), cube(1, {0, 0, -5}),
+         nullptr},
+        {"near the edge of a spot light's cone", spot(1, {0, 0, 0}, {0, 0, -1}, 20, 20),
+         cube(1, {1.2f, 0, -5}), nullptr},
+        {"just outside a spot light's cone", spot(1, {0, 0, 0}, {0, 0, -1}, 20, 20),
+         cube(1, {2, 0, -5}), &VolumeStats::range},
         {"farther from the camera than max_distance",
          with(down, [](VolumeLight& l) { l.shadow.max_distance = 3; }), cube(1, {0, 0, -5}),
          &VolumeStats::distance},
-        {"within max_distance", with(down, [](VolumeLight& l) { l.shadow.max_distance = 5; }), cube(1, {0, 0, -5}),
-         nullptr},
+        {"within max_distance", with(down, [](VolumeLight& l) { l.shadow.max_distance = 5; }),
+         cube(1, {0, 0, -5}), nullptr},
         {"too small on screen at low quality",
-         with(down, [](VolumeLight& l) { l.shadow.quality = ShadowQuality::Low; }), cube(1, {0, 0, -80}),
-         &VolumeStats::small},
+         with(down, [](VolumeLight& l) { l.shadow.quality = ShadowQuality::Low; }),
+         cube(1, {0, 0, -80}), &VolumeStats::small},
         {"large enough at medium quality",
-         with(down, [](VolumeLight& l) { l.shadow.quality = ShadowQuality::Medium; }), cube(1, {0, 0, -80}),
-         nullptr},
+         with(down, [](VolumeLight& l) { l.shadow.quality = ShadowQuality::Medium; }),
+         cube(1, {0, 0, -80}), nullptr},
         {"high quality has no size test", down, cube(1, {0, 0, -99}, 0.01f), nullptr},
         {"shadow behind the camera", uncached(down), cube(1, {0, 0, 10}), &VolumeStats::frustum},
-        {"settled caster of a caching light skips the view test", down, cube(1, {0, 0, 10}), nullptr},
-        {"caster above the view casting down into it", uncached(down), cube(1, {0, 30, -5}), nullptr},
-        {"caster above the view casting away", uncached(directional(1, {0, 1, 0})), cube(1, {0, 30, -5}),
-         &VolumeStats::frustum},
-        {"point light behind the caster pushes its shadow out of view", uncached(point(1, {0, 0, 5}, 20)),
-         cube(1, {0, 0, 10}), &VolumeStats::frustum},
-        {"point light beside the caster pushes its shadow into view", uncached(point(1, {0, 0, 14}, 20)),
-         cube(1, {0, 0, 10}), nullptr},
-        {"caster around a point light stays", uncached(point(1, {0, 0, 10}, 20)), cube(1, {0, 0, 10}, 3), nullptr},
+        {"settled caster of a caching light skips the view test", down, cube(1, {0, 0, 10}),
+         nullptr},
+        {"caster above the view casting down into it", uncached(down), cube(1, {0, 30, -5}),
+         nullptr},
+        {"caster above the view casting away", uncached(directional(1, {0, 1, 0})),
+         cube(1, {0, 30, -5}), &VolumeStats::frustum},
+        {"point light behind the caster pushes its shadow out of view",
+         uncached(point(1, {0, 0, 5}, 20)), cube(1, {0, 0, 10}), &VolumeStats::frustum},
+        {"point light beside the caster pushes its shadow into view",
+         uncached(point(1, {0, 0, 14}, 20)), cube(1, {0, 0, 10}), nullptr},
+        {"caster around a point light stays", uncached(point(1, {0, 0, 10}, 20)),
+         cube(1, {0, 0, 10}, 3), nullptr},
     };
-    const Counter all[] = {&VolumeStats::layer,    &VolumeStats::dynamic_skipped, &VolumeStats::invalid,
-                           &VolumeStats::range,    &VolumeStats::distance,        &VolumeStats::small,
+    const Counter all[] = {&VolumeStats::layer,    &VolumeStats::dynamic_skipped,
+                           &VolumeStats::invalid,  &VolumeStats::range,
+                           &VolumeStats::distance, &VolumeStats::small,
                            &VolumeStats::frustum,  &VolumeStats::budget};
     for (const Case& c : cases) {
         const Planned r = plan_view(camera(), {c.light}, {c.caster});
         ASSERT_EQ(r.plan.lights.size(), 1u) << c.name;
         EXPECT_EQ(r.plan.lights[0].casters.size(), c.counter ? 0u : 1u) << c.name;
         EXPECT_EQ(r.stats.casters, c.counter ? 0u : 1u) << c.name;
-        for (Counter counter : all) EXPECT_EQ(r.stats.*counter, counter == c.counter ? 1u : 0u) << c.name;
+        for (Counter counter : all)
+            EXPECT_EQ(r.stats.*counter, counter == c.counter ? 1u : 0u) << c.name;
     }
 }
 
 TEST(ShadowPlanCasters, NearestCastersWinTheCasterBudget) {
-    const std::vector<PlanCaster> casters = {cube(0, {0, 0, -3}), cube(1, {0, 0, -9}), cube(2, {0, 0, -5}),
-                                             cube(3, {0, 0, -7}), cube(4, {0, 0, -11})};
+    const std::vector<PlanCaster> casters = {cube(0, {0, 0, -3}), cube(1, {0, 0, -9}),
+                                             cube(2, {0, 0, -5}), cube(3, {0, 0, -7}),
+                                             cube(4, {0, 0, -11})};
     struct Case {
         std::uint32_t budget;
         std::vector<std::uint64_t> casters;
@@ -246,9 +281,11 @@ TEST(ShadowPlanCasters, NearestCastersWinTheCasterBudget) {
         ShadowSettings settings;
         settings.caster_budget = c.budget;
         // Two lights: the counters add up over both.
-        const Planned r = plan_view(camera(), {directional(1, {0, -1, 0}), directional(2, {1, -1, 0})}, casters, settings);
+        const Planned r = plan_view(
+            camera(), {directional(1, {0, -1, 0}), directional(2, {1, -1, 0})}, casters, settings);
         ASSERT_EQ(r.plan.lights.size(), 2u);
-        for (const LightPlan& l : r.plan.lights) EXPECT_EQ(l.casters, c.casters) << "budget " << c.budget;
+        for (const LightPlan& l : r.plan.lights)
+            EXPECT_EQ(l.casters, c.casters) << "budget " << c.budget;
         EXPECT_EQ(r.stats.budget, 2 * c.dropped) << "budget " << c.budget;
         EXPECT_EQ(r.stats.casters, 2 * c.casters.size()) << "budget " << c.budget;
     }
@@ -288,14 +325,17 @@ TEST(ShadowPlanJobs, ExtrusionAndVertexBounds) {
         std::uint64_t vertices;  // uncapped bound: 3 or 6 per edge side, twice when two-sided
     };
     const std::vector<Case> cases = {
-        {"perspective directional extrudes to infinity, one triangle per side", camera(), sun, box, 0, false, 3 * 18},
-        {"perspective point light to infinity, two triangles per side", camera(), lamp, box, 0, false, 6 * 18},
+        {"perspective directional extrudes to infinity, one triangle per side", camera(), sun, box,
+         0, false, 3 * 18},
+        {"perspective point light to infinity, two triangles per side", camera(), lamp, box, 0,
+         false, 6 * 18},
         {"a set extrusion distance is finite", camera(), extruded(sun, 7), box, 7, false, 6 * 18},
         {"orthographic uses the depth extent", depth(50), sun, box, 50, false, 6 * 18},
         {"a small depth extent counts as 1", depth(0.25f), sun, box, 1, false, 6 * 18},
         {"a NaN depth extent counts as 1", depth(NaN), sun, box, 1, false, 6 * 18},
         {"open geometry extrudes both faces", camera(), lamp, open(box), 0, true, 2 * 6 * 18},
-        {"double-sided material extrudes both faces", camera(), lamp, double_sided(box), 0, true, 2 * 6 * 18},
+        {"double-sided material extrudes both faces", camera(), lamp, double_sided(box), 0, true,
+         2 * 6 * 18},
     };
     for (const Case& c : cases) {
         const Planned r = plan_view(c.view, {c.light}, {c.caster});
@@ -345,8 +385,8 @@ TEST(ShadowPlanJobs, CapsOnlyBetweenTheLightAndTheNearPlane) {
     // Through the plan: the caps add their vertices to the capped bound. The
     // far caster in line with the view is still between the light and the
     // camera; the one beside it is not.
-    const Planned r =
-        plan_view(camera(), {directional(1, {0, 0, 1})}, {cube(1, {0, 0, -50}), cube(2, {5, 0, -50})});
+    const Planned r = plan_view(camera(), {directional(1, {0, 0, 1})},
+                                {cube(1, {0, 0, -50}), cube(2, {5, 0, -50})});
     const VolumeSet& set = r.plan.lights[0].samples[0].cached;
     ASSERT_EQ(set.jobs.size(), 2u);
     EXPECT_TRUE(set.jobs[0].caps);
@@ -376,7 +416,8 @@ TEST(ShadowPlanSamples, SoftLightsSpreadOverTheirSize) {
         {"one sample asked, two given", soft(sun, 2, 1), 2, 0.5f, 1.0f},
         {"at most eight, weight from clamped intensity", soft(sun, 4, 20, 3), 8, 0.125f, 2.0f},
         {"light travelling along -z", soft(directional(1, {0, 0, -1}), 2, 4), 4, 0.25f, 1.0f},
-        {"light travelling almost along -z", soft(directional(1, {0.1f, 0.1f, -1}), 2, 4), 4, 0.25f, 1.0f},
+        {"light travelling almost along -z", soft(directional(1, {0.1f, 0.1f, -1}), 2, 4), 4, 0.25f,
+         1.0f},
         {"point light positions", soft(lamp, 1, 4, 0.5f), 4, 0.125f, 0.5f},
         {"no size means a hard shadow", soft(lamp, 0, 4), 1, 1.0f, 0.0f},
         {"negative intensity weighs nothing", soft(sun, 1, 2, -1), 2, 0.0f, 0.5f},
@@ -395,12 +436,15 @@ TEST(ShadowPlanSamples, SoftLightsSpreadOverTheirSize) {
                 EXPECT_EQ(s.light.positional, 0u) << c.name;
                 EXPECT_NEAR(zuv_base::length(s.light.value), 1.0f, 1e-5f) << c.name;
                 const float angle =
-                    std::acos(std::clamp(zuv_base::dot(s.light.value, c.light.direction), -1.0f, 1.0f)) * 180 / PI;
+                    std::acos(
+                        std::clamp(zuv_base::dot(s.light.value, c.light.direction), -1.0f, 1.0f)) *
+                    180 / PI;
                 EXPECT_LE(angle, c.spread + 1e-3f) << c.name;
                 EXPECT_GT(angle, 0.0f) << c.name;
             } else {
                 EXPECT_EQ(s.light.positional, 1u) << c.name;
-                EXPECT_LE(zuv_base::length(s.light.value - c.light.position), c.spread + 1e-5f) << c.name;
+                EXPECT_LE(zuv_base::length(s.light.value - c.light.position), c.spread + 1e-5f)
+                    << c.name;
             }
             for (std::size_t j = 0; j < i; ++j) EXPECT_NE(samples[j].light, s.light) << c.name;
         }
@@ -436,7 +480,8 @@ TEST(ShadowPlanCaching, SettledCastersGoToTheCachedSet) {
     for (const Case& c : cases) {
         MotionTable motion;
         if (c.changed) {
-            for (const PlanCaster& caster : c.casters) motion[caster.entity] = {caster.model, *c.changed, c.frame};
+            for (const PlanCaster& caster : c.casters)
+                motion[caster.entity] = {caster.model, *c.changed, c.frame};
         }
         const Planned r = plan_view(camera(), {c.light}, c.casters, {}, motion, c.frame);
         const LightSample& s = r.plan.lights[0].samples[0];
@@ -523,7 +568,9 @@ TEST(ShadowPlanView, SweptSphereCullsOnlyWhenBothSpheresAreBehindOnePlane) {
         {"NaN never culls", {0, 0, NaN}, {0, 0, 9}, 1, 1, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(swept_sphere_visible(planes, c.near_centre, c.far_centre, c.near_radius, c.far_radius), c.visible)
+        EXPECT_EQ(
+            swept_sphere_visible(planes, c.near_centre, c.far_centre, c.near_radius, c.far_radius),
+            c.visible)
             << c.name;
     }
 }

@@ -6,19 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "zuv_shadow/volumes.hpp"
 #include "test_matrices.hpp"
+#include "zuv_shadow/volumes.hpp"
 
 namespace {
 
 using namespace zuv_shadow;
-using zuv_shadow::testing::PI;
-using zuv_shadow::testing::mul;
-using zuv_shadow::testing::perspective;
-using zuv_shadow::testing::orthographic;
-using zuv_shadow::testing::translation;
 using zuv_gamesys::ShadowDebug;
-
+using zuv_shadow::testing::mul;
+using zuv_shadow::testing::orthographic;
+using zuv_shadow::testing::perspective;
+using zuv_shadow::testing::PI;
+using zuv_shadow::testing::translation;
 
 // ---- pool ranges ------------------------------------------------------------
 

@@ -27,15 +27,16 @@ TEST(PoolCapacity, ClampsToLimitsAndToTheDeviceRange) {
         {65537, lavapipe, 65537},
         {4194304, lavapipe, 4194304},
         {8388608, lavapipe, 8388608},
-        {8388609, lavapipe, 8388608},          // the whole pool must fit one descriptor
+        {8388609, lavapipe, 8388608},  // the whole pool must fit one descriptor
         {67108864, lavapipe, 8388608},
-        {0xFFFFFFFFu, huge, 67108864},         // the engine's own ceiling
+        {0xFFFFFFFFu, huge, 67108864},  // the engine's own ceiling
         {67108864, huge, 67108864},
-        {4194304, 2097152, 131072},            // a small device range lowers the pool
-        {4194304, 524288, 4194304},            // below the minimum pool the device clamp is not applied
+        {4194304, 2097152, 131072},  // a small device range lowers the pool
+        {4194304, 524288, 4194304},  // below the minimum pool the device clamp is not applied
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pool_capacity(c.budget, c.range), c.expected) << "budget " << c.budget << ", range " << c.range;
+        EXPECT_EQ(pool_capacity(c.budget, c.range), c.expected)
+            << "budget " << c.budget << ", range " << c.range;
     }
 }
 

@@ -23,32 +23,41 @@ void run_table(const std::vector<Case>& cases) {
 TEST(InterpExpressions, Table) {
     run_table({
         {"arithmetic", "DISPLAY[1 + 2 * 3, 7 / 2, -7 % 2, 6 / 2.0, 'a' + 5]", "7 3 -1 3.0 a5"},
-        {"wrap", "INTEGER M: 9223372036854775807\nDISPLAY[M + 1, -(M + 1), M * 2, (M + 1) / -1, (M + 1) % -1, 7 % -1]",
+        {"wrap",
+         "INTEGER M: 9223372036854775807\nDISPLAY[M + 1, -(M + 1), M * 2, (M + 1) / -1, (M + 1) % "
+         "-1, 7 % -1]",
          "-9223372036854775808 -9223372036854775808 -2 -9223372036854775808 0 0"},
         {"division by zero", "DISPLAY[1 / 0]", "error:1: division by zero"},
-        {"remainder by zero", "INTEGER Z: 0\nDISPLAY[1.0 / Z, 5 % 2.0]\nDISPLAY[5 % Z]", "inf 1.0\nerror:3: division by zero"},
-        {"short circuit", "INTEGER A: 0\nDISPLAY[A AND F(), 'x' OR F(), 1 AND 2]", "FALSE TRUE TRUE"},
+        {"remainder by zero", "INTEGER Z: 0\nDISPLAY[1.0 / Z, 5 % 2.0]\nDISPLAY[5 % Z]",
+         "inf 1.0\nerror:3: division by zero"},
+        {"short circuit", "INTEGER A: 0\nDISPLAY[A AND F(), 'x' OR F(), 1 AND 2]",
+         "FALSE TRUE TRUE"},
         {"not", "DISPLAY[NOT '', NOT [], NOT 0.0]", "TRUE FALSE TRUE"},
         {"negate", "DISPLAY[-'a']", "error:1: cannot negate STRING"},
         {"exist", "DISPLAY[EXIST 0, EXIST '', EXIST NULL]", "TRUE TRUE FALSE"},
         {"exist unknown", "DISPLAY[EXIST Nope]", "error:1: unknown name `Nope`"},
-        {"object access", "OBJECT O: {A: 1, A: 2, '5': 'five'}\nDISPLAY[O.A, O.Missing, O['Missing'], O[5]]",
+        {"object access",
+         "OBJECT O: {A: 1, A: 2, '5': 'five'}\nDISPLAY[O.A, O.Missing, O['Missing'], O[5]]",
          "1 NULL NULL five"},
         {"string index", "STRING S: 'aéb'\nDISPLAY[S[1], S[-1], LENGTH(S)]", "é b 3"},
-        {"vector members", "VECTOR V: VECTOR(1, 2, 3)\nDISPLAY[V.x, V.X, V[0], V.Length]", "1.0 1.0 1.0 3.7416573867739413"},
-        {"vector index range", "VECTOR V\nDISPLAY[V[3]]", "error:2: index 3 is out of range (length 3)"},
+        {"vector members", "VECTOR V: VECTOR(1, 2, 3)\nDISPLAY[V.x, V.X, V[0], V.Length]",
+         "1.0 1.0 1.0 3.7416573867739413"},
+        {"vector index range", "VECTOR V\nDISPLAY[V[3]]",
+         "error:2: index 3 is out of range (length 3)"},
         {"list index", "INDEX L: [10, 20, 30]\nDISPLAY[L[-1], L[1.0]]\nDISPLAY[L[1.5]]",
          "30 20\nerror:3: index must be an INTEGER, got FLOAT"},
         {"index into int", "DISPLAY[5[0]]", "error:1: cannot index into INTEGER"},
         {"this outside", "DISPLAY[THIS]", "error:1: THIS is only available inside a class"},
-        {"module without take", "DISPLAY[Math.PI]", "error:1: `Math` is a module; add `TAKE Math` at the top of the file"},
+        {"module without take", "DISPLAY[Math.PI]",
+         "error:1: `Math` is a module; add `TAKE Math` at the top of the file"},
         {"host module without take", "DISPLAY[Transform]",
          "error:1: `Transform` is a module; add `TAKE Transform` at the top of the file"},
         {"typeof", "DISPLAY[TYPEOF(1.5), TYPEOF(LENGTH), TYPEOF(NULL)]", "FLOAT FUNCTION NULL"},
         {"not callable", "INTEGER X: 1\nX()", "error:2: INTEGER is not callable"},
-        {"left to right", "INDEX Log: []\nINTEGER CREATE G()[ Log.Add('G') GIVE 1 ]\n"
-                          "INTEGER CREATE H()[ Log.Add('H') GIVE 2 ]\nANY CREATE F(A, B)[ GIVE A + B ]\n"
-                          "DISPLAY[F(G(), H()), Log]",
+        {"left to right",
+         "INDEX Log: []\nINTEGER CREATE G()[ Log.Add('G') GIVE 1 ]\n"
+         "INTEGER CREATE H()[ Log.Add('H') GIVE 2 ]\nANY CREATE F(A, B)[ GIVE A + B ]\n"
+         "DISPLAY[F(G(), H()), Log]",
          "3 [\"G\", \"H\"]"},
         {"new unknown class", "INDEX Log: []\nNEW Nope(Log.Add(1))\nDISPLAY[Log]",
          "error:2: unknown class `Nope`"},
@@ -59,20 +68,25 @@ TEST(InterpExpressions, Table) {
 
 TEST(InterpConversions, Table) {
     run_table({
-        {"range", "DISPLAY[RANGE(3), RANGE(2, 5), RANGE(5, 2), RANGE(-2), RANGE(2.0)]", "[0, 1, 2] [2, 3, 4] [] [] [0, 1]"},
+        {"range", "DISPLAY[RANGE(3), RANGE(2, 5), RANGE(5, 2), RANGE(-2), RANGE(2.0)]",
+         "[0, 1, 2] [2, 3, 4] [] [] [0, 1]"},
         {"range float", "DISPLAY[RANGE(2.5)]", "error:1: RANGE expects INTEGERs"},
         {"range count", "DISPLAY[RANGE()]", "error:1: RANGE(n) or RANGE(start, end)"},
         {"range large", "DISPLAY[LENGTH(RANGE(0, 10000000))]\nDISPLAY[RANGE(0, 10000001)]",
          "10000000\nerror:2: RANGE is too large"},
-        {"range extremes", "DISPLAY[RANGE(-9223372036854775807, 9223372036854775807)]", "error:1: RANGE is too large"},
+        {"range extremes", "DISPLAY[RANGE(-9223372036854775807, 9223372036854775807)]",
+         "error:1: RANGE is too large"},
         {"length args", "DISPLAY[LENGTH()]", "error:1: LENGTH(x) takes one argument"},
         {"typeof args", "DISPLAY[TYPEOF(1, 2)]", "error:1: TYPEOF(x) takes one argument"},
-        {"integer", "DISPLAY[INTEGER(' 42 '), INTEGER(3.9), INTEGER(-3.9), INTEGER(TRUE)]", "42 3 -3 1"},
-        {"integer bad text", "DISPLAY[INTEGER('4.2')]", "error:1: cannot convert \"4.2\" to INTEGER"},
+        {"integer", "DISPLAY[INTEGER(' 42 '), INTEGER(3.9), INTEGER(-3.9), INTEGER(TRUE)]",
+         "42 3 -3 1"},
+        {"integer bad text", "DISPLAY[INTEGER('4.2')]",
+         "error:1: cannot convert \"4.2\" to INTEGER"},
         {"float", "DISPLAY[FLOAT('1e3'), FLOAT(2)]", "1000.0 2.0"},
         {"float bool", "DISPLAY[FLOAT(TRUE)]", "error:1: cannot convert BOOL to FLOAT"},
         {"bool", "DISPLAY[BOOL(''), BOOL('0'), BOOL(0.0)]", "FALSE TRUE FALSE"},
-        {"vector", "DISPLAY[VECTOR(2), VECTOR(1, 2), VECTOR()]", "(2.0, 2.0, 2.0) (1.0, 2.0, 0.0) (0.0, 0.0, 0.0)"},
+        {"vector", "DISPLAY[VECTOR(2), VECTOR(1, 2), VECTOR()]",
+         "(2.0, 2.0, 2.0) (1.0, 2.0, 0.0) (0.0, 0.0, 0.0)"},
         {"vector text", "DISPLAY[VECTOR(1, 'a')]", "error:1: expected a number, got STRING"},
         {"vector four", "DISPLAY[VECTOR(1, 2, 3, 4)]", "error:1: VECTOR takes (x, y, z)"},
         {"object arg", "DISPLAY[OBJECT(1)]", "error:1: cannot convert to OBJECT"},
@@ -86,36 +100,48 @@ TEST(InterpConversions, Table) {
 TEST(InterpStatements, Table) {
     run_table({
         {"scopes", "INTEGER X: 1\nIF (TRUE)[ INTEGER X: 2 DISPLAY[X] ]\nDISPLAY[X]", "2\n1"},
-        {"declared twice", "IF (TRUE)[ INTEGER X: 1\nINTEGER X: 2 ]", "error:2: `X` is already declared in this block"},
+        {"declared twice", "IF (TRUE)[ INTEGER X: 1\nINTEGER X: 2 ]",
+         "error:2: `X` is already declared in this block"},
         {"top level twice", "INTEGER X: 1\nINTEGER X: 2\nDISPLAY[X]", "2"},
         {"loop exit skip",
-         "INTEGER I: 0\nLOOP (I < 10)[ I: I + 1\nIF (I == 2)[ SKIP ]\nIF (I == 4)[ EXIT ]\nDISPLAY[I] ]\nDISPLAY['after']",
+         "INTEGER I: 0\nLOOP (I < 10)[ I: I + 1\nIF (I == 2)[ SKIP ]\nIF (I == 4)[ EXIT "
+         "]\nDISPLAY[I] ]\nDISPLAY['after']",
          "1\n3\nafter"},
-        {"grab", "GRAB I IN 3[ DISPLAY[I] ]\nGRAB I IN -5[ DISPLAY[I] ]\nGRAB C IN 'ab'[ DISPLAY[C] ]", "0\n1\n2\na\nb"},
+        {"grab",
+         "GRAB I IN 3[ DISPLAY[I] ]\nGRAB I IN -5[ DISPLAY[I] ]\nGRAB C IN 'ab'[ DISPLAY[C] ]",
+         "0\n1\n2\na\nb"},
         {"grab snapshot", "INDEX L: [1, 2]\nGRAB I IN L[ L.Add(I) ]\nDISPLAY[L]", "[1, 2, 1, 2]"},
         {"grab object", "OBJECT O: {B: 1, A: 2}\nGRAB K IN O[ DISPLAY[K] ]", "B\nA"},
         {"grab bad", "GRAB I IN 1.5[ ]", "error:1: cannot GRAB items from FLOAT"},
         {"fresh local per turn", "GRAB I IN 2[ INTEGER Y: I DISPLAY[Y] ]", "0\n1"},
-        {"typed declaration", "INTEGER N: 2.0", "error:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+        {"typed declaration", "INTEGER N: 2.0",
+         "error:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
         {"float from int", "FLOAT F: 2\nDISPLAY[F]", "2.0"},
-        {"string hint", "STRING S: 1", "error:1: S is STRING but got INTEGER (use STRING(x) to convert)"},
-        {"lists and objects may be NULL", "INDEX L: NULL\nOBJECT O: NULL\nANY A: L\nDISPLAY[L, O, A]\nBOOL B: 1",
+        {"string hint", "STRING S: 1",
+         "error:1: S is STRING but got INTEGER (use STRING(x) to convert)"},
+        {"lists and objects may be NULL",
+         "INDEX L: NULL\nOBJECT O: NULL\nANY A: L\nDISPLAY[L, O, A]\nBOOL B: 1",
          "NULL NULL NULL\nerror:5: B is BOOL but got INTEGER"},
         {"vector refuses numbers", "VECTOR V: 1", "error:1: V is VECTOR but got INTEGER"},
         {"give several", "ANY CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]", "[1, 2]"},
         {"wait outside", "INDEX L: []\nWAIT L.Add(1)\n",
-         "error:2: WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")"},
+         "error:2: WAIT only works in a coroutine's own body: start the method with "
+         "Time.Start(\"Name\")"},
         {"top exit", "EXIT", "error:1: EXIT/SKIP are only allowed inside LOOP or GRAB"},
         {"top give", "GIVE 1", "error:1: GIVE is only allowed inside a function"},
         {"exit in top loop", "LOOP (TRUE)[ EXIT ]\nDISPLAY['ok']", "ok"},
         {"forward call", "DISPLAY[F()]\nINTEGER CREATE F()[ GIVE 5 ]", "5"},
-        {"function twice", "INTEGER CREATE F()[ GIVE 1 ]\nINTEGER CREATE F()[ GIVE 2 ]\nDISPLAY[F()]", "2"},
+        {"function twice",
+         "INTEGER CREATE F()[ GIVE 1 ]\nINTEGER CREATE F()[ GIVE 2 ]\nDISPLAY[F()]", "2"},
         {"class over function", "CREATE A()[ ]\nCREATE A[ ]\nDISPLAY[A]", "<class A>"},
-        {"class in block", "IF (TRUE)[ CREATE A[ ] ]", "error:1: classes must be declared at the top level"},
+        {"class in block", "IF (TRUE)[ CREATE A[ ] ]",
+         "error:1: classes must be declared at the top level"},
         {"display empty", "DISPLAY[]", ""},
-        {"take module", "TAKE Math, Rotation\nDISPLAY[Math, Rotation]", "<module Math> <module Rotation>"},
+        {"take module", "TAKE Math, Rotation\nDISPLAY[Math, Rotation]",
+         "<module Math> <module Rotation>"},
         {"take unknown", "TAKE Nope", "error:1: unknown module `Nope`"},
-        {"take missing file", "TAKE 'missing.x'", "error:1: cannot TAKE \"missing.x\": file not found"},
+        {"take missing file", "TAKE 'missing.x'",
+         "error:1: cannot TAKE \"missing.x\": file not found"},
         {"shared lists", "INDEX A: [1]\nINDEX B: A\nB.Add(2)\nDISPLAY[A]", "[1, 2]"},
     });
 }
@@ -124,20 +150,24 @@ TEST(InterpAssignment, Table) {
     run_table({
         {"type kept", "INTEGER X: 1\nX: 'a'", "error:2: X is INTEGER but got STRING"},
         {"float widen", "FLOAT X: 1.0\nX: 2\nDISPLAY[X]", "2.0"},
-        {"undeclared", "X: 1", "error:1: `X` is not declared; declare it with a type first, e.g. `FLOAT X: 0.0`"},
+        {"undeclared", "X: 1",
+         "error:1: `X` is not declared; declare it with a type first, e.g. `FLOAT X: 0.0`"},
         {"assign function", "CREATE F()[ ]\nF: 1", "error:2: cannot assign to `F`"},
         {"assign module", "TAKE Math\nMath: 1", "error:2: cannot assign to `Math`"},
         {"vector component", "VECTOR V\nV.y: 2\nDISPLAY[V]", "(0.0, 2.0, 0.0)"},
         {"vector bad field", "VECTOR V\nV.w: 2", "error:2: VECTOR has no field `w`"},
         {"vector non number", "VECTOR V\nV.x: 'a'", "error:2: VECTOR components are numbers"},
-        {"vector in list", "INDEX L: [VECTOR(1, 1, 1)]\nL[0].x: 5\nDISPLAY[L]", "[(5.0, 1.0, 1.0)]"},
-        {"vector from call", "VECTOR CREATE V()[ GIVE VECTOR() ]\nV().x: 1", "error:2: invalid assignment target"},
+        {"vector in list", "INDEX L: [VECTOR(1, 1, 1)]\nL[0].x: 5\nDISPLAY[L]",
+         "[(5.0, 1.0, 1.0)]"},
+        {"vector from call", "VECTOR CREATE V()[ GIVE VECTOR() ]\nV().x: 1",
+         "error:2: invalid assignment target"},
         // The object expression of a vector component runs once, not twice.
         {"vector place evaluated once",
          "INDEX L: [VECTOR(), VECTOR()]\nINTEGER N: -1\nINTEGER CREATE Next()[ N: N + 1 GIVE N ]\n"
          "L[Next()].x: 1\nDISPLAY[L, N]",
          "[(1.0, 0.0, 0.0), (0.0, 0.0, 0.0)] 0"},
-        {"object member", "OBJECT O: {}\nO.A: 1\nO.B: 2\nO.A: 3\nDISPLAY[O]", "{\"A\": 3, \"B\": 2}"},
+        {"object member", "OBJECT O: {}\nO.A: 1\nO.B: 2\nO.A: 3\nDISPLAY[O]",
+         "{\"A\": 3, \"B\": 2}"},
         {"list index", "INDEX L: [1, 2, 3]\nL[-1]: 9\nDISPLAY[L]\nL[3]: 0",
          "[1, 2, 9]\nerror:4: index 3 is out of range (length 3)"},
         {"string index", "STRING S: 'ab'\nS[0]: 'x'", "error:2: cannot index-assign into STRING"},
@@ -149,13 +179,18 @@ TEST(InterpAssignment, Table) {
 TEST(InterpClasses, Table) {
     run_table({
         {"fields and override",
-         "CREATE A[ INTEGER Hp: 1 INTEGER Mp: 5 ]\nCREATE B RIDE A[ INTEGER Hp: 2 INTEGER Both: THIS.Hp + THIS.Mp ]\n"
+         "CREATE A[ INTEGER Hp: 1 INTEGER Mp: 5 ]\nCREATE B RIDE A[ INTEGER Hp: 2 INTEGER Both: "
+         "THIS.Hp + THIS.Mp ]\n"
          "NEW X B\nDISPLAY[X.Hp, X.Both, X]",
          "2 7 <B>"},
         {"parent constructor",
-         "CREATE A[ INTEGER V CREATE New(N)[ V: N ] ]\nCREATE B RIDE A[ ]\nNEW X B(4)\nDISPLAY[X.V]", "4"},
-        {"no constructor", "CREATE A[ ]\nNEW X A(1)", "error:2: `A` takes no arguments (add a `New` method)"},
-        {"rides itself", "CREATE A RIDE B[ ]\nCREATE B RIDE A[ ]", "error:1: class `A` RIDEs itself"},
+         "CREATE A[ INTEGER V CREATE New(N)[ V: N ] ]\nCREATE B RIDE A[ ]\nNEW X "
+         "B(4)\nDISPLAY[X.V]",
+         "4"},
+        {"no constructor", "CREATE A[ ]\nNEW X A(1)",
+         "error:2: `A` takes no arguments (add a `New` method)"},
+        {"rides itself", "CREATE A RIDE B[ ]\nCREATE B RIDE A[ ]",
+         "error:1: class `A` RIDEs itself"},
         {"rides unknown", "CREATE A RIDE C[ ]", "error:1: `A` RIDEs unknown class `C`"},
         {"declared twice", "CREATE A[ ]\nCREATE A[ ]", "error:2: class `A` is declared twice"},
         {"method override and lookup",
@@ -166,34 +201,48 @@ TEST(InterpClasses, Table) {
          "CREATE A[ INTEGER F: 1 INTEGER CREATE G()[ GIVE 2 ] INTEGER G2: 3\n"
          "ANY CREATE T()[ INTEGER F: 9 GIVE [F, G(), THIS.F] ] ]\nNEW X A\nDISPLAY[X.T()]",
          "[9, 2, 1]"},
-        {"bare field assignment", "CREATE A[ INTEGER F CREATE Set()[ F: 5 ] ]\nNEW X A\nX.Set()\nDISPLAY[X.F]", "5"},
+        {"bare field assignment",
+         "CREATE A[ INTEGER F CREATE Set()[ F: 5 ] ]\nNEW X A\nX.Set()\nDISPLAY[X.F]", "5"},
         {"no field", "CREATE A[ ]\nNEW X A\nDISPLAY[X.Nope]", "error:3: `A` has no field `Nope`"},
         {"no method", "CREATE A[ ]\nNEW X A\nX.Nope()", "error:3: `A` has no method `Nope`"},
-        {"field holding function", "CREATE F()[ DISPLAY['called'] ]\nCREATE A[ ANY Name: F ]\nNEW X A\nX.Name()",
-         "called"},
-        {"object entry function", "CREATE F()[ DISPLAY['called'] ]\nOBJECT O: {Name: F, Length: 3}\nO.Name()\nDISPLAY[O.Length()]",
+        {"field holding function",
+         "CREATE F()[ DISPLAY['called'] ]\nCREATE A[ ANY Name: F ]\nNEW X A\nX.Name()", "called"},
+        {"object entry function",
+         "CREATE F()[ DISPLAY['called'] ]\nOBJECT O: {Name: F, Length: "
+         "3}\nO.Name()\nDISPLAY[O.Length()]",
          "called\n2"},
         {"class typed variable", "CREATE A[ ]\nCREATE B RIDE A[ ]\nA V: NEW B\nA W: NULL\nA Z: 1",
          "error:5: Z is A but got INTEGER"},
         {"arity", "CREATE F(A, B)[ ]\nF(1)", "error:2: `F` expects 2 argument(s), got 1"},
-        {"void give", "CREATE F()[ GIVE 5 ]\nF()", "error:1: VOID function `F` cannot GIVE a value"},
-        {"multi results", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2, 3 ]\nF()", "error:1: `F` must GIVE 2 values"},
-        {"multi results convert", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]", "[1, 2.0]"},
-        {"exit in function", "CREATE F()[ EXIT ]\nF()", "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
+        {"void give", "CREATE F()[ GIVE 5 ]\nF()",
+         "error:1: VOID function `F` cannot GIVE a value"},
+        {"multi results", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2, 3 ]\nF()",
+         "error:1: `F` must GIVE 2 values"},
+        {"multi results convert", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]",
+         "[1, 2.0]"},
+        {"exit in function", "CREATE F()[ EXIT ]\nF()",
+         "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
         {"param type", "CREATE F(INTEGER N)[ ]\nF('a')", "error:1: N is INTEGER but got STRING"},
         {"recursion", "INTEGER CREATE F(N)[ GIVE F(N + 1) ]\nF(0)", "error:1: too much recursion"},
-        {"self-building field", "CREATE Node[ ANY Next: NEW Node ]\nNEW N Node", "error:1: too much recursion"},
-        {"depth 200 allowed", "INTEGER CREATE F(N)[ IF (N == 200)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]", "200"},
-        {"depth 201 refused", "INTEGER CREATE F(N)[ IF (N == 201)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]",
+        {"self-building field", "CREATE Node[ ANY Next: NEW Node ]\nNEW N Node",
+         "error:1: too much recursion"},
+        {"depth 200 allowed",
+         "INTEGER CREATE F(N)[ IF (N == 200)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]", "200"},
+        {"depth 201 refused",
+         "INTEGER CREATE F(N)[ IF (N == 201)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]",
          "error:1: too much recursion"},
         // A class without initialisers or New runs no code: it can be built at the limit.
-        {"construct at the limit", "CREATE A[ INTEGER Hp ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) ]\n"
-                                   "DISPLAY[F(1)]",
+        {"construct at the limit",
+         "CREATE A[ INTEGER Hp ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) ]\n"
+         "DISPLAY[F(1)]",
          "<A>"},
         {"constructor counts as a call",
-         "CREATE A[ CREATE New()[ ] ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) ]\nDISPLAY[F(1)]",
+         "CREATE A[ CREATE New()[ ] ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) "
+         "]\nDISPLAY[F(1)]",
          "error:2: too much recursion"},
-        {"method value", "CREATE A[ INTEGER CREATE G()[ GIVE 7 ] ]\nNEW X A\nANY M: X.G\nDISPLAY[M(), M]", "7 <function G>"},
+        {"method value",
+         "CREATE A[ INTEGER CREATE G()[ GIVE 7 ] ]\nNEW X A\nANY M: X.G\nDISPLAY[M(), M]",
+         "7 <function G>"},
     });
 }
 
@@ -212,7 +261,8 @@ TEST(InterpClasses, LiveFieldListing) {
     TestHost host;
     Interp interp("player.x");
     auto program = parse_program(
-        "CREATE Base[ EDIT FLOAT Speed: 1.0 PUBLIC INTEGER Lives: 3 PUBLIC STRING Tag: 'b' INTEGER Secret ]\n"
+        "CREATE Base[ EDIT FLOAT Speed: 1.0 PUBLIC INTEGER Lives: 3 PUBLIC STRING Tag: 'b' INTEGER "
+        "Secret ]\n"
         "CREATE Player RIDE Base[ EDIT INTEGER Speed: 7 STRING Tag: 'p' PUBLIC VECTOR At\n"
         "  CREATE Hurt()[ Lives: Lives - 1 At.y: 2 ] ]");
     ASSERT_TRUE(program);
@@ -220,7 +270,8 @@ TEST(InterpClasses, LiveFieldListing) {
     auto base = interp.instantiate("Base", {}, host);
     auto player = interp.instantiate("Player", {}, host);
     ASSERT_TRUE(base && player);
-    EXPECT_EQ(live_listing(*base->as_instance()), "Speed FLOAT 1.0 EDIT, Lives INTEGER 3 PUBLIC, Tag STRING b PUBLIC");
+    EXPECT_EQ(live_listing(*base->as_instance()),
+              "Speed FLOAT 1.0 EDIT, Lives INTEGER 3 PUBLIC, Tag STRING b PUBLIC");
     // The child's EDIT Speed keeps the parent's place with the child's type; its
     // plain Tag hides the parent's PUBLIC one; Secret was never listed.
     ASSERT_TRUE(interp.call_method(*player, "Hurt", {}, host));
@@ -230,23 +281,36 @@ TEST(InterpClasses, LiveFieldListing) {
 
 TEST(InterpBuiltinMethods, Table) {
     run_table({
-        {"remove", "INDEX L: [10, 20, 30]\nDISPLAY[L.Remove(-1), L, L.Remove(1.0), L]", "30 [10, 20] 20 [10]"},
-        {"remove range", "INDEX L: [10, 20, 30]\nL.Remove(3)", "error:2: index 3 is out of range (length 3)"},
-        {"remove text", "INDEX L: [10]\nL.Remove('a')", "error:2: index must be an INTEGER, got STRING"},
-        {"insert", "INDEX L: [1, 2, 3]\nL.Insert(3, 4)\nDISPLAY[L]\nL.Insert(-1, 0)", "[1, 2, 3, 4]\nerror:4: index -1 is out of range"},
+        {"remove", "INDEX L: [10, 20, 30]\nDISPLAY[L.Remove(-1), L, L.Remove(1.0), L]",
+         "30 [10, 20] 20 [10]"},
+        {"remove range", "INDEX L: [10, 20, 30]\nL.Remove(3)",
+         "error:2: index 3 is out of range (length 3)"},
+        {"remove text", "INDEX L: [10]\nL.Remove('a')",
+         "error:2: index must be an INTEGER, got STRING"},
+        {"insert", "INDEX L: [1, 2, 3]\nL.Insert(3, 4)\nDISPLAY[L]\nL.Insert(-1, 0)",
+         "[1, 2, 3, 4]\nerror:4: index -1 is out of range"},
         {"insert text", "INDEX L: []\nL.Insert('a', 1)", "error:2: Insert(index, value)"},
-        {"pop find", "INDEX L: []\nDISPLAY[L.Pop(), [1].Find(1.0), [1].Find(2), [1].Contains(1)]", "NULL 0 -1 TRUE"},
+        {"pop find", "INDEX L: []\nDISPLAY[L.Pop(), [1].Find(1.0), [1].Find(2), [1].Contains(1)]",
+         "NULL 0 -1 TRUE"},
         {"join", "DISPLAY[[1, 'a', TRUE].Join(), [1, 2].Join(', ')]", "1aTRUE 1, 2"},
-        {"copy clear reverse", "INDEX A: [1, 2]\nINDEX B: A.Copy()\nA.Reverse()\nB.Clear()\nDISPLAY[A, B]", "[2, 1] []"},
-        {"split", "DISPLAY['a,,b'.Split(','), 'ab'.Split('')]", "[\"a\", \"\", \"b\"] [\"\", \"a\", \"b\", \"\"]"},
+        {"copy clear reverse",
+         "INDEX A: [1, 2]\nINDEX B: A.Copy()\nA.Reverse()\nB.Clear()\nDISPLAY[A, B]", "[2, 1] []"},
+        {"split", "DISPLAY['a,,b'.Split(','), 'ab'.Split('')]",
+         "[\"a\", \"\", \"b\"] [\"\", \"a\", \"b\", \"\"]"},
         {"split args", "DISPLAY['a'.Split()]", "error:1: Split expects 1 argument(s)"},
-        {"text methods", "DISPLAY[' x '.Trim(1, 2), 'straße'.Upper(), 'ÀB'.Lower(), 'é'.Length()]", "x STRASSE àb 1"},
-        {"replace", "DISPLAY['aXbX'.Replace('X', '-'), 'ab'.Replace('', '.'), 'a1'.Contains(1), 'ab'.StartsWith('a')]",
+        {"text methods", "DISPLAY[' x '.Trim(1, 2), 'straße'.Upper(), 'ÀB'.Lower(), 'é'.Length()]",
+         "x STRASSE àb 1"},
+        {"replace",
+         "DISPLAY['aXbX'.Replace('X', '-'), 'ab'.Replace('', '.'), 'a1'.Contains(1), "
+         "'ab'.StartsWith('a')]",
          "a-b- .a.b. TRUE TRUE"},
-        {"object methods", "OBJECT O: {A: 1, '5': 2}\nDISPLAY[O.Has('A'), O.Has(5), O.Keys(), O.Remove('X'), O.Remove('A'), O]",
+        {"object methods",
+         "OBJECT O: {A: 1, '5': 2}\nDISPLAY[O.Has('A'), O.Has(5), O.Keys(), O.Remove('X'), "
+         "O.Remove('A'), O]",
          "TRUE TRUE [\"A\", \"5\"] NULL 1 {\"5\": 2}"},
         {"vector methods",
-         "VECTOR V: VECTOR(3, 0, 4)\nDISPLAY[V.Normalize(), VECTOR().Normalize(), V.Dot(VECTOR(1, 1, 1)), "
+         "VECTOR V: VECTOR(3, 0, 4)\nDISPLAY[V.Normalize(), VECTOR().Normalize(), V.Dot(VECTOR(1, "
+         "1, 1)), "
          "VECTOR(1, 0, 0).Cross(VECTOR(0, 1, 0)), V.Distance(VECTOR())]",
          "(0.6, 0.0, 0.8) (0.0, 0.0, 0.0) 7.0 (0.0, 0.0, 1.0) 5.0"},
         {"vector bad", "DISPLAY[VECTOR().Dot(1)]", "error:1: Dot expects a VECTOR"},
@@ -257,43 +321,69 @@ TEST(InterpBuiltinMethods, Table) {
 
 TEST(InterpModules, MathTable) {
     run_table({
-        {"rounding", "TAKE Math\nDISPLAY[Math.Floor(-1.5), Math.Ceil(-1.5), Math.Round(-2.5), Math.Round(2.5), Math.Floor(7)]",
+        {"rounding",
+         "TAKE Math\nDISPLAY[Math.Floor(-1.5), Math.Ceil(-1.5), Math.Round(-2.5), Math.Round(2.5), "
+         "Math.Floor(7)]",
          "-2 -1 -3 3 7"},
-        {"min max", "TAKE Math\nDISPLAY[Math.Min(1, 2.5), Math.Max(1, 2.5), Math.Min(3, 3.0)]", "1 2.5 3"},
-        {"sign abs", "TAKE Math\nDISPLAY[Math.Sign(0), Math.Sign(-0.0), Math.Abs(-9223372036854775807 - 1)]",
+        {"min max", "TAKE Math\nDISPLAY[Math.Min(1, 2.5), Math.Max(1, 2.5), Math.Min(3, 3.0)]",
+         "1 2.5 3"},
+        {"sign abs",
+         "TAKE Math\nDISPLAY[Math.Sign(0), Math.Sign(-0.0), Math.Abs(-9223372036854775807 - 1)]",
          "1.0 -1.0 -9223372036854775808"},
-        {"remap", "TAKE Math\nDISPLAY[Math.Remap(5, 2, 2, 0, 10), Math.Remap(15, 0, 10, 0, 1)]", "0.0 1.5"},
-        {"move toward", "TAKE Math\nDISPLAY[Math.MoveToward(0, 10, 3), Math.MoveToward(0, 10, -1), Math.MoveToward(9, 10, 3)]",
+        {"remap", "TAKE Math\nDISPLAY[Math.Remap(5, 2, 2, 0, 10), Math.Remap(15, 0, 10, 0, 1)]",
+         "0.0 1.5"},
+        {"move toward",
+         "TAKE Math\nDISPLAY[Math.MoveToward(0, 10, 3), Math.MoveToward(0, 10, -1), "
+         "Math.MoveToward(9, 10, 3)]",
          "3.0 0.0 10.0"},
-        {"angle", "TAKE Math\nDISPLAY[Math.Angle(VECTOR(1, 0, 0), VECTOR(0, 1, 0)), Math.Angle(VECTOR(), VECTOR(1, 0, 0))]",
+        {"angle",
+         "TAKE Math\nDISPLAY[Math.Angle(VECTOR(1, 0, 0), VECTOR(0, 1, 0)), Math.Angle(VECTOR(), "
+         "VECTOR(1, 0, 0))]",
          "90.0 0.0"},
-        {"lerp", "TAKE Math\nDISPLAY[Math.Lerp(0, 10, 0.5), Math.Blend(VECTOR(), VECTOR(2, 2, 2), 0.5)]", "5.0 (1.0, 1.0, 1.0)"},
+        {"lerp",
+         "TAKE Math\nDISPLAY[Math.Lerp(0, 10, 0.5), Math.Blend(VECTOR(), VECTOR(2, 2, 2), 0.5)]",
+         "5.0 (1.0, 1.0, 1.0)"},
         {"pi", "TAKE Math\nDISPLAY[Math.PI, Math.PI(1, 2)]", "3.141592653589793 3.141592653589793"},
         {"angles", "TAKE Math\nDISPLAY[Math.Atan2(1, 0), Math.Degrees(Math.PI), Math.Radians(180)]",
          "1.5707963267948966 180.0 3.141592653589793"},
-        {"clamp", "TAKE Math\nDISPLAY[Math.Clamp(5, 0, 3), Math.Clamp(-1, 0, 3), Math.Clamp(2, 0, 3)]\nMath.Clamp(1, 3, 0)",
-         "3.0 0.0 2.0\nerror:3: Math.Clamp expects the lower bound not to be above the upper bound"},
-        {"smooth", "TAKE Math\nDISPLAY[Math.Smooth(0, 10, 0, 1), Math.Smooth(0, 10, -5, 1), Math.Smooth(0, 10, 1000, 1), "
-                   "Math.Smooth(VECTOR(), VECTOR(2, 2, 2), 1000, 1)]",
+        {"clamp",
+         "TAKE Math\nDISPLAY[Math.Clamp(5, 0, 3), Math.Clamp(-1, 0, 3), Math.Clamp(2, 0, "
+         "3)]\nMath.Clamp(1, 3, 0)",
+         "3.0 0.0 2.0\nerror:3: Math.Clamp expects the lower bound not to be above the upper "
+         "bound"},
+        {"smooth",
+         "TAKE Math\nDISPLAY[Math.Smooth(0, 10, 0, 1), Math.Smooth(0, 10, -5, 1), Math.Smooth(0, "
+         "10, 1000, 1), "
+         "Math.Smooth(VECTOR(), VECTOR(2, 2, 2), 1000, 1)]",
          "0.0 0.0 10.0 (2.0, 2.0, 2.0)"},
-        {"noise seed", "TAKE Math\nFLOAT A: Math.Noise(0.5, 0.5, 0.5)\nMath.NoiseSeed(5)\nFLOAT B: Math.Noise(0.5, 0.5, 0.5)\n"
-                       "Math.NoiseSeed(0.9)\nDISPLAY[A == B, A == Math.Noise(0.5, 0.5, 0.5)]",
+        {"noise seed",
+         "TAKE Math\nFLOAT A: Math.Noise(0.5, 0.5, 0.5)\nMath.NoiseSeed(5)\nFLOAT B: "
+         "Math.Noise(0.5, 0.5, 0.5)\n"
+         "Math.NoiseSeed(0.9)\nDISPLAY[A == B, A == Math.Noise(0.5, 0.5, 0.5)]",
          "FALSE TRUE"},
-        {"bad arg", "TAKE Math\nMath.Sin('a')", "error:2: Math.Sin expects a number for argument 1"},
+        {"bad arg", "TAKE Math\nMath.Sin('a')",
+         "error:2: Math.Sin expects a number for argument 1"},
         {"bad count", "TAKE Math\nMath.Pow(1)", "error:2: Math.Pow expects 2 argument(s)"},
         {"no member", "TAKE Math\nMath.Nope()", "error:2: Math has no member `Nope`"},
-        {"noise", "TAKE Math\nDISPLAY[Math.Noise(0, 0, 0) == Math.Noise(VECTOR()), Math.Noise('a') == Math.Noise(0, 0, 0)]",
+        {"noise",
+         "TAKE Math\nDISPLAY[Math.Noise(0, 0, 0) == Math.Noise(VECTOR()), Math.Noise('a') == "
+         "Math.Noise(0, 0, 0)]",
          "TRUE TRUE"},
-        {"seed", "TAKE Math\nMath.Seed(42)\nFLOAT A: Math.Random()\nMath.Seed(42.9)\nDISPLAY[A == Math.Random()]", "TRUE"},
+        {"seed",
+         "TAKE Math\nMath.Seed(42)\nFLOAT A: Math.Random()\nMath.Seed(42.9)\nDISPLAY[A == "
+         "Math.Random()]",
+         "TRUE"},
         {"random range",
-         "TAKE Math\nBOOL Ok: TRUE\nGRAB I IN 200[ INTEGER R: Math.RandomRange(1, 6)\nIF (R < 1 OR R > 6)[ Ok: FALSE ] ]\n"
+         "TAKE Math\nBOOL Ok: TRUE\nGRAB I IN 200[ INTEGER R: Math.RandomRange(1, 6)\nIF (R < 1 OR "
+         "R > 6)[ Ok: FALSE ] ]\n"
          "DISPLAY[Ok, TYPEOF(Math.RandomRange(6, 1)), TYPEOF(Math.RandomRange(1, 6.0))]",
          "TRUE FLOAT FLOAT"},
     });
 }
 
 TEST(InterpModules, MathSeedIsDeterministic) {
-    const char* src = "TAKE Math\nMath.Seed(42)\nDISPLAY[Math.Random(), Math.Random(), Math.RandomRange(1, 100)]";
+    const char* src =
+        "TAKE Math\nMath.Seed(42)\nDISPLAY[Math.Random(), Math.Random(), Math.RandomRange(1, 100)]";
     std::string first = run_source(src);
     EXPECT_EQ(first, run_source(src));
     // The generator's first output after Seed(42), computed by hand from its definition.
@@ -308,49 +398,66 @@ TEST(InterpModules, MathSeedIsDeterministic) {
 TEST(InterpModules, RotationTable) {
     run_table({
         {"look default",
-         "TAKE Rotation\nDISPLAY[Rotation.LookToward(VECTOR(0, 0, -1)) == VECTOR(), Rotation.LookToward(VECTOR())]",
+         "TAKE Rotation\nDISPLAY[Rotation.LookToward(VECTOR(0, 0, -1)) == VECTOR(), "
+         "Rotation.LookToward(VECTOR())]",
          "TRUE (0.0, 0.0, 0.0)"},
-        {"look up uses fallback", "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.LookToward(VECTOR(0, 1, 0))\n"
-                                  "DISPLAY[Math.Round(R.x), Math.Round(R.y), Math.Round(R.z)]",
+        {"look up uses fallback",
+         "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.LookToward(VECTOR(0, 1, 0))\n"
+         "DISPLAY[Math.Round(R.x), Math.Round(R.y), Math.Round(R.z)]",
          "90 0 0"},
         {"forward", "TAKE Rotation\nDISPLAY[Rotation.Forward(VECTOR())]", "(0.0, 0.0, -1.0)"},
-        {"around axis", "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.AroundAxis(VECTOR(0, 1, 0), 90)\n"
-                        "DISPLAY[Math.Round(R.x), Math.Round(R.y), Math.Round(R.z), Rotation.AroundAxis(VECTOR(), 90)]",
+        {"around axis",
+         "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.AroundAxis(VECTOR(0, 1, 0), 90)\n"
+         "DISPLAY[Math.Round(R.x), Math.Round(R.y), Math.Round(R.z), Rotation.AroundAxis(VECTOR(), "
+         "90)]",
          "0 90 0 (0.0, 0.0, 0.0)"},
         {"around axis missing", "TAKE Rotation\nRotation.AroundAxis(VECTOR(0, 1, 0))",
          "error:2: Rotation.AroundAxis: the degrees must be a number"},
         {"combine missing", "TAKE Rotation\nRotation.Combine(VECTOR())",
          "error:2: Rotation.Combine: missing the second rotation"},
-        {"not a vector", "TAKE Rotation\nRotation.Up(1)", "error:2: Rotation.Up: the rotation must be a VECTOR"},
-        {"angle", "TAKE Rotation\nTAKE Math\nDISPLAY[Rotation.Angle(VECTOR(), VECTOR()), "
-                  "Math.Round(Rotation.Angle(VECTOR(), VECTOR(0, 90, 0)))]",
+        {"not a vector", "TAKE Rotation\nRotation.Up(1)",
+         "error:2: Rotation.Up: the rotation must be a VECTOR"},
+        {"angle",
+         "TAKE Rotation\nTAKE Math\nDISPLAY[Rotation.Angle(VECTOR(), VECTOR()), "
+         "Math.Round(Rotation.Angle(VECTOR(), VECTOR(0, 90, 0)))]",
          "0.0 90"},
-        {"turn toward", "TAKE Rotation\nTAKE Math\nVECTOR A\nVECTOR B: VECTOR(0, 30, 0)\n"
-                        "VECTOR T: Rotation.TurnToward(A, B, 10)\nDISPLAY[Math.Round(T.y * 1000), "
-                        "Math.Round(Rotation.TurnToward(A, B, 40).y * 1000000), Rotation.TurnToward(A, B, -1)]",
+        {"turn toward",
+         "TAKE Rotation\nTAKE Math\nVECTOR A\nVECTOR B: VECTOR(0, 30, 0)\n"
+         "VECTOR T: Rotation.TurnToward(A, B, 10)\nDISPLAY[Math.Round(T.y * 1000), "
+         "Math.Round(Rotation.TurnToward(A, B, 40).y * 1000000), Rotation.TurnToward(A, B, -1)]",
          "10000 30000000 (0.0, 0.0, 0.0)"},
-        {"reverse", "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.Reverse(VECTOR(0, 90, 0))\nDISPLAY[Math.Round(R.y)]", "-90"},
-        {"euler round trip", "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.Combine(VECTOR(), VECTOR(10, 20, 30))\n"
-                             "DISPLAY[Math.Round(R.x * 1000), Math.Round(R.y * 1000), Math.Round(R.z * 1000)]",
+        {"reverse",
+         "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.Reverse(VECTOR(0, 90, "
+         "0))\nDISPLAY[Math.Round(R.y)]",
+         "-90"},
+        {"euler round trip",
+         "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.Combine(VECTOR(), VECTOR(10, 20, 30))\n"
+         "DISPLAY[Math.Round(R.x * 1000), Math.Round(R.y * 1000), Math.Round(R.z * 1000)]",
          "10000 20000 30000"},
         {"apply and combine order",
-         "TAKE Rotation\nTAKE Math\nVECTOR V: Rotation.Apply(Rotation.Combine(VECTOR(0, 90, 0), VECTOR(90, 0, 0)), "
+         "TAKE Rotation\nTAKE Math\nVECTOR V: Rotation.Apply(Rotation.Combine(VECTOR(0, 90, 0), "
+         "VECTOR(90, 0, 0)), "
          "VECTOR(0, 0, -1))\nDISPLAY[Math.Round(V.x), Math.Round(V.y), Math.Round(V.z)]",
          "-1 0 0"},
-        {"between opposite", "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.Between(VECTOR(1, 0, 0), VECTOR(-1, 0, 0))\n"
-                             "VECTOR V: Rotation.Apply(R, VECTOR(1, 0, 0))\nDISPLAY[Math.Round(V.x), Rotation.Between(VECTOR(), VECTOR(1, 0, 0))]",
+        {"between opposite",
+         "TAKE Rotation\nTAKE Math\nVECTOR R: Rotation.Between(VECTOR(1, 0, 0), VECTOR(-1, 0, 0))\n"
+         "VECTOR V: Rotation.Apply(R, VECTOR(1, 0, 0))\nDISPLAY[Math.Round(V.x), "
+         "Rotation.Between(VECTOR(), VECTOR(1, 0, 0))]",
          "-1 (0.0, 0.0, 0.0)"},
         {"gimbal", "TAKE Rotation\nDISPLAY[Rotation.Combine(VECTOR(), VECTOR(0, 90, 0)).z]", "0.0"},
         // At Y = +-90 degrees Z comes back as 0 and X takes the whole remaining turn.
-        {"gimbal keeps the turn", "TAKE Rotation\nTAKE Math\nVECTOR A: Rotation.Combine(VECTOR(), VECTOR(30, 90, 10))\n"
-                                  "VECTOR B: Rotation.Combine(VECTOR(), VECTOR(30, -90, 10))\n"
-                                  "DISPLAY[Math.Round(A.x * 1000), A.y, A.z, Math.Round(B.x * 1000), B.y, B.z]",
+        {"gimbal keeps the turn",
+         "TAKE Rotation\nTAKE Math\nVECTOR A: Rotation.Combine(VECTOR(), VECTOR(30, 90, 10))\n"
+         "VECTOR B: Rotation.Combine(VECTOR(), VECTOR(30, -90, 10))\n"
+         "DISPLAY[Math.Round(A.x * 1000), A.y, A.z, Math.Round(B.x * 1000), B.y, B.z]",
          "40000 90.0 0.0 20000 -90.0 0.0"},
         // Euler angles compose as Rx * Ry * Rz: Z turns the vector first, then X.
-        {"euler order", "TAKE Rotation\nTAKE Math\nVECTOR V: Rotation.Apply(VECTOR(90, 0, 90), VECTOR(1, 0, 0))\n"
-                        "DISPLAY[Math.Round(V.x), Math.Round(V.y), Math.Round(V.z)]",
+        {"euler order",
+         "TAKE Rotation\nTAKE Math\nVECTOR V: Rotation.Apply(VECTOR(90, 0, 90), VECTOR(1, 0, 0))\n"
+         "DISPLAY[Math.Round(V.x), Math.Round(V.y), Math.Round(V.z)]",
          "0 0 1"},
-        {"no member", "TAKE Rotation\nRotation.Spin(VECTOR())", "error:2: Rotation has no member `Spin`"},
+        {"no member", "TAKE Rotation\nRotation.Spin(VECTOR())",
+         "error:2: Rotation has no member `Spin`"},
     });
 }
 
@@ -362,14 +469,16 @@ TEST(InterpHost, ModuleAndFeatureCalls) {
         "ANY F: GetFeature('Model')\nDISPLAY[F.Speed, F.Go(1, 2)]\nF.Speed: 3\nAudio.Foo()",
         host, interp);
     EXPECT_EQ(out, "42 42\nModel.Speed 7\nerror:7: Audio.Foo: no such thing");
-    std::vector<std::string> expected = {"Audio.Answer(0)", "Audio.Answer(0)", "Transform.SetPosition(1)",
-                                         "Model#12.Go(2)", "set Model.Speed=3", "Audio.Foo(0)"};
+    std::vector<std::string> expected = {"Audio.Answer(0)",          "Audio.Answer(0)",
+                                         "Transform.SetPosition(1)", "Model#12.Go(2)",
+                                         "set Model.Speed=3",        "Audio.Foo(0)"};
     EXPECT_EQ(host.calls, expected);
 }
 
 TEST(InterpHost, FeatureRefusals) {
     run_table({
-        {"get", "ANY F: GetFeature('Model')\nDISPLAY[F.Missing]", "error:2: Model.Missing: no field"},
+        {"get", "ANY F: GetFeature('Model')\nDISPLAY[F.Missing]",
+         "error:2: Model.Missing: no field"},
         {"call", "ANY F: GetFeature('Model')\nF.Fail()", "error:2: Model.Fail: refused"},
         {"set", "ANY F: GetFeature('Model')\nF.ReadOnly: 1", "error:2: Model.ReadOnly: read-only"},
     });
@@ -377,7 +486,8 @@ TEST(InterpHost, FeatureRefusals) {
 
 TEST(InterpHost, TakeFilesOnceWithTheirPath) {
     TestHost host;
-    host.files["util.x"] = "TAKE 'util.x'\nINTEGER CREATE Twice(N)[ GIVE N * 2 ]\nDISPLAY['util loaded']";
+    host.files["util.x"] =
+        "TAKE 'util.x'\nINTEGER CREATE Twice(N)[ GIVE N * 2 ]\nDISPLAY['util loaded']";
     host.files["bad.x"] = "INTEGER X: ]";
     host.files["fails.x"] = "\nDISPLAY[1 / 0]";
     Interp interp("main.x");
@@ -407,7 +517,8 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
     TestHost host;
     Interp interp("scripts/enemy.x");
     auto program = parse_program(
-        "CREATE Enemy[ INTEGER Hp: 3 INTEGER CREATE Hit(N)[ Hp: Hp - N GIVE Hp ] CREATE Boom()[ GIVE 1 / 0 ] ]\n"
+        "CREATE Enemy[ INTEGER Hp: 3 INTEGER CREATE Hit(N)[ Hp: Hp - N GIVE Hp ] CREATE Boom()[ "
+        "GIVE 1 / 0 ] ]\n"
         "INTEGER CREATE Spin(N)[ INTEGER I: 0 INTEGER J: 0 LOOP (I < N)[ I: I + 1 ] GIVE I ]");
     ASSERT_TRUE(program);
     ASSERT_TRUE(interp.run_program(*program, host));
@@ -416,10 +527,12 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
     auto hp = interp.call_method(*enemy, "Hit", {XValue::integer(1)}, host);
     ASSERT_TRUE(hp);
     EXPECT_EQ(hp->as_int(), 2);
-    EXPECT_EQ(interp.call_method(*enemy, "Boom", {}, host).error().text(), "scripts/enemy.x:1: division by zero");
+    EXPECT_EQ(interp.call_method(*enemy, "Boom", {}, host).error().text(),
+              "scripts/enemy.x:1: division by zero");
     EXPECT_EQ(interp.call_method(XValue::integer(1), "Hit", {}, host).error().text(),
               "scripts/enemy.x: call_method on a non-instance");
-    EXPECT_EQ(interp.call_method(*enemy, "Nope", {}, host).error().message, "`Enemy` has no method `Nope`");
+    EXPECT_EQ(interp.call_method(*enemy, "Nope", {}, host).error().message,
+              "`Enemy` has no method `Nope`");
     EXPECT_EQ(interp.call_function("Nope", {}, host).error().message, "no function `Nope`");
     EXPECT_EQ(interp.instantiate("Nope", {}, host).error().message, "unknown class `Nope`");
     EXPECT_TRUE(interp.has_function("Spin"));
@@ -433,11 +546,14 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
     EXPECT_EQ(interp.steps(), 5'000'000u);
     auto over = interp.call_function("Spin", {XValue::integer(2'499'999)}, host);
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().text(), "scripts/enemy.x:2: script ran too long without returning (infinite LOOP?)");
+    EXPECT_EQ(over.error().text(),
+              "scripts/enemy.x:2: script ran too long without returning (infinite LOOP?)");
 
     EXPECT_FALSE(interp.set_instance_field(*enemy, "Hp", XValue::string("x")));
-    EXPECT_EQ(interp.set_instance_field(*enemy, "Hp", XValue::string("x")).error(), "Hp is INTEGER but got STRING");
-    EXPECT_EQ(interp.set_instance_field(*enemy, "Mp", XValue::integer(1)).error(), "`Enemy` has no field `Mp`");
+    EXPECT_EQ(interp.set_instance_field(*enemy, "Hp", XValue::string("x")).error(),
+              "Hp is INTEGER but got STRING");
+    EXPECT_EQ(interp.set_instance_field(*enemy, "Mp", XValue::integer(1)).error(),
+              "`Enemy` has no field `Mp`");
     EXPECT_EQ(interp.set_instance_field(XValue(), "Hp", XValue()).error(), "not a script instance");
     XInstance* record = enemy->as_instance();
     EXPECT_FALSE(record->set_field("Nope", XValue::integer(1)));
@@ -450,8 +566,10 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
 
 TEST(InterpLimits, LoopForeverStopsAtTheLimitAndGrabIsLazy) {
     run_table({
-        {"loop", "\nLOOP (TRUE)[ ]", "error:2: script ran too long without returning (infinite LOOP?)"},
-        {"huge grab", "GRAB I IN 1000000000000[ ]", "error:1: script ran too long without returning (infinite LOOP?)"},
+        {"loop", "\nLOOP (TRUE)[ ]",
+         "error:2: script ran too long without returning (infinite LOOP?)"},
+        {"huge grab", "GRAB I IN 1000000000000[ ]",
+         "error:1: script ran too long without returning (infinite LOOP?)"},
     });
     Interp interp("");
     EXPECT_EQ(interp.random_state() & 1, 1u);
@@ -500,11 +618,13 @@ TEST(InterpCoroutines, WaitResumesWhereItStopped) {
     auto program = parse_program(
         "CREATE Walker[ INTEGER Count\n"
         "  CREATE Walk(N)[ INTEGER Local: 5\n"
-        "    LOOP (Count < N)[ GRAB I IN 2[ DISPLAY[Count, I, Local] WAIT 0.5 ] Count: Count + 1 ]\n"
+        "    LOOP (Count < N)[ GRAB I IN 2[ DISPLAY[Count, I, Local] WAIT 0.5 ] Count: Count + 1 "
+        "]\n"
         "    DISPLAY['done'] ]\n"
         "  CREATE Forever()[ LOOP (TRUE)[ WAIT 1 ] ]\n"
         "  CREATE Spin()[ LOOP (TRUE)[ ] ]\n"
-        "  CREATE Early()[ GRAB I IN 3[ IF (I == 1)[ EXIT ] DISPLAY[I] ] DISPLAY['after'] GIVE F() ]\n"
+        "  CREATE Early()[ GRAB I IN 3[ IF (I == 1)[ EXIT ] DISPLAY[I] ] DISPLAY['after'] GIVE F() "
+        "]\n"
         "  CREATE Waits()[ WAIT -3 WAIT 'a' ]\n"
         "  CREATE Nested()[ Inner() ]\n"
         "  CREATE Inner()[ WAIT 1 ] ]\n"
@@ -541,19 +661,22 @@ TEST(InterpCoroutines, WaitResumesWhereItStopped) {
     EXPECT_EQ(step(interp, *waits, host).error().text(), "co.x:8: WAIT needs a number of seconds");
 
     auto nested = interp.start_coroutine(*walker, "Nested", {}, host);
-    EXPECT_EQ(step(interp, *nested, host).error().message,
-              "WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")");
+    EXPECT_EQ(
+        step(interp, *nested, host).error().message,
+        "WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")");
 
     EXPECT_EQ(interp.start_coroutine(*walker, "Walk", {}, host).error().message,
               "`Walk` expects 1 argument(s), got 0");
     // The same body called directly, not through the runner, cannot wait.
     EXPECT_EQ(interp.call_method(*walker, "Forever", {}, host).error().text(),
-              "co.x:5: WAIT only works in a coroutine's own body: start the method with Time.Start(\"Name\")");
+              "co.x:5: WAIT only works in a coroutine's own body: start the method with "
+              "Time.Start(\"Name\")");
 
     auto global = interp.start_coroutine(XValue(), "F", {}, host);
     ASSERT_TRUE(global);
     EXPECT_EQ(*step(interp, *global, host), RunOutcome::finished());
-    EXPECT_EQ(interp.start_coroutine(XValue(), "Nope", {}, host).error().message, "no function `Nope`");
+    EXPECT_EQ(interp.start_coroutine(XValue(), "Nope", {}, host).error().message,
+              "no function `Nope`");
 }
 
 // The runner counts a step for every statement it takes, for every LOOP test

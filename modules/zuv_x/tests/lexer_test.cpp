@@ -11,10 +11,10 @@ namespace {
 
 std::string kind_name(TokenKind k) {
     static constexpr const char* names[] = {
-        "Ident",  "Keyword", "Integer", "Float",   "Text",    "LBracket", "RBracket", "LParen",
-        "RParen", "LBrace",  "RBrace",  "Comma",   "Colon",   "Period",   "Plus",     "Minus",
-        "Star",   "Slash",   "Percent", "EqEq",    "NotEq",   "Less",     "Greater",  "LessEq",
-        "GreaterEq", "Bang", "AndAnd",  "OrOr",    "End"};
+        "Ident",     "Keyword", "Integer", "Float", "Text",  "LBracket", "RBracket", "LParen",
+        "RParen",    "LBrace",  "RBrace",  "Comma", "Colon", "Period",   "Plus",     "Minus",
+        "Star",      "Slash",   "Percent", "EqEq",  "NotEq", "Less",     "Greater",  "LessEq",
+        "GreaterEq", "Bang",    "AndAnd",  "OrOr",  "End"};
     return names[static_cast<int>(k)];
 }
 
@@ -25,12 +25,23 @@ std::string summary(const std::vector<Token>& tokens) {
         if (!out.empty()) out += ' ';
         out += kind_name(t.kind);
         switch (t.kind) {
-            case TokenKind::Ident: out += "(" + t.text + ")"; break;
-            case TokenKind::Text: out += "'" + t.text + "'"; break;
-            case TokenKind::Keyword: out += fmt::format("({})", Keyword::name(t.keyword)); break;
-            case TokenKind::Integer: out += fmt::format("({})", t.integer); break;
-            case TokenKind::Float: out += fmt::format("({})", t.number); break;
-            default: break;
+            case TokenKind::Ident:
+                out += "(" + t.text + ")";
+                break;
+            case TokenKind::Text:
+                out += "'" + t.text + "'";
+                break;
+            case TokenKind::Keyword:
+                out += fmt::format("({})", Keyword::name(t.keyword));
+                break;
+            case TokenKind::Integer:
+                out += fmt::format("({})", t.integer);
+                break;
+            case TokenKind::Float:
+                out += fmt::format("({})", t.number);
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -73,13 +84,17 @@ TEST(Lexer, TokenKindsAndPayloads) {
         {"'it\\'s' \"say \\\"hi\\\"\" 'q\\q\\\\'", "Text'it's' Text'say \"hi\"' Text'qq\\' End"},
         {"'x\\ny\\r\\0'", std::string("Text'x\ny\r").append(1, '\0').append("' End")},
         {"\"don't\" 'say \"x\"'", "Text'don't' Text'say \"x\"' End"},
-        {"create CREATE Create CREATE_", "Ident(create) Keyword(CREATE) Ident(Create) Ident(CREATE_) End"},
+        {"create CREATE Create CREATE_",
+         "Ident(create) Keyword(CREATE) Ident(Create) Ident(CREATE_) End"},
         {"ANY VECTOR VOID IN", "Keyword(ANY) Keyword(VECTOR) Keyword(VOID) Keyword(IN) End"},
-        {"café Größe Ωmega 名前 x\u00b2 Ⅻ", "Ident(café) Ident(Größe) Ident(Ωmega) Ident(名前) Ident(x\u00b2) Ident(Ⅻ) End"},
+        {"café Größe Ωmega 名前 x\u00b2 Ⅻ",
+         "Ident(café) Ident(Größe) Ident(Ωmega) Ident(名前) Ident(x\u00b2) Ident(Ⅻ) End"},
         {"a\u00a0b\u3000c\u2028d", "Ident(a) Ident(b) Ident(c) Ident(d) End"},
-        {"[](){},:.+-*/%", "LBracket RBracket LParen RParen LBrace RBrace Comma Colon Period Plus Minus Star "
-                           "Slash Percent End"},
-        {"== != < > <= >= ! && ||", "EqEq NotEq Less Greater LessEq GreaterEq Bang AndAnd OrOr End"},
+        {"[](){},:.+-*/%",
+         "LBracket RBracket LParen RParen LBrace RBrace Comma Colon Period Plus Minus Star "
+         "Slash Percent End"},
+        {"== != < > <= >= ! && ||",
+         "EqEq NotEq Less Greater LessEq GreaterEq Bang AndAnd OrOr End"},
         {"a&&b", "Ident(a) AndAnd Ident(b) End"},
         {"->**<=:", "Minus Greater Star Star LessEq Colon End"},
     };
@@ -174,9 +189,10 @@ TEST(Token, Describe) {
     ASSERT_TRUE(tokens.has_value());
     std::vector<std::string> described;
     for (const Token& t : *tokens) described.push_back(t.describe());
-    EXPECT_EQ(described, (std::vector<std::string>{"name `Score`", "`IF`", "number 42", "number 2.5",
-                                                   "number 3.0", "string", "`]`", "`[`", "`)`", "`&&`",
-                                                   "`||`", "`!=`", "name `End`", "end of file"}));
+    EXPECT_EQ(described,
+              (std::vector<std::string>{"name `Score`", "`IF`", "number 42", "number 2.5",
+                                        "number 3.0", "string", "`]`", "`[`", "`)`", "`&&`", "`||`",
+                                        "`!=`", "name `End`", "end of file"}));
 }
 
 TEST(Keyword, LookupAndNameRoundTrip) {

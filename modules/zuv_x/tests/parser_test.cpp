@@ -17,7 +17,8 @@ struct Case {
 std::string parse_text(const std::string& source) {
     auto program = parse_program(source);
     if (!program) {
-        return fmt::format("error {}:{}: {}", program.error().line, program.error().column, program.error().message);
+        return fmt::format("error {}:{}: {}", program.error().line, program.error().column,
+                           program.error().message);
     }
     return test::print(*program);
 }
@@ -111,21 +112,26 @@ TEST(Parser, Statements) {
         {"Enemy Spawn()[ ]", "(fn Spawn () -> (Enemy) [])"},
         {"VOID CREATE Update()[ ]", "(fn Update () [])"},
         {"VOID Update()[ ]", "(fn Update () [])"},
-        {"CREATE Go(a, INTEGER b, Enemy c)[ GIVE a ]", "(fn Go (ANY a INTEGER b Enemy c) [(give a)])"},
+        {"CREATE Go(a, INTEGER b, Enemy c)[ GIVE a ]",
+         "(fn Go (ANY a INTEGER b Enemy c) [(give a)])"},
         {"CREATE F(x y)[ ]", "(fn F (x y) [])"},
-        {"INTEGER, FLOAT CREATE Pair()[ GIVE 1, 2.0 ]", "(fn Pair () -> (INTEGER FLOAT) [(give 1 2.0)])"},
+        {"INTEGER, FLOAT CREATE Pair()[ GIVE 1, 2.0 ]",
+         "(fn Pair () -> (INTEGER FLOAT) [(give 1 2.0)])"},
         {"INTEGER, FLOAT Pair()[ ]", "(fn Pair () -> (INTEGER FLOAT) [])"},
-        {"CREATE Outer()[ CREATE Inner()[ ] CREATE K[ ] ]", "(fn Outer () [(fn Inner () []) (class K)])"},
+        {"CREATE Outer()[ CREATE Inner()[ ] CREATE K[ ] ]",
+         "(fn Outer () [(fn Inner () []) (class K)])"},
         {"CREATE Enemy RIDE Actor [ FLOAT Speed: 1.0 VOID CREATE Update()[ ] ]",
          "(class Enemy ride Actor (field - FLOAT Speed 1.0) (fn Update () []))"},
-        {"CREATE P[ PUBLIC FLOAT Speed: 5.0 EDIT VECTOR At CREATE Go()[ ] Enemy Target\n INTEGER Get()[ ] ]",
+        {"CREATE P[ PUBLIC FLOAT Speed: 5.0 EDIT VECTOR At CREATE Go()[ ] Enemy Target\n INTEGER "
+         "Get()[ ] ]",
          "(class P (field PUBLIC FLOAT Speed 5.0) (field EDIT VECTOR At) (field - Enemy Target) "
          "(fn Go () []) (fn Get () -> (INTEGER) []))"},
     });
 }
 
 TEST(Parser, Positions) {
-    auto program = parse_program("x: a +\n  f(1)[2].y\nIF (c)[\n]\n  INTEGER n\nCREATE K[ FLOAT s\n]");
+    auto program =
+        parse_program("x: a +\n  f(1)[2].y\nIF (c)[\n]\n  INTEGER n\nCREATE K[ FLOAT s\n]");
     ASSERT_TRUE(program.has_value()) << program.error().message;
     const auto& stmts = program->statements;
     ASSERT_EQ(stmts.size(), 4u);
@@ -155,7 +161,8 @@ struct ErrorCase {
 };
 
 void expect_errors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases) EXPECT_EQ(parse_text(c.source), "error " + c.error) << c.source;
+    for (const ErrorCase& c : cases)
+        EXPECT_EQ(parse_text(c.source), "error " + c.error) << c.source;
 }
 
 TEST(Parser, ExpressionErrors) {
@@ -170,7 +177,8 @@ TEST(Parser, ExpressionErrors) {
         {"{5: 1}", "1:2: expected an object key, found number 5"},
         {"{a 1}", "1:4: expected `:` after the object key, found number 1"},
         {"{a: 1 b: 2}", "1:7: expected `}` to close the object, found name `b`"},
-        {"INSTANTIATE 'Sphere'", "1:13: INSTANTIATE needs what to spawn in parentheses, e.g. INSTANTIATE(\"Sphere\")"},
+        {"INSTANTIATE 'Sphere'",
+         "1:13: INSTANTIATE needs what to spawn in parentheses, e.g. INSTANTIATE(\"Sphere\")"},
         {"INVOKE", "1:7: INVOKE needs what to spawn in parentheses, e.g. INVOKE(\"Sphere\")"},
         {"x: STRING", "1:4: expected an expression, found `STRING`"},
         {"x: NEW 5", "1:8: expected a class name after NEW, found number 5"},
@@ -199,7 +207,8 @@ TEST(Parser, StatementErrors) {
         {"TAKE 5", "1:6: TAKE expects a module name or a \"file.x\" path, found number 5"},
         {"BRING Math,", "1:12: TAKE expects a module name or a \"file.x\" path, found end of file"},
         {"CREATE F()[\n  TAKE Physics ]", "2:1: TAKE is only allowed at the top of a file"},
-        {"IF (a)[ TAKE 5 ]", "1:14: TAKE expects a module name or a \"file.x\" path, found number 5"},
+        {"IF (a)[ TAKE 5 ]",
+         "1:14: TAKE expects a module name or a \"file.x\" path, found number 5"},
         {"CALL Jump", "1:6: CALL expects a call, e.g. CALL Jump()"},
         {"CALL a.b", "1:7: CALL expects a call, e.g. CALL Jump()"},
         {"  PUBLIC FLOAT x", "1:1: PUBLIC only works on class fields, inside `CREATE Name[ ... ]`"},
@@ -223,19 +232,24 @@ TEST(Parser, StatementErrors) {
         {"CREATE K ( ]", "1:12: expected a type, found `]`"},
         {"CREATE K FLOAT", "1:10: expected `[` to open the class body, found `FLOAT`"},
         {"CREATE Enemy[ FLOAT x", "1:22: unclosed class `Enemy`: expected `]`"},
-        {"CREATE K[ EDIT INDEX Items ]", "1:1: EDIT fields must be STRING, INTEGER, FLOAT, BOOL or VECTOR; `Items` "
-                                          "is INDEX (use PUBLIC to show it read-only)"},
-        {"CREATE K[\n EDIT Enemy Boss\n]", "2:1: EDIT fields must be STRING, INTEGER, FLOAT, BOOL or VECTOR; `Boss` "
-                                            "is Enemy (use PUBLIC to show it read-only)"},
-        {"CREATE K[\n  PUBLIC VOID CREATE Go()[ ] ]", "2:1: PUBLIC goes in front of a field, not a method"},
+        {"CREATE K[ EDIT INDEX Items ]",
+         "1:1: EDIT fields must be STRING, INTEGER, FLOAT, BOOL or VECTOR; `Items` "
+         "is INDEX (use PUBLIC to show it read-only)"},
+        {"CREATE K[\n EDIT Enemy Boss\n]",
+         "2:1: EDIT fields must be STRING, INTEGER, FLOAT, BOOL or VECTOR; `Boss` "
+         "is Enemy (use PUBLIC to show it read-only)"},
+        {"CREATE K[\n  PUBLIC VOID CREATE Go()[ ] ]",
+         "2:1: PUBLIC goes in front of a field, not a method"},
         {"CREATE K[ PUBLIC CREATE Go()[ ] ]",
          "1:25: PUBLIC goes in front of a field (`PUBLIC FLOAT Speed: 5.0`), not a method"},
         {"CREATE K[ EDIT 5 ]", "1:16: expected a field after EDIT, like `EDIT FLOAT Speed: 5.0`"},
         {"CREATE K[ 5 ]",
-         "1:11: class bodies hold fields (`FLOAT Speed: 1.0`) and methods (`VOID CREATE Update()[ ]`), found "
+         "1:11: class bodies hold fields (`FLOAT Speed: 1.0`) and methods (`VOID CREATE Update()[ "
+         "]`), found "
          "number 5"},
         {"CREATE K[ Enemy Target ]",
-         "1:11: class bodies hold fields (`FLOAT Speed: 1.0`) and methods (`VOID CREATE Update()[ ]`), found "
+         "1:11: class bodies hold fields (`FLOAT Speed: 1.0`) and methods (`VOID CREATE Update()[ "
+         "]`), found "
          "name `Enemy`"},
         {"CREATE K[ CREATE 5 ]", "1:18: expected a method name, found number 5"},
         {"Score = 1", "1:7: x assigns with ':' (e.g. `Score: Score + 1`); use '==' to compare"},
@@ -245,8 +259,8 @@ TEST(Parser, StatementErrors) {
 // Source nested far beyond any real script must be refused with a message,
 // not by exhausting the native stack, and the refusal must name where.
 TEST(Parser, DeepNestingIsRefused) {
-    const std::string message = fmt::format(
-        "blocks and expressions nest too deeply (more than {} levels)", kMaxNesting);
+    const std::string message =
+        fmt::format("blocks and expressions nest too deeply (more than {} levels)", kMaxNesting);
     auto repeat = [](std::string_view s, int n) {
         std::string out;
         for (int i = 0; i < n; ++i) out += s;
@@ -278,7 +292,8 @@ TEST(Parser, DeepNestingIsRefused) {
     const std::string fine[] = {
         "x: " + repeat("(", 100) + "1" + repeat(")", 100),
         "x: 1" + repeat(" + 1", 200),
-        repeat("IF (a)[ ", 100) + "x: " + repeat("(", 50) + "1" + repeat(")", 50) + repeat(" ]", 100),
+        repeat("IF (a)[ ", 100) + "x: " + repeat("(", 50) + "1" + repeat(")", 50) +
+            repeat(" ]", 100),
     };
     for (const std::string& source : fine) {
         auto program = parse_program(source);
@@ -303,7 +318,8 @@ TEST(Parser, DeclarationRecords) {
         "CREATE A RIDE Base[ ]\nCREATE B RIDE Base[ ]");
     ASSERT_TRUE(program.has_value());
     const auto& pair = *program->statements[0]->as<FunctionStmt>().decl;
-    EXPECT_EQ(pair.results, (std::vector<XType>{XType::builtin(XType::Integer), XType::builtin(XType::Float)}));
+    EXPECT_EQ(pair.results,
+              (std::vector<XType>{XType::builtin(XType::Integer), XType::builtin(XType::Float)}));
     EXPECT_EQ(pair.line, 1u);
     EXPECT_TRUE(program->statements[1]->as<FunctionStmt>().decl->results.empty());
     const auto& c = *program->statements[2]->as<FunctionStmt>().decl;

@@ -28,7 +28,7 @@ TEST(Program, MainClassPrefersTheStemThenTheSmallestName) {
         {"CREATE Player[ ] CREATE Enemy[ ]", "PLAYER", "Player"},
         {"CREATE Zeta[ ] CREATE Alpha[ ]", "main", "Alpha"},
         {"CREATE ab[ ] CREATE a[ ] CREATE B[ ]", "none", "B"},  // bytes: "B" < "a" < "ab"
-        {"CREATE Straße[ ] CREATE Aa[ ]", "STRASSE", "Aa"},      // lower-casing, not case folding
+        {"CREATE Straße[ ] CREATE Aa[ ]", "STRASSE", "Aa"},     // lower-casing, not case folding
         {"CREATE ÄRGER[ ] CREATE Zed[ ]", "ärger", "ÄRGER"},
         {"CREATE X[ ] CREATE X[ ]", "x", "X"},
         {"CREATE F()[ CREATE Inner[ ] ] INTEGER x", "inner", "<none>"},
@@ -86,7 +86,8 @@ TEST(Program, DeclaredFieldsStartValues) {
         {"PUBLIC Enemy Target\n", "Target Enemy NULL PUBLIC"},
         {"FLOAT Hidden: 1.0", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(listing("CREATE Main[ " + c.field + " ]"), c.expected) << c.field;
+    for (const Case& c : cases)
+        EXPECT_EQ(listing("CREATE Main[ " + c.field + " ]"), c.expected) << c.field;
 }
 
 TEST(Program, DeclaredFieldsFollowTheRideChainInThisFile) {
@@ -95,18 +96,21 @@ TEST(Program, DeclaredFieldsFollowTheRideChainInThisFile) {
         std::string preferred;
         std::string expected;
     } cases[] = {
-        {"CREATE Base[ EDIT FLOAT A: 1.0 PUBLIC INTEGER B ]\nCREATE Player RIDE Base[ EDIT STRING C: 'c' ]",
+        {"CREATE Base[ EDIT FLOAT A: 1.0 PUBLIC INTEGER B ]\nCREATE Player RIDE Base[ EDIT STRING "
+         "C: 'c' ]",
          "player", "A FLOAT 1.0 EDIT, B INTEGER 0 PUBLIC, C STRING c EDIT"},
         // Declared again with EDIT: the parent's position, the child's type and start.
-        {"CREATE Base[ EDIT FLOAT A: 1.0 PUBLIC INTEGER B ]\nCREATE Player RIDE Base[ EDIT INTEGER A: 7 ]",
+        {"CREATE Base[ EDIT FLOAT A: 1.0 PUBLIC INTEGER B ]\nCREATE Player RIDE Base[ EDIT INTEGER "
+         "A: 7 ]",
          "player", "A INTEGER 7 EDIT, B INTEGER 0 PUBLIC"},
         // Declared again without a modifier: gone from the listing.
-        {"CREATE Base[ EDIT FLOAT A: 1.0 PUBLIC INTEGER B ]\nCREATE Player RIDE Base[ FLOAT A ]", "player",
-         "B INTEGER 0 PUBLIC"},
+        {"CREATE Base[ EDIT FLOAT A: 1.0 PUBLIC INTEGER B ]\nCREATE Player RIDE Base[ FLOAT A ]",
+         "player", "B INTEGER 0 PUBLIC"},
         // A parent from another file is not consulted.
         {"CREATE Player RIDE Elsewhere[ EDIT FLOAT A ]", "player", "A FLOAT 0.0 EDIT"},
         // Two classes that ride each other list each field once.
-        {"CREATE A RIDE B[ EDIT FLOAT X ]\nCREATE B RIDE A[ EDIT FLOAT Y ]", "a", "Y FLOAT 0.0 EDIT, X FLOAT 0.0 EDIT"},
+        {"CREATE A RIDE B[ EDIT FLOAT X ]\nCREATE B RIDE A[ EDIT FLOAT Y ]", "a",
+         "Y FLOAT 0.0 EDIT, X FLOAT 0.0 EDIT"},
         {"CREATE A RIDE A[ EDIT FLOAT X ]", "a", "X FLOAT 0.0 EDIT"},
         // The first class of the parent's name in source order is the parent.
         {"CREATE P[ EDIT FLOAT First ]\nCREATE P[ EDIT FLOAT Second ]\nCREATE Q RIDE P[ ]", "q",

@@ -15,7 +15,7 @@
 namespace zuv_x::testing {
 
 class TestHost : public ScriptHost {
-public:
+  public:
     std::vector<std::string> lines;
     std::map<std::string, std::string> files;
     std::vector<std::string> modules = {"Transform", "Audio", "Time"};

@@ -46,16 +46,23 @@ inline std::string print_number(double d) {
 }
 
 inline std::string print(const Expr& e) {
-    static constexpr const char* ops[] = {"+", "-", "*", "/", "%", "==", "!=",
-                                          "<", ">", "<=", ">=", "and", "or"};
+    static constexpr const char* ops[] = {
+        "+", "-", "*", "/", "%", "==", "!=", "<", ">", "<=", ">=", "and", "or"};
     switch (e.kind) {
-        case ExprKind::IntLit: return fmt::format("{}", e.as<IntLit>().value);
-        case ExprKind::FloatLit: return print_number(e.as<FloatLit>().value);
-        case ExprKind::TextLit: return fmt::format("'{}'", e.as<TextLit>().value.view());
-        case ExprKind::BoolLit: return e.as<BoolLit>().value ? "TRUE" : "FALSE";
-        case ExprKind::NullLit: return "NULL";
-        case ExprKind::This: return "THIS";
-        case ExprKind::NameRef: return std::string(e.as<NameRef>().name.text());
+        case ExprKind::IntLit:
+            return fmt::format("{}", e.as<IntLit>().value);
+        case ExprKind::FloatLit:
+            return print_number(e.as<FloatLit>().value);
+        case ExprKind::TextLit:
+            return fmt::format("'{}'", e.as<TextLit>().value.view());
+        case ExprKind::BoolLit:
+            return e.as<BoolLit>().value ? "TRUE" : "FALSE";
+        case ExprKind::NullLit:
+            return "NULL";
+        case ExprKind::This:
+            return "THIS";
+        case ExprKind::NameRef:
+            return std::string(e.as<NameRef>().name.text());
         case ExprKind::ListLit: {
             std::string items = print_list(e.as<ListLit>().items);
             return "[" + (items.empty() ? items : items.substr(1)) + "]";
@@ -75,7 +82,8 @@ inline std::string print(const Expr& e) {
         }
         case ExprKind::Binary: {
             const auto& b = e.as<BinaryExpr>();
-            return fmt::format("({} {} {})", ops[static_cast<int>(b.op)], print(*b.left), print(*b.right));
+            return fmt::format("({} {} {})", ops[static_cast<int>(b.op)], print(*b.left),
+                               print(*b.right));
         }
         case ExprKind::Call: {
             const auto& c = e.as<CallExpr>();
@@ -101,7 +109,8 @@ inline std::string print(const Expr& e) {
             const auto& s = e.as<SpawnExpr>();
             return fmt::format("({}{})", s.invoke ? "invoke" : "instantiate", print_list(s.args));
         }
-        case ExprKind::Exist: return fmt::format("(exist {})", print(*e.as<ExistExpr>().operand));
+        case ExprKind::Exist:
+            return fmt::format("(exist {})", print(*e.as<ExistExpr>().operand));
     }
     return "?";
 }
@@ -140,16 +149,19 @@ inline std::string print(const Stmt& s) {
             if (c.parent) out += fmt::format(" ride {}", c.parent->text());
             for (const auto& f : c.fields) {
                 static constexpr const char* vis[] = {"-", "PUBLIC", "EDIT"};
-                out += fmt::format(" (field {} {} {}{})", vis[static_cast<int>(f.visibility)], f.type.to_text(),
-                                   f.name.text(), f.init ? " " + print(*f.init) : "");
+                out += fmt::format(" (field {} {} {}{})", vis[static_cast<int>(f.visibility)],
+                                   f.type.to_text(), f.name.text(),
+                                   f.init ? " " + print(*f.init) : "");
             }
             for (const auto& m : c.methods) out += " " + print_function(*m);
             return out + ")";
         }
-        case StmtKind::Function: return print_function(*s.as<FunctionStmt>().decl);
+        case StmtKind::Function:
+            return print_function(*s.as<FunctionStmt>().decl);
         case StmtKind::VarDecl: {
             const auto& v = s.as<VarDecl>();
-            return fmt::format("(var {} {}{})", v.type.to_text(), v.name.text(), v.init ? " " + print(*v.init) : "");
+            return fmt::format("(var {} {}{})", v.type.to_text(), v.name.text(),
+                               v.init ? " " + print(*v.init) : "");
         }
         case StmtKind::Assign: {
             const auto& a = s.as<AssignStmt>();
@@ -171,18 +183,26 @@ inline std::string print(const Stmt& s) {
         }
         case StmtKind::Grab: {
             const auto& g = s.as<GrabStmt>();
-            return fmt::format("(grab {} {} {})", g.variable.text(), print(*g.items), print_block(g.body));
+            return fmt::format("(grab {} {} {})", g.variable.text(), print(*g.items),
+                               print_block(g.body));
         }
-        case StmtKind::Give: return "(give" + print_list(s.as<GiveStmt>().values) + ")";
-        case StmtKind::Exit: return "exit";
-        case StmtKind::Skip: return "skip";
-        case StmtKind::Display: return "(display" + print_list(s.as<DisplayStmt>().args) + ")";
-        case StmtKind::Wait: return "(wait " + print(*s.as<WaitStmt>().value) + ")";
+        case StmtKind::Give:
+            return "(give" + print_list(s.as<GiveStmt>().values) + ")";
+        case StmtKind::Exit:
+            return "exit";
+        case StmtKind::Skip:
+            return "skip";
+        case StmtKind::Display:
+            return "(display" + print_list(s.as<DisplayStmt>().args) + ")";
+        case StmtKind::Wait:
+            return "(wait " + print(*s.as<WaitStmt>().value) + ")";
         case StmtKind::NewInstance: {
             const auto& n = s.as<NewInstance>();
-            return fmt::format("(newinst {} {}{})", n.instance_name.text(), n.class_name.text(), print_list(n.args));
+            return fmt::format("(newinst {} {}{})", n.instance_name.text(), n.class_name.text(),
+                               print_list(n.args));
         }
-        case StmtKind::Expr: return print(*s.as<ExprStmt>().value);
+        case StmtKind::Expr:
+            return print(*s.as<ExprStmt>().value);
     }
     return "?";
 }

@@ -10,7 +10,9 @@
 namespace zuv_x {
 namespace {
 
-XValue list_of(std::vector<XValue> items) { return XValue::from_list(std::move(items)); }
+XValue list_of(std::vector<XValue> items) {
+    return XValue::from_list(std::move(items));
+}
 
 TEST(ValueText, NumbersFollowTheDisplayRule) {
     struct Case {
@@ -45,8 +47,10 @@ TEST(ValueText, KindsDisplayAsScriptsSeeThem) {
         {XValue::integer(-42), "-42", "INTEGER"},
         {XValue::string("hi"), "hi", "STRING"},
         {XValue::vector(1, 2.5, -3), "(1.0, 2.5, -3.0)", "VECTOR"},
-        {list_of({XValue::integer(1), XValue::string("a\"b"), list_of({})}), "[1, \"a\"b\", []]", "INDEX"},
-        {XValue::from_object(std::move(entries)), "{\"a\": (1.0, 2.0, 3.0), \"b\": \"x\"y\"}", "OBJECT"},
+        {list_of({XValue::integer(1), XValue::string("a\"b"), list_of({})}), "[1, \"a\"b\", []]",
+         "INDEX"},
+        {XValue::from_object(std::move(entries)), "{\"a\": (1.0, 2.0, 3.0), \"b\": \"x\"y\"}",
+         "OBJECT"},
         {XValue::module("Transform"), "<module Transform>", "MODULE"},
         {XValue::builtin(0), "<builtin RANGE>", "FUNCTION"},
         {XValue::feature("Model", 12), "<Model feature of 12>", "Model"},
@@ -87,7 +91,8 @@ TEST(ValueEquality, FollowsTheKindRules) {
         {XValue::integer(9007199254740993), XValue::integer(9007199254740992), false},
         {XValue::integer(9007199254740993), XValue::number(9007199254740992.0), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.a.equals(c.b), c.equal) << c.a.to_text() << " vs " << c.b.to_text();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.a.equals(c.b), c.equal) << c.a.to_text() << " vs " << c.b.to_text();
 }
 
 TEST(ValueTruth, FollowsTheKindRules) {
@@ -151,21 +156,27 @@ TEST(Operators, Table) {
         {BinaryOp::Div, XValue::vector(1, 2, 3), XValue::integer(0), "(inf, inf, inf)"},
         {BinaryOp::Mul, XValue::integer(2), XValue::vector(1, 2, 3), "(2.0, 4.0, 6.0)"},
         {BinaryOp::Mul, XValue::vector(1, 2, 3), XValue::vector(2, 2, 2), "(2.0, 4.0, 6.0)"},
-        {BinaryOp::Add, XValue::vector(1, 2, 3), XValue::integer(1), "!cannot apply Add to VECTOR and INTEGER"},
+        {BinaryOp::Add, XValue::vector(1, 2, 3), XValue::integer(1),
+         "!cannot apply Add to VECTOR and INTEGER"},
         {BinaryOp::Lt, XValue::string("abc"), XValue::string("abd"), "TRUE"},
         {BinaryOp::Lt, XValue::string("ab"), XValue::string("abc"), "TRUE"},
         {BinaryOp::Lt, XValue::string("B"), XValue::string("a"), "TRUE"},
-        {BinaryOp::Add, list_of({XValue::integer(1)}), list_of({XValue::integer(2), XValue::integer(3)}), "[1, 2, 3]"},
-        {BinaryOp::Add, list_of({XValue::integer(1)}), XValue::integer(2), "!cannot apply Add to INDEX and INTEGER"},
-        {BinaryOp::Add, XValue::boolean(true), XValue::integer(1), "!cannot apply Add to BOOL and INTEGER"},
-        {BinaryOp::Sub, XValue::string("a"), XValue::boolean(true), "!cannot apply Sub to STRING and BOOL"},
+        {BinaryOp::Add, list_of({XValue::integer(1)}),
+         list_of({XValue::integer(2), XValue::integer(3)}), "[1, 2, 3]"},
+        {BinaryOp::Add, list_of({XValue::integer(1)}), XValue::integer(2),
+         "!cannot apply Add to INDEX and INTEGER"},
+        {BinaryOp::Add, XValue::boolean(true), XValue::integer(1),
+         "!cannot apply Add to BOOL and INTEGER"},
+        {BinaryOp::Sub, XValue::string("a"), XValue::boolean(true),
+         "!cannot apply Sub to STRING and BOOL"},
         {BinaryOp::Eq, XValue(), XValue(), "TRUE"},
         {BinaryOp::Lt, XValue::number(std::nan("")), XValue::integer(1), "FALSE"},
     };
     for (const auto& c : cases) {
         auto r = XValue::binary_op(c.op, c.l, c.r);
         std::string got = r ? r->to_text() : "!" + r.error();
-        EXPECT_EQ(got, c.result) << binary_op_name(c.op) << " " << c.l.to_text() << " " << c.r.to_text();
+        EXPECT_EQ(got, c.result) << binary_op_name(c.op) << " " << c.l.to_text() << " "
+                                 << c.r.to_text();
     }
 }
 

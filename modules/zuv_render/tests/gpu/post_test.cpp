@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "renderer_fixture.hpp"
@@ -24,9 +24,10 @@ using zuv_gamesys::post::VolumeAffect;
 using zuv_gamesys::post::VolumeShape;
 
 TEST(PostShader, BothDepthFormsCompileWithEveryEntryPoint) {
-    const std::set<std::string> expected{"vs_post",       "fs_ao",         "fs_ao_blur",         "fs_ao_apply",
-                                         "fs_dof",        "fs_fog",        "fs_bloom_prefilter", "fs_bloom_down",
-                                         "fs_bloom_up",   "fs_final",      "fs_image",           "fs_debug_depth"};
+    const std::set<std::string> expected{
+        "vs_post",     "fs_ao",    "fs_ao_blur",         "fs_ao_apply",
+        "fs_dof",      "fs_fog",   "fs_bloom_prefilter", "fs_bloom_down",
+        "fs_bloom_up", "fs_final", "fs_image",           "fs_debug_depth"};
     for (std::uint32_t samples : {1u, 4u}) {
         const std::string text = zuv_post::post_source(samples);
         std::set<std::string> names;
@@ -50,7 +51,9 @@ class PostRenderTest : public RendererWorldTest {
         spawn_camera(world_, {0, 0, 5}, {0, 0, 0}, {0.1f, 0.2f, 0.3f, 1.0f});
     }
 
-    Pixels render(std::uint32_t w = 96, std::uint32_t h = 64) { return render_pixels(camera(w, h), w, h); }
+    Pixels render(std::uint32_t w = 96, std::uint32_t h = 64) {
+        return render_pixels(camera(w, h), w, h);
+    }
     Entity spawn_volume(const PostVolume& volume, Mat4 world = {}) {
         Entity e = world_.spawn();
         world_.insert(e, volume);
@@ -66,7 +69,6 @@ class PostRenderTest : public RendererWorldTest {
         v.effects.exposure.tonemap = Tonemap::None;
         return v;
     }
-
 };
 
 TEST_F(PostRenderTest, OneStopOfExposureDoublesTheLinearValue) {
@@ -94,7 +96,8 @@ TEST_F(PostRenderTest, OneStopOfExposureDoublesTheLinearValue) {
     const auto o = one_ev.at(48, 32);
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(z[c], p[c], 1) << "channel " << c;
-        EXPECT_NEAR(linear(o[c]) / linear(z[c]), 2.0f, 0.03f) << "channel " << c << ": " << o[c] << " vs " << z[c];
+        EXPECT_NEAR(linear(o[c]) / linear(z[c]), 2.0f, 0.03f)
+            << "channel " << c << ": " << o[c] << " vs " << z[c];
     }
     EXPECT_EQ(o[3], 255);
 }
@@ -111,13 +114,16 @@ TEST_F(PostRenderTest, ObjectsVolumesActWhereTheSceneIsInsideThem) {
     brighter.shape = VolumeShape::Box;
     brighter.affect = VolumeAffect::Objects;
     brighter.blend_distance = 0.0f;
-    spawn_volume(brighter, from_columns({1.5f, 0, 0, 0}, {0, 1.5f, 0, 0}, {0, 0, 1.5f, 0}, {left.x, 0, 0, 1}));
+    spawn_volume(brighter, from_columns({1.5f, 0, 0, 0}, {0, 1.5f, 0, 0}, {0, 0, 1.5f, 0},
+                                        {left.x, 0, 0, 1}));
     const Pixels lit = render();
 
     const CameraView view = camera(96, 64);
     const Vec3 left_face{left.x, 0, 0.5f};
     const Vec3 right_face{right.x, 0, 0.5f};
-    EXPECT_NEAR(linear(lit.at_world(view, left_face)[1]) / linear(plain.at_world(view, left_face)[1]), 2.0f, 0.03f);
+    EXPECT_NEAR(
+        linear(lit.at_world(view, left_face)[1]) / linear(plain.at_world(view, left_face)[1]), 2.0f,
+        0.03f);
     // Untouched pixels differ by the half-float scene image's rounding at most.
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(lit.at_world(view, right_face)[c], plain.at_world(view, right_face)[c], 1) << c;
@@ -131,10 +137,13 @@ TEST_F(PostRenderTest, EveryEffectRunsInOneChain) {
     sun.cast_volumetric_shadows = true;
     Entity light = spawn_sun(world_, {-0.3f, -1.0f, -0.4f});
     world_.insert(light, sun);
-    spawn_model(world_, BuiltinMesh::Plane, from_columns({20, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 20, 0}, {0, -1, 0, 1}),
+    spawn_model(world_, BuiltinMesh::Plane,
+                from_columns({20, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 20, 0}, {0, -1, 0, 1}),
                 {0.6f, 0.6f, 0.6f, 1}, false);
-    spawn_model(world_, BuiltinMesh::Cube, translation({0.5f, -0.5f, 1}), {0.9f, 0.3f, 0.2f, 1}, false);
-    spawn_model(world_, BuiltinMesh::Sphere, translation({-1.5f, 0, -3}), {4.0f, 4.0f, 4.0f, 1}, true);
+    spawn_model(world_, BuiltinMesh::Cube, translation({0.5f, -0.5f, 1}), {0.9f, 0.3f, 0.2f, 1},
+                false);
+    spawn_model(world_, BuiltinMesh::Sphere, translation({-1.5f, 0, -3}), {4.0f, 4.0f, 4.0f, 1},
+                true);
 
     PostVolume all;
     all.shape = VolumeShape::Global;
@@ -216,7 +225,8 @@ TEST_F(PostRenderTest, TargetSetsAreKeptPerSizeAndTheOldestGoesFirst) {
 
 TEST_F(PostRenderTest, FogReadsTheSceneDepthAtEitherSampleCount) {
     spawn_model(world_, BuiltinMesh::Cube, translation({0, 0, -20}), {0.2f, 0.9f, 0.2f, 1}, true);
-    const Mat4 near_wall = from_columns({1, 0, 0, 0}, {0, 6, 0, 0}, {0, 0, 0.2f, 0}, {-1.5f, 0, 2, 1});
+    const Mat4 near_wall =
+        from_columns({1, 0, 0, 0}, {0, 6, 0, 0}, {0, 0, 0.2f, 0}, {-1.5f, 0, 2, 1});
     spawn_model(world_, BuiltinMesh::Cube, near_wall, {0.2f, 0.9f, 0.2f, 1}, true);
     PostVolume fog;
     fog.shape = VolumeShape::Global;
@@ -269,10 +279,13 @@ TEST_F(PostRenderTest, PlansTheRecorderRefuse) {
         const char* error;
     };
     const std::vector<Case> cases{
-        {"33 passes", [](zuv_post::PostPlan& p) { p.passes.assign(33, p.passes[0]); }, "too many post passes"},
-        {"scene output", [](zuv_post::PostPlan& p) { p.passes[0].output = zuv_post::PassTarget::scene(); },
+        {"33 passes", [](zuv_post::PostPlan& p) { p.passes.assign(33, p.passes[0]); },
+         "too many post passes"},
+        {"scene output",
+         [](zuv_post::PostPlan& p) { p.passes[0].output = zuv_post::PassTarget::scene(); },
          "post passes can't write the scene"},
-        {"unknown target", [](zuv_post::PostPlan& p) { p.passes[0].output = zuv_post::PassTarget::target(15); },
+        {"unknown target",
+         [](zuv_post::PostPlan& p) { p.passes[0].output = zuv_post::PassTarget::target(15); },
          "post target missing"},
     };
     auto target = create_offscreen_target(gfx(), 32, 32);
@@ -283,7 +296,8 @@ TEST_F(PostRenderTest, PlansTheRecorderRefuse) {
         Result<void> recorded;
         auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
             ViewInputs inputs = renderer_->gather_view_inputs(world_, view);
-            recorded = renderer_->record_post_view(gfx(), cmd, 0, target->target(), view, world_, plan, inputs, {});
+            recorded = renderer_->record_post_view(gfx(), cmd, 0, target->target(), view, world_,
+                                                   plan, inputs, {});
         });
         ASSERT_TRUE(submitted) << submitted.error().text();
         ASSERT_FALSE(recorded) << c.name;

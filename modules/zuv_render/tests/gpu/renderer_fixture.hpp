@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gpu_fixture.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_graphics/gfx.hpp"
-#include "gpu_fixture.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
@@ -36,7 +36,9 @@ inline Mat4 camera_pose(Vec3 eye, Vec3 target) {
     return zuv_base::inverse(look_at(eye, target, {0, 1, 0}));
 }
 
-inline Mat4 translation(Vec3 t) { return from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {t.x, t.y, t.z, 1}); }
+inline Mat4 translation(Vec3 t) {
+    return from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {t.x, t.y, t.z, 1});
+}
 
 inline Entity spawn_camera(World& world, Vec3 eye, Vec3 target, Vec4 clear_color) {
     Entity e = world.spawn();
@@ -48,7 +50,8 @@ inline Entity spawn_camera(World& world, Vec3 eye, Vec3 target, Vec4 clear_color
     return e;
 }
 
-inline Entity spawn_model(World& world, zuv_gamesys::BuiltinMesh mesh, Mat4 matrix, Vec4 color, bool unlit) {
+inline Entity spawn_model(World& world, zuv_gamesys::BuiltinMesh mesh, Mat4 matrix, Vec4 color,
+                          bool unlit) {
     Entity e = world.spawn();
     zuv_gamesys::Model model;
     model.mesh = mesh;

@@ -14,7 +14,6 @@ using zuv_gamesys::terrain::Terrain;
 class PrepareTest : public RendererWorldTest {
   protected:
     void prepare() { renderer_->prepare_frame(gfx(), world_); }
-
 };
 
 Terrain small_terrain(std::uint32_t resolution, std::size_t heights) {
@@ -100,14 +99,16 @@ TEST_F(PrepareTest, DeformedIndicesNeverPassTheColouredVertices) {
         world.insert_resource(deformed);
         renderer_->prepare_frame(gfx(), world);
         if (c.indices == 0) {
-            EXPECT_FALSE(renderer_->deformed_meshes.contains(rig)) << c.vertices << "/" << c.colours;
+            EXPECT_FALSE(renderer_->deformed_meshes.contains(rig))
+                << c.vertices << "/" << c.colours;
             continue;
         }
         const DeformedMeshEntry& entry = renderer_->deformed_meshes.at(rig);
         EXPECT_TRUE(entry.coloured);
         EXPECT_EQ(entry.mesh.index_count, c.indices);
         EXPECT_LE(entry.mesh.index_count, entry.mesh.vertex_count);
-        EXPECT_EQ(entry.mesh.vertex.size, std::max<VkDeviceSize>(std::min(c.vertices, c.colours) * 44, 4));
+        EXPECT_EQ(entry.mesh.vertex.size,
+                  std::max<VkDeviceSize>(std::min(c.vertices, c.colours) * 44, 4));
         renderer_->prepare_frame(gfx(), world_);  // the entity is gone: retired
     }
 }

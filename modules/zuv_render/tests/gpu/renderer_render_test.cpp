@@ -36,9 +36,10 @@ TEST_F(RenderTest, EmptySceneShowsTheClearColour) {
     const Pixels p = render(camera(160, 90));
     ASSERT_EQ(p.rgba.size(), 160u * 90u * 4u);
     for (auto [x, y] : {std::pair{0u, 0u}, {80u, 45u}, {159u, 89u}}) {
-        EXPECT_THAT(p.at(x, y), ::testing::ElementsAre(::testing::AllOf(::testing::Ge(50), ::testing::Le(52)),
-                                                       ::testing::AllOf(::testing::Ge(101), ::testing::Le(103)),
-                                                       ::testing::AllOf(::testing::Ge(152), ::testing::Le(154)), 255))
+        EXPECT_THAT(p.at(x, y), ::testing::ElementsAre(
+                                    ::testing::AllOf(::testing::Ge(50), ::testing::Le(52)),
+                                    ::testing::AllOf(::testing::Ge(101), ::testing::Le(103)),
+                                    ::testing::AllOf(::testing::Ge(152), ::testing::Le(154)), 255))
             << x << "," << y;
     }
 }
@@ -87,7 +88,8 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
         for (OffscreenTarget& t : targets) {
             const CameraView view = camera(t.image.width, t.image.height);
-            if (recorded) recorded = renderer_->render_view(gfx(), cmd, 7, t.target(), view, world_);
+            if (recorded)
+                recorded = renderer_->render_view(gfx(), cmd, 7, t.target(), view, world_);
         }
     });
     ASSERT_TRUE(submitted) << submitted.error().text();
@@ -98,7 +100,8 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
         auto pixels = read_back_rgba8(gfx(), t.image);
         ASSERT_TRUE(pixels);
         const Pixels p{std::move(*pixels), t.image.width, t.image.height};
-        EXPECT_THAT(p.at(t.image.width / 2, t.image.height / 2), ::testing::ElementsAre(0, 255, 0, 255));
+        EXPECT_THAT(p.at(t.image.width / 2, t.image.height / 2),
+                    ::testing::ElementsAre(0, 255, 0, 255));
         destroy_offscreen_target(gfx(), t);
     }
     // Two frames later nothing can use the retired set any more.
@@ -113,7 +116,8 @@ TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
     spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
     const CameraView view = camera(160, 90);
     auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
-        auto r = renderer_->render_view(gfx(), cmd, 1, ViewTarget{VK_NULL_HANDLE, VK_NULL_HANDLE, 0, 90, 0}, view, world_);
+        auto r = renderer_->render_view(
+            gfx(), cmd, 1, ViewTarget{VK_NULL_HANDLE, VK_NULL_HANDLE, 0, 90, 0}, view, world_);
         EXPECT_TRUE(r);
     });
     ASSERT_TRUE(submitted);

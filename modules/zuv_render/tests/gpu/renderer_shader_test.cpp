@@ -15,7 +15,8 @@ using ::testing::Not;
 
 TEST(BuiltinProgram, SpecialisationFollowsTheDevice) {
     const std::string_view source = builtin_program_text();
-    EXPECT_TRUE(source.starts_with("// Zuv built-in shaders. Colors arrive in linear space; targets are sRGB.\n"));
+    EXPECT_TRUE(source.starts_with(
+        "// Zuv built-in shaders. Colors arrive in linear space; targets are sRGB.\n"));
 
     const std::string single = specialise_builtin_program(source, 1, false);
     EXPECT_THAT(single, HasSubstr("uniform texture2D shore_depth;"));
@@ -41,12 +42,13 @@ TEST(BuiltinProgram, EveryFormCompilesWithAllSeventeenEntryPoints) {
     std::vector<std::string> names;
     for (const EntryPoint& e : entries) names.push_back(e.name);
     EXPECT_THAT(names, ::testing::UnorderedElementsAre(
-                           "vs_mesh", "vs_instanced", "vs_water", "vs_water_instanced", "vs_terrain_grass", "vs_full",
-                           "vs_terrain", "fs_mesh", "fs_sprite", "fs_grid", "fs_backdrop", "fs_water", "fs_terrain",
-                           "fs_shadow_mesh", "fs_shadow_terrain", "fs_volume_prepass", "fs_volume_prepass_terrain"));
+                           "vs_mesh", "vs_instanced", "vs_water", "vs_water_instanced",
+                           "vs_terrain_grass", "vs_full", "vs_terrain", "fs_mesh", "fs_sprite",
+                           "fs_grid", "fs_backdrop", "fs_water", "fs_terrain", "fs_shadow_mesh",
+                           "fs_shadow_terrain", "fs_volume_prepass", "fs_volume_prepass_terrain"));
     for (const auto& [samples, ray] : {std::pair{1u, false}, {4u, false}, {4u, true}}) {
-        auto words = zuv_graphics::compile_shader(specialise_builtin_program(builtin_program_text(), samples, ray),
-                                                  kBuiltinLabel);
+        auto words = zuv_graphics::compile_shader(
+            specialise_builtin_program(builtin_program_text(), samples, ray), kBuiltinLabel);
         EXPECT_TRUE(words) << samples << " " << ray << ": " << (words ? "" : words.error().text());
     }
 }

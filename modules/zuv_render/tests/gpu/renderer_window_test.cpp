@@ -23,8 +23,8 @@ class RenderWindowTest : public ::testing::Test {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no DISPLAY set";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("zuv renderer window test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   kWidth, kHeight, SDL_WINDOW_VULKAN);
+        window_ = SDL_CreateWindow("zuv renderer window test", SDL_WINDOWPOS_UNDEFINED,
+                                   SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_VULKAN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         auto display_handle = zuv_graphics::display_of(window_);
         ASSERT_TRUE(display_handle) << display_handle.error().text();
@@ -35,7 +35,8 @@ class RenderWindowTest : public ::testing::Test {
         ASSERT_TRUE(surface) << surface.error().text();
         surface_ = *surface;
         errors_before_ = zuv_graphics::validation_error_count();
-        auto swapchain = zuv_graphics::Swapchain::create(*gfx_, surface_, kWidth, kHeight, true, false);
+        auto swapchain =
+            zuv_graphics::Swapchain::create(*gfx_, surface_, kWidth, kHeight, true, false);
         ASSERT_TRUE(swapchain) << swapchain.error().text();
         swapchain_ = std::move(*swapchain);
         auto renderer = Renderer::create(*gfx_);
@@ -48,7 +49,8 @@ class RenderWindowTest : public ::testing::Test {
             gfx_->vk.DeviceWaitIdle(gfx_->device);
             if (renderer_) renderer_->destroy(*gfx_);
             if (swapchain_) swapchain_->destroy(*gfx_);
-            if (surface_) gfx_->surface_commands->DestroySurfaceKHR(gfx_->instance, surface_, nullptr);
+            if (surface_)
+                gfx_->surface_commands->DestroySurfaceKHR(gfx_->instance, surface_, nullptr);
             EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_)
                 << "the validation layer reported errors";
             gfx_.reset();
@@ -73,7 +75,8 @@ TEST_F(RenderWindowTest, SceneFramesPresentWithoutValidationErrors) {
     spawn_sun(world, {-0.4f, -1.0f, -0.3f});
     spawn_model(world, BuiltinMesh::Plane, scale_matrix(6, 1, 6), {0.8f, 0.8f, 0.8f, 1}, false);
     spawn_model(world, BuiltinMesh::Cube, translation({0, 0.5f, 0}), {0.9f, 0.3f, 0.2f, 1}, false);
-    spawn_model(world, BuiltinMesh::Sphere, translation({1.2f, 0.5f, 0.5f}), {0.2f, 0.5f, 0.9f, 0.5f}, false);
+    spawn_model(world, BuiltinMesh::Sphere, translation({1.2f, 0.5f, 0.5f}),
+                {0.2f, 0.5f, 0.9f, 0.5f}, false);
 
     int presented = 0;
     for (std::uint64_t n = 1; n <= 6; ++n) {

@@ -18,11 +18,12 @@ namespace {
 using zuv_gamesys::BuiltinMesh;
 using zuv_gamesys::ShadowTechnique;
 
-Mat4 scaled_at(Vec3 t, Vec3 s) { return from_columns({s.x, 0, 0, 0}, {0, s.y, 0, 0}, {0, 0, s.z, 0}, {t.x, t.y, t.z, 1}); }
+Mat4 scaled_at(Vec3 t, Vec3 s) {
+    return from_columns({s.x, 0, 0, 0}, {0, s.y, 0, 0}, {0, 0, s.z, 0}, {t.x, t.y, t.z, 1});
+}
 
 class VolumeShadowTest : public RendererWorldTest {
   protected:
-
     // A sun travelling along `direction` with the given shadow technique.
     Entity spawn_light(ShadowTechnique technique, Vec3 direction = kLight) {
         const Entity e = spawn_sun(world_, direction);
@@ -61,7 +62,8 @@ TEST_F(VolumeShadowTest, FrameWithoutVolumeLightsMakesNothing) {
 
 TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
     std::vector<std::string> errors;
-    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view target,
+                               std::string_view text) {
         if (level == zuv_base::LogLevel::Error && target == "zuv_render::vulkan::volume_shadow") {
             errors.emplace_back(text);
         }
@@ -81,14 +83,17 @@ TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
     zuv_base::reset_log_sink();
 
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "stencil shadow volumes unavailable: no depth/stencil attachment format on this GPU");
+    EXPECT_EQ(errors[0],
+              "stencil shadow volumes unavailable: no depth/stencil attachment format on this GPU");
     const auto console = world_.get_resource<zuv_core::Console>();
     ASSERT_TRUE(console);
     ASSERT_EQ(console->lines().size(), 1u);
     const zuv_core::ConsoleLine& line = console->lines().front();
     EXPECT_EQ(line.level, zuv_core::ConsoleLevel::Error);
     EXPECT_EQ(line.source, "render");
-    EXPECT_EQ(line.text, "Volumetric shadows unavailable on this GPU: no depth/stencil attachment format on this GPU");
+    EXPECT_EQ(line.text,
+              "Volumetric shadows unavailable on this GPU: no depth/stencil attachment format on "
+              "this GPU");
     EXPECT_TRUE(renderer_->volume_shadows_unavailable);
     EXPECT_FALSE(renderer_->shadow_volumes);
     EXPECT_TRUE(renderer_->volume_casters.empty());
@@ -97,8 +102,10 @@ TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
 // The casters the preparation hands the volumes, and the state it keeps.
 TEST_F(VolumeShadowTest, PreparationGathersCasters) {
     spawn_camera(world_, {0, 6, 8}, {0, 0, 0}, {0, 0, 0, 1});
-    const Entity ground = spawn_model(world_, BuiltinMesh::Plane, scaled_at({0, 0, 0}, {20, 1, 20}), {1, 1, 1, 1}, false);
-    const Entity cube = spawn_model(world_, BuiltinMesh::Cube, scaled_at({0, 1.5f, 0}, {1, 1, 1}), {1, 1, 1, 1}, false);
+    const Entity ground = spawn_model(world_, BuiltinMesh::Plane, scaled_at({0, 0, 0}, {20, 1, 20}),
+                                      {1, 1, 1, 1}, false);
+    const Entity cube = spawn_model(world_, BuiltinMesh::Cube, scaled_at({0, 1.5f, 0}, {1, 1, 1}),
+                                    {1, 1, 1, 1}, false);
     spawn_light(ShadowTechnique::Volume);
     renderer_->prepare_frame(gfx(), world_);
     ASSERT_TRUE(renderer_->shadow_volumes);
@@ -144,7 +151,8 @@ TEST_F(VolumeShadowTest, StateFollowsTheClampedBudget) {
     EXPECT_EQ(renderer_->shadow_volumes->capacity, 65536u);
     const zuv_shadow::ShadowVolumes* first = renderer_->shadow_volumes.get();
 
-    world_.get_mut<zuv_gamesys::shadow::ShadowSettings>(holder)->vertex_budget = 1000;  // clamps alike
+    world_.get_mut<zuv_gamesys::shadow::ShadowSettings>(holder)->vertex_budget =
+        1000;  // clamps alike
     renderer_->prepare_frame(gfx(), world_);
     EXPECT_EQ(renderer_->shadow_volumes.get(), first);
 
@@ -163,7 +171,8 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     spawn_camera(world_, {0, 6, 8}, {0, 0, 0}, {0, 0, 0, 1});
     const Entity sun = spawn_light(ShadowTechnique::Volume);
     world_.get_mut<zuv_gamesys::Light>(sun)->shadow.quality = zuv_gamesys::ShadowQuality::Medium;
-    const Entity rig = spawn_model(world_, BuiltinMesh::Cube, scaled_at({0, 1, 0}, {1, 1, 1}), {1, 1, 1, 1}, false);
+    const Entity rig = spawn_model(world_, BuiltinMesh::Cube, scaled_at({0, 1, 0}, {1, 1, 1}),
+                                   {1, 1, 1, 1}, false);
     const ShapeMesh cube = build_shape_mesh(BuiltinMesh::Cube);
     DeformedMesh mesh;
     for (std::uint32_t i : cube.indices) mesh.vertices.push_back(cube.vertices[i]);
@@ -227,7 +236,8 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     // Shown with its skin-weight colours, the mesh holds terrain-layout
     // vertices, only as many as have a colour: the volumes must not index
     // past them.
-    world_.get_resource_mut<Deformed>()->meshes.at(rig).colors = std::vector<Vec3>(12, Vec3{1, 0, 0});
+    world_.get_resource_mut<Deformed>()->meshes.at(rig).colors =
+        std::vector<Vec3>(12, Vec3{1, 0, 0});
     world_.get_resource_mut<Deformed>()->meshes.at(rig).generation = 3;
     renderer_->prepare_frame(gfx(), world_);
     moving = caster_of(rig);
@@ -242,7 +252,8 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
 // its format and draw them over the scene.
 TEST_F(VolumeShadowTest, DebugViewsDrawInTheScenePass) {
     spawn_camera(world_, {0, 7, 7}, {0, 0, 0}, {0, 0, 0, 1});
-    spawn_model(world_, BuiltinMesh::Plane, scaled_at({0, 0, 0}, {20, 1, 20}), {0.8f, 0.8f, 0.8f, 1}, false);
+    spawn_model(world_, BuiltinMesh::Plane, scaled_at({0, 0, 0}, {20, 1, 20}),
+                {0.8f, 0.8f, 0.8f, 1}, false);
     spawn_model(world_, BuiltinMesh::Cube, scaled_at({0, 1.5f, 0}, {1, 1, 1}), {1, 1, 1, 1}, false);
     const Entity sun = spawn_light(ShadowTechnique::Volume);
     const Pixels plain = render();
@@ -252,7 +263,8 @@ TEST_F(VolumeShadowTest, DebugViewsDrawInTheScenePass) {
         ASSERT_TRUE(renderer_->shadow_volumes);
         EXPECT_TRUE(renderer_->shadow_volumes->has_debug());
         EXPECT_FALSE(renderer_->shadow_volumes->debug_pipelines.empty());
-        EXPECT_NE(shown.rgba, plain.rgba) << "debug view " << static_cast<int>(debug) << " drew nothing";
+        EXPECT_NE(shown.rgba, plain.rgba)
+            << "debug view " << static_cast<int>(debug) << " drew nothing";
     }
 }
 
@@ -299,9 +311,11 @@ TEST(VolumeShadowInputs, ViewKnowsPerspectiveFromTheProjection) {
 // and ground away from the cube is the same in both.
 TEST_F(VolumeShadowTest, CubeShadowsTheGround) {
     spawn_camera(world_, {0, 7, 7}, {0, 0, 0}, {0, 0, 0, 1});
-    spawn_model(world_, BuiltinMesh::Plane, scaled_at({0, 0, 0}, {20, 1, 20}), {0.8f, 0.8f, 0.8f, 1}, false);
+    spawn_model(world_, BuiltinMesh::Plane, scaled_at({0, 0, 0}, {20, 1, 20}),
+                {0.8f, 0.8f, 0.8f, 1}, false);
     const Vec3 centre{0, 1.5f, 0};
-    const Entity cube = spawn_model(world_, BuiltinMesh::Cube, scaled_at(centre, {1, 1, 1}), {1, 1, 1, 1}, false);
+    const Entity cube =
+        spawn_model(world_, BuiltinMesh::Cube, scaled_at(centre, {1, 1, 1}), {1, 1, 1, 1}, false);
     spawn_light(ShadowTechnique::Volume);
 
     // Where the ray from the cube's centre along the light meets the ground.
@@ -333,7 +347,8 @@ TEST_F(VolumeShadowTest, CubeShadowsTheGround) {
     const auto dark = with_cube.at_world(view, shadowed);
     const auto lit = without.at_world(view, shadowed);
     ASSERT_GE(dark[0], 0) << "the shadow point is outside the view";
-    EXPECT_LT(brightness(dark) + 60, brightness(lit)) << "shadowed " << brightness(dark) << ", lit " << brightness(lit);
+    EXPECT_LT(brightness(dark) + 60, brightness(lit))
+        << "shadowed " << brightness(dark) << ", lit " << brightness(lit);
     const int open_with = brightness(with_cube.at_world(view, open_ground));
     const int open_without = brightness(without.at_world(view, open_ground));
     EXPECT_NEAR(open_with, open_without, 6);

@@ -32,7 +32,8 @@ namespace zuv_script::testing {
 class ScriptWorld {
   public:
     ScriptWorld() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zuv_script_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zuv_script_XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         dir = pattern;
         world.insert_resource(zuv_core::Console{});
@@ -93,7 +94,8 @@ class ScriptWorld {
     std::vector<std::string> shown(std::string_view source) const {
         std::vector<std::string> out;
         for (const auto& line : world.resource<zuv_core::Console>()->lines())
-            if (line.source == source && line.level == zuv_core::ConsoleLevel::Info) out.push_back(line.text);
+            if (line.source == source && line.level == zuv_core::ConsoleLevel::Info)
+                out.push_back(line.text);
         return out;
     }
     // Lines of the script system itself (source "x") at a level.
@@ -104,7 +106,9 @@ class ScriptWorld {
         return out;
     }
     std::vector<std::string> errors() const { return script_lines(zuv_core::ConsoleLevel::Error); }
-    std::vector<std::string> warnings() const { return script_lines(zuv_core::ConsoleLevel::Warning); }
+    std::vector<std::string> warnings() const {
+        return script_lines(zuv_core::ConsoleLevel::Warning);
+    }
 
     ScriptTable& table() { return world.resource_mut<ScriptRuntime>()->instances; }
     ScriptRecord* record(zuv_ecs::Entity e) {
@@ -116,7 +120,8 @@ class ScriptWorld {
 
     // Makes object `name` run a classless script whose Init is `body`
     // (modules named in `take` are taken first) and steps one frame.
-    zuv_ecs::Entity run_init(std::string_view name, std::string_view body, std::string_view take = "") {
+    zuv_ecs::Entity run_init(std::string_view name, std::string_view body,
+                             std::string_view take = "") {
         std::string source;
         if (!take.empty()) source = "TAKE " + std::string(take) + "\n";
         source += "CREATE Init()[\n" + std::string(body) + "\n]\n";

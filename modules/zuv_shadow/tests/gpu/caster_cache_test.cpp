@@ -24,9 +24,11 @@ class CasterCacheTest : public zuv_graphics::testing::GpuTest {
     void SetUp() override {
         GpuTest::SetUp();
         zuv_base::set_log_filter("debug");
-        zuv_base::set_log_sink([this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
-            if (target == "zuv_shadow::vulkan") logs_.push_back({level, std::string(target), std::string(text)});
-        });
+        zuv_base::set_log_sink(
+            [this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+                if (target == "zuv_shadow::vulkan")
+                    logs_.push_back({level, std::string(target), std::string(text)});
+            });
     }
     void TearDown() override {
         zuv_base::reset_log_sink();
@@ -55,10 +57,12 @@ CasterMeshData quad() {
 
 CasterMeshData cube() {
     CasterMeshData mesh;
-    mesh.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    mesh.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                      {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     const std::uint32_t faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                        {2, 3, 7, 6}, {0, 4, 7, 3}, {1, 2, 6, 5}};
-    for (const auto& f : faces) mesh.indices.insert(mesh.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    for (const auto& f : faces)
+        mesh.indices.insert(mesh.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
     return mesh;
 }
 
@@ -100,15 +104,18 @@ TEST_F(CasterCacheTest, UnusableGeometryIsNoneAndCached) {
         std::optional<std::string> warning;
     };
     const std::string two_degenerate =
-        "shadow caster has no usable triangles: AdjacencyReport { input_triangles: 2, degenerate_triangles: 2, "
+        "shadow caster has no usable triangles: AdjacencyReport { input_triangles: 2, "
+        "degenerate_triangles: 2, "
         "open_edges: 0, nonmanifold_edges: 0, flipped_pairs: 0, welded_vertices: 2 }";
     const std::vector<float> shape_vertices(8 * 4, 0.0f);
     const std::vector<std::uint32_t> shape_indices{0, 1, 2};
     const Case cases[] = {
         // A range beyond the shape's index list: silent.
-        {"out of range", mesh_from_vertices(shape_vertices, 8, shape_indices, 4, std::nullopt), std::nullopt},
+        {"out of range", mesh_from_vertices(shape_vertices, 8, shape_indices, 4, std::nullopt),
+         std::nullopt},
         {"model not loaded", std::nullopt, std::nullopt},
-        {"only degenerate triangles", CasterMeshData{{{0, 0, 0}, {1, 0, 0}}, {0, 0, 1, 1, 1, 0}}, two_degenerate},
+        {"only degenerate triangles", CasterMeshData{{{0, 0, 0}, {1, 0, 0}}, {0, 0, 1, 1, 1, 0}},
+         two_degenerate},
     };
     std::uint64_t key = 100;
     for (const Case& c : cases) {
@@ -127,7 +134,8 @@ TEST_F(CasterCacheTest, UnusableGeometryIsNoneAndCached) {
             ASSERT_EQ(logs_.size(), 1u) << c.name;
             EXPECT_EQ(logs_[0].level, zuv_base::LogLevel::Warn);
             EXPECT_EQ(logs_[0].text, *c.warning);
-            EXPECT_EQ(entry.summary.report.degenerate_triangles, entry.summary.report.input_triangles);
+            EXPECT_EQ(entry.summary.report.degenerate_triangles,
+                      entry.summary.report.input_triangles);
         } else {
             EXPECT_TRUE(logs_.empty()) << c.name << ": " << logs_.front().text;
         }
@@ -143,7 +151,8 @@ TEST_F(CasterCacheTest, OpenQuadLogsItsReportAtDebugLevel) {
     EXPECT_EQ(logs_[0].level, zuv_base::LogLevel::Debug);
     EXPECT_EQ(logs_[0].text,
               "open shadow caster, two-sided extrusion: AdjacencyReport { input_triangles: 2, "
-              "degenerate_triangles: 0, open_edges: 4, nonmanifold_edges: 0, flipped_pairs: 0, welded_vertices: 4 }");
+              "degenerate_triangles: 0, open_edges: 4, nonmanifold_edges: 0, flipped_pairs: 0, "
+              "welded_vertices: 4 }");
 }
 
 TEST_F(CasterCacheTest, SingleVertexTerrainWarns) {
@@ -155,7 +164,8 @@ TEST_F(CasterCacheTest, SingleVertexTerrainWarns) {
     EXPECT_EQ(g.closed, CasterClosure::None);
     ASSERT_EQ(logs_.size(), 1u);
     EXPECT_EQ(logs_[0].level, zuv_base::LogLevel::Warn);
-    EXPECT_TRUE(logs_[0].text.starts_with("shadow caster has no usable triangles: AdjacencyReport { "))
+    EXPECT_TRUE(
+        logs_[0].text.starts_with("shadow caster has no usable triangles: AdjacencyReport { "))
         << logs_[0].text;
 }
 

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "gpu_fixture.hpp"
+#include "test_matrices.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_shadow/caster_cache.hpp"
 #include "zuv_shadow/volumes.hpp"
-#include "test_matrices.hpp"
 
 namespace {
 
 using namespace zuv_shadow;
-using zuv_shadow::testing::PI;
-using zuv_shadow::testing::mul;
-using zuv_shadow::testing::perspective;
-using zuv_shadow::testing::translation;
-using zuv_shadow::testing::look_at;
 using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
+using zuv_shadow::testing::look_at;
+using zuv_shadow::testing::mul;
+using zuv_shadow::testing::perspective;
+using zuv_shadow::testing::PI;
+using zuv_shadow::testing::translation;
 
 constexpr std::uint64_t kCubeKey = 0x5EED;
 

@@ -34,7 +34,7 @@ struct LogRecord {
 };
 
 class ShadowVolumesTest : public zuv_graphics::testing::GpuTest {
-protected:
+  protected:
     void TearDown() override {
         zuv_base::reset_log_sink();
         if (!gfx_) return;
@@ -86,21 +86,23 @@ protected:
     // The words of a device-local buffer, after the GPU work before it.
     template <typename T>
     std::vector<T> read_back(const Buffer& source, VkDeviceSize offset, VkDeviceSize bytes) {
-        Buffer staging = *gfx().create_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, MemoryPlacement::Readback,
-                                              "test readback");
+        Buffer staging = *gfx().create_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                              MemoryPlacement::Readback, "test readback");
         submit([&](VkCommandBuffer cmd) {
             auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
             barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
             barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1,
-                                        &barrier, 0, nullptr, 0, nullptr);
+            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                                        VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0, nullptr,
+                                        0, nullptr);
             VkBufferCopy region{offset, 0, bytes};
             gfx().vk.CmdCopyBuffer(cmd, source.handle, staging.handle, 1, &region);
             auto to_host = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
             to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
             to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
-                                        &to_host, 0, nullptr, 0, nullptr);
+            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                        VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0, nullptr, 0,
+                                        nullptr);
         });
         std::vector<T> out(bytes / sizeof(T));
         std::memcpy(out.data(), staging.mapped(), out.size() * sizeof(T));
@@ -141,8 +143,10 @@ TEST_F(ShadowVolumesTest, CreationMakesEveryFixedObjectAndLogsOnce) {
     const std::vector<LogRecord> logs = records_of("zuv_shadow::vulkan");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].level, LogLevel::Info);
-    EXPECT_EQ(logs[0].text, fmt::format("shadow volumes: {} depth/stencil, depth clamp {}, 64 MB pool",
-                                        zuv_graphics::format_name(*gfx().depth_stencil_format), gfx().depth_clamp));
+    EXPECT_EQ(
+        logs[0].text,
+        fmt::format("shadow volumes: {} depth/stencil, depth clamp {}, 64 MB pool",
+                    zuv_graphics::format_name(*gfx().depth_stencil_format), gfx().depth_clamp));
 
     EXPECT_EQ(s.depth_stencil_format, *gfx().depth_stencil_format);
     EXPECT_EQ(s.depth_clamp, gfx().depth_clamp);
@@ -165,16 +169,19 @@ TEST_F(ShadowVolumesTest, CreationMakesEveryFixedObjectAndLogsOnce) {
         EXPECT_NE(slot.descriptor_pool, VK_NULL_HANDLE);
         EXPECT_TRUE(slot.job_buffers.empty());
     }
-    for (VkPipeline p : {s.cs_extrude, s.cs_allocate, s.zfail_pipeline, s.zpass_pipeline, s.mask_pipelines[0],
-                         s.mask_pipelines[1], s.mask_pipelines[2], s.mask_pipelines[3]}) {
+    for (VkPipeline p :
+         {s.cs_extrude, s.cs_allocate, s.zfail_pipeline, s.zpass_pipeline, s.mask_pipelines[0],
+          s.mask_pipelines[1], s.mask_pipelines[2], s.mask_pipelines[3]}) {
         EXPECT_NE(p, VK_NULL_HANDLE);
     }
     EXPECT_EQ(s.timestamp_pool != VK_NULL_HANDLE, gfx().timestamp_period > 0.0f);
     EXPECT_EQ(s.shadow_gpu_memory(), 4194304u * 16 + 32768 + 16777216 + 32784 + 2 * 131136);
 
     // The indirect commands and the allocation table start zeroed.
-    for (std::uint32_t w : read_back<std::uint32_t>(s.indirect, 0, s.indirect.size)) ASSERT_EQ(w, 0u);
-    for (std::uint32_t w : read_back<std::uint32_t>(s.allocation_table, 0, s.allocation_table.size)) ASSERT_EQ(w, 0u);
+    for (std::uint32_t w : read_back<std::uint32_t>(s.indirect, 0, s.indirect.size))
+        ASSERT_EQ(w, 0u);
+    for (std::uint32_t w : read_back<std::uint32_t>(s.allocation_table, 0, s.allocation_table.size))
+        ASSERT_EQ(w, 0u);
 }
 
 TEST_F(ShadowVolumesTest, PoolFollowsTheBudgetWithinTheLimits) {
@@ -238,24 +245,38 @@ struct CubeCaster {
     std::uint32_t edge_count = 0;
 };
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 cross3(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 sub(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 cross3(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot3(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 class ExtrudeTest : public ShadowVolumesTest {
-protected:
+  protected:
     CubeCaster make_cube() {
         std::vector<Vec3> corners;
         for (int i = 0; i < 8; ++i) {
-            corners.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+            corners.push_back(
+                {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
         }
         const std::array<std::array<std::uint32_t, 4>, 6> quads = {{
-            {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6},
+            {0, 2, 6, 4},
+            {1, 3, 7, 5},
+            {0, 1, 5, 4},
+            {2, 3, 7, 6},
+            {0, 1, 3, 2},
+            {4, 5, 7, 6},
         }};
         std::vector<std::uint32_t> indices;
         for (const auto& q : quads) {
-            for (std::array<std::uint32_t, 3> t : {std::array{q[0], q[1], q[2]}, std::array{q[0], q[2], q[3]}}) {
-                const Vec3 n = cross3(sub(corners[t[1]], corners[t[0]]), sub(corners[t[2]], corners[t[0]]));
+            for (std::array<std::uint32_t, 3> t :
+                 {std::array{q[0], q[1], q[2]}, std::array{q[0], q[2], q[3]}}) {
+                const Vec3 n =
+                    cross3(sub(corners[t[1]], corners[t[0]]), sub(corners[t[2]], corners[t[0]]));
                 if (dot3(n, corners[t[0]]) < 0) std::swap(t[1], t[2]);  // outward
                 indices.insert(indices.end(), t.begin(), t.end());
             }
@@ -263,21 +284,27 @@ protected:
         Adjacency adjacency = build_adjacency(corners, indices);
         EXPECT_EQ(adjacency.triangles.size(), 12u);
         EXPECT_EQ(adjacency.edges.size(), 18u);
-        EXPECT_EQ(adjacency.report.open_edges + adjacency.report.flipped_pairs + adjacency.report.nonmanifold_edges,
+        EXPECT_EQ(adjacency.report.open_edges + adjacency.report.flipped_pairs +
+                      adjacency.report.nonmanifold_edges,
                   0u);
 
         std::vector<float> vertex_floats;
-        for (Vec3 c : corners) vertex_floats.insert(vertex_floats.end(), {c.x, c.y, c.z, 0, 1, 0, 0, 0});
+        for (Vec3 c : corners)
+            vertex_floats.insert(vertex_floats.end(), {c.x, c.y, c.z, 0, 1, 0, 0, 0});
         std::vector<std::uint32_t> triangle_words;
-        for (const Triangle& t : adjacency.triangles) triangle_words.insert(triangle_words.end(), t.begin(), t.end());
+        for (const Triangle& t : adjacency.triangles)
+            triangle_words.insert(triangle_words.end(), t.begin(), t.end());
 
         CubeCaster cube;
-        cube.vertices = &own(gfx().upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                                 std::span<const float>(vertex_floats), "test cube vertices"));
+        cube.vertices = &own(gfx().upload_buffer(
+            VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+            std::span<const float>(vertex_floats), "test cube vertices"));
         cube.triangles = &own(gfx().upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                                  std::span<const std::uint32_t>(triangle_words), "shadow triangles"));
-        cube.edges = &own(gfx().upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                              std::span<const EdgeRecord>(adjacency.edges), "shadow edges"));
+                                                  std::span<const std::uint32_t>(triangle_words),
+                                                  "shadow triangles"));
+        cube.edges =
+            &own(gfx().upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                     std::span<const EdgeRecord>(adjacency.edges), "shadow edges"));
         cube.triangle_count = static_cast<std::uint32_t>(adjacency.triangles.size());
         cube.edge_count = static_cast<std::uint32_t>(adjacency.edges.size());
         return cube;
@@ -286,8 +313,8 @@ protected:
     Buffer* out_vertices = nullptr;
     Buffer* out_debug = nullptr;
 
-    static Job cube_job(const CubeCaster& cube, Mat4 model, Vec4 light, Vec4 params, std::uint32_t flags,
-                        std::uint32_t command) {
+    static Job cube_job(const CubeCaster& cube, Mat4 model, Vec4 light, Vec4 params,
+                        std::uint32_t flags, std::uint32_t command) {
         Job job;
         job.model = model;
         job.light = light;
@@ -303,23 +330,27 @@ protected:
         VkDescriptorSet set1 = VK_NULL_HANDLE;
     };
     Bound bind_jobs(ShadowVolumes& s, const CubeCaster& cube, std::span<const Job> jobs) {
-        Buffer& job_buffer = own(gfx().create_buffer(jobs.size_bytes(), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                                     MemoryPlacement::Upload, "shadow volume jobs"));
+        Buffer& job_buffer =
+            own(gfx().create_buffer(jobs.size_bytes(), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                    MemoryPlacement::Upload, "shadow volume jobs"));
         job_buffer.write_mapped(0, jobs);
         // The pool and the debug list are stand-ins the test can copy from;
         // the state's own ones are never a transfer source.
-        out_vertices = &own(gfx().create_buffer(s.pool.size,
-                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                                MemoryPlacement::DeviceLocal, "test pool"));
-        out_debug = &own(gfx().create_buffer(s.debug_vertices.size,
-                                             VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                             MemoryPlacement::DeviceLocal, "test debug"));
-        const VkBuffer set0[] = {job_buffer.handle, out_vertices->handle, s.indirect.handle, out_debug->handle,
-                                 s.allocation_table.handle};
+        out_vertices = &own(gfx().create_buffer(
+            s.pool.size, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+            MemoryPlacement::DeviceLocal, "test pool"));
+        out_debug = &own(gfx().create_buffer(
+            s.debug_vertices.size,
+            VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+            MemoryPlacement::DeviceLocal, "test debug"));
+        const VkBuffer set0[] = {job_buffer.handle, out_vertices->handle, s.indirect.handle,
+                                 out_debug->handle, s.allocation_table.handle};
         const VkBuffer set1[] = {cube.vertices->handle, cube.triangles->handle, cube.edges->handle};
         Bound bound;
-        auto a = allocate_storage_set(gfx(), s.slots[0].descriptor_pool, s.compute_set_layouts[0], set0);
-        auto b = allocate_storage_set(gfx(), s.slots[0].descriptor_pool, s.compute_set_layouts[1], set1);
+        auto a =
+            allocate_storage_set(gfx(), s.slots[0].descriptor_pool, s.compute_set_layouts[0], set0);
+        auto b =
+            allocate_storage_set(gfx(), s.slots[0].descriptor_pool, s.compute_set_layouts[1], set1);
         EXPECT_TRUE(a && b);
         if (a) bound.set0 = *a;
         if (b) bound.set1 = *b;
@@ -330,30 +361,33 @@ protected:
     // dispatches after it.
     static void compute_barrier(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineStageFlags src) {
         auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-        barrier.srcAccessMask =
-            src == VK_PIPELINE_STAGE_TRANSFER_BIT ? VK_ACCESS_TRANSFER_WRITE_BIT : VK_ACCESS_SHADER_WRITE_BIT;
+        barrier.srcAccessMask = src == VK_PIPELINE_STAGE_TRANSFER_BIT ? VK_ACCESS_TRANSFER_WRITE_BIT
+                                                                      : VK_ACCESS_SHADER_WRITE_BIT;
         barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
-        gfx.vk.CmdPipelineBarrier(cmd, src, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 1, &barrier, 0, nullptr, 0,
-                                  nullptr);
+        gfx.vk.CmdPipelineBarrier(cmd, src, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 1, &barrier, 0,
+                                  nullptr, 0, nullptr);
     }
 
-    static void update_words(const Gfx& gfx, VkCommandBuffer cmd, const Buffer& buffer, VkDeviceSize word,
-                             std::array<std::uint32_t, 4> words) {
+    static void update_words(const Gfx& gfx, VkCommandBuffer cmd, const Buffer& buffer,
+                             VkDeviceSize word, std::array<std::uint32_t, 4> words) {
         gfx.vk.CmdUpdateBuffer(cmd, buffer.handle, word * 4, sizeof(words), words.data());
     }
 
-    static void dispatch_extrude(const Gfx& gfx, VkCommandBuffer cmd, const ShadowVolumes& s, const Bound& bound,
-                                 std::uint32_t job, std::uint32_t mode, std::uint32_t threads) {
+    static void dispatch_extrude(const Gfx& gfx, VkCommandBuffer cmd, const ShadowVolumes& s,
+                                 const Bound& bound, std::uint32_t job, std::uint32_t mode,
+                                 std::uint32_t threads) {
         gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_extrude);
         const VkDescriptorSet sets[] = {bound.set0, bound.set1};
-        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.compute_layout, 0, 2, sets, 0, nullptr);
+        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.compute_layout, 0, 2,
+                                     sets, 0, nullptr);
         ComputePush push;
         push.job = job;
         push.debug_lines_command = COMMAND_DEBUG_LINES;
         push.debug_triangles_command = COMMAND_DEBUG_TRIANGLES;
         push.debug_capacity = GPU_DEBUG_VERTICES;
         push.mode = mode;
-        gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push), &push);
+        gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
+                                &push);
         gfx.vk.CmdDispatch(cmd, (threads + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE, 1, 1);
     }
 };
@@ -395,19 +429,26 @@ TEST_F(ExtrudeTest, CountPassFindsTheCubesSilhouette) {
         {"two-sided", {}, down, 0, FLAG_TWO_SIDED, 4 * 2 * 3},
         {"two-sided, caps", {}, down, 0, FLAG_TWO_SIDED | FLAG_CAPS, 4 * 2 * 3 + 12 * 3},
         // Counting writes no debug primitive.
-        {"debug flags", {}, down, 0, FLAG_DEBUG_SILHOUETTE | FLAG_DEBUG_FRONT | FLAG_DEBUG_EXTRUSION, 4 * 3},
+        {"debug flags",
+         {},
+         down,
+         0,
+         FLAG_DEBUG_SILHOUETTE | FLAG_DEBUG_FRONT | FLAG_DEBUG_EXTRUSION,
+         4 * 3},
     };
     std::vector<Job> jobs;
     for (std::uint32_t i = 0; i < std::size(cases); ++i) {
-        jobs.push_back(cube_job(cube, cases[i].model, cases[i].light, {cases[i].extrusion, 0, 1, 0}, cases[i].flags,
-                                FIRST_SET_COMMAND + i));
+        jobs.push_back(cube_job(cube, cases[i].model, cases[i].light, {cases[i].extrusion, 0, 1, 0},
+                                cases[i].flags, FIRST_SET_COMMAND + i));
     }
     const Bound bound = bind_jobs(s, cube, jobs);
     submit([&](VkCommandBuffer cmd) {
-        for (std::uint32_t i = 0; i < 2 + std::size(cases); ++i) update_words(gfx(), cmd, s.indirect, 4 * i, {0, 1, 0, 0});
+        for (std::uint32_t i = 0; i < 2 + std::size(cases); ++i)
+            update_words(gfx(), cmd, s.indirect, 4 * i, {0, 1, 0, 0});
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_TRANSFER_BIT);
         for (std::uint32_t i = 0; i < std::size(cases); ++i) {
-            dispatch_extrude(gfx(), cmd, s, bound, i, MODE_COUNT, cube.triangle_count + cube.edge_count);
+            dispatch_extrude(gfx(), cmd, s, bound, i, MODE_COUNT,
+                             cube.triangle_count + cube.edge_count);
         }
     });
     const auto args = read_back<std::uint32_t>(s.indirect, 0, 16 * (2 + std::size(cases)));
@@ -434,20 +475,24 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
     submit([&](VkCommandBuffer cmd) {
         update_words(gfx(), cmd, s.indirect, 4 * command, {0, 1, 0, 0});
         update_words(gfx(), cmd, s.indirect, 4 * COMMAND_DEBUG_LINES, {0, 1, 0, 0});
-        update_words(gfx(), cmd, s.indirect, 4 * COMMAND_DEBUG_TRIANGLES, {0, 1, GPU_DEBUG_VERTICES, 0});
+        update_words(gfx(), cmd, s.indirect, 4 * COMMAND_DEBUG_TRIANGLES,
+                     {0, 1, GPU_DEBUG_VERTICES, 0});
         update_words(gfx(), cmd, s.allocation_table, 0, {arena_first, arena_end, 0, 0});
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_COUNT, cube.triangle_count + cube.edge_count);
+        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_COUNT,
+                         cube.triangle_count + cube.edge_count);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
         gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
         ComputePush push;
         push.job = 1;
         push.mode = MODE_WRITE;
         push.count = 1;
-        gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push), &push);
+        gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0,
+                                  sizeof(push), &push);
         gfx().vk.CmdDispatch(cmd, 1, 1, 1);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_WRITE, cube.triangle_count + cube.edge_count);
+        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_WRITE,
+                         cube.triangle_count + cube.edge_count);
     });
 
     constexpr std::uint32_t total = 4 * 6 + 2 * 6;
@@ -469,7 +514,8 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
     const auto v = read_back<Vec4>(*out_vertices, VkDeviceSize{arena_first} * 16, total * 16);
     Vec3 area{};
     for (std::uint32_t t = 0; t < total; t += 3) {
-        const Vec3 p[3] = {{v[t].x, v[t].y, v[t].z}, {v[t + 1].x, v[t + 1].y, v[t + 1].z},
+        const Vec3 p[3] = {{v[t].x, v[t].y, v[t].z},
+                           {v[t + 1].x, v[t + 1].y, v[t + 1].z},
                            {v[t + 2].x, v[t + 2].y, v[t + 2].z}};
         for (int k = 0; k < 3; ++k) {
             ASSERT_EQ(v[t + k].w, 1.0f);
@@ -511,19 +557,23 @@ TEST_F(ExtrudeTest, ASetTooLargeForTheArenaGetsNothing) {
         update_words(gfx(), cmd, s.indirect, 4 * (command + 1), {0, 1, 0, 0});
         // An arena of 11 vertices cannot hold the 12 the set needs.
         update_words(gfx(), cmd, s.allocation_table, 0, {arena_first, arena_first + 11, 0, 0});
-        update_words(gfx(), cmd, s.allocation_table, 4 + 4 * (command + 1), {7, 7, 7, 0});  // stale numbers
+        update_words(gfx(), cmd, s.allocation_table, 4 + 4 * (command + 1),
+                     {7, 7, 7, 0});  // stale numbers
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_COUNT, cube.triangle_count + cube.edge_count);
+        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_COUNT,
+                         cube.triangle_count + cube.edge_count);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
         gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
         ComputePush push;
         push.job = 1;
         push.mode = MODE_WRITE;
         push.count = 2;
-        gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push), &push);
+        gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0,
+                                  sizeof(push), &push);
         gfx().vk.CmdDispatch(cmd, 1, 1, 1);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_WRITE, cube.triangle_count + cube.edge_count);
+        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_WRITE,
+                         cube.triangle_count + cube.edge_count);
     });
     const auto args = read_back<std::uint32_t>(s.indirect, 0, 16 * (command + 2));
     EXPECT_EQ(args[4 * command], 0u);  // never a partial volume
@@ -541,50 +591,57 @@ TEST_F(ExtrudeTest, ASetTooLargeForTheArenaGetsNothing) {
 TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChannel) {
     ShadowVolumes& s = make_state(0);
     constexpr std::uint32_t size = 32;
-    Image& mask = own(gfx().create_image(size, size, VK_FORMAT_R8G8B8A8_UNORM,
-                                         VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                                             VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                                         VK_SAMPLE_COUNT_1_BIT, "shadow mask"));
-    Image& ds = own(gfx().create_image(size, size, s.depth_stencil_format, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+    Image& mask =
+        own(gfx().create_image(size, size, VK_FORMAT_R8G8B8A8_UNORM,
+                               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                                   VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+                               VK_SAMPLE_COUNT_1_BIT, "shadow mask"));
+    Image& ds = own(gfx().create_image(size, size, s.depth_stencil_format,
+                                       VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                                        VK_SAMPLE_COUNT_1_BIT, "shadow volume depth/stencil"));
     // One small triangle per quadrant (clip space, depth 0.5). The upper
     // quadrants keep the cleared depth 1 (volumes pass the depth test), the
     // lower ones get depth 0.25 (volumes fail it).
     auto triangle = [](float cx, float cy, bool reversed) {
-        std::array<Vec4, 3> t = {Vec4{cx - 0.4f, cy - 0.4f, 0.5f, 1}, Vec4{cx + 0.4f, cy - 0.4f, 0.5f, 1},
-                                 Vec4{cx, cy + 0.4f, 0.5f, 1}};
+        std::array<Vec4, 3> t = {Vec4{cx - 0.4f, cy - 0.4f, 0.5f, 1},
+                                 Vec4{cx + 0.4f, cy - 0.4f, 0.5f, 1}, Vec4{cx, cy + 0.4f, 0.5f, 1}};
         if (reversed) std::swap(t[1], t[2]);
         return t;
     };
     std::vector<Vec4> vertices;
-    for (auto t : {triangle(-0.5f, -0.5f, false),                                 // 0: upper left, z-pass
-                   triangle(0.5f, -0.5f, false), triangle(0.5f, -0.5f, true),     // 3: upper right, z-pass twice
-                   triangle(-0.5f, 0.5f, false),                                  // 9: lower left, z-fail
-                   triangle(0.5f, 0.5f, false)}) {                                // 12: lower right, z-pass
+    for (auto t : {triangle(-0.5f, -0.5f, false),  // 0: upper left, z-pass
+                   triangle(0.5f, -0.5f, false),
+                   triangle(0.5f, -0.5f, true),     // 3: upper right, z-pass twice
+                   triangle(-0.5f, 0.5f, false),    // 9: lower left, z-fail
+                   triangle(0.5f, 0.5f, false)}) {  // 12: lower right, z-pass
         vertices.insert(vertices.end(), t.begin(), t.end());
     }
-    Buffer& vb = own(gfx().upload_buffer(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, std::span<const Vec4>(vertices),
-                                         "test volumes"));
+    Buffer& vb = own(gfx().upload_buffer(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                         std::span<const Vec4>(vertices), "test volumes"));
     Buffer& pixels = own(gfx().create_buffer(size * size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                              MemoryPlacement::Readback, "test pixels"));
     submit([&](VkCommandBuffer cmd) {
         const auto& vk = gfx().vk;
-        gfx().transition_image(cmd, ds.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
-                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                               VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
-                               VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                                   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-        gfx().transition_image(cmd, mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                               VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-        auto color = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        gfx().transition_image(
+            cmd, ds.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
+            VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+        gfx().transition_image(
+            cmd, mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        auto color =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         color.imageView = mask.view;
         color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
         color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
         color.clearValue.color = {{1, 1, 1, 1}};
-        auto depth = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        auto depth =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         depth.imageView = ds.view;
         depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
         depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
@@ -608,7 +665,8 @@ TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChan
         vk.CmdClearAttachments(cmd, 1, &clear, 1, &lower);
 
         VolumePush push;
-        vk.CmdPushConstants(cmd, s.volume_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+        vk.CmdPushConstants(cmd, s.volume_layout,
+                            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                             sizeof(push), &push);
         const VkDeviceSize offset = 0;
         vk.CmdBindVertexBuffers(cmd, 0, 1, &vb.handle, &offset);
@@ -620,25 +678,28 @@ TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChan
         vk.CmdDraw(cmd, 3, 1, 9, 0);
 
         push.color = {0, 0.25f, 0, 0};  // channel G, weight 0.25
-        vk.CmdPushConstants(cmd, s.volume_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+        vk.CmdPushConstants(cmd, s.volume_layout,
+                            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                             sizeof(push), &push);
         vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.mask_pipelines[1]);
         vk.CmdDraw(cmd, 3, 1, 0, 0);
         vk.CmdEndRendering(cmd);
 
-        gfx().transition_image(cmd, mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                               VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                               VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                               VK_ACCESS_TRANSFER_READ_BIT);
+        gfx().transition_image(
+            cmd, mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_ACCESS_TRANSFER_READ_BIT);
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {size, size, 1};
-        vk.CmdCopyImageToBuffer(cmd, mask.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, pixels.handle, 1, &region);
+        vk.CmdCopyImageToBuffer(cmd, mask.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                pixels.handle, 1, &region);
         auto to_host = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
         to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0,
-                              nullptr, 0, nullptr);
+        vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
+                              &to_host, 0, nullptr, 0, nullptr);
     });
     const auto* rgba = static_cast<const std::uint8_t*>(pixels.mapped());
     auto at = [&](std::uint32_t x, std::uint32_t y) {
@@ -659,7 +720,8 @@ TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChan
 TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     ShadowVolumes& s = make_state(0);
     constexpr VkFormat color = VK_FORMAT_R8G8B8A8_SRGB;
-    ASSERT_TRUE(s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_TRUE(
+        s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_1_BIT));
     ASSERT_EQ(s.debug_pipelines.size(), 1u);
     const DebugPipelines first = s.debug_pipelines.begin()->second;
     EXPECT_NE(first.lines, VK_NULL_HANDLE);
@@ -667,25 +729,30 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     EXPECT_NE(first.volume, VK_NULL_HANDLE);
     EXPECT_NE(first.stencil, VK_NULL_HANDLE);
     EXPECT_EQ(first.wireframe != VK_NULL_HANDLE, gfx().fill_mode_non_solid);
-    ASSERT_TRUE(s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_TRUE(
+        s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_1_BIT));
     ASSERT_EQ(s.debug_pipelines.size(), 1u);
     EXPECT_EQ(s.debug_pipelines.begin()->second.lines, first.lines);
-    ASSERT_TRUE(s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_4_BIT));
+    ASSERT_TRUE(
+        s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_4_BIT));
     EXPECT_EQ(s.debug_pipelines.size(), 2u);
 
     // The debug state a recorded view would leave: a mask set, a stencil
     // channel, two volume draws, GPU primitives and CPU lines.
     constexpr std::uint32_t size = 16;
-    Image& mask = own(gfx().create_image(size, size, VK_FORMAT_R8G8B8A8_UNORM,
-                                         VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-                                         VK_SAMPLE_COUNT_1_BIT, "shadow mask"));
+    Image& mask =
+        own(gfx().create_image(size, size, VK_FORMAT_R8G8B8A8_UNORM,
+                               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+                               VK_SAMPLE_COUNT_1_BIT, "shadow mask"));
     ASSERT_TRUE(gfx().init_image_layout(mask));
-    auto info = vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    auto info =
+        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
     info.descriptorPool = s.mask_pool;
     info.descriptorSetCount = 1;
     info.pSetLayouts = &s.mask_set_layout;
     ASSERT_EQ(gfx().vk.AllocateDescriptorSets(gfx().device, &info, &s.debug_set), VK_SUCCESS);
-    VkDescriptorImageInfo image_info{VK_NULL_HANDLE, mask.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkDescriptorImageInfo image_info{VK_NULL_HANDLE, mask.view,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
     write.dstSet = s.debug_set;
     write.descriptorCount = 1;
@@ -698,8 +765,9 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     s.debug_volume_draws = {{FIRST_SET_COMMAND, false, {0.55f, 0.4f, 1, 0.18f}},
                             {FIRST_SET_COMMAND + 1, true, {0.55f, 0.4f, 1, 0.9f}}};
     s.gpu_debug = true;
-    Buffer& lines = own(gfx().create_buffer(4 * DEBUG_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                            MemoryPlacement::Upload, "shadow debug lines"));
+    Buffer& lines =
+        own(gfx().create_buffer(4 * DEBUG_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                MemoryPlacement::Upload, "shadow debug lines"));
     const std::array<float, 16> line_vertices = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
     lines.write_mapped(2 * DEBUG_VERTEX_BYTES, std::span<const float>(line_vertices));
     s.cpu_debug_lines = CpuDebugLines{lines.handle, 2, 2};
@@ -708,25 +776,29 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     Image& target = own(gfx().create_image(size, size, color, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
                                            VK_SAMPLE_COUNT_1_BIT, "test colour"));
     Image& depth = own(gfx().create_image(size, size, VK_FORMAT_D32_SFLOAT,
-                                          VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_SAMPLE_COUNT_1_BIT,
-                                          "test depth"));
+                                          VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                                          VK_SAMPLE_COUNT_1_BIT, "test depth"));
     std::uint32_t draws = 99;
     std::uint32_t unknown_pair = 99;
     submit([&](VkCommandBuffer cmd) {
-        gfx().transition_image(cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-        gfx().transition_image(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                               VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+        gfx().transition_image(
+            cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        gfx().transition_image(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                               VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
                                VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
                                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-        auto color_attachment = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        auto color_attachment =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         color_attachment.imageView = target.view;
         color_attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         color_attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
         color_attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        auto depth_attachment = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+        auto depth_attachment =
+            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         depth_attachment.imageView = depth.view;
         depth_attachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
         depth_attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
@@ -744,10 +816,12 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
         gfx().vk.CmdSetViewport(cmd, 0, 1, &viewport);
         gfx().vk.CmdSetScissor(cmd, 0, 1, &scissor);
         draws = s.draw_debug(gfx(), cmd, color, VK_SAMPLE_COUNT_1_BIT, Mat4{});
-        unknown_pair = s.draw_debug(gfx(), cmd, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_1_BIT, Mat4{});
+        unknown_pair =
+            s.draw_debug(gfx(), cmd, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_1_BIT, Mat4{});
         gfx().vk.CmdEndRendering(cmd);
     });
-    EXPECT_EQ(draws, 1u + 2u + 2u + 1u);  // stencil, two volumes, GPU triangles and lines, CPU lines
+    EXPECT_EQ(draws,
+              1u + 2u + 2u + 1u);  // stencil, two volumes, GPU triangles and lines, CPU lines
     EXPECT_EQ(unknown_pair, 0u);
 }
 
@@ -757,7 +831,8 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     ShadowVolumes& s = make_state(0);
     const std::size_t live_before = gfx().allocator->live_allocation_count();
     auto small_buffer = [&](const char* name) {
-        return *gfx().create_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, MemoryPlacement::DeviceLocal, name);
+        return *gfx().create_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                    MemoryPlacement::DeviceLocal, name);
     };
     auto built = [&](std::uint64_t key, std::uint64_t last_used) {
         CasterCacheEntry entry;
@@ -812,7 +887,8 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     EXPECT_TRUE(s.set_sizes.contains(21));
     EXPECT_FALSE(s.motion.contains(Entity{1, 0}));
     EXPECT_TRUE(s.motion.contains(Entity{2, 0}));
-    EXPECT_EQ(gfx().allocator->live_allocation_count(), live_before + 4);  // retired buffers still alive
+    EXPECT_EQ(gfx().allocator->live_allocation_count(),
+              live_before + 4);  // retired buffers still alive
 
     // Frames in flight may still read retired buffers for three frames.
     s.geometry.at(2).last_used = 604;  // looked up again
