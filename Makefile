@@ -1,5 +1,5 @@
 # The two commands of the README, plus the benchmarks.
-.PHONY: deps test run bench build clean
+.PHONY: deps test run bench build clean format format-check
 
 deps:
 	./scripts/install-deps.sh
@@ -29,3 +29,12 @@ bench: deps
 
 clean:
 	rm -rf build
+
+# Every C++ file git knows, formatted by the repository's .clang-format.
+SOURCES = git ls-files '*.cpp' '*.hpp' '*.h' '*.c'
+
+format:
+	$(SOURCES) | xargs clang-format -i
+
+format-check: deps
+	$(SOURCES) | xargs clang-format --dry-run --Werror

@@ -18,6 +18,14 @@ function(zuv_module name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/modules)
+  # Libraries that live outside modules/ (hook/sdk, circuit/<name>/runtime)
+  # are still included as "<name>/<file>.hpp": a link in the build tree
+  # gives their folder that name.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/modules/${name}")
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/include/${name} SYMBOLIC)
+    target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
 endfunction()
 

@@ -10,6 +10,7 @@ ninja-build
 ccache
 pkg-config
 git
+clang-format
 libfmt-dev
 libspdlog-dev
 libgtest-dev

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "localization/localization.hpp"
 #include "zuv_collider/module.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_engine/grass.hpp"
@@ -12,6 +11,7 @@
 #include "zuv_gamedata/module.hpp"
 #include "zuv_gamesys/module.hpp"
 #include "zuv_input/input.hpp"
+#include "zuv_localization/localization.hpp"
 #include "zuv_particles/particles.hpp"
 #include "zuv_path/path.hpp"
 #include "zuv_scene/transform.hpp"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "localization/localization.hpp"
 #include "shader_project.hpp"
 #include "zuv_collider/physics.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_engine/module_table.hpp"
+#include "zuv_localization/localization.hpp"
 
 namespace zuv_engine {
 namespace {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "localization/localization.hpp"
 #include "zuv_base/fatal.hpp"
 #include "zuv_collider/module.hpp"
 #include "zuv_core/app.hpp"
@@ -16,6 +15,7 @@
 #include "zuv_gamedata/module.hpp"
 #include "zuv_gamesys/module.hpp"
 #include "zuv_input/input.hpp"
+#include "zuv_localization/localization.hpp"
 #include "zuv_path/path.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"

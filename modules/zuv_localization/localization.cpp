@@ -1,4 +1,4 @@
-#include "localization/localization.hpp"
+#include "zuv_localization/localization.hpp"
 
 #include "zuv_core/app.hpp"
 

@@ -1,4 +1,4 @@
-#include "localization/localization.hpp"
+#include "zuv_localization/localization.hpp"
 
 #include <gtest/gtest.h>
 
