@@ -29,16 +29,21 @@ function(zuv_module name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
 endfunction()
 
-# zuv_module_tests(<name> [DEPS <targets>...] [ENVIRONMENT <k=v>...])
+# zuv_module_tests(<name> [DEPS <targets>...] [ENVIRONMENT <k=v>...] [SOURCES <files>...])
 #
-# Builds modules/<name>/tests/*_test.cpp into one GoogleTest program and
-# registers its cases with CTest.
+# Builds modules/<name>/tests/*_test.cpp (or the SOURCES given, for a folder
+# holding two libraries) into one GoogleTest program and registers its cases
+# with CTest.
 function(zuv_module_tests name)
   if(NOT ZUV_BUILD_TESTS OR NOT TARGET ${name})
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

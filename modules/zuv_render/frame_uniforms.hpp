@@ -24,7 +24,7 @@
 #include "zuv_gamesys/model.hpp"
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/scene_inputs.hpp"
-#include "zuv_shadow/volumes.hpp"
+#include "zuv_render/shadow_slot.hpp"
 
 namespace zuv_render {
 
@@ -80,9 +80,6 @@ struct SunChoice {
     std::vector<SceneLight> lights;
     std::optional<std::size_t> sun;
 };
-
-// A stencil shadow-volume mask channel given to one light.
-using ShadowSlot = zuv_shadow::ShadowSlot;
 
 // The view through a camera entity; none when it has no Camera. A missing
 // GlobalTransform counts as the identity; scale and shear of the transform

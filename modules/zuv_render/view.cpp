@@ -19,23 +19,6 @@ namespace zuv_render {
 using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
 
-Mat4 look_at(Vec3 eye, Vec3 target, Vec3 up) {
-    const Vec3 f = zuv_base::normalize(target - eye);
-    const Vec3 s = zuv_base::normalize(zuv_base::cross(f, up));
-    const Vec3 u = zuv_base::cross(s, f);
-    Mat4 m;
-    const Vec3 rows[3] = {s, u, -f};
-    for (int r = 0; r < 3; ++r) {
-        m.at(0, r) = rows[r].x;
-        m.at(1, r) = rows[r].y;
-        m.at(2, r) = rows[r].z;
-    }
-    m.at(3, 0) = -zuv_base::dot(s, eye);
-    m.at(3, 1) = -zuv_base::dot(u, eye);
-    m.at(3, 2) = zuv_base::dot(f, eye);
-    return m;
-}
-
 namespace {
 
 Vec3 up_for(Vec3 d) {

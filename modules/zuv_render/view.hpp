@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "zuv_base/matrix.hpp"
 #include "zuv_render/renderer.hpp"
 
 namespace zuv_render {
 
-// The right-handed look-at view matrix (camera looking along -Z).
-Mat4 look_at(Vec3 eye, Vec3 target, Vec3 up);
+using zuv_base::look_at;
 
 // The sun's shadow view-projection: an orthographic box 96 units across and
 // 180 deep, centred 28 units in front of the camera, looking along the

@@ -32,6 +32,7 @@
 #include "zuv_ecs/type_table.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_render/shadow_slot.hpp"
 #include "zuv_shadow/adjacency.hpp"
 #include "zuv_shadow/plan.hpp"
 #include "zuv_shadow/vulkan.hpp"
@@ -258,12 +259,7 @@ struct VolumeCaster {
     std::uint32_t vertex_stride = 8;  // floats per vertex: 8, or 11 for terrain-layout vertices
 };
 
-// A stencil shadow-volume mask channel given to one light.
-struct ShadowSlot {
-    Entity entity;
-    std::uint32_t channel = 0;
-    bool operator==(const ShadowSlot&) const = default;
-};
+using zuv_render::ShadowSlot;
 
 struct VolumeShadowOutput {
     Mat4 view_proj{};  // the infinite-far view-projection the volumes used
