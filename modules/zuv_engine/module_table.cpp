@@ -14,6 +14,7 @@
 #include "zuv_localization/localization.hpp"
 #include "zuv_particles/particles.hpp"
 #include "zuv_path/path.hpp"
+#include "zuv_rigg/lib.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/runtime.hpp"
 #include "zuv_sky/sky.hpp"
@@ -73,7 +74,7 @@ constexpr RuntimeModule MODULES[] = {
     plain<zuv_path::PathModule>(),
     plain<zuv_gamedata::GameDataModule>(),
     // diagram
-    // rigg
+    plain<zuv_rigg::RigModule>(),
     plain<zuv_collider::ColliderModule>(),
     {zuv_collider::PhysicsModule::name, Presence::Always,
      [](App& app, const RuntimeSettings& s) {

@@ -126,9 +126,9 @@ struct DistanceTo {
         return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - s.radius;
     }
     float operator()(const RigShape::Capsule& s) const {
-        // Written without std::clamp: a negative or NaN length must not make
-        // the bounds cross into undefined behaviour.
-        const float h = s.length / 2.0f;
+        // A negative or NaN length has no segment to clamp to: it counts as
+        // 0, a sphere of the capsule's radius.
+        const float h = s.length >= 0.0f ? s.length / 2.0f : 0.0f;
         float c = p.y;
         if (c < -h) c = -h;
         if (c > h) c = h;

@@ -50,7 +50,7 @@ namespace zuv_gamesys::rig {
 
 // Distance from `point` (in the volume's own space) to the shape's surface,
 // negative inside. A capsule's segment runs along y from -length/2 to
-// length/2. Plain f32 arithmetic.
+// length/2; a negative or NaN length counts as 0. Plain f32 arithmetic.
 float signed_distance(const RigShape& shape, zuv_base::Vec3 point);
 
 }  // namespace zuv_gamesys::rig

@@ -129,6 +129,9 @@ TEST(RigShapeDistance, SphereCapsuleBox) {
         {"sphere centre", RigShape::Sphere{1.0f}, {0, 0, 0}, -1.0f},
         {"capsule above its end", RigShape::Capsule{0.5f, 2.0f}, {0, 3, 0}, 1.5f},
         {"capsule beside its segment", RigShape::Capsule{0.5f, 2.0f}, {2, 0.5f, 0}, 1.5f},
+        // No segment to clamp to: the capsule acts as a sphere of its radius.
+        {"capsule of negative length", RigShape::Capsule{0.5f, -2.0f}, {0, 3, 0}, 2.5f},
+        {"capsule of nan length", RigShape::Capsule{0.5f, nan}, {0, -3, 0}, 2.5f},
         {"box centre", RigShape::Box{{2, 2, 2}}, {0, 0, 0}, -1.0f},
         {"box beside a face", RigShape::Box{{2, 2, 2}}, {2, 0, 0}, 1.0f},
         {"box past an edge", RigShape::Box{{2, 2, 2}}, {4, 5, 0}, 5.0f},

@@ -1,0 +1,119 @@
+#pragma once
+// The "rigg" module: clips played on rig volumes during play
+// ("animate_rigs", Update, pausable) and every enabled rigged model deformed
+// on the CPU into the renderer's Deformed resource ("deform_rigs",
+// PostUpdate, every frame, also while paused so the editor shows bends in
+// edit mode).
+//
+// A rigged model is an entity with a Model and a Rig; its joints are the
+// descendants carrying a RigVolume, in subtree order.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zuv_ecs/world.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/rig.hpp"
+#include "zuv_render/scene_inputs.hpp"
+#include "zuv_rigg/clip.hpp"
+#include "zuv_rigg/deform.hpp"
+
+namespace zuv_core {
+class App;
+}
+
+namespace zuv_rigg {
+
+using MeshPart = zuv_render::draw::DeformedPart;
+
+struct EntityHash {
+    std::size_t operator()(Entity e) const {
+        const std::uint64_t v = (std::uint64_t{e.generation} << 32) | e.index;
+        return std::hash<std::uint64_t>{}(v * 0x9E3779B97F4A7C15ULL);
+    }
+};
+
+// A source mesh expanded to a plain triangle list (no index list).
+struct CachedMesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<MeshPart> parts;
+    Vec3 min{};  // bounds of all positions
+    Vec3 max{};
+};
+
+// Per rigged model: the weights and the fingerprints that decide when the
+// weights and the skinning must be done again.
+struct RigBinding {
+    std::string mesh_key;
+    std::vector<Entity> volumes;  // joint order
+    std::vector<SkinInfluences> weights;
+    std::uint64_t bind_fingerprint = 0;
+    std::uint64_t pose_fingerprint = 0;  // 0 while new
+};
+
+struct PlayingClip {
+    std::string clip;
+    double start = 0.0;  // Time::elapsed when the clip started
+};
+
+// The module's working state; nothing of it is saved.
+struct RigRuntime {
+    // Mesh key to source mesh; none records a failed load, never retried.
+    std::unordered_map<std::string, std::optional<CachedMesh>> mesh_cache;
+    std::unordered_map<Entity, RigBinding, EntityHash> bindings;
+    std::unordered_map<Entity, PlayingClip, EntityHash> playing;
+    // Raised for every Deformed entry written; the entry takes the new value.
+    std::uint64_t generation = 0;
+    bool autoplay_started = false;
+};
+ZUV_TYPE_NAME(RigRuntime, "zuv_rigg::RigRuntime")
+
+// What the editor's rig mode tells the runtime; the runtime only reads it.
+struct RigPreview {
+    std::optional<Entity> rig;       // the rigged model being edited
+    std::optional<Entity> selected;  // the selected volume
+    bool show_weights = false;       // weight colours on that model's mesh
+    bool fitting = false;            // volumes placed freely: no link-length rule
+};
+ZUV_TYPE_NAME(RigPreview, "zuv_rigg::RigPreview")
+
+// The mesh asset path, or "builtin:" and the built-in mesh's name.
+std::string mesh_key(const zuv_gamesys::Model& model);
+
+// A text that changes whenever the shape's kind or a parameter changes.
+std::string shape_text(const zuv_gamesys::rig::RigShape& shape);
+
+// Inserts RigRuntime, an empty Deformed and RigPreview, then appends
+// "animate_rigs" (Update, pausable) and "deform_rigs" (PostUpdate).
+void install(zuv_core::App& app);
+
+struct RigModule {
+    static constexpr std::string_view name = "rigg";
+    static constexpr std::array<std::string_view, 1> prerequisites{"scene"};
+    static void install(zuv_core::App& app) { zuv_rigg::install(app); }
+};
+
+// Deforms every enabled rigged model whose mesh or pose changed.
+void deform_rigs(World& world);
+void deform_rigs_system(zuv_core::App& app);
+
+// Starts the autoplay clips once, then poses every playing clip at the
+// clip time the world clock gives.
+void animate_rigs(World& world);
+void animate_rigs_system(zuv_core::App& app);
+
+// Poses the rig's volumes from the named clip at time t; false, with
+// nothing changed, when the rig has no such clip.
+bool apply_clip(World& world, Entity rig, std::string_view clip, float t);
+
+// Keys the current transforms of all the rig's named volumes into the
+// named clip at time t; nothing when the rig has no such clip.
+void key_volumes(World& world, Entity rig, std::string_view clip, float t);
+
+}  // namespace zuv_rigg
