@@ -296,9 +296,9 @@ BufferedResult<TomlValue> to_toml_value(const BufferedValue& value) {
     return TomlValue(std::move(table));
 }
 
-void BufferedEntries::push(std::string key, BufferedValue value,
-                           std::optional<zuv_toml::Span> span) {
-    slots_.push_back(Slot{std::pair{std::move(key), std::move(value)}, span});
+void BufferedEntries::push(std::string key, BufferedValue value, std::optional<zuv_toml::Span> span,
+                           std::optional<zuv_toml::Span> key_span) {
+    slots_.push_back(Slot{std::pair{std::move(key), std::move(value)}, span, key_span});
 }
 
 const BufferedEntries::Slot* BufferedEntries::first_unclaimed() const {

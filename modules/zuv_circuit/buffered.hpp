@@ -85,10 +85,12 @@ class BufferedEntries {
   public:
     struct Slot {
         std::optional<std::pair<std::string, BufferedValue>> pair;
-        std::optional<zuv_toml::Span> span;  // of the value, when read from TOML
+        std::optional<zuv_toml::Span> span;      // of the value, when read from TOML
+        std::optional<zuv_toml::Span> key_span;  // of the key, the same
     };
 
-    void push(std::string key, BufferedValue value, std::optional<zuv_toml::Span> span = {});
+    void push(std::string key, BufferedValue value, std::optional<zuv_toml::Span> span = {},
+              std::optional<zuv_toml::Span> key_span = {});
     std::vector<Slot>& slots() { return slots_; }
     const std::vector<Slot>& slots() const { return slots_; }
     // The first slot not claimed yet, or nullptr.

@@ -97,7 +97,7 @@ TomlResult<zuv_circuit::NamedField> Read<zuv_circuit::NamedField>::read(const Va
             buffered.error().in_key(entry->key.text).at_if_unplaced(entry->value.span);
             return Fault(std::move(buffered.error()));
         }
-        entries.push(entry->key.text, std::move(*buffered), entry->value.span);
+        entries.push(entry->key.text, std::move(*buffered), entry->value.span, entry->key.span);
     }
     if (!has_key) return fault(message::missing_field("key"), table.span);
 
@@ -110,7 +110,7 @@ TomlResult<zuv_circuit::NamedField> Read<zuv_circuit::NamedField>::read(const Va
     }
     out.field = std::move(*field);
     if (const BufferedEntries::Slot* left = entries.first_unclaimed()) {
-        return fault(fmt::format("unknown field `{}`", left->pair->first), left->span);
+        return fault(fmt::format("unknown field `{}`", left->pair->first), left->key_span);
     }
     return out;
 }

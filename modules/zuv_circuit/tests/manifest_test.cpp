@@ -331,6 +331,16 @@ TEST(Manifest, NamedFieldFaults) {
          {"component", "fields"}},
         {field("1979-05-27"), "missing field `key`", {"component", "fields"}},
     });
+    // Faults are placed: an unknown key at the key, a bad value at the value.
+    for (auto [table, placed] : {std::pair{"{ key = \"s\", type = \"n\", extra = 1 }", "extra"},
+                                 std::pair{"{ key = \"s\", type = \"n\", min = true }", "true"}}) {
+        const std::string text = field(table);
+        auto manifest = parse_manifest_text(text);
+        ASSERT_FALSE(manifest);
+        ASSERT_TRUE(manifest.error().span);
+        const zuv_toml::Span span = *manifest.error().span;
+        EXPECT_EQ(text.substr(span.begin, span.end - span.begin), placed);
+    }
 }
 
 TEST(CircuitId, Rule) {
