@@ -1,7 +1,5 @@
 #include "zuv_circuit/lock.hpp"
 
-#include "zuv_base/fatal.hpp"
-
 namespace zuv_circuit {
 
 using zuv_toml::Record;
@@ -36,8 +34,9 @@ const Locked* Lock::find_entry(std::string_view id) const {
     return nullptr;
 }
 
-std::filesystem::path circuit_folder(const std::filesystem::path& project, std::string_view id) {
-    if (!check_circuit_id(id)) zuv_base::fatal("circuit folder of an unchecked id `{}`", id);
+zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
+                                                       std::string_view id) {
+    if (auto checked = check_circuit_id(id); !checked) return std::unexpected(checked.error());
     return project / "circuits" / std::string(id);
 }
 
@@ -47,9 +46,9 @@ std::vector<InstalledCircuit> InstalledCircuit::load_all(const std::filesystem::
     installed.reserve(entries.size());
     for (const Locked& entry : entries) {
         InstalledCircuit item{entry, std::nullopt, std::nullopt};
-        if (auto id = check_circuit_id(entry.id); !id) {
-            item.problem = id.error().text();
-        } else if (auto manifest = read_manifest(circuit_folder(project, entry.id)); !manifest) {
+        auto folder = circuit_folder(project, entry.id);
+        auto manifest = folder ? read_manifest(*folder) : std::unexpected(folder.error());
+        if (!manifest) {
             item.problem = manifest.error().text();
         } else {
             if (manifest->circuit.version != entry.version) {

@@ -50,8 +50,9 @@ struct InstalledCircuit {
                                                   const std::vector<Locked>& entries);
 };
 
-// The folder of an installed Circuit: `<project>/circuits/<id>`. The id
-// must have passed check_circuit_id.
-std::filesystem::path circuit_folder(const std::filesystem::path& project, std::string_view id);
+// The folder of an installed Circuit: `<project>/circuits/<id>`, or the id
+// rule's error for an id that could name another folder.
+zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
+                                                       std::string_view id);
 
 }  // namespace zuv_circuit

@@ -154,6 +154,8 @@ TEST_F(InstalledCircuits, AnIdOutsideTheRuleTouchesNoFile) {
     EXPECT_EQ(installed[0].problem,
               "id \"../../x\" must be an official zuv_* ID or look like publisher.name (lowercase "
               "letters, digits and -)");
+    EXPECT_FALSE(circuit_folder(project_, "acme.x/../../.."));
+    EXPECT_EQ(circuit_folder(project_, "acme.x"), project_ / "circuits" / "acme.x");
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ TEST(Manifest, RootFaults) {
         {"schema = 1234567890123456789012345678901234567890\n" + info,
          "integer number overflowed",
          {"schema"}},
+        {"schema = 1e400\n" + info, "floating-point number overflowed", {}},
         {"schema = \"1\"\n" + info, "invalid type: string \"1\", expected u32", {"schema"}},
         {"schema = 1.5\n" + info, "invalid type: floating point `1.5`, expected u32", {"schema"}},
         {manifest_with("[component]\nid = \"c\"\nname = \"C\"\n"),
