@@ -36,6 +36,7 @@ glslang-tools
 spirv-tools
 spirv-headers
 libbullet-dev
+libsodium-dev
 "
 
 missing=""

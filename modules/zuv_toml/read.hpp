@@ -112,6 +112,7 @@ TomlResult<double> as_f64(const Value& value);
 enum class Unknown : std::uint8_t {
     Refuse,  // closed: "unknown field `{}`, expected {}"
     Skip,    // open: the value is read through and dropped
+    Ignore,  // open, and the value is passed over unread, whatever it holds
 };
 
 template <typename R>
@@ -183,6 +184,7 @@ class Record {
                                     entry->key.span);
                     return Fault(std::move(error.at_if_unplaced(entry->value.span)));
                 }
+                if (unknown_ == Unknown::Ignore) continue;
                 if (auto skipped = skip_value(entry->value); !skipped) {
                     skipped.error().in_key(entry->key.text).at_if_unplaced(entry->value.span);
                     return Fault(std::move(skipped.error()));

@@ -403,6 +403,18 @@ phase = "run"
     EXPECT_EQ(error.message, "integer number overflowed");
     EXPECT_EQ(error.key_path, (std::vector<std::string>{"extra", "list", "big"}));
     EXPECT_EQ(slice(text, error.span), "1234567890123456789012345678901234567890");
+
+    // An ignoring record passes over the same value unread.
+    struct Open {
+        std::uint32_t version = 0;
+    };
+    const auto ignoring =
+        zuv_toml::Record<Open>("Open", zuv_toml::Unknown::Ignore).field("version", &Open::version);
+    auto parsed = zuv_toml::parse(text);
+    ASSERT_TRUE(parsed);
+    auto open = ignoring.read_table(*parsed);
+    ASSERT_TRUE(open) << open.error().text();
+    EXPECT_EQ(open->version, 1u);
 }
 
 TEST(ReadRecord, EnumerationsByName) {

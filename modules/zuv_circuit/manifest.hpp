@@ -1,0 +1,89 @@
+#pragma once
+// The records of `circuit.toml`, the manifest of a Circuit package, and the
+// id rule of Circuits. Every record of the manifest is closed: a key it does
+// not have is refused. Reading checks the shape only; the rules on the
+// values are the package manager's.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_circuit/config_field.hpp"
+#include "zuv_circuit/values.hpp"
+#include "zuv_toml/read.hpp"
+
+namespace zuv_circuit {
+
+// The `[circuit]` table: what the Circuit is. Field order is the order of
+// the positional form.
+struct Info {
+    std::string id;  // "publisher.name", or "zuv_sky"; names circuits/<id>
+    std::string name;
+    std::string publisher;
+    std::string description;
+    std::vector<std::string> tags;
+    std::string version;
+    std::string channel = "stable";
+    std::string license;
+    std::string zuv;  // engine versions, a semantic-version requirement
+    std::vector<std::string> platforms;
+    std::vector<std::string> architectures{"any"};
+    std::vector<std::string> permissions;
+    std::optional<std::string> documentation;
+    std::optional<std::string> repository;
+    std::optional<std::string> homepage;
+    std::optional<std::string> icon;
+    std::optional<std::string> release_notes;
+    std::optional<std::string> dashboard;
+};
+
+// A component type a Circuit adds to scene objects.
+struct ComponentDef {
+    std::string id;
+    std::string name;
+    std::string description;
+    std::vector<NamedField> fields;
+};
+
+// A named set of values the Circuit ships with.
+struct Preset {
+    std::string id;
+    std::string name;
+    std::map<std::string, JsonValue> values;
+};
+
+// The entry files of a Circuit: package paths.
+struct Entry {
+    std::vector<std::string> runtime;
+    std::vector<std::string> server;
+    std::vector<std::string> editor;
+    std::map<std::string, std::string> native;  // target → library path
+};
+
+struct Manifest {
+    std::uint32_t schema = 0;
+    Info circuit;
+    std::map<std::string, std::string> dependencies;  // Circuit id → requirement
+    Entry entry;
+    std::map<std::string, ConfigField> config;  // setting key → field
+    std::vector<ComponentDef> component;
+    std::vector<Preset> presets;
+};
+
+// Reads the text of a `circuit.toml`; the error carries the text.
+zuv_toml::TomlResult<Manifest> parse_manifest_text(std::string_view text);
+
+// Reads `<folder>/circuit.toml`: "reading {}" with the system's error as
+// its cause when the file cannot be read or is not UTF-8, "circuit.toml is
+// not valid" with the reading error as its cause when it does not read.
+zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder);
+
+// The Circuit id rule: "zuv_sky", or at most 64 bytes of two parts around
+// one ".", each beginning with a–z and holding only a–z, 0–9 and "-".
+zuv_base::Result<void> check_circuit_id(std::string_view id);
+
+}  // namespace zuv_circuit
