@@ -36,6 +36,11 @@ glslang-tools
 spirv-tools
 spirv-headers
 libbullet-dev
+libavformat-dev
+libavcodec-dev
+libswresample-dev
+libavutil-dev
+ffmpeg
 "
 
 missing=""
