@@ -60,7 +60,8 @@ class SdlBackend final : public OutputBackend {
     zuv_base::Result<OpenedDevice> open_default(DeviceCallback callback) override {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return zuv_base::fail("starting the audio system: {}", SDL_GetError());
-        if (SDL_GetNumAudioDevices(0) <= 0) {
+        // -1 means the driver cannot list its devices; its default may still open.
+        if (SDL_GetNumAudioDevices(0) == 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return zuv_base::fail("no audio output device");
         }
