@@ -37,27 +37,33 @@ bool mix_voice(Voice& voice, std::span<float> out, std::size_t frames, double ou
     const auto& data = voice.sound->frames;
     const double count = static_cast<double>(data.size());
     const Gains target = voice.target_gain;
+    // Kept in locals so the loop does not reload them after every store.
+    double position = voice.position;
+    const std::array<float, 2>* samples = data.data();
+    const bool looping = voice.looping;
     for (std::size_t i = 0; i < frames; ++i) {
         const float t = static_cast<float>(i + 1) / static_cast<float>(frames);
-        if (voice.position >= count) {
-            if (!voice.looping) {
+        if (position >= count) {
+            if (!looping) {
+                voice.position = position;
                 voice.gain = voice.target_gain;
                 return true;
             }
-            voice.position = std::fmod(voice.position, count);
+            position = std::fmod(position, count);
         }
-        const auto n = static_cast<std::size_t>(voice.position);
+        const auto n = static_cast<std::size_t>(position);
         std::size_t m = n + 1;
-        if (static_cast<double>(m) >= count) m = voice.looping ? 0 : n;
-        const float frac = static_cast<float>(voice.position - static_cast<double>(n));
+        if (static_cast<double>(m) >= count) m = looping ? 0 : n;
+        const float frac = static_cast<float>(position - static_cast<double>(n));
         for (std::size_t c = 0; c < 2; ++c) {
-            const float a = data[n][c];
-            const float b = data[m][c];
+            const float a = samples[n][c];
+            const float b = samples[m][c];
             const float gain = start[c] + t * (target[c] - start[c]);
             out[2 * i + c] += (a + (b - a) * frac) * gain * master_volume;
         }
-        voice.position += step;
+        position += step;
     }
+    voice.position = position;
     voice.gain = voice.target_gain;
     return false;
 }
