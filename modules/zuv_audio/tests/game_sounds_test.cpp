@@ -171,6 +171,28 @@ TEST(UpdateAudio, LoadFailuresGoToTheConsole) {
     EXPECT_EQ(lines[1].text, "sounds/bad.wav couldn't be played");
 }
 
+TEST(UpdateAudio, LateSourcesAndFarAwaySources) {
+    AudioWorld w;
+    AudioSource far = tone(true, true);
+    far.spatial = true;
+    far.max_distance = 5.0f;
+    const auto distant = w.source(far, {0, 0, -50});
+    w.run();
+    EXPECT_TRUE(w.playing(distant));  // silent, but playing
+    EXPECT_EQ(w.audio().mixer().lock()->voices.begin()->second.target_gain, (Gains{0.0f, 0.0f}));
+    const auto late = w.source(tone(true, true));
+    w.run();
+    EXPECT_FALSE(w.playing(late));  // play-on-start acts on the first frame only
+    SoundCommand::PlayClip clip;
+    clip.clip = "sounds/missing.wav";
+    w.push({clip});
+    w.run();
+    const auto& lines = w.world().get_resource<zuv_core::Console>()->lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].text.starts_with("sounds/missing.wav: reading sounds/missing.wav"))
+        << lines[0].text;
+}
+
 // Without a device the null output still plays sounds to their end, so a
 // finished source leaves PlayingSounds and one-shots do not pile up.
 TEST(UpdateAudio, SoundsEndWithoutADevice) {

@@ -117,6 +117,22 @@ TEST(CinematicsRuntime, DespawnedDirectorEndsAtOnceAndTimeScaleZeroHolds) {
     EXPECT_EQ(w.overlay(), zuv_gamesys::CinematicOverlay{});
 }
 
+TEST(CinematicsRuntime, LoopingRestartsTheBarsAndTheFadeIn) {
+    CinematicWorld w;
+    const Entity director = w.director("Intro", R"({"loop": true, "fade_in": 0.5})");
+    const Entity a = w.shot(director, "A", R"({"duration": 1})");
+    w.shot(director, "B", R"({"duration": 1})");
+    w.request({CinematicRequest::Play{"Intro"}});
+    for (int i = 0; i < 7; ++i) w.frame(0.25f);  // 1.75 s: no fade to black before a loop
+    EXPECT_EQ(w.overlay().fade, 0.0f);
+    w.frame(0.25f);  // 2.0 s: back to the first shot, elapsed from 0
+    EXPECT_TRUE(w.active(a));
+    EXPECT_EQ(w.status().elapsed, 0.0f);
+    EXPECT_EQ(w.overlay().letterbox, 0.0f);
+    EXPECT_EQ(w.overlay().fade, 1.0f);
+    EXPECT_EQ(w.take_events(), Strings{"CinematicStarted Intro"});
+}
+
 TEST(CinematicsRuntime, GateOffDropsRequestsAndKeepsEvents) {
     CinematicWorld w(nullptr);
     const Entity director = w.director("Intro", R"({"play_on_start": true})");
