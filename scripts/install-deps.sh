@@ -37,6 +37,11 @@ spirv-tools
 spirv-headers
 libbullet-dev
 libsodium-dev
+libavformat-dev
+libavcodec-dev
+libswresample-dev
+libavutil-dev
+ffmpeg
 "
 
 missing=""

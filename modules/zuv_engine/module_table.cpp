@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "zuv_audio/audio.hpp"
+#include "zuv_cinematics/module.hpp"
 #include "zuv_collider/module.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_engine/grass.hpp"
@@ -82,12 +84,15 @@ constexpr RuntimeModule MODULES[] = {
          // Path following reaches the physics world only through this link.
          app.world.insert_resource(path_physics_link());
      }},
-    // audio, handed s.audio_output_allowed
+    {zuv_audio::AudioModule::name, Presence::Always,
+     [](App& app, const RuntimeSettings& s) {
+         zuv_audio::add_audio_module(app, s.audio_output_allowed);
+     }},
     plain<zuv_particles::ParticlesModule>(),
     plain<zuv_fog::FogModule>(),
     // voxel
     // multiplayer
-    // cinematics
+    plain<zuv_cinematics::CinematicsModule>(),
     plain<zuv_sky::SkyModule>(Presence::SkyInLock),
 };
 

@@ -13,7 +13,7 @@ namespace zuv_gamesys {
 void install(zuv_core::App& app) {
     using zuv_core::Stage;
     zuv_ecs::World& world = app.world;
-    world.insert_resource(AudioRequests{});
+    world.insert_resource(SoundCommands{});
     world.insert_resource(PlayingSounds{});
     world.insert_resource(EventQueue{});
     world.insert_resource(ScriptCalls{});

@@ -21,7 +21,7 @@ class App;
 
 namespace zuv_gamesys {
 
-// Inserts, empty and in this order, AudioRequests, PlayingSounds,
+// Inserts, empty and in this order, SoundCommands, PlayingSounds,
 // EventQueue, ScriptCalls, SceneRequests, SceneEvents, DebugDraw,
 // InterfaceRequests, CinematicRequests and CinematicOverlay (replacing any
 // held), then registers, all pausable: clear_scene_events and

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,42 +38,50 @@ struct EntityHash {
 
 // ---- Audio ------------------------------------------------------------
 
-// One audio command, carried out in list order by the audio system.
-struct AudioRequest {
-    // Start the entity's AudioSource.
+// One sound command. Scripts and Diagrams queue them; update_audio carries
+// them out in the order queued, in stage Last of the same frame.
+struct SoundCommand {
+    // Start the entity's AudioSource (restarting it when it plays).
     struct Play {
         zuv_ecs::Entity entity;
         bool operator==(const Play&) const = default;
     };
-    // Stop the entity's sound.
+    // Stop the entity's voice.
     struct Stop {
         zuv_ecs::Entity entity;
         bool operator==(const Stop&) const = default;
     };
-    // Stop every game sound.
-    struct StopAll {
-        bool operator==(const StopAll&) const = default;
-    };
-    // A one-shot sound, positioned only when `spatial` is set.
-    struct PlaySound {
-        std::string path;
+    // A one-shot sound that belongs to no entity; `position` and the
+    // distances count only when `spatial` is set.
+    struct PlayClip {
+        std::string clip;
         bool spatial = false;
         zuv_base::Vec3 position;
         float min_distance = 1.0f;
         float max_distance = 20.0f;
         float volume = 1.0f;
         float pitch = 1.0f;
-        bool operator==(const PlaySound&) const = default;
+        bool operator==(const PlayClip&) const = default;
+    };
+    // Stop every voice, the editor's preview and streamed sound included.
+    struct StopAll {
+        bool operator==(const StopAll&) const = default;
     };
 
-    std::variant<Play, Stop, StopAll, PlaySound> value;
-    bool operator==(const AudioRequest&) const = default;
+    std::variant<Play, Stop, PlayClip, StopAll> value;
+    bool operator==(const SoundCommand&) const = default;
 };
 
-struct AudioRequests {
-    std::vector<AudioRequest> requests;
+// The queue of sound commands, oldest first. A push is never refused; only
+// update_audio takes the list.
+struct SoundCommands {
+    std::vector<SoundCommand> commands;
+
+    void push(SoundCommand command) { commands.push_back(std::move(command)); }
+    // The whole list, leaving the queue empty.
+    std::vector<SoundCommand> take() { return std::exchange(commands, {}); }
 };
-ZUV_TYPE_NAME(AudioRequests, "zuv_gamesys::AudioRequests")
+ZUV_TYPE_NAME(SoundCommands, "zuv_gamesys::SoundCommands")
 
 // The entities whose sound was playing at the end of the audio system's last
 // run; rebuilt by it every frame.
@@ -173,16 +182,16 @@ struct CinematicRequest {
     bool operator==(const CinematicRequest&) const = default;
 };
 
-// The pending commands plus the state they act on, kept up to date by the
-// cinematics systems.
+// The cinematics' requests and their published status: the editor and the
+// script host push requests and read the status; the cinematics system
+// takes the requests and keeps the status up to date each frame.
 struct CinematicRequests {
-    std::vector<CinematicRequest> requests;
-    // The cinematic playing or opened, if any.
-    std::optional<std::string> current;
-    std::int32_t shot = 0;
-    // Seconds into the current cinematic.
-    float time = 0.0f;
-    // Set while the cinematics runtime is installed.
+    std::vector<CinematicRequest> requests;  // in arrival order
+    // The cinematic playing (none while idle or fading out).
+    std::optional<std::string> playing;
+    std::uint64_t shot = 0;  // the current shot index; 0 while idle
+    float elapsed = 0.0f;    // seconds into the running cinematic; 0 while idle
+    // Whether the project enables the cinematics Circuit.
     bool available = false;
 };
 ZUV_TYPE_NAME(CinematicRequests, "zuv_gamesys::CinematicRequests")

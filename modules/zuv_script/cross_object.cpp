@@ -128,8 +128,8 @@ std::expected<void, std::string> HostContext::set_field(zuv_x::FeatureRef target
         }
         switch_feature(world, e, engine ? name : "Script", on);
         if (name == "Audio" && !on) {
-            if (auto audio = world.get_resource_mut<gs::AudioRequests>())
-                audio->requests.push_back({gs::AudioRequest::Stop{e}});
+            if (auto audio = world.get_resource_mut<gs::SoundCommands>())
+                audio->push({gs::SoundCommand::Stop{e}});
         }
         return {};
     }

@@ -41,8 +41,8 @@ bool remove_component(World& world, Entity e) {
 
 // Stop requests for the objects' sounds, when audio is there to hear them.
 void stop_sounds(World& world, std::span<const Entity> entities) {
-    if (auto audio = world.get_resource_mut<gs::AudioRequests>()) {
-        for (Entity e : entities) audio->requests.push_back({gs::AudioRequest::Stop{e}});
+    if (auto audio = world.get_resource_mut<gs::SoundCommands>()) {
+        for (Entity e : entities) audio->push({gs::SoundCommand::Stop{e}});
     }
 }
 
@@ -299,7 +299,7 @@ HostResult HostContext::features(std::string_view function, std::span<const XVal
             world.remove<zuv_scene::Inactive>(object);
         } else {
             world.insert(object, zuv_scene::Inactive{});
-            if (world.get_resource<gs::AudioRequests>()) {
+            if (world.get_resource<gs::SoundCommands>()) {
                 const auto subtree = zuv_scene::collect_subtree(world, object);
                 stop_sounds(world, subtree);
             }

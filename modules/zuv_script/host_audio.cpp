@@ -12,31 +12,31 @@ namespace zuv_script {
 namespace {
 
 using host_math::at_least;
-using zuv_gamesys::AudioRequest;
+using zuv_gamesys::SoundCommand;
 using zuv_gamesys::audio::AudioSource;
 using zuv_x::Kind;
 
 constexpr std::string_view kNoSource = "this object has no Audio Source";
 
-// Appends the request; "audio is not available" without the request list.
-HostResult queue_audio_request(World& world, AudioRequest request) {
-    auto requests = world.get_resource_mut<zuv_gamesys::AudioRequests>();
-    if (!requests) return host_error("audio is not available");
-    requests->requests.push_back(std::move(request));
+// Appends the command; "audio is not available" without the queue.
+HostResult queue_sound_command(World& world, SoundCommand command) {
+    auto commands = world.get_resource_mut<zuv_gamesys::SoundCommands>();
+    if (!commands) return host_error("audio is not available");
+    commands->push(std::move(command));
     return XValue::null();
 }
 
 HostResult play(ModuleCall& call) {
     if (!call.world().has<AudioSource>(call.current)) return host_error(std::string(kNoSource));
-    return queue_audio_request(call.world(), AudioRequest{AudioRequest::Play{call.current}});
+    return queue_sound_command(call.world(), SoundCommand{SoundCommand::Play{call.current}});
 }
 
 HostResult stop(ModuleCall& call) {
-    return queue_audio_request(call.world(), AudioRequest{AudioRequest::Stop{call.current}});
+    return queue_sound_command(call.world(), SoundCommand{SoundCommand::Stop{call.current}});
 }
 
 HostResult stop_all(ModuleCall& call) {
-    return queue_audio_request(call.world(), AudioRequest{AudioRequest::StopAll{}});
+    return queue_sound_command(call.world(), SoundCommand{SoundCommand::StopAll{}});
 }
 
 HostResult playing(ModuleCall& call) {
@@ -48,8 +48,8 @@ HostResult play_sound(ModuleCall& call) {
     const XValue* path = call.arg(0);
     if (!path || path->kind() != Kind::String)
         return host_error("PlaySound(\"sounds/file.wav\", volume, pitch)");
-    AudioRequest::PlaySound sound;
-    sound.path = std::string(path->as_text());
+    SoundCommand::PlayClip sound;
+    sound.clip = std::string(path->as_text());
     sound.volume = 1.0f;
     sound.pitch = 1.0f;
     if (call.args.size() >= 2) {
@@ -72,7 +72,7 @@ HostResult play_sound(ModuleCall& call) {
                 sound.position = host_math::translation(global->matrix);
         }
     }
-    return queue_audio_request(call.world(), AudioRequest{std::move(sound)});
+    return queue_sound_command(call.world(), SoundCommand{std::move(sound)});
 }
 
 #define WITH_SOURCE(name)                                        \

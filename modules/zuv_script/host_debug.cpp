@@ -158,7 +158,7 @@ HostResult cinematic_call(ModuleCall& call) {
         std::string text(name->as_text());
         cinematics->requests.push_back(CinematicRequest{CinematicRequest::Play{text}});
         // Answered at once, before the cinematics runtime starts it.
-        cinematics->current = std::move(text);
+        cinematics->playing = std::move(text);
         return XValue::null();
     }
     if (f == "Stop") {
@@ -169,12 +169,12 @@ HostResult cinematic_call(ModuleCall& call) {
         cinematics->requests.push_back(CinematicRequest{CinematicRequest::Skip{}});
         return XValue::null();
     }
-    if (f == "Playing") return XValue::boolean(cinematics->current.has_value());
+    if (f == "Playing") return XValue::boolean(cinematics->playing.has_value());
     if (f == "Current")
-        return cinematics->current ? XValue::string(std::string_view(*cinematics->current))
+        return cinematics->playing ? XValue::string(std::string_view(*cinematics->playing))
                                    : XValue::null();
-    if (f == "Shot") return XValue::integer(cinematics->shot);
-    if (f == "Time") return number_value(cinematics->time);
+    if (f == "Shot") return XValue::integer(static_cast<std::int64_t>(cinematics->shot));
+    if (f == "Time") return number_value(cinematics->elapsed);
     if (f == "Available") return XValue::boolean(cinematics->available);
     return unknown_member(call);
 }

@@ -144,13 +144,18 @@ TEST(AssembleRuntime, InstallsTheModulesInOrderWithoutSkyWhenThereIsNoLock) {
                           {"propagate_transforms", "x_late_update", "particles",
                            "particles_preview", "fog", "fog_preview", "cinematics", "sky_update"},
                           {"propagate_transforms", "x_late_update", "particles",
-                           "particles_preview", "fog", "fog_preview"}));
+                           "particles_preview", "fog", "fog_preview", "cinematics"}));
     EXPECT_TRUE(in_schedule_order(system_names(app, Stage::PreUpdate),
-                                  {"shader_grass", "shader_water"}, {"shader_water"}));
-    EXPECT_TRUE(in_schedule_order(
-        system_names(app, Stage::Last),
-        {"input_end_frame", "scene_requests", "shader_grass_stop", "shader_water_stop"},
-        {"input_end_frame", "scene_requests", "shader_water_stop"}));
+                                  {"shader_grass", "shader_water", "xui_instances",
+                                   "multiplayer_receive", "cinematics_restore"},
+                                  {"shader_water", "cinematics_restore"}));
+    EXPECT_TRUE(
+        in_schedule_order(system_names(app, Stage::Last),
+                          {"input_end_frame", "scene_requests", "shader_grass_stop",
+                           "shader_water_stop", "update_audio", "voxel_stop", "multiplayer_scenes",
+                           "multiplayer_stop", "cinematics_stop", "sky_disable"},
+                          {"input_end_frame", "scene_requests", "shader_water_stop", "update_audio",
+                           "cinematics_stop"}));
 
     // A game runs frame after frame on the assembled App.
     for (int i = 0; i < 3; ++i) app.update(1.0f / 60.0f);

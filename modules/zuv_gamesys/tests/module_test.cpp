@@ -65,7 +65,7 @@ struct GameSys : ::testing::Test {
 
 TEST_F(GameSys, InstallsEmptyResourcesAndFourPausableSystems) {
     zuv_ecs::World& w = app.world;
-    EXPECT_TRUE(w.resource<zuv_gamesys::AudioRequests>()->requests.empty());
+    EXPECT_TRUE(w.resource<zuv_gamesys::SoundCommands>()->commands.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::PlayingSounds>()->entities.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::EventQueue>()->events.empty());
     EXPECT_TRUE(w.resource<zuv_gamesys::ScriptCalls>()->requests.empty());
@@ -88,10 +88,10 @@ TEST_F(GameSys, InstallsEmptyResourcesAndFourPausableSystems) {
 }
 
 TEST_F(GameSys, SecondInstallChangesNothing) {
-    app.world.resource_mut<zuv_gamesys::AudioRequests>()->requests.push_back(
-        {zuv_gamesys::AudioRequest::StopAll{}});
+    app.world.resource_mut<zuv_gamesys::SoundCommands>()->commands.push_back(
+        {zuv_gamesys::SoundCommand::StopAll{}});
     app.add_module<zuv_gamesys::GameSysModule>();
-    EXPECT_EQ(app.world.resource<zuv_gamesys::AudioRequests>()->requests.size(), 1u);
+    EXPECT_EQ(app.world.resource<zuv_gamesys::SoundCommands>()->commands.size(), 1u);
     EXPECT_EQ(app.stage_systems(Stage::First).size(), 2u);
     EXPECT_EQ(app.stage_systems(Stage::Last).size(), 1u);
 }
@@ -100,7 +100,7 @@ TEST(GameSysPrerequisite, MissingSceneModuleIsFatal) {
     App app;
     EXPECT_EQ(fatal_text([&] { app.add_module<zuv_gamesys::GameSysModule>(); }),
               "module `gamesys` requires module `scene` to be added first");
-    EXPECT_EQ(app.world.resource_cell<zuv_gamesys::AudioRequests>(), nullptr);
+    EXPECT_EQ(app.world.resource_cell<zuv_gamesys::SoundCommands>(), nullptr);
 }
 
 TEST_F(GameSys, AnimationClocksAdvanceEnabledClocksBySpeed) {

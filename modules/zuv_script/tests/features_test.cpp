@@ -114,7 +114,7 @@ TEST(Features, RemoveFeatureTakesOnlyWhatIsNamed) {
 
 TEST(Features, BeActiveSwitchesTheSubtree) {
     ScriptWorld w;
-    w.world.insert_resource(gs::AudioRequests{});
+    w.world.insert_resource(gs::SoundCommands{});
     auto parent = w.object("Parent");
     auto child = w.object("Child");
     zuv_scene::set_parent(w.world, child, parent);
@@ -124,10 +124,10 @@ TEST(Features, BeActiveSwitchesTheSubtree) {
         "BeActive('Child', TRUE)\nDISPLAY[IsActive('Child')]\n"
         "BeActive('Parent', TRUE)\nDISPLAY[IsActive('Child')]");
     EXPECT_EQ(w.shown("Me"), (std::vector<std::string>{"FALSE FALSE TRUE", "FALSE", "TRUE"}));
-    const auto& requests = w.world.get_resource<gs::AudioRequests>()->requests;
+    const auto& requests = w.world.get_resource<gs::SoundCommands>()->commands;
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(std::get<gs::AudioRequest::Stop>(requests[0].value).entity, parent);
-    EXPECT_EQ(std::get<gs::AudioRequest::Stop>(requests[1].value).entity, child);
+    EXPECT_EQ(std::get<gs::SoundCommand::Stop>(requests[0].value).entity, parent);
+    EXPECT_EQ(std::get<gs::SoundCommand::Stop>(requests[1].value).entity, child);
 }
 
 // ---- Spawning ----------------------------------------------------------------

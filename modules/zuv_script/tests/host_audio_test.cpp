@@ -13,12 +13,12 @@ namespace zuv_script {
 namespace {
 
 using namespace testing;
-using zuv_gamesys::AudioRequest;
-using zuv_gamesys::AudioRequests;
+using zuv_gamesys::SoundCommand;
+using zuv_gamesys::SoundCommands;
 using zuv_gamesys::audio::AudioSource;
 
 void queue(HostWorld& w) {
-    w.world.insert_resource(AudioRequests{});
+    w.world.insert_resource(SoundCommands{});
 }
 void source(HostWorld& w) {
     queue(w);
@@ -39,24 +39,24 @@ void spatial_source(HostWorld& w) {
     w.world.insert(w.self, g);
 }
 
-std::vector<AudioRequest> queued(HostWorld& w) {
-    return w.world.get_resource<AudioRequests>()->requests;
+std::vector<SoundCommand> queued(HostWorld& w) {
+    return w.world.get_resource<SoundCommands>()->commands;
 }
 AudioSource source_of(HostWorld& w) {
     return *w.world.get_cloned<AudioSource>(w.self);
 }
 
-AudioRequest one_shot(float volume, float pitch, bool spatial = false, Vec3 position = {},
+SoundCommand one_shot(float volume, float pitch, bool spatial = false, Vec3 position = {},
                       float min_distance = 1.0f, float max_distance = 20.0f) {
-    AudioRequest::PlaySound s;
-    s.path = "sounds/hit.wav";
+    SoundCommand::PlayClip s;
+    s.clip = "sounds/hit.wav";
     s.spatial = spatial;
     s.position = position;
     s.min_distance = min_distance;
     s.max_distance = max_distance;
     s.volume = volume;
     s.pitch = pitch;
-    return AudioRequest{s};
+    return SoundCommand{s};
 }
 
 TEST(HostAudio, CallsAndTheirAnswers) {
@@ -70,7 +70,7 @@ TEST(HostAudio, CallsAndTheirAnswers) {
              {},
              "NULL",
              [](HostWorld& w) {
-                 EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::Play{w.self}}}));
+                 EXPECT_EQ(queued(w), (std::vector{SoundCommand{SoundCommand::Play{w.self}}}));
              }},
             {"stop needs no source",
              queue,
@@ -78,7 +78,7 @@ TEST(HostAudio, CallsAndTheirAnswers) {
              {},
              "NULL",
              [](HostWorld& w) {
-                 EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::Stop{w.self}}}));
+                 EXPECT_EQ(queued(w), (std::vector{SoundCommand{SoundCommand::Stop{w.self}}}));
              }},
             {"stop all",
              queue,
@@ -86,7 +86,7 @@ TEST(HostAudio, CallsAndTheirAnswers) {
              {},
              "NULL",
              [](HostWorld& w) {
-                 EXPECT_EQ(queued(w), (std::vector{AudioRequest{AudioRequest::StopAll{}}}));
+                 EXPECT_EQ(queued(w), (std::vector{SoundCommand{SoundCommand::StopAll{}}}));
              }},
             {"without the audio module",
              [](HostWorld& w) { w.world.insert(w.self, AudioSource{}); },

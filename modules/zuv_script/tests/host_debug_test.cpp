@@ -200,7 +200,7 @@ void cinematics(HostWorld& w, bool available) {
     zuv_gamesys::CinematicRequests r;
     r.available = available;
     r.shot = 2;
-    r.time = 1.5f;
+    r.elapsed = 1.5f;
     w.world.insert_resource(std::move(r));
 }
 void installed(HostWorld& w) {

@@ -82,7 +82,7 @@ class HostileProject {
         world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(dir)});
         world.insert_resource(gs::scenes::SceneRequests{});
         world.insert_resource(gs::scenes::SceneEvents{});
-        world.insert_resource(gs::AudioRequests{});
+        world.insert_resource(gs::SoundCommands{});
         self = zuv_scene::spawn_named(world, "Runner", zuv_scene::Transform{});
         // Every refusal is logged as well; the cases check what they see.
         zuv_base::set_log_sink([](zuv_base::LogLevel, std::string_view, std::string_view) {});
@@ -219,9 +219,9 @@ const std::vector<EntryPoint>& entry_points() {
         {"Audio.PlaySound", ".wav", true,
          [](HostileProject& p, const std::string& path) {
              std::string out = shown(p.call("Audio", "PlaySound", {XValue::string(path)})) + "\n";
-             for (const auto& request : p.app.world.resource<gs::AudioRequests>()->requests)
-                 if (auto* sound = std::get_if<gs::AudioRequest::PlaySound>(&request.value))
-                     out += p.stored(sound->path);
+             for (const auto& request : p.app.world.resource<gs::SoundCommands>()->commands)
+                 if (auto* sound = std::get_if<gs::SoundCommand::PlayClip>(&request.value))
+                     out += p.stored(sound->clip);
              return out;
          }},
         {"Audio.SetClip", ".wav", true,

@@ -1,0 +1,60 @@
+#include "zuv_cinematics/module.hpp"
+
+#include "zuv_cinematics/gate.hpp"
+#include "zuv_cinematics/records.hpp"
+#include "zuv_cinematics/runtime.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_gamesys/requests.hpp"
+
+namespace zuv_cinematics {
+
+void install(zuv_core::App& app) {
+    using zuv_core::Stage;
+    app.world.insert_resource(CinematicsState{});
+    app.stage_systems(Stage::PostUpdate).push_back({"cinematics", cinematics, true});
+    app.stage_systems(Stage::PreUpdate).push_back({"cinematics_restore", cinematics_restore, true});
+    app.stage_systems(Stage::Last).push_back({"cinematics_stop", cinematics_stop, false});
+}
+
+void cinematics_restore(zuv_core::App& app) {
+    World& world = app.world;
+    std::optional<CinematicsState> state = world.remove_resource<CinematicsState>();
+    if (!state) return;
+    struct PutBack {
+        World& world;
+        std::optional<CinematicsState>& state;
+        ~PutBack() { world.insert_resource(std::move(*state)); }
+    } put_back{world, state};
+    check_gate(world, *state);
+    if (state->running && state->running->restore) {
+        const auto& [camera, transform] = *state->running->restore;
+        if (auto current = world.get_mut<zuv_scene::Transform>(camera)) *current = transform;
+    }
+}
+
+void cinematics_stop(zuv_core::App& app) {
+    World& world = app.world;
+    {
+        auto state = world.get_resource_mut<CinematicsState>();
+        if (!state) return;
+        if (state->ran_this_frame) {
+            state->ran_this_frame = false;
+            return;
+        }
+        if (state->gate == Gate::Unchecked) return;
+        state->running.reset();
+        state->autoplay_done = false;
+        state->gate = Gate::Unchecked;
+    }
+    if (auto overlay = world.get_resource_mut<zuv_gamesys::CinematicOverlay>())
+        *overlay = zuv_gamesys::CinematicOverlay{};
+    if (auto shared = world.get_resource_mut<zuv_gamesys::CinematicRequests>()) {
+        shared->requests.clear();
+        shared->playing.reset();
+        shared->shot = 0;
+        shared->elapsed = 0.0f;
+        shared->available = false;
+    }
+}
+
+}  // namespace zuv_cinematics

@@ -1,0 +1,270 @@
+#include "zuv_audio/sound.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace zuv_audio {
+
+namespace {
+
+using zuv_base::Error;
+
+constexpr int IO_BUFFER_SIZE = 65536;
+
+Error av_failure(int code, std::string_view sentence) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return Error(text).with_context("{}", sentence);
+}
+
+// The file's bytes as a seekable stream for the demuxer.
+struct MemorySource {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+
+    static int read(void* opaque, std::uint8_t* out, int size) {
+        auto* self = static_cast<MemorySource*>(opaque);
+        const std::size_t left = self->bytes.size() - self->position;
+        const std::size_t count = std::min(left, static_cast<std::size_t>(std::max(size, 0)));
+        if (count == 0) return AVERROR_EOF;
+        std::memcpy(out, self->bytes.data() + self->position, count);
+        self->position += count;
+        return static_cast<int>(count);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        auto* self = static_cast<MemorySource*>(opaque);
+        const auto size = static_cast<std::int64_t>(self->bytes.size());
+        std::int64_t base = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case AVSEEK_SIZE:
+                return size;
+            case SEEK_SET:
+                base = 0;
+                break;
+            case SEEK_CUR:
+                base = static_cast<std::int64_t>(self->position);
+                break;
+            case SEEK_END:
+                base = size;
+                break;
+            default:
+                return AVERROR(EINVAL);
+        }
+        const std::int64_t target = base + offset;
+        if (target < 0 || target > size) return AVERROR(EINVAL);
+        self->position = static_cast<std::size_t>(target);
+        return target;
+    }
+};
+
+// Demuxers that follow references (playlists, concatenation lists) open
+// further files through this hook; a sound file never may.
+int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+struct IoDeleter {
+    void operator()(AVIOContext* io) const {
+        if (!io) return;
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+struct FormatDeleter {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+// Turns decoded buffers of any sample format into interleaved f32 at the
+// same rate and with the same channels, then appends stereo frames.
+class FrameSink {
+  public:
+    zuv_base::Result<void> append(const AVFrame& frame, Sound& sound) {
+        const int channels = std::max(frame.ch_layout.nb_channels, 1);
+        if (!converter_ || format_ != frame.format || rate_ != frame.sample_rate ||
+            av_channel_layout_compare(&layout_, &frame.ch_layout) != 0) {
+            if (auto made = make_converter(frame); !made) return made;
+        }
+        const std::size_t needed =
+            static_cast<std::size_t>(frame.nb_samples) * static_cast<std::size_t>(channels);
+        if (scratch_.size() < needed) scratch_.resize(needed);
+        auto* out = reinterpret_cast<std::uint8_t*>(scratch_.data());
+        const int converted =
+            swr_convert(converter_.get(), &out, frame.nb_samples,
+                        const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+        if (converted < 0) return std::unexpected(av_failure(converted, "decoding the sound file"));
+        sound.sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
+        for (int i = 0; i < converted; ++i) {
+            const float* f = scratch_.data() + static_cast<std::size_t>(i) * channels;
+            sound.frames.push_back({f[0], channels > 1 ? f[1] : f[0]});
+        }
+        return {};
+    }
+
+    ~FrameSink() { av_channel_layout_uninit(&layout_); }
+
+  private:
+    zuv_base::Result<void> make_converter(const AVFrame& frame) {
+        av_channel_layout_uninit(&layout_);
+        AVChannelLayout layout{};
+        if (frame.ch_layout.nb_channels > 0) {
+            av_channel_layout_copy(&layout, &frame.ch_layout);
+        } else {
+            av_channel_layout_default(&layout, 1);
+        }
+        SwrContext* made = nullptr;
+        const int code = swr_alloc_set_opts2(&made, &layout, AV_SAMPLE_FMT_FLT, frame.sample_rate,
+                                             &layout, static_cast<AVSampleFormat>(frame.format),
+                                             frame.sample_rate, 0, nullptr);
+        converter_.reset(made);
+        if (code < 0) {
+            av_channel_layout_uninit(&layout);
+            return std::unexpected(av_failure(code, "decoding the sound file"));
+        }
+        if (const int init = swr_init(converter_.get()); init < 0) {
+            av_channel_layout_uninit(&layout);
+            converter_.reset();
+            return std::unexpected(av_failure(init, "decoding the sound file"));
+        }
+        layout_ = layout;
+        format_ = frame.format;
+        rate_ = frame.sample_rate;
+        return {};
+    }
+
+    std::unique_ptr<SwrContext, SwrDeleter> converter_;
+    AVChannelLayout layout_{};
+    int format_ = -1;
+    int rate_ = 0;
+    std::vector<float> scratch_;
+};
+
+// Takes every frame the decoder has ready. A damaged buffer is skipped.
+zuv_base::Result<void> drain(AVCodecContext& decoder, AVFrame& frame, FrameSink& sink,
+                             Sound& sound) {
+    for (;;) {
+        const int code = avcodec_receive_frame(&decoder, &frame);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
+        if (code == AVERROR_INVALIDDATA) continue;
+        if (code < 0) return std::unexpected(av_failure(code, "decoding the sound file"));
+        auto appended = sink.append(frame, sound);
+        av_frame_unref(&frame);
+        if (!appended) return appended;
+    }
+}
+
+}  // namespace
+
+zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
+                                          std::string_view extension_hint) {
+    // Every failure comes back as an error value; the libraries' own chatter
+    // about damaged files would only fill the log.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    MemorySource source{std::move(bytes)};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
+    if (!buffer) return std::unexpected(av_failure(AVERROR(ENOMEM), "reading the sound file"));
+    std::unique_ptr<AVIOContext, IoDeleter> io(avio_alloc_context(
+        buffer, IO_BUFFER_SIZE, 0, &source, &MemorySource::read, nullptr, &MemorySource::seek));
+    if (!io) {
+        av_free(buffer);
+        return std::unexpected(av_failure(AVERROR(ENOMEM), "reading the sound file"));
+    }
+
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format)
+        return std::unexpected(av_failure(AVERROR(ENOMEM), "unsupported or damaged sound file"));
+    format->pb = io.get();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->io_open = refuse_nested_open;
+    format->format_whitelist = av_strdup(SOUND_CONTAINERS);
+    format->protocol_whitelist = av_strdup("");
+    // The probe only sees the name's extension; the name is never opened.
+    const std::string name =
+        extension_hint.empty() ? std::string("sound") : fmt::format("sound.{}", extension_hint);
+    if (const int code = avformat_open_input(&format, name.c_str(), nullptr, nullptr); code < 0) {
+        // avformat_open_input frees the context on failure.
+        return std::unexpected(av_failure(code, "unsupported or damaged sound file"));
+    }
+    std::unique_ptr<AVFormatContext, FormatDeleter> demuxer(format);
+
+    const AVStream* track = nullptr;
+    for (unsigned i = 0; i < demuxer->nb_streams; ++i) {
+        const AVStream* stream = demuxer->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            stream->codecpar->codec_id != AV_CODEC_ID_NONE) {
+            track = stream;
+            break;
+        }
+    }
+    if (!track) return zuv_base::fail("the file has no audio");
+
+    const AVCodec* codec = avcodec_find_decoder(track->codecpar->codec_id);
+    if (!codec) {
+        return std::unexpected(
+            Error::msg("no decoder for {}", avcodec_get_name(track->codecpar->codec_id))
+                .with_context("unsupported audio codec"));
+    }
+    std::unique_ptr<AVCodecContext, CodecDeleter> decoder(avcodec_alloc_context3(codec));
+    if (!decoder) return std::unexpected(av_failure(AVERROR(ENOMEM), "unsupported audio codec"));
+    if (const int code = avcodec_parameters_to_context(decoder.get(), track->codecpar); code < 0)
+        return std::unexpected(av_failure(code, "unsupported audio codec"));
+    if (const int code = avcodec_open2(decoder.get(), codec, nullptr); code < 0)
+        return std::unexpected(av_failure(code, "unsupported audio codec"));
+
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    if (!packet || !frame)
+        return std::unexpected(av_failure(AVERROR(ENOMEM), "decoding the sound file"));
+    FrameSink sink;
+    Sound sound;
+    for (;;) {
+        const int read = av_read_frame(demuxer.get(), packet.get());
+        if (read == AVERROR_EOF) break;
+        if (read < 0) return std::unexpected(av_failure(read, "reading the sound file"));
+        if (packet->stream_index != track->index) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (sent == AVERROR_INVALIDDATA) continue;
+        if (sent < 0) return std::unexpected(av_failure(sent, "decoding the sound file"));
+        if (auto drained = drain(*decoder, *frame, sink, sound); !drained)
+            return std::unexpected(std::move(drained.error()));
+    }
+    // Codecs that hold frames back give them up at the end.
+    if (avcodec_send_packet(decoder.get(), nullptr) >= 0) {
+        if (auto drained = drain(*decoder, *frame, sink, sound); !drained)
+            return std::unexpected(std::move(drained.error()));
+    }
+    if (sound.frames.empty()) return zuv_base::fail("the sound file is empty");
+    return sound;
+}
+
+}  // namespace zuv_audio

@@ -1,0 +1,36 @@
+#pragma once
+// Decoded sounds: a whole sound file held in memory as stereo f32 frames at
+// the file's own rate. Decoding never resamples and never mixes channels
+// down; the mixer converts rates while it plays.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+
+namespace zuv_audio {
+
+// Immutable once made; shared by the sound cache and every voice playing it.
+struct Sound {
+    // (left, right) per frame, in file order.
+    std::vector<std::array<float, 2>> frames;
+    std::uint32_t sample_rate = 0;  // frames per second
+};
+
+// The containers a sound file may be probed as. Sound files come from third
+// parties, so no other demuxer ever sees their bytes.
+inline constexpr const char* SOUND_CONTAINERS = "wav,mp3,ogg,flac,aac,mov";
+
+// Decodes a whole sound file. `extension_hint` (lower-case, possibly empty)
+// only helps the probe. The first audio track is taken; a mono track gives
+// equal left and right, channels past the second are dropped. Errors, each
+// the top sentence of the returned value: "unsupported or damaged sound
+// file", "the file has no audio", "unsupported audio codec", "reading the
+// sound file", "decoding the sound file" (those four carrying the
+// decoders' message as their cause) and "the sound file is empty".
+zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
+                                          std::string_view extension_hint);
+
+}  // namespace zuv_audio

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Regenerates the small sound files the audio tests decode. The files are
+# committed, so the tests never need ffmpeg; run this only to change them.
+set -eu
+cd "$(dirname "$0")"
+ff() { ffmpeg -hide_banner -loglevel error -y -bitexact "$@"; }
+
+# 0.1 s of a 440 Hz tone, left and right alike.
+TONE="sine=frequency=440:sample_rate=44100:duration=0.1"
+ff -f lavfi -i "$TONE" -ac 2 -c:a pcm_s16le -map_metadata -1 stereo_pcm16.wav
+ff -f lavfi -i "$TONE" -ac 1 -c:a pcm_s16le -map_metadata -1 mono_pcm16.wav
+ff -f lavfi -i "$TONE" -ac 2 -c:a adpcm_ima_wav -map_metadata -1 stereo_ima_adpcm.wav
+ff -f lavfi -i "$TONE" -ac 1 -c:a adpcm_ms -map_metadata -1 mono_ms_adpcm.wav
+ff -f lavfi -i "$TONE" -ac 2 -c:a libmp3lame -b:a 64k -map_metadata -1 stereo.mp3
+ff -f lavfi -i "$TONE" -ac 2 -c:a libvorbis -map_metadata -1 stereo.ogg
+ff -f lavfi -i "$TONE" -ac 2 -c:a flac -map_metadata -1 stereo.flac
+ff -f lavfi -i "$TONE" -ac 2 -c:a aac -b:a 64k -map_metadata -1 stereo.m4a
+ff -f lavfi -i "$TONE" -ac 2 -c:a aac -b:a 64k -map_metadata -1 -f adts stereo.aac
+
+# An MP3 carrying a cover picture (a video stream beside the sound).
+ff -f lavfi -i "color=c=red:s=16x16:d=0.04" -frames:v 1 cover.jpg
+ff -i cover.jpg -f lavfi -i "$TONE" -map 0:v -map 1:a -c:v copy -disposition:v attached_pic \
+   -c:a libmp3lame -b:a 64k -ac 2 -id3v2_version 3 -map_metadata -1 cover.mp3
+rm cover.jpg
+
+# 5.1 at 48 kHz, each channel a constant of its own (0.1 for the first,
+# 0.2 for the second, ...), so the tests can tell which channels were kept.
+ff -f lavfi -i "aevalsrc=0.1|0.2|0.3|0.4|0.5|0.6:s=48000:d=0.05:c=5.1" -c:a pcm_f32le \
+   -map_metadata -1 surround_5_1.wav
+
+# A video-only MP4: a whitelisted container without an audio track.
+ff -f lavfi -i "color=c=blue:s=16x16:d=0.04:r=25" -c:v mpeg4 -map_metadata -1 video_only.mp4
