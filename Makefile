@@ -28,7 +28,8 @@ bench: deps
 	done
 
 # The fuzz targets, each for FUZZ_SECONDS (default 60); not part of `test`.
-fuzz: deps
+fuzz:
+	./scripts/install-deps.sh fuzz
 	./scripts/fuzz.sh
 
 clean:
