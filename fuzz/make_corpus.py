@@ -167,12 +167,17 @@ def corpus(root):
     toml_literals = test_literals(root, "zuv_toml")
     project_literals = [t for t in test_literals(root, "zuv_resource") if b"[project]" in t]
     minimal_pack = b"ZUVPACK1\x01\0\0\0\x02\0\0\0 a\0\0\0\0"
+    packs = example_packs(root) + [minimal_pack]
+    # The seal target's header: mode, a byte position and a change (none).
+    seals = [bytes([mode, 0, 0, 0, 0, 0]) + p for p in packs for mode in (1, 2)]
+    seals += [bytes([1, 49, 0, 0, 0, 1]) + packs[0]]
     return {
         "scene_file": scenes + gamesys,
         "json": scenes + gamesys + test_literals(root, "zuv_json"),
         "toml": projects + files(root, "*.toml") + toml_literals + project_literals,
         "project_config": projects + project_literals,
-        "game_pack": example_packs(root) + [minimal_pack],
+        "game_pack": packs,
+        "seal": seals,
         "model_import": model_seeds(root),
         "x": files(root, "*.x") + test_literals(root, "zuv_x", "zuv_script"),
     }
