@@ -43,15 +43,27 @@ zuv_base::Result<zuv_resource::Project> open_sealed_game(const zuv_export_securi
     return zuv_resource::Project::from_pack(std::move(*files));
 }
 
-std::optional<int> run_protected_game(const Options& options, const fs::path& executable) {
+namespace {
+
+// Nothing for a standard player. The slot, and with it the copy of the
+// content key, is gone once the game is open.
+std::optional<zuv_base::Result<zuv_resource::Project>> open_own_sealed_game(
+    const fs::path& executable) {
     const auto slot = zuv_export_security::TrustSlot::own();
     if (slot.protection() == zuv_export_security::Protection::Standard) return std::nullopt;
-    auto project = open_sealed_game(slot, executable);
-    if (!project) {
-        fmt::print(stderr, "This game can't start: {}\n", project.error().text());
+    return open_sealed_game(slot, executable);
+}
+
+}  // namespace
+
+std::optional<int> run_protected_game(const Options& options, const fs::path& executable) {
+    auto project = open_own_sealed_game(executable);
+    if (!project) return std::nullopt;
+    if (!*project) {
+        fmt::print(stderr, "This game can't start: {}\n", project->error().text());
         return EXIT_CANNOT_START;
     }
-    return run_game(std::move(*project), options);
+    return run_game(std::move(**project), options);
 }
 
 }  // namespace zuv_player
