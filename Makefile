@@ -1,5 +1,5 @@
 # The two commands of the README, plus the benchmarks.
-.PHONY: deps test run bench build clean format format-check
+.PHONY: deps test run bench build clean format format-check fuzz
 
 deps:
 	./scripts/install-deps.sh
@@ -26,6 +26,11 @@ bench: deps
 	@for b in build/bench/bench/bench_*; do \
 		[ -x "$$b" ] && "$$b" || exit 1; \
 	done
+
+# The fuzz targets, each for FUZZ_SECONDS (default 60); not part of `test`.
+fuzz:
+	./scripts/install-deps.sh fuzz
+	./scripts/fuzz.sh
 
 clean:
 	rm -rf build

@@ -32,6 +32,7 @@ std::string usage_text() {
            "  -h, --help            show this help and exit\n"
            "  -V, --version         show the engine version and exit\n"
            "      --build-id        show the build id and exit\n"
+           "      --protection      show how this player's game is protected and exit\n"
            "      --screenshot [p]  render headless and write the last frame to p\n"
            "                        (default \"screenshot.png\"; the extension picks the format)\n"
            "      --frames N        frames to render before the screenshot (default 1)\n"
@@ -52,6 +53,8 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
             options.version = true;
         } else if (arg == "--build-id") {
             options.build_id = true;
+        } else if (arg == "--protection") {
+            options.protection = true;
         } else if (arg == "--screenshot") {
             if (i + 1 < args.size() && looks_like_image_path(args[i + 1])) {
                 options.screenshot = std::filesystem::path(args[++i]);

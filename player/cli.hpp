@@ -1,6 +1,6 @@
 #pragma once
 // The player's command line:
-//   zuv-player [project-folder] [-h|--help] [-V|--version] [--build-id]
+//   zuv-player [project-folder] [-h|--help] [-V|--version] [--build-id] [--protection]
 //              [--screenshot [path]] [--frames N] [--size WxH]
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool build_id = false;
+    bool protection = false;  // print the protection mode of this player and exit
     std::optional<std::filesystem::path> screenshot;  // headless mode when set
     std::optional<std::uint32_t> frames;              // frames to render before the shot
     std::optional<std::uint32_t> width, height;       // --size WxH

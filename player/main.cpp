@@ -9,9 +9,11 @@
 
 #include "player/cli.hpp"
 #include "player/find_game.hpp"
+#include "player/protected_game.hpp"
 #include "player/run.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_buildid/build_id.hpp"
+#include "zuv_export_security/trust_slot.hpp"
 
 int main(int argc, char** argv) {
     zuv_base::init_logging_from_env();
@@ -33,10 +35,16 @@ int main(int argc, char** argv) {
         fmt::print("{}\n", zuv_buildid::build_id());
         return zuv_player::EXIT_OK;
     }
+    if (options->protection) {
+        fmt::print("{}\n", zuv_export_security::TrustSlot::own().protection().word());
+        return zuv_player::EXIT_OK;
+    }
 
     std::error_code ec;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) executable = std::filesystem::absolute(argv[0]);
+    // A protected player runs its sealed game and never looks at a folder.
+    if (auto code = zuv_player::run_protected_game(*options, executable)) return *code;
     auto folder =
         zuv_player::find_game_folder(options->project, executable, std::filesystem::current_path());
     if (!folder) {

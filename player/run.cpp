@@ -60,8 +60,11 @@ zuv_base::Result<Game> open_game(const std::filesystem::path& folder) {
     if (!project)
         return std::unexpected(
             std::move(project.error()).with_context("opening {}", folder.string()));
+    return open_game(std::move(*project));
+}
 
-    Game game{std::move(*project), std::make_unique<zuv_core::App>()};
+zuv_base::Result<Game> open_game(zuv_resource::Project project) {
+    Game game{std::move(project), std::make_unique<zuv_core::App>()};
     zuv_core::App& app = *game.app;
     app.world.insert_resource(zuv_core::Time{});
     app.world.insert_resource(zuv_core::Console{});
@@ -245,8 +248,9 @@ zuv_base::Result<void> run_window(Game& game) {
     return {};
 }
 
-int run_game(const std::filesystem::path& folder, const Options& options) {
-    auto game = open_game(folder);
+namespace {
+
+int run_opened_game(zuv_base::Result<Game> game, const Options& options) {
     if (!game) {
         fmt::print(stderr, "zuv-player: {}\n", game.error().text());
         return EXIT_FAILED;
@@ -263,6 +267,16 @@ int run_game(const std::filesystem::path& folder, const Options& options) {
         return EXIT_FAILED;
     }
     return EXIT_OK;
+}
+
+}  // namespace
+
+int run_game(const std::filesystem::path& folder, const Options& options) {
+    return run_opened_game(open_game(folder), options);
+}
+
+int run_game(zuv_resource::Project project, const Options& options) {
+    return run_opened_game(open_game(std::move(project)), options);
 }
 
 }  // namespace zuv_player

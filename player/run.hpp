@@ -30,6 +30,8 @@ struct Game {
 };
 
 zuv_base::Result<Game> open_game(const std::filesystem::path& folder);
+// The same for a project already opened (a folder's or a sealed pack's).
+zuv_base::Result<Game> open_game(zuv_resource::Project project);
 
 // A headless renderer for one game: a context without a display, the
 // renderer and an offscreen target. Each frame() runs App::update with a
@@ -70,5 +72,6 @@ zuv_base::Result<void> run_window(Game& game);
 
 // open_game, then the mode the options ask for; returns the exit code.
 int run_game(const std::filesystem::path& folder, const Options& options);
+int run_game(zuv_resource::Project project, const Options& options);
 
 }  // namespace zuv_player

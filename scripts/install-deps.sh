@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs every Debian package the build, the tests and the benchmarks need.
 # Safe to run again: packages already present are skipped.
+#   install-deps.sh        what the build and the tests need
+#   install-deps.sh fuzz   that, plus the compiler of the fuzz targets
 set -eu
 
 PACKAGES="
@@ -43,6 +45,10 @@ libswresample-dev
 libavutil-dev
 ffmpeg
 "
+
+if [ "${1:-}" = "fuzz" ]; then
+    PACKAGES="$PACKAGES clang-16 libclang-rt-16-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -12,6 +12,9 @@ template <class... Fs>
 struct Overloaded : Fs... {
     using Fs::operator()...;
 };
+// Spelled out: not every compiler deduces an aggregate's arguments yet.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 void feed_button(Input& input, const std::string& name, ElementState state) {
     if (state == ElementState::Pressed)

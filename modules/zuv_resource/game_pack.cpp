@@ -24,6 +24,14 @@ bool is_safe_pack_name(std::string_view name) {
     return true;
 }
 
+std::optional<Error> pack_name_error(std::string_view name) {
+    if (!is_safe_pack_name(name)) return Error::msg("game pack has an unsafe file name: {}", name);
+    if (trim_unicode_space(name) != name) {
+        return Error::msg("game pack has a file name with white space at an end: `{}`", name);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -59,8 +67,7 @@ Result<std::shared_ptr<PackedFiles>> read_game_pack(std::span<const std::uint8_t
         if (auto bad = utf8_error(name)) {
             return std::unexpected(Error(*bad).with_context("game pack has a bad file name"));
         }
-        if (!is_safe_pack_name(name))
-            return zuv_base::fail("game pack has an unsafe file name: {}", name);
+        if (auto refused = pack_name_error(name)) return std::unexpected(std::move(*refused));
         std::size_t q = p + 4 + name_length;
         if (!fits(bytes, q, 4)) return truncated();
         std::uint32_t data_length = read_u32(bytes, q);

@@ -7,6 +7,7 @@
 // '/'-separated UTF-8 and safe (no root, no "." or ".." parts, no '\' or ':').
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,5 +24,10 @@ zuv_base::Result<std::shared_ptr<PackedFiles>> read_game_pack(std::span<const st
 
 // Whether a name may stand in a pack; the writer and the reader share it.
 bool is_safe_pack_name(std::string_view name);
+
+// Why a name may not stand in a pack, or nothing when it may: an unsafe name,
+// or one with white space at either end, which no lookup could reach because
+// every requested path is trimmed first.
+std::optional<zuv_base::Error> pack_name_error(std::string_view name);
 
 }  // namespace zuv_resource

@@ -18,4 +18,16 @@ zuv_base::Result<Project> Project::load(const fs::path& path) {
     return Project{ProjectResources(file.parent_path()), std::move(*config)};
 }
 
+zuv_base::Result<Project> Project::from_pack(std::shared_ptr<const PackedFiles> files) {
+    ProjectResources resources = ProjectResources::from_pack(std::move(files));
+    auto text = resources.read_text(kProjectFileName);
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto config = ProjectConfig::parse(*text);
+    if (!config) {
+        return std::unexpected(
+            std::move(config.error()).with_context("parsing {}", kProjectFileName));
+    }
+    return Project{std::move(resources), std::move(*config)};
+}
+
 }  // namespace zuv_resource

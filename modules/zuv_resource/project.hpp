@@ -2,6 +2,7 @@
 // An opened project: its files and its configuration.
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "zuv_base/error.hpp"
@@ -16,6 +17,9 @@ struct Project {
 
     // Opens a project from its folder or from the path of its project file.
     static zuv_base::Result<Project> load(const std::filesystem::path& path);
+    // Opens the project a game pack holds, its configuration read from the
+    // pack's "zuv.project".
+    static zuv_base::Result<Project> from_pack(std::shared_ptr<const PackedFiles> files);
 
     // Editor only (zuv_resource_editor). Makes the folder (and its parents)
     // and writes a default configuration with the title, replacing any

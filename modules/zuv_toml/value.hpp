@@ -37,7 +37,7 @@ class Array {
     // How an array was made: written in brackets, or one [[header]] per element.
     enum class Form : std::uint8_t { Inline, Tables };
 
-    Array() = default;
+    Array();
     explicit Array(std::vector<Value> items);
 
     std::vector<Value> items;
@@ -45,8 +45,8 @@ class Array {
     // Writer hint: an inline array is laid out one element per line.
     bool multiline = false;
 
-    std::size_t size() const { return items.size(); }
-    bool empty() const { return items.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     const Value& operator[](std::size_t i) const;
     Value& push_back(Value value);
     bool operator==(const Array& other) const;
@@ -63,8 +63,8 @@ class Table {
         Inline,    // written in braces
     };
 
-    Table() = default;
-    explicit Table(Form form) : form(form) {}
+    Table();
+    explicit Table(Form form);
 
     const std::vector<Entry>& entries() const { return entries_; }
     std::vector<Entry>& entries() { return entries_; }
@@ -99,12 +99,12 @@ class Table {
 
 class Value {
   public:
-    Value() : data_(Table{}) {}
-    explicit Value(Array array) : data_(std::move(array)) {}
-    explicit Value(Table table) : data_(std::move(table)) {}
-    explicit Value(Datetime datetime) : data_(std::move(datetime)) {}
-    explicit Value(Integer integer) : data_(std::move(integer)) {}
-    explicit Value(Float number) : data_(std::move(number)) {}
+    Value();
+    explicit Value(Array array);
+    explicit Value(Table table);
+    explicit Value(Datetime datetime);
+    explicit Value(Integer integer);
+    explicit Value(Float number);
 
     static Value of_string(std::string text);
     template <std::integral I>
@@ -116,7 +116,7 @@ class Value {
     // its `value` is what that text reads as in 64 bits (-9.81f gives -9.81).
     static Value of_float32(float value);
     static Value of_bool(bool value);
-    static Value of_datetime(Datetime value) { return Value(std::move(value)); }
+    static Value of_datetime(Datetime value);
 
     Kind kind() const { return static_cast<Kind>(data_.index()); }
     bool is_string() const { return kind() == Kind::String; }
@@ -164,6 +164,27 @@ struct Entry {
     }
 };
 
+// Defined here rather than in their classes: each instantiates a member of
+// std::vector<Value> or std::vector<Entry>, whose element type must be
+// complete by then.
+inline std::size_t Array::size() const {
+    return items.size();
+}
+inline bool Array::empty() const {
+    return items.empty();
+}
+inline Value Value::of_datetime(Datetime value) {
+    return Value(std::move(value));
+}
+inline Array::Array() = default;
+inline Table::Table() = default;
+inline Table::Table(Form form) : form(form) {}
+inline Value::Value() : data_(Table{}) {}
+inline Value::Value(Array array) : data_(std::move(array)) {}
+inline Value::Value(Table table) : data_(std::move(table)) {}
+inline Value::Value(Datetime datetime) : data_(std::move(datetime)) {}
+inline Value::Value(Integer integer) : data_(std::move(integer)) {}
+inline Value::Value(Float number) : data_(std::move(number)) {}
 inline std::size_t Table::size() const {
     return entries_.size();
 }

@@ -137,8 +137,8 @@ Result<Bytes> GamePack::write(const fs::path& project, const std::vector<fs::pat
     // The player refuses a pack with an unsafe or repeated name; refusing it
     // here makes the export fail instead of shipping a game that never starts.
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!is_safe_pack_name(files[i].first)) {
-            return zuv_base::fail("game pack has an unsafe file name: {}", files[i].first);
+        if (auto refused = pack_name_error(files[i].first)) {
+            return std::unexpected(std::move(*refused));
         }
         if (i > 0 && files[i].first == files[i - 1].first) {
             return zuv_base::fail("game pack lists {} twice", files[i].first);

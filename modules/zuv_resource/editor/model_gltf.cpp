@@ -603,8 +603,17 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
                 for (std::size_t i = 0; i < part.positions.size(); ++i)
                     part.indices.push_back(static_cast<std::uint32_t>(i));
             }
+            // Every reader of a part indexes its positions unchecked, and
+            // draws whole triangles only.
+            for (std::uint32_t i : part.indices) {
+                if (i >= part.positions.size()) {
+                    return zuv_base::fail(
+                        "{}: mesh {} primitive {}: index {} is past its {} positions", path,
+                        node.mesh, p, i, part.positions.size());
+                }
+            }
+            part.indices.resize(part.indices.size() - part.indices.size() % 3);
             if (mirrored) {
-                // Whole triangles only; one or two trailing indices stay as they are.
                 for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3)
                     std::swap(part.indices[t + 1], part.indices[t + 2]);
             }

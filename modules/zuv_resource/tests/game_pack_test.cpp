@@ -121,6 +121,13 @@ TEST(GamePackWriter, RefusesNamesThePlayerWouldRefuse) {
     EXPECT_EQ(GamePack::write(backslash.path(), {}).error().text(),
               "game pack has an unsafe file name: a\\b.png");
 
+    // No lookup could reach a name with white space at an end: every path
+    // asked for is trimmed first.
+    TempDir spaced;
+    spaced.write("a ", "x");
+    EXPECT_EQ(GamePack::write(spaced.path(), {}).error().text(),
+              "game pack has a file name with white space at an end: `a `");
+
     // Two names that are not UTF-8 convert to the same text.
     TempDir twins;
     twins.write("\xff.txt", "1");
@@ -186,6 +193,28 @@ TEST(GamePackReader, Messages) {
         ASSERT_FALSE(table);
         EXPECT_EQ(table.error().text(), fmt::format("game pack has an unsafe file name: {}", name));
     }
+}
+
+TEST(GamePackReader, RefusesNamesNoLookupCanReach) {
+    // One empty file named " a", the smallest pack that showed the fault.
+    const char minimal[] = "ZUVPACK1\x01\x00\x00\x00\x02\x00\x00\x00 a\x00\x00\x00\x00";
+    Bytes bytes(minimal, minimal + sizeof minimal - 1);
+    ASSERT_EQ(bytes.size(), 22u);
+    auto table = read_game_pack(bytes);
+    ASSERT_FALSE(table);
+    EXPECT_EQ(table.error().text(), "game pack has a file name with white space at an end: ` a`");
+
+    // "a " beside "a" would have answered a lookup of "a " with the other file.
+    for (const char* name : {"a ", "\ta", "a\n", "\u00a0a", "a\u3000"}) {
+        SCOPED_TRACE(name);
+        auto refused = read_game_pack(pack_of({{"a", "1"}, {name, "2"}}));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text(),
+                  fmt::format("game pack has a file name with white space at an end: `{}`", name));
+    }
+    auto inner = read_game_pack(pack_of({{"a b/c d", "1"}}));
+    ASSERT_TRUE(inner) << inner.error().text();
+    EXPECT_EQ(*ProjectResources::from_pack(*inner).read_bytes(" a b/c d"), testing::bytes_of("1"));
 }
 
 TEST(GamePackReader, AcceptsAnyOrderAndIgnoresTrailingBytes) {

@@ -268,7 +268,6 @@ TEST(ModelImport, HostileDocumentsNeverReadOutOfRange) {
              d["bufferViews"][0]["byteLength"] = 36;
          },
          false},
-        {"index beyond positions", [](json& d) { d["accessors"][1]["count"] = 3; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,6 +280,38 @@ TEST(ModelImport, HostileDocumentsNeverReadOutOfRange) {
         compute_smooth_normals(std::vector<std::array<float, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
                                std::vector<std::uint32_t>{0, 1, 2, 0, 1, 99, 5}),
         (std::vector<std::array<float, 3>>(3, {0, 0, 1})));
+}
+
+TEST(ModelImport, IndicesStayInsideThePositionsAndFormWholeTriangles) {
+    Gltf bad;  // three positions, u16 indices 0, 1, 7
+    bad.buffer[40] = 7;
+    bad.embed();
+    for (const Bytes& bytes : {bad.text(), bad.glb()}) {
+        auto parts = import("m/h.gltf", bytes);
+        ASSERT_FALSE(parts);
+        EXPECT_EQ(parts.error().text(),
+                  "m/h.gltf: mesh 0 primitive 0: index 7 is past its 3 positions");
+    }
+
+    struct Case {
+        std::uint32_t count;
+        std::vector<std::uint32_t> indices;  // empty: "the model has no triangles"
+    };
+    const Case cases[] = {{4, {0, 1, 2}}, {2, {}}, {1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Gltf gltf;
+        gltf.doc["accessors"][1]["count"] = c.count;
+        gltf.doc["bufferViews"][1]["byteLength"] = 8;
+        auto parts = import("h.gltf", gltf.text());
+        if (c.indices.empty()) {
+            ASSERT_FALSE(parts);
+            EXPECT_EQ(parts.error().text(), "h.gltf: the model has no triangles");
+        } else {
+            ASSERT_TRUE(parts) << parts.error().text();
+            EXPECT_EQ((*parts)[0].indices, c.indices);
+        }
+    }
 }
 
 TEST(ModelImport, Base64AndPercentDecoding) {

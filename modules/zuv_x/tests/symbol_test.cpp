@@ -54,7 +54,8 @@ TEST(SharedText, CopiesShareOneRecord) {
     EXPECT_EQ(std::string(a.c_str()), "two words");
     EXPECT_EQ(SharedText::from(std::string_view("a\0b", 3)).size(), 3u);
     EXPECT_EQ(SharedText().view(), "");
-    a = a;  // self-assignment keeps the text
+    const SharedText& same = a;  // through a reference, so no compiler flags it
+    a = same;                    // self-assignment keeps the text
     EXPECT_EQ(a.view(), "two words");
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// A property check for fuzz targets: a failed one prints what broke and
+// aborts, which libFuzzer reports as a crash and saves the input for.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#define ZUV_FUZZ_CHECK(condition, ...)                                                           \
+    do {                                                                                         \
+        if (!(condition)) {                                                                      \
+            fmt::print(stderr, "property failed: {} ({}:{})\n", #condition, __FILE__, __LINE__); \
+            __VA_OPT__(fmt::print(stderr, __VA_ARGS__); fmt::print(stderr, "\n");)               \
+            std::abort();                                                                        \
+        }                                                                                        \
+    } while (false)
+
+namespace zuv_fuzz {
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+inline std::span<const std::uint8_t> as_bytes(const std::uint8_t* data, std::size_t size) {
+    return {data, size};
+}
+
+}  // namespace zuv_fuzz

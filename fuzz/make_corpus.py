@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""Lays out the seed corpus of every fuzz target: the files of examples/ and
+the text fixtures the unit tests hold (their string literals), each target
+taking the ones its reader understands.
+
+    make_corpus.py SOURCE_DIR OUT_DIR
+
+writes OUT_DIR/<target>/<sha1> files; existing files are kept."""
+
+import base64
+import hashlib
+import json
+import pathlib
+import re
+import struct
+import sys
+
+SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'",
+                  "a": "\a", "b": "\b", "f": "\f", "v": "\v", "?": "?"}
+
+
+def literals(source):
+    """The string literals of a C++ file, adjacent ones joined, as bytes."""
+    out, pending, i, n = [], None, 0, len(source)
+    while i < n:
+        c = source[i]
+        if source.startswith("//", i):
+            i = source.find("\n", i)
+            i = n if i < 0 else i
+            continue
+        if source.startswith("/*", i):
+            i = source.find("*/", i + 2)
+            i = n if i < 0 else i + 2
+            continue
+        raw = re.match(r'(?:u8)?R"([^()\\\s]{0,16})\(', source[i:i + 20])
+        if raw:
+            end_marker = ")" + raw.group(1) + '"'
+            start = i + raw.end()
+            end = source.find(end_marker, start)
+            if end < 0:
+                break
+            text = source[start:end].encode()
+            pending = text if pending is None else pending + text
+            i = end + len(end_marker)
+            continue
+        if c == '"' and not (i > 0 and (source[i - 1].isalnum() or source[i - 1] == "_")
+                             and not source[i - 2:i] == "u8"):
+            j, buf = i + 1, bytearray()
+            while j < n and source[j] != '"':
+                if source[j] == "\\" and j + 1 < n:
+                    e = source[j + 1]
+                    if e == "x":
+                        m = re.match(r"[0-9a-fA-F]{1,2}", source[j + 2:j + 4])
+                        buf.append(int(m.group(0), 16) if m else 0)
+                        j += 2 + (len(m.group(0)) if m else 0)
+                        continue
+                    if e in "uU":
+                        width = 4 if e == "u" else 8
+                        try:
+                            buf += chr(int(source[j + 2:j + 2 + width], 16)).encode()
+                        except ValueError:
+                            pass
+                        j += 2 + width
+                        continue
+                    buf += SIMPLE_ESCAPES.get(e, e).encode()
+                    j += 2
+                    continue
+                buf += source[j].encode()
+                j += 1
+            pending = bytes(buf) if pending is None else pending + bytes(buf)
+            i = j + 1
+            continue
+        if c == "'":
+            m = re.match(r"'(\\.|[^'\\])[^']*'", source[i:i + 12])
+            i += m.end() if m else 1
+            continue
+        if not c.isspace() and pending is not None:
+            out.append(pending)
+            pending = None
+        i += 1
+    if pending is not None:
+        out.append(pending)
+    return out
+
+
+def test_literals(root, *modules):
+    found = []
+    for module in modules:
+        for path in sorted((root / "modules" / module / "tests").glob("*.[ch]pp")):
+            found += literals(path.read_text(errors="replace"))
+    return [t for t in found if len(t) >= 2]
+
+
+def files(root, *patterns):
+    return [p.read_bytes() for pattern in patterns for p in sorted((root / "examples").rglob(pattern))]
+
+
+def pack(entries):
+    """A game pack of (name, bytes) pairs."""
+    out = bytearray(b"ZUVPACK1" + struct.pack("<I", len(entries)))
+    for name, data in entries:
+        encoded = name.encode()
+        out += struct.pack("<I", len(encoded)) + encoded + struct.pack("<I", len(data)) + data
+    return bytes(out)
+
+
+def example_packs(root):
+    packs = []
+    for project in sorted(p.parent for p in (root / "examples").rglob("zuv.project")):
+        entries = [(p.relative_to(project).as_posix(), p.read_bytes())
+                   for p in sorted(project.rglob("*")) if p.is_file()]
+        packs.append(pack(entries))
+    return packs
+
+
+def model_seeds(root):
+    positions = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0)
+    indices = struct.pack("<3H", 0, 1, 2) + b"\0\0"
+    uvs = struct.pack("<6f", 0, 0, 1, 0, 0, 1)
+    buffer = positions + indices + uvs
+
+    def document(uri):
+        return {
+            "asset": {"version": "2.0"},
+            "buffers": [{"byteLength": len(buffer), **({"uri": uri} if uri else {})}],
+            "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                            {"buffer": 0, "byteOffset": 36, "byteLength": 6},
+                            {"buffer": 0, "byteOffset": 44, "byteLength": 24}],
+            "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
+                          {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"},
+                          {"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC2"}],
+            "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 0.25, 1],
+                                                    "baseColorTexture": {"index": 0}}}],
+            "textures": [{"source": 0}],
+            "images": [{"uri": "tex.png"}],
+            "meshes": [{"name": "Tri", "primitives": [
+                {"attributes": {"POSITION": 0, "TEXCOORD_0": 2}, "indices": 1, "material": 0}]}],
+            "nodes": [{"mesh": 0, "translation": [1, 2, 3], "children": [1]},
+                      {"mesh": 0, "scale": [-1, 1, 1]}],
+            "scenes": [{"nodes": [0]}], "scene": 0,
+        }
+
+    embedded = "data:application/octet-stream;base64," + base64.b64encode(buffer).decode()
+    seeds = [pack([("model.gltf", json.dumps(document(embedded)).encode())]),
+             pack([("model.gltf", json.dumps(document("model.bin")).encode()),
+                   ("model.bin", buffer)])]
+    text = json.dumps(document(None)).encode()
+    text += b" " * (-len(text) % 4)
+    bin_chunk = buffer + b"\0" * (-len(buffer) % 4)
+    glb = (struct.pack("<II", len(text), 0x4E4F534A) + text +
+           struct.pack("<II", len(bin_chunk), 0x004E4942) + bin_chunk)
+    seeds.append(pack([("model.glb", struct.pack("<III", 0x46546C67, 2, 12 + len(glb)) + glb)]))
+    obj = (b"mtllib m.mtl\no quad\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+           b"vn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 3/3/1 4/1/1\ng back\nf -1 -2 -3\n")
+    mtl = b"newmtl red\nKd 1 0 0\nmap_Kd red.png\n"
+    seeds.append(pack([("model.obj", obj), ("m.mtl", mtl)]))
+    for literal in test_literals(root, "zuv_resource"):
+        if literal.startswith((b"v ", b"o ", b"mtllib", b"#")) or b"\nf " in literal:
+            seeds.append(pack([("model.obj", literal)]))
+    return seeds
+
+
+def corpus(root):
+    scenes = files(root, "*.zscene", "*.zfab")
+    gamesys = [t for t in test_literals(root, "zuv_gamesys") if t.lstrip().startswith(b"{")]
+    projects = files(root, "zuv.project")
+    toml_literals = test_literals(root, "zuv_toml")
+    project_literals = [t for t in test_literals(root, "zuv_resource") if b"[project]" in t]
+    minimal_pack = b"ZUVPACK1\x01\0\0\0\x02\0\0\0 a\0\0\0\0"
+    packs = example_packs(root) + [minimal_pack]
+    # The seal target's header: mode, a byte position and a change (none).
+    seals = [bytes([mode, 0, 0, 0, 0, 0]) + p for p in packs for mode in (1, 2)]
+    seals += [bytes([1, 49, 0, 0, 0, 1]) + packs[0]]
+    return {
+        "scene_file": scenes + gamesys,
+        "json": scenes + gamesys + test_literals(root, "zuv_json"),
+        "toml": projects + files(root, "*.toml") + toml_literals + project_literals,
+        "project_config": projects + project_literals,
+        "game_pack": packs,
+        "seal": seals,
+        "model_import": model_seeds(root),
+        "x": files(root, "*.x") + test_literals(root, "zuv_x", "zuv_script"),
+    }
+
+
+def main():
+    root, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    for target, seeds in corpus(root).items():
+        folder = out / target
+        folder.mkdir(parents=True, exist_ok=True)
+        for seed in seeds:
+            (folder / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
+        print(f"{target}: {len(set(seeds))} seeds")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,114 @@
+// The X front end and interpreter. The lexer's tokens stand in source order,
+// end with exactly one End token, and every position it or the parser names
+// lies inside the text. A program that parses runs under a small step limit
+// against a host that refuses every call: it may fail, but only with an
+// error that names a line of the text.
+
+#include <algorithm>
+#include <vector>
+
+#include "check.hpp"
+#include "zuv_x/host.hpp"
+#include "zuv_x/interp.hpp"
+#include "zuv_x/lexer.hpp"
+#include "zuv_x/parser.hpp"
+
+namespace {
+
+using zuv_x::HostValue;
+using zuv_x::XValue;
+
+class RefusingHost : public zuv_x::ScriptHost {
+  public:
+    bool is_module(std::string_view) override { return false; }
+    HostValue call_module(std::string_view, std::string_view, std::span<const XValue>) override {
+        return refuse();
+    }
+    void display(std::string_view) override {}
+    std::optional<std::string> resolve_import(std::string_view) override { return std::nullopt; }
+    HostValue spawn(std::span<const XValue>, bool) override { return refuse(); }
+    HostValue features(std::string_view, std::span<const XValue>) override { return refuse(); }
+    HostValue call_other_object(zuv_x::FeatureRef, std::string_view,
+                                std::span<const XValue>) override {
+        return refuse();
+    }
+    HostValue get_field(zuv_x::FeatureRef, std::string_view) override { return refuse(); }
+    std::expected<void, std::string> set_field(zuv_x::FeatureRef, std::string_view,
+                                               XValue) override {
+        return std::unexpected(std::string("refused"));
+    }
+
+  private:
+    static HostValue refuse() { return std::unexpected(std::string("refused")); }
+};
+
+// The byte length of each line (lines split at line feeds). A column counts
+// characters, never more than the line's bytes, so one past the byte length
+// bounds it.
+std::vector<std::size_t> line_lengths(std::string_view text) {
+    std::vector<std::size_t> lengths{0};
+    for (char c : text) {
+        if (c == '\n') {
+            lengths.push_back(0);
+        } else {
+            ++lengths.back();
+        }
+    }
+    return lengths;
+}
+
+bool inside(const std::vector<std::size_t>& lines, std::uint32_t line, std::uint32_t column) {
+    return line >= 1 && line <= lines.size() && column >= 1 && column <= lines[line - 1] + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text = zuv_fuzz::as_text(data, size);
+    const auto lines = line_lengths(text);
+
+    auto tokens = zuv_x::tokenize(text);
+    if (!tokens) {
+        const auto& e = tokens.error();
+        ZUV_FUZZ_CHECK(inside(lines, e.line, e.column), "{}:{}: {}", e.line, e.column, e.message);
+    } else {
+        ZUV_FUZZ_CHECK(!tokens->empty() && tokens->back().is(zuv_x::TokenKind::End));
+        auto ends = std::count_if(tokens->begin(), tokens->end(),
+                                  [](const auto& t) { return t.is(zuv_x::TokenKind::End); });
+        ZUV_FUZZ_CHECK(ends == 1, "{} End tokens", ends);
+        for (std::size_t i = 0; i < tokens->size(); ++i) {
+            const auto& t = (*tokens)[i];
+            ZUV_FUZZ_CHECK(inside(lines, t.line, t.column), "token {} at {}:{}", i, t.line,
+                           t.column);
+            if (i > 0) {
+                const auto& p = (*tokens)[i - 1];
+                ZUV_FUZZ_CHECK(p.line < t.line || (p.line == t.line && p.column < t.column),
+                               "token {} at {}:{} after {}:{}", i, t.line, t.column, p.line,
+                               p.column);
+            }
+        }
+    }
+
+    auto program = zuv_x::parse_program(text);
+    if (!program) {
+        const auto& e = program.error();
+        ZUV_FUZZ_CHECK(e.line >= 1 && e.line <= lines.size(), "{}:{}: {}", e.line, e.column,
+                       e.message);
+        if (e.column != 0) {
+            ZUV_FUZZ_CHECK(inside(lines, e.line, e.column), "{}:{}: {}", e.line, e.column,
+                           e.message);
+        }
+        return 0;
+    }
+    ZUV_FUZZ_CHECK(tokens.has_value(), "parsed what the lexer refused");
+
+    RefusingHost host;
+    zuv_x::Interp interp("fuzz.x");
+    interp.set_step_limit(20'000);
+    auto ran = interp.run_program(*program, host);
+    if (!ran) {
+        const auto& e = ran.error();
+        ZUV_FUZZ_CHECK(e.line <= lines.size(), "{}:{}: {}", e.line, e.column, e.message);
+    }
+    return 0;
+}
