@@ -4,6 +4,7 @@
 
 #include "zuv_collider/module.hpp"
 #include "zuv_core/app.hpp"
+#include "zuv_diagram/runtime.hpp"
 #include "zuv_engine/grass.hpp"
 #include "zuv_engine/path_physics.hpp"
 #include "zuv_engine/water.hpp"
@@ -72,7 +73,7 @@ constexpr RuntimeModule MODULES[] = {
     // xui
     plain<zuv_path::PathModule>(),
     plain<zuv_gamedata::GameDataModule>(),
-    // diagram
+    plain<zuv_diagram::DiagramModule>(),
     // rigg
     plain<zuv_collider::ColliderModule>(),
     {zuv_collider::PhysicsModule::name, Presence::Always,
