@@ -187,8 +187,7 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
     const std::shared_ptr<const Graph> graph = at(instance).graph;
     const Node* node = graph->find_node(node_id);
     if (!node) return Fail("missing node");
-    const NodePins pins = graph->node_pins(node->kind, ctx.data);
-    const PinInfo* input = pins.input(pin);
+    const PinInfo* input = ctx.pins_of(*graph, *node).input(pin);
     if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
 
     const PinRef here(node_id, std::string(pin));
@@ -196,7 +195,9 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
     if (const Link* link = graph->link_into(here)) {
         const Node* source = graph->find_node(link->from.node);
         if (!source) return Fail("a wire points to a missing node");
-        if (!source->kind.pins(ctx.data).is_value_node()) {
+        // Resolving variable pins changes their types, never which pins carry
+        // execution, so the graph's pins tell value nodes apart as well.
+        if (!ctx.pins_of(*graph, *source).is_value_node()) {
             const auto& outputs = at(instance).outputs;
             const auto it = outputs.find(link->from);
             value = it != outputs.end() ? it->second : input->value_type->default_value();

@@ -70,6 +70,12 @@ bool has_dynamic_body(const World& world, Entity entity) {
 
 namespace exec {
 
+const NodePins& FrameContext::pins_of(const Graph& graph, const Node& node) {
+    auto it = pins.find(&node);
+    if (it == pins.end()) it = pins.emplace(&node, graph.node_pins(node.kind, data)).first;
+    return it->second;
+}
+
 DiagramInstance& DiagramRuntime::at(std::size_t instance) {
     if (instance >= instances.size()) zuv_base::fatal("no Diagram instance {}", instance);
     return instances[instance];
@@ -161,10 +167,13 @@ void DiagramRuntime::synchronise(FrameContext& ctx) {
             const auto it = place.find(e);
             return it == place.end() ? order.size() : it->second;
         };
-        std::stable_sort(instances.begin(), instances.end(),
-                         [&](const DiagramInstance& a, const DiagramInstance& b) {
-                             return rank(a.entity) < rank(b.entity);
-                         });
+        const auto before = [&](const DiagramInstance& a, const DiagramInstance& b) {
+            return rank(a.entity) < rank(b.entity);
+        };
+        // Usually nothing moved since the last frame; instances are costly
+        // to move, so sort only when the order changed.
+        if (!std::is_sorted(instances.begin(), instances.end(), before))
+            std::stable_sort(instances.begin(), instances.end(), before);
     }
 }
 

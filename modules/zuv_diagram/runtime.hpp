@@ -60,6 +60,12 @@ struct FrameContext {
     // Copied at the start of the run: changes made during the frame show
     // from the next frame on.
     GameData data;
+    // The pins of nodes asked for this frame. Loaded graphs never change and
+    // the game data copy holds still for the frame, so a node's pins are the
+    // same at every pull of it until the frame ends.
+    std::unordered_map<const Node*, NodePins> pins = {};
+
+    const NodePins& pins_of(const Graph& graph, const Node& node);
 };
 
 // A node that continues in a later frame.
