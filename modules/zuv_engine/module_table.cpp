@@ -6,6 +6,7 @@
 #include "zuv_cinematics/module.hpp"
 #include "zuv_collider/module.hpp"
 #include "zuv_core/app.hpp"
+#include "zuv_diagram/runtime.hpp"
 #include "zuv_engine/grass.hpp"
 #include "zuv_engine/path_physics.hpp"
 #include "zuv_engine/water.hpp"
@@ -75,7 +76,7 @@ constexpr RuntimeModule MODULES[] = {
     // xui
     plain<zuv_path::PathModule>(),
     plain<zuv_gamedata::GameDataModule>(),
-    // diagram
+    plain<zuv_diagram::DiagramModule>(),
     plain<zuv_rigg::RigModule>(),
     plain<zuv_collider::ColliderModule>(),
     {zuv_collider::PhysicsModule::name, Presence::Always,

@@ -90,25 +90,12 @@ struct PlayingSounds {
 };
 ZUV_TYPE_NAME(PlayingSounds, "zuv_gamesys::PlayingSounds")
 
-// ---- Game events --------------------------------------------------------
+// ---- Game events and script values ---------------------------------------
 
-// One pending game event, read by the Diagram runtime.
-struct GameEvent {
-    std::string name;
-    std::optional<zuv_json::Value> payload;
-    // The object that sent it, when it came from one.
-    std::optional<zuv_ecs::Entity> sender;
-};
-
-struct EventQueue {
-    std::vector<GameEvent> events;
-};
-ZUV_TYPE_NAME(EventQueue, "zuv_gamesys::EventQueue")
-
-// ---- Diagrams and scripts -----------------------------------------------
-
-// An argument or result of a script call made by a Diagram.
-struct CallValue {
+// A value that crosses between Diagrams, scripts and game events: an
+// argument or result of a script call, or the payload of a game event.
+// Alternatives: Bool, Int, Float, Text, Vector3, Color, Object.
+struct ScriptValue {
     struct Object {
         // None: no object.
         std::optional<zuv_ecs::Entity> entity;
@@ -116,13 +103,32 @@ struct CallValue {
     };
     std::variant<bool, std::int64_t, double, std::string, zuv_base::Vec3, zuv_base::Vec4, Object>
         value;
-    bool operator==(const CallValue&) const = default;
+    bool operator==(const ScriptValue&) const = default;
 };
+
+// One pending game event. Producers (scripts, Diagrams, cinematics) only
+// append; the Diagram runtime takes the whole queue once per frame.
+struct GameEvent {
+    std::string name;
+    std::optional<ScriptValue> payload;
+    // The object that sent it, when it came from one.
+    std::optional<zuv_ecs::Entity> sender;
+    bool operator==(const GameEvent&) const = default;
+};
+
+struct EventQueue {
+    std::vector<GameEvent> events;
+
+    void push(GameEvent event) { events.push_back(std::move(event)); }
+};
+ZUV_TYPE_NAME(EventQueue, "zuv_gamesys::EventQueue")
+
+// ---- Diagrams and scripts -----------------------------------------------
 
 // A call from a Diagram into the script of `target`.
 struct ScriptCall {
     std::string function;
-    std::vector<CallValue> args;
+    std::vector<ScriptValue> args;
     // Chosen by the requester; the reply carries it back.
     std::uint64_t request_id = 0;
     zuv_ecs::Entity target;
@@ -133,7 +139,7 @@ struct ScriptCall {
 // returned nothing that converts), or the error text of a failed call.
 struct ScriptReply {
     std::uint64_t request_id = 0;
-    std::expected<std::optional<CallValue>, std::string> outcome;
+    std::expected<std::optional<ScriptValue>, std::string> outcome;
     bool operator==(const ScriptReply&) const = default;
 };
 

@@ -45,8 +45,8 @@ std::optional<zuv_gamedata::Value> x_value_to_data_value(const XValue& value) {
     }
 }
 
-XValue script_value_from_call_arg(const zuv_gamesys::CallValue& value) {
-    using Object = zuv_gamesys::CallValue::Object;
+XValue x_value_from_script_value(const zuv_gamesys::ScriptValue& value) {
+    using Object = zuv_gamesys::ScriptValue::Object;
     return std::visit(
         [](const auto& v) -> XValue {
             using T = std::decay_t<decltype(v)>;
@@ -69,20 +69,20 @@ XValue script_value_from_call_arg(const zuv_gamesys::CallValue& value) {
         value.value);
 }
 
-std::optional<zuv_gamesys::CallValue> call_result_from_script_value(const XValue& value) {
-    using zuv_gamesys::CallValue;
+std::optional<zuv_gamesys::ScriptValue> script_value_from_x_value(const XValue& value) {
+    using zuv_gamesys::ScriptValue;
     switch (value.kind()) {
         case Kind::Bool:
-            return CallValue{value.as_bool()};
+            return ScriptValue{value.as_bool()};
         case Kind::Integer:
-            return CallValue{std::int64_t{value.as_int()}};
+            return ScriptValue{std::int64_t{value.as_int()}};
         case Kind::Float:
-            return CallValue{value.as_float()};
+            return ScriptValue{value.as_float()};
         case Kind::String:
-            return CallValue{std::string(value.as_text())};
+            return ScriptValue{std::string(value.as_text())};
         case Kind::Vector: {
             const auto& v = value.as_vector();
-            return CallValue{
+            return ScriptValue{
                 Vec3{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}};
         }
         case Kind::Index: {
@@ -94,10 +94,10 @@ std::optional<zuv_gamesys::CallValue> call_result_from_script_value(const XValue
                 if (!list->items[i].is_number()) return std::nullopt;
                 c[i] = static_cast<float>(list->items[i].number_value());
             }
-            return CallValue{Vec4{c[0], c[1], c[2], c[3]}};
+            return ScriptValue{Vec4{c[0], c[1], c[2], c[3]}};
         }
         case Kind::Feature:
-            return CallValue{CallValue::Object{entity_from_id(value.as_feature()->entity)}};
+            return ScriptValue{ScriptValue::Object{entity_from_id(value.as_feature()->entity)}};
         default:
             return std::nullopt;
     }

@@ -29,11 +29,11 @@ std::optional<zuv_gamedata::Value> x_value_to_data_value(const zuv_x::XValue& va
 
 // A Diagram's call argument as a script sees it: Color as an INDEX of four
 // FLOATs, Object as its id, or NULL without an object.
-zuv_x::XValue script_value_from_call_arg(const zuv_gamesys::CallValue& value);
+zuv_x::XValue x_value_from_script_value(const zuv_gamesys::ScriptValue& value);
 // What a Diagram gets back from a script function: BOOL, INTEGER, FLOAT,
 // STRING, VECTOR, an INDEX of exactly four numbers (a Color) and FEATURE
 // (its object); none for everything else.
-std::optional<zuv_gamesys::CallValue> call_result_from_script_value(const zuv_x::XValue& value);
+std::optional<zuv_gamesys::ScriptValue> script_value_from_x_value(const zuv_x::XValue& value);
 
 // What a collision hook receives: OBJECT {Point, Normal × −side, Strength}.
 zuv_x::XValue contact_object(zuv_base::Vec3 point, zuv_base::Vec3 normal, float strength,

@@ -9,7 +9,6 @@
 
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/requests.hpp"
-#include "zuv_json/codec.hpp"
 #include "zuv_script/conversions.hpp"
 #include "zuv_script/host_diagram.hpp"
 #include "zuv_script/host_math.hpp"
@@ -144,18 +143,13 @@ HostResult emit(ModuleCall& call) {
     zuv_gamesys::GameEvent event;
     event.name = std::string(name->as_text());
     if (const XValue* value = call.arg(1)) {
-        const std::optional<zuv_gamedata::Value> data = x_value_to_data_value(*value);
-        if (!data) return host_error("this value can't be sent to a diagram");
-        // The queue carries payloads in the typed value's document form
-        // ({"Int": 3}), which the Diagram runtime reads back.
-        auto payload = zuv_json::Value::parse(zuv_json::to_text(*data));
-        if (!payload) return host_error("this value can't be sent to a diagram");
-        event.payload = std::move(*payload);
+        event.payload = script_value_from_x_value(*value);
+        if (!event.payload) return host_error("this value can't be sent to a diagram");
     }
     auto queue = call.world().get_resource_mut<zuv_gamesys::EventQueue>();
     if (!queue) return host_error("diagrams are off");
     event.sender = call.current;
-    queue->events.push_back(std::move(event));
+    queue->push(std::move(event));
     return XValue::null();
 }
 

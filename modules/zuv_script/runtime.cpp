@@ -158,7 +158,7 @@ void run_coroutines(World& world, ScriptTable& table, Entity e, double now,
 }
 
 // Runs one Diagram call on its target's script; the reply's outcome.
-std::expected<std::optional<zuv_gamesys::CallValue>, std::string> answer_call(
+std::expected<std::optional<zuv_gamesys::ScriptValue>, std::string> answer_call(
     World& world, ScriptTable& table, const zuv_gamesys::ScriptCall& call,
     const OptionalResources& res) {
     const Entity target = call.target;
@@ -171,10 +171,10 @@ std::expected<std::optional<zuv_gamesys::CallValue>, std::string> answer_call(
         return std::unexpected(std::string("that object or its script is switched off"));
     std::vector<XValue> args;
     args.reserve(call.args.size());
-    for (const auto& a : call.args) args.push_back(script_value_from_call_arg(a));
+    for (const auto& a : call.args) args.push_back(x_value_from_script_value(a));
     auto node = table.extract(target);
     ScriptRecord& record = node.mapped();
-    std::expected<std::optional<zuv_gamesys::CallValue>, std::string> outcome;
+    std::expected<std::optional<zuv_gamesys::ScriptValue>, std::string> outcome;
     if (record.stopped || !record.interp) {
         outcome = std::unexpected(fmt::format("{} stopped after an error", record.path));
     } else if (!record.defines(call.function)) {
@@ -190,7 +190,7 @@ std::expected<std::optional<zuv_gamesys::CallValue>, std::string> answer_call(
         // A failed call goes back to the Diagram only: the script keeps
         // running and nothing reaches the Console.
         if (result) {
-            outcome = call_result_from_script_value(*result);
+            outcome = script_value_from_x_value(*result);
         } else {
             std::string text;
             result.error().write_text(text);

@@ -46,7 +46,8 @@ std::vector<CinematicRequest> take_requests(World& world) {
     if (auto queue = world.get_resource_mut<zuv_gamesys::EventQueue>()) {
         std::vector<zuv_gamesys::GameEvent> kept;
         for (zuv_gamesys::GameEvent& event : queue->events) {
-            const std::string* text = event.payload ? event.payload->if_string() : nullptr;
+            const std::string* text =
+                event.payload ? std::get_if<std::string>(&event.payload->value) : nullptr;
             if (event.name == "PlayCinematic" && text) {
                 requests.push_back({CinematicRequest::Play{*text}});
             } else if (event.name == "StopCinematic") {
@@ -287,7 +288,8 @@ void finish_cinematic(World& world, CinematicsState& state, bool fade) {
 
 void emit_event(World& world, std::string_view name, std::string_view payload) {
     if (auto queue = world.get_resource_mut<zuv_gamesys::EventQueue>())
-        queue->events.push_back({std::string(name), zuv_json::Value(payload), std::nullopt});
+        queue->push(
+            {std::string(name), zuv_gamesys::ScriptValue{std::string(payload)}, std::nullopt});
 }
 
 void warn(World& world, std::string_view message) {

@@ -131,11 +131,11 @@ TEST(AssembleRuntime, InstallsTheModulesInOrderWithoutSkyWhenThereIsNoLock) {
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "sky"), 0);
 
     // The schedule of the system table, as far as this build has it.
-    EXPECT_TRUE(
-        in_schedule_order(system_names(app, Stage::Update),
-                          {"animation_clocks", "x_scripts", "follow_paths", "run_diagrams",
-                           "animate_rigs", "collision_step", "voxel_world"},
-                          {"animation_clocks", "x_scripts", "follow_paths", "collision_step"}));
+    EXPECT_TRUE(in_schedule_order(
+        system_names(app, Stage::Update),
+        {"animation_clocks", "x_scripts", "follow_paths", "run_diagrams", "animate_rigs",
+         "collision_step", "voxel_world"},
+        {"animation_clocks", "x_scripts", "follow_paths", "run_diagrams", "collision_step"}));
     const auto post = system_names(app, Stage::PostUpdate);
     ASSERT_FALSE(post.empty());
     EXPECT_EQ(post.front(), "propagate_transforms");

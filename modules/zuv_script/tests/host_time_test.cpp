@@ -193,14 +193,10 @@ void event_queue(HostWorld& w) {
 std::vector<zuv_gamesys::GameEvent> events(HostWorld& w) {
     return w.world.get_resource<zuv_gamesys::EventQueue>()->events;
 }
-std::string payload_text(HostWorld& w) {
+std::optional<zuv_gamesys::ScriptValue> payload(HostWorld& w) {
     const auto queued = events(w);
-    if (queued.size() != 1) return "<" + std::to_string(queued.size()) + " events>";
-    return queued[0].payload ? queued[0].payload->to_text() : "<none>";
-}
-std::string flat(std::string s) {
-    std::erase_if(s, [](char c) { return c == '\n' || c == ' '; });
-    return s;
+    EXPECT_EQ(queued.size(), 1u);
+    return queued.empty() ? std::nullopt : queued[0].payload;
 }
 
 TEST(HostDiagram, CallsAndTheirAnswers) {
@@ -224,19 +220,24 @@ TEST(HostDiagram, CallsAndTheirAnswers) {
              "Emit",
              {str("Score"), integer(3)},
              "NULL",
-             [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)), "{\"Int\":3}"); }},
+             [](HostWorld& w) {
+                 EXPECT_EQ(payload(w), zuv_gamesys::ScriptValue{std::int64_t{3}});
+             }},
             {"a float",
              event_queue,
              "Emit",
              {str("Score"), num(3.0)},
              "NULL",
-             [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)), "{\"Float\":3.0}"); }},
+             [](HostWorld& w) { EXPECT_EQ(payload(w), zuv_gamesys::ScriptValue{3.0}); }},
             {"four numbers are a colour",
              event_queue,
              "Emit",
              {str("Tint"), list({integer(1), num(0.5), integer(0), integer(1)})},
              "NULL",
-             [](HostWorld& w) { EXPECT_EQ(flat(payload_text(w)).substr(0, 9), "{\"Color\":"); }},
+             [](HostWorld& w) {
+                 const zuv_gamesys::ScriptValue color{zuv_base::Vec4{1.0f, 0.5f, 0.0f, 1.0f}};
+                 EXPECT_EQ(payload(w), color);
+             }},
             {"NULL can't be sent",
              event_queue,
              "Emit",

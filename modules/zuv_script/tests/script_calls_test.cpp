@@ -17,10 +17,10 @@ namespace zuv_script {
 namespace {
 
 using testing::ScriptWorld;
-using zuv_gamesys::CallValue;
 using zuv_gamesys::ScriptCall;
 using zuv_gamesys::ScriptCalls;
 using zuv_gamesys::ScriptReply;
+using zuv_gamesys::ScriptValue;
 
 constexpr std::string_view kCalc = R"(TAKE Entity
 CREATE Calc[
@@ -39,11 +39,11 @@ CREATE Broken[
 ]
 )";
 
-CallValue int_value(std::int64_t i) {
-    return CallValue{i};
+ScriptValue int_value(std::int64_t i) {
+    return ScriptValue{i};
 }
 
-ScriptReply value_reply(std::uint64_t id, std::optional<CallValue> v) {
+ScriptReply value_reply(std::uint64_t id, std::optional<ScriptValue> v) {
     return {id, std::move(v)};
 }
 ScriptReply error_reply(std::uint64_t id, std::string text) {
@@ -77,8 +77,8 @@ TEST(ScriptCalls, EachRequestIsAnsweredInOrder) {
          {"Twice", {int_value(21)}, 12, plain},
          value_reply(12, int_value(42))},
         {"text goes in and out",
-         {"Echo", {CallValue{std::string("hi")}}, 13, calc},
-         value_reply(13, CallValue{std::string("hi")})},
+         {"Echo", {ScriptValue{std::string("hi")}}, 13, calc},
+         value_reply(13, ScriptValue{std::string("hi")})},
         {"a function that gives nothing answers without a value",
          {"Nothing", {}, 14, calc},
          value_reply(14, std::nullopt)},
@@ -151,35 +151,34 @@ TEST(ScriptCalls, AFailedCallLeavesTheScriptRunningAndTheConsoleQuiet) {
 }
 
 TEST(ScriptCalls, ValuesCrossIntoScriptsAndBack) {
-    using Object = CallValue::Object;
+    using Object = ScriptValue::Object;
     const zuv_ecs::Entity e{7, 3};
     struct Case {
-        CallValue in;
-        std::optional<CallValue> back;
+        ScriptValue in;
+        std::optional<ScriptValue> back;
     };
     const Case cases[] = {
-        {CallValue{true}, CallValue{true}},
+        {ScriptValue{true}, ScriptValue{true}},
         {int_value(-9), int_value(-9)},
-        {CallValue{2.5}, CallValue{2.5}},
-        {CallValue{std::string("text")}, CallValue{std::string("text")}},
-        {CallValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}},
-         CallValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}}},
-        {CallValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}},
-         CallValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}}},
+        {ScriptValue{2.5}, ScriptValue{2.5}},
+        {ScriptValue{std::string("text")}, ScriptValue{std::string("text")}},
+        {ScriptValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}},
+         ScriptValue{zuv_base::Vec3{1.0f, -2.0f, 3.5f}}},
+        {ScriptValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}},
+         ScriptValue{zuv_base::Vec4{0.25f, 0.5f, 0.75f, 1.0f}}},
         // An object reaches the script as its id, and comes back as a number.
-        {CallValue{Object{e}}, int_value(entity_id(e))},
-        {CallValue{Object{std::nullopt}}, std::nullopt},
+        {ScriptValue{Object{e}}, int_value(entity_id(e))},
+        {ScriptValue{Object{std::nullopt}}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.value.index());
-        EXPECT_EQ(call_result_from_script_value(script_value_from_call_arg(c.in)), c.back);
+        EXPECT_EQ(script_value_from_x_value(x_value_from_script_value(c.in)), c.back);
     }
-    EXPECT_EQ(call_result_from_script_value(make_feature_value("script", e)),
-              (CallValue{Object{e}}));
+    EXPECT_EQ(script_value_from_x_value(make_feature_value("script", e)), (ScriptValue{Object{e}}));
     // A list that is not four numbers is no colour.
-    EXPECT_EQ(call_result_from_script_value(
-                  XValue::from_list({XValue::number(1.0), XValue::number(2.0)})),
-              std::nullopt);
+    EXPECT_EQ(
+        script_value_from_x_value(XValue::from_list({XValue::number(1.0), XValue::number(2.0)})),
+        std::nullopt);
 }
 
 }  // namespace

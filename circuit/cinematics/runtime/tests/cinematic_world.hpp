@@ -91,7 +91,7 @@ struct CinematicWorld {
     void request(zuv_gamesys::CinematicRequest r) {
         app.world.get_resource_mut<zuv_gamesys::CinematicRequests>()->requests.push_back(r);
     }
-    void event(const std::string& name, std::optional<zuv_json::Value> payload) {
+    void event(const std::string& name, std::optional<zuv_gamesys::ScriptValue> payload) {
         app.world.get_resource_mut<zuv_gamesys::EventQueue>()->events.push_back(
             {name, std::move(payload), std::nullopt});
     }
@@ -100,7 +100,8 @@ struct CinematicWorld {
         std::vector<std::string> out;
         auto queue = app.world.get_resource_mut<zuv_gamesys::EventQueue>();
         for (const auto& e : queue->events) {
-            const std::string* text = e.payload ? e.payload->if_string() : nullptr;
+            const std::string* text =
+                e.payload ? std::get_if<std::string>(&e.payload->value) : nullptr;
             out.push_back(text ? e.name + " " + *text : e.name);
         }
         queue->events.clear();

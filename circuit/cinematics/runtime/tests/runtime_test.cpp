@@ -61,7 +61,7 @@ TEST(CinematicsRuntime, NamesEventsAndRequests) {
     CinematicWorld w;
     const Entity director = w.director("x", R"({"name": "Boss Intro", "fade_out": 0.5})");
     w.shot(director, "A");
-    w.event("PlayCinematic", zuv_json::Value(3));
+    w.event("PlayCinematic", zuv_gamesys::ScriptValue{std::int64_t{3}});
     w.event("Other", std::nullopt);
     w.request({CinematicRequest::Play{"BOSS intro"}});
     w.request({CinematicRequest::Play{"nothing"}});
@@ -79,7 +79,7 @@ TEST(CinematicsRuntime, NamesEventsAndRequests) {
     EXPECT_EQ(w.take_events(), Strings{"CinematicFinished Boss Intro"});
     EXPECT_NEAR(w.overlay().fade, 1.0f - smoothstep(0.1f / 0.5f), 1e-5f);
     w.request({CinematicRequest::Skip{}});
-    w.event("StopCinematic", zuv_json::Value(true));
+    w.event("StopCinematic", zuv_gamesys::ScriptValue{true});
     w.frame(0.1f);
     EXPECT_EQ(w.take_events(), Strings{"CinematicFinished Boss Intro"});
     EXPECT_EQ(w.overlay(), zuv_gamesys::CinematicOverlay{});
@@ -138,7 +138,7 @@ TEST(CinematicsRuntime, GateOffDropsRequestsAndKeepsEvents) {
     const Entity director = w.director("Intro", R"({"play_on_start": true})");
     w.shot(director, "A");
     w.request({CinematicRequest::Play{"Intro"}});
-    w.event("PlayCinematic", zuv_json::Value("Intro"));
+    w.event("PlayCinematic", zuv_gamesys::ScriptValue{std::string("Intro")});
     w.frame(0.1f);
     EXPECT_TRUE(w.status().requests.empty());
     EXPECT_FALSE(w.status().available);

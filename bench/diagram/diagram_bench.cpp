@@ -1,0 +1,221 @@
+// One frame of run_diagrams over 1,000 objects whose repeating OnTimer
+// drives a 20-node chain (Math, Compare, Branch, SetPosition) every frame,
+// against a reference that does the same reads, arithmetic, tests and
+// world-position writes directly in C++. And one Diagram whose Sequence
+// loops back on itself until the per-frame budget of 10,000 nodes stops
+// it, against a reference walk that pushes and pops the same 10,000 pins.
+// Each reports time per frame; the Diagram runs also print their time
+// divided by the reference's ("vs_reference").
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zuv_core/console.hpp"
+#include "zuv_core/time.hpp"
+#include "zuv_diagram/objects.hpp"
+#include "zuv_diagram/runtime.hpp"
+#include "zuv_gamesys/bridge.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace {
+
+using zuv_base::Vec3;
+using zuv_diagram::Graph;
+using zuv_diagram::NodeKind;
+using zuv_diagram::Value;
+using zuv_ecs::Entity;
+using zuv_ecs::World;
+using Tag = NodeKind::Tag;
+
+constexpr int OBJECTS = 1000;
+constexpr double FRAME = 1.0 / 60.0;
+
+struct Builder {
+    Graph graph;
+    std::uint32_t add(NodeKind kind) { return graph.add_node({0, std::move(kind), {}, {}, {}}); }
+    void set(std::uint32_t node, std::string pin, Value v) {
+        graph.nodes[node - 1].inputs.insert_or_assign(std::move(pin), std::move(v));
+    }
+    void wire(std::uint32_t from, std::string out, std::uint32_t to, std::string in) {
+        graph.links.push_back({{from, std::move(out)}, {to, std::move(in)}});
+    }
+};
+
+// Every timer tick, four guarded steps: add 0.01 to one coordinate, test
+// it against 100 and, while below, set the position again (the last step
+// through a Vector3 multiply). 20 nodes.
+Graph chain_graph() {
+    using zuv_diagram::CompareOp;
+    using zuv_diagram::MathOp;
+    using zuv_diagram::NumberType;
+    using zuv_diagram::Space;
+    Builder b;
+    const auto timer = b.add(Tag::OnTimer);
+    b.set(timer, "interval", Value::floating(0.001));
+    const auto pos = b.add(NodeKind::with_space(Tag::GetPosition, Space::World));
+    const auto parts = b.add(Tag::BreakVector3);
+    b.wire(pos, "position", parts, "vector");
+    const auto scale = b.add(NodeKind::math_of(MathOp::Multiply, NumberType::Vector3));
+    b.wire(pos, "position", scale, "a");
+    b.set(scale, "b", Value::vector3({1, 1, 1}));
+    std::uint32_t prev = timer;
+    const char* axes[4] = {"x", "y", "z", "x"};
+    for (int step = 0; step < 4; ++step) {
+        const auto add = b.add(NodeKind::math_of(MathOp::Add, NumberType::Float));
+        b.wire(parts, axes[step], add, "a");
+        b.set(add, "b", Value::floating(0.01));
+        const auto less = b.add(NodeKind::compare_of(CompareOp::Less, NumberType::Float));
+        b.wire(add, "result", less, "a");
+        b.set(less, "b", Value::floating(100.0));
+        const auto branch = b.add(Tag::Branch);
+        b.wire(less, "result", branch, "condition");
+        b.wire(prev, "then", branch, "exec");
+        const auto set = b.add(NodeKind::with_space(Tag::SetPosition, Space::World));
+        b.wire(branch, "true", set, "exec");
+        if (step == 3)
+            b.wire(scale, "result", set, "position");
+        else
+            b.wire(pos, "position", set, "position");
+        prev = set;
+    }
+    return b.graph;
+}
+
+void prepare(World& world, const Graph& graph, int objects) {
+    world.insert_resource(zuv_core::Console{});
+    world.insert_resource(zuv_core::Time{});
+    zuv_diagram::DiagramRuntime rt;
+    rt.graphs.emplace("bench.zdiagram",
+                      zuv_diagram::exec::CachedGraph{std::make_shared<const Graph>(graph), true});
+    world.insert_resource(std::move(rt));
+    for (int i = 0; i < objects; ++i) {
+        zuv_scene::Transform t;
+        t.translation = {static_cast<float>(i % 40), 0, static_cast<float>(i / 40)};
+        const Entity e = zuv_scene::spawn_named(world, "Object " + std::to_string(i), t);
+        world.insert(e, zuv_gamesys::bridge::Diagram{"bench.zdiagram"});
+    }
+    zuv_scene::propagate_transforms(world);
+}
+
+void tick(World& world) {
+    auto time = world.resource_mut<zuv_core::Time>();
+    time->elapsed += FRAME;
+    time->delta = static_cast<float>(FRAME);
+}
+
+void BM_ChainReference(benchmark::State& state) {
+    World world;
+    prepare(world, Graph{}, OBJECTS);
+    std::vector<Entity> objects = zuv_scene::roots(world);
+    for (auto _ : state) {
+        for (Entity e : objects) {
+            Vec3 p = zuv_diagram::world_position(world, e);
+            const float* axes[4] = {&p.x, &p.y, &p.z, &p.x};
+            for (int step = 0; step < 4; ++step) {
+                const double next = static_cast<double>(*axes[step]) + 0.01;
+                if (!(next < 100.0)) break;
+                Vec3 target = zuv_diagram::world_position(world, e);
+                if (step == 3) target = {target.x * 1, target.y * 1, target.z * 1};
+                zuv_diagram::set_world_position(world, e, target);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ChainReference)->Unit(benchmark::kMillisecond);
+
+void BM_ChainDiagrams(benchmark::State& state) {
+    World world;
+    prepare(world, chain_graph(), OBJECTS);
+    for (int i = 0; i < 3; ++i) {  // instances made, timers seen and due
+        tick(world);
+        zuv_diagram::run_diagrams(world);
+    }
+    for (auto _ : state) {
+        tick(world);
+        zuv_diagram::run_diagrams(world);
+        benchmark::ClobberMemory();
+    }
+    state.counters["errors"] =
+        static_cast<double>(world.resource<zuv_core::Console>()->error_count());
+}
+BENCHMARK(BM_ChainDiagrams)->Unit(benchmark::kMillisecond);
+
+void BM_LoopReference(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<zuv_diagram::PinRef> stack{{1, "then"}};
+        std::uint32_t budget = zuv_diagram::node_budget;
+        while (!stack.empty() && budget > 0) {
+            const zuv_diagram::PinRef pin = std::move(stack.back());
+            stack.pop_back();
+            --budget;
+            stack.emplace_back(2, "then1");
+            stack.emplace_back(2, "then0");
+            stack.pop_back();
+        }
+        benchmark::DoNotOptimize(stack);
+    }
+}
+BENCHMARK(BM_LoopReference)->Unit(benchmark::kMicrosecond);
+
+void BM_BudgetLoop(benchmark::State& state) {
+    Builder b;
+    const auto start = b.add(Tag::OnTimer);
+    b.set(start, "interval", Value::floating(0.001));
+    const auto seq = b.add(NodeKind::sequence(2));
+    b.wire(start, "then", seq, "exec");
+    b.wire(seq, "then1", seq, "exec");
+    World world;
+    prepare(world, b.graph, 1);
+    for (int i = 0; i < 3; ++i) {
+        tick(world);
+        zuv_diagram::run_diagrams(world);
+    }
+    for (auto _ : state) {
+        tick(world);
+        zuv_diagram::run_diagrams(world);
+        world.resource_mut<zuv_core::Console>()->clear();
+    }
+}
+BENCHMARK(BM_BudgetLoop)->Unit(benchmark::kMicrosecond);
+
+// Prints each run and, at the end, every Diagram figure divided by its
+// reference's.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            times_[run.benchmark_name()] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        print("BM_ChainDiagrams", "BM_ChainReference");
+        print("BM_BudgetLoop", "BM_LoopReference");
+    }
+
+  private:
+    void print(const std::string& ours, const std::string& reference) {
+        const auto a = times_.find(ours);
+        const auto b = times_.find(reference);
+        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+        GetOutputStream() << ours << " / " << reference << " = " << a->second / b->second << "\n";
+    }
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,382 @@
+// Pull evaluation: resolving value inputs through wires, typed-in values
+// and defaults, the thirteen value nodes and their operator rules, targets
+// and variables.
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "zuv_collider/physics.hpp"
+#include "zuv_diagram/objects.hpp"
+#include "zuv_diagram/runtime.hpp"
+#include "zuv_scene/transform.hpp"
+#include "zuv_script/runtime.hpp"
+
+namespace zuv_diagram::exec {
+
+namespace {
+
+using Tag = NodeKind::Tag;
+using zuv_base::Vec3;
+using Fail = std::unexpected<std::string>;
+
+double as_number(const Value& v) {
+    if (auto* i = v.get_if<std::int64_t>()) return static_cast<double>(*i);
+    if (auto* f = v.get_if<double>()) return *f;
+    return 0.0;
+}
+
+Vec3 as_vec3(const Value& v) {
+    if (auto* p = v.get_if<Vec3>()) return *p;
+    return {};
+}
+
+bool is_true(const Value& v) {
+    auto* b = v.get_if<bool>();
+    return b && *b;
+}
+
+// Rounds (halves away from zero) or truncates to i64, clamping to the range
+// and taking NaN as 0.
+std::int64_t clamp_to_int(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+}
+
+std::string fixed_two(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+    return fmt::format("{:.2f}", d);
+}
+
+NodeResult<Value> compare(CompareOp op, NumberType number, const Value& a, const Value& b) {
+    if (number == NumberType::Vector3) {
+        const Vec3 x = as_vec3(a), y = as_vec3(b);
+        const float eps = 1e-5f;
+        const bool equal = std::fabs(x.x - y.x) <= eps && std::fabs(x.y - y.y) <= eps &&
+                           std::fabs(x.z - y.z) <= eps;
+        switch (op) {
+            case CompareOp::Equal:
+            case CompareOp::LessOrEqual:
+            case CompareOp::GreaterOrEqual:
+                return Value::boolean(equal);
+            case CompareOp::NotEqual:
+                return Value::boolean(!equal);
+            default:
+                return Value::boolean(false);
+        }
+    }
+    const double x = as_number(a), y = as_number(b);
+    switch (op) {
+        case CompareOp::Equal:
+            return Value::boolean(x == y);
+        case CompareOp::NotEqual:
+            return Value::boolean(!(x == y));
+        case CompareOp::Less:
+            return Value::boolean(x < y);
+        case CompareOp::LessOrEqual:
+            return Value::boolean(x <= y);
+        case CompareOp::Greater:
+            return Value::boolean(x > y);
+        case CompareOp::GreaterOrEqual:
+            return Value::boolean(x >= y);
+    }
+    return Value::boolean(false);
+}
+
+NodeResult<Value> math(MathOp op, NumberType number, const Value& a, const Value& b) {
+    switch (number) {
+        case NumberType::Int: {
+            const auto* pa = a.get_if<std::int64_t>();
+            const auto* pb = b.get_if<std::int64_t>();
+            const std::uint64_t x = static_cast<std::uint64_t>(pa ? *pa : 0);
+            const std::uint64_t y = static_cast<std::uint64_t>(pb ? *pb : 0);
+            switch (op) {
+                case MathOp::Add:
+                    return Value::integer(static_cast<std::int64_t>(x + y));
+                case MathOp::Subtract:
+                    return Value::integer(static_cast<std::int64_t>(x - y));
+                case MathOp::Multiply:
+                    return Value::integer(static_cast<std::int64_t>(x * y));
+                case MathOp::Divide: {
+                    const auto sx = static_cast<std::int64_t>(x);
+                    const auto sy = static_cast<std::int64_t>(y);
+                    if (sy == 0 || (sx == std::numeric_limits<std::int64_t>::min() && sy == -1))
+                        return Fail("divided by zero");
+                    return Value::integer(sx / sy);
+                }
+            }
+            break;
+        }
+        case NumberType::Float: {
+            const double x = as_number(a), y = as_number(b);
+            switch (op) {
+                case MathOp::Add:
+                    return Value::floating(x + y);
+                case MathOp::Subtract:
+                    return Value::floating(x - y);
+                case MathOp::Multiply:
+                    return Value::floating(x * y);
+                case MathOp::Divide:
+                    if (y == 0.0) return Fail("divided by zero");
+                    return Value::floating(x / y);
+            }
+            break;
+        }
+        case NumberType::Vector3: {
+            const Vec3 x = as_vec3(a), y = as_vec3(b);
+            switch (op) {
+                case MathOp::Add:
+                    return Value::vector3(x + y);
+                case MathOp::Subtract:
+                    return Value::vector3(x - y);
+                case MathOp::Multiply:
+                    return Value::vector3({x.x * y.x, x.y * y.y, x.z * y.z});
+                case MathOp::Divide:
+                    if (y.x == 0.0f || y.y == 0.0f || y.z == 0.0f) return Fail("divided by zero");
+                    return Value::vector3({x.x / y.x, x.y / y.y, x.z / y.z});
+            }
+            break;
+        }
+    }
+    return Fail("divided by zero");
+}
+
+Value convert(Conversion c, const Value& v) {
+    switch (c) {
+        case Conversion::IntToFloat:
+            if (auto* i = v.get_if<std::int64_t>()) return Value::floating(static_cast<double>(*i));
+            if (auto* f = v.get_if<double>()) return Value::floating(*f);
+            return Value::floating(0.0);
+        case Conversion::FloatToInt:
+            if (auto* f = v.get_if<double>()) return Value::integer(clamp_to_int(std::round(*f)));
+            if (auto* i = v.get_if<std::int64_t>())
+                return Value::integer(clamp_to_int(static_cast<double>(*i)));
+            return Value::integer(0);
+        case Conversion::FloatToText:
+            return Value::text(fixed_two(as_number(v)));
+        case Conversion::IntToText:
+            return Value::text(fmt::format("{}", clamp_to_int(std::trunc(as_number(v)))));
+    }
+    return Value::integer(0);
+}
+
+std::optional<Value> from_field(const zuv_gamesys::FieldValue& f) {
+    struct ToValue {
+        Value operator()(bool b) const { return Value::boolean(b); }
+        Value operator()(std::int64_t i) const { return Value::integer(i); }
+        Value operator()(double d) const { return Value::floating(d); }
+        Value operator()(const zuv_gamesys::FieldValue::Vector& v) const {
+            return Value::vector3(
+                {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
+        }
+        Value operator()(const std::string& s) const { return Value::text(s); }
+    };
+    return std::visit(ToValue{}, f.value);
+}
+
+}  // namespace
+
+NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t instance,
+                                                 std::uint32_t node_id, std::string_view pin,
+                                                 std::uint32_t depth) {
+    // The graph is held for the call, whatever the nodes do to the instance.
+    const std::shared_ptr<const Graph> graph = at(instance).graph;
+    const Node* node = graph->find_node(node_id);
+    if (!node) return Fail("missing node");
+    const PinInfo* input = ctx.pins_of(*graph, *node).input(pin);
+    if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
+
+    const PinRef here(node_id, std::string(pin));
+    Value value;
+    if (const Link* link = graph->link_into(here)) {
+        const Node* source = graph->find_node(link->from.node);
+        if (!source) return Fail("a wire points to a missing node");
+        // Resolving variable pins changes their types, never which pins carry
+        // execution, so the graph's pins tell value nodes apart as well.
+        if (!ctx.pins_of(*graph, *source).is_value_node()) {
+            const auto& outputs = at(instance).outputs;
+            const auto it = outputs.find(link->from);
+            value = it != outputs.end() ? it->second : input->value_type->default_value();
+        } else {
+            const std::uint32_t deeper = depth + 1;
+            if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
+            auto v = evaluate_node(ctx, instance, *source, link->from.pin, deeper);
+            if (!v) return v;
+            value = std::move(*v);
+        }
+        record_pin_value(instance, link->from, value);
+    } else if (const auto typed = node->inputs.find(here.pin);
+               typed != node->inputs.end() && typed->second.has_type(*input->value_type)) {
+        value = typed->second;
+    } else if (input->default_value) {
+        value = *input->default_value;
+    } else {
+        value = input->value_type->default_value();
+    }
+    record_pin_value(instance, here, value);
+    return value;
+}
+
+NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t instance,
+                                                  std::uint32_t node_id, std::uint32_t depth) {
+    const std::shared_ptr<const Graph> graph = at(instance).graph;
+    const Node* node = graph->find_node(node_id);
+    if (!node) return Fail("missing node");
+    std::optional<Entity> target;
+    if (graph->link_into(PinRef(node_id, "target"))) {
+        auto v = evaluate_input(ctx, instance, node_id, "target", depth);
+        if (!v) return Fail(std::move(v.error()));
+        const auto* e = v->get_if<std::optional<Entity>>();
+        if (!e || !*e) return Fail("its Target input has no object");
+        target = **e;
+    } else if (node->target.is_self()) {
+        target = at(instance).entity;
+    } else {
+        target = find_object(ctx.world, *node->target.picked);
+        if (!target) {
+            return Fail(
+                fmt::format("the picked object \"{}\" isn't in the scene", *node->target.picked));
+        }
+    }
+    if (!ctx.world.is_alive(*target)) return Fail("its target object no longer exists");
+    return *target;
+}
+
+NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t instance,
+                                                const Node& node, std::string_view output,
+                                                std::uint32_t depth) {
+    const NodeKind kind = node.kind;
+    const std::uint32_t id = node.id;
+    const auto input = [&](std::string_view pin) {
+        return evaluate_input(ctx, instance, id, pin, depth);
+    };
+    World& world = ctx.world;
+    switch (kind.tag) {
+        case Tag::GetSelf:
+            return Value::entity(at(instance).entity);
+        case Tag::GetPosition: {
+            auto target = resolve_target(ctx, instance, id, depth);
+            if (!target) return Fail(std::move(target.error()));
+            if (kind.space == Space::World) return Value::vector3(world_position(world, *target));
+            if (auto t = world.get<zuv_scene::Transform>(*target))
+                return Value::vector3(t->translation);
+            return Value::vector3({});
+        }
+        case Tag::GetVelocity: {
+            auto target = resolve_target(ctx, instance, id, depth);
+            if (!target) return Fail(std::move(target.error()));
+            auto physics = world.get_resource<zuv_collider::Physics>();
+            if (!physics) return Fail("physics is off in this project");
+            auto velocity = physics->linear_velocity(*target);
+            if (!velocity)
+                return Fail(fmt::format("\"{}\" has no Rigid Body", object_name(world, *target)));
+            return Value::vector3(*velocity);
+        }
+        case Tag::DatasetRow: {
+            const auto* dataset = ctx.data.find_dataset(kind.text);
+            if (!dataset) return Fail("its dataset was deleted");
+            std::string row;
+            if (at(instance).graph->link_into(PinRef(id, "row"))) {
+                auto v = input("row");
+                if (!v) return v;
+                const auto* ref = v->get_if<zuv_gamedata::RowRef>();
+                if (!ref || !ref->row) return Fail("its Row input has no row");
+                row = *ref->row;
+            } else if (kind.row) {
+                row = *kind.row;
+            } else {
+                return Fail("pick a row");
+            }
+            const auto* field = dataset->find_field(output);
+            if (!field) return Fail("that field was deleted");
+            auto cell = dataset->row_value(row, field->id);
+            if (!cell) return Fail(fmt::format("row not found in {}", dataset->name));
+            return std::move(*cell);
+        }
+        case Tag::Constant: {
+            const auto* c = ctx.data.find_constant(kind.text);
+            if (!c) return Fail("its constant was deleted");
+            return c->value;
+        }
+        case Tag::GetVariable: {
+            auto v = get_variable(instance, kind.text);
+            if (!v) return Fail(fmt::format("no variable \"{}\"", kind.text));
+            return std::move(*v);
+        }
+        case Tag::Compare: {
+            auto a = input("a");
+            if (!a) return a;
+            auto b = input("b");
+            if (!b) return b;
+            return compare(kind.compare, kind.number, *a, *b);
+        }
+        case Tag::Math: {
+            auto a = input("a");
+            if (!a) return a;
+            auto b = input("b");
+            if (!b) return b;
+            return math(kind.math, kind.number, *a, *b);
+        }
+        case Tag::Logic: {
+            auto a = input("a");
+            if (!a) return a;
+            const bool x = is_true(*a);
+            if (kind.logic == LogicOp::Not) return Value::boolean(!x);
+            if (kind.logic == LogicOp::And && !x) return Value::boolean(false);
+            if (kind.logic == LogicOp::Or && x) return Value::boolean(true);
+            auto b = input("b");
+            if (!b) return b;
+            return Value::boolean(is_true(*b));
+        }
+        case Tag::Convert: {
+            auto v = input("value");
+            if (!v) return v;
+            return convert(kind.conversion, *v);
+        }
+        case Tag::MakeVector3: {
+            float c[3];
+            const char* names[3] = {"x", "y", "z"};
+            for (int i = 0; i < 3; ++i) {
+                auto v = input(names[i]);
+                if (!v) return v;
+                c[i] = static_cast<float>(as_number(*v));
+            }
+            return Value::vector3({c[0], c[1], c[2]});
+        }
+        case Tag::BreakVector3: {
+            auto v = input("vector");
+            if (!v) return v;
+            const Vec3 p = as_vec3(*v);
+            const float c = output == "x" ? p.x : output == "y" ? p.y : p.z;
+            return Value::floating(static_cast<double>(c));
+        }
+        case Tag::GetScriptField: {
+            auto target = resolve_target(ctx, instance, id, depth);
+            if (!target) return Fail(std::move(target.error()));
+            auto scripts = world.get_resource<zuv_script::ScriptRuntime>();
+            if (!scripts) return Fail("scripts are off");
+            const auto field = find_script_field(scripts->entity_fields(*target), kind.text);
+            if (!field) {
+                return Fail(
+                    fmt::format("\"{}\" has no running script with a PUBLIC or EDIT field `{}`",
+                                object_name(world, *target), kind.text));
+            }
+            const std::optional<Value> value =
+                field->value ? from_field(*field->value) : std::nullopt;
+            if (!value) return Fail(fmt::format("`{}` isn't a value graphs can read", kind.text));
+            if (!value->has_type(kind.value_type)) {
+                return Fail(fmt::format("`{}` is now {}, not {}", kind.text, field->type_text,
+                                        kind.value_type.display_name()));
+            }
+            return std::move(*value);
+        }
+        default:
+            return Fail(fmt::format("{} isn't a value node", kind.title(ctx.data)));
+    }
+}
+
+}  // namespace zuv_diagram::exec

@@ -1,0 +1,325 @@
+// The run_diagrams system: one frame of every object's Diagram.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "zuv_collider/collision_events.hpp"
+#include "zuv_collider/physics.hpp"
+#include "zuv_core/time.hpp"
+#include "zuv_diagram/objects.hpp"
+#include "zuv_diagram/runtime.hpp"
+#include "zuv_gamedata/tables.hpp"
+#include "zuv_gamesys/queries.hpp"
+#include "zuv_gamesys/requests.hpp"
+#include "zuv_input/input.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_diagram {
+
+namespace exec {
+
+namespace {
+
+using Tag = NodeKind::Tag;
+using zuv_base::Vec3;
+
+// A waiting node whose time has come: fire `pin` of `node` on `owner`.
+struct Resume {
+    Entity owner;
+    std::uint32_t node = 0;
+    std::string pin;
+};
+
+// The ids of the graph's nodes of one kind, ascending.
+std::vector<std::uint32_t> nodes_of(const Graph& graph, Tag tag) {
+    std::vector<std::uint32_t> out;
+    for (const auto& n : graph.nodes)
+        if (n.kind.tag == tag) out.push_back(n.id);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t};
+}
+
+// Advances one MoveOverTime; true when it is finished.
+bool advance_move(World& world, const LatentTask::Move& move, double now, float delta) {
+    const double t =
+        move.duration > 0.0 ? std::clamp((now - move.start) / move.duration, 0.0, 1.0) : 1.0;
+    if (!world.is_alive(move.object)) return true;
+    const Vec3 p = lerp(move.from, move.to, static_cast<float>(t));
+    if (!move.physics) {
+        set_world_position(world, move.object, p);
+    } else if (auto physics = world.get_resource_mut<zuv_collider::Physics>()) {
+        const Vec3 current = world_position(world, move.object);
+        Vec3 velocity{};
+        if (delta > 0.0f && t < 1.0) {
+            const double t2 = std::min((now + delta - move.start) / move.duration, 1.0);
+            velocity = (lerp(move.from, move.to, static_cast<float>(t2)) - current) / delta;
+        }
+        physics->set_linear_velocity(move.object, velocity);
+        if (t >= 1.0) physics->set_gravity_suspended(move.object, false);
+    }
+    return t >= 1.0;
+}
+
+}  // namespace
+
+void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start) {
+    // The graph is held for the walk, whatever the nodes do meanwhile.
+    const std::shared_ptr<const Graph> graph = at(instance).graph;
+    std::vector<PinRef> stack{start};
+    std::vector<PinRef> targets;
+    while (!stack.empty()) {
+        const PinRef from = std::move(stack.back());
+        stack.pop_back();
+        targets.clear();
+        for (const auto& link : graph->links)
+            if (link.from == from) targets.push_back(link.to);
+        for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+            const PinRef& to = *it;
+            at(instance).wire_times.insert_or_assign(Link{from, to}, now);
+            if (budget == 0) {
+                report_node_error(
+                    ctx, instance, to.node,
+                    fmt::format("stopped: more than {} nodes ran this frame (a loop?)",
+                                node_budget));
+                return;
+            }
+            --budget;
+            at(instance).node_times.insert_or_assign(to.node, now);
+            auto next = run_node(ctx, instance, to.node);
+            if (!next) {
+                report_node_error(ctx, instance, to.node, std::move(next.error()));
+                continue;
+            }
+            for (auto pin = next->rbegin(); pin != next->rend(); ++pin)
+                stack.emplace_back(to.node, std::move(*pin));
+        }
+    }
+}
+
+}  // namespace exec
+
+using zuv_base::Vec3;
+
+void run_diagrams(zuv_core::App& app) {
+    run_diagrams(app.world);
+}
+
+void run_diagrams(World& world) {
+    auto taken = world.remove_resource<DiagramRuntime>();
+    if (!taken) return;
+    DiagramRuntime& rt = *taken;
+
+    exec::FrameContext ctx{world, {}};
+    if (auto data = world.get_resource<zuv_gamedata::GameData>()) ctx.data = *data;
+    if (auto time = world.get_resource<zuv_core::Time>()) {
+        rt.now = time->elapsed;
+        rt.delta = time->delta;
+    } else {
+        rt.now = 0.0;
+        rt.delta = 0.0f;
+    }
+    rt.budget = node_budget;
+
+    rt.synchronise(ctx);
+
+    // Waiting nodes.
+    std::vector<exec::LatentTask> pending = std::move(rt.tasks);
+    rt.tasks.clear();
+    std::vector<zuv_gamesys::ScriptReply> replies;
+    if (auto calls = world.get_resource_mut<zuv_gamesys::ScriptCalls>())
+        replies = std::move(calls->replies), calls->replies.clear();
+    std::vector<exec::LatentTask> kept;
+    std::vector<exec::Resume> resumes;
+    for (auto& task : pending) {
+        if (auto* delay = std::get_if<exec::LatentTask::Delay>(&task.wait)) {
+            if (rt.now >= delay->due)
+                resumes.push_back({task.owner, task.node, "then"});
+            else
+                kept.push_back(std::move(task));
+        } else if (auto* move = std::get_if<exec::LatentTask::Move>(&task.wait)) {
+            if (exec::advance_move(world, *move, rt.now, rt.delta))
+                resumes.push_back({task.owner, task.node, "completed"});
+            else
+                kept.push_back(std::move(task));
+        } else if (auto* script = std::get_if<exec::LatentTask::Script>(&task.wait)) {
+            const auto reply = std::find_if(replies.begin(), replies.end(), [&](const auto& r) {
+                return r.request_id == script->call_id;
+            });
+            if (reply == replies.end()) {
+                kept.push_back(std::move(task));
+                continue;
+            }
+            const auto instance = rt.instance_of(task.owner);
+            if (!instance) continue;
+            auto& outputs = rt.instances[*instance].outputs;
+            if (reply->outcome) {
+                const auto& returned = *reply->outcome;
+                outputs.insert_or_assign(
+                    PinRef(task.node, "result"),
+                    Value::text(returned ? script_value_to_value(*returned).to_display_text()
+                                         : std::string()));
+                outputs.insert_or_assign(PinRef(task.node, "error"), Value::text(""));
+                resumes.push_back({task.owner, task.node, "then"});
+            } else {
+                outputs.insert_or_assign(PinRef(task.node, "result"), Value::text(""));
+                outputs.insert_or_assign(PinRef(task.node, "error"),
+                                         Value::text(reply->outcome.error()));
+                rt.report_node_error(ctx, *instance, task.node,
+                                     fmt::format("the script failed: {}", reply->outcome.error()));
+                resumes.push_back({task.owner, task.node, "failed"});
+            }
+        }
+    }
+    kept.insert(kept.end(), std::make_move_iterator(rt.tasks.begin()),
+                std::make_move_iterator(rt.tasks.end()));
+    rt.tasks = std::move(kept);
+
+    const auto fire = [&](std::size_t instance, std::uint32_t node, std::string pin) {
+        rt.instances[instance].node_times.insert_or_assign(node, rt.now);
+        rt.fire_pin(ctx, instance, PinRef(node, std::move(pin)));
+    };
+
+    for (auto& r : resumes) {
+        if (auto instance = rt.instance_of(r.owner)) fire(*instance, r.node, std::move(r.pin));
+    }
+
+    // OnStart.
+    for (std::size_t i = 0; i < rt.instances.size(); ++i) {
+        if (rt.instances[i].started) continue;
+        rt.instances[i].started = true;
+        const auto graph = rt.instances[i].graph;
+        for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnStart))
+            fire(i, node, "then");
+    }
+
+    // Custom events queued until now.
+    std::vector<zuv_gamesys::GameEvent> events;
+    if (auto queue = world.get_resource_mut<zuv_gamesys::EventQueue>())
+        events = std::move(queue->events), queue->events.clear();
+    for (const auto& event : events) {
+        for (std::size_t i = 0; i < rt.instances.size(); ++i) {
+            const auto graph = rt.instances[i].graph;
+            for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnCustomEvent)) {
+                if (graph->find_node(node)->kind.text != event.name) continue;
+                auto& outputs = rt.instances[i].outputs;
+                outputs.insert_or_assign(PinRef(node, "sender"), Value::entity(event.sender));
+                if (event.payload)
+                    outputs.insert_or_assign(PinRef(node, "payload"),
+                                             script_value_to_value(*event.payload));
+                fire(i, node, "then");
+            }
+        }
+    }
+
+    // Trigger contacts.
+    std::vector<zuv_gamesys::physics::CollisionEvent> contacts;
+    if (auto collisions = world.get_resource<zuv_gamesys::physics::CollisionEvents>())
+        contacts = collisions->events;
+    for (const auto& contact : contacts) {
+        if (!contact.trigger) continue;
+        const std::pair<Entity, Entity> pairs[2] = {{contact.entity_a, contact.entity_b},
+                                                    {contact.entity_b, contact.entity_a}};
+        for (const auto& [self, other] : pairs) {
+            const auto instance = rt.instance_of(self);
+            if (!instance) continue;
+            const auto graph = rt.instances[*instance].graph;
+            const auto tag =
+                contact.started ? NodeKind::Tag::OnTriggerEnter : NodeKind::Tag::OnTriggerExit;
+            for (std::uint32_t node : exec::nodes_of(*graph, tag)) {
+                rt.instances[*instance].outputs.insert_or_assign(PinRef(node, "other"),
+                                                                 Value::entity(other));
+                fire(*instance, node, "then");
+            }
+        }
+    }
+
+    // Interaction: "e" pressed while a camera looks on.
+    bool pressed = false;
+    if (auto input = world.get_resource<zuv_input::Input>()) pressed = input->was_pressed("e");
+    const auto camera = pressed ? zuv_gamesys::find_active_camera(world) : std::nullopt;
+    std::optional<zuv_base::Mat4> view;
+    if (camera) {
+        if (auto g = world.get<zuv_scene::GlobalTransform>(*camera)) view = g->matrix;
+    }
+    if (view) {
+        Entity interactor = *camera;
+        for (std::size_t guard = 0; guard < 100000; ++guard) {
+            auto parent = world.get<zuv_scene::Parent>(interactor);
+            if (!parent) break;
+            interactor = parent->entity;
+        }
+        const Vec3 origin{view->at(3, 0), view->at(3, 1), view->at(3, 2)};
+        const auto has_interact = [&](Entity e) -> std::optional<std::size_t> {
+            const auto instance = rt.instance_of(e);
+            if (!instance) return std::nullopt;
+            const auto& nodes = rt.instances[*instance].graph->nodes;
+            const bool any = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) {
+                return n.kind.tag == NodeKind::Tag::OnInteract;
+            });
+            return any ? instance : std::nullopt;
+        };
+        std::optional<std::size_t> target;
+        std::optional<zuv_collider::RayHit> hit;
+        if (auto physics = world.get_resource<zuv_collider::Physics>()) {
+            const Vec3 forward{-view->at(2, 0), -view->at(2, 1), -view->at(2, 2)};
+            const float len = zuv_base::length(forward);
+            const Vec3 direction =
+                len > 0.0f && std::isfinite(len) ? forward / len : Vec3{0, 0, -1};
+            hit = physics->raycast(origin, direction, interactor, interact_reach);
+        }
+        if (hit) {
+            std::optional<Entity> at = hit->entity;
+            for (std::size_t guard = 0; at && guard < 100000 && !target; ++guard) {
+                target = has_interact(*at);
+                auto parent = world.get<zuv_scene::Parent>(*at);
+                at = parent ? std::optional(parent->entity) : std::nullopt;
+            }
+        }
+        if (!target) {
+            if (auto nearest = rt.nearest_interactable(world, origin))
+                target = rt.instance_of(nearest->first);
+        }
+        if (target) {
+            const auto graph = rt.instances[*target].graph;
+            for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnInteract)) {
+                rt.instances[*target].outputs.insert_or_assign(PinRef(node, "interactor"),
+                                                               Value::entity(interactor));
+                fire(*target, node, "then");
+            }
+        }
+    }
+
+    // Timers.
+    for (std::size_t i = 0; i < rt.instances.size(); ++i) {
+        const auto graph = rt.instances[i].graph;
+        for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnTimer)) {
+            double interval = 1.0;
+            if (auto v = rt.evaluate_input(ctx, i, node, "interval", 0)) {
+                double seconds = 0.0;
+                if (auto* f = v->get_if<double>()) seconds = *f;
+                if (auto* n = v->get_if<std::int64_t>()) seconds = static_cast<double>(*n);
+                interval = std::max(seconds, 0.01);
+            }
+            auto r = rt.evaluate_input(ctx, i, node, "repeat", 0);
+            const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
+            auto& timers = rt.instances[i].timers;
+            auto due = timers.try_emplace(node, rt.now + interval).first->second;
+            if (rt.now < due) continue;
+            timers[node] = repeat ? interval + std::max(due, rt.now - interval)
+                                  : std::numeric_limits<double>::infinity();
+            fire(i, node, "then");
+        }
+    }
+
+    world.insert_resource(std::move(*taken));
+}
+
+}  // namespace zuv_diagram

@@ -1,0 +1,202 @@
+#pragma once
+// The Diagram runtime: the `DiagramRuntime` resource that keeps everything
+// the runtime remembers between frames, and the per-frame system
+// `run_diagrams` that runs every object's Diagram.
+//
+// One run of run_diagrams, top to bottom: take the runtime out of the world,
+// synchronise the instances with the world, advance the waiting nodes
+// (Delay, MoveOverTime, RunScript), fire their resumes, OnStart, custom
+// events, trigger contacts, interaction and timers, put the runtime back.
+// Execution follows wires depth-first under one budget of 10000 nodes per
+// frame; values are pulled through value nodes on demand, never cached.
+//
+// What may change while Diagrams run: the runtime is out of the world for
+// the whole run, so nodes borrow any resource or component freely, each
+// only for the moment it reads or writes. Nodes may change components of any
+// object; spawning and despawning are not among their actions.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_base/type_name.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_diagram/diagnostic.hpp"
+#include "zuv_diagram/document.hpp"
+
+namespace zuv_diagram {
+
+using zuv_ecs::Entity;
+using zuv_ecs::World;
+
+// Nodes allowed to run through execution wires in one frame.
+inline constexpr std::uint32_t node_budget = 10000;
+// Value nodes that may nest under one pull.
+inline constexpr std::uint32_t max_value_depth = 64;
+// How far interaction reaches, from the camera.
+inline constexpr float interact_reach = 3.0f;
+
+// The (entity, path) pairs of the entities in `entities`, in that order,
+// that run a Diagram: active, feature "Diagram" not disabled, a Diagram
+// component whose path is not blank.
+std::vector<std::pair<Entity, std::string>> diagram_objects(const World& world,
+                                                            std::span<const Entity> entities);
+
+namespace exec {
+
+// What every node of a frame works with.
+struct FrameContext {
+    World& world;
+    // Copied at the start of the run: changes made during the frame show
+    // from the next frame on.
+    GameData data;
+    // The pins of nodes asked for this frame. Loaded graphs never change and
+    // the game data copy holds still for the frame, so a node's pins are the
+    // same at every pull of it until the frame ends.
+    std::unordered_map<const Node*, NodePins> pins = {};
+
+    const NodePins& pins_of(const Graph& graph, const Node& node);
+};
+
+// A node that continues in a later frame.
+struct LatentTask {
+    struct Delay {
+        double due = 0.0;
+    };
+    struct Move {
+        bool physics = false;  // the object had a dynamic body when the move began
+        zuv_base::Vec3 from{};
+        zuv_base::Vec3 to{};
+        Entity object;
+        double start = 0.0;
+        double duration = 0.0;  // not negative
+    };
+    struct Script {
+        std::uint64_t call_id = 0;
+    };
+
+    Entity owner;
+    std::uint32_t node = 0;
+    std::variant<Delay, Move, Script> wait;
+};
+
+struct DiagramInstance {
+    std::string path;
+    Entity entity;
+    // Empty when the file failed to load or has errors.
+    std::shared_ptr<const Graph> graph;
+    bool started = false;
+    // Object-scope variables.
+    std::unordered_map<std::string, Value> variables;
+    // Values that execution nodes produced (event payloads, script results).
+    std::unordered_map<PinRef, Value, PinRefHash> outputs;
+    // OnTimer node id -> next due time.
+    std::unordered_map<std::uint32_t, double> timers;
+
+    // The execution trace the editor shows.
+    std::unordered_map<std::uint32_t, double> node_times;
+    std::unordered_map<Link, double, LinkHash> wire_times;
+    std::unordered_map<PinRef, Value, PinRefHash> last_values;
+    std::uint32_t last_error_node = 0;
+    std::optional<std::string> last_error;
+};
+
+// A node's failure, as an English message.
+template <typename T>
+using NodeResult = std::expected<T, std::string>;
+
+struct CachedGraph {
+    std::shared_ptr<const Graph> graph;
+    bool ok = false;  // read, parsed and validated without an error
+};
+
+class DiagramRuntime {
+  public:
+    // In hierarchy order of their objects.
+    std::vector<DiagramInstance> instances;
+    // Tasks added during a frame stand after those kept from earlier frames.
+    std::vector<LatentTask> tasks;
+    std::unordered_map<std::string, Value> scene_variables;
+    // Diagram path (as the component writes it) -> the loaded file.
+    std::unordered_map<std::string, CachedGraph> graphs;
+    std::unordered_map<std::string, std::vector<Diagnostic>> diagnostics;
+    std::uint64_t next_call_id = 0;  // raised before each use: the first id is 1
+    double now = 0.0;                // Time's elapsed seconds this frame
+    std::uint32_t budget = 0;        // nodes still allowed this frame
+    float delta = 0.0f;              // Time's scaled delta this frame
+
+    // Replaces the world's runtime, if any, with a fresh one.
+    static void reset(World& world);
+
+    // Brings the instance list in line with the world (run at the start of
+    // every frame).
+    void synchronise(FrameContext& ctx);
+    // Runs the execution chain leaving `start`, an execution output pin.
+    void fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start);
+    // Performs a node; the execution outputs to continue from, in order.
+    NodeResult<std::vector<std::string>> run_node(FrameContext& ctx, std::size_t instance,
+                                                  std::uint32_t node);
+    // Shows a node's failure on the Console and keeps it for the trace.
+    void report_node_error(FrameContext& ctx, std::size_t instance, std::uint32_t node,
+                           std::string message);
+
+    // Resolves one value input of a node (wire, typed-in value, default).
+    NodeResult<Value> evaluate_input(FrameContext& ctx, std::size_t instance, std::uint32_t node,
+                                     std::string_view pin, std::uint32_t depth);
+    // The object a node acts on.
+    NodeResult<Entity> resolve_target(FrameContext& ctx, std::size_t instance, std::uint32_t node,
+                                      std::uint32_t depth);
+    void record_pin_value(std::size_t instance, PinRef pin, Value value);
+    std::optional<Value> get_variable(std::size_t instance, std::string_view name) const;
+    void set_variable(std::size_t instance, std::string_view name, Value value);
+
+    // Drops every MoveOverTime task that moves `object`.
+    static void cancel_moves(std::vector<LatentTask>& tasks, Entity object);
+    // The nearest object within 3.0 of `point` whose Diagram has an
+    // OnInteract node, with its distance; the first of equals wins.
+    std::optional<std::pair<Entity, float>> nearest_interactable(const World& world,
+                                                                 zuv_base::Vec3 point) const;
+
+    // The instance running on `entity`, if any.
+    std::optional<std::size_t> instance_of(Entity entity) const;
+
+  private:
+    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const Node& node,
+                                    std::string_view output, std::uint32_t depth);
+    DiagramInstance& at(std::size_t instance);
+    const DiagramInstance& at(std::size_t instance) const;
+};
+ZUV_TYPE_NAME(DiagramRuntime, "zuv_diagram::exec::DiagramRuntime")
+
+}  // namespace exec
+
+using exec::DiagramRuntime;
+
+// True when the object has a Dynamic RigidBody and the world has Physics.
+bool has_dynamic_body(const World& world, Entity entity);
+
+// The system: one frame of every object's Diagram.
+void run_diagrams(zuv_core::App& app);
+void run_diagrams(World& world);
+
+// Inserts a fresh DiagramRuntime and registers run_diagrams (stage Update,
+// pausable).
+void install(zuv_core::App& app);
+
+struct DiagramModule {
+    static constexpr std::string_view name = "diagram";
+    static constexpr std::array<std::string_view, 2> prerequisites{"gamesys", "gamedata"};
+    static void install(zuv_core::App& app) { zuv_diagram::install(app); }
+};
+
+}  // namespace zuv_diagram

@@ -1,0 +1,136 @@
+// Action nodes acting on objects, bodies and the queues.
+
+#include <gtest/gtest.h>
+
+#include "diagram_world.hpp"
+#include "zuv_collider/collision_events.hpp"
+#include "zuv_gamesys/audio.hpp"
+#include "zuv_gamesys/physics.hpp"
+#include "zuv_gamesys/script.hpp"
+
+namespace zuv_diagram {
+namespace {
+
+using testing::DiagramWorld;
+using testing::FakePhysics;
+using testing::GraphBuilder;
+using Tag = NodeKind::Tag;
+using zuv_base::Vec3;
+
+// A graph whose OnStart runs `nodes` (already added) in the given order.
+void run_on_start(GraphBuilder& g, std::initializer_list<std::uint32_t> nodes) {
+    const auto start = g.add(Tag::OnStart);
+    // Later links run first: wire in reverse for the listed order.
+    std::vector<std::uint32_t> list(nodes);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) g.wire(start, "then", *it, "exec");
+}
+
+TEST(ActionNodes, MoveObjectsAndBodies) {
+    DiagramWorld w;
+    w.add_physics();
+    const Entity parent = w.object("Parent", {10, 0, 0});
+    GraphBuilder g;
+    const auto place = g.add_with(NodeKind::with_space(Tag::SetPosition, Space::World), "position",
+                                  Value::vector3({10, 5, 0}));
+    const auto push = g.add_with(Tag::ApplyImpulse, "impulse", Value::vector3({0, 1, 0}));
+    const auto weigh = g.add_with(Tag::SetGravityScale, "value", Value::floating(2.0));
+    // A typed-in value of another type than its pin is ignored for the default.
+    const auto ignored = g.add_with(Tag::SetGravityScale, "value", Value::integer(5));
+    const auto gravity = g.add(Tag::SetSceneGravity);
+    run_on_start(g, {place, push, ignored, weigh, gravity});
+    const Entity child = w.object("Child", {}, parent);
+    w.world.insert(child, zuv_gamesys::physics::RigidBody{});
+    w.attach(child, g.graph);
+    w.frame();
+    EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+    EXPECT_EQ(w.world.get<zuv_scene::Transform>(child)->translation, (Vec3{0, 5, 0}));
+    EXPECT_EQ(w.world.get<zuv_scene::GlobalTransform>(child)->matrix.at(3, 1), 5.0f);
+    EXPECT_EQ(w.world.get<zuv_gamesys::physics::RigidBody>(child)->gravity_scale, 2.0f);
+    EXPECT_EQ(w.physics->calls, (std::vector<FakePhysics::Call>{
+                                    {"velocity", child, {}},
+                                    {"impulse", child, {0, 1, 0}},
+                                    {"gravity", std::nullopt, {0, -9.81f, 0}},
+                                }));
+}
+
+TEST(ActionNodes, MoveOverTimeOfZeroJumpsInTheNextFrame) {
+    DiagramWorld w;
+    GraphBuilder g;
+    const auto move = g.add(Tag::MoveOverTime);
+    g.graph.nodes.back().inputs = {{"destination", Value::vector3({1, 2, 3})},
+                                   {"duration", Value::floating(0.0)}};
+    run_on_start(g, {move});
+    g.wire(move, "completed", g.add(NodeKind::emit_event("Arrived")), "exec");
+    const Entity e = w.running("Mover", g.graph);
+    w.frame();
+    EXPECT_EQ(w.world.get<zuv_scene::Transform>(e)->translation, (Vec3{}));
+    w.frame();
+    EXPECT_EQ(w.world.get<zuv_scene::Transform>(e)->translation, (Vec3{1, 2, 3}));
+    EXPECT_TRUE(w.runtime()->tasks.empty());
+}
+
+TEST(ActionNodes, QueueSoundsEventsAndScriptCalls) {
+    DiagramWorld w;
+    GraphBuilder g;
+    const auto own = g.add(Tag::PlaySound);
+    const auto clip = g.add_with(Tag::PlaySound, "clip", Value::text(" sfx/door.wav "));
+    const auto stop = g.add(Tag::StopSound);
+    const auto emit = g.add(NodeKind::emit_event("Hit", ValueType(ValueKind::Entity)));
+    const auto bad = g.add(NodeKind::run_script("F", {ValueKind::Vector2}));
+    const auto seq = g.add(NodeKind::sequence(3));
+    const auto after = g.probe("after");
+    g.wire(seq, "then0", bad, "exec");
+    g.wire(seq, "then1", after, "exec");
+    run_on_start(g, {own, clip, stop, emit, seq});
+    const Entity e = w.running("Speaker", g.graph);
+    zuv_gamesys::audio::AudioSource source;
+    source.spatial = true;
+    source.min_distance = 2;
+    w.world.insert(e, source);
+    w.world.insert(e, zuv_gamesys::Script{"scripts/s.x", {}});
+    w.frame();
+
+    using R = zuv_gamesys::SoundCommand;
+    const auto requests = w.world.resource<zuv_gamesys::SoundCommands>()->commands;
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0], (R{R::Play{e}}));
+    const auto* sound = std::get_if<R::PlayClip>(&requests[1].value);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->clip, " sfx/door.wav ");
+    EXPECT_TRUE(sound->spatial);
+    EXPECT_EQ(sound->min_distance, 2.0f);
+    EXPECT_EQ(sound->volume, 1.0f);
+    EXPECT_EQ(requests[2], (R{R::Stop{e}}));
+    EXPECT_EQ(w.errors(),
+              (std::vector<std::string>{"this argument type can't be passed to a script",
+                                        testing::probe_line("after")}));
+    EXPECT_EQ(w.runtime()->next_call_id, 0u);
+    EXPECT_TRUE(w.world.resource<zuv_gamesys::ScriptCalls>()->requests.empty());
+}
+
+TEST(ActionNodes, EventsCarryTheirPayloadToListeners) {
+    DiagramWorld w;
+    GraphBuilder g;
+    const auto on = g.add(Tag::OnTriggerEnter);
+    const auto emit = g.add(NodeKind::emit_event("Hit", ValueType(ValueKind::Entity)));
+    g.wire(on, "then", emit, "exec");
+    const auto listen = g.add(NodeKind::custom_event("Hit", ValueType(ValueKind::Entity)));
+    const auto keep = g.add(NodeKind::set_variable("from"));
+    g.wire(listen, "then", keep, "exec");
+    g.wire(listen, "payload", keep, "value");
+    const Entity e = w.running("Box", g.graph);
+    const Entity other = w.object("Other");
+    w.world.insert_resource(
+        zuv_gamesys::physics::CollisionEvents{{{e, other, {}, {}, 0.0f, true, true}}});
+    w.frame();
+    ASSERT_EQ(w.events().size(), 1u);
+    EXPECT_EQ(w.events()[0].payload,
+              (zuv_gamesys::ScriptValue{zuv_gamesys::ScriptValue::Object{std::nullopt}}));
+    w.world.resource_mut<zuv_gamesys::physics::CollisionEvents>()->events.clear();
+    w.frame();
+    EXPECT_EQ(w.runtime()->instances[0].variables.at("from"), Value::entity(std::nullopt));
+    EXPECT_EQ(w.runtime()->instances[0].outputs.at(PinRef(listen, "sender")), Value::entity(e));
+}
+
+}  // namespace
+}  // namespace zuv_diagram
