@@ -411,7 +411,7 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     return c;
 }
 
-#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec2 v_uv;
@@ -421,11 +421,18 @@ layout(location = 5) flat in vec4 v_surface;
 layout(location = 6) flat in vec4 v_emission;
 #endif
 
-#ifdef ZUV_FRAGMENT_fs_mesh
+// fs_mesh_solid: the same shading for single-sided items without an alpha
+// test, drawn with back faces culled; without a discard the depth test can
+// run before the shading.
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid)
 void main() {
+#ifdef ZUV_FRAGMENT_fs_mesh
     if (!gl_FrontFacing && v_extra.x >= 0.0) discard;
+#endif
     vec4 t = texture(sampler2D(tex, samp), v_uv) * v_color;
+#ifdef ZUV_FRAGMENT_fs_mesh
     if (t.a < -v_extra.y) discard;
+#endif
     vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
     shadow_pixel = ivec2(gl_FragCoord.xy);
     vec3 c = shade(t.rgb, normal, v_world, v_extra, v_surface, v_emission);

@@ -39,7 +39,7 @@ VertexLayout ui_vertex_layout() {
 }
 
 std::uint32_t ScenePipelines::count() const {
-    return 13 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
+    return 16 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
 }
 
 namespace {
@@ -112,8 +112,14 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
          BlendMode::Opaque},
         {&set.shadow_mesh, "vs_mesh", "fs_shadow_mesh", Input::Mesh, NONE, FILL, true, true, true,
          BlendMode::Opaque},
+        {&set.shadow_instanced, "vs_instanced", "fs_shadow_mesh", Input::MeshInstanced, NONE, FILL,
+         true, true, true, BlendMode::Opaque},
         {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true,
          true, BlendMode::Opaque},
+        {&set.mesh_solid, "vs_mesh", "fs_mesh_solid", Input::Mesh, VK_CULL_MODE_BACK_BIT, FILL,
+         false, true, true, BlendMode::Opaque},
+        {&set.instanced_solid, "vs_instanced", "fs_mesh_solid", Input::MeshInstanced,
+         VK_CULL_MODE_BACK_BIT, FILL, false, true, true, BlendMode::Opaque},
     };
     if (in.fill_mode_non_solid) {
         rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, false, true,
@@ -172,9 +178,10 @@ void destroy_scene_pipelines(const Gfx& gfx, ScenePipelines& set) {
         p = VK_NULL_HANDLE;
     };
     for (VkPipeline* p :
-         {&set.mesh, &set.shadow_mesh, &set.instanced, &set.transparent, &set.transparent_instanced,
-          &set.water, &set.water_instanced, &set.sprite, &set.sprite_instanced, &set.grid,
-          &set.backdrop, &set.terrain, &set.shadow_terrain}) {
+         {&set.mesh, &set.shadow_mesh, &set.shadow_instanced, &set.instanced, &set.mesh_solid,
+          &set.instanced_solid, &set.transparent, &set.transparent_instanced, &set.water,
+          &set.water_instanced, &set.sprite, &set.sprite_instanced, &set.grid, &set.backdrop,
+          &set.terrain, &set.shadow_terrain}) {
         destroy(*p);
     }
     if (set.wire) {

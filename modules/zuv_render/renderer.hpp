@@ -171,11 +171,17 @@ std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_co
 
 // What every step of one view reads of the world, gathered once per view:
 // the project's resources, the draw lists (fog puffs and particles
-// included) and the view's frame record.
+// included), the opaque batches the shadow map and the scene pass share and
+// the view's frame record.
 struct ViewInputs {
     std::optional<ProjectResources> project;
     DrawLists lists;
+    BatchedDraws opaque;
     Frame frame;
+    // The view slot's instance buffer, holding `opaque.instances` from its
+    // start and room for the blended ones after them; null for views past
+    // the first four of a frame, which push each instance.
+    Buffer* instance_buffer = nullptr;
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
@@ -366,6 +372,9 @@ class Renderer {
     void prepare_deformed_meshes(const Gfx& gfx, const World& world);
     void prepare_project_files(const Gfx& gfx, World& world);
 
+    // The slot's instance buffer with room for `count` instances, grown to a
+    // power of two; null when it cannot be made.
+    Buffer* view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::size_t count);
     Result<ShadowMapView> record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
                                             const CameraView& view, const World& world,
                                             const ViewInputs& inputs);

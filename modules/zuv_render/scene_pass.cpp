@@ -3,6 +3,7 @@
 // batches, grass, terrain, the editor grid, then (after a split when water
 // is in view, so that water can read the scene depth) the blended batches.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -266,6 +267,12 @@ void push(const BatchContext& ctx, const DrawInstance& record) {
                                 &record);
 }
 
+// Single-sided (extra.x, -0 included) and without an alpha cut-off (extra.y
+// is the negated cut-off): fs_mesh would discard nothing but back faces.
+bool solid(const DrawInstance& record) {
+    return record.extra.x >= 0.0f && record.extra.y >= 0.0f;
+}
+
 void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
     const auto& vk = ctx.gfx.vk;
     auto bind = [&](VkPipeline pipeline) {
@@ -307,12 +314,13 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     VkPipeline pipeline = VK_NULL_HANDLE;
     switch (kind) {
         case MaterialKind::Opaque:
-            if (instanced) {
-                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire_instanced
-                                                      : ctx.pipelines.instanced;
-            } else {
+            if (wire && ctx.pipelines.wire) {
                 pipeline =
-                    wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire : ctx.pipelines.mesh;
+                    instanced ? ctx.pipelines.wire->wire_instanced : ctx.pipelines.wire->wire;
+            } else if (std::all_of(run.begin(), run.end(), solid)) {
+                pipeline = instanced ? ctx.pipelines.instanced_solid : ctx.pipelines.mesh_solid;
+            } else {
+                pipeline = instanced ? ctx.pipelines.instanced : ctx.pipelines.mesh;
             }
             break;
         case MaterialKind::Blended:
@@ -404,35 +412,19 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         }
     }
 
-    // 7. Batches; the blended instances follow the opaque ones.
-    BatchedDraws opaque = batch_draw_items(lists.opaque, true);
+    // 7. Batches; the blended instances follow the opaque ones, which the
+    // view wrote into its instance buffer before the shadow map.
     BatchedDraws blended = batch_draw_items(lists.blended, false);
-    const auto opaque_instances = static_cast<std::uint32_t>(opaque.instances.size());
+    const auto opaque_instances = static_cast<std::uint32_t>(inputs.opaque.instances.size());
     for (DrawBatch& batch : blended.batches) batch.first_instance += opaque_instances;
-    std::vector<DrawInstance> instances = std::move(opaque.instances);
+    std::vector<DrawInstance> instances = inputs.opaque.instances;
     instances.insert(instances.end(), blended.instances.begin(), blended.instances.end());
 
-    // 8. The slot's instance buffer, for the first four views of a frame.
-    const Buffer* instance_buffer = nullptr;
-    if (view_count <= 4 && !instances.empty()) {
-        const VkDeviceSize needed = instances.size() * sizeof(DrawInstance);
-        std::optional<Buffer>& held = instance_buffers[slot];
-        if (!held || held->size < needed) {
-            if (held) gfx.destroy_buffer(*held);
-            held.reset();
-            auto buffer =
-                gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                  MemoryPlacement::Upload, "draw instances");
-            if (buffer) {
-                held = std::move(*buffer);
-            } else {
-                zuv_base::log_error(kRenderLogTarget, "draw instances: {}", buffer.error().text());
-            }
-        }
-        if (held) {
-            held->write_mapped(0, std::span<const DrawInstance>(instances));
-            instance_buffer = &*held;
-        }
+    // 8. The blended instances into the slot's instance buffer.
+    Buffer* instance_buffer = inputs.instance_buffer;
+    if (instance_buffer && !blended.instances.empty()) {
+        instance_buffer->write_mapped(opaque_instances * sizeof(DrawInstance),
+                                      std::span<const DrawInstance>(blended.instances));
     }
 
     // 9, 12. The view's frame uniforms.
@@ -537,7 +529,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
                      target.format, instances, instance_buffer};
     VkPipeline memo = VK_NULL_HANDLE;
-    for (const DrawBatch& batch : opaque.batches) record_batch(ctx, batch, memo);
+    for (const DrawBatch& batch : inputs.opaque.batches) record_batch(ctx, batch, memo);
 
     // 20. Grass.
     if (!view.wireframe) {

@@ -6,9 +6,11 @@
 #include "zuv_render/view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "zuv_base/log.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_render/effect_samples.hpp"
@@ -124,6 +126,13 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     ViewInputs inputs = gather_view_inputs(world, view);
+    if (view_count <= 4) {
+        inputs.instance_buffer = view_instance_buffer(
+            gfx, slot, inputs.lists.opaque.size() + inputs.lists.blended.size());
+        if (inputs.instance_buffer && !inputs.opaque.instances.empty())
+            inputs.instance_buffer->write_mapped(
+                0, std::span<const DrawInstance>(inputs.opaque.instances));
+    }
 
     ShadowMapView shadow;
     if (view.lighting) {
@@ -155,8 +164,27 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
     inputs.lists = collect_draws(world, view, sources);
+    inputs.opaque = batch_draw_items(inputs.lists.opaque, true);
     inputs.frame = build_frame_uniforms(world, view);
     return inputs;
+}
+
+Buffer* Renderer::view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::size_t count) {
+    if (count == 0) return nullptr;
+    const VkDeviceSize needed = count * sizeof(DrawInstance);
+    std::optional<Buffer>& held = instance_buffers[slot];
+    if (!held || held->size < needed) {
+        if (held) gfx.destroy_buffer(*held);
+        held.reset();
+        auto buffer = gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                        MemoryPlacement::Upload, "draw instances");
+        if (!buffer) {
+            zuv_base::log_error(kRenderLogTarget, "draw instances: {}", buffer.error().text());
+            return nullptr;
+        }
+        held = std::move(*buffer);
+    }
+    return &*held;
 }
 
 Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd,
@@ -223,58 +251,79 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
     vk.CmdSetViewport(cmd, 0, 1, &viewport);
     vk.CmdSetScissor(cmd, 0, 1, &scissor);
 
-    const VkDescriptorSet sets[2] = {frame_set, white_texture_set};
+    // The casters are the scene pass's opaque batches: one instanced draw
+    // per batch, and a set or buffer bound only when it changes. Without an
+    // instance buffer each instance is pushed and drawn on its own.
     const std::uint32_t dynamic = static_cast<std::uint32_t>(offset);
-    auto bind_common = [&](VkPipeline pipeline) {
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, sets,
-                                 1, &dynamic);
-    };
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 1,
+                             &frame_set, 1, &dynamic);
     VkPipeline bound = VK_NULL_HANDLE;
     auto use = [&](VkPipeline pipeline) {
-        if (pipeline != bound) bind_common(pipeline);
+        if (pipeline != bound) vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         bound = pipeline;
     };
-    use(set.shadow_mesh);
-    for (const DrawItem& item : lists.opaque) {
-        const auto [mesh, coloured] = find_draw_mesh(item.mesh, inputs.resources());
-        if (!mesh) continue;
-        const auto range =
-            draw_index_range(item.index_count, item.first_index, mesh->index_count, coloured);
-        if (!range) continue;
-        // Coloured deformed meshes hold terrain-layout vertices.
-        use(coloured ? set.shadow_terrain : set.shadow_mesh);
-        VkDescriptorSet texture_set = white_texture_set;
-        if (!item.texture.empty()) {
-            if (const GpuTexture* t = textures.find(item.texture)) texture_set = t->set;
+    VkDescriptorSet bound_texture = VK_NULL_HANDLE;
+    auto use_texture = [&](VkDescriptorSet set) {
+        if (set != bound_texture) {
+            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                                     &set, 0, nullptr);
         }
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &texture_set, 0, nullptr);
+        bound_texture = set;
+    };
+    const GpuMesh* bound_mesh = nullptr;
+    auto use_mesh = [&](const GpuMesh& mesh) {
+        if (&mesh == bound_mesh) return;
         const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh->vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
-        const Push push = item.instance();
+        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        bound_mesh = &mesh;
+    };
+    auto push = [&](const Push& record) {
         vk.CmdPushConstants(cmd, pipeline_layout,
                             VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                            sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+                            sizeof(Push), &record);
+    };
+    if (inputs.instance_buffer) {
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 1, 1, &inputs.instance_buffer->handle, &zero);
+    }
+    const std::span<const DrawInstance> instances = inputs.opaque.instances;
+    for (const DrawBatch& batch : inputs.opaque.batches) {
+        const auto [mesh, coloured] = find_draw_mesh(batch.mesh, inputs.resources());
+        if (!mesh) continue;
+        const auto range =
+            draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);
+        if (!range) continue;
+        VkDescriptorSet texture_set = white_texture_set;
+        if (!batch.texture.empty()) {
+            if (const GpuTexture* t = textures.find(batch.texture)) texture_set = t->set;
+        }
+        use_texture(texture_set);
+        use_mesh(*mesh);
+        // Coloured deformed meshes hold terrain-layout vertices, which no
+        // instanced pipeline reads.
+        if (inputs.instance_buffer && !coloured) {
+            use(set.shadow_instanced);
+            vk.CmdDrawIndexed(cmd, range->count, batch.instance_count, range->first, 0,
+                              batch.first_instance);
+            continue;
+        }
+        use(coloured ? set.shadow_terrain : set.shadow_mesh);
+        for (const DrawInstance& record :
+             instances.subspan(batch.first_instance, batch.instance_count)) {
+            push(record);
+            vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+        }
     }
     if (!lists.terrain.empty()) {
         use(set.shadow_terrain);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &white_texture_set, 0, nullptr);
+        use_texture(white_texture_set);
         for (const TerrainDraw& draw : lists.terrain) {
             auto found = terrain_meshes.find(draw.entity);
             if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
-            const GpuMesh& mesh = found->second.mesh;
-            const VkDeviceSize zero = 0;
-            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
-            const Push push{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            vk.CmdPushConstants(cmd, pipeline_layout,
-                                VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                                sizeof(Push), &push);
-            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+            use_mesh(found->second.mesh);
+            push(Push{draw.model, draw.color, draw.extra, draw.surface, draw.emission});
+            vk.CmdDrawIndexed(cmd, found->second.mesh.index_count, 1, 0, 0, 0);
         }
     }
     vk.CmdEndRendering(cmd);
