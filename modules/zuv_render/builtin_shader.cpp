@@ -591,15 +591,9 @@ void main() {
 #endif
 
 #ifdef ZUV_FRAGMENT_fs_shadow_mesh
+// The alpha test of a shadow caster; the map keeps depth only.
 void main() {
     if (texture(sampler2D(tex, samp), v_uv).a * v_color.a < -v_extra.y) discard;
-    out_color = vec4(0.0);
-}
-#endif
-
-#ifdef ZUV_FRAGMENT_fs_shadow_terrain
-void main() {
-    out_color = vec4(0.0);
 }
 #endif
 

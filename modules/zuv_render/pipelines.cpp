@@ -39,7 +39,7 @@ VertexLayout ui_vertex_layout() {
 }
 
 std::uint32_t ScenePipelines::count() const {
-    return 16 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
+    return 15 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
 }
 
 namespace {
@@ -110,10 +110,6 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
     std::vector<Row> rows = {
         {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, true,
          BlendMode::Opaque},
-        {&set.shadow_mesh, "vs_mesh", "fs_shadow_mesh", Input::Mesh, NONE, FILL, true, true, true,
-         BlendMode::Opaque},
-        {&set.shadow_instanced, "vs_instanced", "fs_shadow_mesh", Input::MeshInstanced, NONE, FILL,
-         true, true, true, BlendMode::Opaque},
         {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true,
          true, BlendMode::Opaque},
         {&set.mesh_solid, "vs_mesh", "fs_mesh_solid", Input::Mesh, VK_CULL_MODE_BACK_BIT, FILL,
@@ -146,8 +142,6 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
          BlendMode::Opaque},
         {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
          false, true, true, BlendMode::Opaque},
-        {&set.shadow_terrain, "vs_terrain", "fs_shadow_terrain", Input::Terrain, NONE, FILL, true,
-         true, true, BlendMode::Opaque},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
     if (in.fill_mode_non_solid) {
@@ -178,10 +172,9 @@ void destroy_scene_pipelines(const Gfx& gfx, ScenePipelines& set) {
         p = VK_NULL_HANDLE;
     };
     for (VkPipeline* p :
-         {&set.mesh, &set.shadow_mesh, &set.shadow_instanced, &set.instanced, &set.mesh_solid,
-          &set.instanced_solid, &set.transparent, &set.transparent_instanced, &set.water,
-          &set.water_instanced, &set.sprite, &set.sprite_instanced, &set.grid, &set.backdrop,
-          &set.terrain, &set.shadow_terrain}) {
+         {&set.mesh, &set.instanced, &set.mesh_solid, &set.instanced_solid, &set.transparent,
+          &set.transparent_instanced, &set.water, &set.water_instanced, &set.sprite,
+          &set.sprite_instanced, &set.grid, &set.backdrop, &set.terrain}) {
         destroy(*p);
     }
     if (set.wire) {

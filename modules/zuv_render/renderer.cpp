@@ -413,11 +413,7 @@ void Renderer::destroy(const Gfx& gfx) {
     destroy_post(gfx);
 
     // 8. Shadow-map targets.
-    if (shadow_map_targets) {
-        gfx.destroy_image(shadow_map_targets->depth);
-        gfx.destroy_image(shadow_map_targets->compatibility);
-        shadow_map_targets.reset();
-    }
+    shadow_map.reset();
 
     // 10. Material shaders.
     for (auto& [path, entry] : material_shaders.entries()) {

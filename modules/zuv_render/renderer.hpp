@@ -35,6 +35,7 @@
 #include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/pipelines.hpp"
+#include "zuv_render/shadow_map_pass.hpp"
 #include "zuv_render/vulkan_post.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
 #include "zuv_shadow/volumes.hpp"
@@ -78,11 +79,6 @@ inline constexpr VkDeviceSize kShadowFrameBase = 8192;
 inline constexpr VkDeviceSize kVolumeFrameBase = 16384;
 inline constexpr std::uint32_t kViewSlots = 8;
 inline constexpr std::size_t kMaxSceneTargets = 3;
-
-struct ShadowMapTargets {
-    Image depth;  // "scene shadow map", D32_SFLOAT, kept in SHADER_READ_ONLY_OPTIMAL between views
-    Image compatibility;  // "scene shadow compatibility target", R16G16B16A16_SFLOAT
-};
 
 // The images one scene pass draws into besides the colour target.
 struct SceneTargets {
@@ -322,8 +318,8 @@ class Renderer {
     std::array<std::optional<Buffer>, kViewSlots> instance_buffers;
 
     // View recording.
-    std::optional<ShadowMapTargets> shadow_map_targets;
-    std::vector<SceneTargets> scene_targets;  // creation order, at most three
+    std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
+    std::vector<SceneTargets> scene_targets;    // creation order, at most three
     std::vector<RetiredTargets> retired_targets;
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
@@ -375,7 +371,9 @@ class Renderer {
     // The slot's instance buffer with room for `count` instances, grown to a
     // power of two; null when it cannot be made.
     Buffer* view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::size_t count);
-    Result<ShadowMapView> record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+    // Points the frame set's shadow-map binding at the shadow map pass's image.
+    void write_shadow_map_binding(const Gfx& gfx);
+    Result<ShadowMapView> record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                             const CameraView& view, const World& world,
                                             const ViewInputs& inputs);
 };

@@ -26,7 +26,7 @@ TEST_F(RenderTest, PipelinesAreMadeOncePerFormat) {
     auto again = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_TRUE(again);
     EXPECT_EQ(*first, *again);
-    EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 19u : 16u);
+    EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 18u : 15u);
     EXPECT_EQ(renderer_->scene_pipeline_sets.size(), 1u);
     EXPECT_EQ(renderer_->shape_meshes.size(), 7u);
 }
@@ -156,7 +156,7 @@ TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
     });
     ASSERT_TRUE(submitted);
     EXPECT_EQ(renderer_->view_count, 0u);
-    EXPECT_FALSE(renderer_->shadow_map_targets);
+    EXPECT_FALSE(renderer_->shadow_map);
 }
 
 // Particles kept by the particle module draw as camera-facing quads.
