@@ -14,7 +14,7 @@ constexpr std::string_view kProgram =
 // One text, one module: every entry point below is compiled with its own
 // guard macro defined. Vertex entries see the vertex half of the shared
 // code, fragment entries the fragment half.
-#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_water) || defined(ZUV_VERTEX_vs_water_instanced) || defined(ZUV_VERTEX_vs_terrain_grass) || defined(ZUV_VERTEX_vs_full) || defined(ZUV_VERTEX_vs_terrain)
+#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_shadow) || defined(ZUV_VERTEX_vs_shadow_instanced) || defined(ZUV_VERTEX_vs_water) || defined(ZUV_VERTEX_vs_water_instanced) || defined(ZUV_VERTEX_vs_terrain_grass) || defined(ZUV_VERTEX_vs_full) || defined(ZUV_VERTEX_vs_terrain)
 #define BUILTIN_VERTEX 1
 #else
 #define BUILTIN_FRAGMENT 1
@@ -78,13 +78,13 @@ layout(set = 3, binding = 0) readonly buffer GrassHeights {
     float grass_heights[];
 };
 
-#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced)
+#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_shadow) || defined(ZUV_VERTEX_vs_shadow_instanced)
 layout(location = 0) in vec3 in_pos;
 layout(location = 1) in vec3 in_normal;
 layout(location = 2) in vec2 in_uv;
 #endif
 
-#if defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_water_instanced)
+#if defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_water_instanced) || defined(ZUV_VERTEX_vs_shadow_instanced)
 layout(location = 3) in vec4 in_m0;
 layout(location = 4) in vec4 in_m1;
 layout(location = 5) in vec4 in_m2;
@@ -156,6 +156,22 @@ void main() {
 #ifdef ZUV_VERTEX_vs_instanced
 void main() {
     mesh_vertex(mat4(in_m0, in_m1, in_m2, in_m3), in_color, in_extra, in_surface, in_emission);
+}
+#endif
+
+// The position alone, for depth-only shadow casters: the same arithmetic
+// as mesh_vertex.
+#ifdef ZUV_VERTEX_vs_shadow
+void main() {
+    vec4 w = push.model * vec4(in_pos, 1.0);
+    gl_Position = frame.view_proj * w;
+}
+#endif
+
+#ifdef ZUV_VERTEX_vs_shadow_instanced
+void main() {
+    vec4 w = mat4(in_m0, in_m1, in_m2, in_m3) * vec4(in_pos, 1.0);
+    gl_Position = frame.view_proj * w;
 }
 #endif
 

@@ -51,8 +51,8 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
     const Row rows[] = {
         {&alpha_tested_, "vs_mesh", "fs_shadow_mesh", false, false},
         {&alpha_tested_instanced_, "vs_instanced", "fs_shadow_mesh", true, false},
-        {&solid_, "vs_mesh", nullptr, false, false},
-        {&solid_instanced_, "vs_instanced", nullptr, true, false},
+        {&solid_, "vs_shadow", nullptr, false, false},
+        {&solid_instanced_, "vs_shadow_instanced", nullptr, true, false},
         {&terrain_, "vs_terrain", nullptr, false, true},
     };
     const zuv_graphics::VertexLayout instances = instance_layout();
