@@ -404,7 +404,7 @@ void Renderer::release_retired_targets(const Gfx& gfx, bool all) {
 
 void Renderer::destroy(const Gfx& gfx) {
     // 1. Nothing submitted may still use what goes below.
-    if (gfx.device) gfx.vk.DeviceWaitIdle(gfx.device);
+    gfx.wait_idle();
 
     // 2-7. Shadow volumes, the ray scene, the ray pipeline and the water ray
     // buffers, then post-processing.

@@ -360,6 +360,14 @@ class Renderer {
                                           std::uint32_t height, bool has_water);
     void ensure_material_pipelines(const Gfx& gfx, std::uint32_t format);
     void ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format);
+    // Steps of the scene pass (rendering open); `memo` is the bound pipeline.
+    void record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world, std::uint32_t format,
+                      VkPipeline& memo) const;
+    void record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
+                        const DrawLists& lists, const ScenePipelines& pipelines,
+                        VkPipeline& memo) const;
+    void record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
+                            const ScenePipelines& pipelines, VkPipeline& memo) const;
 
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);

@@ -153,7 +153,7 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
     if (!index) {
         if (target_sets.size() >= kMaxPostTargetSets) {
             // A recorded frame may still read the oldest set.
-            gfx.vk.DeviceWaitIdle(gfx.device);
+            gfx.wait_idle();
             destroy_target_set(gfx, target_sets.front());
             target_sets.erase(target_sets.begin());
         }
