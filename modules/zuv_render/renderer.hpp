@@ -28,6 +28,7 @@
 #include "zuv_ecs/entity.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
 #include "zuv_radiance/ray_scene.hpp"
 #include "zuv_radiance/water_ray.hpp"
 #include "zuv_render/draw_list.hpp"
@@ -95,13 +96,6 @@ struct SceneTargets {
     std::vector<VolumeMaskSet> mask_sets;
     // The renderer's view-frame counter when a view last drew with the set.
     std::uint64_t last_used = 0;
-};
-
-// A target set evicted while a command buffer not yet finished may still
-// use it; released once that frame is surely done.
-struct RetiredTargets {
-    SceneTargets targets;
-    std::uint64_t retired = 0;  // view-frame counter at eviction
 };
 
 struct TerrainMeshEntry {
@@ -320,7 +314,9 @@ class Renderer {
     // View recording.
     std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
     std::vector<SceneTargets> scene_targets;    // creation order, at most three
-    std::vector<RetiredTargets> retired_targets;
+    // Target sets evicted while a command buffer not yet finished may still
+    // use them, by the view frame that last did.
+    zuv_graphics::ReleaseQueue target_releases;
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
@@ -354,7 +350,7 @@ class Renderer {
   private:
     Renderer();
     Result<void> init(const Gfx& gfx);
-    void release_retired_targets(const Gfx& gfx, bool all);
+    void release_retired_targets();
     void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
     Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
                                           std::uint32_t height, bool has_water);

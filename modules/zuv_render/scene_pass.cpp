@@ -117,8 +117,10 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
-            retired_targets.push_back({std::move(scene_targets.front()), view_frames});
+            auto retired = std::make_shared<SceneTargets>(std::move(scene_targets.front()));
             scene_targets.erase(scene_targets.begin());
+            target_releases.release_after(
+                view_frames, [this, &gfx, retired] { destroy_scene_targets(gfx, *retired); });
         }
     }
 

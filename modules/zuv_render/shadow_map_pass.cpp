@@ -42,7 +42,7 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
     if (auto laid = gfx_.init_depth_image_layout(depth_); !laid) return laid;
 
     struct Row {
-        VkPipeline* slot;
+        zuv_graphics::Pipeline* slot;
         const char* vertex_entry;
         const char* fragment_entry;  // null: depth only
         bool instanced;
@@ -70,17 +70,9 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
             gfx_.vk.CreateGraphicsPipelines, gfx_.device, desc, module,
             row.instanced ? &instances : nullptr);
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
-        *row.slot = *pipeline;
+        *row.slot = zuv_graphics::Pipeline(gfx_, *pipeline);
     }
     return {};
-}
-
-ShadowMapPass::~ShadowMapPass() {
-    for (VkPipeline p :
-         {alpha_tested_, alpha_tested_instanced_, solid_, solid_instanced_, terrain_}) {
-        if (p) gfx_.vk.DestroyPipeline(gfx_.device, p, nullptr);
-    }
-    gfx_.destroy_image(depth_);
 }
 
 void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,
@@ -154,7 +146,7 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
         if (coloured) {
             // Coloured deformed meshes hold terrain-layout vertices, which no
             // instanced pipeline reads.
-            use(terrain_);
+            use(terrain_.get());
         } else {
             const bool tested = !std::all_of(run.begin(), run.end(), without_cutoff);
             if (tested) {
@@ -166,12 +158,12 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
                 use_texture(texture_set);
             }
             if (inputs.instance_buffer) {
-                use(tested ? alpha_tested_instanced_ : solid_instanced_);
+                use(tested ? alpha_tested_instanced_.get() : solid_instanced_.get());
                 vk.CmdDrawIndexed(cmd, range->count, batch.instance_count, range->first, 0,
                                   batch.first_instance);
                 continue;
             }
-            use(tested ? alpha_tested_ : solid_);
+            use(tested ? alpha_tested_.get() : solid_.get());
         }
         for (const DrawInstance& record : run) {
             push(record);
@@ -179,7 +171,7 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
         }
     }
     if (!inputs.lists.terrain.empty()) {
-        use(terrain_);
+        use(terrain_.get());
         for (const TerrainDraw& draw : inputs.lists.terrain) {
             auto found = renderer.terrain_meshes.find(draw.entity);
             if (found == renderer.terrain_meshes.end() || found->second.mesh.index_count == 0)

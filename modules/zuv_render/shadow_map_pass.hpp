@@ -9,6 +9,7 @@
 #include "zuv_base/error.hpp"
 #include "zuv_base/math.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
 
 namespace zuv_render {
 
@@ -31,7 +32,7 @@ class ShadowMapPass {
     ShadowMapPass(const ShadowMapPass&) = delete;
     ShadowMapPass& operator=(const ShadowMapPass&) = delete;
     // The device must have finished every frame that used the pass.
-    ~ShadowMapPass();
+    ~ShadowMapPass() { gfx_.destroy_image(depth_); }
 
     VkImageView depth_view() const { return depth_.view; }
 
@@ -54,11 +55,11 @@ class ShadowMapPass {
     Image depth_;
     // Casters with an alpha cut-off run the fragment test; the others and
     // the terrain write depth with no fragment stage at all.
-    VkPipeline alpha_tested_ = VK_NULL_HANDLE;
-    VkPipeline alpha_tested_instanced_ = VK_NULL_HANDLE;
-    VkPipeline solid_ = VK_NULL_HANDLE;
-    VkPipeline solid_instanced_ = VK_NULL_HANDLE;
-    VkPipeline terrain_ = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline alpha_tested_;
+    zuv_graphics::Pipeline alpha_tested_instanced_;
+    zuv_graphics::Pipeline solid_;
+    zuv_graphics::Pipeline solid_instanced_;
+    zuv_graphics::Pipeline terrain_;
 };
 
 }  // namespace zuv_render

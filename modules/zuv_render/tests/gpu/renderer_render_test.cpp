@@ -129,7 +129,7 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     ASSERT_TRUE(submitted) << submitted.error().text();
     ASSERT_TRUE(recorded) << recorded.error().text();
     EXPECT_EQ(renderer_->scene_targets.size(), 3u);
-    EXPECT_EQ(renderer_->retired_targets.size(), 1u);
+    EXPECT_EQ(renderer_->target_releases.size(), 1u);
     for (OffscreenTarget& t : targets) {
         auto pixels = read_back_rgba8(gfx(), t.image);
         ASSERT_TRUE(pixels);
@@ -141,9 +141,9 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     // Two frames later nothing can use the retired set any more.
     const CameraView view = camera(64, 36);
     render(view, 64, 36);
-    EXPECT_EQ(renderer_->retired_targets.size(), 1u);
+    EXPECT_EQ(renderer_->target_releases.size(), 1u);
     render(view, 64, 36);
-    EXPECT_EQ(renderer_->retired_targets.size(), 0u);
+    EXPECT_EQ(renderer_->target_releases.size(), 0u);
 }
 
 TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
