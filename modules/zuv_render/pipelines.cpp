@@ -53,7 +53,6 @@ struct Row {
     Input input;
     VkCullModeFlags cull;
     VkPolygonMode fill;
-    bool one_sample;
     bool depth_test;
     bool depth_write;
     BlendMode blend;
@@ -70,7 +69,7 @@ Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, con
     desc.polygon_mode = row.fill;
     desc.color_format = in.format;
     desc.depth_format = kSceneDepthFormat;
-    desc.samples = row.one_sample ? VK_SAMPLE_COUNT_1_BIT : in.samples;
+    desc.samples = in.samples;
     desc.depth_test = row.depth_test;
     desc.depth_write = row.depth_write;
     desc.blend = row.blend;
@@ -108,45 +107,43 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
     constexpr auto LINE = VK_POLYGON_MODE_LINE;
     constexpr auto NONE = VK_CULL_MODE_NONE;
     std::vector<Row> rows = {
-        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, true,
+        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, true, true, BlendMode::Opaque},
+        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, true, true,
          BlendMode::Opaque},
-        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true,
-         true, BlendMode::Opaque},
         {&set.mesh_solid, "vs_mesh", "fs_mesh_solid", Input::Mesh, VK_CULL_MODE_BACK_BIT, FILL,
-         false, true, true, BlendMode::Opaque},
+         true, true, BlendMode::Opaque},
         {&set.instanced_solid, "vs_instanced", "fs_mesh_solid", Input::MeshInstanced,
-         VK_CULL_MODE_BACK_BIT, FILL, false, true, true, BlendMode::Opaque},
+         VK_CULL_MODE_BACK_BIT, FILL, true, true, BlendMode::Opaque},
     };
     if (in.fill_mode_non_solid) {
-        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, false, true,
-                        true, BlendMode::Opaque});
+        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, true, true,
+                        BlendMode::Opaque});
         rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE,
-                        LINE, false, true, true, BlendMode::Opaque});
+                        LINE, true, true, BlendMode::Opaque});
     }
     const std::vector<Row> rest = {
-        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, false,
+        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, true, false,
          BlendMode::Alpha},
         {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL,
-         false, true, false, BlendMode::Alpha},
-        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, false, true, false,
+         true, false, BlendMode::Alpha},
+        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, true, false,
          BlendMode::Alpha},
         {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, NONE, FILL,
-         false, true, false, BlendMode::Alpha},
-        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, false, true, false,
+         true, false, BlendMode::Alpha},
+        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, true, false,
          BlendMode::Alpha},
-        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL,
-         false, true, false, BlendMode::Alpha},
-        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, false, true, false,
-         BlendMode::Alpha},
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false, false,
+        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL, true,
+         false, BlendMode::Alpha},
+        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, true, false, BlendMode::Alpha},
+        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false,
          BlendMode::Opaque},
         {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
-         false, true, true, BlendMode::Opaque},
+         true, true, BlendMode::Opaque},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
     if (in.fill_mode_non_solid) {
-        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE,
-                        false, true, true, BlendMode::Opaque});
+        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE, true,
+                        true, BlendMode::Opaque});
     }
 
     std::vector<VkPipeline> made;
