@@ -41,7 +41,7 @@ struct RendererHolder {
     std::unique_ptr<Renderer> renderer;
     ~RendererHolder() {
         if (renderer) {
-            gfx.vk.DeviceWaitIdle(gfx.device);
+            gfx.wait_idle();
             renderer->destroy(gfx);
         }
     }
@@ -92,7 +92,7 @@ struct HeadlessSession::Gpu {
     std::optional<zuv_render::OffscreenTarget> target;
     ~Gpu() {
         if (!gfx) return;
-        gfx->vk.DeviceWaitIdle(gfx->device);
+        gfx->wait_idle();
         if (target) zuv_render::destroy_offscreen_target(*gfx, *target);
         if (renderer) renderer->destroy(*gfx);
     }
@@ -185,7 +185,7 @@ zuv_base::Result<void> run_window(Game& game) {
         zuv_graphics::Swapchain::create(**gfx, *surface, static_cast<std::uint32_t>(pixel_w),
                                         static_cast<std::uint32_t>(pixel_h), display.vsync, false);
     if (!swapchain) {
-        (*gfx)->surface_commands->DestroySurfaceKHR((*gfx)->instance, *surface, nullptr);
+        (*gfx)->destroy_surface(*surface);
         return std::unexpected(std::move(swapchain.error()));
     }
     struct SwapchainGuard {
@@ -193,9 +193,9 @@ zuv_base::Result<void> run_window(Game& game) {
         zuv_graphics::Swapchain& swapchain;
         VkSurfaceKHR surface;
         ~SwapchainGuard() {
-            gfx.vk.DeviceWaitIdle(gfx.device);
+            gfx.wait_idle();
             swapchain.destroy(gfx);
-            gfx.surface_commands->DestroySurfaceKHR(gfx.instance, surface, nullptr);
+            gfx.destroy_surface(surface);
         }
     } swapchain_guard{**gfx, *swapchain, *surface};
 

@@ -1,13 +1,23 @@
-// Headless rendering speed: a 1280 x 720 view of 1,000 built-in shapes lit
-// by one sun (shadow map included), the frame preparation alone, and a
-// scene of 500 casters under four lights with stencil shadow volumes, with
-// and without the whole post-processing chain.
+// Headless rendering speed. A lattice of 1, 1,000 or 10,000 cubes under one
+// sun, with and without its shadow map, drawn by the engine and by a bare
+// reference renderer in this program (one pipeline, instanced cubes lit per
+// vertex, the same camera, multisampling and 1280 x 720 target); each engine
+// figure is printed divided by the reference's. Besides: 1,000 built-in
+// shapes, the frame preparation alone, and a scene of 500 casters under four
+// lights with stencil shadow volumes, with and without the whole
+// post-processing chain.
 
 #include <benchmark/benchmark.h>
 
+#include "reference_renderer.hpp"
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/light.hpp"
@@ -16,12 +26,15 @@
 #include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/renderer.hpp"
+#include "zuv_render/shape_mesh.hpp"
 #include "zuv_render/view.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace {
 
 using namespace zuv_render;
+using zuv_bench::Reference;
+using zuv_bench::ReferenceInstance;
 
 struct Scene {
     std::unique_ptr<Gfx> gfx;
@@ -80,7 +93,7 @@ void finish_scene(Scene& out) {
     World& w = out.world;
     const Entity camera = w.spawn();
     w.insert(camera, zuv_gamesys::Camera{});
-    insert_posed(w, camera, zuv_base::inverse(look_at({0, 18, 30}, {0, 0, 0}, {0, 1, 0})));
+    insert_posed(w, camera, zuv_bench::lattice_camera_pose());
     out.view = *active_camera_view(w, 1280.0f / 720.0f);
     auto target = create_offscreen_target(*out.gfx, 1280, 720);
     if (!target) std::exit(1);
@@ -95,164 +108,150 @@ void finish_scene(Scene& out) {
     }
 }
 
-Scene& scene() {
-    static Scene s = [] {
-        Scene out = open_scene();
-        World& w = out.world;
-        // 1,000 shapes on a 40 x 25 grid, all seven kinds, four colours.
-        for (int i = 0; i < 1000; ++i) {
-            const Entity e = w.spawn();
-            zuv_gamesys::Model model;
-            model.mesh = static_cast<zuv_gamesys::BuiltinMesh>(i % 7);
-            model.color = {0.3f + 0.2f * float(i % 4), 0.5f, 0.9f - 0.2f * float(i % 3), 1.0f};
-            w.insert(e, model);
-            insert_posed(
-                w, e, at({float(i % 40) * 1.5f - 30.0f, 0.5f, float(i / 40) * 1.5f - 20.0f}, 0.8f));
-        }
-        const Entity floor = w.spawn();
-        zuv_gamesys::Model plane;
-        plane.mesh = zuv_gamesys::BuiltinMesh::Plane;
-        w.insert(floor, plane);
-        insert_posed(w, floor, at({0, 0, 0}, 80.0f));
-        const Entity sun = w.spawn();
-        w.insert(sun, zuv_gamesys::Light{});
-        insert_posed(w, sun, facing({0, 0, 0}, {-0.4f, -0.8f, -0.4f}));
-        finish_scene(out);
-        return out;
-    }();
-    return s;
-}
+// ---- The cube lattice, drawn by the engine and by the reference --------------
 
-// Every effect group of the post chain switched on by one global volume.
-zuv_gamesys::post::PostVolume full_post_chain() {
-    using namespace zuv_gamesys::post;
-    PostVolume volume;
-    volume.shape = VolumeShape::Global;
-    PostEffects& fx = volume.effects;
-    fx.color = {Override::On, 1.1f, 1.05f, 0.1f};
-    fx.exposure = {Override::On, 0.3f, Tonemap::Filmic};
-    fx.glow = {Override::On, 0.8f, 0.8f, 0.6f};
-    fx.focus = {Override::On, 20.0f, 6.0f, 1.0f};
-    fx.ambient = {Override::On, 0.6f, 1.0f, AoQuality::Medium};
-    fx.image = {Override::On, true, 0.3f};
-    fx.fog.mode = Override::On;
-    fx.fog.density = 0.02f;
-    fx.fog.scattering = 0.4f;
-    return volume;
-}
+using zuv_bench::kLatticeSun;
 
-// 500 casters (cubes and spheres) over a floor, lit by a sun and three spot
-// lights whose shadows are all stencil volumes.
-Scene& volume_scene() {
-    static Scene s = [] {
-        Scene out = open_scene();
-        World& w = out.world;
-        for (int i = 0; i < 500; ++i) {
-            const Entity e = w.spawn();
-            zuv_gamesys::Model model;
-            model.mesh = i % 2 ? zuv_gamesys::BuiltinMesh::Sphere : zuv_gamesys::BuiltinMesh::Cube;
-            model.color = {0.8f, 0.6f + 0.1f * float(i % 3), 0.5f, 1.0f};
-            w.insert(e, model);
-            insert_posed(
-                w, e, at({float(i % 25) * 2.0f - 25.0f, 0.6f, float(i / 25) * 2.0f - 20.0f}, 0.8f));
-        }
-        const Entity floor = w.spawn();
-        zuv_gamesys::Model plane;
-        plane.mesh = zuv_gamesys::BuiltinMesh::Plane;
-        w.insert(floor, plane);
-        insert_posed(w, floor, at({0, 0, 0}, 80.0f));
-        auto volume_light = [&](zuv_gamesys::LightKind kind, Vec3 position, Vec3 direction) {
-            const Entity e = w.spawn();
-            zuv_gamesys::Light light;
-            light.kind = kind;
-            light.range = 30.0f;
-            light.cone_angle = 70.0f;
-            light.intensity = kind == zuv_gamesys::LightKind::Directional ? 1.0f : 0.6f;
-            light.shadow.technique = zuv_gamesys::ShadowTechnique::Volume;
-            w.insert(e, light);
-            insert_posed(w, e, facing(position, direction));
-        };
-        volume_light(zuv_gamesys::LightKind::Directional, {0, 0, 0}, {-0.4f, -0.8f, -0.4f});
-        volume_light(zuv_gamesys::LightKind::Spot, {-12, 10, 0}, {0.3f, -1.0f, 0.0f});
-        volume_light(zuv_gamesys::LightKind::Spot, {12, 10, 0}, {-0.3f, -1.0f, 0.0f});
-        volume_light(zuv_gamesys::LightKind::Spot, {0, 10, -12}, {0.0f, -1.0f, 0.3f});
-        const Entity post = w.spawn();
-        w.insert(post, full_post_chain());
-        insert_posed(w, post, at({0, 0, 0}, 1.0f));
-        finish_scene(out);
-        return out;
-    }();
-    return s;
-}
-
-void BM_RenderFrame(benchmark::State& state) {
-    Scene& s = scene();
-    std::uint64_t frame = 0;
-    for (auto _ : state) {
-        s.renderer->prepare_frame(*s.gfx, s.world);
-        auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
-        if (!drawn) state.SkipWithError(drawn.error().text().c_str());
+// `count` cubes 0.8 across, 1.5 apart, on a square grid centred on the origin.
+std::vector<ReferenceInstance> lattice(int count) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(double(count))));
+    std::vector<ReferenceInstance> out;
+    for (int i = 0; i < count; ++i) {
+        const float x = (float(i % side) - float(side - 1) * 0.5f) * 1.5f;
+        const float z = (float(i / side) - float(side - 1) * 0.5f) * 1.5f;
+        const Vec4 color{0.3f + 0.2f * float(i % 4), 0.5f, 0.9f - 0.2f * float(i % 3), 1.0f};
+        out.push_back({at({x, 0.4f, z}, 0.8f), color});
     }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    return out;
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
-// The same view without lighting: no shadow map is drawn.
-void BM_RenderFrameNoShadowMap(benchmark::State& state) {
-    Scene& s = scene();
-    CameraView view = s.view;
-    view.lighting = false;
-    std::uint64_t frame = 0;
-    for (auto _ : state) {
-        s.renderer->prepare_frame(*s.gfx, s.world);
-        auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, view, s.world);
-        if (!drawn) state.SkipWithError(drawn.error().text().c_str());
+struct LatticeCase {
+    LatticeCase() : scene(open_scene()) {}
+    Scene scene;
+    Entity sun;
+    std::unique_ptr<Reference> reference;
+    ~LatticeCase() {
+        if (scene.gfx) scene.gfx->vk.DeviceWaitIdle(scene.gfx->device);
+        reference.reset();
     }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RenderFrameNoShadowMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+};
 
-// Shadow volumes for 4 lights and 500 casters, without post-processing.
-void BM_RenderFrameShadowVolumes(benchmark::State& state) {
-    Scene& s = volume_scene();
-    CameraView view = s.view;
-    view.post = false;
-    std::uint64_t frame = 100;
-    for (auto _ : state) {
-        s.renderer->prepare_frame(*s.gfx, s.world);
-        auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, view, s.world);
-        if (!drawn) state.SkipWithError(drawn.error().text().c_str());
+LatticeCase& lattice_case(int count) {
+    static std::map<int, std::unique_ptr<LatticeCase>> cases;
+    auto& held = cases[count];
+    if (held) return *held;
+    held = std::make_unique<LatticeCase>();
+    LatticeCase& c = *held;
+    World& w = c.scene.world;
+    const std::vector<ReferenceInstance> cubes = lattice(count);
+    for (const ReferenceInstance& cube : cubes) {
+        const Entity e = w.spawn();
+        zuv_gamesys::Model model;
+        model.mesh = zuv_gamesys::BuiltinMesh::Cube;
+        model.color = cube.color;
+        w.insert(e, model);
+        insert_posed(w, e, cube.model);
     }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    c.sun = w.spawn();
+    w.insert(c.sun, zuv_gamesys::Light{});
+    insert_posed(w, c.sun, facing({0, 0, 0}, kLatticeSun));
+    finish_scene(c.scene);
+    c.reference = std::make_unique<Reference>(*c.scene.gfx, cubes, mat4_mul(c.scene.view),
+                                              zuv_base::normalize(kLatticeSun), 1280, 720);
+    c.reference->draw(*c.scene.target);
+    return c;
 }
-BENCHMARK(BM_RenderFrameShadowVolumes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
-// The same scene with the whole post-processing chain.
-void BM_RenderFrameShadowVolumesFullPost(benchmark::State& state) {
-    Scene& s = volume_scene();
-    std::uint64_t frame = 200;
-    for (auto _ : state) {
-        s.renderer->prepare_frame(*s.gfx, s.world);
-        auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
-        if (!drawn) state.SkipWithError(drawn.error().text().c_str());
-    }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+// Mean milliseconds per frame of the engine and of the reference, by case.
+struct Figures {
+    double engine_ms = 0;
+    double reference_ms = 0;
+};
+std::map<std::string, Figures>& figures() {
+    static std::map<std::string, Figures> held;
+    return held;
 }
-BENCHMARK(BM_RenderFrameShadowVolumesFullPost)
+
+std::string case_name(int count, bool shadow) {
+    return std::to_string(count) + (shadow ? " cubes, shadow map" : " cubes, no shadow map");
+}
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_ReferenceLattice(benchmark::State& state) {
+    LatticeCase& c = lattice_case(static_cast<int>(state.range(0)));
+    for (auto _ : state) c.reference->draw(*c.scene.target);
+}
+BENCHMARK(BM_ReferenceLattice)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(4);
+    ->Iterations(8);
 
-void BM_PrepareFrame(benchmark::State& state) {
-    Scene& s = scene();
-    for (auto _ : state) s.renderer->prepare_frame(*s.gfx, s.world);
+// The engine's frame of the lattice: preparation and the offscreen view,
+// the sun casting its shadow map or not (range 1). Each engine frame is
+// followed by a reference frame outside the timing, so that both figures of
+// the ratio see the same load on the machine.
+void BM_EngineLattice(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool shadow = state.range(1) != 0;
+    LatticeCase& c = lattice_case(count);
+    Scene& s = c.scene;
+    s.world.get_mut<zuv_gamesys::Light>(c.sun)->cast_shadows = shadow;
+    std::uint64_t frame = 1000;
+    // A first frame outside the timing: a changed light may make pipelines.
+    s.renderer->prepare_frame(*s.gfx, s.world);
+    (void)render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
+    double engine = 0;
+    double reference = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        s.renderer->prepare_frame(*s.gfx, s.world);
+        auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
+        if (!drawn) state.SkipWithError(drawn.error().text().c_str());
+        engine += ms_since(start);
+        state.PauseTiming();
+        const auto reference_start = Clock::now();
+        c.reference->draw(*s.target);
+        reference += ms_since(reference_start);
+        state.ResumeTiming();
+    }
+    const auto n = double(state.iterations());
+    figures()[case_name(count, shadow)] = {engine / n, reference / n};
+    state.counters["reference_ms"] = reference / n;
+    state.counters["x_reference"] = engine / reference;
 }
-BENCHMARK(BM_PrepareFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineLattice)
+    ->ArgsProduct({{1, 1000, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks, then each engine lattice figure divided by the reference's.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bool header = false;
+    for (int count : {1, 1000, 10000}) {
+        for (bool shadow : {true, false}) {
+            auto found = figures().find(case_name(count, shadow));
+            if (found == figures().end()) continue;
+            if (!header) std::printf("\nengine frame / reference frame (1280 x 720)\n");
+            header = true;
+            const Figures& f = found->second;
+            std::printf("  %-28s %9.1f ms / %7.1f ms = %5.2f\n", found->first.c_str(), f.engine_ms,
+                        f.reference_ms, f.engine_ms / f.reference_ms);
+        }
+    }
+    return 0;
+}

@@ -393,6 +393,15 @@ Gfx::~Gfx() {
     // before the tables (which hold no resources).
 }
 
+void Gfx::destroy_surface(VkSurfaceKHR surface) const {
+    if (surface && surface_commands)
+        surface_commands->DestroySurfaceKHR(instance, surface, nullptr);
+}
+
+void Gfx::wait_idle() const {
+    if (device) vk.DeviceWaitIdle(device);
+}
+
 Result<VkSurfaceKHR> Gfx::create_surface(const WindowHandle& window) const {
     if (!surface_commands) return zuv_base::fail("Gfx was created without a display");
     VkSurfaceKHR surface = VK_NULL_HANDLE;

@@ -45,8 +45,12 @@ class Gfx {
     ~Gfx();
 
     // The presentation surface of a window; the caller destroys it with
-    // surface_commands->DestroySurfaceKHR after the swapchain that uses it.
+    // destroy_surface after the swapchain that uses it.
     Result<VkSurfaceKHR> create_surface(const WindowHandle& window) const;
+    void destroy_surface(VkSurfaceKHR surface) const;
+
+    // Waits until the device has finished everything submitted to it.
+    void wait_idle() const;
 
     // One pipeline barrier with one image barrier over mip 0 / layer 0 of
     // `aspect`, queue families ignored, no dependency flags.

@@ -48,6 +48,8 @@ Result<VkPipeline> create_graphics_pipeline(PFN_vkCreateGraphicsPipelines create
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
     stages[1].module = fragment_module;
     stages[1].pName = desc.fragment_entry;
+    const bool fragment = desc.fragment_entry != nullptr;
+    const bool color = desc.color_format != VK_FORMAT_UNDEFINED;
 
     std::vector<VkVertexInputBindingDescription> bindings;
     std::vector<VkVertexInputAttributeDescription> attributes;
@@ -100,8 +102,8 @@ Result<VkPipeline> create_graphics_pipeline(PFN_vkCreateGraphicsPipelines create
     auto blend = vk_struct<VkPipelineColorBlendStateCreateInfo>(
         VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
     blend.logicOpEnable = VK_FALSE;
-    blend.attachmentCount = 1;
-    blend.pAttachments = &attachment;
+    blend.attachmentCount = color ? 1 : 0;
+    blend.pAttachments = color ? &attachment : nullptr;
 
     const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
     auto dynamic = vk_struct<VkPipelineDynamicStateCreateInfo>(
@@ -112,15 +114,15 @@ Result<VkPipeline> create_graphics_pipeline(PFN_vkCreateGraphicsPipelines create
     auto rendering =
         vk_struct<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);
     rendering.viewMask = 0;
-    rendering.colorAttachmentCount = 1;
-    rendering.pColorAttachmentFormats = &desc.color_format;
+    rendering.colorAttachmentCount = color ? 1 : 0;
+    rendering.pColorAttachmentFormats = color ? &desc.color_format : nullptr;
     rendering.depthAttachmentFormat = desc.depth_format.value_or(VK_FORMAT_UNDEFINED);
     rendering.stencilAttachmentFormat = VK_FORMAT_UNDEFINED;
 
     auto info =
         vk_struct<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
     info.pNext = &rendering;
-    info.stageCount = 2;
+    info.stageCount = fragment ? 2 : 1;
     info.pStages = stages;
     info.pVertexInputState = &vertex_input;
     info.pInputAssemblyState = &assembly;

@@ -1,6 +1,7 @@
 #pragma once
 // Graphics pipelines from a compact description, for dynamic rendering with
-// one colour attachment. Viewport and scissor are the only dynamic state.
+// one colour attachment or none (depth only). Viewport and scissor are the
+// only dynamic state.
 
 #include <cstdint>
 #include <optional>
@@ -33,12 +34,12 @@ struct PipelineDesc {
     std::optional<VkFormat> depth_format;       // absent: no depth attachment
     VkShaderModule vertex_module = VK_NULL_HANDLE;
     const char* vertex_entry = "vs_main";
-    const char* fragment_entry = "fs_main";
+    const char* fragment_entry = "fs_main";  // null: no fragment stage (depth only)
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     VkCullModeFlags cull_mode = VK_CULL_MODE_NONE;
     VkPolygonMode polygon_mode = VK_POLYGON_MODE_FILL;  // LINE only with Gfx::fill_mode_non_solid
-    VkFormat color_format = VK_FORMAT_UNDEFINED;
+    VkFormat color_format = VK_FORMAT_UNDEFINED;        // UNDEFINED: no colour attachment
     VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
     bool depth_test = false;
     bool depth_write = false;

@@ -14,7 +14,7 @@ constexpr std::string_view kProgram =
 // One text, one module: every entry point below is compiled with its own
 // guard macro defined. Vertex entries see the vertex half of the shared
 // code, fragment entries the fragment half.
-#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_water) || defined(ZUV_VERTEX_vs_water_instanced) || defined(ZUV_VERTEX_vs_terrain_grass) || defined(ZUV_VERTEX_vs_full) || defined(ZUV_VERTEX_vs_terrain)
+#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_shadow) || defined(ZUV_VERTEX_vs_shadow_instanced) || defined(ZUV_VERTEX_vs_water) || defined(ZUV_VERTEX_vs_water_instanced) || defined(ZUV_VERTEX_vs_terrain_grass) || defined(ZUV_VERTEX_vs_full) || defined(ZUV_VERTEX_vs_terrain)
 #define BUILTIN_VERTEX 1
 #else
 #define BUILTIN_FRAGMENT 1
@@ -78,13 +78,13 @@ layout(set = 3, binding = 0) readonly buffer GrassHeights {
     float grass_heights[];
 };
 
-#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced)
+#if defined(ZUV_VERTEX_vs_mesh) || defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_shadow) || defined(ZUV_VERTEX_vs_shadow_instanced)
 layout(location = 0) in vec3 in_pos;
 layout(location = 1) in vec3 in_normal;
 layout(location = 2) in vec2 in_uv;
 #endif
 
-#if defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_water_instanced)
+#if defined(ZUV_VERTEX_vs_instanced) || defined(ZUV_VERTEX_vs_water_instanced) || defined(ZUV_VERTEX_vs_shadow_instanced)
 layout(location = 3) in vec4 in_m0;
 layout(location = 4) in vec4 in_m1;
 layout(location = 5) in vec4 in_m2;
@@ -156,6 +156,22 @@ void main() {
 #ifdef ZUV_VERTEX_vs_instanced
 void main() {
     mesh_vertex(mat4(in_m0, in_m1, in_m2, in_m3), in_color, in_extra, in_surface, in_emission);
+}
+#endif
+
+// The position alone, for depth-only shadow casters: the same arithmetic
+// as mesh_vertex.
+#ifdef ZUV_VERTEX_vs_shadow
+void main() {
+    vec4 w = push.model * vec4(in_pos, 1.0);
+    gl_Position = frame.view_proj * w;
+}
+#endif
+
+#ifdef ZUV_VERTEX_vs_shadow_instanced
+void main() {
+    vec4 w = mat4(in_m0, in_m1, in_m2, in_m3) * vec4(in_pos, 1.0);
+    gl_Position = frame.view_proj * w;
 }
 #endif
 
@@ -411,7 +427,7 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     return c;
 }
 
-#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec2 v_uv;
@@ -421,11 +437,18 @@ layout(location = 5) flat in vec4 v_surface;
 layout(location = 6) flat in vec4 v_emission;
 #endif
 
-#ifdef ZUV_FRAGMENT_fs_mesh
+// fs_mesh_solid: the same shading for single-sided items without an alpha
+// test, drawn with back faces culled; without a discard the depth test can
+// run before the shading.
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid)
 void main() {
+#ifdef ZUV_FRAGMENT_fs_mesh
     if (!gl_FrontFacing && v_extra.x >= 0.0) discard;
+#endif
     vec4 t = texture(sampler2D(tex, samp), v_uv) * v_color;
+#ifdef ZUV_FRAGMENT_fs_mesh
     if (t.a < -v_extra.y) discard;
+#endif
     vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
     shadow_pixel = ivec2(gl_FragCoord.xy);
     vec3 c = shade(t.rgb, normal, v_world, v_extra, v_surface, v_emission);
@@ -584,15 +607,9 @@ void main() {
 #endif
 
 #ifdef ZUV_FRAGMENT_fs_shadow_mesh
+// The alpha test of a shadow caster; the map keeps depth only.
 void main() {
     if (texture(sampler2D(tex, samp), v_uv).a * v_color.a < -v_extra.y) discard;
-    out_color = vec4(0.0);
-}
-#endif
-
-#ifdef ZUV_FRAGMENT_fs_shadow_terrain
-void main() {
-    out_color = vec4(0.0);
 }
 #endif
 

@@ -40,7 +40,7 @@ void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
         if (!kept) stale.push_back(entity);
     }
     if (!stale.empty()) {
-        gfx.vk.DeviceWaitIdle(gfx.device);
+        gfx.wait_idle();
         for (Entity entity : stale) {
             auto node = terrain_meshes.extract(entity);
             destroy_mesh(gfx, node.mapped().mesh);
@@ -79,7 +79,7 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         if (found == wanted.end() || found->second != entry.hash) stale.push_back(entity);
     }
     if (!stale.empty()) {
-        gfx.vk.DeviceWaitIdle(gfx.device);
+        gfx.wait_idle();
         for (Entity entity : stale) {
             auto node = grass_heights.extract(entity);
             gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool, 1, &node.mapped().set);
@@ -216,7 +216,7 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
 }
 
 void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
-    auto wait_idle = [&gfx] { gfx.vk.DeviceWaitIdle(gfx.device); };
+    auto wait_idle = [&gfx] { gfx.wait_idle(); };
     MaterialShaderOps<MaterialShader> shader_ops;
     shader_ops.create = [&gfx](std::string_view,
                                std::span<const std::uint8_t> bytes) -> Result<MaterialShader> {

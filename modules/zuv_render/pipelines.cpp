@@ -39,7 +39,7 @@ VertexLayout ui_vertex_layout() {
 }
 
 std::uint32_t ScenePipelines::count() const {
-    return 13 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
+    return 15 + (wire ? 2 : 0) + (terrain_wire ? 1 : 0);
 }
 
 namespace {
@@ -53,7 +53,6 @@ struct Row {
     Input input;
     VkCullModeFlags cull;
     VkPolygonMode fill;
-    bool one_sample;
     bool depth_test;
     bool depth_write;
     BlendMode blend;
@@ -70,7 +69,7 @@ Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, con
     desc.polygon_mode = row.fill;
     desc.color_format = in.format;
     desc.depth_format = kSceneDepthFormat;
-    desc.samples = row.one_sample ? VK_SAMPLE_COUNT_1_BIT : in.samples;
+    desc.samples = in.samples;
     desc.depth_test = row.depth_test;
     desc.depth_write = row.depth_write;
     desc.blend = row.blend;
@@ -108,45 +107,43 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
     constexpr auto LINE = VK_POLYGON_MODE_LINE;
     constexpr auto NONE = VK_CULL_MODE_NONE;
     std::vector<Row> rows = {
-        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, true,
+        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, true, true, BlendMode::Opaque},
+        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, true, true,
          BlendMode::Opaque},
-        {&set.shadow_mesh, "vs_mesh", "fs_shadow_mesh", Input::Mesh, NONE, FILL, true, true, true,
-         BlendMode::Opaque},
-        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, false, true,
-         true, BlendMode::Opaque},
+        {&set.mesh_solid, "vs_mesh", "fs_mesh_solid", Input::Mesh, VK_CULL_MODE_BACK_BIT, FILL,
+         true, true, BlendMode::Opaque},
+        {&set.instanced_solid, "vs_instanced", "fs_mesh_solid", Input::MeshInstanced,
+         VK_CULL_MODE_BACK_BIT, FILL, true, true, BlendMode::Opaque},
     };
     if (in.fill_mode_non_solid) {
-        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, false, true,
-                        true, BlendMode::Opaque});
+        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, true, true,
+                        BlendMode::Opaque});
         rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE,
-                        LINE, false, true, true, BlendMode::Opaque});
+                        LINE, true, true, BlendMode::Opaque});
     }
     const std::vector<Row> rest = {
-        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, false, true, false,
+        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, true, false,
          BlendMode::Alpha},
         {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL,
-         false, true, false, BlendMode::Alpha},
-        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, false, true, false,
+         true, false, BlendMode::Alpha},
+        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, true, false,
          BlendMode::Alpha},
         {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, NONE, FILL,
-         false, true, false, BlendMode::Alpha},
-        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, false, true, false,
+         true, false, BlendMode::Alpha},
+        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, true, false,
          BlendMode::Alpha},
-        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL,
-         false, true, false, BlendMode::Alpha},
-        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, false, true, false,
-         BlendMode::Alpha},
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false, false,
+        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL, true,
+         false, BlendMode::Alpha},
+        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, true, false, BlendMode::Alpha},
+        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false,
          BlendMode::Opaque},
         {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
-         false, true, true, BlendMode::Opaque},
-        {&set.shadow_terrain, "vs_terrain", "fs_shadow_terrain", Input::Terrain, NONE, FILL, true,
          true, true, BlendMode::Opaque},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
     if (in.fill_mode_non_solid) {
-        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE,
-                        false, true, true, BlendMode::Opaque});
+        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE, true,
+                        true, BlendMode::Opaque});
     }
 
     std::vector<VkPipeline> made;
@@ -172,9 +169,9 @@ void destroy_scene_pipelines(const Gfx& gfx, ScenePipelines& set) {
         p = VK_NULL_HANDLE;
     };
     for (VkPipeline* p :
-         {&set.mesh, &set.shadow_mesh, &set.instanced, &set.transparent, &set.transparent_instanced,
-          &set.water, &set.water_instanced, &set.sprite, &set.sprite_instanced, &set.grid,
-          &set.backdrop, &set.terrain, &set.shadow_terrain}) {
+         {&set.mesh, &set.instanced, &set.mesh_solid, &set.instanced_solid, &set.transparent,
+          &set.transparent_instanced, &set.water, &set.water_instanced, &set.sprite,
+          &set.sprite_instanced, &set.grid, &set.backdrop, &set.terrain}) {
         destroy(*p);
     }
     if (set.wire) {

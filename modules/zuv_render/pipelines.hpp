@@ -31,8 +31,12 @@ struct WirePipelines {
 struct ScenePipelines {
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkPipeline mesh = VK_NULL_HANDLE;
-    VkPipeline shadow_mesh = VK_NULL_HANDLE;
     VkPipeline instanced = VK_NULL_HANDLE;
+    // Opaque items that are single-sided and not alpha-tested: back faces
+    // culled instead of discarded and no alpha test, so that depth is
+    // tested before shading.
+    VkPipeline mesh_solid = VK_NULL_HANDLE;
+    VkPipeline instanced_solid = VK_NULL_HANDLE;
     VkPipeline transparent = VK_NULL_HANDLE;
     VkPipeline transparent_instanced = VK_NULL_HANDLE;
     VkPipeline water = VK_NULL_HANDLE;
@@ -42,12 +46,11 @@ struct ScenePipelines {
     VkPipeline grid = VK_NULL_HANDLE;
     VkPipeline backdrop = VK_NULL_HANDLE;
     VkPipeline terrain = VK_NULL_HANDLE;
-    VkPipeline shadow_terrain = VK_NULL_HANDLE;
     // Present only on devices with non-solid fill.
     std::optional<WirePipelines> wire;
     std::optional<VkPipeline> terrain_wire;
 
-    // How many pipelines the record holds (13 plus the wireframe ones).
+    // How many pipelines the record holds (15 plus the wireframe ones).
     std::uint32_t count() const;
 };
 

@@ -236,7 +236,7 @@ void Renderer::prepare_ray_scene(const Gfx& gfx, const World& world) {
 
     // Frames still on the GPU may trace against the old structures, and the
     // frame set written below may be bound in a frame still on the GPU.
-    if (ray_scene || gfx.ray_query) gfx.vk.DeviceWaitIdle(gfx.device);
+    if (ray_scene || gfx.ray_query) gfx.wait_idle();
     if (ray_scene) ray_scene->destroy(gfx);
     ray_scene = std::move(scene);
     ray_scene_ready = ray_scene->tlas.has_value();
@@ -304,7 +304,7 @@ void Renderer::release_water_ray_buffers(const Gfx& gfx) {
     const bool any = std::any_of(water_ray_buffers.begin(), water_ray_buffers.end(),
                                  [](const auto& b) { return b.has_value(); });
     if (!any) return;
-    gfx.vk.DeviceWaitIdle(gfx.device);
+    gfx.wait_idle();
     for (auto& buffer : water_ray_buffers) {
         if (buffer) gfx.destroy_buffer(*buffer);
         buffer.reset();

@@ -392,19 +392,15 @@ void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
     targets.water_set = VK_NULL_HANDLE;
 }
 
-void Renderer::release_retired_targets(const Gfx& gfx, bool all) {
+void Renderer::release_retired_targets() {
     // Two frames are in flight: once the view-frame counter has moved two
     // past the eviction, the command buffer that used the set has finished.
-    std::erase_if(retired_targets, [&](RetiredTargets& r) {
-        if (!all && view_frames < r.retired + 2) return false;
-        destroy_scene_targets(gfx, r.targets);
-        return true;
-    });
+    if (view_frames >= 2) target_releases.collect(view_frames - 2);
 }
 
 void Renderer::destroy(const Gfx& gfx) {
     // 1. Nothing submitted may still use what goes below.
-    if (gfx.device) gfx.vk.DeviceWaitIdle(gfx.device);
+    gfx.wait_idle();
 
     // 2-7. Shadow volumes, the ray scene, the ray pipeline and the water ray
     // buffers, then post-processing.
@@ -413,11 +409,7 @@ void Renderer::destroy(const Gfx& gfx) {
     destroy_post(gfx);
 
     // 8. Shadow-map targets.
-    if (shadow_map_targets) {
-        gfx.destroy_image(shadow_map_targets->depth);
-        gfx.destroy_image(shadow_map_targets->compatibility);
-        shadow_map_targets.reset();
-    }
+    shadow_map.reset();
 
     // 10. Material shaders.
     for (auto& [path, entry] : material_shaders.entries()) {
@@ -457,11 +449,7 @@ void Renderer::destroy(const Gfx& gfx) {
         destroy_scene_targets(gfx, targets);
     }
     scene_targets.clear();
-    for (RetiredTargets& retired : retired_targets) {
-        retired.targets.water_set = VK_NULL_HANDLE;
-        destroy_scene_targets(gfx, retired.targets);
-    }
-    retired_targets.clear();
+    target_releases.release_all();
 
     // 15. Frame uniforms and instance buffers.
     gfx.destroy_buffer(frame_uniforms);

@@ -28,6 +28,7 @@
 #include "zuv_ecs/entity.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
 #include "zuv_radiance/ray_scene.hpp"
 #include "zuv_radiance/water_ray.hpp"
 #include "zuv_render/draw_list.hpp"
@@ -35,6 +36,7 @@
 #include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/pipelines.hpp"
+#include "zuv_render/shadow_map_pass.hpp"
 #include "zuv_render/vulkan_post.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
 #include "zuv_shadow/volumes.hpp"
@@ -79,11 +81,6 @@ inline constexpr VkDeviceSize kVolumeFrameBase = 16384;
 inline constexpr std::uint32_t kViewSlots = 8;
 inline constexpr std::size_t kMaxSceneTargets = 3;
 
-struct ShadowMapTargets {
-    Image depth;  // "scene shadow map", D32_SFLOAT, kept in SHADER_READ_ONLY_OPTIMAL between views
-    Image compatibility;  // "scene shadow compatibility target", R16G16B16A16_SFLOAT
-};
-
 // The images one scene pass draws into besides the colour target.
 struct SceneTargets {
     VkFormat format = VK_FORMAT_UNDEFINED;
@@ -99,13 +96,6 @@ struct SceneTargets {
     std::vector<VolumeMaskSet> mask_sets;
     // The renderer's view-frame counter when a view last drew with the set.
     std::uint64_t last_used = 0;
-};
-
-// A target set evicted while a command buffer not yet finished may still
-// use it; released once that frame is surely done.
-struct RetiredTargets {
-    SceneTargets targets;
-    std::uint64_t retired = 0;  // view-frame counter at eviction
 };
 
 struct TerrainMeshEntry {
@@ -171,11 +161,17 @@ std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_co
 
 // What every step of one view reads of the world, gathered once per view:
 // the project's resources, the draw lists (fog puffs and particles
-// included) and the view's frame record.
+// included), the opaque batches the shadow map and the scene pass share and
+// the view's frame record.
 struct ViewInputs {
     std::optional<ProjectResources> project;
     DrawLists lists;
+    BatchedDraws opaque;
     Frame frame;
+    // The view slot's instance buffer, holding `opaque.instances` from its
+    // start and room for the blended ones after them; null for views past
+    // the first four of a frame, which push each instance.
+    Buffer* instance_buffer = nullptr;
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
@@ -316,9 +312,11 @@ class Renderer {
     std::array<std::optional<Buffer>, kViewSlots> instance_buffers;
 
     // View recording.
-    std::optional<ShadowMapTargets> shadow_map_targets;
-    std::vector<SceneTargets> scene_targets;  // creation order, at most three
-    std::vector<RetiredTargets> retired_targets;
+    std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
+    std::vector<SceneTargets> scene_targets;    // creation order, at most three
+    // Target sets evicted while a command buffer not yet finished may still
+    // use them, by the view frame that last did.
+    zuv_graphics::ReleaseQueue target_releases;
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
@@ -352,12 +350,20 @@ class Renderer {
   private:
     Renderer();
     Result<void> init(const Gfx& gfx);
-    void release_retired_targets(const Gfx& gfx, bool all);
+    void release_retired_targets();
     void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
     Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
                                           std::uint32_t height, bool has_water);
     void ensure_material_pipelines(const Gfx& gfx, std::uint32_t format);
     void ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format);
+    // Steps of the scene pass (rendering open); `memo` is the bound pipeline.
+    void record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world, std::uint32_t format,
+                      VkPipeline& memo) const;
+    void record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
+                        const DrawLists& lists, const ScenePipelines& pipelines,
+                        VkPipeline& memo) const;
+    void record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
+                            const ScenePipelines& pipelines, VkPipeline& memo) const;
 
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);
@@ -366,7 +372,12 @@ class Renderer {
     void prepare_deformed_meshes(const Gfx& gfx, const World& world);
     void prepare_project_files(const Gfx& gfx, World& world);
 
-    Result<ShadowMapView> record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+    // The slot's instance buffer with room for `count` instances, grown to a
+    // power of two; null when it cannot be made.
+    Buffer* view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::size_t count);
+    // Points the frame set's shadow-map binding at the shadow map pass's image.
+    void write_shadow_map_binding(const Gfx& gfx);
+    Result<ShadowMapView> record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                             const CameraView& view, const World& world,
                                             const ViewInputs& inputs);
 };

@@ -3,6 +3,7 @@
 // batches, grass, terrain, the editor grid, then (after a split when water
 // is in view, so that water can read the scene depth) the blended batches.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -60,7 +61,7 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
     }
     if (t.mask_sets.size() >= kMaxMaskSets) {
         // An earlier frame still in flight may read the oldest set.
-        gfx.vk.DeviceWaitIdle(gfx.device);
+        gfx.wait_idle();
         VkDescriptorSet oldest = t.mask_sets.front().water_set;
         t.mask_sets.erase(t.mask_sets.begin());
         const VkResult freed = gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool, 1, &oldest);
@@ -111,13 +112,15 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
             std::find_if(scene_targets.begin(), scene_targets.end(),
                          [&](const SceneTargets& t) { return t.last_used != view_frames; });
         if (victim != scene_targets.end()) {
-            gfx.vk.DeviceWaitIdle(gfx.device);
+            gfx.wait_idle();
             free_volume_mask_sets(gfx, descriptor_pool, victim->mask_sets);
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
-            retired_targets.push_back({std::move(scene_targets.front()), view_frames});
+            auto retired = std::make_shared<SceneTargets>(std::move(scene_targets.front()));
             scene_targets.erase(scene_targets.begin());
+            target_releases.release_after(
+                view_frames, [this, &gfx, retired] { destroy_scene_targets(gfx, *retired); });
         }
     }
 
@@ -266,6 +269,12 @@ void push(const BatchContext& ctx, const DrawInstance& record) {
                                 &record);
 }
 
+// Single-sided (extra.x, -0 included) and without an alpha cut-off (extra.y
+// is the negated cut-off): fs_mesh would discard nothing but back faces.
+bool solid(const DrawInstance& record) {
+    return record.extra.x >= 0.0f && record.extra.y >= 0.0f;
+}
+
 void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
     const auto& vk = ctx.gfx.vk;
     auto bind = [&](VkPipeline pipeline) {
@@ -307,12 +316,13 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     VkPipeline pipeline = VK_NULL_HANDLE;
     switch (kind) {
         case MaterialKind::Opaque:
-            if (instanced) {
-                pipeline = wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire_instanced
-                                                      : ctx.pipelines.instanced;
-            } else {
+            if (wire && ctx.pipelines.wire) {
                 pipeline =
-                    wire && ctx.pipelines.wire ? ctx.pipelines.wire->wire : ctx.pipelines.mesh;
+                    instanced ? ctx.pipelines.wire->wire_instanced : ctx.pipelines.wire->wire;
+            } else if (std::all_of(run.begin(), run.end(), solid)) {
+                pipeline = instanced ? ctx.pipelines.instanced_solid : ctx.pipelines.mesh_solid;
+            } else {
+                pipeline = instanced ? ctx.pipelines.instanced : ctx.pipelines.mesh;
             }
             break;
         case MaterialKind::Blended:
@@ -370,30 +380,117 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
 }  // namespace
 
+void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world,
+                            std::uint32_t format, VkPipeline& memo) const {
+    const auto& vk = gfx.vk;
+    if (auto grass = world.storage<TerrainGrass>()) {
+        for (auto [entity, record] : *grass) {
+            if (!zuv_scene::is_active(world, entity)) continue;
+            auto terrain = world.get<Terrain>(record.terrain);
+            auto g = world.get<zuv_scene::GlobalTransform>(record.terrain);
+            if (!terrain || !g) continue;
+            const auto grid = grass_grid(*terrain, g->matrix, record.spacing);
+            if (!grid) continue;
+            auto heights = grass_heights.find(record.terrain);
+            if (heights == grass_heights.end()) continue;
+            const auto* entry = material_shaders.find(record.shader);
+            if (!entry || !entry->shader) continue;
+            auto pipeline = entry->shader->grass.find(format);
+            if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
+            vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline->second);
+            memo = *pipeline->second;
+            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3, 1,
+                                     &heights->second.set, 0, nullptr);
+            const Push p{g->matrix,
+                         {1, 1, 1, 1},
+                         {float(grid->columns), float(grid->rows), terrain->size,
+                          float(terrain->resolution)},
+                         {record.length, 0, 0, 0},
+                         {}};
+            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+            vk.CmdDraw(cmd, 72, grid->columns * grid->rows, 0, 0);
+        }
+    }
+}
+
+void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
+                              const DrawLists& lists, const ScenePipelines& pipelines,
+                              VkPipeline& memo) const {
+    const auto& vk = gfx.vk;
+    if (!terrain_meshes.empty() && !lists.terrain.empty()) {
+        const VkPipeline pipeline =
+            view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        memo = pipeline;
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                                 &white_texture_set, 0, nullptr);
+        for (const TerrainDraw& draw : lists.terrain) {
+            auto found = terrain_meshes.find(draw.entity);
+            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
+            const GpuMesh& mesh = found->second.mesh;
+            const VkDeviceSize zero = 0;
+            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+            const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
+            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+        }
+    }
+}
+
+void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
+                                  const ScenePipelines& pipelines, VkPipeline& memo) const {
+    const auto& vk = gfx.vk;
+    const float s = view.grid_fade * 2.5f;
+    Mat4 model;
+    if (view.grid == GridPlane::XZ) {
+        model = from_columns({s, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, s, 0},
+                             {nearest(view.position.x), 0, nearest(view.position.z), 1});
+    } else {
+        const float c = std::cos(1.5707964f);
+        const Mat4 translation =
+            from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                         {nearest(view.position.x), nearest(view.position.y), -0.001f, 1});
+        const Mat4 rotation = from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
+        model = translation * rotation * scale_matrix(s, 1, s);
+    }
+    const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
+    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid);
+    memo = pipelines.grid;
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+                             &white_texture_set, 0, nullptr);
+    const VkDeviceSize zero = 0;
+    vk.CmdBindVertexBuffers(cmd, 0, 1, &plane.vertex.handle, &zero);
+    vk.CmdBindIndexBuffer(cmd, plane.index.handle, 0, VK_INDEX_TYPE_UINT32);
+    const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
+    vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+    vk.CmdDrawIndexed(cmd, plane.index_count, 1, 0, 0, 0);
+}
+
 Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
                                                 std::uint32_t slot, const ViewTarget& target,
                                                 const CameraView& view, const World& world,
                                                 bool keep_depth, const ShadowMapView& shadow,
                                                 ViewInputs& inputs) {
     const auto& vk = gfx.vk;
-    // 1-3. Pipelines of the format.
+    // The pipelines of the target's format.
     auto made = scene_pipelines(gfx, target.format);
     if (!made) return std::unexpected(std::move(made.error()));
     const ScenePipelines& pipelines = **made;
     ensure_material_pipelines(gfx, target.format);
     ensure_grass_pipelines(gfx, world, target.format);
 
-    // 4. Draw lists.
+    // The view's draw lists.
     DrawLists& lists = inputs.lists;
     const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
 
-    // 5. Targets.
+    // The depth and multisampled colour targets of the view's size.
     auto index = scene_targets_for(gfx, static_cast<VkFormat>(target.format), target.width,
                                    target.height, has_water);
     if (!index) return std::unexpected(std::move(index.error()));
     const SceneTargets& targets = scene_targets[*index];
 
-    // 6. Ray-traced water: water items of this view read the traced
+    // Ray-traced water: water items of this view read the traced
     // radiance (emission.w) when the rays can be traced for it.
     const bool trace_water = has_water && water_rays_possible(gfx) && targets.water_radiance &&
                              prepare_water_ray_set(gfx, target.width, target.height,
@@ -404,38 +501,22 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         }
     }
 
-    // 7. Batches; the blended instances follow the opaque ones.
-    BatchedDraws opaque = batch_draw_items(lists.opaque, true);
+    // Batches; the blended instances follow the opaque ones, which the
+    // view wrote into its instance buffer before the shadow map.
     BatchedDraws blended = batch_draw_items(lists.blended, false);
-    const auto opaque_instances = static_cast<std::uint32_t>(opaque.instances.size());
+    const auto opaque_instances = static_cast<std::uint32_t>(inputs.opaque.instances.size());
     for (DrawBatch& batch : blended.batches) batch.first_instance += opaque_instances;
-    std::vector<DrawInstance> instances = std::move(opaque.instances);
+    std::vector<DrawInstance> instances = inputs.opaque.instances;
     instances.insert(instances.end(), blended.instances.begin(), blended.instances.end());
 
-    // 8. The slot's instance buffer, for the first four views of a frame.
-    const Buffer* instance_buffer = nullptr;
-    if (view_count <= 4 && !instances.empty()) {
-        const VkDeviceSize needed = instances.size() * sizeof(DrawInstance);
-        std::optional<Buffer>& held = instance_buffers[slot];
-        if (!held || held->size < needed) {
-            if (held) gfx.destroy_buffer(*held);
-            held.reset();
-            auto buffer =
-                gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                  MemoryPlacement::Upload, "draw instances");
-            if (buffer) {
-                held = std::move(*buffer);
-            } else {
-                zuv_base::log_error(kRenderLogTarget, "draw instances: {}", buffer.error().text());
-            }
-        }
-        if (held) {
-            held->write_mapped(0, std::span<const DrawInstance>(instances));
-            instance_buffer = &*held;
-        }
+    // The blended instances into the slot's instance buffer.
+    Buffer* instance_buffer = inputs.instance_buffer;
+    if (instance_buffer && !blended.instances.empty()) {
+        instance_buffer->write_mapped(opaque_instances * sizeof(DrawInstance),
+                                      std::span<const DrawInstance>(blended.instances));
     }
 
-    // 9, 12. The view's frame uniforms.
+    // The view's frame uniforms.
     Frame frame = inputs.frame;
     frame.ray_flags.y =
         gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
@@ -445,12 +526,12 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
     if (volume_result) assign_light_shadow_slots(frame, world, volume_result->channels);
 
-    // 10. The water set: with this view's shadow mask at binding 2 when the
+    // The water set: with this view's shadow mask at binding 2 when the
     // view drew volumes.
     auto water_set = volume_water_set(gfx, *this, scene_targets[*index]);
     if (!water_set) return std::unexpected(std::move(water_set.error()));
 
-    // 11. Shadow-volume debug views of this view.
+    // Shadow-volume debug views of this view.
     const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
     const bool volume_debug = shadow_volumes && shadow_volumes->has_debug() && volume_result;
     if (volume_debug) {
@@ -461,10 +542,10 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     const VkDeviceSize frame_offset = slot * kFrameSlotStride;
     frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
 
-    // 13. Clear colour, linear.
+    // Clear colour, linear.
     const Vec4 clear = linear_clear(view.clear_color);
 
-    // 14. Barriers; depth never survives from an earlier view.
+    // Barriers; depth never survives from an earlier view.
     const VkImage color_image = targets.msaa_color ? targets.msaa_color->image : target.image;
     if (targets.msaa_color) {
         gfx.transition_image(
@@ -483,7 +564,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
 
-    // 15. Begin rendering.
+    // Begin rendering.
     auto color_attachment = [&](VkAttachmentLoadOp load, bool split) {
         VkRenderingAttachmentInfo a;
         if (targets.msaa_color && !split) {
@@ -514,7 +595,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     ri.pDepthAttachment = &depth;
     vk.CmdBeginRendering(cmd, &ri);
 
-    // 16, 17. Viewport, scissor and the sets that stay bound for the pass.
+    // Viewport, scissor and the sets that stay bound for the pass.
     const VkViewport viewport{0, 0, float(target.width), float(target.height), 0.0f, 1.0f};
     vk.CmdSetViewport(cmd, 0, 1, &viewport);
     vk.CmdSetScissor(cmd, 0, 1, &area);
@@ -525,7 +606,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
                              &*water_set, 0, nullptr);
 
-    // 18. Backdrop.
+    // Backdrop.
     bool sky = false;
     if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
     if (view.backdrop || sky) {
@@ -533,95 +614,17 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         vk.CmdDraw(cmd, 3, 1, 0, 0);
     }
 
-    // 19. Opaque batches.
+    // Opaque batches.
     BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
                      target.format, instances, instance_buffer};
     VkPipeline memo = VK_NULL_HANDLE;
-    for (const DrawBatch& batch : opaque.batches) record_batch(ctx, batch, memo);
+    for (const DrawBatch& batch : inputs.opaque.batches) record_batch(ctx, batch, memo);
 
-    // 20. Grass.
-    if (!view.wireframe) {
-        if (auto grass = world.storage<TerrainGrass>()) {
-            for (auto [entity, record] : *grass) {
-                if (!zuv_scene::is_active(world, entity)) continue;
-                auto terrain = world.get<Terrain>(record.terrain);
-                auto g = world.get<zuv_scene::GlobalTransform>(record.terrain);
-                if (!terrain || !g) continue;
-                const auto grid = grass_grid(*terrain, g->matrix, record.spacing);
-                if (!grid) continue;
-                auto heights = grass_heights.find(record.terrain);
-                if (heights == grass_heights.end()) continue;
-                const auto* entry = material_shaders.find(record.shader);
-                if (!entry || !entry->shader) continue;
-                auto pipeline = entry->shader->grass.find(target.format);
-                if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
-                vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline->second);
-                memo = *pipeline->second;
-                vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3,
-                                         1, &heights->second.set, 0, nullptr);
-                const Push p{g->matrix,
-                             {1, 1, 1, 1},
-                             {float(grid->columns), float(grid->rows), terrain->size,
-                              float(terrain->resolution)},
-                             {record.length, 0, 0, 0},
-                             {}};
-                vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
-                vk.CmdDraw(cmd, 72, grid->columns * grid->rows, 0, 0);
-            }
-        }
-    }
+    if (!view.wireframe) record_grass(gfx, cmd, world, target.format, memo);
+    record_terrain(gfx, cmd, view, inputs.lists, pipelines, memo);
+    if (view.grid != GridPlane::None) record_editor_grid(gfx, cmd, view, pipelines, memo);
 
-    // 21. Terrain.
-    if (!terrain_meshes.empty() && !lists.terrain.empty()) {
-        const VkPipeline pipeline =
-            view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        memo = pipeline;
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &white_texture_set, 0, nullptr);
-        for (const TerrainDraw& draw : lists.terrain) {
-            auto found = terrain_meshes.find(draw.entity);
-            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
-            const GpuMesh& mesh = found->second.mesh;
-            const VkDeviceSize zero = 0;
-            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
-            const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
-            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
-        }
-    }
-
-    // 22. The editor grid.
-    if (view.grid != GridPlane::None) {
-        const float s = view.grid_fade * 2.5f;
-        Mat4 model;
-        if (view.grid == GridPlane::XZ) {
-            model = from_columns({s, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, s, 0},
-                                 {nearest(view.position.x), 0, nearest(view.position.z), 1});
-        } else {
-            const float c = std::cos(1.5707964f);
-            const Mat4 translation =
-                from_columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
-                             {nearest(view.position.x), nearest(view.position.y), -0.001f, 1});
-            const Mat4 rotation =
-                from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
-            model = translation * rotation * scale_matrix(s, 1, s);
-        }
-        const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid);
-        memo = pipelines.grid;
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &white_texture_set, 0, nullptr);
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &plane.vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, plane.index.handle, 0, VK_INDEX_TYPE_UINT32);
-        const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
-        vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
-        vk.CmdDrawIndexed(cmd, plane.index_count, 1, 0, 0, 0);
-    }
-
-    // 23. Water split: the water reads the depth drawn so far while it
+    // Water split: the water reads the depth drawn so far while it
     // still depth-tests against it.
     if (has_water) {
         vk.CmdEndRendering(cmd);
@@ -653,17 +656,17 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                                  &*water_set, 0, nullptr);
     }
 
-    // 24. Blended batches, in drawing order.
+    // Blended batches, in drawing order.
     memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : blended.batches) record_batch(ctx, batch, memo);
 
-    // 25. Shadow-volume debug views.
+    // Shadow-volume debug views.
     if (volume_debug) {
         shadow_volumes->draw_debug(gfx, cmd, static_cast<VkFormat>(target.format), samples,
                                    mat4_mul(view));
     }
 
-    // 26, 27.
+    // After water the depth goes back to its attachment layout.
     vk.CmdEndRendering(cmd);
     if (has_water) {
         gfx.transition_image(

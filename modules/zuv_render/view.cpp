@@ -6,9 +6,11 @@
 #include "zuv_render/view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "zuv_base/log.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_render/effect_samples.hpp"
@@ -81,7 +83,7 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
         view_frame_index = frame_index;
         view_count = 0;
         view_frames += 1;
-        release_retired_targets(gfx, false);
+        release_retired_targets();
     }
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;
@@ -89,45 +91,25 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     std::optional<zuv_post::PostPlan> plan;
     if (view.post) plan = plan_post(world, view, target.width, target.height);
 
-    if (!shadow_map_targets) {
-        ShadowMapTargets made;
-        auto depth = gfx.create_image(
-            kShadowMapSize, kShadowMapSize, VK_FORMAT_D32_SFLOAT,
-            VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-            VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
-        if (!depth) return std::unexpected(std::move(depth.error()));
-        made.depth = std::move(*depth);
-        auto compat =
-            gfx.create_image(kShadowMapSize, kShadowMapSize, VK_FORMAT_R16G16B16A16_SFLOAT,
-                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_SAMPLE_COUNT_1_BIT,
-                             "scene shadow compatibility target");
-        if (!compat) {
-            gfx.destroy_image(made.depth);
-            return std::unexpected(std::move(compat.error()));
-        }
-        made.compatibility = std::move(*compat);
-        if (auto laid = gfx.init_depth_image_layout(made.depth); !laid) {
-            gfx.destroy_image(made.depth);
-            gfx.destroy_image(made.compatibility);
-            return std::unexpected(std::move(laid.error()));
-        }
-        shadow_map_targets = std::move(made);
-        VkDescriptorImageInfo image{VK_NULL_HANDLE, shadow_map_targets->depth.view,
-                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-        write.dstSet = frame_set;
-        write.dstBinding = 1;
-        write.descriptorCount = 1;
-        write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-        write.pImageInfo = &image;
-        gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    if (!shadow_map) {
+        auto made = ShadowMapPass::create(gfx, builtin_module, pipeline_layout, kShadowMapSize);
+        if (!made) return std::unexpected(std::move(made.error()));
+        shadow_map = std::move(*made);
+        write_shadow_map_binding(gfx);
     }
 
     ViewInputs inputs = gather_view_inputs(world, view);
+    if (view_count <= 4) {
+        inputs.instance_buffer = view_instance_buffer(
+            gfx, slot, inputs.lists.opaque.size() + inputs.lists.blended.size());
+        if (inputs.instance_buffer && !inputs.opaque.instances.empty())
+            inputs.instance_buffer->write_mapped(
+                0, std::span<const DrawInstance>(inputs.opaque.instances));
+    }
 
     ShadowMapView shadow;
     if (view.lighting) {
-        auto drawn = record_shadow_map(gfx, cmd, slot, view, world, inputs);
+        auto drawn = record_shadow_map(cmd, slot, view, world, inputs);
         if (!drawn) return std::unexpected(std::move(drawn.error()));
         shadow = *drawn;
     }
@@ -155,13 +137,44 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
     inputs.lists = collect_draws(world, view, sources);
+    inputs.opaque = batch_draw_items(inputs.lists.opaque, true);
     inputs.frame = build_frame_uniforms(world, view);
     return inputs;
 }
 
-Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffer cmd,
-                                                  std::uint32_t slot, const CameraView& view,
-                                                  const World& world, const ViewInputs& inputs) {
+Buffer* Renderer::view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::size_t count) {
+    if (count == 0) return nullptr;
+    const VkDeviceSize needed = count * sizeof(DrawInstance);
+    std::optional<Buffer>& held = instance_buffers[slot];
+    if (!held || held->size < needed) {
+        if (held) gfx.destroy_buffer(*held);
+        held.reset();
+        auto buffer = gfx.create_buffer(std::bit_ceil(needed), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                        MemoryPlacement::Upload, "draw instances");
+        if (!buffer) {
+            zuv_base::log_error(kRenderLogTarget, "draw instances: {}", buffer.error().text());
+            return nullptr;
+        }
+        held = std::move(*buffer);
+    }
+    return &*held;
+}
+
+void Renderer::write_shadow_map_binding(const Gfx& gfx) {
+    VkDescriptorImageInfo image{VK_NULL_HANDLE, shadow_map->depth_view(),
+                                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+    write.dstSet = frame_set;
+    write.dstBinding = 1;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    write.pImageInfo = &image;
+    gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+}
+
+Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
+                                                  const CameraView& view, const World& world,
+                                                  const ViewInputs& inputs) {
     ShadowMapView out;
     if (!world.storage<zuv_gamesys::Light>()) return out;
     const std::vector<SceneLight> lights =
@@ -174,116 +187,11 @@ Result<ShadowMapView> Renderer::record_shadow_map(const Gfx& gfx, VkCommandBuffe
             ? sun_view_proj(view, light.direction)
             : spot_view_proj(light.position, light.direction, light.range, light.cone_angle);
 
-    const auto& vk = gfx.vk;
-    const ShadowMapTargets& maps = *shadow_map_targets;
-    gfx.transition_image(
-        cmd, maps.compatibility.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-    gfx.transition_image(
-        cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-        VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-        VK_ACCESS_SHADER_READ_BIT,
-        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-
     Frame frame = inputs.frame;
     frame.view_proj = light_view_proj;
     const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
     frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
-
-    auto pipelines = scene_pipelines(gfx, VK_FORMAT_R16G16B16A16_SFLOAT);
-    if (!pipelines) return std::unexpected(std::move(pipelines.error()));
-    const ScenePipelines& set = **pipelines;
-
-    const DrawLists& lists = inputs.lists;
-
-    auto ci = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
-    ci.imageView = maps.compatibility.view;
-    ci.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    ci.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    ci.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    ci.clearValue.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
-    auto di = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
-    di.imageView = maps.depth.view;
-    di.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    di.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    di.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    di.clearValue.depthStencil = {1.0f, 0};
-    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
-    ri.renderArea = {{0, 0}, {kShadowMapSize, kShadowMapSize}};
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &ci;
-    ri.pDepthAttachment = &di;
-    vk.CmdBeginRendering(cmd, &ri);
-    VkViewport viewport{0, 0, float(kShadowMapSize), float(kShadowMapSize), 0.0f, 1.0f};
-    VkRect2D scissor{{0, 0}, {kShadowMapSize, kShadowMapSize}};
-    vk.CmdSetViewport(cmd, 0, 1, &viewport);
-    vk.CmdSetScissor(cmd, 0, 1, &scissor);
-
-    const VkDescriptorSet sets[2] = {frame_set, white_texture_set};
-    const std::uint32_t dynamic = static_cast<std::uint32_t>(offset);
-    auto bind_common = [&](VkPipeline pipeline) {
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, sets,
-                                 1, &dynamic);
-    };
-    VkPipeline bound = VK_NULL_HANDLE;
-    auto use = [&](VkPipeline pipeline) {
-        if (pipeline != bound) bind_common(pipeline);
-        bound = pipeline;
-    };
-    use(set.shadow_mesh);
-    for (const DrawItem& item : lists.opaque) {
-        const auto [mesh, coloured] = find_draw_mesh(item.mesh, inputs.resources());
-        if (!mesh) continue;
-        const auto range =
-            draw_index_range(item.index_count, item.first_index, mesh->index_count, coloured);
-        if (!range) continue;
-        // Coloured deformed meshes hold terrain-layout vertices.
-        use(coloured ? set.shadow_terrain : set.shadow_mesh);
-        VkDescriptorSet texture_set = white_texture_set;
-        if (!item.texture.empty()) {
-            if (const GpuTexture* t = textures.find(item.texture)) texture_set = t->set;
-        }
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &texture_set, 0, nullptr);
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh->vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
-        const Push push = item.instance();
-        vk.CmdPushConstants(cmd, pipeline_layout,
-                            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                            sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
-    }
-    if (!lists.terrain.empty()) {
-        use(set.shadow_terrain);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &white_texture_set, 0, nullptr);
-        for (const TerrainDraw& draw : lists.terrain) {
-            auto found = terrain_meshes.find(draw.entity);
-            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
-            const GpuMesh& mesh = found->second.mesh;
-            const VkDeviceSize zero = 0;
-            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
-            const Push push{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            vk.CmdPushConstants(cmd, pipeline_layout,
-                                VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                                sizeof(Push), &push);
-            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
-        }
-    }
-    vk.CmdEndRendering(cmd);
-    gfx.transition_image(
-        cmd, maps.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-        VK_ACCESS_SHADER_READ_BIT);
+    shadow_map->record(cmd, *this, inputs, static_cast<std::uint32_t>(offset));
     out.drawn = true;
     out.light_view_proj = light_view_proj;
     out.selector = choice->selector;

@@ -153,7 +153,7 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
     if (!index) {
         if (target_sets.size() >= kMaxPostTargetSets) {
             // A recorded frame may still read the oldest set.
-            gfx.vk.DeviceWaitIdle(gfx.device);
+            gfx.wait_idle();
             destroy_target_set(gfx, target_sets.front());
             target_sets.erase(target_sets.begin());
         }
@@ -339,8 +339,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     const VkDeviceSize view_offset = slot * kPostSlotStride;
     post.post_uniforms.write_mapped(view_offset, std::as_bytes(std::span(&plan.uniforms, 1)));
 
-    const VkImageView shadow_view =
-        shadow_map_targets ? shadow_map_targets->depth.view : post.placeholder.view;
+    const VkImageView shadow_view = shadow_map ? shadow_map->depth_view() : post.placeholder.view;
 
     // 11. One full-screen triangle per pass.
     for (std::size_t i = 0; i < plan.passes.size(); ++i) {

@@ -188,7 +188,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
     const std::uint32_t wanted =
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     if (shadow_volumes && shadow_volumes->capacity != wanted) {
-        gfx.vk.DeviceWaitIdle(gfx.device);
+        gfx.wait_idle();
         std::unique_ptr<zuv_shadow::ShadowVolumes> old = std::move(shadow_volumes);
         old->destroy(gfx);
         // The old state's mask views are gone: no water set may keep them.

@@ -703,7 +703,7 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
 
 void ShadowVolumes::destroy(const Gfx& gfx) {
     if (gfx.device == VK_NULL_HANDLE) return;
-    gfx.vk.DeviceWaitIdle(gfx.device);
+    gfx.wait_idle();
     const VkDevice device = gfx.device;
 
     for (auto& [key, pipelines] : debug_pipelines) destroy_debug_pipelines(gfx, pipelines);

@@ -26,7 +26,7 @@ TEST_F(RenderTest, PipelinesAreMadeOncePerFormat) {
     auto again = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_TRUE(again);
     EXPECT_EQ(*first, *again);
-    EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 16u : 13u);
+    EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 18u : 15u);
     EXPECT_EQ(renderer_->scene_pipeline_sets.size(), 1u);
     EXPECT_EQ(renderer_->shape_meshes.size(), 7u);
 }
@@ -71,6 +71,40 @@ TEST_F(RenderTest, SunShadowDarkensTheFloorBehindACube) {
     EXPECT_EQ(flat.at_world(view, {1.3f, 0, 0}), flat.at_world(view, {-2.5f, 0, 0}));
 }
 
+TEST_F(RenderTest, InstancedShadowCastersCastTheShadowsOfSingleDraws) {
+    // The first four views of a frame draw their casters instanced; a fifth
+    // has no instance buffer and draws each caster on its own. Both must
+    // give the same picture, shadows included.
+    spawn_camera(world_, {0, 8, 8}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(14, 1, 14), {0.8f, 0.8f, 0.8f, 1}, false);
+    const std::pair<BuiltinMesh, Vec3> casters[] = {
+        {BuiltinMesh::Cube, {-2.5f, 1.0f, -1.0f}}, {BuiltinMesh::Cube, {0.0f, 1.5f, 1.5f}},
+        {BuiltinMesh::Cube, {2.0f, 0.8f, -2.0f}},  {BuiltinMesh::Sphere, {-1.0f, 1.2f, 2.5f}},
+        {BuiltinMesh::Sphere, {1.5f, 2.0f, 0.0f}}, {BuiltinMesh::Cylinder, {-3.0f, 1.0f, 2.0f}},
+    };
+    for (const auto& [mesh, at] : casters)
+        spawn_model(world_, mesh, translation(at), {0.7f, 0.5f, 0.3f, 1}, false);
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
+    renderer_->prepare_frame(gfx(), world_);
+    const CameraView view = camera(160, 90);
+    std::vector<Pixels> views;
+    for (int n = 0; n < 5; ++n) {
+        auto target = create_offscreen_target(gfx(), 160, 90);
+        ASSERT_TRUE(target) << target.error().text();
+        auto drawn = render_offscreen(gfx(), *renderer_, 3, *target, view, world_);
+        EXPECT_TRUE(drawn) << drawn.error().text();
+        auto pixels = read_back_rgba8(gfx(), target->image);
+        destroy_offscreen_target(gfx(), *target);
+        ASSERT_TRUE(pixels) << pixels.error().text();
+        views.push_back({std::move(*pixels), 160, 90});
+    }
+    EXPECT_TRUE(views[0].rgba == views[4].rgba) << "instanced and single draws differ";
+    // The sun throws the first cube's shadow onto the floor beside it.
+    const auto shadowed = views[0].at_world(view, {-1.5f, 0, -0.7f});
+    const auto lit = views[0].at_world(view, {-4.5f, 0, -2.0f});
+    EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
+}
+
 TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     // Four sizes in one command buffer: the fourth needs a target set while
     // all three cached ones are used by views of this very frame.
@@ -95,7 +129,7 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     ASSERT_TRUE(submitted) << submitted.error().text();
     ASSERT_TRUE(recorded) << recorded.error().text();
     EXPECT_EQ(renderer_->scene_targets.size(), 3u);
-    EXPECT_EQ(renderer_->retired_targets.size(), 1u);
+    EXPECT_EQ(renderer_->target_releases.size(), 1u);
     for (OffscreenTarget& t : targets) {
         auto pixels = read_back_rgba8(gfx(), t.image);
         ASSERT_TRUE(pixels);
@@ -107,9 +141,9 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     // Two frames later nothing can use the retired set any more.
     const CameraView view = camera(64, 36);
     render(view, 64, 36);
-    EXPECT_EQ(renderer_->retired_targets.size(), 1u);
+    EXPECT_EQ(renderer_->target_releases.size(), 1u);
     render(view, 64, 36);
-    EXPECT_EQ(renderer_->retired_targets.size(), 0u);
+    EXPECT_EQ(renderer_->target_releases.size(), 0u);
 }
 
 TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
@@ -122,7 +156,7 @@ TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
     });
     ASSERT_TRUE(submitted);
     EXPECT_EQ(renderer_->view_count, 0u);
-    EXPECT_FALSE(renderer_->shadow_map_targets);
+    EXPECT_FALSE(renderer_->shadow_map);
 }
 
 // Particles kept by the particle module draw as camera-facing quads.

@@ -1,0 +1,193 @@
+#include "zuv_render/shadow_map_pass.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "zuv_graphics/pipeline.hpp"
+#include "zuv_render/pipelines.hpp"
+#include "zuv_render/renderer.hpp"
+
+namespace zuv_render {
+
+using zuv_graphics::vk_struct;
+
+namespace {
+
+constexpr VkShaderStageFlags kPushStages =
+    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+
+// The alpha test of fs_shadow_mesh passes every fragment of an instance
+// without a cut-off (extra.y is the negated cut-off).
+bool without_cutoff(const DrawInstance& record) {
+    return record.extra.y >= 0.0f;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ShadowMapPass>> ShadowMapPass::create(const Gfx& gfx, VkShaderModule module,
+                                                             VkPipelineLayout layout,
+                                                             std::uint32_t size) {
+    std::unique_ptr<ShadowMapPass> pass(new ShadowMapPass(gfx, layout, size));
+    if (auto made = pass->init(module); !made) return std::unexpected(std::move(made.error()));
+    return pass;
+}
+
+Result<void> ShadowMapPass::init(VkShaderModule module) {
+    auto depth =
+        gfx_.create_image(size_, size_, kSceneDepthFormat,
+                          VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                          VK_SAMPLE_COUNT_1_BIT, "scene shadow map");
+    if (!depth) return std::unexpected(std::move(depth.error()));
+    depth_ = std::move(*depth);
+    if (auto laid = gfx_.init_depth_image_layout(depth_); !laid) return laid;
+
+    struct Row {
+        zuv_graphics::Pipeline* slot;
+        const char* vertex_entry;
+        const char* fragment_entry;  // null: depth only
+        bool instanced;
+        bool terrain;
+    };
+    const Row rows[] = {
+        {&alpha_tested_, "vs_mesh", "fs_shadow_mesh", false, false},
+        {&alpha_tested_instanced_, "vs_instanced", "fs_shadow_mesh", true, false},
+        {&solid_, "vs_shadow", nullptr, false, false},
+        {&solid_instanced_, "vs_shadow_instanced", nullptr, true, false},
+        {&terrain_, "vs_terrain", nullptr, false, true},
+    };
+    const zuv_graphics::VertexLayout instances = instance_layout();
+    for (const Row& row : rows) {
+        zuv_graphics::PipelineDesc desc;
+        desc.vertex_module = module;
+        desc.vertex_entry = row.vertex_entry;
+        desc.fragment_entry = row.fragment_entry;
+        desc.layout = layout_;
+        desc.vertex_layout = row.terrain ? terrain_vertex_layout() : mesh_vertex_layout();
+        desc.depth_format = kSceneDepthFormat;
+        desc.depth_test = true;
+        desc.depth_write = true;
+        auto pipeline = zuv_graphics::create_graphics_pipeline(
+            gfx_.vk.CreateGraphicsPipelines, gfx_.device, desc, module,
+            row.instanced ? &instances : nullptr);
+        if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+        *row.slot = zuv_graphics::Pipeline(gfx_, *pipeline);
+    }
+    return {};
+}
+
+void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,
+                           std::uint32_t frame_offset) const {
+    const auto& vk = gfx_.vk;
+    gfx_.transition_image(
+        cmd, depth_.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT,
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+
+    auto di = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    di.imageView = depth_.view;
+    di.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    di.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    di.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    di.clearValue.depthStencil = {1.0f, 0};
+    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+    ri.renderArea = {{0, 0}, {size_, size_}};
+    ri.layerCount = 1;
+    ri.pDepthAttachment = &di;
+    vk.CmdBeginRendering(cmd, &ri);
+    const VkViewport viewport{0, 0, float(size_), float(size_), 0.0f, 1.0f};
+    const VkRect2D scissor{{0, 0}, {size_, size_}};
+    vk.CmdSetViewport(cmd, 0, 1, &viewport);
+    vk.CmdSetScissor(cmd, 0, 1, &scissor);
+
+    // Pipelines, sets and buffers are bound only when they change.
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, 0, 1,
+                             &renderer.frame_set, 1, &frame_offset);
+    VkPipeline bound = VK_NULL_HANDLE;
+    auto use = [&](VkPipeline pipeline) {
+        if (pipeline != bound) vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        bound = pipeline;
+    };
+    VkDescriptorSet bound_texture = VK_NULL_HANDLE;
+    auto use_texture = [&](VkDescriptorSet set) {
+        if (set != bound_texture) {
+            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, 1, 1, &set, 0,
+                                     nullptr);
+        }
+        bound_texture = set;
+    };
+    const GpuMesh* bound_mesh = nullptr;
+    auto use_mesh = [&](const GpuMesh& mesh) {
+        if (&mesh == bound_mesh) return;
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
+        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        bound_mesh = &mesh;
+    };
+    auto push = [&](const Push& record) {
+        vk.CmdPushConstants(cmd, layout_, kPushStages, 0, sizeof(Push), &record);
+    };
+    use_texture(renderer.white_texture_set);
+    if (inputs.instance_buffer) {
+        const VkDeviceSize zero = 0;
+        vk.CmdBindVertexBuffers(cmd, 1, 1, &inputs.instance_buffer->handle, &zero);
+    }
+
+    const std::span<const DrawInstance> instances = inputs.opaque.instances;
+    for (const DrawBatch& batch : inputs.opaque.batches) {
+        const auto [mesh, coloured] = renderer.find_draw_mesh(batch.mesh, inputs.resources());
+        if (!mesh) continue;
+        const auto range =
+            draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);
+        if (!range) continue;
+        const auto run = instances.subspan(batch.first_instance, batch.instance_count);
+        use_mesh(*mesh);
+        if (coloured) {
+            // Coloured deformed meshes hold terrain-layout vertices, which no
+            // instanced pipeline reads.
+            use(terrain_.get());
+        } else {
+            const bool tested = !std::all_of(run.begin(), run.end(), without_cutoff);
+            if (tested) {
+                VkDescriptorSet texture_set = renderer.white_texture_set;
+                if (!batch.texture.empty()) {
+                    if (const GpuTexture* t = renderer.textures.find(batch.texture))
+                        texture_set = t->set;
+                }
+                use_texture(texture_set);
+            }
+            if (inputs.instance_buffer) {
+                use(tested ? alpha_tested_instanced_.get() : solid_instanced_.get());
+                vk.CmdDrawIndexed(cmd, range->count, batch.instance_count, range->first, 0,
+                                  batch.first_instance);
+                continue;
+            }
+            use(tested ? alpha_tested_.get() : solid_.get());
+        }
+        for (const DrawInstance& record : run) {
+            push(record);
+            vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+        }
+    }
+    if (!inputs.lists.terrain.empty()) {
+        use(terrain_.get());
+        for (const TerrainDraw& draw : inputs.lists.terrain) {
+            auto found = renderer.terrain_meshes.find(draw.entity);
+            if (found == renderer.terrain_meshes.end() || found->second.mesh.index_count == 0)
+                continue;
+            use_mesh(found->second.mesh);
+            push(Push{draw.model, draw.color, draw.extra, draw.surface, draw.emission});
+            vk.CmdDrawIndexed(cmd, found->second.mesh.index_count, 1, 0, 0, 0);
+        }
+    }
+    vk.CmdEndRendering(cmd);
+    gfx_.transition_image(
+        cmd, depth_.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT);
+}
+
+}  // namespace zuv_render

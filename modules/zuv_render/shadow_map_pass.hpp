@@ -1,0 +1,65 @@
+#pragma once
+// The shadow map of one light: a depth image and the depth-only pipelines
+// that draw the view's opaque casters into it. The pass owns both and
+// releases them when it goes.
+
+#include <cstdint>
+#include <memory>
+
+#include "zuv_base/error.hpp"
+#include "zuv_base/math.hpp"
+#include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
+
+namespace zuv_render {
+
+using zuv_base::Mat4;
+using zuv_base::Result;
+using zuv_graphics::Gfx;
+using zuv_graphics::Image;
+
+class Renderer;
+struct ViewInputs;
+
+class ShadowMapPass {
+  public:
+    // The "scene shadow map" image (D32_SFLOAT, `size` square, left in
+    // SHADER_READ_ONLY_OPTIMAL) and the pipelines, on the renderer's shader
+    // module and pipeline layout.
+    static Result<std::unique_ptr<ShadowMapPass>> create(const Gfx& gfx, VkShaderModule module,
+                                                         VkPipelineLayout layout,
+                                                         std::uint32_t size);
+    ShadowMapPass(const ShadowMapPass&) = delete;
+    ShadowMapPass& operator=(const ShadowMapPass&) = delete;
+    // The device must have finished every frame that used the pass.
+    ~ShadowMapPass() { gfx_.destroy_image(depth_); }
+
+    VkImageView depth_view() const { return depth_.view; }
+
+    // Records the view's casters seen by `light_view_proj`, whose frame
+    // record sits at `frame_offset` of the renderer's frame set: the
+    // opaque batches, one instanced draw each (each instance pushed on its
+    // own without an instance buffer), then the terrain. Rendering must not
+    // be active; the map is back in SHADER_READ_ONLY_OPTIMAL afterwards.
+    void record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,
+                std::uint32_t frame_offset) const;
+
+  private:
+    ShadowMapPass(const Gfx& gfx, VkPipelineLayout layout, std::uint32_t size)
+        : gfx_(gfx), layout_(layout), size_(size) {}
+    Result<void> init(VkShaderModule module);
+
+    const Gfx& gfx_;
+    VkPipelineLayout layout_ = VK_NULL_HANDLE;  // the renderer's
+    std::uint32_t size_ = 0;
+    Image depth_;
+    // Casters with an alpha cut-off run the fragment test; the others and
+    // the terrain write depth with no fragment stage at all.
+    zuv_graphics::Pipeline alpha_tested_;
+    zuv_graphics::Pipeline alpha_tested_instanced_;
+    zuv_graphics::Pipeline solid_;
+    zuv_graphics::Pipeline solid_instanced_;
+    zuv_graphics::Pipeline terrain_;
+};
+
+}  // namespace zuv_render
