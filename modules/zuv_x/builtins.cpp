@@ -83,7 +83,11 @@ Text string_method(const XValue& recv, std::string_view name, Args& args) {
     if (name == "Trim") return XValue::string(trim_unicode(s));
     if (name == "Upper") return XValue::string(case_map(s, true));
     if (name == "Lower") return XValue::string(case_map(s, false));
-    if (name == "Length") return XValue::integer(static_cast<int64_t>(utf8_length(s)));
+    if (name == "Length") {
+        const SharedText& text = recv.as_shared_text();
+        return XValue::integer(
+            static_cast<int64_t>(text.is_ascii() ? text.size() : utf8_length(s)));
+    }
     if (name == "Split") {
         if (args.size() != 1) return err(count_error(name, 1));
         std::string sep = arg_text(args[0]);
@@ -239,16 +243,8 @@ Text object_method(const XValue& recv, std::string_view name, Args& args) {
     if (name == "Remove") {
         if (args.size() != 1) return err(count_error(name, 1));
         std::string key = arg_text(args[0]);
-        XValue removed;
         ExclusiveBorrow b(obj.guard);
-        for (size_t i = 0; i < obj.entries.size(); ++i) {
-            if (obj.entries[i].key.view() == key) {
-                removed = std::move(obj.entries[i].value);
-                obj.entries.erase(obj.entries.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
-        return removed;
+        return obj.remove(key);
     }
     if (name == "Length") return XValue::integer(static_cast<int64_t>(obj.entries.size()));
     return err(fmt::format("OBJECT has no method `{}`", name));

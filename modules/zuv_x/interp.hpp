@@ -265,6 +265,8 @@ class Interp {
     Flow exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host);
     Flow exec_import(const ImportStmt& s, ScriptHost& host);
     bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
+    bool append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled);
+    XValue* text_slot(Symbol name, CallFrame& frame);
     // Where a value was read from, so a rebuilt vector can be stored back
     // without evaluating the place's expressions a second time.
     struct Place {

@@ -61,6 +61,17 @@ std::string key_text(const XValue& index) {
     return index.to_text();
 }
 
+// The one-character text of an ASCII character, made once per process.
+const SharedText& ascii_char_text(char c) {
+    static const auto table = [] {
+        std::array<Symbol, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[i] = Symbol::intern(std::string_view(std::string(1, char(i))));
+        return t;
+    }();
+    return table[static_cast<unsigned char>(c) & 0x7F].shared();
+}
+
 }  // namespace
 
 bool Interp::eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost& host, Args& out) {
@@ -326,7 +337,14 @@ bool Interp::index_of(const XValue& obj, const XValue& index, uint32_t line, XVa
             return true;
         }
         case Kind::String: {
-            auto chars = utf8_chars(obj.as_text());
+            const SharedText& text = obj.as_shared_text();
+            if (text.is_ascii()) {
+                auto pos = resolve_index(index, text.size());
+                if (!pos) return fail(line, std::move(pos.error()));
+                out = XValue::string(ascii_char_text(text.view()[*pos]));
+                return true;
+            }
+            auto chars = utf8_chars(text.view());
             auto pos = resolve_index(index, chars.size());
             if (!pos) return fail(line, std::move(pos.error()));
             out = XValue::string(chars[*pos]);

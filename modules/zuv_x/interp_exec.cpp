@@ -22,13 +22,9 @@ std::string key_text(const XValue& index) {
 
 // Sets or appends an OBJECT entry in place.
 void object_put(XObject* o, std::string_view key, XValue value) {
-    XValue old;
+    XValue old;  // released after the borrow ends
     ExclusiveBorrow b(o->guard);
-    if (XObjectEntry* e = o->find(key)) {
-        old = std::exchange(e->value, std::move(value));
-    } else {
-        o->entries.push_back(XObjectEntry{SharedText::from(key), std::move(value)});
-    }
+    o->put(key, std::move(value), old);
 }
 
 }  // namespace
@@ -50,6 +46,62 @@ bool Interp::grab_items(const XValue& items, uint32_t line, GrabItems& out) {
         default:
             return fail(line, fmt::format("cannot GRAB items from {}", items.type_name()));
     }
+}
+
+// The variable a name reads and assigns when it holds a STRING; null when it
+// holds anything else or reads as a method of THIS.
+XValue* Interp::text_slot(Symbol name, CallFrame& frame) {
+    XValue* slot = nullptr;
+    if (ScopeEntry* e = frame.find(name)) {
+        slot = &e->value;
+    } else if (XInstance* self = frame.self.get(); self && self->find(name)) {
+        slot = &self->find(name)->value;
+    } else {
+        if (self && self->cls->find_method(name)) return nullptr;
+        if (Global* g = find_global(name)) slot = &g->value;
+    }
+    return slot && slot->kind() == Kind::String ? slot : nullptr;
+}
+
+// `S: S + a + b` with S holding a STRING appends the pieces' texts to S in
+// place when S holds the text's only owner, instead of copying S at every
+// `+`. The pieces are evaluated in order as usual, and S is read before
+// them; if they change S, the statement assigns as written. `handled` is
+// false, with nothing evaluated, for every other shape of statement.
+bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled) {
+    handled = false;
+    Symbol name = a.target->as<NameRef>().name;
+    std::array<const Expr*, 8> pieces;
+    size_t n = 0;
+    const Expr* e = a.value.get();
+    while (e->kind == ExprKind::Binary && e->as<BinaryExpr>().op == BinaryOp::Add) {
+        if (n == pieces.size()) return true;
+        pieces[n++] = e->as<BinaryExpr>().right.get();
+        e = e->as<BinaryExpr>().left.get();
+    }
+    if (e->kind != ExprKind::NameRef || e->as<NameRef>().name != name) return true;
+    XValue* slot = text_slot(name, frame);
+    if (!slot) return true;
+    handled = true;
+    XValue base = *slot;
+    std::string tail;
+    for (size_t i = n; i-- > 0;) {
+        XValue v;
+        if (!eval(*pieces[i], frame, host, v)) return false;
+        if (v.kind() == Kind::String)
+            tail += v.as_text();
+        else
+            v.write_text(tail);
+    }
+    slot = text_slot(name, frame);
+    if (slot && slot->as_shared_text().same_record(base.as_shared_text())) {
+        base = XValue();  // the slot may now be the only owner
+        if (slot->append_text_in_place(tail)) return true;
+        return assign_name(name, XValue::string(SharedText::concat(slot->as_text(), tail)), a.line,
+                           frame);
+    }
+    return assign_name(name, XValue::string(SharedText::concat(base.as_text(), tail)), a.line,
+                       frame);
 }
 
 Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& host) {
@@ -80,6 +132,11 @@ Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
         }
         case StmtKind::Assign: {
             const auto& a = s.as<AssignStmt>();
+            if (a.target->kind == ExprKind::NameRef && a.value->kind == ExprKind::Binary) {
+                bool handled;
+                if (!append_assign(a, frame, host, handled)) return Flow::Error;
+                if (handled) return Flow::Normal;
+            }
             XValue v;
             if (!eval(*a.value, frame, host, v)) return Flow::Error;
             if (!assign(*a.target, std::move(v), s.line, frame, host)) return Flow::Error;

@@ -245,10 +245,38 @@ XValue XValue::from_object(std::vector<std::pair<SharedText, XValue>> entries) {
     return adopt_object(o);
 }
 
+void XObject::catch_up() {
+    if (indexed_ > entries.size()) forget_index();
+    for (; indexed_ < entries.size(); ++indexed_)
+        index_.try_emplace(entries[indexed_].key.view(), static_cast<uint32_t>(indexed_));
+}
+
 XObjectEntry* XObject::find(std::string_view key) {
-    for (auto& e : entries)
-        if (e.key.view() == key) return &e;
-    return nullptr;
+    if (entries.size() <= kIndexFrom) {
+        for (auto& e : entries)
+            if (e.key.view() == key) return &e;
+        return nullptr;
+    }
+    catch_up();
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries[it->second];
+}
+
+void XObject::put(std::string_view key, XValue value, XValue& old) {
+    if (XObjectEntry* e = find(key)) {
+        old = std::exchange(e->value, std::move(value));
+        return;
+    }
+    entries.push_back(XObjectEntry{SharedText::from(key), std::move(value)});
+}
+
+XValue XObject::remove(std::string_view key) {
+    XObjectEntry* e = find(key);
+    if (!e) return XValue();
+    XValue removed = std::move(e->value);
+    entries.erase(entries.begin() + (e - entries.data()));
+    forget_index();
+    return removed;
 }
 
 std::vector<XValue> XObject::keys() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,12 @@ class XValue {
         u_.w[0] = b ? 1 : 0;
     }
 
+    // Appends to a STRING in place when this value holds the text's only
+    // owner; false (nothing changed) otherwise.
+    bool append_text_in_place(std::string_view more) {
+        return kind_ == Kind::String && text_ref().append_in_place(more);
+    }
+
     Kind kind() const { return kind_; }
     bool is_null() const { return kind_ == Kind::Null; }
     bool is_number() const { return kind_ == Kind::Integer || kind_ == Kind::Float; }
@@ -338,14 +345,33 @@ struct XObjectEntry {
     XValue value;
 };
 
+// Entries keep their order (the display and GRAB order) and may repeat a key;
+// a key finds its first entry. Past a few entries a hash index of first
+// positions sits beside the list. Code may append to `entries` directly (the
+// index catches up on the next lookup); any other change must go through
+// `remove` or be followed by `forget_index`.
 struct XObject : XRecord {
     BorrowGuard guard;
     std::vector<XObjectEntry> entries;
     XObject() : XRecord(RecordKind::Object) {}
     // First entry with that key, or null.
     XObjectEntry* find(std::string_view key);
+    // Sets the first entry of that key, or appends one.
+    void put(std::string_view key, XValue value, XValue& old);
+    // Removes the first entry of that key and gives its value (NULL if none).
+    XValue remove(std::string_view key);
+    void forget_index() {
+        index_.clear();
+        indexed_ = 0;
+    }
     // One STRING per key, in entry order, sharing the key texts.
     std::vector<XValue> keys();
+
+  private:
+    static constexpr size_t kIndexFrom = 8;                 // entries scanned before an index pays
+    std::unordered_map<std::string_view, uint32_t> index_;  // key -> first position
+    size_t indexed_ = 0;                                    // entries the index covers
+    void catch_up();
 };
 
 struct XFeature : XRecord {

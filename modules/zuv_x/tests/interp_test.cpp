@@ -176,6 +176,30 @@ TEST(InterpAssignment, Table) {
     });
 }
 
+// `S: S + x` may grow S's text in place; no other holder of the text sees it.
+TEST(InterpAssignment, TextAppends) {
+    run_table({
+        {"copies stay",
+         "STRING A: 'ab'\nSTRING B: A\nINDEX L: [A]\nA: A + 'c'\nB: B + 'd'\n"
+         "DISPLAY[A, B, L]",
+         "abc abd [\"ab\"]"},
+        {"doubling", "STRING S: 'x'\nGRAB I IN 3[ S: S + S ]\nDISPLAY[S, LENGTH(S)]", "xxxxxxxx 8"},
+        {"pieces in order", "STRING S: ''\nGRAB I IN 3[ S: S + I + ',' + (I * 2) ]\nDISPLAY[S]",
+         "0,01,22,4"},
+        {"piece assigns the variable",
+         "STRING S: 'a'\nSTRING CREATE F()[ S: 'zz' GIVE 'b' ]\nS: S + F() + 1\nDISPLAY[S]", "ab1"},
+        {"local and field",
+         "CREATE T[\n STRING Text\n CREATE Add(X)[ Text: Text + X ]\n]\nNEW O T\n"
+         "STRING CREATE F()[ STRING L: '<' GRAB I IN 2[ L: L + I ] GIVE L ]\n"
+         "O.Add('p')\nO.Add(F())\nDISPLAY[O.Text]",
+         "p<01"},
+        {"integer stays arithmetic", "INTEGER N: 1\nN: N + 2 + 3\nDISPLAY[N]", "6"},
+        {"into a number", "INTEGER N: 1\nN: N + 'a'", "error:2: N is INTEGER but got STRING"},
+        {"characters after appends",
+         "STRING S: 'ab'\nS: S + 'é' + 'c'\nDISPLAY[S[2], S[3], LENGTH(S)]", "é c 4"},
+    });
+}
+
 TEST(InterpClasses, Table) {
     run_table({
         {"fields and override",
@@ -308,6 +332,13 @@ TEST(InterpBuiltinMethods, Table) {
          "OBJECT O: {A: 1, '5': 2}\nDISPLAY[O.Has('A'), O.Has(5), O.Keys(), O.Remove('X'), "
          "O.Remove('A'), O]",
          "TRUE TRUE [\"A\", \"5\"] NULL 1 {\"5\": 2}"},
+        // Big enough for the key index: repeats, removal and order as in a small one.
+        {"big object",
+         "OBJECT O: {A: 1, A: 2}\nGRAB I IN 20[ O['k' + I]: I ]\nO.A: 5\nO.Remove('k3')\n"
+         "O['k3']: 33\nINDEX K: O.Keys()\n"
+         "DISPLAY[O.A, O.k3, O.k19, O.Has('k20'), LENGTH(O), K[0], K[1], K[2], K[21]]\n"
+         "O.Remove('A')\nDISPLAY[O.A, O.Remove('A'), O.A]",
+         "5 33 19 FALSE 22 A A k0 k3\n2 2 NULL"},
         {"vector methods",
          "VECTOR V: VECTOR(3, 0, 4)\nDISPLAY[V.Normalize(), VECTOR().Normalize(), V.Dot(VECTOR(1, "
          "1, 1)), "
