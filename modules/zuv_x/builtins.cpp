@@ -150,6 +150,7 @@ Text list_method(const XValue& recv, std::string_view name, Args& args) {
         if (args.size() != 1) return err(count_error(name, 1));
         ExclusiveBorrow b(list.guard);
         list.items.push_back(std::move(args[0]));
+        list.account();
         return XValue();
     }
     if (name == "Insert") {
@@ -168,6 +169,7 @@ Text list_method(const XValue& recv, std::string_view name, Args& args) {
         if (i < 0 || static_cast<uint64_t>(i) > list.items.size())
             return err(fmt::format("index {} is out of range", ix.to_text()));
         list.items.insert(list.items.begin() + i, std::move(args[1]));
+        list.account();
         return XValue();
     }
     if (name == "Remove") {

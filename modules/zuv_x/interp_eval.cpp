@@ -174,6 +174,7 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
                 if (!eval(*entry.value, frame, host, v)) return false;
                 obj->entries.push_back(XObjectEntry{entry.key.shared(), std::move(v)});
             }
+            obj->account();
             out = std::move(holder);
             return true;
         }

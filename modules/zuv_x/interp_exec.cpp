@@ -117,6 +117,18 @@ Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& ho
 
 Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     if (!count_step(stmt_line(s))) return Flow::Error;
+    // Allocation failures end the statement, and with it the script's run.
+    try {
+        return exec_statement(s, frame, host);
+    } catch (const std::bad_alloc& e) {
+        out_of_memory(stmt_line(s), e);
+    } catch (const std::length_error&) {
+        fail(stmt_line(s), "out of memory");
+    }
+    return Flow::Error;
+}
+
+Interp::Flow Interp::exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     switch (s.kind) {
         case StmtKind::VarDecl: {
             const auto& d = s.as<VarDecl>();
@@ -510,7 +522,8 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
 }
 
 std::expected<void, XError> Interp::run_program(const Program& program, ScriptHost& host) {
-    if (!load_program(program, host)) return std::unexpected(std::move(error_));
+    if (!guarded([&] { return load_program(program, host); }))
+        return std::unexpected(std::move(error_));
     return {};
 }
 

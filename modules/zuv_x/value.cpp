@@ -241,8 +241,10 @@ XValue XValue::from_list(std::vector<XValue> items) {
 XValue XValue::from_object(std::vector<std::pair<SharedText, XValue>> entries) {
     auto* o = new XObject();
     o->entries.reserve(entries.size());
+    XValue holder = adopt_object(o);
     for (auto& [k, v] : entries) o->entries.push_back(XObjectEntry{std::move(k), std::move(v)});
-    return adopt_object(o);
+    o->account();
+    return holder;
 }
 
 void XObject::catch_up() {
@@ -268,6 +270,7 @@ void XObject::put(std::string_view key, XValue value, XValue& old) {
         return;
     }
     entries.push_back(XObjectEntry{SharedText::from(key), std::move(value)});
+    account();
 }
 
 XValue XObject::remove(std::string_view key) {
@@ -443,14 +446,43 @@ void XValue::write_component(double d, std::string& out) {
         out += d < 0 ? "-inf" : "inf";
         return;
     }
-    char buf[400];
-    std::to_chars_result r;
+    char buf[64];
     if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
-        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
-    } else {
-        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+        auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
+        out.append(buf, r.ptr);
+        return;
     }
-    out.append(buf, r.ptr);
+    // The shortest digits that read back to `d`, then written out
+    // positionally: the scientific form [-]D[.DDD]e±X gives digits and exponent.
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    size_t e_at = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_at))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::string_view exp_text = sci.substr(e_at + 1);
+    if (exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+        return;
+    }
+    auto whole = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        return;
+    }
+    out.append(digits, 0, whole);
+    out += '.';
+    out.append(digits, whole);
 }
 
 // Lists and objects are walked with an explicit stack: a deeply nested value
@@ -483,12 +515,12 @@ void XValue::write_text(std::string& out) const {
             out += is_list ? "[...]" : "{...}";
             return;
         }
+        if (stack.size() >= kScanDepth) deep.insert(rec);
+        stack.push_back(Open{rec, is_list, 0});
         if (is_list)
             static_cast<XList*>(rec)->guard.lock_shared();
         else
             static_cast<XObject*>(rec)->guard.lock_shared();
-        if (stack.size() >= kScanDepth) deep.insert(rec);
-        stack.push_back(Open{rec, is_list, 0});
         out += is_list ? '[' : '{';
     };
     auto write_item = [&](const XValue& item) {
@@ -503,6 +535,18 @@ void XValue::write_text(std::string& out) const {
         }
     };
 
+    // An allocation failure midway must not leave the open records borrowed.
+    struct Unlock {
+        std::vector<Open>& stack;
+        ~Unlock() {
+            for (const Open& o : stack) {
+                if (o.is_list)
+                    static_cast<XList*>(o.rec)->guard.unlock_shared();
+                else
+                    static_cast<XObject*>(o.rec)->guard.unlock_shared();
+            }
+        }
+    } unlock{stack};
     open(*this);
     while (!stack.empty()) {
         Open& top = stack.back();

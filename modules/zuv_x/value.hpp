@@ -333,11 +333,17 @@ class XValue {
     } u_;
 };
 
+// Lists and objects are charged to the byte budget for their storage; code
+// that grows `items` or `entries` calls `account()` afterwards.
 struct XList : XRecord {
     BorrowGuard guard;
     std::vector<XValue> items;
-    XList() : XRecord(RecordKind::List) {}
-    explicit XList(std::vector<XValue> v) : XRecord(RecordKind::List), items(std::move(v)) {}
+    BudgetCharge charge;
+    XList() : XRecord(RecordKind::List) { account(); }
+    explicit XList(std::vector<XValue> v) : XRecord(RecordKind::List), items(std::move(v)) {
+        account();
+    }
+    void account() { charge.set(sizeof(XList) + items.capacity() * sizeof(XValue)); }
 };
 
 struct XObjectEntry {
@@ -353,7 +359,12 @@ struct XObjectEntry {
 struct XObject : XRecord {
     BorrowGuard guard;
     std::vector<XObjectEntry> entries;
-    XObject() : XRecord(RecordKind::Object) {}
+    BudgetCharge charge;
+    XObject() : XRecord(RecordKind::Object) { account(); }
+    void account() {
+        charge.set(sizeof(XObject) + entries.capacity() * sizeof(XObjectEntry) +
+                   index_.size() * kIndexEntryBytes);
+    }
     // First entry with that key, or null.
     XObjectEntry* find(std::string_view key);
     // Sets the first entry of that key, or appends one.
@@ -369,6 +380,7 @@ struct XObject : XRecord {
 
   private:
     static constexpr size_t kIndexFrom = 8;                 // entries scanned before an index pays
+    static constexpr size_t kIndexEntryBytes = 40;          // a hash node and its bucket, roughly
     std::unordered_map<std::string_view, uint32_t> index_;  // key -> first position
     size_t indexed_ = 0;                                    // entries the index covers
     void catch_up();

@@ -606,6 +606,42 @@ TEST(InterpLimits, LoopForeverStopsAtTheLimitAndGrabIsLazy) {
     EXPECT_EQ(interp.random_state() & 1, 1u);
 }
 
+// Data growing past the interpreter's byte budget fails the statement that
+// grows it; the interpreter stays usable and gets the bytes back.
+TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
+    const std::string over =
+        "error:2: out of memory: the script's texts, lists and objects would pass their limit "
+        "of 8388608 bytes";
+    struct Growth {
+        const char* name;
+        const char* start;  // line 1, inside a function
+        const char* grow;   // line 2
+    };
+    const Growth cases[] = {
+        {"list doubling", "INDEX L: [1]", "GRAB I IN 40[ L: L + L ]"},
+        {"text doubling", "STRING S: 'x'", "GRAB I IN 40[ S: S + S ]"},
+        {"text copies", "STRING S: 'x'", "GRAB I IN 40[ STRING T: S + S + '' S: T ]"},
+        {"ranges in one literal", "INTEGER N: 1000000",
+         "INDEX L: [RANGE(N), RANGE(N), RANGE(N), RANGE(N), RANGE(N)]"},
+        {"object entries", "OBJECT O: {}", "GRAB I IN 10000000[ O['key number ' + I]: I ]"},
+        {"adding", "INDEX L: []", "GRAB I IN 10000000[ L.Add(I) ]"},
+    };
+    for (const Growth& c : cases) {
+        TestHost host;
+        Interp interp("");
+        EXPECT_EQ(interp.byte_limit(), uint64_t{1} << 30);
+        interp.set_byte_limit(8u << 20);
+        std::string source = fmt::format("CREATE G()[ {}\n{} ]\nG()", c.start, c.grow);
+        EXPECT_EQ(run_source(source, host, interp), over) << c.name;
+        EXPECT_LT(interp.bytes_used(), uint64_t{1} << 20) << c.name;
+        auto again = parse_program("CREATE F()[ DISPLAY[LENGTH(RANGE(1000))] ]");
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(interp.run_program(*again, host)) << c.name;
+        EXPECT_TRUE(interp.call_function("F", {}, host)) << c.name;
+        EXPECT_EQ(host.lines, std::vector<std::string>{"1000"}) << c.name;
+    }
+}
+
 // Each call may nest expressions as deep as the parser allows, so 200 calls
 // of deeply nested code need more native stack than a thread has: the call
 // that would run out is refused like one past the depth limit, instead of
