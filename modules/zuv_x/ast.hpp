@@ -43,6 +43,10 @@ namespace zuv_x {
 // Deepest nesting of blocks and expressions the parser accepts. Any path from
 // the root of a tree to a leaf passes through at most about this many nodes.
 inline constexpr std::uint32_t kMaxNesting = 256;
+// A run of binary operators (`a + b - c * d ...`) counts as one level of
+// nesting however long it is; the evaluator walks it in a loop. Runs longer
+// than this are refused with the nesting message all the same.
+inline constexpr std::uint32_t kMaxOperatorChain = 1u << 14;
 
 // ---------------------------------------------------------------- types ----
 
@@ -234,8 +238,18 @@ struct BinaryExpr final : ExprOf<ExprKind::Binary> {
     BinaryOp op;
     ExprPtr left;
     ExprPtr right;
+    // Binary nodes down the left spine, this one included: 3 for `a + b + c + d`.
+    std::uint32_t chain = 1;
     BinaryExpr(std::uint32_t l, std::uint32_t c, BinaryOp o, ExprPtr a, ExprPtr b)
         : ExprOf(l, c), op(o), left(std::move(a)), right(std::move(b)) {}
+    // A long run is freed in a loop, not one native frame per node.
+    ~BinaryExpr() override {
+        ExprPtr next = std::move(left);
+        while (next && next->kind == ExprKind::Binary) {
+            ExprPtr deeper = std::move(static_cast<BinaryExpr&>(*next).left);
+            next = std::move(deeper);
+        }
+    }
 };
 
 // Position: the `(`.

@@ -287,6 +287,9 @@ class Interp {
     bool eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
     bool eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
     bool binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out);
+    // Operator runs longer than this are evaluated in a loop (eval_chain).
+    static constexpr uint32_t kChainInLoop = 32;
+    bool eval_chain(const BinaryExpr& top, CallFrame& frame, ScriptHost& host, XValue& out);
     bool eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost& host, Args& out);
     bool member_of(const XValue& obj, Symbol name, uint32_t line, ScriptHost& host, XValue& out);
     bool index_of(const XValue& obj, const XValue& index, uint32_t line, XValue& out);

@@ -112,6 +112,8 @@ bool Interp::eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out
         }
         case ExprKind::Binary: {
             const auto& b = e.as<BinaryExpr>();
+            if (b.chain > kChainInLoop) [[unlikely]]
+                return eval_chain(b, frame, host, out);
             XValue l;
             if (!eval(*b.left, frame, host, l)) return false;
             if (b.op == BinaryOp::And || b.op == BinaryOp::Or) {
@@ -241,6 +243,41 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
             break;
     }
     return fail(e.line, "unknown expression");
+}
+
+// A long run of binary operators, evaluated bottom-up in a loop with the
+// same order and rules as the recursive case.
+bool Interp::eval_chain(const BinaryExpr& top, CallFrame& frame, ScriptHost& host, XValue& out) {
+    std::vector<const BinaryExpr*> spine;
+    spine.reserve(top.chain);
+    for (const Expr* e = &top; e->kind == ExprKind::Binary; e = e->as<BinaryExpr>().left.get())
+        spine.push_back(&e->as<BinaryExpr>());
+    XValue acc;
+    if (!eval(*spine.back()->left, frame, host, acc)) return false;
+    for (size_t i = spine.size(); i-- > 0;) {
+        const BinaryExpr& b = *spine[i];
+        XValue result;
+        if (b.op == BinaryOp::And || b.op == BinaryOp::Or) {
+            bool lt = acc.is_truthy();
+            if (b.op == BinaryOp::And ? !lt : lt) {
+                result = XValue::boolean(lt);
+            } else {
+                XValue r;
+                if (!eval(*b.right, frame, host, r)) return false;
+                result = XValue::boolean(r.is_truthy());
+            }
+        } else {
+            XValue r;
+            if (!eval(*b.right, frame, host, r)) return false;
+            if (!(acc.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                  int_fast(b.op, acc.as_int(), r.as_int(), result)) &&
+                !binary_slow(b, acc, r, result))
+                return false;
+        }
+        acc = std::move(result);
+    }
+    out = std::move(acc);
+    return true;
 }
 
 bool Interp::binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out) {

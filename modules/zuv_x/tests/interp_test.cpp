@@ -606,6 +606,25 @@ TEST(InterpLimits, LoopForeverStopsAtTheLimitAndGrabIsLazy) {
     EXPECT_EQ(interp.random_state() & 1, 1u);
 }
 
+// A run of operators is one level of nesting however long, and evaluates
+// in order with the usual rules.
+TEST(InterpLimits, LongOperatorRunsEvaluate) {
+    auto run = [](std::string_view first, std::string_view each, int n) {
+        std::string source = "DISPLAY[" + std::string(first);
+        for (int i = 0; i < n; ++i) source += each;
+        return run_source(source + "]");
+    };
+    std::string abs;
+    for (int i = 0; i < 100; ++i) abs += "ab";
+    EXPECT_EQ(run("1", " + 1", 300), "301");
+    EXPECT_EQ(run("0", " - 1 * 2", 5000), "-10000");
+    EXPECT_EQ(run("''", " + 'ab'", 100), abs);
+    EXPECT_EQ(run("FALSE", " OR FALSE", 100), "FALSE");
+    EXPECT_EQ(run("1", " AND Nope", 40), "error:1: unknown name `Nope`");
+    EXPECT_EQ(run("0", " AND Nope", 40), "FALSE");
+    EXPECT_EQ(run("1", " + 'a' * 2", 40), "error:1: cannot apply Mul to STRING and INTEGER");
+}
+
 // Data growing past the interpreter's byte budget fails the statement that
 // grows it; the interpreter stays usable and gets the bytes back.
 TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
