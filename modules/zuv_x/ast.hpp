@@ -355,6 +355,9 @@ using StmtPtr = std::unique_ptr<Stmt>;
 // coroutine can hold the block it is running.
 struct Block {
     std::vector<StmtPtr> statements;
+    // False when no statement of the block itself declares a name, so running
+    // it needs no scope of its own (nested blocks decide for themselves).
+    bool declares = true;
 };
 using BlockPtr = std::shared_ptr<const Block>;
 
@@ -436,6 +439,10 @@ struct VarDecl final : StmtOf<StmtKind::VarDecl> {
 struct AssignStmt final : StmtOf<StmtKind::Assign> {
     ExprPtr target;
     ExprPtr value;
+    // `S: S + a + b ...` (a name, and a run of at most kMaxAppendPieces `+`
+    // starting with that name): may append to S's text in place.
+    static constexpr std::size_t kMaxAppendPieces = 8;
+    bool appends_to_target = false;
     AssignStmt(std::uint32_t l, ExprPtr t, ExprPtr v)
         : StmtOf(l), target(std::move(t)), value(std::move(v)) {}
 };

@@ -71,15 +71,11 @@ XValue* Interp::text_slot(Symbol name, CallFrame& frame) {
 bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled) {
     handled = false;
     Symbol name = a.target->as<NameRef>().name;
-    std::array<const Expr*, 8> pieces;
+    std::array<const Expr*, AssignStmt::kMaxAppendPieces> pieces;
     size_t n = 0;
-    const Expr* e = a.value.get();
-    while (e->kind == ExprKind::Binary && e->as<BinaryExpr>().op == BinaryOp::Add) {
-        if (n == pieces.size()) return true;
+    for (const Expr* e = a.value.get(); e->kind == ExprKind::Binary;
+         e = e->as<BinaryExpr>().left.get())
         pieces[n++] = e->as<BinaryExpr>().right.get();
-        e = e->as<BinaryExpr>().left.get();
-    }
-    if (e->kind != ExprKind::NameRef || e->as<NameRef>().name != name) return true;
     XValue* slot = text_slot(name, frame);
     if (!slot) return true;
     handled = true;
@@ -105,6 +101,13 @@ bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& ho
 }
 
 Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& host) {
+    if (!b.declares) {
+        for (const auto& s : b.statements) {
+            Flow flow = exec(*s, frame, host);
+            if (flow != Flow::Normal) return flow;
+        }
+        return Flow::Normal;
+    }
     frame.push_scope();
     Flow flow = Flow::Normal;
     for (const auto& s : b.statements) {
@@ -144,7 +147,7 @@ Interp::Flow Interp::exec_statement(const Stmt& s, CallFrame& frame, ScriptHost&
         }
         case StmtKind::Assign: {
             const auto& a = s.as<AssignStmt>();
-            if (a.target->kind == ExprKind::NameRef && a.value->kind == ExprKind::Binary) {
+            if (a.appends_to_target) {
                 bool handled;
                 if (!append_assign(a, frame, host, handled)) return Flow::Error;
                 if (handled) return Flow::Normal;

@@ -276,8 +276,11 @@ void XObject::put(std::string_view key, XValue value, XValue& old) {
 XValue XObject::remove(std::string_view key) {
     XObjectEntry* e = find(key);
     if (!e) return XValue();
-    XValue removed = std::move(e->value);
-    entries.erase(entries.begin() + (e - entries.data()));
+    auto at = static_cast<size_t>(e - entries.data());
+    XValue removed;
+    removed.swap(entries[at].value);
+    for (size_t i = at + 1; i < entries.size(); ++i) std::swap(entries[i - 1], entries[i]);
+    entries.pop_back();
     forget_index();
     return removed;
 }
