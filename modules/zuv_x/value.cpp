@@ -154,7 +154,7 @@ std::vector<ScriptFieldEntry> XInstance::field_entries() {
 
 // -------------------------------------------------------------- values ----
 
-void XValue::retain_payload() const {
+void XValue::retain_other() const {
     switch (kind_) {
         case Kind::String:
         case Kind::Module: {
@@ -174,7 +174,7 @@ void XValue::retain_payload() const {
     }
 }
 
-void XValue::release_payload() {
+void XValue::release_other() {
     switch (kind_) {
         case Kind::String:
         case Kind::Module:

@@ -21,13 +21,16 @@
 
 namespace zuv_x {
 
+// The kinds from String on hold an owner of a shared record or text, so
+// copying and destroying a value tests one comparison.
 enum class Kind : uint8_t {
     Null,
     Bool,
     Integer,
     Float,
-    String,
     Vector,
+    Builtin,
+    String,
     Index,
     Object,
     Instance,
@@ -35,7 +38,6 @@ enum class Kind : uint8_t {
     Method,
     Class,
     Module,
-    Builtin,
     Feature,
 };
 
@@ -279,9 +281,7 @@ class XValue {
                                                           std::vector<XValue>&& args);
 
   private:
-    bool is_shared() const {
-        return kind_ >= Kind::String && kind_ != Kind::Vector && kind_ != Kind::Builtin;
-    }
+    bool is_shared() const { return kind_ >= Kind::String; }
     // Payloads are copied word by word, and only the words a kind uses:
     // copying the whole union at once would read it with wider loads than
     // the stores that wrote it, which stalls store forwarding on every copy.
@@ -308,8 +308,24 @@ class XValue {
     const SharedText& text_ref() const {
         return *std::launder(reinterpret_cast<const SharedText*>(u_.txt));
     }
-    void retain_payload() const;
-    void release_payload();
+    // Records are counted inline; texts and methods out of line.
+    void retain_payload() const {
+        if (kind_ >= Kind::Index && kind_ != Kind::Method && kind_ != Kind::Module)
+            retain(u_.rec);
+        else
+            retain_other();
+    }
+    void release_payload() {
+        if (kind_ >= Kind::Index && kind_ != Kind::Method && kind_ != Kind::Module) {
+            XRecord* r = u_.rec;
+            kind_ = Kind::Null;
+            release(r);
+        } else {
+            release_other();
+        }
+    }
+    void retain_other() const;
+    void release_other();
 
     Kind kind_;
     union U {
