@@ -305,7 +305,12 @@ class Interp {
     bool resume(Coroutine& co, ScriptHost& host, RunOutcome& out);
     bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
     bool append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled);
-    XValue* text_slot(Symbol name, CallFrame& frame);
+    struct NameSlot {
+        XValue* value = nullptr;
+        const XType* type = nullptr;
+        enum Where : uint8_t { Local, Field, Global } where = Local;
+    };
+    bool name_slot(Symbol name, CallFrame& frame, NameSlot& out);
     // Where a value was read from, so a rebuilt vector can be stored back
     // without evaluating the place's expressions a second time.
     struct Place {

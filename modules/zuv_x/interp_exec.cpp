@@ -48,38 +48,60 @@ bool Interp::grab_items(const XValue& items, uint32_t line, GrabItems& out) {
     }
 }
 
-// The variable a name reads and assigns when it holds a STRING; null when it
-// holds anything else or reads as a method of THIS.
-XValue* Interp::text_slot(Symbol name, CallFrame& frame) {
-    XValue* slot = nullptr;
+// The variable a name both reads and assigns; false when there is none, or
+// when the name reads as a method of THIS before reaching a global.
+bool Interp::name_slot(Symbol name, CallFrame& frame, NameSlot& out) {
     if (ScopeEntry* e = frame.find(name)) {
-        slot = &e->value;
-    } else if (XInstance* self = frame.self.get(); self && self->find(name)) {
-        slot = &self->find(name)->value;
-    } else {
-        if (self && self->cls->find_method(name)) return nullptr;
-        if (Global* g = find_global(name)) slot = &g->value;
+        out = {&e->value, &e->type, NameSlot::Local};
+        return true;
     }
-    return slot && slot->kind() == Kind::String ? slot : nullptr;
+    if (XInstance* self = frame.self.get()) {
+        if (XField* f = self->find(name)) {
+            out = {&f->value, &f->type, NameSlot::Field};
+            return true;
+        }
+        if (self->cls->find_method(name)) return false;
+    }
+    if (Global* g = find_global(name)) {
+        out = {&g->value, &g->type, NameSlot::Global};
+        return true;
+    }
+    return false;
 }
 
-// `S: S + a + b` with S holding a STRING appends the pieces' texts to S in
-// place when S holds the text's only owner, instead of copying S at every
-// `+`. The pieces are evaluated in order as usual, and S is read before
-// them; if they change S, the statement assigns as written. `handled` is
-// false, with nothing evaluated, for every other shape of statement.
+// `S: S + a + b`. With S holding a STRING, the pieces' texts are appended to
+// S in place when S holds the text's only owner, instead of copying S at
+// every `+`; the pieces are evaluated in order as usual, S being read before
+// them, and if they change S the statement assigns as written. Otherwise the
+// value is evaluated as usual and stored into the variable found once.
+// `handled` is false, with nothing evaluated, when the general rule applies.
+// Expressions never declare names, so the variable stays where it is while
+// the value is evaluated.
 bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled) {
     handled = false;
     Symbol name = a.target->as<NameRef>().name;
+    NameSlot slot;
+    if (!name_slot(name, frame, slot)) return true;
+    if (slot.value->kind() != Kind::String) {
+        if (slot.where == NameSlot::Field) return true;
+        handled = true;
+        XValue v;
+        if (!eval(*a.value, frame, host, v)) return false;
+        Kind k = slot.value->kind();
+        if (slot.where == NameSlot::Global &&
+            (k == Kind::Function || k == Kind::Class || k == Kind::Module))
+            return fail(a.line, fmt::format("cannot assign to `{}`", name.text()));
+        if (!check(*slot.type, v, a.line, name)) return false;
+        XValue old = std::exchange(*slot.value, std::move(v));
+        return true;
+    }
+    handled = true;
     std::array<const Expr*, AssignStmt::kMaxAppendPieces> pieces;
     size_t n = 0;
     for (const Expr* e = a.value.get(); e->kind == ExprKind::Binary;
          e = e->as<BinaryExpr>().left.get())
         pieces[n++] = e->as<BinaryExpr>().right.get();
-    XValue* slot = text_slot(name, frame);
-    if (!slot) return true;
-    handled = true;
-    XValue base = *slot;
+    XValue base = *slot.value;
     std::string tail;
     for (size_t i = n; i-- > 0;) {
         XValue v;
@@ -89,11 +111,11 @@ bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& ho
         else
             v.write_text(tail);
     }
-    slot = text_slot(name, frame);
-    if (slot && slot->as_shared_text().same_record(base.as_shared_text())) {
-        base = XValue();  // the slot may now be the only owner
-        if (slot->append_text_in_place(tail)) return true;
-        return assign_name(name, XValue::string(SharedText::concat(slot->as_text(), tail)), a.line,
+    XValue* now = slot.value;
+    if (now->kind() == Kind::String && now->as_shared_text().same_record(base.as_shared_text())) {
+        base = XValue();  // the variable may now be the only owner
+        if (now->append_text_in_place(tail)) return true;
+        return assign_name(name, XValue::string(SharedText::concat(now->as_text(), tail)), a.line,
                            frame);
     }
     return assign_name(name, XValue::string(SharedText::concat(base.as_text(), tail)), a.line,

@@ -195,6 +195,11 @@ TEST(InterpAssignment, TextAppends) {
          "p<01"},
         {"integer stays arithmetic", "INTEGER N: 1\nN: N + 2 + 3\nDISPLAY[N]", "6"},
         {"into a number", "INTEGER N: 1\nN: N + 'a'", "error:2: N is INTEGER but got STRING"},
+        {"number checks", "INTEGER N: 1\nN: N + 1.5",
+         "error:2: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+        {"float widens", "CREATE G()[ FLOAT F: 1.0 F: F + 1 DISPLAY[F, TYPEOF(F)] ]\nG()",
+         "2.0 FLOAT"},
+        {"module stays", "TAKE Math\nMath: Math + 'x'", "error:2: cannot assign to `Math`"},
         {"characters after appends",
          "STRING S: 'ab'\nS: S + 'é' + 'c'\nDISPLAY[S[2], S[3], LENGTH(S)]", "é c 4"},
     });
