@@ -83,7 +83,6 @@ bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& ho
     NameSlot slot;
     if (!name_slot(name, frame, slot)) return true;
     if (slot.value->kind() != Kind::String) {
-        if (slot.where == NameSlot::Field) return true;
         handled = true;
         XValue v;
         if (!eval(*a.value, frame, host, v)) return false;
@@ -92,7 +91,13 @@ bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& ho
             (k == Kind::Function || k == Kind::Class || k == Kind::Module))
             return fail(a.line, fmt::format("cannot assign to `{}`", name.text()));
         if (!check(*slot.type, v, a.line, name)) return false;
-        XValue old = std::exchange(*slot.value, std::move(v));
+        XValue old;  // released after the borrow
+        if (slot.where == NameSlot::Field) {
+            ExclusiveBorrow b(frame.self->guard);
+            old = std::exchange(*slot.value, std::move(v));
+        } else {
+            old = std::exchange(*slot.value, std::move(v));
+        }
         return true;
     }
     handled = true;
@@ -291,17 +296,28 @@ Interp::Flow Interp::exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& 
     GrabItems items;
     if (!grab_items(src, s.line, items)) return Flow::Error;
     src = XValue();
+    // One scope holds the variable for all turns: the body's own scope (if
+    // it declares anything) is gone again at the end of each turn.
+    frame.push_scope();
+    size_t at = frame.entries.size();
+    frame.entries.push_back(ScopeEntry{g.variable, XType::builtin(XType::Any), XValue()});
+    Flow result = Flow::Normal;
     uint64_t n = items.size();
     for (uint64_t i = 0; i < n; ++i) {
-        if (!count_step(s.line)) return Flow::Error;
-        frame.push_scope();
-        frame.entries.push_back(ScopeEntry{g.variable, XType::builtin(XType::Any), items.at(i)});
+        if (!count_step(s.line)) {
+            result = Flow::Error;
+            break;
+        }
+        frame.entries[at].value = items.at(i);
         Flow f = exec_block(*g.body, frame, host);
-        frame.pop_scope();
-        if (f == Flow::Exit) return Flow::Normal;
-        if (f == Flow::Give || f == Flow::Error) return f;
+        if (f == Flow::Exit) break;
+        if (f == Flow::Give || f == Flow::Error) {
+            result = f;
+            break;
+        }
     }
-    return Flow::Normal;
+    frame.pop_scope();
+    return result;
 }
 
 Interp::Flow Interp::exec_import(const ImportStmt& s, ScriptHost& host) {
