@@ -268,19 +268,20 @@ void print_summary(const RatioReporter& r) {
         row(p.name, fmt::format("x/{}", p.name), fmt::format("lua/{}", p.name));
     for (const Program* p : {&kAppend, &kObjectFill}) {
         std::printf("%s: ns per item at each size (flat means linear)\n", p->name);
-        for (auto& [name, f] : r.figures) {
-            std::string prefix = fmt::format("x/{}/", p->name);
-            if (name.rfind(prefix, 0) != 0) continue;
-            int64_t n = std::stoll(name.substr(prefix.size()));
-            std::string lua = fmt::format("lua/{}/{}", p->name, n);
-            const Figures* l = find(lua);
-            std::printf(
-                "  %8lld items: X %8.1f ns%s\n", static_cast<long long>(n),
-                f.seconds * 1e9 / static_cast<double>(n),
-                l ? fmt::format(", Lua {:.1f} ns, X/Lua {:.2f}",
-                                l->seconds * 1e9 / static_cast<double>(n), f.seconds / l->seconds)
-                        .c_str()
-                  : "");
+        std::map<int64_t, const Figures*> sizes;
+        std::string prefix = fmt::format("x/{}/", p->name);
+        for (auto& [name, f] : r.figures)
+            if (name.rfind(prefix, 0) == 0) sizes[std::stoll(name.substr(prefix.size()))] = &f;
+        for (auto [n, f] : sizes) {
+            const Figures* l = find(fmt::format("lua/{}/{}", p->name, n));
+            auto per_item = [n](const Figures* x) {
+                return x->seconds * 1e9 / static_cast<double>(n);
+            };
+            std::string lua = l ? fmt::format(", Lua {:.1f} ns, X/Lua {:.2f}", per_item(l),
+                                              f->seconds / l->seconds)
+                                : "";
+            std::printf("  %8lld items: X %8.1f ns%s\n", static_cast<long long>(n), per_item(f),
+                        lua.c_str());
         }
     }
 }
