@@ -57,10 +57,13 @@ std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::s
     Coroutine co;
     co.function = Ref<XFunc>::share(fn);
     co.frame.self = std::move(self);
-    co.frame.push_scope();
-    if (!bind_params(decl, std::move(args), co.frame))
-        return std::unexpected(attach_script_path(std::move(error_)));
-    co.frames.push_back(block_frame(decl.body.get()));
+    bool ok = guarded([&] {
+        co.frame.push_scope();
+        if (!bind_params(decl, std::move(args), co.frame)) return false;
+        co.frames.push_back(block_frame(decl.body.get()));
+        return true;
+    });
+    if (!ok) return std::unexpected(attach_script_path(std::move(error_)));
     return co;
 }
 
