@@ -18,6 +18,7 @@ libspdlog-dev
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+liblua5.4-dev
 libglm-dev
 libicu-dev
 nlohmann-json3-dev

@@ -43,6 +43,10 @@ namespace zuv_x {
 // Deepest nesting of blocks and expressions the parser accepts. Any path from
 // the root of a tree to a leaf passes through at most about this many nodes.
 inline constexpr std::uint32_t kMaxNesting = 256;
+// A run of binary operators (`a + b - c * d ...`) counts as one level of
+// nesting however long it is; the evaluator walks it in a loop. Runs longer
+// than this are refused with the nesting message all the same.
+inline constexpr std::uint32_t kMaxOperatorChain = 1u << 14;
 
 // ---------------------------------------------------------------- types ----
 
@@ -234,8 +238,18 @@ struct BinaryExpr final : ExprOf<ExprKind::Binary> {
     BinaryOp op;
     ExprPtr left;
     ExprPtr right;
+    // Binary nodes down the left spine, this one included: 3 for `a + b + c + d`.
+    std::uint32_t chain = 1;
     BinaryExpr(std::uint32_t l, std::uint32_t c, BinaryOp o, ExprPtr a, ExprPtr b)
         : ExprOf(l, c), op(o), left(std::move(a)), right(std::move(b)) {}
+    // A long run is freed in a loop, not one native frame per node.
+    ~BinaryExpr() override {
+        ExprPtr next = std::move(left);
+        while (next && next->kind == ExprKind::Binary) {
+            ExprPtr deeper = std::move(static_cast<BinaryExpr&>(*next).left);
+            next = std::move(deeper);
+        }
+    }
 };
 
 // Position: the `(`.
@@ -341,6 +355,9 @@ using StmtPtr = std::unique_ptr<Stmt>;
 // coroutine can hold the block it is running.
 struct Block {
     std::vector<StmtPtr> statements;
+    // False when no statement of the block itself declares a name, so running
+    // it needs no scope of its own (nested blocks decide for themselves).
+    bool declares = true;
 };
 using BlockPtr = std::shared_ptr<const Block>;
 
@@ -422,6 +439,10 @@ struct VarDecl final : StmtOf<StmtKind::VarDecl> {
 struct AssignStmt final : StmtOf<StmtKind::Assign> {
     ExprPtr target;
     ExprPtr value;
+    // `S: S + a + b ...` (a name, and a run of at most kMaxAppendPieces `+`
+    // starting with that name): may append to S's text in place.
+    static constexpr std::size_t kMaxAppendPieces = 8;
+    bool appends_to_target = false;
     AssignStmt(std::uint32_t l, ExprPtr t, ExprPtr v)
         : StmtOf(l), target(std::move(t)), value(std::move(v)) {}
 };

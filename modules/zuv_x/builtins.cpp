@@ -83,7 +83,11 @@ Text string_method(const XValue& recv, std::string_view name, Args& args) {
     if (name == "Trim") return XValue::string(trim_unicode(s));
     if (name == "Upper") return XValue::string(case_map(s, true));
     if (name == "Lower") return XValue::string(case_map(s, false));
-    if (name == "Length") return XValue::integer(static_cast<int64_t>(utf8_length(s)));
+    if (name == "Length") {
+        const SharedText& text = recv.as_shared_text();
+        return XValue::integer(
+            static_cast<int64_t>(text.is_ascii() ? text.size() : utf8_length(s)));
+    }
     if (name == "Split") {
         if (args.size() != 1) return err(count_error(name, 1));
         std::string sep = arg_text(args[0]);
@@ -146,6 +150,7 @@ Text list_method(const XValue& recv, std::string_view name, Args& args) {
         if (args.size() != 1) return err(count_error(name, 1));
         ExclusiveBorrow b(list.guard);
         list.items.push_back(std::move(args[0]));
+        list.account();
         return XValue();
     }
     if (name == "Insert") {
@@ -164,6 +169,7 @@ Text list_method(const XValue& recv, std::string_view name, Args& args) {
         if (i < 0 || static_cast<uint64_t>(i) > list.items.size())
             return err(fmt::format("index {} is out of range", ix.to_text()));
         list.items.insert(list.items.begin() + i, std::move(args[1]));
+        list.account();
         return XValue();
     }
     if (name == "Remove") {
@@ -239,16 +245,8 @@ Text object_method(const XValue& recv, std::string_view name, Args& args) {
     if (name == "Remove") {
         if (args.size() != 1) return err(count_error(name, 1));
         std::string key = arg_text(args[0]);
-        XValue removed;
         ExclusiveBorrow b(obj.guard);
-        for (size_t i = 0; i < obj.entries.size(); ++i) {
-            if (obj.entries[i].key.view() == key) {
-                removed = std::move(obj.entries[i].value);
-                obj.entries.erase(obj.entries.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
-        return removed;
+        return obj.remove(key);
     }
     if (name == "Length") return XValue::integer(static_cast<int64_t>(obj.entries.size()));
     return err(fmt::format("OBJECT has no method `{}`", name));

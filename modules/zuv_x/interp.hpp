@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,15 @@ class Ref {
 
   private:
     T* p_ = nullptr;
+};
+
+// One more level of call depth for its scope, also when an exception passes.
+struct DepthGuard {
+    uint32_t& depth;
+    explicit DepthGuard(uint32_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
 inline constexpr uint64_t kDefaultStepLimit = 5'000'000;
@@ -165,6 +175,12 @@ class Interp {
     uint64_t step_limit() const { return step_limit_; }
     void set_step_limit(uint64_t limit) { step_limit_ = limit; }
     uint32_t call_depth() const { return call_depth_; }
+    // Bytes of texts, lists and objects the scripts may hold at once
+    // (ByteBudget::kDefaultLimit unless the host sets another), and hold now.
+    // Growth past the limit fails the statement that grows the data.
+    uint64_t byte_limit() const { return budget_->limit(); }
+    void set_byte_limit(uint64_t limit) { budget_->set_limit(limit); }
+    uint64_t bytes_used() const { return budget_->used(); }
     uint64_t random_state() const { return random_state_; }
     int64_t noise_seed() const { return noise_seed_; }
     // A copy of a global's value, or nothing.
@@ -197,6 +213,24 @@ class Interp {
         return true;
     }
     bool step_limit_exceeded(uint32_t line);
+    // The error of an allocation that failed or would pass the byte budget.
+    bool out_of_memory(uint32_t line, const std::bad_alloc& e);
+    // Runs a host entry's work with this interpreter's byte budget current;
+    // an allocation failure that no statement caught fails at line 0.
+    template <typename F>
+    bool guarded(F&& body) {
+        BudgetScope scope(budget_);
+        uint32_t depth = call_depth_;
+        try {
+            return body();
+        } catch (const std::bad_alloc& e) {
+            call_depth_ = depth;
+            return out_of_memory(0, e);
+        } catch (const std::length_error&) {
+            call_depth_ = depth;
+            return fail(0, "out of memory");
+        }
+    }
     // True when a further call could overflow the native stack: each call
     // level may nest blocks and expressions up to the parser's limit, so 200
     // levels of deeply nested code need more stack than a thread may have.
@@ -253,6 +287,9 @@ class Interp {
     bool eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
     bool eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
     bool binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out);
+    // Operator runs longer than this are evaluated in a loop (eval_chain).
+    static constexpr uint32_t kChainInLoop = 32;
+    bool eval_chain(const BinaryExpr& top, CallFrame& frame, ScriptHost& host, XValue& out);
     bool eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost& host, Args& out);
     bool member_of(const XValue& obj, Symbol name, uint32_t line, ScriptHost& host, XValue& out);
     bool index_of(const XValue& obj, const XValue& index, uint32_t line, XValue& out);
@@ -260,11 +297,20 @@ class Interp {
 
     // ---- statements (interp_exec.cpp)
     Flow exec(const Stmt& s, CallFrame& frame, ScriptHost& host);
+    Flow exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host);
     Flow exec_block(const Block& b, CallFrame& frame, ScriptHost& host);
     Flow exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host);
     Flow exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host);
     Flow exec_import(const ImportStmt& s, ScriptHost& host);
+    bool resume(Coroutine& co, ScriptHost& host, RunOutcome& out);
     bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
+    bool append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled);
+    struct NameSlot {
+        XValue* value = nullptr;
+        const XType* type = nullptr;
+        enum Where : uint8_t { Local, Field, Global } where = Local;
+    };
+    bool name_slot(Symbol name, CallFrame& frame, NameSlot& out);
     // Where a value was read from, so a rebuilt vector can be stored back
     // without evaluating the place's expressions a second time.
     struct Place {
@@ -320,6 +366,7 @@ class Interp {
     int64_t noise_seed_ = 0;
     uint32_t call_depth_ = 0;
 
+    ByteBudget* budget_;  // one owner; records keep their own
     std::unordered_map<const FunctionDecl*, Ref<XFunc>> funcs_;
     std::vector<Args> arg_pool_;
     // Frames of declared-function calls, one per call depth, reused in place

@@ -29,19 +29,27 @@ bool Interp::call_declared(XFunc* fnrec, XInstance* self, Args&& args, uint32_t 
     while (call_frames_.size() <= call_depth_)
         call_frames_.push_back(std::make_unique<CallFrame>());
     CallFrame& frame = *call_frames_[call_depth_];
+    // Emptied on every way out, an allocation failure's included: the frame
+    // serves the next call at this depth.
+    struct Release {
+        CallFrame& frame;
+        void operator()() {
+            frame.entries.clear();
+            frame.scope_starts.clear();
+            frame.self = Ref<XInstance>();
+        }
+        ~Release() { (*this)(); }
+    } release_frame{frame};
     frame.push_scope();
     bool ok = bind_params(fn, std::move(args), frame);
     give_args(std::move(args));
     Flow flow = Flow::Error;
     if (ok) {
         if (self) frame.self = Ref<XInstance>::share(self);
-        ++call_depth_;
+        DepthGuard depth(call_depth_);
         flow = exec_block(*fn.body, frame, host);
-        --call_depth_;
     }
-    frame.entries.clear();
-    frame.scope_starts.clear();
-    frame.self = Ref<XInstance>();
+    release_frame();
     if (!ok) return false;
 
     XValue result;
@@ -129,9 +137,11 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
                 CallFrame frame;
                 frame.push_scope();
                 frame.self = Ref<XInstance>::share(inst);
-                ++call_depth_;
-                bool ok = eval(*fd.init, frame, host, v);
-                --call_depth_;
+                bool ok;
+                {
+                    DepthGuard depth(call_depth_);
+                    ok = eval(*fd.init, frame, host, v);
+                }
                 if (!ok) return false;
                 if (!check(fd.type, v, fd.line, fd.name)) return false;
             } else {

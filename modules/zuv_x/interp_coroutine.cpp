@@ -57,10 +57,13 @@ std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::s
     Coroutine co;
     co.function = Ref<XFunc>::share(fn);
     co.frame.self = std::move(self);
-    co.frame.push_scope();
-    if (!bind_params(decl, std::move(args), co.frame))
-        return std::unexpected(attach_script_path(std::move(error_)));
-    co.frames.push_back(block_frame(decl.body.get()));
+    bool ok = guarded([&] {
+        co.frame.push_scope();
+        if (!bind_params(decl, std::move(args), co.frame)) return false;
+        co.frames.push_back(block_frame(decl.body.get()));
+        return true;
+    });
+    if (!ok) return std::unexpected(attach_script_path(std::move(error_)));
     return co;
 }
 
@@ -84,7 +87,14 @@ bool Interp::unwind_loop(Coroutine& co, bool is_exit, uint32_t line) {
 
 std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, ScriptHost& host) {
     steps_ = 0;
-    auto failed = [&]() { return std::unexpected(attach_script_path(std::move(error_))); };
+    RunOutcome out;
+    if (!guarded([&] { return resume(co, host, out); }))
+        return std::unexpected(attach_script_path(std::move(error_)));
+    return out;
+}
+
+// Runs the coroutine's statements until it ends or waits; false on an error.
+bool Interp::resume(Coroutine& co, ScriptHost& host, RunOutcome& out) {
     CallFrame& frame = co.frame;
     while (!co.frames.empty()) {
         StatementFrame& top = co.frames.back();
@@ -100,14 +110,14 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
                     continue;
                 }
                 const Stmt& s = *top.block->statements[top.next++];
-                if (!count_step(stmt_line(s))) return failed();
+                if (!count_step(stmt_line(s))) return false;
                 switch (s.kind) {
                     case StmtKind::If: {
                         const auto& i = s.as<IfStmt>();
                         const Block* chosen = nullptr;
                         for (const auto& br : i.branches) {
                             XValue c;
-                            if (!eval(*br.condition, frame, host, c)) return failed();
+                            if (!eval(*br.condition, frame, host, c)) return false;
                             if (c.is_truthy()) {
                                 chosen = br.body.get();
                                 break;
@@ -130,10 +140,10 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
                     case StmtKind::Grab: {
                         const auto& g = s.as<GrabStmt>();
                         XValue src;
-                        if (!eval(*g.items, frame, host, src)) return failed();
+                        if (!eval(*g.items, frame, host, src)) return false;
                         StatementFrame f;
                         f.kind = StatementFrame::Kind::Grab;
-                        if (!grab_items(src, s.line, f.items)) return failed();
+                        if (!grab_items(src, s.line, f.items)) return false;
                         f.variable = g.variable;
                         f.block = g.body.get();
                         f.line = s.line;
@@ -142,25 +152,27 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
                     }
                     case StmtKind::Exit:
                     case StmtKind::Skip:
-                        if (!unwind_loop(co, s.kind == StmtKind::Exit, s.line)) return failed();
+                        if (!unwind_loop(co, s.kind == StmtKind::Exit, s.line)) return false;
                         break;
                     case StmtKind::Give:
                         clear_frames(co);
-                        return RunOutcome::finished();
+                        out = RunOutcome::finished();
+                        return true;
                     case StmtKind::Wait: {
                         XValue v;
-                        if (!eval(*s.as<WaitStmt>().value, frame, host, v)) return failed();
+                        if (!eval(*s.as<WaitStmt>().value, frame, host, v)) return false;
                         if (!v.is_number()) {
                             fail(s.line, "WAIT needs a number of seconds");
-                            return failed();
+                            return false;
                         }
                         double secs = v.number_value();
                         if (!(secs >= 0)) secs = 0;  // negative and NaN
-                        return RunOutcome::waiting(secs);
+                        out = RunOutcome::waiting(secs);
+                        return true;
                     }
                     default: {
                         Flow f = exec(s, frame, host);
-                        if (f == Flow::Error) return failed();
+                        if (f == Flow::Error) return false;
                         // Control statements are all handled above; the rest end normally.
                         break;
                     }
@@ -168,9 +180,9 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
                 break;
             }
             case StatementFrame::Kind::Loop: {
-                if (!count_step(top.line)) return failed();
+                if (!count_step(top.line)) return false;
                 XValue c;
-                if (!eval(*top.condition, frame, host, c)) return failed();
+                if (!eval(*top.condition, frame, host, c)) return false;
                 if (c.is_truthy())
                     co.frames.push_back(block_frame(co.frames.back().block));
                 else
@@ -182,7 +194,7 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
                     frame.pop_scope();
                     top.scope_pushed = false;
                 }
-                if (!count_step(top.line)) return failed();
+                if (!count_step(top.line)) return false;
                 if (top.next >= top.items.size()) {
                     co.frames.pop_back();
                     break;
@@ -198,7 +210,8 @@ std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, Scrip
             }
         }
     }
-    return RunOutcome::finished();
+    out = RunOutcome::finished();
+    return true;
 }
 
 }  // namespace zuv_x

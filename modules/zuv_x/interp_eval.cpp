@@ -61,6 +61,17 @@ std::string key_text(const XValue& index) {
     return index.to_text();
 }
 
+// The one-character text of an ASCII character, made once per process.
+const SharedText& ascii_char_text(char c) {
+    static const auto table = [] {
+        std::array<Symbol, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[i] = Symbol::intern(std::string_view(std::string(1, char(i))));
+        return t;
+    }();
+    return table[static_cast<unsigned char>(c) & 0x7F].shared();
+}
+
 }  // namespace
 
 bool Interp::eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost& host, Args& out) {
@@ -101,6 +112,8 @@ bool Interp::eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out
         }
         case ExprKind::Binary: {
             const auto& b = e.as<BinaryExpr>();
+            if (b.chain > kChainInLoop) [[unlikely]]
+                return eval_chain(b, frame, host, out);
             XValue l;
             if (!eval(*b.left, frame, host, l)) return false;
             if (b.op == BinaryOp::And || b.op == BinaryOp::Or) {
@@ -163,6 +176,7 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
                 if (!eval(*entry.value, frame, host, v)) return false;
                 obj->entries.push_back(XObjectEntry{entry.key.shared(), std::move(v)});
             }
+            obj->account();
             out = std::move(holder);
             return true;
         }
@@ -229,6 +243,41 @@ bool Interp::eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue
             break;
     }
     return fail(e.line, "unknown expression");
+}
+
+// A long run of binary operators, evaluated bottom-up in a loop with the
+// same order and rules as the recursive case.
+bool Interp::eval_chain(const BinaryExpr& top, CallFrame& frame, ScriptHost& host, XValue& out) {
+    std::vector<const BinaryExpr*> spine;
+    spine.reserve(top.chain);
+    for (const Expr* e = &top; e->kind == ExprKind::Binary; e = e->as<BinaryExpr>().left.get())
+        spine.push_back(&e->as<BinaryExpr>());
+    XValue acc;
+    if (!eval(*spine.back()->left, frame, host, acc)) return false;
+    for (size_t i = spine.size(); i-- > 0;) {
+        const BinaryExpr& b = *spine[i];
+        XValue result;
+        if (b.op == BinaryOp::And || b.op == BinaryOp::Or) {
+            bool lt = acc.is_truthy();
+            if (b.op == BinaryOp::And ? !lt : lt) {
+                result = XValue::boolean(lt);
+            } else {
+                XValue r;
+                if (!eval(*b.right, frame, host, r)) return false;
+                result = XValue::boolean(r.is_truthy());
+            }
+        } else {
+            XValue r;
+            if (!eval(*b.right, frame, host, r)) return false;
+            if (!(acc.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                  int_fast(b.op, acc.as_int(), r.as_int(), result)) &&
+                !binary_slow(b, acc, r, result))
+                return false;
+        }
+        acc = std::move(result);
+    }
+    out = std::move(acc);
+    return true;
 }
 
 bool Interp::binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out) {
@@ -326,7 +375,14 @@ bool Interp::index_of(const XValue& obj, const XValue& index, uint32_t line, XVa
             return true;
         }
         case Kind::String: {
-            auto chars = utf8_chars(obj.as_text());
+            const SharedText& text = obj.as_shared_text();
+            if (text.is_ascii()) {
+                auto pos = resolve_index(index, text.size());
+                if (!pos) return fail(line, std::move(pos.error()));
+                out = XValue::string(ascii_char_text(text.view()[*pos]));
+                return true;
+            }
+            auto chars = utf8_chars(text.view());
             auto pos = resolve_index(index, chars.size());
             if (!pos) return fail(line, std::move(pos.error()));
             out = XValue::string(chars[*pos]);

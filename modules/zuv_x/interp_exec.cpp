@@ -22,13 +22,9 @@ std::string key_text(const XValue& index) {
 
 // Sets or appends an OBJECT entry in place.
 void object_put(XObject* o, std::string_view key, XValue value) {
-    XValue old;
+    XValue old;  // released after the borrow ends
     ExclusiveBorrow b(o->guard);
-    if (XObjectEntry* e = o->find(key)) {
-        old = std::exchange(e->value, std::move(value));
-    } else {
-        o->entries.push_back(XObjectEntry{SharedText::from(key), std::move(value)});
-    }
+    o->put(key, std::move(value), old);
 }
 
 }  // namespace
@@ -52,7 +48,93 @@ bool Interp::grab_items(const XValue& items, uint32_t line, GrabItems& out) {
     }
 }
 
+// The variable a name both reads and assigns; false when there is none, or
+// when the name reads as a method of THIS before reaching a global.
+bool Interp::name_slot(Symbol name, CallFrame& frame, NameSlot& out) {
+    if (ScopeEntry* e = frame.find(name)) {
+        out = {&e->value, &e->type, NameSlot::Local};
+        return true;
+    }
+    if (XInstance* self = frame.self.get()) {
+        if (XField* f = self->find(name)) {
+            out = {&f->value, &f->type, NameSlot::Field};
+            return true;
+        }
+        if (self->cls->find_method(name)) return false;
+    }
+    if (Global* g = find_global(name)) {
+        out = {&g->value, &g->type, NameSlot::Global};
+        return true;
+    }
+    return false;
+}
+
+// `S: S + a + b`. With S holding a STRING, the pieces' texts are appended to
+// S in place when S holds the text's only owner, instead of copying S at
+// every `+`; the pieces are evaluated in order as usual, S being read before
+// them, and if they change S the statement assigns as written. Otherwise the
+// value is evaluated as usual and stored into the variable found once.
+// `handled` is false, with nothing evaluated, when the general rule applies.
+// Expressions never declare names, so the variable stays where it is while
+// the value is evaluated.
+bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled) {
+    handled = false;
+    Symbol name = a.target->as<NameRef>().name;
+    NameSlot slot;
+    if (!name_slot(name, frame, slot)) return true;
+    if (slot.value->kind() != Kind::String) {
+        handled = true;
+        XValue v;
+        if (!eval(*a.value, frame, host, v)) return false;
+        Kind k = slot.value->kind();
+        if (slot.where == NameSlot::Global &&
+            (k == Kind::Function || k == Kind::Class || k == Kind::Module))
+            return fail(a.line, fmt::format("cannot assign to `{}`", name.text()));
+        if (!check(*slot.type, v, a.line, name)) return false;
+        XValue old;  // released after the borrow
+        if (slot.where == NameSlot::Field) {
+            ExclusiveBorrow b(frame.self->guard);
+            old = std::exchange(*slot.value, std::move(v));
+        } else {
+            old = std::exchange(*slot.value, std::move(v));
+        }
+        return true;
+    }
+    handled = true;
+    std::array<const Expr*, AssignStmt::kMaxAppendPieces> pieces;
+    size_t n = 0;
+    for (const Expr* e = a.value.get(); e->kind == ExprKind::Binary;
+         e = e->as<BinaryExpr>().left.get())
+        pieces[n++] = e->as<BinaryExpr>().right.get();
+    XValue base = *slot.value;
+    std::string tail;
+    for (size_t i = n; i-- > 0;) {
+        XValue v;
+        if (!eval(*pieces[i], frame, host, v)) return false;
+        if (v.kind() == Kind::String)
+            tail += v.as_text();
+        else
+            v.write_text(tail);
+    }
+    XValue* now = slot.value;
+    if (now->kind() == Kind::String && now->as_shared_text().same_record(base.as_shared_text())) {
+        base = XValue();  // the variable may now be the only owner
+        if (now->append_text_in_place(tail)) return true;
+        return assign_name(name, XValue::string(SharedText::concat(now->as_text(), tail)), a.line,
+                           frame);
+    }
+    return assign_name(name, XValue::string(SharedText::concat(base.as_text(), tail)), a.line,
+                       frame);
+}
+
 Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& host) {
+    if (!b.declares) {
+        for (const auto& s : b.statements) {
+            Flow flow = exec(*s, frame, host);
+            if (flow != Flow::Normal) return flow;
+        }
+        return Flow::Normal;
+    }
     frame.push_scope();
     Flow flow = Flow::Normal;
     for (const auto& s : b.statements) {
@@ -65,6 +147,18 @@ Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& ho
 
 Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     if (!count_step(stmt_line(s))) return Flow::Error;
+    // Allocation failures end the statement, and with it the script's run.
+    try {
+        return exec_statement(s, frame, host);
+    } catch (const std::bad_alloc& e) {
+        out_of_memory(stmt_line(s), e);
+    } catch (const std::length_error&) {
+        fail(stmt_line(s), "out of memory");
+    }
+    return Flow::Error;
+}
+
+Interp::Flow Interp::exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     switch (s.kind) {
         case StmtKind::VarDecl: {
             const auto& d = s.as<VarDecl>();
@@ -80,6 +174,11 @@ Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
         }
         case StmtKind::Assign: {
             const auto& a = s.as<AssignStmt>();
+            if (a.appends_to_target) {
+                bool handled;
+                if (!append_assign(a, frame, host, handled)) return Flow::Error;
+                if (handled) return Flow::Normal;
+            }
             XValue v;
             if (!eval(*a.value, frame, host, v)) return Flow::Error;
             if (!assign(*a.target, std::move(v), s.line, frame, host)) return Flow::Error;
@@ -197,17 +296,28 @@ Interp::Flow Interp::exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& 
     GrabItems items;
     if (!grab_items(src, s.line, items)) return Flow::Error;
     src = XValue();
+    // One scope holds the variable for all turns: the body's own scope (if
+    // it declares anything) is gone again at the end of each turn.
+    frame.push_scope();
+    size_t at = frame.entries.size();
+    frame.entries.push_back(ScopeEntry{g.variable, XType::builtin(XType::Any), XValue()});
+    Flow result = Flow::Normal;
     uint64_t n = items.size();
     for (uint64_t i = 0; i < n; ++i) {
-        if (!count_step(s.line)) return Flow::Error;
-        frame.push_scope();
-        frame.entries.push_back(ScopeEntry{g.variable, XType::builtin(XType::Any), items.at(i)});
+        if (!count_step(s.line)) {
+            result = Flow::Error;
+            break;
+        }
+        frame.entries[at].value = items.at(i);
         Flow f = exec_block(*g.body, frame, host);
-        frame.pop_scope();
-        if (f == Flow::Exit) return Flow::Normal;
-        if (f == Flow::Give || f == Flow::Error) return f;
+        if (f == Flow::Exit) break;
+        if (f == Flow::Give || f == Flow::Error) {
+            result = f;
+            break;
+        }
     }
-    return Flow::Normal;
+    frame.pop_scope();
+    return result;
 }
 
 Interp::Flow Interp::exec_import(const ImportStmt& s, ScriptHost& host) {
@@ -453,7 +563,8 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
 }
 
 std::expected<void, XError> Interp::run_program(const Program& program, ScriptHost& host) {
-    if (!load_program(program, host)) return std::unexpected(std::move(error_));
+    if (!guarded([&] { return load_program(program, host); }))
+        return std::unexpected(std::move(error_));
     return {};
 }
 

@@ -60,7 +60,9 @@ bool Interp::stack_exhausted() {
 }
 
 Interp::Interp(std::string script_path)
-    : script_path_(std::move(script_path)), random_state_(clock_seed()) {}
+    : script_path_(std::move(script_path)),
+      random_state_(clock_seed()),
+      budget_(ByteBudget::create()) {}
 
 Interp::~Interp() {
     // Globals may hold the last owners of big structures; they go first, then
@@ -68,6 +70,7 @@ Interp::~Interp() {
     global_pages_.clear();
     classes_.clear();
     funcs_.clear();
+    budget_->release();
 }
 
 bool Interp::fail(uint32_t line, std::string message) {
@@ -78,6 +81,14 @@ bool Interp::fail(uint32_t line, std::string message) {
 bool Interp::fail_error(XError error) {
     error_ = std::move(error);
     return false;
+}
+
+bool Interp::out_of_memory(uint32_t line, const std::bad_alloc& e) {
+    if (const auto* over = dynamic_cast<const BudgetExceeded*>(&e))
+        return fail(line, fmt::format("out of memory: the script's texts, lists and objects "
+                                      "would pass their limit of {} bytes",
+                                      over->limit()));
+    return fail(line, "out of memory");
 }
 
 bool Interp::step_limit_exceeded(uint32_t line) {
@@ -289,7 +300,7 @@ std::expected<XValue, XError> Interp::call_method(XValue receiver, std::string_v
             XValue());
     Ref<XFunc> keep = Ref<XFunc>::share(m);
     XValue out;
-    bool ok = call_declared(m, self, std::move(args), 0, host, out);
+    bool ok = guarded([&] { return call_declared(m, self, std::move(args), 0, host, out); });
     return finish_entry(ok, std::move(out));
 }
 
@@ -302,7 +313,8 @@ std::expected<XValue, XError> Interp::call_function(std::string_view name, Args 
         return finish_entry(fail(0, fmt::format("no function `{}`", name)), XValue());
     XValue fn = g->value;
     XValue out;
-    bool ok = call_declared(fn.as_function(), nullptr, std::move(args), 0, host, out);
+    bool ok = guarded(
+        [&] { return call_declared(fn.as_function(), nullptr, std::move(args), 0, host, out); });
     return finish_entry(ok, std::move(out));
 }
 
@@ -315,7 +327,7 @@ std::expected<XValue, XError> Interp::instantiate(std::string_view class_name, A
         return finish_entry(fail(0, fmt::format("unknown class `{}`", class_name)), XValue());
     Ref<XClass> cls = it->second;
     XValue out;
-    bool ok = construct(cls.get(), std::move(args), 0, host, out);
+    bool ok = guarded([&] { return construct(cls.get(), std::move(args), 0, host, out); });
     return finish_entry(ok, std::move(out));
 }
 

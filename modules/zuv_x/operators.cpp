@@ -37,10 +37,13 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
     if (op == BinaryOp::Ne) return XValue::boolean(!l.equals(r));
     Kind lk = l.kind(), rk = r.kind();
     if (op == BinaryOp::Add && (lk == Kind::String || rk == Kind::String)) {
-        std::string out;
-        l.write_text(out);
-        r.write_text(out);
-        return XValue::string(std::move(out));
+        // The other side's text is short-lived; the result is made once.
+        std::string left_text, right_text;
+        std::string_view a =
+            lk == Kind::String ? l.as_text() : (l.write_text(left_text), left_text);
+        std::string_view b =
+            rk == Kind::String ? r.as_text() : (r.write_text(right_text), right_text);
+        return XValue::string(SharedText::concat(a, b));
     }
     if (lk == Kind::Integer && rk == Kind::Integer) {
         int64_t a = l.as_int(), b = r.as_int();

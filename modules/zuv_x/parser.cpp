@@ -47,6 +47,19 @@ bool editable(const XType& type) {
 
 }  // namespace
 
+// True for `S: S + a ...` (see AssignStmt::appends_to_target).
+static bool appends_to(const Expr& target, const Expr& value) {
+    if (target.kind != ExprKind::NameRef) return false;
+    const Expr* e = &value;
+    std::size_t pieces = 0;
+    while (e->kind == ExprKind::Binary && e->as<BinaryExpr>().op == BinaryOp::Add) {
+        if (++pieces > AssignStmt::kMaxAppendPieces) return false;
+        e = e->as<BinaryExpr>().left.get();
+    }
+    return pieces > 0 && e->kind == ExprKind::NameRef &&
+           e->as<NameRef>().name == target.as<NameRef>().name;
+}
+
 std::string nesting_message() {
     return fmt::format("blocks and expressions nest too deeply (more than {} levels)", kMaxNesting);
 }
@@ -223,6 +236,13 @@ BlockPtr Parser::parse_block() {
         block->statements.push_back(parse_statement(false));
     }
     advance();
+    block->declares = false;
+    for (const StmtPtr& st : block->statements) {
+        StmtKind k = st->kind;
+        if (k == StmtKind::VarDecl || k == StmtKind::Function || k == StmtKind::NewInstance ||
+            k == StmtKind::Class || k == StmtKind::Import)
+            block->declares = true;
+    }
     return block;
 }
 
@@ -402,7 +422,9 @@ StmtPtr Parser::parse_general_statement() {
     }
     advance();
     ExprPtr value = parse_expression(0, true);
-    return std::make_unique<AssignStmt>(line, std::move(expr), std::move(value));
+    auto assign = std::make_unique<AssignStmt>(line, std::move(expr), std::move(value));
+    assign->appends_to_target = appends_to(*assign->target, *assign->value);
+    return assign;
 }
 
 }  // namespace detail

@@ -98,8 +98,11 @@ std::uint32_t child_height(const Expr& e) {
         case ExprKind::Unary:
             return height_of(e.as<UnaryExpr>().operand);
         case ExprKind::Binary: {
+            // The left spine of an operator run stays at one level.
             const auto& b = e.as<BinaryExpr>();
-            return std::max(height_of(b.left), height_of(b.right));
+            std::uint32_t left = height_of(b.left);
+            if (b.left->kind == ExprKind::Binary) --left;
+            return std::max(left, height_of(b.right));
         }
         case ExprKind::Call: {
             const auto& c = e.as<CallExpr>();
@@ -128,8 +131,14 @@ std::uint32_t child_height(const Expr& e) {
 
 ExprPtr Parser::finish(ExprPtr node) const {
     std::uint32_t height = child_height(*node) + 1;
-    // Chains built in a loop (a + b + c ..., a.b.c ..., f()()...) grow the
-    // tree without growing the parser's own recursion, so both count.
+    // Chains built in a loop (a.b.c ..., f()()...) grow the tree without
+    // growing the parser's own recursion, so both count. Operator runs are
+    // the exception: they are bounded by their own length limit.
+    if (node->kind == ExprKind::Binary) {
+        auto& b = static_cast<BinaryExpr&>(*node);
+        if (b.left->kind == ExprKind::Binary) b.chain = b.left->as<BinaryExpr>().chain + 1;
+        if (b.chain > kMaxOperatorChain) fail(nesting_message(), node->line, node->column);
+    }
     if (height + depth_ > kMaxNesting) fail(nesting_message(), node->line, node->column);
     node->height = static_cast<std::uint16_t>(height);
     return node;

@@ -1,7 +1,9 @@
 #include "zuv_x/symbol.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -11,9 +13,27 @@
 
 namespace zuv_x {
 
-SharedText::Rep* SharedText::allocate(std::string_view bytes, bool immortal) {
-    void* block = ::operator new(sizeof(Rep) + bytes.size() + 1);
-    Rep* rep = new (block) Rep{1, immortal, bytes.size()};
+namespace {
+
+std::size_t block_bytes(std::size_t capacity) {
+    return capacity + 1;  // the characters and their NUL
+}
+
+}  // namespace
+
+SharedText::Rep* SharedText::allocate(std::string_view bytes, bool immortal, std::size_t capacity) {
+    capacity = std::max(capacity, bytes.size());
+    if (capacity > std::size_t{1} << 48) throw std::bad_alloc();
+    ByteBudget* budget = immortal ? nullptr : ByteBudget::current();
+    std::size_t total = sizeof(Rep) + block_bytes(capacity);
+    if (budget) budget->charge(total);
+    void* block = std::malloc(total);
+    if (!block) {
+        if (budget) budget->refund(total);
+        throw std::bad_alloc();
+    }
+    if (budget) budget->retain();
+    Rep* rep = new (block) Rep{1, immortal, 0, bytes.size(), capacity, budget};
     char* chars = reinterpret_cast<char*>(rep + 1);
     if (!bytes.empty()) std::memcpy(chars, bytes.data(), bytes.size());
     chars[bytes.size()] = '\0';
@@ -24,6 +44,60 @@ SharedText SharedText::from(std::string_view bytes) {
     SharedText text;
     if (!bytes.empty()) text.rep_ = allocate(bytes, false);
     return text;
+}
+
+SharedText SharedText::concat(std::string_view a, std::string_view b) {
+    SharedText text;
+    if (a.size() + b.size() == 0) return text;
+    text.rep_ = allocate(a, false, a.size() + b.size());
+    char* chars = text.chars();
+    if (!b.empty()) std::memcpy(chars + a.size(), b.data(), b.size());
+    text.rep_->size = a.size() + b.size();
+    chars[text.rep_->size] = '\0';
+    return text;
+}
+
+bool SharedText::append_in_place(std::string_view more) {
+    if (!rep_) {
+        if (!more.empty()) rep_ = allocate(more, false);
+        return true;
+    }
+    if (rep_->immortal || rep_->refs != 1) return false;
+    if (more.empty()) return true;
+    std::size_t size = rep_->size + more.size();
+    if (size > rep_->capacity) {
+        std::size_t capacity = std::max(size, rep_->capacity + rep_->capacity / 2 + 16);
+        std::size_t grow = capacity - rep_->capacity;
+        if (rep_->budget) rep_->budget->charge(grow);
+        void* block = std::realloc(rep_, sizeof(Rep) + block_bytes(capacity));
+        if (!block) {
+            if (rep_->budget) rep_->budget->refund(grow);
+            throw std::bad_alloc();
+        }
+        rep_ = static_cast<Rep*>(block);
+        rep_->capacity = capacity;
+    }
+    char* chars = this->chars();
+    std::memcpy(chars + rep_->size, more.data(), more.size());
+    rep_->size = size;
+    chars[size] = '\0';
+    if (rep_->ascii == 1) {
+        std::uint8_t any = 0;
+        for (char c : more) any |= static_cast<std::uint8_t>(c);
+        if (any >= 0x80) rep_->ascii = 2;
+    }
+    return true;
+}
+
+bool SharedText::is_ascii() const noexcept {
+    if (!rep_) return true;
+    if (rep_->ascii == 0) {
+        const char* c = chars();
+        std::uint8_t any = 0;
+        for (std::size_t i = 0; i < rep_->size; ++i) any |= static_cast<std::uint8_t>(c[i]);
+        rep_->ascii = any < 0x80 ? 1 : 2;
+    }
+    return rep_->ascii == 1;
 }
 
 SharedText& SharedText::operator=(const SharedText& other) {
@@ -54,7 +128,13 @@ void SharedText::retain() {
 
 void SharedText::release() noexcept {
     if (!rep_ || rep_->immortal) return;
-    if (--rep_->refs == 0) ::operator delete(rep_);
+    if (--rep_->refs == 0) {
+        if (ByteBudget* budget = rep_->budget) {
+            budget->refund(sizeof(Rep) + block_bytes(rep_->capacity));
+            budget->release();
+        }
+        std::free(rep_);
+    }
     rep_ = nullptr;
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "zuv_x/budget.hpp"
+
 namespace zuv_x {
 
 class SharedText {
@@ -28,6 +30,8 @@ class SharedText {
     SharedText() noexcept = default;
     // A new text with one owner holding a copy of the bytes.
     static SharedText from(std::string_view bytes);
+    // A new text of `a` then `b`, allocated once at its final length.
+    static SharedText concat(std::string_view a, std::string_view b);
 
     // Copying adds an owner; an owner count that would overflow is a fatal stop.
     SharedText(const SharedText& other) : rep_(other.rep_) { retain(); }
@@ -44,6 +48,15 @@ class SharedText {
     std::size_t size() const noexcept { return rep_ ? rep_->size : 0; }
     bool empty() const noexcept { return size() == 0; }
     std::string str() const { return std::string(view()); }
+
+    // Appends in place when this handle is the text's only owner (growing
+    // its storage geometrically, so repeated appends take linear time); false,
+    // changing nothing, when the text is shared or immortal. `more` must not
+    // point into this text.
+    bool append_in_place(std::string_view more);
+    // True when every byte is below 0x80, so byte positions are character
+    // positions; worked out once per text.
+    bool is_ascii() const noexcept;
 
     // True when both refer to the same storage (not merely equal bytes).
     bool same_record(const SharedText& other) const noexcept { return rep_ == other.rep_; }
@@ -62,9 +75,14 @@ class SharedText {
     struct Rep {
         std::uint32_t refs;
         bool immortal;
+        mutable std::uint8_t ascii;  // 0 not yet known, 1 ASCII only, 2 not
         std::size_t size;
+        std::size_t capacity;  // bytes of room for characters, past the NUL excluded
+        ByteBudget* budget;    // the budget that paid for the block, or null
     };
-    static Rep* allocate(std::string_view bytes, bool immortal);
+    // A block with room for `capacity` characters holding `bytes`; texts that
+    // are not immortal are charged to the current byte budget.
+    static Rep* allocate(std::string_view bytes, bool immortal, std::size_t capacity = 0);
     char* chars() const noexcept { return reinterpret_cast<char*>(rep_ + 1); }
     void retain();
     void release() noexcept;

@@ -154,7 +154,7 @@ std::vector<ScriptFieldEntry> XInstance::field_entries() {
 
 // -------------------------------------------------------------- values ----
 
-void XValue::retain_payload() const {
+void XValue::retain_other() const {
     switch (kind_) {
         case Kind::String:
         case Kind::Module: {
@@ -174,7 +174,7 @@ void XValue::retain_payload() const {
     }
 }
 
-void XValue::release_payload() {
+void XValue::release_other() {
     switch (kind_) {
         case Kind::String:
         case Kind::Module:
@@ -241,14 +241,48 @@ XValue XValue::from_list(std::vector<XValue> items) {
 XValue XValue::from_object(std::vector<std::pair<SharedText, XValue>> entries) {
     auto* o = new XObject();
     o->entries.reserve(entries.size());
+    XValue holder = adopt_object(o);
     for (auto& [k, v] : entries) o->entries.push_back(XObjectEntry{std::move(k), std::move(v)});
-    return adopt_object(o);
+    o->account();
+    return holder;
+}
+
+void XObject::catch_up() {
+    if (indexed_ > entries.size()) forget_index();
+    for (; indexed_ < entries.size(); ++indexed_)
+        index_.try_emplace(entries[indexed_].key.view(), static_cast<uint32_t>(indexed_));
 }
 
 XObjectEntry* XObject::find(std::string_view key) {
-    for (auto& e : entries)
-        if (e.key.view() == key) return &e;
-    return nullptr;
+    if (entries.size() <= kIndexFrom) {
+        for (auto& e : entries)
+            if (e.key.view() == key) return &e;
+        return nullptr;
+    }
+    catch_up();
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries[it->second];
+}
+
+void XObject::put(std::string_view key, XValue value, XValue& old) {
+    if (XObjectEntry* e = find(key)) {
+        old = std::exchange(e->value, std::move(value));
+        return;
+    }
+    entries.push_back(XObjectEntry{SharedText::from(key), std::move(value)});
+    account();
+}
+
+XValue XObject::remove(std::string_view key) {
+    XObjectEntry* e = find(key);
+    if (!e) return XValue();
+    auto at = static_cast<size_t>(e - entries.data());
+    XValue removed;
+    removed.swap(entries[at].value);
+    for (size_t i = at + 1; i < entries.size(); ++i) std::swap(entries[i - 1], entries[i]);
+    entries.pop_back();
+    forget_index();
+    return removed;
 }
 
 std::vector<XValue> XObject::keys() {
@@ -415,14 +449,43 @@ void XValue::write_component(double d, std::string& out) {
         out += d < 0 ? "-inf" : "inf";
         return;
     }
-    char buf[400];
-    std::to_chars_result r;
+    char buf[64];
     if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
-        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
-    } else {
-        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+        auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
+        out.append(buf, r.ptr);
+        return;
     }
-    out.append(buf, r.ptr);
+    // The shortest digits that read back to `d`, then written out
+    // positionally: the scientific form [-]D[.DDD]e±X gives digits and exponent.
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    size_t e_at = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_at))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::string_view exp_text = sci.substr(e_at + 1);
+    if (exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+        return;
+    }
+    auto whole = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        return;
+    }
+    out.append(digits, 0, whole);
+    out += '.';
+    out.append(digits, whole);
 }
 
 // Lists and objects are walked with an explicit stack: a deeply nested value
@@ -455,12 +518,12 @@ void XValue::write_text(std::string& out) const {
             out += is_list ? "[...]" : "{...}";
             return;
         }
+        if (stack.size() >= kScanDepth) deep.insert(rec);
+        stack.push_back(Open{rec, is_list, 0});
         if (is_list)
             static_cast<XList*>(rec)->guard.lock_shared();
         else
             static_cast<XObject*>(rec)->guard.lock_shared();
-        if (stack.size() >= kScanDepth) deep.insert(rec);
-        stack.push_back(Open{rec, is_list, 0});
         out += is_list ? '[' : '{';
     };
     auto write_item = [&](const XValue& item) {
@@ -475,6 +538,18 @@ void XValue::write_text(std::string& out) const {
         }
     };
 
+    // An allocation failure midway must not leave the open records borrowed.
+    struct Unlock {
+        std::vector<Open>& stack;
+        ~Unlock() {
+            for (const Open& o : stack) {
+                if (o.is_list)
+                    static_cast<XList*>(o.rec)->guard.unlock_shared();
+                else
+                    static_cast<XObject*>(o.rec)->guard.unlock_shared();
+            }
+        }
+    } unlock{stack};
     open(*this);
     while (!stack.empty()) {
         Open& top = stack.back();

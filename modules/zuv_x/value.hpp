@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,16 @@
 
 namespace zuv_x {
 
+// The kinds from String on hold an owner of a shared record or text, so
+// copying and destroying a value tests one comparison.
 enum class Kind : uint8_t {
     Null,
     Bool,
     Integer,
     Float,
-    String,
     Vector,
+    Builtin,
+    String,
     Index,
     Object,
     Instance,
@@ -34,7 +38,6 @@ enum class Kind : uint8_t {
     Method,
     Class,
     Module,
-    Builtin,
     Feature,
 };
 
@@ -207,6 +210,12 @@ class XValue {
         u_.w[0] = b ? 1 : 0;
     }
 
+    // Appends to a STRING in place when this value holds the text's only
+    // owner; false (nothing changed) otherwise.
+    bool append_text_in_place(std::string_view more) {
+        return kind_ == Kind::String && text_ref().append_in_place(more);
+    }
+
     Kind kind() const { return kind_; }
     bool is_null() const { return kind_ == Kind::Null; }
     bool is_number() const { return kind_ == Kind::Integer || kind_ == Kind::Float; }
@@ -272,9 +281,7 @@ class XValue {
                                                           std::vector<XValue>&& args);
 
   private:
-    bool is_shared() const {
-        return kind_ >= Kind::String && kind_ != Kind::Vector && kind_ != Kind::Builtin;
-    }
+    bool is_shared() const { return kind_ >= Kind::String; }
     // Payloads are copied word by word, and only the words a kind uses:
     // copying the whole union at once would read it with wider loads than
     // the stores that wrote it, which stalls store forwarding on every copy.
@@ -301,8 +308,24 @@ class XValue {
     const SharedText& text_ref() const {
         return *std::launder(reinterpret_cast<const SharedText*>(u_.txt));
     }
-    void retain_payload() const;
-    void release_payload();
+    // Records are counted inline; texts and methods out of line.
+    void retain_payload() const {
+        if (kind_ >= Kind::Index && kind_ != Kind::Method && kind_ != Kind::Module)
+            retain(u_.rec);
+        else
+            retain_other();
+    }
+    void release_payload() {
+        if (kind_ >= Kind::Index && kind_ != Kind::Method && kind_ != Kind::Module) {
+            XRecord* r = u_.rec;
+            kind_ = Kind::Null;
+            release(r);
+        } else {
+            release_other();
+        }
+    }
+    void retain_other() const;
+    void release_other();
 
     Kind kind_;
     union U {
@@ -326,11 +349,17 @@ class XValue {
     } u_;
 };
 
+// Lists and objects are charged to the byte budget for their storage; code
+// that grows `items` or `entries` calls `account()` afterwards.
 struct XList : XRecord {
     BorrowGuard guard;
     std::vector<XValue> items;
-    XList() : XRecord(RecordKind::List) {}
-    explicit XList(std::vector<XValue> v) : XRecord(RecordKind::List), items(std::move(v)) {}
+    BudgetCharge charge;
+    XList() : XRecord(RecordKind::List) { account(); }
+    explicit XList(std::vector<XValue> v) : XRecord(RecordKind::List), items(std::move(v)) {
+        account();
+    }
+    void account() { charge.set(sizeof(XList) + items.capacity() * sizeof(XValue)); }
 };
 
 struct XObjectEntry {
@@ -338,14 +367,39 @@ struct XObjectEntry {
     XValue value;
 };
 
+// Entries keep their order (the display and GRAB order) and may repeat a key;
+// a key finds its first entry. Past a few entries a hash index of first
+// positions sits beside the list. Code may append to `entries` directly (the
+// index catches up on the next lookup); any other change must go through
+// `remove` or be followed by `forget_index`.
 struct XObject : XRecord {
     BorrowGuard guard;
     std::vector<XObjectEntry> entries;
-    XObject() : XRecord(RecordKind::Object) {}
+    BudgetCharge charge;
+    XObject() : XRecord(RecordKind::Object) { account(); }
+    void account() {
+        charge.set(sizeof(XObject) + entries.capacity() * sizeof(XObjectEntry) +
+                   index_.size() * kIndexEntryBytes);
+    }
     // First entry with that key, or null.
     XObjectEntry* find(std::string_view key);
+    // Sets the first entry of that key, or appends one.
+    void put(std::string_view key, XValue value, XValue& old);
+    // Removes the first entry of that key and gives its value (NULL if none).
+    XValue remove(std::string_view key);
+    void forget_index() {
+        index_.clear();
+        indexed_ = 0;
+    }
     // One STRING per key, in entry order, sharing the key texts.
     std::vector<XValue> keys();
+
+  private:
+    static constexpr size_t kIndexFrom = 8;                 // entries scanned before an index pays
+    static constexpr size_t kIndexEntryBytes = 40;          // a hash node and its bucket, roughly
+    std::unordered_map<std::string_view, uint32_t> index_;  // key -> first position
+    size_t indexed_ = 0;                                    // entries the index covers
+    void catch_up();
 };
 
 struct XFeature : XRecord {

@@ -176,6 +176,35 @@ TEST(InterpAssignment, Table) {
     });
 }
 
+// `S: S + x` may grow S's text in place; no other holder of the text sees it.
+TEST(InterpAssignment, TextAppends) {
+    run_table({
+        {"copies stay",
+         "STRING A: 'ab'\nSTRING B: A\nINDEX L: [A]\nA: A + 'c'\nB: B + 'd'\n"
+         "DISPLAY[A, B, L]",
+         "abc abd [\"ab\"]"},
+        {"doubling", "STRING S: 'x'\nGRAB I IN 3[ S: S + S ]\nDISPLAY[S, LENGTH(S)]", "xxxxxxxx 8"},
+        {"pieces in order", "STRING S: ''\nGRAB I IN 3[ S: S + I + ',' + (I * 2) ]\nDISPLAY[S]",
+         "0,01,22,4"},
+        {"piece assigns the variable",
+         "STRING S: 'a'\nSTRING CREATE F()[ S: 'zz' GIVE 'b' ]\nS: S + F() + 1\nDISPLAY[S]", "ab1"},
+        {"local and field",
+         "CREATE T[\n STRING Text\n CREATE Add(X)[ Text: Text + X ]\n]\nNEW O T\n"
+         "STRING CREATE F()[ STRING L: '<' GRAB I IN 2[ L: L + I ] GIVE L ]\n"
+         "O.Add('p')\nO.Add(F())\nDISPLAY[O.Text]",
+         "p<01"},
+        {"integer stays arithmetic", "INTEGER N: 1\nN: N + 2 + 3\nDISPLAY[N]", "6"},
+        {"into a number", "INTEGER N: 1\nN: N + 'a'", "error:2: N is INTEGER but got STRING"},
+        {"number checks", "INTEGER N: 1\nN: N + 1.5",
+         "error:2: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+        {"float widens", "CREATE G()[ FLOAT F: 1.0 F: F + 1 DISPLAY[F, TYPEOF(F)] ]\nG()",
+         "2.0 FLOAT"},
+        {"module stays", "TAKE Math\nMath: Math + 'x'", "error:2: cannot assign to `Math`"},
+        {"characters after appends",
+         "STRING S: 'ab'\nS: S + 'é' + 'c'\nDISPLAY[S[2], S[3], LENGTH(S)]", "é c 4"},
+    });
+}
+
 TEST(InterpClasses, Table) {
     run_table({
         {"fields and override",
@@ -308,6 +337,13 @@ TEST(InterpBuiltinMethods, Table) {
          "OBJECT O: {A: 1, '5': 2}\nDISPLAY[O.Has('A'), O.Has(5), O.Keys(), O.Remove('X'), "
          "O.Remove('A'), O]",
          "TRUE TRUE [\"A\", \"5\"] NULL 1 {\"5\": 2}"},
+        // Big enough for the key index: repeats, removal and order as in a small one.
+        {"big object",
+         "OBJECT O: {A: 1, A: 2}\nGRAB I IN 20[ O['k' + I]: I ]\nO.A: 5\nO.Remove('k3')\n"
+         "O['k3']: 33\nINDEX K: O.Keys()\n"
+         "DISPLAY[O.A, O.k3, O.k19, O.Has('k20'), LENGTH(O), K[0], K[1], K[2], K[21]]\n"
+         "O.Remove('A')\nDISPLAY[O.A, O.Remove('A'), O.A]",
+         "5 33 19 FALSE 22 A A k0 k3\n2 2 NULL"},
         {"vector methods",
          "VECTOR V: VECTOR(3, 0, 4)\nDISPLAY[V.Normalize(), VECTOR().Normalize(), V.Dot(VECTOR(1, "
          "1, 1)), "
@@ -573,6 +609,61 @@ TEST(InterpLimits, LoopForeverStopsAtTheLimitAndGrabIsLazy) {
     });
     Interp interp("");
     EXPECT_EQ(interp.random_state() & 1, 1u);
+}
+
+// A run of operators is one level of nesting however long, and evaluates
+// in order with the usual rules.
+TEST(InterpLimits, LongOperatorRunsEvaluate) {
+    auto run = [](std::string_view first, std::string_view each, int n) {
+        std::string source = "DISPLAY[" + std::string(first);
+        for (int i = 0; i < n; ++i) source += each;
+        return run_source(source + "]");
+    };
+    std::string abs;
+    for (int i = 0; i < 100; ++i) abs += "ab";
+    EXPECT_EQ(run("1", " + 1", 300), "301");
+    EXPECT_EQ(run("0", " - 1 * 2", 5000), "-10000");
+    EXPECT_EQ(run("''", " + 'ab'", 100), abs);
+    EXPECT_EQ(run("FALSE", " OR FALSE", 100), "FALSE");
+    EXPECT_EQ(run("1", " AND Nope", 40), "error:1: unknown name `Nope`");
+    EXPECT_EQ(run("0", " AND Nope", 40), "FALSE");
+    EXPECT_EQ(run("1", " + 'a' * 2", 40), "error:1: cannot apply Mul to STRING and INTEGER");
+}
+
+// Data growing past the interpreter's byte budget fails the statement that
+// grows it; the interpreter stays usable and gets the bytes back.
+TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
+    const std::string over =
+        "error:2: out of memory: the script's texts, lists and objects would pass their limit "
+        "of 8388608 bytes";
+    struct Growth {
+        const char* name;
+        const char* start;  // line 1, inside a function
+        const char* grow;   // line 2
+    };
+    const Growth cases[] = {
+        {"list doubling", "INDEX L: [1]", "GRAB I IN 40[ L: L + L ]"},
+        {"text doubling", "STRING S: 'x'", "GRAB I IN 40[ S: S + S ]"},
+        {"text copies", "STRING S: 'x'", "GRAB I IN 40[ STRING T: S + S + '' S: T ]"},
+        {"ranges in one literal", "INTEGER N: 1000000",
+         "INDEX L: [RANGE(N), RANGE(N), RANGE(N), RANGE(N), RANGE(N)]"},
+        {"object entries", "OBJECT O: {}", "GRAB I IN 10000000[ O['key number ' + I]: I ]"},
+        {"adding", "INDEX L: []", "GRAB I IN 10000000[ L.Add(I) ]"},
+    };
+    for (const Growth& c : cases) {
+        TestHost host;
+        Interp interp("");
+        EXPECT_EQ(interp.byte_limit(), uint64_t{1} << 30);
+        interp.set_byte_limit(8u << 20);
+        std::string source = fmt::format("CREATE G()[ {}\n{} ]\nG()", c.start, c.grow);
+        EXPECT_EQ(run_source(source, host, interp), over) << c.name;
+        EXPECT_LT(interp.bytes_used(), uint64_t{1} << 20) << c.name;
+        auto again = parse_program("CREATE F()[ DISPLAY[LENGTH(RANGE(1000))] ]");
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(interp.run_program(*again, host)) << c.name;
+        EXPECT_TRUE(interp.call_function("F", {}, host)) << c.name;
+        EXPECT_EQ(host.lines, std::vector<std::string>{"1000"}) << c.name;
+    }
 }
 
 // Each call may nest expressions as deep as the parser allows, so 200 calls

@@ -17,7 +17,7 @@ XValue list_of(std::vector<XValue> items) {
 TEST(ValueText, NumbersFollowTheDisplayRule) {
     struct Case {
         double d;
-        const char* text;
+        std::string text;
     } cases[] = {
         {3.0, "3.0"},
         {2.5, "2.5"},
@@ -26,6 +26,12 @@ TEST(ValueText, NumbersFollowTheDisplayRule) {
         {123456789012345.0, "123456789012345.0"},
         {0.1 + 0.2, "0.30000000000000004"},
         {1e-7, "0.0000001"},
+        {-1.5e-9, "-0.0000000015"},
+        {1e23, "100000000000000000000000"},
+        {static_cast<double>(9223372036854775807), "9223372036854776000"},
+        {1e300, "1" + std::string(300, '0')},
+        {-1234567.0 * 1e10, "-12345670000000000"},
+        {5e-324, "0." + std::string(323, '0') + "5"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
