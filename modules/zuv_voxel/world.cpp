@@ -169,6 +169,11 @@ void VoxelWorld::install(World&, IVec3 c, std::unique_ptr<VoxelBlock> block) {
 }
 
 void VoxelWorld::stream(World& world, Vec3 viewer) {
+    load(world, viewer);
+    remesh(world, viewer, 5.0, 10);
+}
+
+void VoxelWorld::load(World& world, Vec3 viewer) {
     // Results.
     std::vector<ChunkResult> taken;
     if (results_) {
@@ -235,8 +240,6 @@ void VoxelWorld::stream(World& world, Vec3 viewer) {
         if (it->second.entity) despawn_chunk_entity(world, *it->second.entity);
         it = chunks.erase(it);
     }
-
-    remesh(world, viewer, 5.0, 10);
 }
 
 void VoxelWorld::remesh(World& world, Vec3 viewer, double budget_ms, std::size_t max_count) {

@@ -92,8 +92,12 @@ class VoxelWorld {
 
     // Loads the chunks around `point` on this thread and meshes all ready ones.
     void prime(World& world, Vec3 point, std::int32_t radius);
-    // One frame of streaming around the viewer (voxel space).
+    // One frame of streaming around the viewer (voxel space): load, then
+    // remesh within the frame's budget.
     void stream(World& world, Vec3 viewer);
+    // Streaming without the meshing: results taken in, the wanted list,
+    // requests and unloading.
+    void load(World& world, Vec3 viewer);
     // Despawns every chunk entity and forgets every loaded chunk.
     void clear_chunks(World& world);
 
