@@ -203,6 +203,12 @@ TEST_F(VoxelModuleTest, TheFirstQualifyingEntityWinsAndChangesRestart) {
     app.update(1.0f / 60.0f);
     ASSERT_TRUE(run());
     EXPECT_EQ(run()->settings.asteroids, 0U);
+
+    // Player settings are read at the start only: no restart.
+    const Entity backdrop = run()->backdrop->root;
+    world.get_mut<ExtraData>(second)->values.insert("voxel_player", parse(R"({"walk_speed": 9})"));
+    app.update(1.0f / 60.0f);
+    EXPECT_TRUE(world.is_alive(backdrop)) << "a restart would have made a new backdrop";
 }
 
 TEST_F(VoxelModuleTest, OriginAndPlayerFromTheCamera) {

@@ -168,14 +168,16 @@ TEST_F(PlayerTest, HudLayout) {
     EXPECT_EQ(transform(player->hud.fuel_bar).scale, (Vec3{0, 0, 0})) << "a full tank hides it";
     EXPECT_NEAR(transform(player->hud.held_block).translation.y, -0.0504f, 1e-6f);
 
-    // After 1.3 s of jetpack half the tank is left: a gauge 0.036 wide.
-    player->fuel = 1.3f;
+    // After 1.3 s of jetpack, high above the world, half the tank is left:
+    // a gauge 0.036 wide, centred at x = -0.018.
+    player->position = {0.5f, 300.0f, 3.5f};
     player->on_ground = false;
-    player->position.y = 8.0f;
-    frame(0.001f);
+    input().key_down("space");
+    frames(130, 0.01f);
+    EXPECT_NEAR(player->fuel, 1.3f, 1e-4f);
     const auto gauge = transform(player->hud.fuel_bar);
-    EXPECT_NEAR(gauge.scale.x, 0.036f, 1e-6f);
-    EXPECT_NEAR(gauge.translation.x, -0.018f, 1e-6f);
+    EXPECT_NEAR(gauge.scale.x, 0.036f, 1e-5f);
+    EXPECT_NEAR(gauge.translation.x, -0.018f, 1e-5f);
 }
 
 TEST_F(PlayerTest, JetpackAndTerminalSpeed) {
