@@ -21,6 +21,7 @@
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/runtime.hpp"
 #include "zuv_sky/sky.hpp"
+#include "zuv_voxel/lib.hpp"
 
 namespace zuv_engine {
 
@@ -91,7 +92,7 @@ constexpr RuntimeModule MODULES[] = {
      }},
     plain<zuv_particles::ParticlesModule>(),
     plain<zuv_fog::FogModule>(),
-    // voxel
+    plain<zuv_voxel::VoxelModule>(),
     // multiplayer
     plain<zuv_cinematics::CinematicsModule>(),
     plain<zuv_sky::SkyModule>(Presence::SkyInLock),

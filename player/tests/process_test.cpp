@@ -121,6 +121,48 @@ TEST(PlayerProcess, HeadlessScreenshotShowsTheStarterScene) {
     EXPECT_TRUE(red_found) << "the red cube stands in the middle";
 }
 
+TEST(PlayerProcess, HeadlessScreenshotShowsVoxelChunks) {
+    // A small voxel world; the camera becomes the player on the outpost's
+    // deck, looking down the dark seam at x = 0 between hull plates.
+    TempDir dir;
+    fs::create_directories(dir.path / "game");
+    fs::copy(std::string(ZUV_EXAMPLES_DIR) + "/starter/zuv.project", dir.path / "game");
+    std::ofstream(dir.path / "game" / "main.zscene") << R"({
+  "version": 1,
+  "entities": [
+    {"id": 0, "name": "Camera",
+     "transform": {"translation": [0.5, 6.6, 3.5], "rotation": [-0.29552022, 0.0, 0.0, 0.9553365],
+                   "scale": [1.0, 1.0, 1.0]},
+     "camera": {"projection": {"kind": "Perspective", "fov_y": 70.0, "near": 0.05, "far": 300.0},
+                "clear_color": [0.0, 0.0, 0.0, 1.0], "active": true}},
+    {"id": 1, "name": "Sun",
+     "transform": {"translation": [0.0, 10.0, 0.0],
+                   "rotation": [-0.4545195, 0.3314136, 0.1879187, 0.8034964], "scale": [1.0, 1.0, 1.0]},
+     "light": {"kind": "directional", "color": [1.0, 0.96, 0.88], "intensity": 3.0, "cast_shadows": false}},
+    {"id": 2, "name": "Voxels",
+     "transform": {"translation": [0.0, 0.0, 0.0], "rotation": [0.0, 0.0, 0.0, 1.0], "scale": [1.0, 1.0, 1.0]},
+     "voxel_world": {"view_distance": 2, "asteroids": 1, "haven_radius": 16, "backdrop": false}}
+  ]
+})";
+    const fs::path shot = dir.path / "shot.png";
+    Outcome run = run_player((dir.path / "game").string() + " --screenshot " + shot.string() +
+                             " --frames 4 --size 160x90");
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out.find("Validation Error"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("voxel world: seed 1337"), std::string::npos) << run.out;
+
+    Picture picture = load_png(shot);
+    ASSERT_EQ(picture.width, 160);
+    ASSERT_EQ(picture.height, 90);
+    auto sky = picture.at(80, 2);
+    EXPECT_LT(sky[0] + sky[1] + sky[2], 30) << "the clear colour above the deck";
+    auto plate = picture.at(40, 85);
+    auto seam = picture.at(80, 85);
+    EXPECT_GT(plate[0], 150) << "a lit hull plate";
+    EXPECT_LT(seam[0] + 40, plate[0]) << "the dark hull seam is darker";
+    EXPECT_GT(seam[0], 20) << "and still a drawn chunk";
+}
+
 TEST(PlayerProcess, AScriptErrorIsLoggedAndTheGameGoesOn) {
     TempDir dir;
     fs::copy(std::string(ZUV_EXAMPLES_DIR) + "/starter", dir.path / "game",

@@ -1,0 +1,44 @@
+#pragma once
+// The settings a scene gives the voxel module through two keys the scene
+// format does not know, kept in an entity's ExtraData: "voxel_world" (the
+// world) and "voxel_player" (the first-person player). Both are read
+// without complaint: a value of the wrong kind, a non-finite number or a
+// missing key takes the default, and numbers are clamped to their ranges.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "zuv_json/value.hpp"
+
+namespace zuv_voxel {
+
+struct VoxelSettings {
+    std::uint32_t seed = 1337;
+    float haven_radius = 56.0f;      // 16 to 160
+    std::uint32_t asteroids = 64;    // 0 to 400
+    float field_radius = 240.0f;     // 64 to 1200
+    std::int32_t view_distance = 9;  // chunks, 2 to 24
+    std::uint32_t stars = 700;       // 0 to 4000
+    bool backdrop = true;
+    std::optional<std::array<float, 3>> spawn;  // voxel space; none: (0.5, 5, 3.5)
+    bool operator==(const VoxelSettings&) const = default;
+
+    // None when the value is not an object.
+    static std::optional<VoxelSettings> from_json(const zuv_json::Value& value);
+};
+
+struct PlayerSettings {
+    float sensitivity = 0.0022f;  // radians per pointer unit, 0.0001 to 0.02
+    float reach = 6.0f;           // 1 to 32
+    float walk_speed = 4.8f;      // 0.5 to 40
+    float gravity = 13.0f;        // 0 to 60
+    float jump_speed = 7.2f;      // 0 to 40
+    bool jetpack = true;
+    bool operator==(const PlayerSettings&) const = default;
+
+    // Every default without a value or with one that is not an object.
+    static PlayerSettings from_json(const zuv_json::Value* value);
+};
+
+}  // namespace zuv_voxel
