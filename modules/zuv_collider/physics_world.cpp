@@ -29,10 +29,6 @@ constexpr int MAX_STEPS_PER_FRAME = 5;
 // The body every collidable terrain gets: fixed in place.
 constexpr RigidBody TERRAIN_BODY{BodyKind::Static, 1.0f, 1.0f, 0.0f, 0.05f, false, false, false};
 
-std::uint64_t handle_key(EngineHandle h) {
-    return (std::uint64_t{h.generation} << 32) | h.index;
-}
-
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -139,9 +135,10 @@ const TrackedBody* PhysicsWorld::tracked(Entity e) const {
 }
 
 std::optional<Entity> PhysicsWorld::collider_owner(EngineHandle collider) const {
-    auto it = colliders_.find(handle_key(collider));
-    if (it == colliders_.end()) return std::nullopt;
-    return it->second;
+    if (collider.index >= collider_owners_.size()) return std::nullopt;
+    const ColliderOwner& owner = collider_owners_[collider.index];
+    if (!owner.mapped || owner.collider != collider) return std::nullopt;
+    return owner.entity;
 }
 
 std::optional<EngineHandle> PhysicsWorld::find_body(Entity e) const {
@@ -331,7 +328,9 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     }
 
     const EngineHandle handle = engine_->add_body(desc);
-    colliders_[handle_key(handle)] = e;
+    if (handle.index >= collider_owners_.size())
+        collider_owners_.resize(std::size_t{handle.index} + 1);
+    collider_owners_[handle.index] = {handle, e, true};
     TrackedBody& t = entities_[e];
     t.terrain_hash = terrain_hash;
     t.translation = pose->translation;
@@ -385,7 +384,10 @@ void PhysicsWorld::write_back(World& world) {
 
 void PhysicsWorld::remove_entity(Entity e) {
     if (auto it = entities_.find(e); it != entities_.end()) {
-        colliders_.erase(handle_key(it->second.collider_handle));
+        const EngineHandle collider = it->second.collider_handle;
+        if (collider.index < collider_owners_.size() &&
+            collider_owners_[collider.index].collider == collider)
+            collider_owners_[collider.index].mapped = false;
         engine_->remove_body(it->second.body);
         entities_.erase(it);
     }

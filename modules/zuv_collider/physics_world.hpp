@@ -155,7 +155,14 @@ class PhysicsWorld final : public PhysicsInterface {
 
     std::unique_ptr<Engine> engine_;
     std::unordered_map<Entity, TrackedBody, EntityHash> entities_;
-    std::unordered_map<std::uint64_t, Entity> colliders_;  // key: index, generation << 32
+    // The owner of each engine collider, by the collider's slot index; an
+    // entry counts only while its handle matches exactly.
+    struct ColliderOwner {
+        EngineHandle collider;
+        Entity entity;
+        bool mapped = false;
+    };
+    std::vector<ColliderOwner> collider_owners_;
     std::set<std::pair<Entity, Entity>> touching_;
     std::set<Entity> forced_;
     std::vector<PhysicsCommand> pending_;
