@@ -25,11 +25,6 @@ Entity World::spawn() {
     return Entity{slot, 0};
 }
 
-bool World::is_alive(Entity e) const {
-    return e.index < generations_.size() && alive_[e.index] &&
-           generations_[e.index] == e.generation;
-}
-
 bool World::despawn(Entity e) {
     if (!is_alive(e)) return false;
     // Every storage is tested before any is touched, so a held guard stops

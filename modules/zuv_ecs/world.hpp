@@ -90,7 +90,10 @@ class World {
     // Deletes a live entity and all its components; false for a dead, stale
     // or never-issued handle.
     bool despawn(Entity e);
-    bool is_alive(Entity e) const;
+    bool is_alive(Entity e) const {
+        return e.index < generations_.size() && alive_[e.index] &&
+               generations_[e.index] == e.generation;
+    }
     // All live entities, ascending by index (a new list).
     std::vector<Entity> entities() const;
     void despawn_all();
@@ -356,11 +359,14 @@ class World {
         std::size_t chosen = 0;
         for (std::size_t i = 1; i < sizeof...(Cells); ++i)
             if (sizes[i] < sizes[chosen]) chosen = i;
+        const void* driver = lists[chosen].data();
         std::vector<Entity> result;
         result.reserve(sizes[chosen]);
         bool ascending = true;
         for (Entity e : lists[chosen]) {
-            if (!(cells->set.contains(e) && ...)) continue;
+            // The storage the candidates come from holds them all.
+            if (!((cells->set.entities().data() == driver || cells->set.contains(e)) && ...))
+                continue;
             if (!result.empty() && e < result.back()) ascending = false;
             result.push_back(e);
         }
