@@ -1,7 +1,31 @@
-// Throughput of the world's hot paths, in entities per second.
+// The world's hot paths, each timed beside a floor doing the same work in
+// the same program, at 10 k, 100 k and 1 M entities so the growth shows:
+// - spawn with two components through World::insert, against the same
+//   spawn through the two storages held for the whole loop;
+// - a two-component sweep (p.x += v.x over the entities having both)
+//   through World::view, and through World::query plus storage guards (the
+//   older idiom), each against the same sweep over plain arrays of the same
+//   structs;
+// - World::despawn_all, against the same clear of plain vectors holding the
+//   same data (slot generations and flags, free stack, sparse and dense
+//   lists).
+// The two sides of a pair run in alternation within one benchmark and are
+// timed by the thread's CPU clock, so a change in the machine's load falls
+// on both alike. Each benchmark reports the median of each side per entity
+// ("ours_ns", "floor_ns"); the figures at the end are ours / floor.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/ratios.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
@@ -27,26 +51,89 @@ using namespace bench_ecs;
 using zuv_ecs::Entity;
 using zuv_ecs::World;
 
-void report(benchmark::State& state, std::int64_t per_iteration) {
-    state.counters["entities_per_second"] = benchmark::Counter(
-        double(state.iterations()) * double(per_iteration), benchmark::Counter::kIsRate);
+constexpr std::uint32_t ABSENT = zuv_ecs::SparseSet<int>::ABSENT;
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-void BM_SpawnTwoComponents(benchmark::State& state) {
-    const std::int64_t count = state.range(0);
-    for (auto _ : state) {
-        World world;
-        for (std::int64_t i = 0; i < count; ++i) {
-            Entity e = world.spawn();
-            world.insert(e, Position{float(i), 0, 0});
-            world.insert(e, Velocity{});
-        }
-        benchmark::DoNotOptimize(world.entity_count());
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+// Times a section of the caller's choosing: the setup around it is free.
+struct Stopwatch {
+    double seconds = 0.0;
+    template <typename F>
+    void time(F&& f) {
+        const double start = thread_seconds();
+        f();
+        seconds += thread_seconds() - start;
     }
-    report(state, count);
-}
-BENCHMARK(BM_SpawnTwoComponents)->Arg(1000000)->Unit(benchmark::kMillisecond);
+};
 
+// Runs `ours` and `floor` in alternation, each given a Stopwatch, and
+// reports their medians per item.
+template <typename Ours, typename Floor>
+void paired(benchmark::State& state, std::int64_t items, Ours ours, Floor floor) {
+    std::vector<double> ours_times, floor_times;
+    for (auto _ : state) {
+        Stopwatch a, b;
+        ours(a);
+        floor(b);
+        ours_times.push_back(a.seconds);
+        floor_times.push_back(b.seconds);
+        state.SetIterationTime(a.seconds);
+    }
+    const double per = 1e9 / static_cast<double>(std::max<std::int64_t>(items, 1));
+    state.counters["ours_ns"] = median(std::move(ours_times)) * per;
+    state.counters["floor_ns"] = median(std::move(floor_times)) * per;
+}
+
+// ---- Spawn ----------------------------------------------------------------
+
+void BM_Spawn(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    paired(
+        state, count,
+        [count](Stopwatch& watch) {
+            World world;
+            watch.time([&] {
+                for (std::int64_t i = 0; i < count; ++i) {
+                    Entity e = world.spawn();
+                    world.insert(e, Position{float(i), 0, 0});
+                    world.insert(e, Velocity{});
+                }
+            });
+            benchmark::DoNotOptimize(world.entity_count());
+        },
+        [count](Stopwatch& watch) {
+            World world;
+            watch.time([&] {
+                // The first entity makes the storages; the rest go straight in.
+                Entity first = world.spawn();
+                world.insert(first, Position{0, 0, 0});
+                world.insert(first, Velocity{});
+                auto positions = world.storage_mut<Position>();
+                auto velocities = world.storage_mut<Velocity>();
+                for (std::int64_t i = 1; i < count; ++i) {
+                    Entity e = world.spawn();
+                    positions->insert(e, Position{float(i), 0, 0});
+                    velocities->insert(e, Velocity{});
+                }
+            });
+            benchmark::DoNotOptimize(world.entity_count());
+        });
+}
+
+// ---- Two-component sweep --------------------------------------------------
+
+// Every entity has a Position, every second one a Velocity too.
 World two_component_world(std::int64_t count) {
     World world;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -57,27 +144,127 @@ World two_component_world(std::int64_t count) {
     return world;
 }
 
-// The usual system shape: query, then reach the values through storage guards.
-void BM_QueryTwoComponents(benchmark::State& state) {
-    World world = two_component_world(state.range(0));
-    std::int64_t matched = 0;
-    for (auto _ : state) {
-        std::vector<Entity> hits = world.query<Position, Velocity>();
-        auto positions = world.storage_mut<Position>();
-        auto velocities = world.storage<Velocity>();
-        for (Entity e : hits) {
-            Position* p = positions->get_mut(e);
-            const Velocity* v = velocities->get(e);
-            p->x += v->x;
-        }
-        matched = std::int64_t(hits.size());
+// The floor of a sweep: the same structs in plain arrays, the same
+// entities matched.
+struct PlainArrays {
+    std::vector<Position> positions;
+    std::vector<Velocity> velocities;
+    explicit PlainArrays(std::int64_t count)
+        : positions(static_cast<std::size_t>(count)),
+          velocities(static_cast<std::size_t>((count + 1) / 2)) {}
+    void sweep() {
+        for (std::size_t i = 0; i < velocities.size(); ++i) positions[2 * i].x += velocities[i].x;
+        benchmark::ClobberMemory();
     }
-    report(state, matched);
-}
-BENCHMARK(BM_QueryTwoComponents)->Arg(1000000)->Unit(benchmark::kMillisecond);
+};
 
-// The same walk with one guarded lookup per component per entity.
-void BM_QueryTwoComponentsPerEntityGuards(benchmark::State& state) {
+void BM_ViewSweep(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    World world = two_component_world(count);
+    PlainArrays plain(count);
+    paired(
+        state, (count + 1) / 2,
+        [&](Stopwatch& watch) {
+            watch.time([&] {
+                for (auto [e, p, v] : world.view<Position, const Velocity>()) p.x += v.x;
+                benchmark::ClobberMemory();
+            });
+        },
+        [&](Stopwatch& watch) { watch.time([&] { plain.sweep(); }); });
+}
+
+// Query, then reach the values through storage guards held for the walk.
+void BM_QuerySweep(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    World world = two_component_world(count);
+    PlainArrays plain(count);
+    paired(
+        state, (count + 1) / 2,
+        [&](Stopwatch& watch) {
+            watch.time([&] {
+                std::vector<Entity> hits = world.query<Position, Velocity>();
+                auto positions = world.storage_mut<Position>();
+                auto velocities = world.storage<Velocity>();
+                for (Entity e : hits) positions->get_mut(e)->x += velocities->get(e)->x;
+                benchmark::ClobberMemory();
+            });
+        },
+        [&](Stopwatch& watch) { watch.time([&] { plain.sweep(); }); });
+}
+
+// ---- Bulk clear -------------------------------------------------------------
+
+// The same data a world holds for those entities, cleared the way any
+// store of it must: every slot freed with its generation raised, both
+// sparse lists reset, the dense lists emptied.
+struct PlainStore {
+    std::vector<std::uint32_t> generations;
+    std::vector<bool> alive;
+    std::vector<std::uint32_t> free;
+    std::vector<std::uint32_t> position_sparse, velocity_sparse;
+    std::vector<Entity> position_owners, velocity_owners;
+    std::vector<Position> positions;
+    std::vector<Velocity> velocities;
+
+    explicit PlainStore(std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const auto slot = static_cast<std::uint32_t>(i);
+            generations.push_back(0);
+            alive.push_back(true);
+            position_sparse.push_back(static_cast<std::uint32_t>(positions.size()));
+            position_owners.push_back({slot, 0});
+            positions.push_back({});
+            if (i % 2 == 0) {
+                velocity_sparse.push_back(static_cast<std::uint32_t>(velocities.size()));
+                velocity_owners.push_back({slot, 0});
+                velocities.push_back({});
+            } else {
+                velocity_sparse.push_back(ABSENT);
+            }
+        }
+    }
+    void clear() {
+        for (Entity e : position_owners) position_sparse[e.index] = ABSENT;
+        position_owners.clear();
+        positions.clear();
+        for (Entity e : velocity_owners) velocity_sparse[e.index] = ABSENT;
+        velocity_owners.clear();
+        velocities.clear();
+        free.reserve(generations.size());
+        for (std::uint32_t slot = 0; slot < generations.size(); ++slot) {
+            if (!alive[slot]) continue;
+            alive[slot] = false;
+            ++generations[slot];
+            free.push_back(slot);
+        }
+    }
+};
+
+void BM_DespawnAll(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    paired(
+        state, count,
+        [count](Stopwatch& watch) {
+            World world = two_component_world(count);
+            watch.time([&] { world.despawn_all(); });
+            benchmark::DoNotOptimize(world.entity_count());
+        },
+        [count](Stopwatch& watch) {
+            PlainStore store(count);
+            watch.time([&] { store.clear(); });
+            benchmark::DoNotOptimize(store.free.data());
+        });
+}
+
+// ---- Others, without a floor ------------------------------------------------
+
+void report(benchmark::State& state, std::int64_t per_iteration) {
+    state.counters["entities_per_second"] = benchmark::Counter(
+        double(state.iterations()) * double(per_iteration), benchmark::Counter::kIsRate);
+}
+
+// Query with one guarded lookup per component per entity.
+void BM_QuerySweepPerEntityGuards(benchmark::State& state) {
     World world = two_component_world(state.range(0));
     std::int64_t matched = 0;
     for (auto _ : state) {
@@ -87,10 +274,10 @@ void BM_QueryTwoComponentsPerEntityGuards(benchmark::State& state) {
             world.get_mut<Position>(e)->x += dx;
         }
         matched = std::int64_t(hits.size());
+        benchmark::ClobberMemory();
     }
     report(state, matched);
 }
-BENCHMARK(BM_QueryTwoComponentsPerEntityGuards)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_InsertRemoveComponent(benchmark::State& state) {
     const std::int64_t count = state.range(0);
@@ -106,7 +293,6 @@ void BM_InsertRemoveComponent(benchmark::State& state) {
     }
     report(state, count);
 }
-BENCHMARK(BM_InsertRemoveComponent)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // 90 roots, each with 10 children, 100 grandchildren and 1000 great-
 // grandchildren: 99,990 entities four levels deep.
@@ -137,8 +323,44 @@ void BM_PropagateTransforms(benchmark::State& state) {
     }
     report(state, count);
 }
+
+constexpr std::int64_t SIZES[] = {10'000, 100'000, 1'000'000};
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (std::int64_t n : SIZES) b->Arg(n);
+    b->Unit(benchmark::kMicrosecond)->UseManualTime();
+}
+
+BENCHMARK(BM_Spawn)->Apply(sizes);
+BENCHMARK(BM_ViewSweep)->Apply(sizes);
+BENCHMARK(BM_QuerySweep)->Apply(sizes);
+BENCHMARK(BM_DespawnAll)->Apply(sizes);
+BENCHMARK(BM_QuerySweepPerEntityGuards)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRemoveComponent)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropagateTransforms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Freed blocks stay with the allocator instead of going back to the
+    // system: otherwise whichever side runs first pays the page faults
+    // while glibc adapts its mmap threshold, and pairs compare unevenly.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::vector<zuv_bench::Ratio> ratios;
+    const struct {
+        const char* label;
+        const char* name;
+    } cases[] = {{"spawn through insert / through held storages", "BM_Spawn"},
+                 {"view sweep / floor", "BM_ViewSweep"},
+                 {"query sweep / floor", "BM_QuerySweep"},
+                 {"despawn_all / plain clear", "BM_DespawnAll"}};
+    for (const auto& c : cases) {
+        for (std::int64_t n : SIZES) {
+            const std::string name = fmt::format("{}/{}", c.name, n);
+            ratios.push_back(
+                {fmt::format("{} at {}", c.label, n), name, name, "ours_ns", "floor_ns"});
+        }
+    }
+    return zuv_bench::run_with_ratios(argc, argv, std::move(ratios));
+}

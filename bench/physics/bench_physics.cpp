@@ -1,21 +1,27 @@
-// Steps per second of 1,000 dynamic boxes falling onto a terrain, once
-// through the engine's physics layer (collision_step: transform
-// propagation, sync, fixed step with contact events, write-back) and once
-// as the same scene stepped in bare Bullet. The difference is what the
-// layer costs on top of the simulation itself.
+// 1,000 dynamic boxes falling onto a ground, stepped once through the
+// engine's physics layer (collision_step: transform propagation, sync,
+// fixed step with contact events, write-back) and once in bare Bullet set
+// up with the layer's own settings (friction, restitution, damping, sleep
+// thresholds, one step of 1/60 s per frame). Two grounds: a static box and
+// a height field. The difference is what the layer costs on top of the
+// simulation itself.
 //
-// Each iteration builds the scene afresh (not timed) and runs FRAMES frames
-// of 1/60 s, one step each: the boxes fall, pile up and come to rest.
+// Each iteration builds both scenes afresh (not timed) and runs FRAMES
+// frames: the boxes fall, pile up and come to rest. Every frame is timed on
+// its own; the figure compared is the median frame over all iterations.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "../common/ratios.hpp"
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_collider/module.hpp"
 #include "zuv_collider/physics.hpp"
@@ -32,7 +38,17 @@ constexpr int FRAMES = 180;
 constexpr float STEP = 1.0f / 60.0f;
 constexpr int SIDE = 10;  // SIDE^3 boxes
 constexpr std::uint32_t SAMPLES = 65;
-constexpr float TERRAIN_SIZE = 64.0f;
+constexpr float GROUND_SIZE = 64.0f;
+
+// The layer's settings, as its collider module gives them to Bullet.
+constexpr float BOX_FRICTION = 0.6f;      // Collider default
+constexpr float BOX_RESTITUTION = 0.1f;   // Collider default
+constexpr float ANGULAR_DAMPING = 0.05f;  // RigidBody default, per second
+constexpr float TERRAIN_FRICTION = 0.8f;
+constexpr float LINEAR_SLEEP = 0.4f;
+constexpr float ANGULAR_SLEEP = 0.5f;
+
+enum class Ground { Box, HeightField };
 
 float terrain_height(std::uint32_t row, std::uint32_t column) {
     return 0.5f * std::sin(0.3f * static_cast<float>(column)) *
@@ -51,7 +67,7 @@ std::vector<float> terrain_heights() {
     return heights;
 }
 
-std::unique_ptr<zuv_core::App> layered_scene() {
+std::unique_ptr<zuv_core::App> layered_scene(Ground ground) {
     auto app = std::make_unique<zuv_core::App>();
     app->world.insert_resource(zuv_core::Time{});
     zuv_collider::install(*app);
@@ -59,12 +75,23 @@ std::unique_ptr<zuv_core::App> layered_scene() {
     settings.gravity = {0.0f, -9.81f, 0.0f};
     zuv_collider::apply_physics_settings(*app, settings);
 
-    zuv_gamesys::terrain::Terrain terrain;
-    terrain.size = TERRAIN_SIZE;
-    terrain.resolution = SAMPLES;
-    terrain.heights = terrain_heights();
-    const zuv_ecs::Entity land = zuv_scene::spawn_named(app->world, "terrain", {});
-    app->world.insert(land, terrain);
+    if (ground == Ground::HeightField) {
+        zuv_gamesys::terrain::Terrain terrain;
+        terrain.size = GROUND_SIZE;
+        terrain.resolution = SAMPLES;
+        terrain.heights = terrain_heights();
+        const zuv_ecs::Entity land = zuv_scene::spawn_named(app->world, "terrain", {});
+        app->world.insert(land, terrain);
+    } else {
+        const zuv_ecs::Entity floor = zuv_scene::spawn_named(
+            app->world, "floor", zuv_scene::Transform{{0, -0.5f, 0}, {}, {1, 1, 1}});
+        zuv_gamesys::physics::Collider slab;
+        slab.shape = zuv_gamesys::physics::ColliderShape::Box{{GROUND_SIZE, 1.0f, GROUND_SIZE}};
+        zuv_gamesys::physics::RigidBody fixed;
+        fixed.kind = zuv_gamesys::physics::BodyKind::Static;
+        app->world.insert(floor, slab);
+        app->world.insert(floor, fixed);
+    }
 
     zuv_gamesys::physics::Collider collider;  // a 1 x 1 x 1 box
     zuv_gamesys::physics::RigidBody body;     // dynamic, mass 1
@@ -79,12 +106,7 @@ std::unique_ptr<zuv_core::App> layered_scene() {
     return app;
 }
 
-void layered_frame(zuv_core::App& app) {
-    app.world.resource_mut<zuv_core::Time>()->delta = STEP;
-    zuv_collider::collision_step(app);
-}
-
-// The same scene in bare Bullet, with the settings the layer gives it.
+// The same scene in bare Bullet.
 struct BareScene {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
@@ -92,50 +114,67 @@ struct BareScene {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::vector<float> heights = terrain_heights();
-    std::unique_ptr<btHeightfieldTerrainShape> field;
+    std::unique_ptr<btCollisionShape> ground_shape;
     std::unique_ptr<btRigidBody> ground;
-    std::vector<std::unique_ptr<btBoxShape>> shapes;
+    std::unique_ptr<btBoxShape> box_shape;
     std::vector<std::unique_ptr<btRigidBody>> boxes;
 
-    BareScene() {
+    explicit BareScene(Ground kind) {
         world.setGravity(btVector3(0, -9.81f, 0));
-        float lo = heights[0], hi = heights[0];
-        for (float h : heights) lo = std::min(lo, h), hi = std::max(hi, h);
-        field = std::make_unique<btHeightfieldTerrainShape>(SAMPLES, SAMPLES, heights.data(), lo,
-                                                            hi, 1, false);
-        const float spacing = TERRAIN_SIZE / static_cast<float>(SAMPLES - 1);
-        field->setLocalScaling(btVector3(spacing, 1, spacing));
-        field->setMargin(0);
-        field->buildAccelerator();
-        btRigidBody::btRigidBodyConstructionInfo ground_info(0, nullptr, field.get());
-        ground_info.m_startWorldTransform.setIdentity();
-        ground_info.m_startWorldTransform.setOrigin(btVector3(0, 0.5f * (lo + hi), 0));
-        ground_info.m_friction = 0.8f;
-        ground_info.m_restitution = 0;
+        btTransform at;
+        at.setIdentity();
+        float friction = BOX_FRICTION, restitution = BOX_RESTITUTION;
+        if (kind == Ground::HeightField) {
+            const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
+            auto field = std::make_unique<btHeightfieldTerrainShape>(
+                SAMPLES, SAMPLES, heights.data(), *lo, *hi, 1, false);
+            const float spacing = GROUND_SIZE / static_cast<float>(SAMPLES - 1);
+            field->setLocalScaling(btVector3(spacing, 1, spacing));
+            field->setMargin(0);
+            field->buildAccelerator();
+            at.setOrigin(btVector3(0, 0.5f * (*lo + *hi), 0));
+            ground_shape = std::move(field);
+            friction = TERRAIN_FRICTION;
+            restitution = 0.0f;
+        } else {
+            ground_shape = std::make_unique<btBoxShape>(
+                btVector3(0.5f * GROUND_SIZE, 0.5f, 0.5f * GROUND_SIZE));
+            at.setOrigin(btVector3(0, -0.5f, 0));
+        }
+        btRigidBody::btRigidBodyConstructionInfo ground_info(0, nullptr, ground_shape.get());
+        ground_info.m_startWorldTransform = at;
+        ground_info.m_friction = friction;
+        ground_info.m_restitution = restitution;
+        ground_info.m_angularDamping = 1.0f - std::exp(-ANGULAR_DAMPING);
+        ground_info.m_linearSleepingThreshold = LINEAR_SLEEP;
+        ground_info.m_angularSleepingThreshold = ANGULAR_SLEEP;
         ground = std::make_unique<btRigidBody>(ground_info);
-        world.addRigidBody(ground.get());
+        // Added in the layer's order (the order affects the simulation): a
+        // floor entity with a Collider comes before the boxes, a terrain
+        // after them.
+        if (kind == Ground::Box) world.addRigidBody(ground.get());
 
+        box_shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+        btVector3 inertia;
+        box_shape->calculateLocalInertia(1.0f, inertia);
         for (int i = 0; i < SIDE; ++i)
             for (int j = 0; j < SIDE; ++j)
                 for (int k = 0; k < SIDE; ++k) {
-                    auto shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
-                    btVector3 inertia;
-                    shape->calculateLocalInertia(1.0f, inertia);
-                    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape.get(),
+                    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, box_shape.get(),
                                                                   inertia);
                     const zuv_base::Vec3 p = box_position(i, j, k);
                     info.m_startWorldTransform.setIdentity();
                     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-                    info.m_friction = 0.6f;
-                    info.m_restitution = 0.1f;
-                    info.m_angularDamping = 1.0f - std::exp(-0.05f);
-                    info.m_linearSleepingThreshold = 0.4f;
-                    info.m_angularSleepingThreshold = 0.5f;
+                    info.m_friction = BOX_FRICTION;
+                    info.m_restitution = BOX_RESTITUTION;
+                    info.m_angularDamping = 1.0f - std::exp(-ANGULAR_DAMPING);
+                    info.m_linearSleepingThreshold = LINEAR_SLEEP;
+                    info.m_angularSleepingThreshold = ANGULAR_SLEEP;
                     auto body = std::make_unique<btRigidBody>(info);
                     world.addRigidBody(body.get());
-                    shapes.push_back(std::move(shape));
                     boxes.push_back(std::move(body));
                 }
+        if (kind == Ground::HeightField) world.addRigidBody(ground.get());
     }
     ~BareScene() {
         for (auto& b : boxes) world.removeRigidBody(b.get());
@@ -143,37 +182,77 @@ struct BareScene {
     }
 };
 
-void BM_PhysicsWorldSteps(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<zuv_core::App> app = layered_scene();
-        state.ResumeTiming();
-        for (int f = 0; f < FRAMES; ++f) layered_frame(*app);
-        state.PauseTiming();
-        benchmark::DoNotOptimize(
-            app->world.resource<zuv_gamesys::physics::CollisionEvents>()->events);
-        app.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * FRAMES);
+// CPU time of the calling thread, so that time the scheduler gives to
+// other programs on a shared machine is not counted.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
-BENCHMARK(BM_PhysicsWorldSteps)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void BM_BareBulletSteps(benchmark::State& state) {
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+void layered_frame(zuv_core::App& app) {
+    app.world.resource_mut<zuv_core::Time>()->delta = STEP;
+    zuv_collider::collision_step(app);
+    benchmark::DoNotOptimize(app.world.resource<zuv_gamesys::physics::CollisionEvents>()->events);
+}
+
+void bare_frame(BareScene& scene) {
+    scene.world.stepSimulation(STEP, 0, STEP);
+    benchmark::DoNotOptimize(scene.boxes[0]->getWorldTransform());
+}
+
+// Both scenes side by side, frame by frame in alternation, so that a
+// change in the machine's load falls on both alike. Reports the median
+// frame of each as "layer_median_step_us" and "bare_median_step_us"; the
+// iteration time is the layer's.
+void layer_beside_bare(benchmark::State& state, Ground ground) {
+    std::vector<double> layer_steps, bare_steps;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = std::make_unique<BareScene>();
-        state.ResumeTiming();
-        for (int f = 0; f < FRAMES; ++f) scene->world.stepSimulation(STEP, 0, STEP);
-        state.PauseTiming();
-        benchmark::DoNotOptimize(scene->boxes[0]->getWorldTransform());
-        scene.reset();
-        state.ResumeTiming();
+        std::unique_ptr<zuv_core::App> app = layered_scene(ground);
+        auto bare = std::make_unique<BareScene>(ground);
+        double total = 0.0;
+        for (int f = 0; f < FRAMES; ++f) {
+            double start = thread_seconds();
+            layered_frame(*app);
+            const double layer = thread_seconds() - start;
+            start = thread_seconds();
+            bare_frame(*bare);
+            const double plain = thread_seconds() - start;
+            layer_steps.push_back(layer * 1e6);
+            bare_steps.push_back(plain * 1e6);
+            total += layer;
+        }
+        state.SetIterationTime(total);
     }
+    state.counters["layer_median_step_us"] = median(std::move(layer_steps));
+    state.counters["bare_median_step_us"] = median(std::move(bare_steps));
     state.SetItemsProcessed(state.iterations() * FRAMES);
 }
-BENCHMARK(BM_BareBulletSteps)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_BoxGround(benchmark::State& state) {
+    layer_beside_bare(state, Ground::Box);
+}
+void BM_HeightField(benchmark::State& state) {
+    layer_beside_bare(state, Ground::HeightField);
+}
+
+BENCHMARK(BM_BoxGround)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5.0);
+BENCHMARK(BM_HeightField)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {{"layer / bare Bullet, median step, box ground", "BM_BoxGround", "BM_BoxGround",
+          "layer_median_step_us", "bare_median_step_us"},
+         {"layer / bare Bullet, median step, height field", "BM_HeightField", "BM_HeightField",
+          "layer_median_step_us", "bare_median_step_us"}});
+}

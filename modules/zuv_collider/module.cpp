@@ -15,28 +15,14 @@
 
 namespace zuv_collider {
 
-namespace {
-
 using zuv_gamesys::physics::CollisionEvents;
 
-// Takes Physics out of the world and puts it back when leaving scope, also
-// when the work in between throws, so a failing frame does not lose it.
-class TakenPhysics {
-  public:
-    explicit TakenPhysics(zuv_ecs::World& world)
-        : world_(world), physics_(world.remove_resource<Physics>()) {}
-    ~TakenPhysics() {
-        if (physics_) world_.insert_resource(std::move(*physics_));
-    }
-    TakenPhysics(const TakenPhysics&) = delete;
-    TakenPhysics& operator=(const TakenPhysics&) = delete;
+namespace {
 
-    PhysicsWorld* world() { return physics_ ? physics_->as<PhysicsWorld>() : nullptr; }
-
-  private:
-    zuv_ecs::World& world_;
-    std::optional<Physics> physics_;
-};
+// The PhysicsWorld behind a held Physics resource, if that is what it holds.
+PhysicsWorld* physics_world(const zuv_ecs::ResourceHold<Physics>& held) {
+    return held ? held->as<PhysicsWorld>() : nullptr;
+}
 
 }  // namespace
 
@@ -53,8 +39,9 @@ void collision_step(zuv_core::App& app) {
 
     std::vector<zuv_gamesys::physics::CollisionEvent> events;
     {
-        TakenPhysics taken(world);
-        PhysicsWorld* physics = taken.world();
+        // Out of the world for the step, and back even if the step throws.
+        zuv_ecs::ResourceHold<Physics> held = world.hold<Physics>();
+        PhysicsWorld* physics = physics_world(held);
         if (!physics) return;
         physics->sync(world);
         events = physics->step(delta);
@@ -65,8 +52,8 @@ void collision_step(zuv_core::App& app) {
 }
 
 void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSection& settings) {
-    TakenPhysics taken(app.world);
-    PhysicsWorld* physics = taken.world();
+    zuv_ecs::ResourceHold<Physics> held = app.world.hold<Physics>();
+    PhysicsWorld* physics = physics_world(held);
     if (!physics) return;
     physics->set_gravity({settings.gravity[0], settings.gravity[1], settings.gravity[2]});
     physics->set_enabled(settings.enabled);
@@ -76,8 +63,8 @@ void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSecti
 
 void reset_physics(zuv_ecs::World& world) {
     {
-        TakenPhysics taken(world);
-        if (PhysicsWorld* physics = taken.world()) physics->clear();
+        zuv_ecs::ResourceHold<Physics> held = world.hold<Physics>();
+        if (PhysicsWorld* physics = physics_world(held)) physics->clear();
     }
     if (auto events = world.get_resource_mut<CollisionEvents>()) events->events.clear();
 }

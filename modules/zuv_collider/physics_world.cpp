@@ -29,10 +29,6 @@ constexpr int MAX_STEPS_PER_FRAME = 5;
 // The body every collidable terrain gets: fixed in place.
 constexpr RigidBody TERRAIN_BODY{BodyKind::Static, 1.0f, 1.0f, 0.0f, 0.05f, false, false, false};
 
-std::uint64_t handle_key(EngineHandle h) {
-    return (std::uint64_t{h.generation} << 32) | h.index;
-}
-
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -139,9 +135,10 @@ const TrackedBody* PhysicsWorld::tracked(Entity e) const {
 }
 
 std::optional<Entity> PhysicsWorld::collider_owner(EngineHandle collider) const {
-    auto it = colliders_.find(handle_key(collider));
-    if (it == colliders_.end()) return std::nullopt;
-    return it->second;
+    if (collider.index >= collider_owners_.size()) return std::nullopt;
+    const ColliderOwner& owner = collider_owners_[collider.index];
+    if (!owner.mapped || owner.collider != collider) return std::nullopt;
+    return owner.entity;
 }
 
 std::optional<EngineHandle> PhysicsWorld::find_body(Entity e) const {
@@ -210,13 +207,19 @@ void PhysicsWorld::sync(const World& world) {
 }
 
 void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& world) {
-    std::optional<Decomposed> pose;
-    if (const GlobalTransform* global = views.globals ? views.globals->get(e) : nullptr)
-        pose = decompose(global->matrix);
-    // Without a usable world pose the entity waits; its objects stay.
-    if (!pose) return;
-
+    const GlobalTransform* global = views.globals ? views.globals->get(e) : nullptr;
+    if (!global) return;
     auto it = entities_.find(e);
+    // An entity whose world matrix is the one last exchanged with its body
+    // (at rest, or moved only by the last write-back) needs no pose work.
+    const bool same_place = it != entities_.end() && it->second.synced_matrix == global->matrix;
+    std::optional<Decomposed> pose;
+    if (!same_place) {
+        pose = decompose(global->matrix);
+        // Without a usable world pose the entity waits; its objects stay.
+        if (!pose) return;
+    }
+
     // Terrain mode: the height field replaces any Collider of the entity.
     const Terrain* terrain = views.terrains ? views.terrains->get(e) : nullptr;
     if (terrain && !terrain->collide) terrain = nullptr;
@@ -243,9 +246,9 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
 
     if (it != entities_.end()) {
         TrackedBody& t = it->second;
-        const bool unchanged = t.collider == collider &&
-                               same_rigid_body_except_gravity(t.rigid_body, rigid) &&
-                               t.terrain_hash == terrain_hash && near(t.scale, pose->scale);
+        const bool unchanged =
+            t.collider == collider && same_rigid_body_except_gravity(t.rigid_body, rigid) &&
+            t.terrain_hash == terrain_hash && (same_place || near(t.scale, pose->scale));
         if (unchanged) {
             if (!engine_->contains(t.body)) return;
             // A new gravity scale goes to the live body: rebuilding would
@@ -255,18 +258,21 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
                 if (!(std::abs(engine_->gravity_scale(t.body) - rigid->gravity_scale) <= 0.000001f))
                     engine_->set_gravity_scale(t.body, rigid->gravity_scale);
             }
-            const Pose target{pose->translation, pose->rotation};
+            const Pose target = same_place ? Pose{t.translation, t.rotation}
+                                           : Pose{pose->translation, pose->rotation};
             if (engine_->type(t.body) == BodyType::Kinematic) {
                 engine_->set_kinematic_target(t.body, target);
-            } else if (!near(pose->translation, t.translation) ||
-                       !same_turn(pose->rotation, t.rotation)) {
+            } else if (!same_place && (!near(pose->translation, t.translation) ||
+                                       !same_turn(pose->rotation, t.rotation))) {
                 engine_->set_pose(t.body, target);
             }
-            t.translation = pose->translation;
-            t.rotation = pose->rotation;
+            t.translation = target.translation;
+            t.rotation = target.rotation;
+            t.synced_matrix = global->matrix;
             return;
         }
     }
+    if (!pose) pose = decompose(global->matrix);  // usable: it was when last synced
 
     remove_entity(e);
 
@@ -322,7 +328,9 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     }
 
     const EngineHandle handle = engine_->add_body(desc);
-    colliders_[handle_key(handle)] = e;
+    if (handle.index >= collider_owners_.size())
+        collider_owners_.resize(std::size_t{handle.index} + 1);
+    collider_owners_[handle.index] = {handle, e, true};
     TrackedBody& t = entities_[e];
     t.terrain_hash = terrain_hash;
     t.translation = pose->translation;
@@ -332,32 +340,54 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     t.collider_handle = handle;
     t.rigid_body = rigid;
     t.scale = pose->scale;
+    t.synced_matrix = global->matrix;
     t.dynamic = dynamic;
 }
 
 void PhysicsWorld::write_back(World& world) {
-    bool wrote = false;
-    for (auto& [e, t] : entities_) {
-        if (!t.dynamic || !world.is_alive(e) || !engine_->contains(t.body)) continue;
-        const Pose p = engine_->pose(t.body);
-        if (near(p.translation, t.translation) && same_turn(p.rotation, t.rotation)) continue;
-        const Transform placed{p.translation, p.rotation, t.scale};
-        if (world.has<zuv_scene::Parent>(e)) {
-            zuv_scene::set_world_transform(world, e, placed.to_matrix());
-        } else if (auto local = world.get_mut<Transform>(e)) {
-            // A root's local pose is its world pose: skip the matrix round trip.
+    std::vector<std::pair<Entity, zuv_base::Mat4>> parented;
+    bool propagate = false;
+    {
+        auto locals = world.storage_mut<Transform>();
+        auto globals = world.storage_mut<GlobalTransform>();
+        const auto parents = world.storage<zuv_scene::Parent>();
+        const auto children = world.storage<zuv_scene::Children>();
+        for (auto& [e, t] : entities_) {
+            if (!t.dynamic || !world.is_alive(e) || !engine_->contains(t.body)) continue;
+            const Pose p = engine_->pose(t.body);
+            if (near(p.translation, t.translation) && same_turn(p.rotation, t.rotation)) continue;
+            const Transform placed{p.translation, p.rotation, t.scale};
+            t.translation = p.translation;
+            t.rotation = p.rotation;
+            if (parents && parents->contains(e)) {
+                parented.emplace_back(e, placed.to_matrix());
+                continue;
+            }
+            Transform* local = locals ? locals->get_mut(e) : nullptr;
+            if (!local) continue;
+            // A root's local pose is its world pose: skip the matrix round
+            // trip, and write its world matrix the way propagation does.
             *local = placed;
+            const zuv_base::Mat4 matrix = zuv_base::Mat4::identity() * placed.to_matrix();
+            t.synced_matrix = matrix;
+            GlobalTransform* global = globals ? globals->get_mut(e) : nullptr;
+            if (global && !(children && children->contains(e))) {
+                global->matrix = matrix;
+            } else {
+                propagate = true;
+            }
         }
-        t.translation = p.translation;
-        t.rotation = p.rotation;
-        wrote = true;
     }
-    if (wrote) zuv_scene::propagate_transforms(world);
+    for (const auto& [e, matrix] : parented) zuv_scene::set_world_transform(world, e, matrix);
+    if (propagate || !parented.empty()) zuv_scene::propagate_transforms(world);
 }
 
 void PhysicsWorld::remove_entity(Entity e) {
     if (auto it = entities_.find(e); it != entities_.end()) {
-        colliders_.erase(handle_key(it->second.collider_handle));
+        const EngineHandle collider = it->second.collider_handle;
+        if (collider.index < collider_owners_.size() &&
+            collider_owners_[collider.index].collider == collider)
+            collider_owners_[collider.index].mapped = false;
         engine_->remove_body(it->second.body);
         entities_.erase(it);
     }

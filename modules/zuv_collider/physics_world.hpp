@@ -65,8 +65,11 @@ struct TrackedBody {
     EngineHandle collider_handle;
     std::optional<RigidBody> rigid_body;  // as applied; none for a kinematic follower
     Vec3 scale{1.0f, 1.0f, 1.0f};         // world scale, x signed by the determinant
-    bool dynamic = false;                 // simulated, and so written back
-    std::uint64_t seen = 0;               // last sync that wanted the entity
+    // The GlobalTransform matrix the pose was last taken from or written as;
+    // while the entity's matrix still equals it, sync skips the pose work.
+    zuv_base::Mat4 synced_matrix;
+    bool dynamic = false;    // simulated, and so written back
+    std::uint64_t seen = 0;  // last sync that wanted the entity
 };
 
 struct EntityHash {
@@ -92,8 +95,11 @@ class PhysicsWorld final : public PhysicsInterface {
     // Advances the fixed-step clock by `delta` seconds and returns the
     // frame's began and ended contacts and overlaps.
     std::vector<CollisionEvent> step(float delta);
-    // Writes moved dynamic bodies into their Transforms, then propagates the
-    // transforms once if anything was written.
+    // Writes moved dynamic bodies into their Transforms. A root without
+    // children gets its GlobalTransform written at once, as propagation
+    // would write it; when a moved body has a parent or children, the
+    // transforms are propagated once instead. Other GlobalTransforms are
+    // taken to be current (collision_step propagates before sync).
     void write_back(World& world);
     void remove_entity(Entity entity);
     // Applies a command now, or queues it when the entity has no body yet.
@@ -149,7 +155,14 @@ class PhysicsWorld final : public PhysicsInterface {
 
     std::unique_ptr<Engine> engine_;
     std::unordered_map<Entity, TrackedBody, EntityHash> entities_;
-    std::unordered_map<std::uint64_t, Entity> colliders_;  // key: index, generation << 32
+    // The owner of each engine collider, by the collider's slot index; an
+    // entry counts only while its handle matches exactly.
+    struct ColliderOwner {
+        EngineHandle collider;
+        Entity entity;
+        bool mapped = false;
+    };
+    std::vector<ColliderOwner> collider_owners_;
     std::set<std::pair<Entity, Entity>> touching_;
     std::set<Entity> forced_;
     std::vector<PhysicsCommand> pending_;

@@ -14,6 +14,7 @@
 // World::insert/remove of the same type stop with "already borrowed" while
 // any guard of the storage is held.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -68,12 +69,20 @@ class SparseSet {
         return p;
     }
 
-    bool contains(Entity e) const { return dense_index(e).has_value(); }
+    // The same as a raw position, ABSENT when the handle has no value.
+    std::uint32_t dense_position(Entity e) const {
+        if (e.index >= sparse_.size()) return ABSENT;
+        const std::uint32_t p = sparse_[e.index];
+        if (p == ABSENT || entities_[p].generation != e.generation) return ABSENT;
+        return p;
+    }
+
+    bool contains(Entity e) const { return dense_position(e) != ABSENT; }
 
     // Stores the value; returns the previous value of the same handle. A value
     // left by an older generation of the slot is dropped and gives none.
     std::optional<T> insert(Entity e, T value) {
-        if (e.index >= sparse_.size()) sparse_.resize(std::size_t{e.index} + 1, ABSENT);
+        if (e.index >= sparse_.size()) grow_sparse(e.index);
         std::uint32_t p = sparse_[e.index];
         if (p != ABSENT) {
             if (entities_[p] == e) {
@@ -119,6 +128,17 @@ class SparseSet {
         return p ? &values_[*p] : nullptr;
     }
 
+    // Drops every value; the sparse list keeps its length, all slots absent.
+    void clear() {
+        for (Entity e : entities_) sparse_[e.index] = ABSENT;
+        entities_.clear();
+        values_.clear();
+    }
+
+    // The value at a dense position (below size()).
+    const T& dense_value(std::size_t p) const { return values_[p]; }
+    T& dense_value(std::size_t p) { return values_[p]; }
+
     std::size_t size() const { return entities_.size(); }
     bool empty() const { return entities_.empty(); }
     // Owners and values in dense order.
@@ -132,6 +152,14 @@ class SparseSet {
     Iterator<true> end() const { return {this, entities_.size()}; }
 
   private:
+    // The list stays as long as the highest index plus one, but its capacity
+    // at least doubles, so inserting ascending indices is amortised constant.
+    void grow_sparse(std::uint32_t index) {
+        const std::size_t wanted = std::size_t{index} + 1;
+        if (wanted > sparse_.capacity()) sparse_.reserve(std::max(wanted, 2 * sparse_.capacity()));
+        sparse_.resize(wanted, ABSENT);
+    }
+
     std::vector<std::uint32_t> sparse_;
     std::vector<Entity> entities_;
     std::vector<T> values_;

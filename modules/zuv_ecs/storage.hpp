@@ -30,6 +30,8 @@ class ComponentStorage {
     // Shared borrow for the duration ("already mutably borrowed").
     virtual bool contains(std::uint32_t index, std::uint32_t generation) const = 0;
     virtual std::size_t len() const = 0;
+    // Exclusive borrow for the duration; drops every value at once.
+    virtual void clear() = 0;
     // A copy of the dense owners, in dense order.
     virtual std::vector<Entity> entities() const = 0;
     // The storage's counter, for tests of the borrow state.
@@ -53,6 +55,11 @@ class StorageCell final : public ComponentStorage {
     std::size_t len() const override {
         counter.check_shared();
         return set.size();
+    }
+    void clear() override {
+        counter.acquire_exclusive();
+        WriteGuard<SparseSet<T>> held(&set, &counter);
+        held->clear();
     }
     std::vector<Entity> entities() const override {
         counter.check_shared();

@@ -1,6 +1,15 @@
 #include "zuv_ecs/world.hpp"
 
+#include <atomic>
+
 namespace zuv_ecs {
+
+std::uint32_t detail::next_type_index() {
+    // Atomic only because the first use of a type may come from any thread
+    // that builds a world; the worlds themselves stay single-threaded.
+    static std::atomic<std::uint32_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Entity World::spawn() {
     ++live_count_;
@@ -16,17 +25,14 @@ Entity World::spawn() {
     return Entity{slot, 0};
 }
 
-bool World::is_alive(Entity e) const {
-    return e.index < generations_.size() && alive_[e.index] &&
-           generations_[e.index] == e.generation;
-}
-
 bool World::despawn(Entity e) {
     if (!is_alive(e)) return false;
     // Every storage is tested before any is touched, so a held guard stops
     // the deletion without leaving the entity half-removed.
-    for (const auto& [id, storage] : storages_) storage->borrow().check_exclusive();
-    for (const auto& [id, storage] : storages_) storage->remove(e.index, e.generation);
+    for (const auto& storage : storages_)
+        if (storage) storage->borrow().check_exclusive();
+    for (const auto& storage : storages_)
+        if (storage) storage->remove(e.index, e.generation);
     alive_[e.index] = false;
     generations_[e.index] = generations_[e.index] + 1;  // u32: wraps to 0
     free_.push_back(e.index);
@@ -43,8 +49,28 @@ std::vector<Entity> World::entities() const {
     return out;
 }
 
+// The same end state as despawning every live entity in ascending index
+// order, reached with one clear per storage and one pass over the slots.
 void World::despawn_all() {
-    for (Entity e : entities()) despawn(e);
+    for (const auto& storage : storages_)
+        if (storage) storage->borrow().check_exclusive();
+    for (const auto& storage : storages_)
+        if (storage) storage->clear();
+    free_.reserve(generations_.size());
+    for (std::uint32_t slot = 0; slot < generations_.size(); ++slot) {
+        if (!alive_[slot]) continue;
+        alive_[slot] = false;
+        generations_[slot] = generations_[slot] + 1;  // u32: wraps to 0
+        free_.push_back(slot);
+    }
+    live_count_ = 0;
+}
+
+void World::restore_resource(std::uint32_t index, std::unique_ptr<ResourceCellBase> cell) noexcept {
+    if (index >= resources_.size()) resources_.resize(std::size_t{index} + 1);
+    std::unique_ptr<ResourceCellBase>& slot = resources_[index];
+    if (slot && slot->borrow().value() != 0) return;
+    slot = std::move(cell);
 }
 
 }  // namespace zuv_ecs

@@ -18,19 +18,27 @@
 //   "already borrowed", before anything is removed.
 // - Replacing or removing a resource while a guard of it is held stops with
 //   "already borrowed"; other resources are unaffected.
+// - A view (World::view) holds its borrows while it lives: the same rules
+//   as for guards apply to its types, for its whole lifetime.
+// - While a hold (World::hold) of a resource lives, the resource is out of
+//   the world, as after remove_resource; it comes back when the hold ends.
 // - Lists returned by entities() and query() are snapshots: the world may
 //   change in any way while a caller walks them, and callers look each
 //   entity's components up again (the handles may have died meanwhile).
 //
 // Fatal stops (zuv_base::Fatal): "already borrowed", "already mutably
-// borrowed", "insert {} on dead entity {}", "missing resource {}",
-// "storage type", "resource type". Everything else reports absence as an
-// empty guard, std::nullopt or false.
+// borrowed", "insert {} on dead entity {}", "missing resource {}", and in
+// debug builds "storage type", "resource type" (types are looked up by a
+// dense per-type index, so a mismatch would be a broken invariant). Everything else reports absence
+// as an empty guard, std::nullopt or false.
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,9 +49,30 @@
 #include "zuv_ecs/resource.hpp"
 #include "zuv_ecs/sparse_set.hpp"
 #include "zuv_ecs/storage.hpp"
-#include "zuv_ecs/type_table.hpp"
+#include "zuv_ecs/view.hpp"
 
 namespace zuv_ecs {
+
+namespace detail {
+
+// Dense indices for component and resource types, handed out in order of
+// first use; one counter for both kinds.
+std::uint32_t next_type_index();
+
+template <typename T>
+std::uint32_t type_index() {
+    static const std::uint32_t index = next_type_index();
+    return index;
+}
+
+// A type a view may name: a component type, plain or const.
+template <typename T>
+concept ViewType = Component<std::remove_const_t<T>>;
+
+}  // namespace detail
+
+template <Component T>
+class ResourceHold;
 
 class World {
   public:
@@ -61,7 +90,10 @@ class World {
     // Deletes a live entity and all its components; false for a dead, stale
     // or never-issued handle.
     bool despawn(Entity e);
-    bool is_alive(Entity e) const;
+    bool is_alive(Entity e) const {
+        return e.index < generations_.size() && alive_[e.index] &&
+               generations_[e.index] == e.generation;
+    }
     // All live entities, ascending by index (a new list).
     std::vector<Entity> entities() const;
     void despawn_all();
@@ -85,11 +117,7 @@ class World {
         if (!is_alive(e))
             zuv_base::fatal("insert {} on dead entity {}", zuv_base::type_name<T>(), e);
         StorageCell<T>* cell = find_storage<T>();
-        if (!cell) {
-            auto made = std::make_unique<StorageCell<T>>();
-            cell = made.get();
-            storages_.emplace(zuv_base::type_id<T>(), std::move(made));
-        }
+        if (!cell) cell = make_storage<T>();
         cell->counter.check_exclusive();
         return cell->set.insert(e, std::move(value));
     }
@@ -165,25 +193,39 @@ class World {
     }
 
     // Live entities having every one of T1..Tn (n = 1 to 3), ascending by
-    // index then generation. Candidates come from the smallest storage.
+    // index then generation (a new list). Candidates come from the smallest
+    // storage; they are sorted only when its dense order is not ascending.
     template <Component... Ts>
     std::vector<Entity> query() const {
         static_assert(sizeof...(Ts) >= 1 && sizeof...(Ts) <= 3, "query takes one to three types");
-        const ComponentStorage* cells[] = {find_storage<Ts>()...};
-        const ComponentStorage* chosen = nullptr;
-        for (const ComponentStorage* cell : cells) {
-            if (!cell) return {};
-            if (!chosen || cell->len() < chosen->len()) chosen = cell;
-        }
-        std::vector<Entity> result = chosen->entities();
-        std::erase_if(result, [&cells](Entity e) {
-            for (const ComponentStorage* cell : cells) {
-                if (!cell->contains(e.index, e.generation)) return true;
-            }
-            return false;
-        });
-        std::sort(result.begin(), result.end());
-        return result;
+        return query_cells(find_storage<Ts>()...);
+    }
+
+    // The entities having every one of Ts, walked in place (see view.hpp).
+    // A plain type is reached as T& under an exclusive borrow, a const one
+    // as const T& under a shared borrow, both held by the view.
+    template <detail::ViewType... Ts>
+    View<Exclude<>, Ts...> view() {
+        return view<Ts...>(Exclude<>{});
+    }
+    template <detail::ViewType... Ts, Component... Xs>
+    View<Exclude<Xs...>, Ts...> view(Exclude<Xs...>) {
+        return View<Exclude<Xs...>, Ts...>(
+            std::tuple<typename detail::ViewBorrow<Ts>::Cell*...>(
+                find_storage<std::remove_const_t<Ts>>()...),
+            std::tuple<const StorageCell<Xs>*...>(find_storage<Xs>()...));
+    }
+    template <detail::ViewType... Ts>
+    View<Exclude<>, Ts...> view() const {
+        return view<Ts...>(Exclude<>{});
+    }
+    template <detail::ViewType... Ts, Component... Xs>
+    View<Exclude<Xs...>, Ts...> view(Exclude<Xs...>) const {
+        static_assert((std::is_const_v<Ts> && ...), "a view of a const world reads only");
+        return View<Exclude<Xs...>, Ts...>(
+            std::tuple<typename detail::ViewBorrow<Ts>::Cell*...>(
+                find_storage<std::remove_const_t<Ts>>()...),
+            std::tuple<const StorageCell<Xs>*...>(find_storage<Xs>()...));
     }
 
     // ---- Resources ------------------------------------------------------
@@ -192,13 +234,9 @@ class World {
     template <Component T>
     void insert_resource(T value) {
         auto made = std::make_unique<ResourceCell<T>>(std::move(value));
-        auto it = resources_.find(zuv_base::type_id<T>());
-        if (it == resources_.end()) {
-            resources_.emplace(zuv_base::type_id<T>(), std::move(made));
-            return;
-        }
-        it->second->borrow().check_exclusive();
-        std::unique_ptr<ResourceCellBase> previous = std::exchange(it->second, std::move(made));
+        std::unique_ptr<ResourceCellBase>& slot = resource_slot<T>();
+        if (slot) slot->borrow().check_exclusive();
+        std::unique_ptr<ResourceCellBase> previous = std::exchange(slot, std::move(made));
         // `previous` and its value are destroyed after the new cell is in place.
     }
 
@@ -247,43 +285,150 @@ class World {
     // Takes T's value out of the world; the type is absent afterwards.
     template <Component T>
     std::optional<T> remove_resource() {
-        auto it = resources_.find(zuv_base::type_id<T>());
-        if (it == resources_.end()) return std::nullopt;
-        if (it->second->type_id() != zuv_base::type_id<ResourceCell<T>>())
-            zuv_base::fatal("resource type");
-        it->second->borrow().check_exclusive();
-        std::unique_ptr<ResourceCellBase> cell = std::move(it->second);
-        resources_.erase(it);
-        return std::optional<T>(std::move(static_cast<ResourceCell<T>*>(cell.get())->value));
+        ResourceCell<T>* cell = find_resource<T>();
+        if (!cell) return std::nullopt;
+        cell->counter.check_exclusive();
+        std::unique_ptr<ResourceCellBase> owned = std::move(resource_slot<T>());
+        return std::optional<T>(std::move(cell->value));
     }
+
+    // Lends T's value out of the world for the hold's lifetime: meanwhile T
+    // is absent, as after remove_resource, so the holder can change its
+    // state and the rest of the world together. Destroying the hold puts
+    // the value back, also while unwinding from a throw. Empty when T is
+    // absent; "already borrowed" while a guard of T is held. The hold must
+    // end before the world is moved or destroyed.
+    template <Component T>
+    ResourceHold<T> hold();
 
   private:
     template <Component T>
+    friend class ResourceHold;
+
+    template <Component T>
     StorageCell<T>* find_storage() const {
-        auto it = storages_.find(zuv_base::type_id<T>());
-        if (it == storages_.end()) return nullptr;
-        if (it->second->type_id() != zuv_base::type_id<StorageCell<T>>())
+        const std::uint32_t index = detail::type_index<T>();
+        if (index >= storages_.size()) return nullptr;
+        ComponentStorage* found = storages_[index].get();
+#ifndef NDEBUG
+        if (found && found->type_id() != zuv_base::type_id<StorageCell<T>>())
             zuv_base::fatal("storage type");
-        return static_cast<StorageCell<T>*>(it->second.get());
+#endif
+        return static_cast<StorageCell<T>*>(found);
+    }
+
+    template <Component T>
+    StorageCell<T>* make_storage() {
+        const std::uint32_t index = detail::type_index<T>();
+        if (index >= storages_.size()) storages_.resize(std::size_t{index} + 1);
+        auto made = std::make_unique<StorageCell<T>>();
+        StorageCell<T>* cell = made.get();
+        storages_[index] = std::move(made);
+        return cell;
     }
 
     template <Component T>
     ResourceCell<T>* find_resource() const {
-        auto it = resources_.find(zuv_base::type_id<T>());
-        if (it == resources_.end()) return nullptr;
-        if (it->second->type_id() != zuv_base::type_id<ResourceCell<T>>())
+        const std::uint32_t index = detail::type_index<T>();
+        if (index >= resources_.size()) return nullptr;
+        ResourceCellBase* found = resources_[index].get();
+#ifndef NDEBUG
+        if (found && found->type_id() != zuv_base::type_id<ResourceCell<T>>())
             zuv_base::fatal("resource type");
-        return static_cast<ResourceCell<T>*>(it->second.get());
+#endif
+        return static_cast<ResourceCell<T>*>(found);
     }
 
-    // Declared in reverse of the release order: the entity lists go first,
-    // then every storage with its values, then every resource.
-    TypeTable<ResourceCellBase> resources_;
-    TypeTable<ComponentStorage> storages_;
+    template <Component T>
+    std::unique_ptr<ResourceCellBase>& resource_slot() {
+        const std::uint32_t index = detail::type_index<T>();
+        if (index >= resources_.size()) resources_.resize(std::size_t{index} + 1);
+        return resources_[index];
+    }
+
+    // Puts a held cell back. A value inserted meanwhile is replaced, unless
+    // it is borrowed right now: then it stays and the held one is dropped.
+    void restore_resource(std::uint32_t index, std::unique_ptr<ResourceCellBase> cell) noexcept;
+
+    template <typename... Cells>
+    static std::vector<Entity> query_cells(const Cells*... cells) {
+        if (((cells == nullptr) || ...)) return {};
+        (cells->counter.check_shared(), ...);
+        const std::size_t sizes[] = {cells->set.size()...};
+        const std::span<const Entity> lists[] = {cells->set.entities()...};
+        std::size_t chosen = 0;
+        for (std::size_t i = 1; i < sizeof...(Cells); ++i)
+            if (sizes[i] < sizes[chosen]) chosen = i;
+        const void* driver = lists[chosen].data();
+        std::vector<Entity> result;
+        result.reserve(sizes[chosen]);
+        bool ascending = true;
+        for (Entity e : lists[chosen]) {
+            // The storage the candidates come from holds them all.
+            if (!((cells->set.entities().data() == driver || cells->set.contains(e)) && ...))
+                continue;
+            if (!result.empty() && e < result.back()) ascending = false;
+            result.push_back(e);
+        }
+        if (!ascending) std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    // Indexed by detail::type_index; null where a type has no storage or
+    // resource. Declared in reverse of the release order: the entity lists
+    // go first, then every storage with its values, then every resource.
+    std::vector<std::unique_ptr<ResourceCellBase>> resources_;
+    std::vector<std::unique_ptr<ComponentStorage>> storages_;
     std::uint64_t live_count_ = 0;
     std::vector<std::uint32_t> generations_;
     std::vector<bool> alive_;
     std::vector<std::uint32_t> free_;
 };
+
+// A resource lent out of the world by World::hold; see there.
+template <Component T>
+class ResourceHold {
+  public:
+    ResourceHold() = default;
+    ResourceHold(const ResourceHold&) = delete;
+    ResourceHold& operator=(const ResourceHold&) = delete;
+    ResourceHold(ResourceHold&& other) noexcept
+        : world_(std::exchange(other.world_, nullptr)), cell_(std::move(other.cell_)) {}
+    ResourceHold& operator=(ResourceHold&& other) noexcept {
+        if (this != &other) {
+            put_back();
+            world_ = std::exchange(other.world_, nullptr);
+            cell_ = std::move(other.cell_);
+        }
+        return *this;
+    }
+    ~ResourceHold() { put_back(); }
+
+    explicit operator bool() const { return cell_ != nullptr; }
+    T& operator*() const { return cell_->value; }
+    T* operator->() const { return &cell_->value; }
+    T* get() const { return cell_ ? &cell_->value : nullptr; }
+
+  private:
+    friend class World;
+    ResourceHold(World* world, std::unique_ptr<ResourceCell<T>> cell)
+        : world_(world), cell_(std::move(cell)) {}
+    void put_back() noexcept {
+        if (cell_) world_->restore_resource(detail::type_index<T>(), std::move(cell_));
+        world_ = nullptr;
+    }
+
+    World* world_ = nullptr;
+    std::unique_ptr<ResourceCell<T>> cell_;
+};
+
+template <Component T>
+ResourceHold<T> World::hold() {
+    ResourceCell<T>* cell = find_resource<T>();
+    if (!cell) return {};
+    cell->counter.check_exclusive();
+    resource_slot<T>().release();
+    return ResourceHold<T>(this, std::unique_ptr<ResourceCell<T>>(cell));
+}
 
 }  // namespace zuv_ecs

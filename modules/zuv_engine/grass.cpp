@@ -295,7 +295,8 @@ std::optional<GrassRequest> request_of(const World& world, Entity entity) {
 
 std::map<Entity, GrassRequest> build_requests(const World& world) {
     std::map<Entity, GrassRequest> requests;
-    for (Entity entity : world.query<zuv_gamesys::ExtraData>()) {
+    // Keyed by entity, so the walk's order does not show.
+    for (const auto& [entity, extra] : world.view<const zuv_gamesys::ExtraData>()) {
         if (auto request = request_of(world, entity)) requests.emplace(entity, std::move(*request));
     }
     return requests;
@@ -545,9 +546,10 @@ void install(zuv_core::App& app) {
 
 void shader_grass(zuv_core::App& app) {
     World& world = app.world;
-    std::optional<GrassState> taken = world.remove_resource<GrassState>();
-    if (!taken) return;
-    GrassState state = std::move(*taken);
+    // Out of the world for the pass, and back even if the pass throws.
+    zuv_ecs::ResourceHold<GrassState> held = world.hold<GrassState>();
+    if (!held) return;
+    GrassState& state = *held;
     state.ran_this_frame = true;
 
     if (state.readiness == Readiness::Unchecked) state.readiness = check_readiness(world);
@@ -568,20 +570,21 @@ void shader_grass(zuv_core::App& app) {
         // is not tried again every frame.
         state.surfaces.emplace(surface, GrassSurface{std::move(request), grass});
     }
-
-    world.insert_resource(std::move(state));
 }
 
 void shader_grass_stop(zuv_core::App& app) {
     World& world = app.world;
-    std::optional<GrassState> taken = world.remove_resource<GrassState>();
-    if (!taken) return;
-    if (taken->ran_this_frame) {
-        taken->ran_this_frame = false;
-        world.insert_resource(std::move(*taken));
-        return;
+    GrassState stopped;
+    {
+        zuv_ecs::ResourceHold<GrassState> held = world.hold<GrassState>();
+        if (!held) return;
+        if (held->ran_this_frame) {
+            held->ran_this_frame = false;
+            return;
+        }
+        stopped = std::exchange(*held, GrassState{});
     }
-    reset(world, std::move(*taken));
+    reset(world, std::move(stopped));
 }
 
 void reset(World& world, GrassState state) {

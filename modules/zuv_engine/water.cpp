@@ -112,9 +112,10 @@ void install(zuv_core::App& app) {
 
 void shader_water(zuv_core::App& app) {
     World& world = app.world;
-    std::optional<WaterState> taken = world.remove_resource<WaterState>();
-    if (!taken) return;
-    WaterState state = std::move(*taken);
+    // Out of the world for the pass, and back even if the pass throws.
+    zuv_ecs::ResourceHold<WaterState> held = world.hold<WaterState>();
+    if (!held) return;
+    WaterState& state = *held;
     state.ran_this_frame = true;
 
     if (state.readiness == Readiness::Unchecked) state.readiness = check_readiness(world);
@@ -130,19 +131,21 @@ void shader_water(zuv_core::App& app) {
     for (WaterRequest& request : requests) world.insert(request.entity, std::move(request.water));
 
     state.tracked = std::move(tracked);
-    world.insert_resource(std::move(state));
 }
 
 void shader_water_stop(zuv_core::App& app) {
     World& world = app.world;
-    std::optional<WaterState> taken = world.remove_resource<WaterState>();
-    if (!taken) return;
-    if (taken->ran_this_frame) {
-        taken->ran_this_frame = false;
-        world.insert_resource(std::move(*taken));
-        return;
+    WaterState stopped;
+    {
+        zuv_ecs::ResourceHold<WaterState> held = world.hold<WaterState>();
+        if (!held) return;
+        if (held->ran_this_frame) {
+            held->ran_this_frame = false;
+            return;
+        }
+        stopped = std::exchange(*held, WaterState{});
     }
-    reset(world, std::move(*taken));
+    reset(world, std::move(stopped));
 }
 
 void reset(World& world, WaterState state) {

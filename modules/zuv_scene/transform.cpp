@@ -142,30 +142,39 @@ Vec3 rotation_to_degrees(Quat q) {
     return {ex * DEG_PER_RAD, ey * DEG_PER_RAD, ez * DEG_PER_RAD};
 }
 
+// The roots are walked in place, in the Transform storage's dense order
+// (the result does not depend on the order: a matrix depends only on the
+// entity's ancestors), with the storages held for the whole pass.
+// GlobalTransforms that do not exist yet are inserted after the walk.
 void propagate_transforms(World& world) {
-    const std::vector<Entity> root_list = roots(world);
-    std::vector<std::pair<Entity, Mat4>> stack;
-    stack.reserve(root_list.size());
-    for (Entity root : root_list) stack.emplace_back(root, Mat4::identity());
-    while (!stack.empty()) {
-        auto [entity, parent_matrix] = stack.back();
-        stack.pop_back();
-        Mat4 local;
-        {
-            zuv_ecs::ReadGuard<Transform> t = world.get<Transform>(entity);
-            if (!t) continue;
-            local = t->to_matrix();
+    std::vector<std::pair<Entity, Mat4>> missing;
+    {
+        const auto roots = world.view<const Transform>(zuv_ecs::exclude<Parent>);
+        const auto transforms = world.storage<Transform>();
+        if (!transforms) return;
+        const auto children = world.storage<Children>();
+        auto globals = world.storage_mut<GlobalTransform>();
+        std::vector<std::pair<Entity, Mat4>> stack;
+        for (const auto& [root, root_transform] : roots) {
+            stack.emplace_back(root, Mat4::identity());
+            while (!stack.empty()) {
+                const auto [entity, parent_matrix] = stack.back();
+                stack.pop_back();
+                const Transform* t = transforms->get(entity);
+                if (!t) continue;
+                const Mat4 world_matrix = parent_matrix * t->to_matrix();
+                if (GlobalTransform* g = globals ? globals->get_mut(entity) : nullptr) {
+                    g->matrix = world_matrix;
+                } else {
+                    missing.emplace_back(entity, world_matrix);
+                }
+                const Children* c = children ? children->get(entity) : nullptr;
+                if (!c) continue;
+                for (Entity child : c->entities) stack.emplace_back(child, world_matrix);
+            }
         }
-        const Mat4 world_matrix = parent_matrix * local;
-        if (zuv_ecs::WriteGuard<GlobalTransform> g = world.get_mut<GlobalTransform>(entity)) {
-            g->matrix = world_matrix;
-        } else {
-            world.insert(entity, GlobalTransform{world_matrix});
-        }
-        std::optional<Children> children = world.get_cloned<Children>(entity);
-        if (!children) continue;
-        for (Entity child : children->entities) stack.emplace_back(child, world_matrix);
     }
+    for (const auto& [entity, matrix] : missing) world.insert(entity, GlobalTransform{matrix});
 }
 
 void propagate_transforms_system(zuv_core::App& app) {

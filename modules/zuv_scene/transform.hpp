@@ -63,9 +63,10 @@ inline Quat rotation_from_degrees(Vec3 degrees) {
 Vec3 rotation_to_degrees(Quat q);
 
 // Writes every reachable entity's GlobalTransform from the roots down.
-// An entity without Transform is skipped together with its subtree; each
-// storage is borrowed only for a single read or write, so nothing stays
-// borrowed between entities.
+// An entity without Transform is skipped together with its subtree. The
+// Transform, Parent and Children storages are borrowed shared and the
+// GlobalTransform storage exclusively for the whole pass, so the caller
+// must hold no guard of them.
 void propagate_transforms(World& world);
 // The same, as the "propagate_transforms" system (PostUpdate, not pausable)
 // or the player's "initial_transforms" (Startup, not pausable).

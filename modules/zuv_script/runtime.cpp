@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "zuv_base/fatal.hpp"
 #include "zuv_collider/collision_events.hpp"
@@ -243,10 +244,10 @@ void deliver_contact_events(World& world, ScriptTable& table,
 }
 
 void run_script_step(World& world) {
-    auto taken = world.remove_resource<ScriptRuntime>();
-    if (!taken) return;
-    ScriptRuntime runtime = std::move(*taken);
-    taken.reset();
+    // Out of the world while the scripts run, and back even if one throws.
+    zuv_ecs::ResourceHold<ScriptRuntime> held = world.hold<ScriptRuntime>();
+    if (!held) return;
+    ScriptRuntime& runtime = *held;
     ScriptTable& table = runtime.instances;
     const OptionalResources res = copy_resources(world);
     const zuv_core::Time time = read_time(world);
@@ -362,16 +363,12 @@ void run_script_step(World& world) {
         if (!can_run(world, e)) continue;
         call_hook(world, table, e, "Update", {XValue::number(static_cast<double>(dt))}, res);
     }
-
-    world.insert_resource(std::move(runtime));
 }
 
 void run_late_update(World& world) {
-    auto taken = world.remove_resource<ScriptRuntime>();
-    if (!taken) return;
-    ScriptRuntime runtime = std::move(*taken);
-    taken.reset();
-    ScriptTable& table = runtime.instances;
+    zuv_ecs::ResourceHold<ScriptRuntime> held = world.hold<ScriptRuntime>();
+    if (!held) return;
+    ScriptTable& table = held->instances;
     std::vector<Entity> late;
     for (const auto& [e, record] : table)
         if (record.initialised && record.defines("LateUpdate")) late.push_back(e);
@@ -386,7 +383,6 @@ void run_late_update(World& world) {
         }
         zuv_scene::propagate_transforms(world);
     }
-    world.insert_resource(std::move(runtime));
 }
 
 void x_scripts(zuv_core::App& app) {
@@ -397,10 +393,10 @@ void x_late_update(zuv_core::App& app) {
 }
 
 void ScriptRuntime::reset(World& world) {
-    auto taken = world.remove_resource<ScriptRuntime>();
-    if (!taken) return;
-    ScriptRuntime old = std::move(*taken);
-    taken.reset();
+    // The fresh runtime is what goes back, even if a Final throws.
+    zuv_ecs::ResourceHold<ScriptRuntime> held = world.hold<ScriptRuntime>();
+    if (!held) return;
+    ScriptRuntime old = std::exchange(*held, ScriptRuntime{});
     const OptionalResources res = copy_resources(world);
     std::vector<Entity> entities;
     entities.reserve(old.instances.size());
@@ -411,7 +407,6 @@ void ScriptRuntime::reset(World& world) {
         if (world.is_alive(e))
             run_script_function(world, e, node.mapped(), "Final", {}, res, &old.instances);
     }
-    world.insert_resource(ScriptRuntime{});
 }
 
 void install(zuv_core::App& app) {

@@ -329,5 +329,26 @@ TEST_F(PhysicsTest, OtherImplementationsAndMissingPhysicsAreLeftAlone) {
     EXPECT_TRUE(events().empty());  // the reset still empties the events
 }
 
+TEST_F(PhysicsTest, AStepThatFailsLeavesThePhysicsWorldInPlace) {
+    const Entity box = spawn({0.0f, 5.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    frame();
+    ASSERT_EQ(physics().tracked_count(), 1u);
+    {
+        // The step's sync cannot read the colliders while this is held.
+        auto blocking = world().get_mut<Collider>(box);
+        try {
+            frame();
+            ADD_FAILURE() << "the step should have stopped";
+        } catch (const zuv_base::Fatal& f) {
+            EXPECT_STREQ(f.what(), "already mutably borrowed");
+        }
+    }
+    ASSERT_TRUE(world().get_resource<Physics>());
+    EXPECT_EQ(physics().tracked_count(), 1u);
+    const float before = position(box).y;
+    frame();
+    EXPECT_LT(position(box).y, before);
+}
+
 }  // namespace
 }  // namespace zuv_collider::testing

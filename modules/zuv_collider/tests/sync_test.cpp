@@ -33,6 +33,53 @@ TEST_F(PhysicsTest, FallingBoxSettlesOnGroundAndStopsWriting) {
     EXPECT_EQ(physics().touching(box), std::vector<Entity>{ground});
 }
 
+TEST_F(PhysicsTest, RestingBodyMovedThroughItsTransformFollows) {
+    spawn_ground();
+    const Entity box = spawn({0.0f, 0.5f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    frames(200);  // settled and asleep: its world matrix no longer changes
+    move_to(box, {6.0f, 3.0f, 0.0f});
+    frame();
+    const std::optional<RayHit> hit =
+        physics().raycast({6.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, std::nullopt, 20.0f);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->entity, box);
+    frames(60);
+    EXPECT_NEAR(position(box).x, 6.0f, 0.01f);
+    EXPECT_NEAR(position(box).y, 0.5f, 0.02f);  // fell from where it was put
+}
+
+// After every step each GlobalTransform is what a full propagation gives,
+// whether the moved body is a lone root, a root with a child or a child.
+TEST_F(PhysicsTest, WriteBackLeavesWorldMatricesCurrent) {
+    spawn_ground();
+    const Entity lone =
+        spawn({-4.0f, 3.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    const Entity carrier =
+        spawn({0.0f, 3.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    const Entity rider =
+        zuv_scene::spawn_named(world(), "rider", Transform{{0, 2, 0}, {}, {1, 1, 1}});
+    zuv_scene::set_parent(world(), rider, carrier);
+    const Entity holder =
+        zuv_scene::spawn_named(world(), "holder", Transform{{4, 0, 0}, {}, {1, 1, 1}});
+    const Entity held = spawn({0.0f, 3.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+    zuv_scene::set_parent(world(), held, holder);
+
+    const std::vector<Entity> all{lone, carrier, rider, held};
+    for (int f = 0; f < 40; ++f) {
+        frame();
+        std::vector<zuv_base::Mat4> after_step;
+        for (Entity e : all)
+            after_step.push_back(world().get<zuv_scene::GlobalTransform>(e)->matrix);
+        zuv_scene::propagate_transforms(world());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(after_step[i], world().get<zuv_scene::GlobalTransform>(all[i])->matrix)
+                << "entity " << i << " frame " << f;
+    }
+    EXPECT_LT(position(lone).y, 3.0f);
+    EXPECT_LT(position(carrier).y, 3.0f);
+    EXPECT_LT(position(held).y, 3.0f);
+}
+
 TEST_F(PhysicsTest, ColliderWithoutRigidBodyFollowsItsTransform) {
     const Entity mover = spawn({0.0f, 5.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}));
     frames(3);

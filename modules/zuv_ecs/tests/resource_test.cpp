@@ -1,8 +1,10 @@
+#include "zuv_ecs/type_table.hpp"
 #include "zuv_ecs/world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "test_types.hpp"
 
@@ -59,6 +61,50 @@ TEST(Resources, RemoveHandsTheValueOverAndLeavesTheTypeAbsent) {
     EXPECT_EQ(world.resource_mut<Settings>()->label, "changed");
 }
 
+TEST(Resources, HoldLendsTheValueOutAndAlwaysPutsItBack) {
+    World world;
+    world.insert_resource(Settings{"kept"});
+    {
+        ResourceHold<Settings> held = world.hold<Settings>();
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(world.get_resource<Settings>());  // out of the world meanwhile
+        held->label = "changed";
+        world.insert_resource(Clock{1});  // the rest of the world changes freely
+    }
+    EXPECT_EQ(world.resource<Settings>()->label, "changed");
+
+    // A system that throws half-way leaves the resource where it was.
+    const auto failing_system = [](World& w) {
+        ResourceHold<Settings> held = w.hold<Settings>();
+        held->label = "half-done";
+        throw std::runtime_error("system failed");
+    };
+    EXPECT_THROW(failing_system(world), std::runtime_error);
+    EXPECT_EQ(world.resource<Settings>()->label, "half-done");
+    EXPECT_EQ(world.resource_cell<Settings>()->counter.value(), 0);
+
+    // A value inserted during the hold gives way to the held one, unless it
+    // is borrowed when the hold ends.
+    {
+        ResourceHold<Settings> held = world.hold<Settings>();
+        world.insert_resource(Settings{"newcomer"});
+    }
+    EXPECT_EQ(world.resource<Settings>()->label, "half-done");
+    {
+        ReadGuard<Settings> reading;
+        {
+            ResourceHold<Settings> held = world.hold<Settings>();
+            world.insert_resource(Settings{"newcomer"});
+            reading = world.resource<Settings>();
+        }
+        EXPECT_EQ(reading->label, "newcomer");
+    }
+
+    ResourceHold<Tracked> none = world.hold<Tracked>();
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(world.get_resource<Tracked>());
+}
+
 struct ResourceBorrowCase {
     const char* name;
     bool hold_exclusive;
@@ -108,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         // at freed memory.
         ResourceBorrowCase{"replace_while_read", false,
                            [](World& w) { w.insert_resource(Clock{9}); }, "already borrowed"},
+        ResourceBorrowCase{"hold_while_read", false, [](World& w) { w.hold<Clock>(); },
+                           "already borrowed"},
         ResourceBorrowCase{"remove_while_written", true,
                            [](World& w) { w.remove_resource<Clock>(); }, "already borrowed"},
         ResourceBorrowCase{"other_resource_unaffected", true,

@@ -230,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](World& w, Entity o) { w.get_mut<Position>(o); }, "already borrowed"},
         BorrowCase{"despawn_while_written", true, [](World& w, Entity o) { w.despawn(o); },
                    "already borrowed"},
+        BorrowCase{"despawn_all_while_read", false, [](World& w, Entity) { w.despawn_all(); },
+                   "already borrowed"},
         BorrowCase{"other_type_unaffected", true,
                    [](World& w, Entity o) {
                        w.insert(o, Velocity{1, 1});

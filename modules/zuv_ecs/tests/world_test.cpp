@@ -121,5 +121,32 @@ TEST(World, DespawnRemovesEveryComponentAndReusedSlotStartsEmpty) {
     EXPECT_EQ(*world.get_cloned<Position>(b), (Position{5, 6}));
 }
 
+TEST(World, DespawnAllEmptiesEveryStorageAndKeepsGenerations) {
+    World world;
+    std::vector<Entity> made;
+    for (int i = 0; i < 6; ++i) made.push_back(world.spawn());
+    world.despawn(made[4]);  // already free: keeps its place on the stack
+    for (int i : {0, 2, 3, 5}) world.insert(made[i], Position{float(i), 0});
+    world.insert(made[1], Velocity{});
+    world.despawn_all();
+
+    EXPECT_EQ(world.entity_count(), 0u);
+    EXPECT_TRUE(world.entities().empty());
+    EXPECT_EQ(world.storage<Position>()->size(), 0u);
+    EXPECT_EQ(world.storage<Velocity>()->size(), 0u);
+    // The free stack reads as if each live entity had been despawned in
+    // ascending order after the earlier despawn.
+    std::vector<Entity> next;
+    for (int i = 0; i < 7; ++i) next.push_back(world.spawn());
+    EXPECT_EQ(next,
+              (std::vector<Entity>{E(5, 1), E(3, 1), E(2, 1), E(1, 1), E(0, 1), E(4, 1), E(6, 0)}));
+    for (Entity e : next) {
+        EXPECT_FALSE(world.has<Position>(e));
+        EXPECT_FALSE(world.has<Velocity>(e));
+    }
+    world.insert(next[0], Position{9, 9});
+    EXPECT_EQ(world.query<Position>(), (std::vector<Entity>{E(5, 1)}));
+}
+
 }  // namespace
 }  // namespace zuv_ecs
