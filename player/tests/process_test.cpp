@@ -22,10 +22,10 @@ struct Outcome {
     std::string out;
 };
 
-Outcome run_player(const std::string& args) {
+Outcome run_player(const std::string& args, const std::string& cwd = "/tmp") {
     // The software Vulkan driver leaks from a module the loader unloads;
     // leak reports would only be about it.
-    std::string command = std::string("cd /tmp && ZUV_VALIDATION=1 LSAN_OPTIONS=detect_leaks=0 ") +
+    std::string command = "cd " + cwd + " && ZUV_VALIDATION=1 LSAN_OPTIONS=detect_leaks=0 " +
                           ZUV_PLAYER_PATH + " " + args + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
@@ -58,9 +58,12 @@ TEST(PlayerProcess, ExitCodes) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out, "zuv-player: unknown option `--nonsense` (see --help)\n");
 
-    Outcome missing = run_player("/nonexistent-folder");
+    // Run from inside another game's folder, a mistyped folder must not
+    // play that game.
+    Outcome missing = run_player("/nonexistent-folder", ZUV_EXAMPLES_DIR "/starter");
     EXPECT_EQ(missing.code, 2);
-    EXPECT_NE(missing.out.find("no game found"), std::string::npos);
+    EXPECT_EQ(missing.out,
+              "zuv-player: no game found: the folder `/nonexistent-folder` does not exist\n");
 }
 
 namespace fs = std::filesystem;
@@ -134,6 +137,19 @@ TEST(PlayerProcess, AScriptErrorIsLoggedAndTheGameGoesOn) {
     EXPECT_NE(run.out.find("scripts/spinner.x"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Missing"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST(PlayerProcess, AScreenshotOfASceneWithoutACameraIsStillWritten) {
+    TempDir dir;
+    std::ofstream(dir.path / "zuv.project") << "[project]\nmain_scene = \"main.zscene\"\n";
+    std::ofstream(dir.path / "main.zscene")
+        << R"({"version": 1, "entities": [{"id": 0, "name": "Cube", "model": {"mesh": "Cube"}}]})";
+    const fs::path shot = dir.path / "shot.png";
+    Outcome run = run_player(dir.path.string() + " --screenshot " + shot.string() +
+                             " --frames 2 --size 32x18");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("the scene has no active camera"), std::string::npos) << run.out;
+    EXPECT_EQ(load_png(shot).width, 32);
 }
 
 TEST(PlayerProcess, AFolderWithoutAProjectIsNotAGame) {
