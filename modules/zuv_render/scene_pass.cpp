@@ -376,24 +376,24 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                                                 bool keep_depth, const ShadowMapView& shadow,
                                                 ViewInputs& inputs) {
     const auto& vk = gfx.vk;
-    // 1-3. Pipelines of the format.
+    // Pipelines of the format.
     auto made = scene_pipelines(gfx, target.format);
     if (!made) return std::unexpected(std::move(made.error()));
     const ScenePipelines& pipelines = **made;
     ensure_material_pipelines(gfx, target.format);
     ensure_grass_pipelines(gfx, world, target.format);
 
-    // 4. Draw lists.
+    // Draw lists.
     DrawLists& lists = inputs.lists;
     const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
 
-    // 5. Targets.
+    // Targets.
     auto index = scene_targets_for(gfx, static_cast<VkFormat>(target.format), target.width,
                                    target.height, has_water);
     if (!index) return std::unexpected(std::move(index.error()));
     const SceneTargets& targets = scene_targets[*index];
 
-    // 6. Ray-traced water: water items of this view read the traced
+    // Ray-traced water: water items of this view read the traced
     // radiance (emission.w) when the rays can be traced for it.
     const bool trace_water = has_water && water_rays_possible(gfx) && targets.water_radiance &&
                              prepare_water_ray_set(gfx, target.width, target.height,
@@ -404,7 +404,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         }
     }
 
-    // 7. Batches; the blended instances follow the opaque ones.
+    // Batches; the blended instances follow the opaque ones.
     BatchedDraws opaque = batch_draw_items(lists.opaque, true);
     BatchedDraws blended = batch_draw_items(lists.blended, false);
     const auto opaque_instances = static_cast<std::uint32_t>(opaque.instances.size());
@@ -412,7 +412,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     std::vector<DrawInstance> instances = std::move(opaque.instances);
     instances.insert(instances.end(), blended.instances.begin(), blended.instances.end());
 
-    // 8. The slot's instance buffer, for the first four views of a frame.
+    // The slot's instance buffer, for the first four views of a frame.
     const Buffer* instance_buffer = nullptr;
     if (view_count <= 4 && !instances.empty()) {
         const VkDeviceSize needed = instances.size() * sizeof(DrawInstance);
@@ -435,7 +435,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         }
     }
 
-    // 9, 12. The view's frame uniforms.
+    // The view's frame uniforms.
     Frame frame = inputs.frame;
     frame.ray_flags.y =
         gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
@@ -445,12 +445,12 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
     if (volume_result) assign_light_shadow_slots(frame, world, volume_result->channels);
 
-    // 10. The water set: with this view's shadow mask at binding 2 when the
+    // The water set: with this view's shadow mask at binding 2 when the
     // view drew volumes.
     auto water_set = volume_water_set(gfx, *this, scene_targets[*index]);
     if (!water_set) return std::unexpected(std::move(water_set.error()));
 
-    // 11. Shadow-volume debug views of this view.
+    // Shadow-volume debug views of this view.
     const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
     const bool volume_debug = shadow_volumes && shadow_volumes->has_debug() && volume_result;
     if (volume_debug) {
@@ -461,10 +461,10 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     const VkDeviceSize frame_offset = slot * kFrameSlotStride;
     frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
 
-    // 13. Clear colour, linear.
+    // Clear colour, linear.
     const Vec4 clear = linear_clear(view.clear_color);
 
-    // 14. Barriers; depth never survives from an earlier view.
+    // Barriers; depth never survives from an earlier view.
     const VkImage color_image = targets.msaa_color ? targets.msaa_color->image : target.image;
     if (targets.msaa_color) {
         gfx.transition_image(
@@ -483,7 +483,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
 
-    // 15. Begin rendering.
+    // Begin rendering.
     auto color_attachment = [&](VkAttachmentLoadOp load, bool split) {
         VkRenderingAttachmentInfo a;
         if (targets.msaa_color && !split) {
@@ -514,7 +514,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     ri.pDepthAttachment = &depth;
     vk.CmdBeginRendering(cmd, &ri);
 
-    // 16, 17. Viewport, scissor and the sets that stay bound for the pass.
+    // Viewport, scissor and the sets that stay bound for the pass.
     const VkViewport viewport{0, 0, float(target.width), float(target.height), 0.0f, 1.0f};
     vk.CmdSetViewport(cmd, 0, 1, &viewport);
     vk.CmdSetScissor(cmd, 0, 1, &area);
@@ -525,7 +525,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
                              &*water_set, 0, nullptr);
 
-    // 18. Backdrop.
+    // Backdrop.
     bool sky = false;
     if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
     if (view.backdrop || sky) {
@@ -533,13 +533,13 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         vk.CmdDraw(cmd, 3, 1, 0, 0);
     }
 
-    // 19. Opaque batches.
+    // Opaque batches.
     BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
                      target.format, instances, instance_buffer};
     VkPipeline memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : opaque.batches) record_batch(ctx, batch, memo);
 
-    // 20. Grass.
+    // Grass.
     if (!view.wireframe) {
         if (auto grass = world.storage<TerrainGrass>()) {
             for (auto [entity, record] : *grass) {
@@ -571,7 +571,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         }
     }
 
-    // 21. Terrain.
+    // Terrain.
     if (!terrain_meshes.empty() && !lists.terrain.empty()) {
         const VkPipeline pipeline =
             view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
@@ -592,7 +592,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         }
     }
 
-    // 22. The editor grid.
+    // The editor grid.
     if (view.grid != GridPlane::None) {
         const float s = view.grid_fade * 2.5f;
         Mat4 model;
@@ -621,7 +621,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         vk.CmdDrawIndexed(cmd, plane.index_count, 1, 0, 0, 0);
     }
 
-    // 23. Water split: the water reads the depth drawn so far while it
+    // Water split: the water reads the depth drawn so far while it
     // still depth-tests against it.
     if (has_water) {
         vk.CmdEndRendering(cmd);
@@ -653,17 +653,16 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                                  &*water_set, 0, nullptr);
     }
 
-    // 24. Blended batches, in drawing order.
+    // Blended batches, in drawing order.
     memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : blended.batches) record_batch(ctx, batch, memo);
 
-    // 25. Shadow-volume debug views.
+    // Shadow-volume debug views.
     if (volume_debug) {
         shadow_volumes->draw_debug(gfx, cmd, static_cast<VkFormat>(target.format), samples,
                                    mat4_mul(view));
     }
 
-    // 26, 27.
     vk.CmdEndRendering(cmd);
     if (has_water) {
         gfx.transition_image(

@@ -42,7 +42,8 @@ bool remove_component(World& world, Entity e) {
 // Stop requests for the objects' sounds, when audio is there to hear them.
 void stop_sounds(World& world, std::span<const Entity> entities) {
     if (auto audio = world.get_resource_mut<gs::AudioRequests>()) {
-        for (Entity e : entities) audio->requests.push_back({gs::AudioRequest::Stop{e}});
+        for (Entity e : entities)
+            audio->requests.emplace_back().value.emplace<gs::AudioRequest::Stop>(e);
     }
 }
 

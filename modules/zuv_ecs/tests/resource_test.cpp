@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "test_types.hpp"
 
@@ -65,6 +66,10 @@ struct ResourceBorrowCase {
     std::function<void(World&)> action;
     const char* expected;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const ResourceBorrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResourceBorrows : public ::testing::TestWithParam<ResourceBorrowCase> {};
 
