@@ -31,6 +31,10 @@ namespace zuv_player {
 namespace {
 
 constexpr float FIXED_DT = 1.0f / 60.0f;
+// Said when there is no window to open, as on a machine without a display.
+constexpr std::string_view kNoDisplayHint =
+    " (without a display, --screenshot renders the game headless, and xvfb-run gives the "
+    "window a virtual display)";
 // The clear colour of a frame without a camera: that of a new camera.
 const zuv_base::Vec4 kNoCameraClear = zuv_gamesys::Camera{}.clear_color;
 
@@ -182,7 +186,8 @@ zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& p
 zuv_base::Result<void> run_window(Game& game) {
     const auto& display = game.project.config.display;
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return zuv_base::fail("cannot start the window system: {}", SDL_GetError());
+        return zuv_base::fail("cannot start the window system: {}{}", SDL_GetError(),
+                              kNoDisplayHint);
     struct SdlGuard {
         ~SdlGuard() { SDL_Quit(); }
     } sdl_guard;
@@ -192,7 +197,8 @@ zuv_base::Result<void> run_window(Game& game) {
     SDL_Window* window = SDL_CreateWindow(
         game.project.config.project.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         static_cast<int>(display.width), static_cast<int>(display.height), flags);
-    if (!window) return zuv_base::fail("cannot open the game window: {}", SDL_GetError());
+    if (!window)
+        return zuv_base::fail("cannot open the game window: {}{}", SDL_GetError(), kNoDisplayHint);
     struct WindowGuard {
         SDL_Window* window;
         ~WindowGuard() { SDL_DestroyWindow(window); }

@@ -30,6 +30,13 @@ TEST(PlayerCommandLine, AcceptedForms) {
     EXPECT_EQ(o->screenshot, std::filesystem::path("screenshot.png"));
     EXPECT_EQ(o->project, std::filesystem::path("examples/starter"));
 
+    // Values may also come after "=".
+    o = parse({"game_dir", "--screenshot=shot.bmp", "--frames=2", "--size=64x36"});
+    ASSERT_TRUE(o) << o.error().text();
+    EXPECT_EQ(o->screenshot, std::filesystem::path("shot.bmp"));
+    EXPECT_EQ(o->frames, 2u);
+    EXPECT_EQ(o->width, 64u);
+
     o = parse({"-h", "-V", "--build-id"});
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->help && o->version && o->build_id);
@@ -42,6 +49,10 @@ TEST(PlayerCommandLine, RefusedForms) {
     };
     const std::vector<Case> cases = {
         {{"--fly"}, "unknown option `--fly` (see --help)"},
+        {{"--fly=high"}, "unknown option `--fly=high` (see --help)"},
+        {{"--help=yes"}, "option --help takes no value"},
+        {{"--screenshot="}, "option --screenshot= needs a path"},
+        {{"--screenshot", "--frames="}, "--frames needs a positive whole number, got ``"},
         {{"--screenshot", "--frames"}, "option --frames needs a value"},
         {{"--screenshot", "--frames", "0"}, "--frames needs a positive whole number, got `0`"},
         {{"--screenshot", "--frames", "12x"}, "--frames needs a positive whole number, got `12x`"},

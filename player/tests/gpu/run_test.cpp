@@ -13,6 +13,8 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/scene_requests.hpp"
+#include "zuv_input/input.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -129,6 +131,30 @@ TEST(HeadlessSession, AFrameWithoutACameraShowsTheClearColour) {
     ASSERT_TRUE((*session)->frame());
     ASSERT_TRUE((*session)->frame());
     EXPECT_EQ(warnings.texts.size(), 2u);
+}
+
+// The starter's own script: the arrow keys move the cube, N loads the other
+// scene.
+TEST(HeadlessSession, TheStarterCubeFollowsTheKeys) {
+    auto game = open_game(ZUV_EXAMPLES_DIR "/starter");
+    ASSERT_TRUE(game) << game.error().text();
+    auto session = HeadlessSession::create(*game, 32, 18);
+    ASSERT_TRUE(session) << session.error().text();
+    ASSERT_TRUE((*session)->frame());
+    const float start_x = transform_of(*game, "Player Cube")->translation.x;
+
+    game->app->world.resource_mut<zuv_input::Input>()->key_down("right");
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE((*session)->frame());
+    game->app->world.resource_mut<zuv_input::Input>()->key_up("right");
+    EXPECT_NEAR(transform_of(*game, "Player Cube")->translation.x - start_x, 1.5f, 0.1f)
+        << "half a second at 3 m/s";
+
+    game->app->world.resource_mut<zuv_input::Input>()->key_down("n");
+    ASSERT_TRUE((*session)->frame());
+    ASSERT_TRUE((*session)->frame());
+    const auto& loaded = game->app->world.resource<zuv_gamesys::scenes::LoadedScenes>()->scenes;
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].name, "night.zscene");
 }
 
 }  // namespace
