@@ -1,11 +1,14 @@
-# The two commands of the README, plus the benchmarks.
+# The two commands of the README, plus the benchmarks. CI sets
+# ZUV_WERROR=ON so that a compiler warning fails its build.
+ZUV_WERROR ?= OFF
+
 .PHONY: deps test run bench build clean format format-check fuzz
 
 deps:
 	./scripts/install-deps.sh
 
 test: deps
-	cmake --preset dev
+	cmake --preset dev -DZUV_WERROR=$(ZUV_WERROR)
 	cmake --build --preset dev
 	ctest --preset dev
 

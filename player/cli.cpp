@@ -1,6 +1,7 @@
 #include "player/cli.hpp"
 
 #include <charconv>
+#include <optional>
 
 namespace zuv_player {
 namespace {
@@ -36,17 +37,41 @@ std::string usage_text() {
            "      --screenshot [p]  render headless and write the last frame to p\n"
            "                        (default \"screenshot.png\"; the extension picks the format)\n"
            "      --frames N        frames to render before the screenshot (default 1)\n"
-           "      --size WxH        image size of the screenshot (default 1280x720)\n";
+           "      --size WxH        image size of the screenshot (default 1280x720)\n"
+           "Options with a value also take it as --name=value.\n"
+           "\n"
+           "Environment:\n"
+           "  ZUV_LOG         log filter: a comma-separated list of `level` or\n"
+           "                  `target=level` (levels error, warn, info, debug, trace,\n"
+           "                  off; default info), e.g. ZUV_LOG=warn,zuv_script=debug\n"
+           "  ZUV_VALIDATION  1 turns on the Vulkan validation layer\n"
+           "\n"
+           "Exit codes:\n"
+           "  0  the game ended normally (or an informational option ran)\n"
+           "  1  a bad command line, or the game failed to open or run\n"
+           "  2  no game folder found\n";
 }
 
 zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> args) {
     Options options;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
+        // --name=value gives the value in the same argument.
+        std::optional<std::string_view> inline_value;
+        if (arg.starts_with("--")) {
+            if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+                inline_value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
         auto value = [&](std::string_view option) -> zuv_base::Result<std::string_view> {
+            if (inline_value) return *inline_value;
             if (i + 1 >= args.size()) return zuv_base::fail("option {} needs a value", option);
             return args[++i];
         };
+        if (inline_value && (arg == "--help" || arg == "--version" || arg == "--build-id")) {
+            return zuv_base::fail("option {} takes no value", arg);
+        }
         if (arg == "-h" || arg == "--help") {
             options.help = true;
         } else if (arg == "-V" || arg == "--version") {
@@ -56,7 +81,11 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
         } else if (arg == "--protection") {
             options.protection = true;
         } else if (arg == "--screenshot") {
-            if (i + 1 < args.size() && looks_like_image_path(args[i + 1])) {
+            if (inline_value) {
+                if (inline_value->empty())
+                    return zuv_base::fail("option --screenshot= needs a path");
+                options.screenshot = std::filesystem::path(*inline_value);
+            } else if (i + 1 < args.size() && looks_like_image_path(args[i + 1])) {
                 options.screenshot = std::filesystem::path(args[++i]);
             } else {
                 options.screenshot = std::filesystem::path(DEFAULT_SCREENSHOT);
@@ -81,7 +110,7 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
             options.width = *w;
             options.height = *h;
         } else if (!arg.empty() && arg.front() == '-') {
-            return zuv_base::fail("unknown option `{}` (see --help)", arg);
+            return zuv_base::fail("unknown option `{}` (see --help)", args[i]);
         } else if (options.project) {
             return zuv_base::fail("more than one project folder given: `{}` and `{}`",
                                   options.project->string(), arg);

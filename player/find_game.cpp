@@ -3,25 +3,30 @@
 namespace zuv_player {
 
 std::vector<std::filesystem::path> game_folder_candidates(
-    const std::optional<std::filesystem::path>& argument, const std::filesystem::path& executable,
-    const std::filesystem::path& current_dir) {
-    std::vector<std::filesystem::path> out;
-    if (argument) out.push_back(*argument);
+    const std::filesystem::path& executable, const std::filesystem::path& current_dir) {
     std::filesystem::path beside = executable.parent_path();
-    out.push_back(beside / "game");
-    out.push_back(beside / ".." / "Resources" / "game");
-    out.push_back(current_dir);
-    return out;
+    return {beside / "game", beside / ".." / "Resources" / "game", current_dir};
 }
 
-std::optional<std::filesystem::path> find_game_folder(
+zuv_base::Result<std::filesystem::path> find_game_folder(
     const std::optional<std::filesystem::path>& argument, const std::filesystem::path& executable,
     const std::filesystem::path& current_dir) {
-    for (const auto& folder : game_folder_candidates(argument, executable, current_dir)) {
-        std::error_code ec;
+    std::error_code ec;
+    if (argument) {
+        if (!std::filesystem::is_directory(*argument, ec))
+            return zuv_base::fail("no game found: the folder `{}` does not exist",
+                                  argument->string());
+        if (!std::filesystem::is_regular_file(*argument / "zuv.project", ec))
+            return zuv_base::fail("no game found: the folder `{}` holds no \"zuv.project\"",
+                                  argument->string());
+        return *argument;
+    }
+    for (const auto& folder : game_folder_candidates(executable, current_dir)) {
         if (std::filesystem::is_regular_file(folder / "zuv.project", ec)) return folder;
     }
-    return std::nullopt;
+    return zuv_base::fail(
+        "no game found: none of \"game\" beside the player, \"../Resources/game\" or the current "
+        "folder holds \"zuv.project\"");
 }
 
 }  // namespace zuv_player

@@ -48,9 +48,7 @@ int main(int argc, char** argv) {
     auto folder =
         zuv_player::find_game_folder(options->project, executable, std::filesystem::current_path());
     if (!folder) {
-        fmt::print(stderr,
-                   "zuv-player: no game found: none of the folder given, \"game\" beside the "
-                   "player, \"../Resources/game\" or the current folder holds \"zuv.project\"\n");
+        fmt::print(stderr, "zuv-player: {}\n", folder.error().text());
         return zuv_player::EXIT_NO_PROJECT;
     }
     return zuv_player::run_game(*folder, *options);

@@ -14,6 +14,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_engine/assembly.hpp"
+#include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/scene_requests.hpp"
 #include "zuv_gamesys/spawn.hpp"
 #include "zuv_graphics/display.hpp"
@@ -30,6 +31,12 @@ namespace zuv_player {
 namespace {
 
 constexpr float FIXED_DT = 1.0f / 60.0f;
+// Said when there is no window to open, as on a machine without a display.
+constexpr std::string_view kNoDisplayHint =
+    " (without a display, --screenshot renders the game headless, and xvfb-run gives the "
+    "window a virtual display)";
+// The clear colour of a frame without a camera: that of a new camera.
+const zuv_base::Vec4 kNoCameraClear = zuv_gamesys::Camera{}.clear_color;
 
 using zuv_graphics::Gfx;
 using zuv_render::Renderer;
@@ -47,13 +54,36 @@ struct RendererHolder {
     }
 };
 
-zuv_base::Result<zuv_render::CameraView> game_camera(const zuv_core::App& app, float aspect) {
-    auto view = zuv_render::active_camera_view(app.world, aspect);
-    if (!view) return zuv_base::fail("the scene has no active camera");
-    return *view;
+// The player's window as the game's input sees it, fed every frame before
+// App::update: the game view is the whole window, and the cursor requests of
+// the game follow the window's focus.
+void feed_window_state(zuv_ecs::World& world, zuv_input::CursorWindow& window, bool focused,
+                       zuv_base::Vec2 size, zuv_input::CursorCaptureState& capture) {
+    zuv_input::set_input_viewport(world, 0.0f, 0.0f, size.x, size.y);
+    zuv_input::sync_cursor_capture(window, world, focused, capture);
 }
 
+// Headless mode has no window: cursor requests are taken and go nowhere.
+class NoCursorWindow final : public zuv_input::CursorWindow {
+  public:
+    bool set_cursor_grab(zuv_input::CursorGrab) override { return true; }
+    void set_cursor_visible(bool) override {}
+};
+
 }  // namespace
+
+std::optional<zuv_render::CameraView> CameraWatch::view(const zuv_core::App& app, float aspect) {
+    auto view = zuv_render::active_camera_view(app.world, aspect);
+    if (view) {
+        warned_ = false;
+    } else if (!warned_) {
+        zuv_base::log_warn("zuv_player",
+                           "the scene has no active camera: the frames show only the clear colour "
+                           "until a camera is active");
+        warned_ = true;
+    }
+    return view;
+}
 
 zuv_base::Result<Game> open_game(const std::filesystem::path& folder) {
     auto project = zuv_resource::Project::load(folder);
@@ -124,12 +154,15 @@ zuv_base::Result<std::unique_ptr<HeadlessSession>> HeadlessSession::create(Game&
 zuv_base::Result<void> HeadlessSession::frame() {
     zuv_core::App& app = *game_.app;
     ++frames_;
+    NoCursorWindow no_window;
+    feed_window_state(app.world, no_window, true,
+                      {static_cast<float>(width_), static_cast<float>(height_)}, cursor_capture_);
     app.update(FIXED_DT);
     gpu_->renderer->prepare_frame(*gpu_->gfx, app.world);
-    auto view = game_camera(app, static_cast<float>(width_) / static_cast<float>(height_));
-    if (!view) return std::unexpected(std::move(view.error()));
-    auto drawn = zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_, *gpu_->target,
-                                              *view, app.world);
+    auto view = camera_.view(app, static_cast<float>(width_) / static_cast<float>(height_));
+    auto drawn = view ? zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_,
+                                                     *gpu_->target, *view, app.world)
+                      : zuv_render::clear_offscreen(*gpu_->gfx, *gpu_->target, kNoCameraClear);
     if (!drawn)
         return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frames_));
     return {};
@@ -156,7 +189,8 @@ zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& p
 zuv_base::Result<void> run_window(Game& game) {
     const auto& display = game.project.config.display;
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return zuv_base::fail("cannot start the window system: {}", SDL_GetError());
+        return zuv_base::fail("cannot start the window system: {}{}", SDL_GetError(),
+                              kNoDisplayHint);
     struct SdlGuard {
         ~SdlGuard() { SDL_Quit(); }
     } sdl_guard;
@@ -166,7 +200,8 @@ zuv_base::Result<void> run_window(Game& game) {
     SDL_Window* window = SDL_CreateWindow(
         game.project.config.project.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         static_cast<int>(display.width), static_cast<int>(display.height), flags);
-    if (!window) return zuv_base::fail("cannot open the game window: {}", SDL_GetError());
+    if (!window)
+        return zuv_base::fail("cannot open the game window: {}{}", SDL_GetError(), kNoDisplayHint);
     struct WindowGuard {
         SDL_Window* window;
         ~WindowGuard() { SDL_DestroyWindow(window); }
@@ -204,6 +239,9 @@ zuv_base::Result<void> run_window(Game& game) {
     RendererHolder holder{**gfx, std::move(*renderer)};
 
     zuv_core::App& app = *game.app;
+    zuv_input::SdlCursorWindow cursor_window{window};
+    zuv_input::CursorCaptureState cursor_capture;
+    CameraWatch camera;
     auto last = std::chrono::steady_clock::now();
     std::uint64_t frame_counter = 0;
     for (bool running = true; running;) {
@@ -222,6 +260,9 @@ zuv_base::Result<void> run_window(Game& game) {
             zuv_input::apply_device_motion(app.world, zuv_input::device_event_from_sdl(event));
         }
         if (!running) break;
+        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        feed_window_state(app.world, cursor_window, focused, cursor_window.inner_size(),
+                          cursor_capture);
 
         auto now = std::chrono::steady_clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
@@ -235,13 +276,16 @@ zuv_base::Result<void> run_window(Game& game) {
         const auto& f = **frame;
         const float aspect =
             f.extent.height ? static_cast<float>(f.extent.width) / f.extent.height : 1.0f;
-        auto view = game_camera(app, aspect);
-        if (!view) return std::unexpected(std::move(view.error()));
-        auto drawn = holder.renderer->render_view(**gfx, f.command_buffer, ++frame_counter,
-                                                  {f.image, f.view, f.extent.width, f.extent.height,
-                                                   static_cast<std::uint32_t>(f.format)},
-                                                  *view, app.world);
-        if (!drawn) return std::unexpected(std::move(drawn.error()));
+        const zuv_render::ViewTarget target{f.image, f.view, f.extent.width, f.extent.height,
+                                            static_cast<std::uint32_t>(f.format)};
+        ++frame_counter;
+        if (auto view = camera.view(app, aspect)) {
+            auto drawn = holder.renderer->render_view(**gfx, f.command_buffer, frame_counter,
+                                                      target, *view, app.world);
+            if (!drawn) return std::unexpected(std::move(drawn.error()));
+        } else {
+            zuv_render::record_clear_view(**gfx, f.command_buffer, target, kNoCameraClear);
+        }
         auto presented = swapchain->submit_and_present(**gfx, f);
         if (!presented) return std::unexpected(std::move(presented.error()));
     }

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "player/cli.hpp"
 #include "zuv_base/error.hpp"
 #include "zuv_core/app.hpp"
+#include "zuv_input/window.hpp"
+#include "zuv_render/frame_uniforms.hpp"
 #include "zuv_resource/project.hpp"
 
 namespace zuv_player {
@@ -33,9 +36,21 @@ zuv_base::Result<Game> open_game(const std::filesystem::path& folder);
 // The same for a project already opened (a folder's or a sealed pack's).
 zuv_base::Result<Game> open_game(zuv_resource::Project project);
 
+// The view of the game's active camera each frame. A frame without one shows
+// the clear colour, and the first such frame after a camera was seen (or at
+// the start) logs one warning.
+class CameraWatch {
+  public:
+    std::optional<zuv_render::CameraView> view(const zuv_core::App& app, float aspect);
+
+  private:
+    bool warned_ = false;
+};
+
 // A headless renderer for one game: a context without a display, the
-// renderer and an offscreen target. Each frame() runs App::update with a
-// fixed 1/60 s step and draws from the active camera.
+// renderer and an offscreen target. Each frame() gives Input the target's
+// size as the game view, runs App::update with a fixed 1/60 s step and draws
+// from the active camera.
 class HeadlessSession {
   public:
     static zuv_base::Result<std::unique_ptr<HeadlessSession>> create(Game& game,
@@ -60,6 +75,8 @@ class HeadlessSession {
     std::unique_ptr<Gpu> gpu_;
     std::uint32_t width_, height_;
     std::uint64_t frames_ = 0;
+    zuv_input::CursorCaptureState cursor_capture_;
+    CameraWatch camera_;
 };
 
 // Renders `frames` frames of 1/60 s headless and writes the last one.

@@ -71,33 +71,57 @@ spdlog::level::level_enum to_spdlog(LogLevel level) {
 
 }  // namespace
 
-void set_log_filter(std::string_view filter) {
+std::optional<std::string> set_log_filter(std::string_view filter) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     s.default_level = LogLevel::Info;
     s.rules.clear();
-    while (!filter.empty()) {
+    std::optional<std::string> fault;
+    while (!filter.empty() && !fault) {
         size_t comma = filter.find(',');
         std::string_view entry = trim(filter.substr(0, comma));
         filter = comma == std::string_view::npos ? std::string_view{} : filter.substr(comma + 1);
         if (entry.empty()) continue;
         size_t eq = entry.find('=');
         if (eq == std::string_view::npos) {
-            if (auto level = parse_level(entry)) s.default_level = *level;
+            if (auto level = parse_level(entry)) {
+                s.default_level = *level;
+            } else {
+                fault = fmt::format("`{}` is not a level", entry);
+            }
             continue;
         }
-        if (auto level = parse_level(trim(entry.substr(eq + 1)))) {
-            s.rules.push_back({std::string(trim(entry.substr(0, eq))), *level});
+        std::string_view target = trim(entry.substr(0, eq));
+        std::string_view word = trim(entry.substr(eq + 1));
+        auto level = parse_level(word);
+        if (target.empty()) {
+            fault = fmt::format("`{}` names no target", entry);
+        } else if (!level) {
+            fault = fmt::format("`{}` is not a level", word);
+        } else {
+            s.rules.push_back({std::string(target), *level});
         }
+    }
+    if (fault) {
+        s.default_level = LogLevel::Info;
+        s.rules.clear();
+        return fault;
     }
     std::stable_sort(s.rules.begin(), s.rules.end(), [](const TargetRule& a, const TargetRule& b) {
         return a.target.size() > b.target.size();
     });
+    return std::nullopt;
 }
 
 void init_logging_from_env() {
     const char* env = std::getenv("ZUV_LOG");
-    set_log_filter(env ? env : "info");
+    if (auto fault = set_log_filter(env ? env : "info")) {
+        log_warn("zuv_base",
+                 "ZUV_LOG=\"{}\" is not a log filter ({}); logging at info instead. A filter is a "
+                 "comma-separated list of `level` or `target=level`, the levels being error, "
+                 "warn, info, debug, trace and off",
+                 env, *fault);
+    }
 }
 
 bool log_enabled(LogLevel level, std::string_view target) {

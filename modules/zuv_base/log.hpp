@@ -6,6 +6,7 @@
 // "zuv_render::vulkan"). The default is info.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ enum class LogLevel : unsigned char {
 };
 
 // Parses a filter in ZUV_LOG's syntax and makes it the process's filter.
-// Unknown level words are ignored.
-void set_log_filter(std::string_view filter);
-// Reads ZUV_LOG (default "info") into the filter.
+// A filter with an entry that names no level (or no target) is refused as a
+// whole: the filter becomes the default, and the result says which entry
+// is wrong.
+std::optional<std::string> set_log_filter(std::string_view filter);
+// Reads ZUV_LOG (default "info") into the filter; an invalid one gives one
+// warning and the default.
 void init_logging_from_env();
 bool log_enabled(LogLevel level, std::string_view target);
 

@@ -1,5 +1,8 @@
 #include "zuv_base/text.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace zuv_base {
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -14,6 +17,24 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     }
     out.append(text, start, std::string::npos);
     return out;
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    // Three rows of the distance table: two back for the swap of neighbours.
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, previous);
+        std::swap(previous, row);
+    }
+    return previous[b.size()];
 }
 
 }  // namespace zuv_base

@@ -19,8 +19,13 @@ zuv_base::LogLevel log_level_of(ConsoleLevel level) {
 }  // namespace
 
 void Console::push(ConsoleLevel level, std::string_view source, std::string_view text) {
+    push(level, source, text, "zuv_core");
+}
+
+void Console::push(ConsoleLevel level, std::string_view source, std::string_view text,
+                   std::string_view log_target) {
     ConsoleLine line{std::string(source), std::string(text), level};
-    zuv_base::log(log_level_of(level), "zuv_core", "[{}] {}", line.source, line.text);
+    zuv_base::log(log_level_of(level), log_target, "[{}] {}", line.source, line.text);
     if (level == ConsoleLevel::Error) ++error_count_;
     lines_.push_back(std::move(line));
     while (lines_.size() > MAX_LINES) lines_.pop_front();

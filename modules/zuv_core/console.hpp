@@ -1,7 +1,7 @@
 #pragma once
 // The in-game console: a bounded list of lines that runtime modules push
 // and the editor shows. Every push is also written to the program's log
-// (target "zuv_core", text "[source] text").
+// (target "zuv_core" unless the pusher names its own, text "[source] text").
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +27,10 @@ class Console {
     static constexpr std::size_t MAX_LINES = 1000;
 
     void push(ConsoleLevel level, std::string_view source, std::string_view text);
+    // The same, logged under `log_target`: the script host logs the lines of
+    // scripts under "zuv_script", so that ZUV_LOG can filter them apart.
+    void push(ConsoleLevel level, std::string_view source, std::string_view text,
+              std::string_view log_target);
     // Removes every line; error_count keeps its value.
     void clear();
 

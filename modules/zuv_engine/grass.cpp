@@ -539,6 +539,7 @@ Result<void> cover_model(World& world, Entity surface, Entity grass,
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(GrassState{});
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "grass");
     app.stage_systems(zuv_core::Stage::PreUpdate).push_back({"shader_grass", shader_grass, true});
     app.stage_systems(zuv_core::Stage::Last)
         .push_back({"shader_grass_stop", shader_grass_stop, false});

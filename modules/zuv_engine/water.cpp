@@ -105,6 +105,7 @@ Water read_water_settings(const zuv_json::Object& settings) {
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(WaterState{});
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "water");
     app.stage_systems(zuv_core::Stage::PreUpdate).push_back({"shader_water", shader_water, true});
     app.stage_systems(zuv_core::Stage::Last)
         .push_back({"shader_water_stop", shader_water_stop, false});

@@ -1,6 +1,9 @@
 #include "zuv_gamesys/scene_file.hpp"
 
+#include <algorithm>
 #include <utility>
+
+#include "zuv_base/text.hpp"
 
 #include "zuv_json/json.hpp"
 
@@ -156,12 +159,46 @@ void EntityData::write_json(Writer& out) const {
     entity_record().write(out, *this);
 }
 
+void reads_extra_key(zuv_ecs::World& world, std::string_view key) {
+    if (!world.get_resource<ExtraKeys>()) world.insert_resource(ExtraKeys{});
+    auto known = world.get_resource_mut<ExtraKeys>();
+    if (std::find(known->keys.begin(), known->keys.end(), key) == known->keys.end())
+        known->keys.emplace_back(key);
+}
+
+std::optional<std::string> likely_entity_key(const zuv_ecs::World& world, std::string_view key) {
+    std::vector<std::string> known;
+    for (std::string_view k : entity_record().keys()) known.emplace_back(k);
+    if (auto extra = world.get_resource<ExtraKeys>())
+        known.insert(known.end(), extra->keys.begin(), extra->keys.end());
+    if (std::find(known.begin(), known.end(), key) != known.end()) return std::nullopt;
+    std::optional<std::string> best;
+    std::size_t best_distance = 3;
+    for (const std::string& candidate : known) {
+        // A short key is a few edits from many others: it takes three letters
+        // of the candidate per edit ("skye" -> "sky", but not "ix" -> "id").
+        const std::size_t distance = zuv_base::edit_distance(key, candidate);
+        if (distance < best_distance && distance * 3 <= candidate.size()) {
+            best = candidate;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
 zuv_base::Result<SceneFile> SceneFile::parse(std::string_view text) {
     zuv_json::TextReader in(text);
     SceneFile document;
     auto read = document_record().read(in, document);
     if (read) read = in.finish();
-    if (!read) return std::unexpected(std::move(read.error()).with_context("invalid scene file"));
+    if (!read) {
+        zuv_base::Error error = std::move(read.error());
+        // The reader's message alone reads like a syntax error; say plainly
+        // that there is nothing in the file.
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            error = zuv_base::Error(error.message() + " (the file is empty)");
+        return std::unexpected(std::move(error).with_context("invalid scene file"));
+    }
     // Compared only once the whole document has been read: a newer document
     // that also breaks a reading rule reports the reading error.
     if (document.version > SCENE_FILE_VERSION) {

@@ -13,6 +13,7 @@
 
 #include "zuv_base/error.hpp"
 #include "zuv_base/type_name.hpp"
+#include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/audio.hpp"
 #include "zuv_gamesys/bridge.hpp"
 #include "zuv_gamesys/camera.hpp"
@@ -123,6 +124,21 @@ struct SceneFile {
 
     bool operator==(const SceneFile&) const = default;
 };
+
+// The keys of entity records that installed modules read out of ExtraData
+// ("sky", "water", "grass"); each module adds its own when installed.
+struct ExtraKeys {
+    std::vector<std::string> keys;
+};
+ZUV_TYPE_NAME(ExtraKeys, "zuv_gamesys::scene_file::ExtraKeys")
+
+// Records that an installed module reads `key` out of entity records.
+void reads_extra_key(zuv_ecs::World& world, std::string_view key);
+
+// For a key kept as extra data that neither the format nor an installed
+// module reads: the key it most likely misspells, within two edits of it
+// ("modle" -> "model"), or none.
+std::optional<std::string> likely_entity_key(const zuv_ecs::World& world, std::string_view key);
 
 // The same two, in the form every record of the format provides
 // (record_io.hpp).

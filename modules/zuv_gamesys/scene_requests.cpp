@@ -114,6 +114,18 @@ zuv_base::Result<SceneFile> load_scene(const World& world, std::string_view path
         return std::unexpected(std::move(text.error()).with_context("loading scene `{}`", path));
     auto scene = SceneFile::parse(*text);
     if (!scene) return std::unexpected(std::move(scene.error()).with_context("in {}", path));
+    // Unknown keys stay as extra data; one that looks like a misspelt key
+    // would otherwise vanish into it without a word.
+    for (const scene_file::EntityData& entity : scene->entities) {
+        for (const auto& [key, value] : entity.extra.values) {
+            if (auto likely = scene_file::likely_entity_key(world, key)) {
+                zuv_base::log_warn("zuv_gamesys",
+                                   "{}: entity `{}` has the unknown key `{}`, kept as extra data; "
+                                   "did you mean `{}`?",
+                                   path, entity.name, key, *likely);
+            }
+        }
+    }
     return std::move(*scene);
 }
 

@@ -60,7 +60,7 @@ Result<std::unique_ptr<Gfx>> Gfx::create(std::optional<DisplayHandle> display,
 }
 
 Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view app_name) {
-    // 1. The loader.
+    // The loader.
     auto loader = Loader::open();
     if (!loader) {
         return zuv_base::fail(
@@ -71,7 +71,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     entry = std::move(*loader);
     const GlobalCommands& g = entry.commands;
 
-    // 2. Loader version.
+    // Loader version.
     std::optional<uint32_t> loader_version;
     if (g.EnumerateInstanceVersion) {
         uint32_t v = 0;
@@ -80,7 +80,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     }
     if (auto r = check_loader_version(loader_version); !r) return r;
 
-    // 3. Layers and extensions.
+    // Layers and extensions.
     uint32_t count = 0;
     ZUV_VK_TRY(g.EnumerateInstanceLayerProperties(&count, nullptr));
     std::vector<VkLayerProperties> layers(count);
@@ -94,7 +94,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     NameSet offered;
     for (const auto& e : exts) offered.insert(name_from_fixed(e.extensionName));
 
-    // 4. Validation.
+    // Validation.
     bool validation_layer = false;
     if (validation_requested(std::getenv("ZUV_VALIDATION"))) {
         for (const auto& l : layers) {
@@ -106,7 +106,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         }
     }
 
-    // 5. Instance extensions.
+    // Instance extensions.
     if (display) {
         if (auto ext = surface_extension_for(display->kind); !ext) {
             return std::unexpected(std::move(ext.error()));
@@ -117,7 +117,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     InstanceExtensionChoice ext_choice =
         choose_instance_extensions(kind, validation_layer, offered);
 
-    // 6. The instance.
+    // The instance.
     std::string name(app_name);
     if (name.find('\0') != std::string::npos) name.clear();
     auto app = vk_struct<VkApplicationInfo>(VK_STRUCTURE_TYPE_APPLICATION_INFO);
@@ -146,7 +146,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     if (!instance_commands) return std::unexpected(instance_commands.error());
     vki = *instance_commands;
 
-    // 7. Debug messenger.
+    // Debug messenger.
     if (ext_choice.debug_utils) {
         auto commands = load_debug_utils_commands(g.GetInstanceProcAddr, instance);
         if (!commands) return std::unexpected(commands.error());
@@ -164,14 +164,14 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         zuv_base::log_info(kLog, "Vulkan validation enabled");
     }
 
-    // 8. Surface commands.
+    // Surface commands.
     if (display) {
         auto commands = load_surface_commands(g.GetInstanceProcAddr, instance);
         if (!commands) return std::unexpected(commands.error());
         surface_commands = *commands;
     }
 
-    // 9. Choose the GPU.
+    // Choose the GPU.
     count = 0;
     ZUV_VK_TRY(vki.EnumeratePhysicalDevices(instance, &count, nullptr));
     std::vector<VkPhysicalDevice> devices(count);
@@ -201,7 +201,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     physical_device = devices[choice->index];
     queue_family = choice->queue_family;
 
-    // 10. Its name and version.
+    // Its name and version.
     VkPhysicalDeviceProperties props{};
     vki.GetPhysicalDeviceProperties(physical_device, &props);
     gpu_name = name_from_fixed(props.deviceName);
@@ -209,7 +209,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     zuv_base::log_info(kLog, "GPU: {} (Vulkan {}.{})", gpu_name, (api_version >> 22) & 0x7f,
                        (api_version >> 12) & 0x3ff);
 
-    // 11. Extensions and features.
+    // Extensions and features.
     auto dev_exts = device_extension_names(vki, physical_device);
     if (!dev_exts) return std::unexpected(dev_exts.error());
     auto rq = vk_struct<VkPhysicalDeviceRayQueryFeaturesKHR>(
@@ -230,7 +230,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     as.pNext = &rt;
     vki.GetPhysicalDeviceFeatures2(physical_device, &f2);
 
-    // 12. Ray paths.
+    // Ray paths.
     RayFeatureSupport support{rt.rayTracingPipeline == VK_TRUE, as.accelerationStructure == VK_TRUE,
                               bda.bufferDeviceAddress == VK_TRUE, rq.rayQuery == VK_TRUE,
                               di.descriptorBindingPartiallyBound == VK_TRUE};
@@ -238,7 +238,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     ray_tracing_pipeline = paths.pipeline;
     ray_query = paths.query;
 
-    // 13. Ray properties.
+    // Ray properties.
     if (paths.any()) {
         auto rtp = vk_struct<VkPhysicalDeviceRayTracingPipelinePropertiesKHR>(
             VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR);
@@ -257,11 +257,11 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
             std::max<uint64_t>(asp.minAccelerationStructureScratchOffsetAlignment, 1);
     }
 
-    // 14. Device extensions.
+    // Device extensions.
     std::vector<const char*> device_exts =
         choose_device_extensions(display.has_value(), *dev_exts, paths);
 
-    // 15. Features.
+    // Features.
     const VkPhysicalDeviceFeatures& supported = f2.features;
     VkPhysicalDeviceFeatures enabled{};
     enabled.geometryShader = supported.geometryShader;
@@ -308,7 +308,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         chain = &en_rq;
     }
 
-    // 16. The device and its queue.
+    // The device and its queue.
     float priority = 1.0f;
     auto qci = vk_struct<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
     qci.queueFamilyIndex = queue_family;
@@ -330,14 +330,14 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     vk = *device_commands;
     vk.GetDeviceQueue(device, queue_family, 0, &queue);
 
-    // 17. Swapchain commands.
+    // Swapchain commands.
     if (display) {
         auto commands = load_swapchain_commands(vki.GetDeviceProcAddr, device);
         if (!commands) return std::unexpected(commands.error());
         swapchain_commands = *commands;
     }
 
-    // 18. The allocator.
+    // The allocator.
     AllocatorSettings settings;
     settings.buffer_device_address = paths.any();
     auto alloc = GpuAllocator::create(vki, vk, physical_device, device, settings);
@@ -345,7 +345,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         return std::unexpected(std::move(alloc.error()).with_context("creating GPU allocator"));
     allocator = std::move(*alloc);
 
-    // 19. The one-time command pool.
+    // The one-time command pool.
     auto pci = vk_struct<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
     pci.flags =
         VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
@@ -356,7 +356,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         return vk_fail(r);
     }
 
-    // 20. Capabilities.
+    // Capabilities.
     depth_stencil_format = choose_depth_stencil_format([&](VkFormat f) {
         VkFormatProperties fp{};
         vki.GetPhysicalDeviceFormatProperties(physical_device, f, &fp);

@@ -66,12 +66,12 @@ struct Diagnostics {
 }  // namespace
 
 zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const std::byte> bytes) {
-    // 1. Size.
+    // Size.
     if (bytes.size() > kMaterialShaderSizeLimit) {
         return zuv_base::fail("material shader exceeds the size limit");
     }
 
-    // 2. Parse.
+    // Parse.
     std::vector<uint32_t> words = spirv_words_from_bytes(bytes);
     if (words.empty()) {
         if (bytes.size() % 4 != 0) {
@@ -97,7 +97,7 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
     }
     SpirvModule module = read_spirv(words);
 
-    // 3. The entry point.
+    // The entry point.
     auto entry =
         std::find_if(module.entry_points.begin(), module.entry_points.end(), [](const auto& e) {
             return e.name == "fs_main" &&
@@ -116,7 +116,7 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
             outputs.push_back(&v->second);
     }
 
-    // 4. Inputs: only the mesh UV.
+    // Inputs: only the mesh UV.
     for (const SpirvVariable* v : inputs) {
         if (v->builtin || v->location != 2u || !module.is_float_vector(v->pointee_type, 2)) {
             return zuv_base::fail(
@@ -124,7 +124,7 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
         }
     }
 
-    // 5. No resources.
+    // No resources.
     for (const auto& [id, v] : module.globals) {
         auto sc = static_cast<SpirvStorageClass>(v.storage_class);
         bool resource_class = sc == SpirvStorageClass::UniformConstant ||
@@ -135,14 +135,14 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
         }
     }
 
-    // 6. One colour output.
+    // One colour output.
     if (outputs.empty()) return zuv_base::fail("material shader needs a color output");
     if (outputs.size() != 1 || outputs[0]->builtin || outputs[0]->location != 0u ||
         !module.is_float_vector(outputs[0]->pointee_type, 4)) {
         return zuv_base::fail("material shader needs a vec4<f32> color at location 0");
     }
 
-    // 7. Validation, with no optional capabilities.
+    // Validation, with no optional capabilities.
     for (uint32_t cap : module.capabilities) {
         if (cap != kCapabilityShader && cap != kCapabilityMatrix) {
             return zuv_base::fail("invalid material shader: {} is not allowed",
@@ -160,7 +160,7 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
         }
     }
 
-    // 8. Re-emission: the module is rebuilt from its parsed form and written
+    // Re-emission: the module is rebuilt from its parsed form and written
     // out anew.
     spvtools::Optimizer optimizer(kEnv);
     Diagnostics diagnostics;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/value_messages.hpp"
 #include "zuv_json/writer.hpp"
 
 namespace zuv_json {
@@ -38,47 +39,8 @@ Unexpected Unexpected::floating(double v) {
     return Unexpected(fmt::format("floating point `{}`", format_f64(v)));
 }
 
-// The text between double quotes, with quotes, backslashes and control
-// characters escaped so that the message stays on one line.
 Unexpected Unexpected::string(std::string_view s) {
-    std::string out = "string \"";
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                continue;
-            case '\\':
-                out += "\\\\";
-                continue;
-            case '\n':
-                out += "\\n";
-                continue;
-            case '\r':
-                out += "\\r";
-                continue;
-            case '\t':
-                out += "\\t";
-                continue;
-            case 0:
-                out += "\\0";
-                continue;
-            default:
-                break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            out += fmt::format("\\u{{{:x}}}", c);
-        } else if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
-            // U+0080..U+009F, the second set of control characters.
-            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(s[i + 1]));
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-    return Unexpected(std::move(out));
+    return Unexpected("string " + zuv_base::value_message::quoted(s));
 }
 
 Unexpected Unexpected::number(const Number& n) {
@@ -117,40 +79,34 @@ Unexpected Unexpected::of(const Value& v) {
 
 namespace message {
 
+namespace shared = zuv_base::value_message;
+
 std::string invalid_type(const Unexpected& found, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", found.text(), expected);
+    return shared::invalid_type(found.text(), expected);
 }
 
 std::string invalid_value(const Unexpected& found, std::string_view expected) {
-    return fmt::format("invalid value: {}, expected {}", found.text(), expected);
+    return shared::invalid_value(found.text(), expected);
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {
-    return fmt::format("invalid length {}, expected {}", length, expected);
+    return shared::invalid_length(length, expected);
 }
 
 std::string missing_field(std::string_view field) {
-    return fmt::format("missing field `{}`", field);
+    return shared::missing_field(field);
 }
 
 std::string duplicate_field(std::string_view field) {
-    return fmt::format("duplicate field `{}`", field);
+    return shared::duplicate_field(field);
 }
 
 std::string one_of(std::span<const std::string_view> names) {
-    if (names.size() == 1) return fmt::format("`{}`", names[0]);
-    if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
-    std::string out = "one of ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += fmt::format("`{}`", names[i]);
-    }
-    return out;
+    return shared::one_of(names);
 }
 
 std::string unknown_variant(std::string_view variant, std::span<const std::string_view> names) {
-    if (names.empty()) return fmt::format("unknown variant `{}`, there are no variants", variant);
-    return fmt::format("unknown variant `{}`, expected {}", variant, one_of(names));
+    return shared::unknown_variant(variant, names);
 }
 
 std::string elements_in_sequence(std::size_t count) {
@@ -159,7 +115,7 @@ std::string elements_in_sequence(std::size_t count) {
 }
 
 std::string with_elements(std::string_view expecting, std::size_t count) {
-    return fmt::format("{} with {} element{}", expecting, count, count == 1 ? "" : "s");
+    return shared::with_elements(expecting, count);
 }
 
 }  // namespace message

@@ -122,6 +122,13 @@ class Record {
         return *this;
     }
 
+    // The fields' keys in declared order.
+    std::vector<std::string_view> keys() const {
+        std::vector<std::string_view> out;
+        for (const Field& f : fields_) out.push_back(f.key);
+        return out;
+    }
+
     const std::string& expecting() const { return expecting_; }
     void set_expecting(std::string expecting) { expecting_ = std::move(expecting); }
     std::size_t size() const { return fields_.size(); }

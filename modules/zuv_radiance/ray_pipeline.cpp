@@ -109,7 +109,7 @@ void destroy_ray_pipeline(const Gfx& gfx, RayPipeline& p) {
 
 Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSetLayout* layouts,
                                            std::uint32_t layout_count) {
-    // 1. The three programs.
+    // The three programs.
     auto raygen_words = zuv_graphics::compile_shader(raygen_shader_text(), kRaygenLabel);
     if (!raygen_words) return std::unexpected(std::move(raygen_words.error()));
     auto miss_words = zuv_graphics::compile_shader(miss_shader_text(), kMissLabel);
@@ -117,14 +117,14 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     auto hit_words = zuv_graphics::compile_shader(closest_hit_shader_text(), kClosestHitLabel);
     if (!hit_words) return std::unexpected(std::move(hit_words.error()));
 
-    // 2. The device's path.
+    // The device's path.
     if (!gfx.ray_tracing_pipeline)
         return zuv_base::fail("ray-tracing extensions and features are unavailable");
     if (gfx.max_ray_recursion_depth == 0 || gfx.shader_group_handle_size == 0) {
         return zuv_base::fail("ray-tracing pipeline properties are unavailable");
     }
 
-    // 3. The compiled words.
+    // The compiled words.
     const std::span<const std::uint32_t> word_lists[3] = {*raygen_words, *miss_words, *hit_words};
     const std::string_view stage_names[3] = {"raygen", "miss", "closest-hit"};
     for (int i = 0; i < 3; ++i) {
@@ -147,7 +147,7 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
         return std::unexpected(std::move(error));
     };
 
-    // 4. Modules and layout.
+    // Modules and layout.
     VkShaderModule* modules[3] = {&p.raygen, &p.miss, &p.closest_hit};
     for (int i = 0; i < 3; ++i) {
         auto module = gfx.create_shader_module_from_words(word_lists[i]);
@@ -162,7 +162,7 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
         return failed(zuv_graphics::vk_error(r));
     }
 
-    // 5. The pipeline: stages raygen, miss, closest hit; one group each.
+    // The pipeline: stages raygen, miss, closest hit; one group each.
     constexpr VkShaderStageFlagBits stage_bits[3] = {VK_SHADER_STAGE_RAYGEN_BIT_KHR,
                                                      VK_SHADER_STAGE_MISS_BIT_KHR,
                                                      VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR};
@@ -203,7 +203,7 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
                                            zuv_graphics::vk_result_text(r)));
     }
 
-    // 6. The binding table, written once through its mapping.
+    // The binding table, written once through its mapping.
     const std::uint32_t h = gfx.shader_group_handle_size;
     const SbtLayout layout =
         sbt_layout(h, gfx.shader_group_handle_alignment, gfx.shader_group_base_alignment);
@@ -229,7 +229,7 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     address_info.buffer = p.sbt.handle;
     const VkDeviceAddress address = gfx.vk.GetBufferDeviceAddress(gfx.device, &address_info);
 
-    // 7. The regions must start on base-aligned addresses.
+    // The regions must start on base-aligned addresses.
     if (gfx.shader_group_base_alignment > 1 && address % gfx.shader_group_base_alignment != 0) {
         return failed(zuv_base::Error::msg("ray SBT allocation is not base-aligned"));
     }

@@ -162,14 +162,14 @@ Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
 }
 
 Result<void> Renderer::init(const Gfx& gfx) {
-    // 1. The program, specialised for the device; one module for every entry.
+    // The program, specialised for the device; one module for every entry.
     const std::string text =
         specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query);
     auto module = gfx.create_shader_module(text, kBuiltinLabel);
     if (!module) return std::unexpected(std::move(module.error()));
     builtin_module = *module;
 
-    // 2. Set layouts: frame, texture, grass, water, then the ray set on
+    // Set layouts: frame, texture, grass, water, then the ray set on
     // devices with ray-tracing pipelines. With ray queries the frame set also
     // holds the scene's top-level structure, partially bound: frames without
     // a ray scene never write it.
@@ -206,7 +206,7 @@ Result<void> Renderer::init(const Gfx& gfx) {
         ray_set_layout = *ray_layout;
     }
 
-    // 3. The pipeline layout shared by every built-in and material pipeline.
+    // The pipeline layout shared by every built-in and material pipeline.
     const VkDescriptorSetLayout sets[] = {frame_set_layout, texture_set_layout, water_set_layout,
                                           grass_set_layout};
     VkPushConstantRange push{kVF, 0, sizeof(Push)};
@@ -217,7 +217,7 @@ Result<void> Renderer::init(const Gfx& gfx) {
     pli.pPushConstantRanges = &push;
     ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &pipeline_layout));
 
-    // 4. Pool and sampler.
+    // Pool and sampler.
     // Acceleration-structure descriptors exist only on devices with one of
     // the ray paths; elsewhere the type is not a valid pool size.
     const VkDescriptorPoolSize sizes[] = {
@@ -253,14 +253,14 @@ Result<void> Renderer::init(const Gfx& gfx) {
     si.unnormalizedCoordinates = VK_FALSE;
     ZUV_VK_TRY(gfx.vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
 
-    // 5. Frame uniforms.
+    // Frame uniforms.
     auto uniforms =
         gfx.create_buffer(kFrameUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                           zuv_graphics::MemoryPlacement::Upload, "frame uniforms", false);
     if (!uniforms) return std::unexpected(std::move(uniforms.error()));
     frame_uniforms = std::move(*uniforms);
 
-    // 6. The frame set, binding 0.
+    // The frame set, binding 0.
     auto frame_sets = allocate_descriptor_sets(gfx, descriptor_pool, frame_set_layout, 1);
     if (!frame_sets) return std::unexpected(std::move(frame_sets.error()));
     frame_set = frame_sets->front();
@@ -273,7 +273,7 @@ Result<void> Renderer::init(const Gfx& gfx) {
     write.pBufferInfo = &bi;
     gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
 
-    // 7. The seven built-in shapes.
+    // The seven built-in shapes.
     ray_tracing_buffers = gfx.ray_tracing_pipeline;
     for (std::uint8_t kind = 0; kind <= 6; ++kind) {
         ShapeMesh shape = build_shape_mesh(kind);
@@ -285,23 +285,23 @@ Result<void> Renderer::init(const Gfx& gfx) {
         shape_meshes.emplace(static_cast<BuiltinMesh>(kind), std::move(*mesh));
     }
 
-    // 9. The white texture.
+    // The white texture.
     const std::byte white[4] = {std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
     auto texture = gfx.create_texture(1, 1, white, true, "white");
     if (!texture) return std::unexpected(std::move(texture.error()));
     white_texture = std::move(*texture);
 
-    // 10. Capabilities the frame code reads.
+    // Capabilities the frame code reads.
     sample_count = gfx.msaa_samples;
     ray_pipeline_absent = !gfx.ray_tracing_pipeline;
     fill_mode_non_solid = gfx.fill_mode_non_solid;
 
-    // 11. The white texture set.
+    // The white texture set.
     auto set = create_texture_set(gfx, white_texture.view);
     if (!set) return std::unexpected(std::move(set.error()));
     white_texture_set = *set;
 
-    // 12. Ray-traced water lighting; without it the renderer still works.
+    // Ray-traced water lighting; without it the renderer still works.
     if (ray_set_layout) {
         auto pipeline = zuv_radiance::RayScene::new_pipeline(gfx, &ray_set_layout, 1);
         if (!pipeline) {
@@ -399,29 +399,29 @@ void Renderer::release_retired_targets() {
 }
 
 void Renderer::destroy(const Gfx& gfx) {
-    // 1. Nothing submitted may still use what goes below.
+    // Nothing submitted may still use what goes below.
     gfx.wait_idle();
 
-    // 2-7. Shadow volumes, the ray scene, the ray pipeline and the water ray
+    // Shadow volumes, the ray scene, the ray pipeline and the water ray
     // buffers, then post-processing.
     destroy_volume_shadows(gfx);
     destroy_ray_tracing(gfx);
     destroy_post(gfx);
 
-    // 8. Shadow-map targets.
+    // Shadow-map targets.
     shadow_map.reset();
 
-    // 10. Material shaders.
+    // Material shaders.
     for (auto& [path, entry] : material_shaders.entries()) {
         if (entry.shader) clear_material_pipelines(*entry.shader, gfx);
     }
     material_shaders.entries().clear();
 
-    // 11. Scene pipelines.
+    // Scene pipelines.
     for (auto& [format, set] : scene_pipeline_sets) destroy_scene_pipelines(gfx, set);
     scene_pipeline_sets.clear();
 
-    // 12. Mesh and texture caches.
+    // Mesh and texture caches.
     for (auto& [entity, entry] : terrain_meshes) destroy_mesh(gfx, entry.mesh);
     terrain_meshes.clear();
     for (auto& [entity, entry] : grass_heights) gfx.destroy_buffer(entry.heights);
@@ -439,10 +439,10 @@ void Renderer::destroy(const Gfx& gfx) {
     for (auto& [path, cached] : textures.textures()) gfx.destroy_image(cached.texture.image);
     textures.textures().clear();
 
-    // 13. The white texture.
+    // The white texture.
     gfx.destroy_image(white_texture);
 
-    // 14. Scene targets, also those retired and not yet released. Their
+    // Scene targets, also those retired and not yet released. Their
     // descriptor sets go with the pool.
     for (SceneTargets& targets : scene_targets) {
         targets.water_set = VK_NULL_HANDLE;
@@ -451,14 +451,14 @@ void Renderer::destroy(const Gfx& gfx) {
     scene_targets.clear();
     target_releases.release_all();
 
-    // 15. Frame uniforms and instance buffers.
+    // Frame uniforms and instance buffers.
     gfx.destroy_buffer(frame_uniforms);
     for (auto& slot : instance_buffers) {
         if (slot) gfx.destroy_buffer(*slot);
         slot.reset();
     }
 
-    // 16. Sampler, pool (with every set still allocated from it), layouts,
+    // Sampler, pool (with every set still allocated from it), layouts,
     // the built-in module.
     auto& vk = gfx.vk;
     if (sampler) vk.DestroySampler(gfx.device, std::exchange(sampler, VK_NULL_HANDLE), nullptr);

@@ -249,7 +249,8 @@ class Renderer {
     void destroy_post(const Gfx& gfx);
 
     // ---- ray-traced water (ray_water.cpp) ----
-    // Steps 1, 6 and 7 of the frame preparation.
+    // The frame preparation's ray-traced water work: the water ray description,
+    // the ray scene of the frame and the buffers the water shader reads.
     void prepare_water_ray(const Gfx& gfx, const World& world);
     void prepare_ray_scene(const Gfx& gfx, const World& world);
     void prepare_water_ray_buffers(const Gfx& gfx);

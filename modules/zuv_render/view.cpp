@@ -234,6 +234,28 @@ Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t 
     return recorded;
 }
 
+void record_clear_view(const Gfx& gfx, VkCommandBuffer cmd, const ViewTarget& target, Vec4 color) {
+    auto ci = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    ci.imageView = target.view;
+    ci.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    ci.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    ci.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    ci.clearValue.color = {
+        {srgb_to_linear(color.x), srgb_to_linear(color.y), srgb_to_linear(color.z), color.w}};
+    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+    ri.renderArea = {{0, 0}, {target.width, target.height}};
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &ci;
+    gfx.vk.CmdBeginRendering(cmd, &ri);
+    gfx.vk.CmdEndRendering(cmd);
+}
+
+Result<void> clear_offscreen(const Gfx& gfx, OffscreenTarget& target, Vec4 color) {
+    return gfx.submit_one_time(
+        [&](VkCommandBuffer cmd) { record_clear_view(gfx, cmd, target.target(), color); });
+}
+
 Result<std::vector<std::uint8_t>> read_back_rgba8(const Gfx& gfx, const Image& image) {
     bool swap_rb = false;
     switch (image.format) {

@@ -54,6 +54,13 @@ void destroy_offscreen_target(const Gfx& gfx, OffscreenTarget& target);
 Result<void> render_offscreen(const Gfx& gfx, Renderer& renderer, std::uint64_t frame_index,
                               OffscreenTarget& target, const CameraView& view, const World& world);
 
+// Records a pass that only clears the target (in COLOR_ATTACHMENT_OPTIMAL,
+// left there) to `color`, sRGB rgb and linear alpha like a camera's clear
+// colour: what a frame shows while the scene has no active camera.
+void record_clear_view(const Gfx& gfx, VkCommandBuffer cmd, const ViewTarget& target, Vec4 color);
+// The same into an offscreen target, submitted and waited for.
+Result<void> clear_offscreen(const Gfx& gfx, OffscreenTarget& target, Vec4 color);
+
 // The pixels of a finished colour image in COLOR_ATTACHMENT_OPTIMAL, as RGBA8
 // rows from the top (sRGB-encoded for sRGB formats), width x height x 4
 // bytes. The image needs transfer-source usage and one of the formats

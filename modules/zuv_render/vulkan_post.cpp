@@ -57,13 +57,13 @@ Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::G
 Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     const auto& vk = gfx.vk;
 
-    // 1. One module for every pass.
+    // One module for every pass.
     auto compiled =
         gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     module = *compiled;
 
-    // 2. Layouts, pool and the sets of every (view slot, pass) pair.
+    // Layouts, pool and the sets of every (view slot, pass) pair.
     VkDescriptorSetLayoutBinding bindings[7]{};
     for (std::uint32_t b = 0; b < 7; ++b) {
         bindings[b].binding = b;
@@ -97,7 +97,7 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     if (!allocated) return std::unexpected(std::move(allocated.error()));
     sets = std::move(*allocated);
 
-    // 3. The sampler: linear, clamped, level 0 only.
+    // The sampler: linear, clamped, level 0 only.
     auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
     si.magFilter = VK_FILTER_LINEAR;
     si.minFilter = VK_FILTER_LINEAR;
@@ -111,7 +111,7 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     si.maxLod = 0.0f;
     ZUV_VK_TRY(vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
 
-    // 4. Uniforms, written straight from the host.
+    // Uniforms, written straight from the host.
     auto views = gfx.create_buffer(kPostUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                    zuv_graphics::MemoryPlacement::Upload, "post uniforms", false);
     if (!views) return std::unexpected(std::move(views.error()));
@@ -122,7 +122,7 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     if (!passes) return std::unexpected(std::move(passes.error()));
     pass_uniforms = std::move(*passes);
 
-    // 5. The placeholder for bindings a pass leaves empty.
+    // The placeholder for bindings a pass leaves empty.
     auto image = gfx.create_image(1, 1, kPostFormat,
                                   VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                                   VK_SAMPLE_COUNT_1_BIT, "post placeholder");
@@ -273,7 +273,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                         ViewInputs& inputs, const ShadowMapView& shadow) {
     const auto& vk = gfx.vk;
 
-    // 1. The post renderer, for the scene's sample count.
+    // The post renderer, for the scene's sample count.
     if (post_renderer && post_renderer->samples != sample_count) {
         vk.DeviceWaitIdle(gfx.device);
         post_renderer->destroy(gfx);
@@ -286,23 +286,23 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     }
     PostRenderer& post = *post_renderer;
 
-    // 2. This view size's targets.
+    // This view size's targets.
     auto set_index = post.ensure_targets(gfx, target.width, target.height, plan);
     if (!set_index) return std::unexpected(std::move(set_index.error()));
     const PostTargetSet& targets = post.target_sets[*set_index];
 
-    // 3. The scene colour image, drawn anew.
+    // The scene colour image, drawn anew.
     gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                          VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
 
-    // 4. Passes that sample the scene depth need it stored.
+    // Passes that sample the scene depth need it stored.
     bool keep_depth = plan.uniforms.info.x > 0.0f;
     for (const PostPass& pass : plan.passes) keep_depth = keep_depth || reads_depth(pass.entry);
 
-    // 5. The scene pass, into the scene image.
+    // The scene pass, into the scene image.
     ViewTarget scene_target;
     scene_target.image = targets.scene.image;
     scene_target.view = targets.scene.view;
@@ -314,16 +314,15 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     if (!drawn) return std::unexpected(std::move(drawn.error()));
     const SceneTargets& scene = scene_targets[*drawn];
 
-    // 6. Fog shadows read the sun's shadow map only.
+    // Fog shadows read the sun's shadow map only.
     Mat4 no_shadow_map;
     no_shadow_map.m.fill(0.0f);
     plan.uniforms.shadow_view_proj =
         shadow.drawn && shadow.selector == 1 ? shadow.light_view_proj : no_shadow_map;
 
-    // 7.
     if (plan.passes.size() > kMaxPostPasses) return zuv_base::fail("too many post passes");
 
-    // 8, 9. Scene colour and depth become shader inputs.
+    // Scene colour and depth become shader inputs.
     gfx.transition_image(
         cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
@@ -335,13 +334,13 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
         VK_ACCESS_SHADER_READ_BIT);
 
-    // 10. The view's Post record.
+    // The view's Post record.
     const VkDeviceSize view_offset = slot * kPostSlotStride;
     post.post_uniforms.write_mapped(view_offset, std::as_bytes(std::span(&plan.uniforms, 1)));
 
     const VkImageView shadow_view = shadow_map ? shadow_map->depth_view() : post.placeholder.view;
 
-    // 11. One full-screen triangle per pass.
+    // One full-screen triangle per pass.
     for (std::size_t i = 0; i < plan.passes.size(); ++i) {
         const PostPass& pass = plan.passes[i];
 

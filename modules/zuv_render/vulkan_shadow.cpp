@@ -173,18 +173,18 @@ void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool,
 
 void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
                                       const ProjectResources* project) {
-    // 1. The list keeps its storage from frame to frame.
+    // The list keeps its storage from frame to frame.
     volume_casters.clear();
 
-    // 2. Lights. Frames without a volume light touch nothing else.
+    // Lights. Frames without a volume light touch nothing else.
     const SunChoice sun = pick_sun_light(world);
     const std::vector<VolumeLight> lights = volume_lights(sun);
     if (lights.empty() || volume_shadows_unavailable) return;
 
-    // 3. Settings.
+    // Settings.
     const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
 
-    // 4. The state, re-created when the pool it would get changes.
+    // The state, re-created when the pool it would get changes.
     const std::uint32_t wanted =
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     if (shadow_volumes && shadow_volumes->capacity != wanted) {
@@ -211,7 +211,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         shadow_volumes = std::move(*made);
     }
 
-    // 5. Pre-pass pipelines, made once; a re-created state keeps them (the
+    // Pre-pass pipelines, made once; a re-created state keeps them (the
     // device's depth-stencil format does not change).
     if (!volume_prepass_pipelines) {
         auto pipelines = create_prepass_pipelines(gfx, *this, shadow_volumes->depth_stencil_format);
@@ -224,17 +224,17 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         volume_prepass_pipelines = *pipelines;
     }
 
-    // 6. Grid step.
+    // Grid step.
     const std::uint32_t grid_step = terrain_grid_step(lights);
 
-    // 7. Casters.
+    // Casters.
     DrawSources sources;
     sources.resources = project;
     sources.models = &imported_models;
     const CasterList list = collect_shadow_casters(world, sources);
     volume_caster_skips = {list.skipped_transparent, list.skipped_cutout};
 
-    // 8. The caster cache works on the state.
+    // The caster cache works on the state.
     zuv_shadow::ShadowVolumes& state = *shadow_volumes;
     const auto deformed = world.get_resource<Deformed>();
     const Deformed* deformed_table = deformed ? &*deformed : nullptr;
@@ -244,7 +244,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         return found == deformed_table->meshes.end() ? nullptr : &found->second;
     };
 
-    // 9. Mesh casters.
+    // Mesh casters.
     for (const ShadowCasterItem& item : list.casters) {
         const GpuMesh* mesh = nullptr;
         std::uint64_t key = 0;
@@ -342,7 +342,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         volume_casters.push_back(caster);
     }
 
-    // 10. Terrain casters.
+    // Terrain casters.
     for (const TerrainCasterItem& item : list.terrain) {
         if (terrain_meshes.empty()) break;
         auto entry = terrain_meshes.find(item.entity);
@@ -384,7 +384,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         volume_casters.push_back(caster);
     }
 
-    // 11. Age the caches.
+    // Age the caches.
     state.prune_casters(gfx);
 }
 
@@ -395,12 +395,12 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
                                              const ViewTarget& target, const CameraView& view,
                                              const World& world, const ViewInputs& inputs) {
     if (!shadow_volumes || !volume_prepass_pipelines) return {};
-    // 1. Lights.
+    // Lights.
     const SunChoice sun = pick_sun_light(world);
     const std::vector<VolumeLight> lights = volume_lights(sun);
     if (lights.empty()) return {};
 
-    // 2-4. Settings and the view.
+    // Settings and the view.
     const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
     zuv_shadow::VolumeViewDesc desc;
     desc.projection = view.proj;
@@ -408,7 +408,7 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
     desc.volume_view = volume_view(view, target.width, target.height);
     desc.frame_index = frame_index;
 
-    // 5. The receivers the pre-pass draws.
+    // The receivers the pre-pass draws.
     const DrawLists& lists = inputs.lists;
     VolumePrepassDrawer drawer{
         gfx,
@@ -423,7 +423,7 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
         return drawer(c, m);
     };
 
-    // 6-8. The state and the casters are out of the renderer for the call.
+    // The state and the casters are out of the renderer for the call.
     std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(shadow_volumes);
     std::vector<VolumeCaster> casters = std::move(volume_casters);
     auto recorded = state->record(gfx, cmd, desc, lights, casters, settings, prepass);
@@ -431,7 +431,7 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
     shadow_volumes = std::move(state);
     volume_casters = std::move(casters);
 
-    // 9. This view's result. The casters the frame's collection left out
+    // This view's result. The casters the frame's collection left out
     // count in the view's statistics.
     if (!recorded) return std::unexpected(std::move(recorded.error()));
     shadow_volumes->stats.transparent += volume_caster_skips.transparent;
@@ -446,7 +446,7 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
     const auto& vk = gfx.vk;
     const Renderer& r = renderer;
 
-    // 1, 2. The frame record with the volumes' projection.
+    // The frame record with the volumes' projection.
     frame.view_proj = view_proj;
     renderer.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
     const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
@@ -468,7 +468,7 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         return true;
     };
 
-    // 3, 4. Mesh receivers.
+    // Mesh receivers.
     std::uint32_t count = 0;
     vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.mesh);
     for (const DrawItem& item : opaque) {
@@ -484,7 +484,7 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (draw(*mesh, item, false)) count += 1;
     }
 
-    // 5, 6. Terrain-shaded deformed meshes hold terrain-layout vertices.
+    // Terrain-shaded deformed meshes hold terrain-layout vertices.
     vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.terrain);
     for (const DrawItem& item : opaque) {
         if (item.material_kind != MaterialKind::TerrainShaded) continue;
@@ -495,7 +495,7 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (draw(found->second.mesh, item, found->second.coloured)) count += 1;
     }
 
-    // 7. Terrain.
+    // Terrain.
     for (const TerrainDraw& t : terrain) {
         if (r.terrain_meshes.empty()) break;
         auto found = r.terrain_meshes.find(t.entity);

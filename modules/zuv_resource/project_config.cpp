@@ -9,6 +9,7 @@
 #include "zuv_resource/text.hpp"
 #include "zuv_toml/error.hpp"
 #include "zuv_toml/parser.hpp"
+#include "zuv_toml/read.hpp"
 
 namespace zuv_resource {
 
@@ -23,77 +24,18 @@ namespace {
 constexpr std::array<std::string_view, 6> kPhaseNames{"open",        "editor", "run",
                                                       "multiplayer", "export", "optional"};
 
-// How a value is named when it is not what a key needs.
-std::string describe(const zuv_toml::Value& value) {
-    switch (value.kind()) {
-        case zuv_toml::Kind::String:
-            return fmt::format("string \"{}\"", *value.string_if());
-        case zuv_toml::Kind::Integer:
-            return fmt::format("integer `{}`", value.integer_if()->text);
-        case zuv_toml::Kind::Float:
-            return fmt::format("floating point `{}`", value.float_if()->text);
-        case zuv_toml::Kind::Boolean:
-            return fmt::format("boolean `{}`", *value.bool_if() ? "true" : "false");
-        case zuv_toml::Kind::Datetime:
-            return "datetime";
-        case zuv_toml::Kind::Array:
-            return "sequence";
-        case zuv_toml::Kind::Table:
-            return "map";
-    }
-    return "value";
-}
-
 Fault wrong_type(const zuv_toml::Value& value, std::string_view expected) {
-    return zuv_toml::fault(fmt::format("invalid type: {}, expected {}", describe(value), expected),
-                           value.span);
+    return Fault(zuv_toml::invalid_type(value, expected).at_if_unplaced(value.span));
 }
 
-TomlResult<void> take(const zuv_toml::Value& value, std::string& out) {
-    if (!value.is_string()) return wrong_type(value, "a string");
-    out = *value.string_if();
+// Texts, flags and numbers read as every TOML record reads them, with the
+// same messages for values of the wrong kind or out of range.
+template <typename T>
+TomlResult<void> take(const zuv_toml::Value& value, T& out) {
+    auto r = zuv_toml::read<T>(value);
+    if (!r) return Fault(std::move(r.error()));
+    out = std::move(*r);
     return {};
-}
-
-TomlResult<void> take(const zuv_toml::Value& value, std::optional<std::string>& out) {
-    std::string text;
-    if (auto r = take(value, text); !r) return r;
-    out = std::move(text);
-    return {};
-}
-
-TomlResult<void> take(const zuv_toml::Value& value, bool& out) {
-    if (!value.is_bool()) return wrong_type(value, "a boolean");
-    out = *value.bool_if();
-    return {};
-}
-
-TomlResult<void> take(const zuv_toml::Value& value, std::uint32_t& out) {
-    if (!value.is_integer()) return wrong_type(value, "u32");
-    auto number = value.integer_if()->convert();
-    if (!number || number->negative ||
-        number->magnitude > std::numeric_limits<std::uint32_t>::max()) {
-        return zuv_toml::fault(
-            fmt::format("invalid value: integer `{}`, expected u32", value.integer_if()->text),
-            value.span);
-    }
-    out = static_cast<std::uint32_t>(number->magnitude);
-    return {};
-}
-
-TomlResult<void> take(const zuv_toml::Value& value, float& out) {
-    if (value.is_float()) {
-        out = static_cast<float>(value.float_if()->value);
-        return {};
-    }
-    if (value.is_integer()) {
-        auto number = value.integer_if()->convert();
-        if (number) {
-            out = static_cast<float>(number->to_f64());
-            return {};
-        }
-    }
-    return wrong_type(value, "f32");
 }
 
 TomlResult<void> take(const zuv_toml::Value& value, std::array<float, 3>& out) {
@@ -114,11 +56,9 @@ TomlResult<void> take(const zuv_toml::Value& value, RequirementPhase& out) {
     if (!value.is_string()) return wrong_type(value, "a phase");
     auto phase = requirement_phase_from(*value.string_if());
     if (!phase) {
-        return zuv_toml::fault(
-            fmt::format("unknown variant `{}`, expected one of `open`, `editor`, `run`, "
-                        "`multiplayer`, `export`, `optional`",
-                        *value.string_if()),
-            value.span);
+        static const std::vector<std::string> names(kPhaseNames.begin(), kPhaseNames.end());
+        return zuv_toml::fault(zuv_toml::message::unknown_variant(*value.string_if(), names),
+                               value.span);
     }
     out = *phase;
     return {};

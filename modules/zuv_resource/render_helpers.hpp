@@ -17,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include <vulkan/vulkan_core.h>
-
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/math.hpp"
 #include "zuv_ecs/entity.hpp"
@@ -142,20 +140,6 @@ std::vector<zuv_base::Vec4> water_material_table(std::span<const M> materials) {
     resize_filled(table, kWaterMaterialCount, fill);
     return table;
 }
-
-// One sampled-image write per binding of start..end; the records point into
-// `images`, which must outlive them. A range past the third image is a
-// broken invariant.
-std::vector<VkWriteDescriptorSet> build_descriptor_writes(
-    VkDescriptorSet set, const std::array<VkDescriptorImageInfo, 3>& images, std::uint32_t start,
-    std::uint32_t end);
-
-// The binding the instanced pipelines feed their 128-byte instance records on.
-inline constexpr std::uint32_t kInstanceBinding = 1;
-
-// Per-instance attributes: location i + 3, four f32 (format 109), offset 16 i.
-std::vector<VkVertexInputAttributeDescription> range_to_triples(std::uint32_t start,
-                                                                std::uint32_t end);
 
 std::vector<std::uint32_t> collect_index_chain(
     std::span<const std::array<std::uint32_t, 3>> triangles);

@@ -143,8 +143,8 @@ Result<Bytes> ProjectResources::read_bytes(std::string_view path) const {
     }
     auto native = resolve_path(path);
     if (!native) return std::unexpected(std::move(native.error()));
-    auto bytes = read_file(*native);
-    if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("reading {}", path));
+    Result<Bytes> bytes = read_file(*native);
+    if (!bytes) bytes.error() = std::move(bytes.error()).with_context("reading {}", path);
     return bytes;
 }
 

@@ -23,7 +23,8 @@ HostResult HostContext::call_module(std::string_view module, std::string_view me
 
 void HostContext::display(std::string_view text) {
     const std::string source = entity_display_name(world, entity);
-    world.resource_mut<zuv_core::Console>()->push(zuv_core::ConsoleLevel::Info, source, text);
+    world.resource_mut<zuv_core::Console>()->push(zuv_core::ConsoleLevel::Info, source, text,
+                                                  kLogTarget);
 }
 
 std::optional<std::string> HostContext::resolve_import(std::string_view path) {

@@ -28,6 +28,10 @@
 
 namespace zuv_script {
 
+// The log target of what scripts write (DISPLAY, Log) and of the errors of
+// their files and calls, as Console lines mirror them to the log.
+inline constexpr std::string_view kLogTarget = "zuv_script";
+
 using zuv_x::XValue;
 using HostResult = zuv_x::HostValue;  // std::expected<XValue, std::string>
 

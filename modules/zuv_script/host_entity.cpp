@@ -211,7 +211,7 @@ HostResult log_line(ModuleCall& call, zuv_core::ConsoleLevel level) {
     }
     // The writer, not the object the call acts on.
     const std::string source = entity_display_name(call.world(), call.ctx.entity);
-    call.world().resource_mut<zuv_core::Console>()->push(level, source, text);
+    call.world().resource_mut<zuv_core::Console>()->push(level, source, text, kLogTarget);
     return XValue::null();
 }
 

@@ -1,5 +1,7 @@
 #include "zuv_script/loading.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zuv_core/console.hpp"
@@ -17,7 +19,7 @@ using zuv_x::Kind;
 namespace {
 
 void console_line(World& world, ConsoleLevel level, std::string_view text) {
-    world.resource_mut<Console>()->push(level, "x", text);
+    world.resource_mut<Console>()->push(level, "x", text, kLogTarget);
 }
 
 // The first declaration of a field in the class chain, from the class up.
@@ -30,7 +32,86 @@ const zuv_x::FieldDecl* find_field_decl(const zuv_x::XClass* cls, std::string_vi
     return nullptr;
 }
 
+bool is_lifecycle(std::string_view name) {
+    for (std::string_view f : kLifecycleFunctions)
+        if (f == name) return true;
+    return false;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Names other engines give their lifecycle functions, lower-cased.
+constexpr std::pair<std::string_view, std::string_view> kOtherNames[] = {
+    {"start", "Init"},
+    {"awake", "Init"},
+    {"ready", "Init"},
+    {"tick", "Update"},
+    {"process", "Update"},
+    {"physicsupdate", "FixedUpdate"},
+    {"destroy", "Final"},
+    {"ondestroy", "Final"},
+    {"oncollisionenter", "OnCollision"},
+    {"oncollisionexit", "OnCollisionEnd"},
+    {"ontriggerenter", "OnTrigger"},
+    {"ontriggerexit", "OnTriggerEnd"},
+};
+
+// The lifecycle function a name that is not one most likely means.
+std::optional<std::string_view> meant_lifecycle(std::string_view name) {
+    if (is_lifecycle(name)) return std::nullopt;
+    const std::string low = lower(name);
+    for (std::string_view f : kLifecycleFunctions)
+        if (lower(f) == low) return f;
+    for (const auto& [other, meant] : kOtherNames)
+        if (other == low) return meant;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::string> lifecycle_warnings(const zuv_x::Program& program, std::string_view path,
+                                            std::string_view stem) {
+    std::vector<std::string> out;
+    std::vector<std::string> top_level;
+    for (const zuv_x::FunctionPtr& f : program.functions()) top_level.emplace_back(f->name.text());
+    const zuv_x::ClassPtr main = program.main_class(stem);
+    std::vector<std::string> methods;
+    if (main) {
+        for (const zuv_x::FunctionPtr& f : main->methods) methods.emplace_back(f->name.text());
+        // A RIDE parent declared in this file lends its methods too.
+        const auto classes = program.classes();
+        for (auto parent = main->parent; parent;) {
+            auto found = std::find_if(classes.begin(), classes.end(),
+                                      [&](const zuv_x::ClassPtr& c) { return c->name == *parent; });
+            if (found == classes.end()) break;
+            for (const zuv_x::FunctionPtr& f : (*found)->methods)
+                methods.emplace_back(f->name.text());
+            parent = (*found)->parent;
+        }
+        std::vector<std::string> orphaned;
+        for (const std::string& name : top_level)
+            if (is_lifecycle(name)) orphaned.push_back(name);
+        const bool main_has_any = std::any_of(methods.begin(), methods.end(), is_lifecycle);
+        if (!main_has_any && !orphaned.empty()) {
+            out.push_back(fmt::format(
+                "{}: the main class `{}` defines none of the lifecycle functions, so the "
+                "top-level {} will not run: the engine calls the main class's methods only",
+                path, main->name.text(), fmt::join(orphaned, ", ")));
+        }
+    }
+    for (const std::string& name : main ? methods : top_level) {
+        if (auto meant = meant_lifecycle(name)) {
+            out.push_back(fmt::format("{}: the engine never calls `{}`; did you mean `{}`?", path,
+                                      name, *meant));
+        }
+    }
+    return out;
+}
 
 void report_script_error(World& world, std::string_view path, const zuv_x::XError& error) {
     std::string text = error.text();
@@ -122,6 +203,8 @@ ScriptRecord load_script(World& world, Entity entity, std::string_view path,
         report_script_error(world, path, program.error());
         return record;
     }
+    for (const std::string& warning : lifecycle_warnings(*program, path, file_stem(path)))
+        console_line(world, ConsoleLevel::Warning, warning);
 
     HostContext ctx(world, entity, resources, nullptr);
     std::optional<zuv_x::XError> error;

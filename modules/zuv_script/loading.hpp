@@ -5,6 +5,7 @@
 // stopped; nothing here fails its caller.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "zuv_resource/resources.hpp"
 #include "zuv_script/record.hpp"
 #include "zuv_x/error.hpp"
+#include "zuv_x/program.hpp"
 
 namespace zuv_script {
 
@@ -25,6 +27,20 @@ using OptionalResources = std::optional<zuv_resource::ProjectResources>;
 // coroutine requests are dropped.
 ScriptRecord load_script(World& world, Entity entity, std::string_view path,
                          const OptionalResources& resources);
+
+// The functions the engine calls on a script, by name.
+inline constexpr std::string_view kLifecycleFunctions[] = {
+    "Init",        "Update",         "FixedUpdate", "LateUpdate",   "Final",
+    "OnCollision", "OnCollisionEnd", "OnTrigger",   "OnTriggerEnd", "OnClick"};
+
+// Warnings about functions of a parsed file that look meant for the engine
+// but will never be called: a main class (chosen for `stem`) that defines
+// none of the lifecycle functions while the file has top-level ones, and a
+// top-level or main-class function named like a lifecycle function in
+// another case or by a common other name ("update", "Start"). Each text
+// starts with `path`.
+std::vector<std::string> lifecycle_warnings(const zuv_x::Program& program, std::string_view path,
+                                            std::string_view stem);
 
 // Applies the component's saved values to the record's instance, in name
 // order, warning about values that no longer fit.

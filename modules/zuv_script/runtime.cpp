@@ -307,7 +307,7 @@ void run_script_step(World& world) {
                 run_script_function(world, e, node.mapped(), "Final", {}, res, &table);
                 if (node.mapped().path == path)
                     world.resource_mut<zuv_core::Console>()->push(zuv_core::ConsoleLevel::Info, "x",
-                                                                  "reloaded " + path);
+                                                                  "reloaded " + path, kLogTarget);
             }
             ScriptRecord record = load_script(world, e, path, res);
             table.insert_or_assign(e, std::move(record));

@@ -49,8 +49,13 @@ std::expected<zuv_json::Value, std::string> convert(const XValue& value, int dep
             if (depth + 2 > MAX_VALUE_NESTING) return too_deep();
             const zuv_x::Vec3& v = value.as_vector();
             zuv_json::Value::Array components;
-            for (double c : {v.x, v.y, v.z})
-                components.push_back(is_non_finite(c) ? zuv_json::Value() : zuv_json::Value(c));
+            for (double c : {v.x, v.y, v.z}) {
+                if (is_non_finite(c)) {
+                    components.emplace_back();
+                } else {
+                    components.emplace_back(c);
+                }
+            }
             zuv_json::Object marker;
             marker.insert(std::string(VECTOR_KEY), zuv_json::Value(std::move(components)));
             return zuv_json::Value(std::move(marker));

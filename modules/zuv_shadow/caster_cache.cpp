@@ -69,7 +69,7 @@ std::uint64_t fingerprint(const TerrainCasterKey& key) {
 
 CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, std::uint64_t key,
                                         const CasterGatherer& gather) {
-    // 1. A known geometry is never analysed again.
+    // A known geometry is never analysed again.
     if (auto found = state.geometry.find(key); found != state.geometry.end()) {
         CasterCacheEntry& entry = found->second;
         if (entry.summary.closed == CasterClosure::None) return CasterGeometry{};
@@ -91,11 +91,11 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
         return store(std::move(entry));
     };
 
-    // 2. Positions and indices; a failed check is cached silently.
+    // Positions and indices; a failed check is cached silently.
     std::optional<CasterMeshData> mesh = gather ? gather() : std::nullopt;
     if (!mesh) return none(CasterGeometry{});
 
-    // 3. Adjacency.
+    // Adjacency.
     const Adjacency adjacency = build_adjacency(mesh->positions, mesh->indices);
     CasterGeometry summary;
     summary.triangles = static_cast<std::uint32_t>(adjacency.triangles.size());
@@ -104,14 +104,14 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
     summary.bounds_max = adjacency.bounds_max;
     summary.report = adjacency.report;
 
-    // 4. Nothing to extrude.
+    // Nothing to extrude.
     if (adjacency.triangles.empty()) {
         zuv_base::log_warn(kLogTarget, "shadow caster has no usable triangles: {}",
                            adjacency.report);
         return none(summary);
     }
 
-    // 5. Open geometry is extruded from both faces.
+    // Open geometry is extruded from both faces.
     const AdjacencyReport& report = adjacency.report;
     if (report.open_edges != 0 || report.nonmanifold_edges != 0 || report.flipped_pairs != 0) {
         zuv_base::log(zuv_base::LogLevel::Debug, kLogTarget,
@@ -121,7 +121,7 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
         summary.closed = CasterClosure::Closed;
     }
 
-    // 6. Upload. Triangle f sits at words 3f .. 3f + 2; the kept triangles
+    // Upload. Triangle f sits at words 3f .. 3f + 2; the kept triangles
     // are already that flat list of u32 in memory.
     static_assert(sizeof(Triangle) == 12);
     auto triangles = gfx.upload_buffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
@@ -138,7 +138,7 @@ CasterGeometry ShadowCasterCache::build(ShadowVolumes& state, const Gfx& gfx, st
         return none(summary);
     }
 
-    // 7. Store.
+    // Store.
     CasterCacheEntry entry;
     entry.triangles_buffer = std::move(*triangles);
     entry.edges_buffer = std::move(*edges);

@@ -269,8 +269,9 @@ Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags
         (target) = std::move(*zuv_made_);                                     \
     } while (0)
 
-// Steps 2 to 9 of the creation; whatever was made before a failure stays in
-// the state for its destroy.
+// Makes the state's GPU objects: shader modules, layouts, pipelines and the
+// mask pool. Whatever was made before a failure stays in the state for its
+// destroy.
 Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                          const zuv_gamesys::shadow::ShadowSettings& settings) {
     s.depth_stencil_format = *gfx.depth_stencil_format;

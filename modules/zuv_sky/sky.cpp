@@ -155,6 +155,7 @@ void sky_disable(App& app) {
 
 void install(App& app) {
     app.world.insert_resource(SkyState::Pending);
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "sky");
     app.world.insert_resource(SkyFrame{});
     app.world.insert_resource(SkyClock{});
     app.stage_systems(zuv_core::Stage::PostUpdate).push_back({"sky_update", sky_update, true});

@@ -120,13 +120,11 @@ std::string display_float(double value) {
     if (e != std::string::npos) {
         // Spell the exponent form out positionally: one digit, an optional
         // fraction, then the power of ten.
-        std::string sign;
         std::string mantissa = text.substr(0, e);
         int exponent = std::atoi(text.c_str() + e + 1);
-        if (!mantissa.empty() && mantissa[0] == '-') {
-            sign = "-";
-            mantissa.erase(0, 1);
-        }
+        const bool negative = !mantissa.empty() && mantissa[0] == '-';
+        if (negative) mantissa.erase(0, 1);
+        const std::string sign(negative ? 1 : 0, '-');
         std::string digits;
         for (char c : mantissa) {
             if (c != '.') digits += c;

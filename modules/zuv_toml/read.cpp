@@ -2,44 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/value_messages.hpp"
+
 namespace zuv_toml {
 namespace {
 
-// Rust-like debug quoting of a text: quotes, backslashes and control
-// characters escaped.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-    return out;
+using zuv_base::value_message::quoted;
+
+// The names as views, for the shared message texts.
+std::vector<std::string_view> views(std::span<const std::string> names) {
+    return {names.begin(), names.end()};
 }
 
 std::string describe_integer(const IntegerNumber& n) {
@@ -72,58 +44,42 @@ Fault invalid_type_of(const IntegerNumber& n, std::string_view expected) {
 
 namespace message {
 
+namespace shared = zuv_base::value_message;
+
 std::string invalid_type(std::string_view found, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", found, expected);
+    return shared::invalid_type(found, expected);
 }
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
-    return fmt::format("invalid value: {}, expected {}", found, expected);
+    return shared::invalid_value(found, expected);
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {
-    return fmt::format("invalid length {}, expected {}", length, expected);
+    return shared::invalid_length(length, expected);
 }
 
 std::string missing_field(std::string_view field) {
-    return fmt::format("missing field `{}`", field);
+    return shared::missing_field(field);
 }
 
 std::string duplicate_field(std::string_view field) {
-    return fmt::format("duplicate field `{}`", field);
+    return shared::duplicate_field(field);
 }
 
 std::string one_of(std::span<const std::string> names) {
-    switch (names.size()) {
-        case 0:
-            return "nothing";
-        case 1:
-            return fmt::format("`{}`", names[0]);
-        case 2:
-            return fmt::format("`{}` or `{}`", names[0], names[1]);
-        default: {
-            std::string out = "one of ";
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (i > 0) out += ", ";
-                out += fmt::format("`{}`", names[i]);
-            }
-            return out;
-        }
-    }
+    return shared::one_of(views(names));
 }
 
 std::string unknown_field(std::string_view field, std::span<const std::string> expected) {
-    if (expected.empty()) return fmt::format("unknown field `{}`, there are no fields", field);
-    return fmt::format("unknown field `{}`, expected {}", field, one_of(expected));
+    return shared::unknown_field(field, views(expected));
 }
 
 std::string unknown_variant(std::string_view variant, std::span<const std::string> expected) {
-    if (expected.empty())
-        return fmt::format("unknown variant `{}`, there are no variants", variant);
-    return fmt::format("unknown variant `{}`, expected {}", variant, one_of(expected));
+    return shared::unknown_variant(variant, views(expected));
 }
 
 std::string with_elements(std::string_view expecting, std::size_t count) {
-    return fmt::format("{} with {} element{}", expecting, count, count == 1 ? "" : "s");
+    return shared::with_elements(expecting, count);
 }
 
 }  // namespace message

@@ -30,6 +30,13 @@ TEST(PlayerCommandLine, AcceptedForms) {
     EXPECT_EQ(o->screenshot, std::filesystem::path("screenshot.png"));
     EXPECT_EQ(o->project, std::filesystem::path("examples/starter"));
 
+    // Values may also come after "=".
+    o = parse({"game_dir", "--screenshot=shot.bmp", "--frames=2", "--size=64x36"});
+    ASSERT_TRUE(o) << o.error().text();
+    EXPECT_EQ(o->screenshot, std::filesystem::path("shot.bmp"));
+    EXPECT_EQ(o->frames, 2u);
+    EXPECT_EQ(o->width, 64u);
+
     o = parse({"-h", "-V", "--build-id"});
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->help && o->version && o->build_id);
@@ -42,6 +49,10 @@ TEST(PlayerCommandLine, RefusedForms) {
     };
     const std::vector<Case> cases = {
         {{"--fly"}, "unknown option `--fly` (see --help)"},
+        {{"--fly=high"}, "unknown option `--fly=high` (see --help)"},
+        {{"--help=yes"}, "option --help takes no value"},
+        {{"--screenshot="}, "option --screenshot= needs a path"},
+        {{"--screenshot", "--frames="}, "--frames needs a positive whole number, got ``"},
         {{"--screenshot", "--frames"}, "option --frames needs a value"},
         {{"--screenshot", "--frames", "0"}, "--frames needs a positive whole number, got `0`"},
         {{"--screenshot", "--frames", "12x"}, "--frames needs a positive whole number, got `12x`"},
@@ -61,27 +72,49 @@ TEST(PlayerCommandLine, RefusedForms) {
     }
 }
 
-TEST(PlayerGameSearch, FirstFolderHoldingAProjectWins) {
+TEST(PlayerGameSearch, WithoutAFolderTheFirstPlaceHoldingAProjectWins) {
     namespace fs = std::filesystem;
     fs::path root = fs::temp_directory_path() / ("zuv_find_game_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "bin" / "game");
     fs::create_directories(root / "Resources" / "game");
     fs::create_directories(root / "cwd");
-    fs::create_directories(root / "arg");
     auto mark = [](const fs::path& dir) { std::ofstream(dir / "zuv.project") << "\n"; };
     fs::path exe = root / "bin" / "zuv_player";
 
-    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), std::nullopt);
+    EXPECT_FALSE(find_game_folder(std::nullopt, exe, root / "cwd"));
     mark(root / "cwd");
-    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "cwd");
+    EXPECT_EQ(find_game_folder(std::nullopt, exe, root / "cwd"), root / "cwd");
     mark(root / "Resources" / "game");
-    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"),
+    EXPECT_EQ(find_game_folder(std::nullopt, exe, root / "cwd"),
               root / "bin" / ".." / "Resources" / "game");
     mark(root / "bin" / "game");
-    EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "bin" / "game");
-    mark(root / "arg");
+    EXPECT_EQ(find_game_folder(std::nullopt, exe, root / "cwd"), root / "bin" / "game");
+    fs::remove_all(root);
+}
+
+// A named folder that is not a game must not fall back to the game of the
+// current folder.
+TEST(PlayerGameSearch, ANamedFolderIsTheOnlyCandidate) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("zuv_find_named_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "cwd");
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "arg");
+    std::ofstream(root / "cwd" / "zuv.project") << "\n";
+    std::ofstream(root / "arg" / "zuv.project") << "\n";
+    fs::path exe = root / "bin" / "zuv_player";
+
     EXPECT_EQ(find_game_folder(root / "arg", exe, root / "cwd"), root / "arg");
+    auto missing = find_game_folder(root / "typo", exe, root / "cwd");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(),
+              "no game found: the folder `" + (root / "typo").string() + "` does not exist");
+    auto empty = find_game_folder(root / "empty", exe, root / "cwd");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().text(), "no game found: the folder `" + (root / "empty").string() +
+                                        "` holds no \"zuv.project\"");
     fs::remove_all(root);
 }
 

@@ -22,11 +22,13 @@ struct Outcome {
     std::string out;
 };
 
-Outcome run_player(const std::string& args) {
+Outcome run_player(const std::string& args, const std::string& cwd = "/tmp",
+                   const std::string& env = "") {
     // The software Vulkan driver leaks from a module the loader unloads;
     // leak reports would only be about it.
-    std::string command = std::string("cd /tmp && ZUV_VALIDATION=1 LSAN_OPTIONS=detect_leaks=0 ") +
-                          ZUV_PLAYER_PATH + " " + args + " 2>&1";
+    std::string command = "cd " + cwd + " && " + env +
+                          " ZUV_VALIDATION=1 LSAN_OPTIONS=detect_leaks=0 " + ZUV_PLAYER_PATH + " " +
+                          args + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -50,7 +52,15 @@ TEST(PlayerProcess, InformationalOptions) {
 
     Outcome help = run_player("-h");
     EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("Usage: zuv-player"), std::string::npos);
+    for (const char* part : {"Usage: zuv-player", "ZUV_LOG", "ZUV_VALIDATION", "Exit codes:"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+
+    // A mistyped filter is said once; the program goes on at the default.
+    Outcome loud = run_player("--version", "/tmp", "ZUV_LOG=loud");
+    EXPECT_EQ(loud.code, 0);
+    EXPECT_NE(loud.out.find("ZUV_LOG=\"loud\" is not a log filter (`loud` is not a level)"),
+              std::string::npos)
+        << loud.out;
 }
 
 TEST(PlayerProcess, ExitCodes) {
@@ -58,9 +68,12 @@ TEST(PlayerProcess, ExitCodes) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out, "zuv-player: unknown option `--nonsense` (see --help)\n");
 
-    Outcome missing = run_player("/nonexistent-folder");
+    // Run from inside another game's folder, a mistyped folder must not
+    // play that game.
+    Outcome missing = run_player("/nonexistent-folder", ZUV_EXAMPLES_DIR "/starter");
     EXPECT_EQ(missing.code, 2);
-    EXPECT_NE(missing.out.find("no game found"), std::string::npos);
+    EXPECT_EQ(missing.out,
+              "zuv-player: no game found: the folder `/nonexistent-folder` does not exist\n");
 }
 
 namespace fs = std::filesystem;
@@ -105,20 +118,36 @@ TEST(PlayerProcess, HeadlessScreenshotShowsTheStarterScene) {
     Picture picture = load_png(shot);
     ASSERT_EQ(picture.width, 160);
     ASSERT_EQ(picture.height, 90);
-    // Sky above, ground below, and the red cube in the middle: a clear
-    // colour alone would give one colour everywhere.
-    auto sky = picture.at(80, 5);
-    auto ground = picture.at(80, 85);
-    EXPECT_GT(sky[2], sky[1]) << "sky is blue";
-    EXPECT_GT(ground[1], ground[2]) << "ground is green";
-    bool red_found = false;
-    for (int y = 30; y < 60 && !red_found; ++y) {
-        for (int x = 60; x < 100 && !red_found; ++x) {
-            auto p = picture.at(x, y);
-            red_found = p[0] > 150 && p[1] < 110 && p[2] < 110;
-        }
+    // Each part of the scene at its place in the picture: a clear colour
+    // alone would give one colour everywhere, a missing light no shadow.
+    using Pixel = std::array<unsigned char, 3>;
+    struct Part {
+        const char* what;
+        int x0, y0, x1, y1;  // the region searched, end exclusive
+        bool (*looks)(const Pixel&);
+    };
+    const Part parts[] = {
+        {"sky above, blue", 0, 0, 160, 12,
+         [](const Pixel& p) { return p[2] > p[1] && p[1] > p[0]; }},
+        {"ground below, green", 0, 75, 160, 90,
+         [](const Pixel& p) { return p[1] > p[0] && p[1] > p[2]; }},
+        {"the red cube in the middle", 70, 40, 90, 60,
+         [](const Pixel& p) { return p[0] > 150 && p[1] < 80 && p[2] < 80; }},
+        {"the blue sphere on the left", 45, 40, 70, 55,
+         [](const Pixel& p) { return p[2] > 150 && p[0] < 120; }},
+        {"the yellow torus on the right", 95, 42, 115, 56,
+         [](const Pixel& p) { return p[0] > 180 && p[1] > 160 && p[2] < 140; }},
+        {"the green pyramid behind", 62, 32, 82, 50,
+         [](const Pixel& p) { return p[1] > 200 && p[0] < 120 && p[2] < 140; }},
+        {"a shadow on the ground", 40, 45, 120, 65,
+         [](const Pixel& p) { return p[0] < 110 && p[1] < 110 && p[2] < 110 && p[1] >= p[0]; }},
+    };
+    for (const Part& part : parts) {
+        bool found = false;
+        for (int y = part.y0; y < part.y1 && !found; ++y)
+            for (int x = part.x0; x < part.x1 && !found; ++x) found = part.looks(picture.at(x, y));
+        EXPECT_TRUE(found) << part.what;
     }
-    EXPECT_TRUE(red_found) << "the red cube stands in the middle";
 }
 
 TEST(PlayerProcess, HeadlessScreenshotShowsVoxelChunks) {
@@ -176,6 +205,27 @@ TEST(PlayerProcess, AScriptErrorIsLoggedAndTheGameGoesOn) {
     EXPECT_NE(run.out.find("scripts/spinner.x"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Missing"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST(PlayerProcess, AScreenshotOfASceneWithoutACameraIsStillWritten) {
+    TempDir dir;
+    std::ofstream(dir.path / "zuv.project") << "[project]\nmain_scene = \"main.zscene\"\n";
+    std::ofstream(dir.path / "main.zscene")
+        << R"({"version": 1, "entities": [{"id": 0, "name": "Cube", "model": {"mesh": "Cube"}}]})";
+    const fs::path shot = dir.path / "shot.png";
+    Outcome run = run_player(dir.path.string() + " --screenshot " + shot.string() +
+                             " --frames 2 --size 32x18");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("the scene has no active camera"), std::string::npos) << run.out;
+    EXPECT_EQ(load_png(shot).width, 32);
+}
+
+TEST(PlayerProcess, WithoutADisplayTheWindowErrorSaysWhatWorks) {
+    Outcome run = run_player(std::string(ZUV_EXAMPLES_DIR) + "/starter", "/tmp",
+                             "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("--screenshot renders the game headless"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("xvfb-run"), std::string::npos) << run.out;
 }
 
 TEST(PlayerProcess, AFolderWithoutAProjectIsNotAGame) {

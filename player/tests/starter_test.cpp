@@ -14,18 +14,22 @@ TEST(StarterProject, EveryFileReads) {
     ASSERT_TRUE(project) << project.error().text();
     EXPECT_EQ(project->config.project.title, "Starter");
 
-    auto scene_text = project->resources.read_text(project->config.project.main_scene);
-    ASSERT_TRUE(scene_text) << scene_text.error().text();
-    auto scene = zuv_gamesys::SceneFile::parse(*scene_text);
-    ASSERT_TRUE(scene) << scene.error().text();
-    EXPECT_EQ(scene->entities.size(), 7u);
+    for (const char* name : {"main.zscene", "night.zscene"}) {
+        SCOPED_TRACE(name);
+        auto scene_text = project->resources.read_text(name);
+        ASSERT_TRUE(scene_text) << scene_text.error().text();
+        auto scene = zuv_gamesys::SceneFile::parse(*scene_text);
+        ASSERT_TRUE(scene) << scene.error().text();
+        EXPECT_EQ(scene->entities.size(), 9u);
 
-    for (const auto& entity : scene->entities) {
-        if (!entity.script) continue;
-        auto source = project->resources.read_text(entity.script->path);
-        ASSERT_TRUE(source) << source.error().text();
-        auto program = zuv_x::parse_program(*source);
-        EXPECT_TRUE(program) << entity.script->path << ": " << program.error().text();
+        for (const auto& entity : scene->entities) {
+            EXPECT_TRUE(entity.extra.values.empty() || entity.name == "Sky") << entity.name;
+            if (!entity.script) continue;
+            auto source = project->resources.read_text(entity.script->path);
+            ASSERT_TRUE(source) << source.error().text();
+            auto program = zuv_x::parse_program(*source);
+            EXPECT_TRUE(program) << entity.script->path << ": " << program.error().text();
+        }
     }
 }
 

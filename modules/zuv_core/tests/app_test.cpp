@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct ClockCase {
     float raw_delta;
     float delta;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Clock : public Schedule, public ::testing::WithParamInterface<ClockCase> {};
 
@@ -194,6 +199,10 @@ struct PayloadCase {
     std::function<void(App&)> fail;
     const char* message;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const PayloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Payloads : public Schedule, public ::testing::WithParamInterface<PayloadCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <ostream>
 
 #include "test_types.hpp"
 
@@ -111,6 +112,10 @@ struct ResourceBorrowCase {
     std::function<void(World&)> action;
     const char* expected;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const ResourceBorrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResourceBorrows : public ::testing::TestWithParam<ResourceBorrowCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "test_types.hpp"
@@ -166,6 +167,10 @@ struct BorrowCase {
     std::function<void(World&, Entity)> action;
     const char* expected;  // fatal text, or "<no fatal>"
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const BorrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Borrows : public ::testing::TestWithParam<BorrowCase> {};
 

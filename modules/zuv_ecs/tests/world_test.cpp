@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -33,6 +34,10 @@ struct SlotCase {
     std::string ops;  // 's' spawn, '0'..'9' despawn that index, 'A' despawn_all
     std::vector<Entity> spawned;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const SlotCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SlotReuse : public ::testing::TestWithParam<SlotCase> {};
 

@@ -238,8 +238,8 @@ struct BadDocument {
 TEST(SceneFileReading, InvalidDocumentsNameTheProblemAndItsPosition) {
     const std::string h = R"({"version": 1, "entities": [)";
     const std::vector<BadDocument> cases = {
-        {"", "EOF while parsing a value at line 1 column 0"},
-        {"   ", "EOF while parsing a value at line 1 column 3"},
+        {"", "EOF while parsing a value at line 1 column 0 (the file is empty)"},
+        {"   ", "EOF while parsing a value at line 1 column 3 (the file is empty)"},
         {R"({"version": 1})", "missing field `entities` at line 1 column 14"},
         {"{}", "missing field `version` at line 1 column 2"},
         {R"({"version": 1, "version": 1, "entities": []})",
@@ -379,6 +379,23 @@ TEST(SceneFileWriting, RefusesNonFiniteNumbersNamingEntityAndField) {
     doc.entities[2].transform.scale.y = 1.0f;
     EXPECT_FALSE(doc.find_non_finite());
     EXPECT_TRUE(doc.to_text());
+}
+
+// An unknown key is kept; one a couple of edits from a key the format or an
+// installed module reads is most likely a typo of it.
+TEST(SceneFileKeys, AnUnknownKeyNearAKnownOneNamesIt) {
+    zuv_ecs::World world;
+    using zuv_gamesys::scene_file::likely_entity_key;
+    EXPECT_EQ(likely_entity_key(world, "modle"), "model");
+    EXPECT_EQ(likely_entity_key(world, "camra"), "camera");
+    EXPECT_EQ(likely_entity_key(world, "rigidbody"), "rigid_body");
+    EXPECT_EQ(likely_entity_key(world, "model"), std::nullopt);
+    EXPECT_EQ(likely_entity_key(world, "my_game_data"), std::nullopt);
+    EXPECT_EQ(likely_entity_key(world, "ix"), std::nullopt) << "no typo of a two-letter key";
+    EXPECT_EQ(likely_entity_key(world, "skye"), std::nullopt) << "no module reads sky yet";
+    zuv_gamesys::scene_file::reads_extra_key(world, "sky");
+    EXPECT_EQ(likely_entity_key(world, "skye"), "sky");
+    EXPECT_EQ(likely_entity_key(world, "sky"), std::nullopt);
 }
 
 }  // namespace

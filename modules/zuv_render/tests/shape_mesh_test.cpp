@@ -1,6 +1,8 @@
 #include "zuv_render/shape_mesh.hpp"
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,11 @@ struct ShapeCase {
     std::size_t vertices;
     std::size_t indices;
 };
+// Test names and failure reports show the shape's number, not the case's
+// bytes (its padding is not initialised).
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << "kind " << static_cast<int>(c.kind);
+}
 
 class ShapeCounts : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -54,12 +61,12 @@ TEST_P(ShapeCounts, CountsNormalsAndWinding) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeCounts,
-                         ::testing::Values(ShapeCase{0, 24, 36}, ShapeCase{1, 693, 3840},
-                                           ShapeCase{2, 4, 6}, ShapeCase{3, 4, 6},
-                                           ShapeCase{4, 134, 384}, ShapeCase{5, 1029, 5760},
-                                           ShapeCase{6, 16, 18}, ShapeCase{7, 16, 18},
-                                           ShapeCase{255, 16, 18}));
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, ShapeCounts,
+    ::testing::Values(ShapeCase{0, 24, 36}, ShapeCase{1, 693, 3840}, ShapeCase{2, 4, 6},
+                      ShapeCase{3, 4, 6}, ShapeCase{4, 134, 384}, ShapeCase{5, 1029, 5760},
+                      ShapeCase{6, 16, 18}, ShapeCase{7, 16, 18}, ShapeCase{255, 16, 18}),
+    [](const auto& info) { return "kind_" + std::to_string(static_cast<int>(info.param.kind)); });
 
 TEST(ShapeMesh, CubeFrontFace) {
     const auto mesh = build_shape_mesh(zuv_gamesys::BuiltinMesh::Cube);

@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A TOML basic string; quotes, backslashes and control characters escaped.
-std::string toml_string(std::string_view text) {
-    return zuv_toml::format_string(text);
-}
+using zuv_toml::format_string;
 
 // Shortest text that reads back as the same f32, ".0" on integral values,
 // NaN without its sign.
@@ -34,10 +31,10 @@ void requirement_entries(std::string& out, std::string_view list,
                          const std::vector<ProjectRequirement>& entries) {
     for (const auto& entry : entries) {
         out += fmt::format("\n[[requirements.{}]]\n", list);
-        out += fmt::format("id = {}\n", toml_string(entry.id));
-        if (entry.version) out += fmt::format("version = {}\n", toml_string(*entry.version));
+        out += fmt::format("id = {}\n", format_string(entry.id));
+        if (entry.version) out += fmt::format("version = {}\n", format_string(*entry.version));
         out += fmt::format("required = {}\n", boolean(entry.required));
-        out += fmt::format("phase = {}\n", toml_string(to_string(entry.phase)));
+        out += fmt::format("phase = {}\n", format_string(to_string(entry.phase)));
     }
 }
 
@@ -46,9 +43,9 @@ void requirement_entries(std::string& out, std::string_view list,
 std::string ProjectConfig::to_text() const {
     std::string out;
     out += "[project]\n";
-    out += fmt::format("title = {}\n", toml_string(project.title));
-    out += fmt::format("version = {}\n", toml_string(project.version));
-    out += fmt::format("main_scene = {}\n", toml_string(project.main_scene));
+    out += fmt::format("title = {}\n", format_string(project.title));
+    out += fmt::format("version = {}\n", format_string(project.version));
+    out += fmt::format("main_scene = {}\n", format_string(project.main_scene));
     out += "\n[display]\n";
     out += fmt::format("width = {}\nheight = {}\n", display.width, display.height);
     out += fmt::format("vsync = {}\nfullscreen = {}\n", boolean(display.vsync),
@@ -71,7 +68,7 @@ std::string ProjectConfig::to_text() const {
     if (!empty_lists.empty()) out += "\n[requirements]\n" + empty_lists;
     out += "\n[requirements.engine]\n";
     if (requirements.engine.version)
-        out += fmt::format("version = {}\n", toml_string(*requirements.engine.version));
+        out += fmt::format("version = {}\n", format_string(*requirements.engine.version));
     requirement_entries(out, "modules", requirements.modules);
     requirement_entries(out, "circuits", requirements.circuits);
     requirement_entries(out, "hooks", requirements.hooks);

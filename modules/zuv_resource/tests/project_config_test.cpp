@@ -155,6 +155,32 @@ TEST(ProjectConfigRead, TypeAndRangeErrorsFailTheWholeRead) {
               "reading " + (dir / "missing").string() + ": No such file or directory");
 }
 
+// Values are named as TOML records name them: integers in decimal whatever
+// their radix, texts with their escapes.
+TEST(ProjectConfigRead, ErrorsNameTheValueAsRecordsDo) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[physics]\nrate = 0x100000000\n", "invalid value: integer `4294967296`, expected u32"},
+        {"[physics]\nrate = 1234567890123456789012345678901234567890\n",
+         "integer number overflowed"},
+        {"[physics]\nrate = 99999999999999999999\n",
+         "invalid type: integer `99999999999999999999` as i128, expected u32"},
+        {"[physics]\nrate = \"a\\\"b\\tc\"\n", "invalid type: string \"a\\\"b\\tc\", expected u32"},
+        {"[physics]\ngravity = 1234567890123456789012345678901234567890\n",
+         "integer number overflowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto config = ProjectConfig::parse(c.text);
+        ASSERT_FALSE(config);
+        EXPECT_NE(config.error().message().find(c.message), std::string::npos)
+            << config.error().message();
+    }
+}
+
 TEST(Projects, LoadCreateAndSave) {
     TempDir dir;
     auto folder = dir / "game";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct MoveCase {
     std::uint64_t position;
     std::vector<int> expected;  // 0 = a, 1 = b, 2 = c
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MoveWithinParent : public ::testing::TestWithParam<MoveCase> {};
 

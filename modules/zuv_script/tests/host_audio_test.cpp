@@ -199,6 +199,12 @@ TEST(HostAudio, CallsAndTheirAnswers) {
              "NULL",
              [](HostWorld& w) { EXPECT_EQ(source_of(w).pitch, 0.01f); }},
             {"pitch missing", source, "SetPitch", {}, "error: SetPitch(pitch)"},
+            {"pitch reads back",
+             source,
+             "SetPitch",
+             {integer(2)},
+             "NULL",
+             [](HostWorld& w) { EXPECT_EQ(shown(w.call("Audio", "Pitch")), "2.0"); }},
             {"loop with 1 turns looping off",
              [](HostWorld& w) {
                  AudioSource s;

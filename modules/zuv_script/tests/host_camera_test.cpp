@@ -303,7 +303,10 @@ TEST(HostLight, CallsAndTheirAnswers) {
              "SetCastShadows",
              {integer(0)},
              "NULL",
-             [](HostWorld& w) { EXPECT_FALSE(light_of(w).cast_shadows); }},
+             [](HostWorld& w) {
+                 EXPECT_FALSE(light_of(w).cast_shadows);
+                 EXPECT_EQ(shown(w.call("Light", "CastShadows")), "FALSE");
+             }},
             {"soft shadows are switched on before the size is refused",
              with_light,
              "SetSoftShadows",
@@ -315,13 +318,19 @@ TEST(HostLight, CallsAndTheirAnswers) {
              "SetSoftShadows",
              {XValue::boolean(true), integer(-1)},
              "NULL",
-             [](HostWorld& w) { EXPECT_EQ(light_of(w).shadow.soft.light_size, 0.0f); }},
+             [](HostWorld& w) {
+                 EXPECT_EQ(light_of(w).shadow.soft.light_size, 0.0f);
+                 EXPECT_EQ(shown(w.call("Light", "SoftShadows")), "TRUE");
+             }},
             {"shadow intensity is clamped",
              with_light,
              "SetShadowIntensity",
              {integer(3)},
              "NULL",
-             [](HostWorld& w) { EXPECT_EQ(light_of(w).shadow.intensity, 1.0f); }},
+             [](HostWorld& w) {
+                 EXPECT_EQ(light_of(w).shadow.intensity, 1.0f);
+                 EXPECT_EQ(shown(w.call("Light", "ShadowIntensity")), "1.0");
+             }},
             {"shadow intensity missing",
              with_light,
              "SetShadowIntensity",

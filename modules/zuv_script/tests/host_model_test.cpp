@@ -60,6 +60,15 @@ TEST(HostSprite, CallsAndTheirAnswers) {
                    {str("no")},
                    "NULL",
                    [](HostWorld& w) { EXPECT_TRUE(sprite_of(w).flip_x); }},
+                  {"flip y with 1",
+                   with_sprite,
+                   "SetFlipY",
+                   {integer(1)},
+                   "NULL",
+                   [](HostWorld& w) {
+                       EXPECT_TRUE(sprite_of(w).flip_y);
+                       EXPECT_FALSE(sprite_of(w).flip_x);
+                   }},
                   {"visible without an argument",
                    with_sprite,
                    "SetVisible",
@@ -158,6 +167,7 @@ TEST(HostModel, CallsAndTheirAnswers) {
              "NULL",
              [](HostWorld& w) {
                  EXPECT_EQ(model_of(w).animation_speed, 0.0f);
+                 EXPECT_EQ(shown(w.call("Model", "AnimationSpeed")), "0.0");
                  EXPECT_EQ(model_of(w).animation_clock, 0.0);
              }},
             {"a refused speed still starts the clock",
@@ -171,7 +181,19 @@ TEST(HostModel, CallsAndTheirAnswers) {
              "SetLoop",
              {},
              "NULL",
-             [](HostWorld& w) { EXPECT_FALSE(model_of(w).animation_loop); }},
+             [](HostWorld& w) {
+                 EXPECT_FALSE(model_of(w).animation_loop);
+                 EXPECT_EQ(shown(w.call("Model", "Loop")), "FALSE");
+             }},
+            {"the animation's name",
+             [](HostWorld& w) {
+                 Model m;
+                 m.animation = "walk";
+                 w.world.insert(w.self, m);
+             },
+             "Animation",
+             {},
+             "\"walk\""},
             {"colour",
              with_model,
              "SetColor",

@@ -136,6 +136,27 @@ TEST(HostPhysics, CallsAndTheirAnswers) {
                      physics_of(w).commands,
                      (std::vector{PhysicsCommand{w.self, CommandKind::ApplyImpulse, {0, 5, 0}}}));
              }},
+            {"angular velocity without a body", physics, "AngularVelocity", {}, "NULL"},
+            {"set angular velocity",
+             physics,
+             "SetAngularVelocity",
+             {vec(0, 3, 0)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(physics_of(w).commands,
+                           (std::vector{PhysicsCommand{
+                               w.self, CommandKind::SetAngularVelocity, {0, 3, 0}}}));
+             }},
+            {"apply impulse from three numbers",
+             physics,
+             "ApplyImpulse",
+             {integer(1), integer(0), integer(-1)},
+             "NULL",
+             [](HostWorld& w) {
+                 EXPECT_EQ(
+                     physics_of(w).commands,
+                     (std::vector{PhysicsCommand{w.self, CommandKind::ApplyImpulse, {1, 0, -1}}}));
+             }},
             {"force from a text",
              physics,
              "AddForce",

@@ -32,7 +32,10 @@ class HostWorld {
     HostWorld& operator=(const HostWorld&) = delete;
 
     HostContext& ctx() {
-        if (!ctx_) ctx_.emplace(world, self, std::nullopt, nullptr);
+        if (!ctx_) {
+            std::optional<zuv_resource::ProjectResources> no_files;
+            ctx_.emplace(world, self, std::move(no_files), nullptr);
+        }
         return *ctx_;
     }
     // A call as the running script makes it, or through another object's

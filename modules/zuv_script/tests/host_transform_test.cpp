@@ -270,5 +270,73 @@ TEST(HostTransform, SceneForwardsToTheMainListOfTheNamedObject) {
               "error: expected an entity id (INTEGER)");
 }
 
+// Rotation and SetRotation speak Euler degrees, turned about X, then the new
+// Y, then the new Z: the order shows in where the object then faces.
+TEST(HostTransform, RotationsAreEulerDegreesInXYZOrder) {
+    struct Case {
+        const char* what;
+        Vec3 degrees;
+        Vec3 forward;  // where local -Z points afterwards
+        Vec3 up;       // where local +Y points afterwards
+    };
+    const Case cases[] = {
+        {"none", {0, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"pitch up", {90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"turn left", {0, 90, 0}, {-1, 0, 0}, {0, 1, 0}},
+        {"roll", {0, 0, 90}, {0, 0, -1}, {-1, 0, 0}},
+        {"X first, then the turned Y", {90, 90, 0}, {-1, 0, 0}, {0, 0, 1}},
+        {"negative and past a half turn", {0, -270, 0}, {-1, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostWorld w;
+        with_transform(w);
+        ASSERT_EQ(
+            shown(w.call("Transform", "SetRotation", {vec(c.degrees.x, c.degrees.y, c.degrees.z)})),
+            "NULL");
+        expect_near(as_vec3(w.call("Transform", "Forward")), c.forward, 1e-5f);
+        expect_near(as_vec3(w.call("Transform", "Up")), c.up, 1e-5f);
+        EXPECT_EQ(transform_of(w, w.self).translation, (Vec3{1, 2, 3})) << "only the rotation";
+
+        // What Rotation reads sets the same orientation again, also where
+        // two angles describe one turn (Y at 90).
+        const Vec3 read = as_vec3(w.call("Transform", "Rotation"));
+        ASSERT_EQ(shown(w.call("Transform", "SetRotation", {vec(read.x, read.y, read.z)})), "NULL");
+        expect_near(as_vec3(w.call("Transform", "Forward")), c.forward, 1e-4f);
+        expect_near(as_vec3(w.call("Transform", "Up")), c.up, 1e-4f);
+    }
+}
+
+TEST(HostTransform, RotationReadsBackTheAnglesItWasGiven) {
+    for (Vec3 degrees : {Vec3{30, 45, 60}, Vec3{-20, 10, 170}, Vec3{0, 0, -45}, Vec3{89, 0, 0}}) {
+        HostWorld w;
+        with_transform(w);
+        ASSERT_EQ(shown(w.call("Transform", "SetRotation", {integer(0), num(degrees.y)})), "NULL")
+            << "two numbers: z is 0";
+        expect_near(as_vec3(w.call("Transform", "Rotation")), {0, degrees.y, 0}, 1e-3f);
+        ASSERT_EQ(shown(w.call("Transform", "SetRotation", {vec(degrees.x, degrees.y, degrees.z)})),
+                  "NULL");
+        expect_near(as_vec3(w.call("Transform", "Rotation")), degrees, 1e-3f);
+    }
+    HostWorld w;
+    with_transform(w);
+    EXPECT_EQ(shown(w.call("Transform", "Rotation", {integer(1)})),
+              "error: Rotation takes no arguments");
+    EXPECT_EQ(shown(w.call("Transform", "SetRotation", {str("a")})),
+              "error: expected a VECTOR or (x, y, z)");
+    EXPECT_EQ(shown(w.call("Transform", "SetRotation", {integer(1), str("a")})),
+              "error: y must be a number, got STRING");
+    EXPECT_EQ(transform_of(w, w.self).rotation, (zuv_base::Quat{}))
+        << "a refused call changes nothing";
+
+    // Another object's rotation, through Scene with its id first.
+    Transform t;
+    const Entity other = zuv_scene::spawn_named(w.world, "other", t);
+    const XValue id = entity_value(other);
+    EXPECT_EQ(shown(w.call("Scene", "SetRotation", {id, vec(0, 90, 0)})), "NULL");
+    expect_near(as_vec3(w.call("Scene", "Rotation", {id})), {0, 90, 0}, 1e-3f);
+    EXPECT_EQ(transform_of(w, w.self).rotation, (zuv_base::Quat{}));
+}
+
 }  // namespace
 }  // namespace zuv_script

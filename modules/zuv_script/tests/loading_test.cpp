@@ -5,6 +5,7 @@
 #include "common/script_world.hpp"
 #include "zuv_script/dispatch.hpp"
 #include "zuv_script/loading.hpp"
+#include "zuv_x/parser.hpp"
 #include "zuv_x/records.hpp"
 
 namespace zuv_script {
@@ -138,6 +139,42 @@ TEST(DeliverClick, PassesTheEventWhenOnClickTakesIt) {
     EXPECT_EQ(w.record(dies), nullptr);
     EXPECT_NE(w.record(with), nullptr);
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+}
+
+// Functions that look meant for the engine but would never be called.
+TEST(LifecycleWarnings, NameWhatWillNotRunAndTheRightName) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"CREATE Init()[ ]\nCREATE Update(FLOAT Dt)[ ]", {}},
+        {"CREATE Mover[ CREATE Update(FLOAT Dt)[ ] ]\nCREATE Helper()[ ]", {}},
+        {"CREATE Mover[ ]\nCREATE Init()[ ]\nCREATE Update(FLOAT Dt)[ ]",
+         {"scripts/Mover.x: the main class `Mover` defines none of the lifecycle functions, so "
+          "the top-level Init, Update will not run: the engine calls the main class's methods "
+          "only"}},
+        // A parent in the same file lends its methods.
+        {"CREATE Base[ CREATE Init()[ ] ]\nCREATE Mover RIDE Base[ ]\nCREATE Update(FLOAT Dt)[ ]",
+         {}},
+        {"CREATE update(FLOAT Dt)[ ]\nCREATE Start()[ ]",
+         {"scripts/Mover.x: the engine never calls `update`; did you mean `Update`?",
+          "scripts/Mover.x: the engine never calls `Start`; did you mean `Init`?"}},
+        {"CREATE Mover[ CREATE onCollision(OBJECT O)[ ] ]",
+         {"scripts/Mover.x: the engine never calls `onCollision`; did you mean `OnCollision`?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto program = zuv_x::parse_program(c.source);
+        ASSERT_TRUE(program) << program.error().text();
+        EXPECT_EQ(lifecycle_warnings(*program, "scripts/Mover.x", "Mover"), c.warnings);
+    }
+
+    ScriptWorld w;
+    w.write("scripts/Mover.x", "CREATE update(FLOAT Dt)[ ]");
+    load_script(w.world, w.object("M"), "scripts/Mover.x", w.resources());
+    EXPECT_EQ(w.warnings(), std::vector<std::string>{"scripts/Mover.x: the engine never calls "
+                                                     "`update`; did you mean `Update`?"});
 }
 
 }  // namespace

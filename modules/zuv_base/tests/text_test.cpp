@@ -1,0 +1,27 @@
+#include "zuv_base/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zuv_base {
+namespace {
+
+TEST(EditDistance, CountsEachKindOfEditOnce) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::size_t distance;
+    };
+    const Case cases[] = {
+        {"model", "model", 0}, {"modle", "model", 1},   {"colour", "color", 1},
+        {"", "abc", 3},        {"abc", "", 3},          {"camrea", "camera", 1},
+        {"lihgt", "light", 1}, {"scirpt", "script", 1}, {"tarnsform", "transform", 1},
+        {"sky", "fog", 3},     {"ab", "ba", 1},         {"ca", "abc", 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(edit_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+        EXPECT_EQ(edit_distance(c.b, c.a), c.distance) << c.b << " / " << c.a;
+    }
+}
+
+}  // namespace
+}  // namespace zuv_base

@@ -1,0 +1,161 @@
+// The headless session against small game folders written by the test.
+
+#include "player/run.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zuv_base/log.hpp"
+#include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/scene_requests.hpp"
+#include "zuv_input/input.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_player {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game folder with one scene; `entities` is the JSON of its entity list.
+struct GameFolder {
+    fs::path path = fs::temp_directory_path() / ("zuv_player_game_" + std::to_string(::getpid()));
+    explicit GameFolder(const std::string& entities) {
+        fs::remove_all(path);
+        fs::create_directories(path / "scripts");
+        std::ofstream(path / "zuv.project")
+            << "[project]\ntitle = \"Probe\"\nmain_scene = \"main.zscene\"\n";
+        std::ofstream(path / "main.zscene")
+            << "{\"version\": 1, \"entities\": [" << entities << "]}\n";
+    }
+    ~GameFolder() { fs::remove_all(path); }
+    void script(const std::string& name, const std::string& source) const {
+        std::ofstream(path / "scripts" / name) << source;
+    }
+};
+
+constexpr const char* kCamera =
+    R"({"id": 0, "name": "Camera", "transform": {"translation": [0, 1, 5]},
+        "camera": {"active": true}})";
+
+std::optional<zuv_ecs::Entity> named(const Game& game, std::string_view name) {
+    for (zuv_ecs::Entity entity : game.app->world.query<zuv_scene::Name>()) {
+        if (game.app->world.get<zuv_scene::Name>(entity)->value == name) return entity;
+    }
+    return std::nullopt;
+}
+
+std::optional<zuv_scene::Transform> transform_of(const Game& game, std::string_view name) {
+    auto entity = named(game, name);
+    if (!entity) return std::nullopt;
+    if (auto t = game.app->world.get<zuv_scene::Transform>(*entity)) return *t;
+    return std::nullopt;
+}
+
+// Collects the player's warnings during the test's lifetime.
+struct Warnings {
+    std::vector<std::string> texts;
+    Warnings() {
+        zuv_base::set_log_sink(
+            [this](zuv_base::LogLevel level, std::string_view target, std::string_view text) {
+                if (level == zuv_base::LogLevel::Warn && target == "zuv_player")
+                    texts.emplace_back(text);
+            });
+    }
+    ~Warnings() { zuv_base::reset_log_sink(); }
+};
+
+TEST(HeadlessSession, AScriptReadsTheGameViewSize) {
+    GameFolder folder(std::string(kCamera) +
+                      R"(, {"id": 1, "name": "Probe", "script": {"path": "scripts/probe.x"}})");
+    folder.script("probe.x",
+                  "TAKE Transform\nTAKE Input\n"
+                  "VOID CREATE Update(FLOAT Dt)[\n"
+                  "    Transform.SetPosition(Input.ScreenSize())\n"
+                  "]\n");
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    auto session = HeadlessSession::create(*game, 96, 54);
+    ASSERT_TRUE(session) << session.error().text();
+    auto drawn = (*session)->frame();
+    ASSERT_TRUE(drawn) << drawn.error().text();
+    auto probe = transform_of(*game, "Probe");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->translation, (zuv_base::Vec3{96.0f, 54.0f, 0.0f}));
+}
+
+// Without an active camera the game goes on: its frames show the clear colour
+// and one warning says why, until a camera becomes active.
+TEST(HeadlessSession, AFrameWithoutACameraShowsTheClearColour) {
+    GameFolder folder(
+        R"({"id": 0, "name": "Camera", "transform": {"translation": [0, 1, 5]},
+            "camera": {"active": false, "clear_color": [1.0, 1.0, 1.0, 1.0]}},
+           {"id": 1, "name": "Cube", "model": {"mesh": "Cube"}})");
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    auto session = HeadlessSession::create(*game, 32, 18);
+    ASSERT_TRUE(session) << session.error().text();
+    Warnings warnings;
+    for (int i = 0; i < 3; ++i) {
+        auto drawn = (*session)->frame();
+        ASSERT_TRUE(drawn) << drawn.error().text();
+    }
+    EXPECT_EQ(warnings.texts,
+              std::vector<std::string>{"the scene has no active camera: the frames show only the "
+                                       "clear colour until a camera is active"});
+    auto pixels = (*session)->pixels();
+    ASSERT_TRUE(pixels) << pixels.error().text();
+    const std::vector<std::uint8_t> clear = {16, 16, 23, 255};
+    for (size_t i = 0; i < pixels->size(); i += 4) {
+        ASSERT_EQ(std::vector<std::uint8_t>(pixels->begin() + i, pixels->begin() + i + 4), clear)
+            << "pixel " << i / 4;
+    }
+
+    auto camera = named(*game, "Camera");
+    ASSERT_TRUE(camera);
+    game->app->world.get_mut<zuv_gamesys::Camera>(*camera)->active = true;
+    ASSERT_TRUE((*session)->frame());
+    pixels = (*session)->pixels();
+    ASSERT_TRUE(pixels);
+    EXPECT_GT((*pixels)[0], 200) << "the camera's own clear colour";
+    EXPECT_EQ(warnings.texts.size(), 1u);
+
+    // Losing the camera again warns again.
+    game->app->world.get_mut<zuv_gamesys::Camera>(*camera)->active = false;
+    ASSERT_TRUE((*session)->frame());
+    ASSERT_TRUE((*session)->frame());
+    EXPECT_EQ(warnings.texts.size(), 2u);
+}
+
+// The starter's own script: the arrow keys move the cube, N loads the other
+// scene.
+TEST(HeadlessSession, TheStarterCubeFollowsTheKeys) {
+    auto game = open_game(ZUV_EXAMPLES_DIR "/starter");
+    ASSERT_TRUE(game) << game.error().text();
+    auto session = HeadlessSession::create(*game, 32, 18);
+    ASSERT_TRUE(session) << session.error().text();
+    ASSERT_TRUE((*session)->frame());
+    const float start_x = transform_of(*game, "Player Cube")->translation.x;
+
+    game->app->world.resource_mut<zuv_input::Input>()->key_down("right");
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE((*session)->frame());
+    game->app->world.resource_mut<zuv_input::Input>()->key_up("right");
+    EXPECT_NEAR(transform_of(*game, "Player Cube")->translation.x - start_x, 1.5f, 0.1f)
+        << "half a second at 3 m/s";
+
+    game->app->world.resource_mut<zuv_input::Input>()->key_down("n");
+    ASSERT_TRUE((*session)->frame());
+    ASSERT_TRUE((*session)->frame());
+    const auto& loaded = game->app->world.resource<zuv_gamesys::scenes::LoadedScenes>()->scenes;
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].name, "night.zscene");
+}
+
+}  // namespace
+}  // namespace zuv_player
