@@ -1,5 +1,6 @@
 #include "zuv_editor_core/rename.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace zuv_editor {
@@ -36,8 +37,16 @@ bool rename_in_document(SceneFile& document, std::string_view from, std::string_
 
 namespace {
 
+// The file lists match extensions without regard to ASCII case; so does this.
 bool ends_with(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+    if (text.size() < tail.size()) return false;
+    text = text.substr(text.size() - tail.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != tail[i]) return false;
+    }
+    return true;
 }
 
 // The file's new text, or none when it is to stay as it is.

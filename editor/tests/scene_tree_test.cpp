@@ -235,6 +235,12 @@ TEST(SceneTreeRead, DefaultsFillWhatIsAbsent) {
     expected.effects.fog.density = 0.02f;
     EXPECT_EQ(*fog, expected);
 
+    auto camera = from_tree<Camera>(tree(
+        R"({"projection": {"kind": "Orthographic", "height": 10, "near": 1, "far": 9, "x": 1}})"));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->projection.value,
+              decltype(camera->projection.value)(Projection::Orthographic{10.0f, 1.0f, 9.0f}));
+
     auto entity = from_tree<EntityData>(tree("{}"));
     ASSERT_TRUE(entity);
     EXPECT_EQ(*entity, EntityData{});
