@@ -354,6 +354,49 @@ TEST(SceneTreeWrite, TreeHoldsTheScenesKeysAndExactFloats) {
     EXPECT_EQ(root.find("camera")->find("projection")->find("fov_y"), nullptr);
 }
 
+TEST(SceneTreeWrite, KeysLeftOutAsTheSceneFileLeavesThemOut) {
+    const auto keys = [](const zuv_base::Result<Value>& written) {
+        std::vector<std::string> out;
+        for (const auto& member : *written->if_object()) out.push_back(member.first);
+        return out;
+    };
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(keys(to_tree(Model{})),
+              (Keys{"animation_enabled", "animation_loop", "animation_speed", "color", "mesh",
+                    "texture", "unlit", "visible"}));
+    Script script;
+    script.path = "a.x";
+    EXPECT_EQ(keys(to_tree(script)), (Keys{"path"}));
+    EXPECT_EQ(keys(to_tree(rig::Rig{})), (Keys{"enabled", "preserve_volume"}));
+    EXPECT_EQ(keys(to_tree(rig::RigVolume{})), (Keys{"falloff", "influence", "shape"}));
+    EXPECT_EQ(keys(to_tree(physics::Collider{})),
+              (Keys{"friction", "layer", "offset", "restitution", "shape", "trigger"}));
+    EXPECT_EQ(keys(to_tree(EntityData{})), (Keys{"id", "name", "transform"}));
+    EXPECT_EQ(*to_tree(physics::BodyKind::Kinematic)->if_string(), "Kinematic");
+}
+
+TEST(SceneTreeRead, NumbersOfEveryKind) {
+    auto light = from_tree<Light>(tree(R"({"range": 1e39})"));
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->range, std::numeric_limits<float>::infinity());
+    auto script = from_tree<Script>(tree(
+        R"({"values": {"b": true, "f": 3.5, "i": -3, "t": "x", "u": 18446744073709551615,
+           "v": [1, 2, 3]}})"));
+    ASSERT_TRUE(script) << script.error().text();
+    EXPECT_EQ(script->values.at("b").value, FieldValue{true}.value);
+    EXPECT_EQ(script->values.at("i").value, FieldValue{std::int64_t{-3}}.value);
+    EXPECT_EQ(script->values.at("f").value, FieldValue{3.5}.value);
+    EXPECT_EQ(script->values.at("u").value, FieldValue{1.8446744073709552e19}.value);
+    EXPECT_EQ(script->values.at("v").value, (FieldValue{FieldValue::Vector{1, 2, 3}}.value));
+    EXPECT_EQ(script->values.at("t").value, FieldValue{std::string("x")}.value);
+    for (const char* bad : {R"([1, 2])", R"([1, 2, "x"])", R"({})", "null"}) {
+        auto read = from_tree<Script>(tree(std::string(R"({"values": {"a": )") + bad + "}}"));
+        ASSERT_FALSE(read) << bad;
+        EXPECT_EQ(read.error().text(),
+                  "data did not match any variant of untagged enum FieldValue");
+    }
+}
+
 TEST(SceneTreeWrite, NonFiniteFloatIsNullAndDoesNotReadBack) {
     SceneFile scene;
     EntityData e;
