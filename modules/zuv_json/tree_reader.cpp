@@ -9,6 +9,12 @@ TreeReader::TreeReader(const Value& root, Position anchor) : anchor_(anchor) {
     next_.value = &root;
 }
 
+TreeReader TreeReader::document(const Value& root) {
+    TreeReader reader(root);
+    reader.document_ = true;
+    return reader;
+}
+
 TreeReader::TreeReader(std::span<const Member> held_object, Position anchor) : anchor_(anchor) {
     next_.kind = Node::Kind::HeldObject;
     next_.members = held_object;
@@ -120,6 +126,7 @@ Result<void> TreeReader::end_array() {
     if (stack_.empty() || stack_.back().is_object) return misuse();
     const Frame f = stack_.back();
     if (f.index < f.elements.size()) {
+        if (document_) return invalid_length(f.elements.size(), "fewer elements in array");
         return invalid_length(f.elements.size(), message::elements_in_sequence(f.index));
     }
     stack_.pop_back();
@@ -157,6 +164,7 @@ Result<void> TreeReader::end_object() {
     if (stack_.empty() || !stack_.back().is_object) return misuse();
     const Frame f = stack_.back();
     if (f.index < f.members.size()) {
+        if (document_) return invalid_length(f.members.size(), "fewer elements in map");
         return invalid_length(f.members.size(), f.index == 1
                                                     ? std::string("1 element in map")
                                                     : fmt::format("{} elements in map", f.index));

@@ -24,6 +24,12 @@ class TreeReader final : public Reader {
   public:
     // The tree must outlive the reader.
     explicit TreeReader(const Value& root, Position anchor = {});
+    // A reader of a whole in-memory document rather than of held-back
+    // content: elements left unread in an array fail with "invalid length
+    // {}, expected fewer elements in array" (the array's length), members
+    // left unread in an object with "... fewer elements in map". Values held
+    // back below it keep the buffered wording.
+    static TreeReader document(const Value& root);
     // Reads held-back object members (document order, repeated keys kept) as
     // one object.
     TreeReader(std::span<const Member> held_object, Position anchor);
@@ -71,6 +77,7 @@ class TreeReader final : public Reader {
     Node next_;
     std::vector<Frame> stack_;
     Position anchor_;
+    bool document_ = false;
 };
 
 }  // namespace zuv_json

@@ -228,6 +228,10 @@ void Writer::integer(std::int64_t value) {
 }
 
 void Writer::f32(float value) {
+    if (widen_f32_) {
+        f64(static_cast<double>(value));
+        return;
+    }
     before_value();
     if (!std::isfinite(value)) note_non_finite();
     append_float(out_, value, -6, 12);

@@ -43,6 +43,11 @@ class Writer {
   public:
     Writer() = default;
 
+    // Writes every f32 as the f64 of exactly its value (0.1f as
+    // 0.10000000149011612), for text that is parsed straight back into a
+    // tree whose decimals must equal the record's floats.
+    void widen_f32(bool on) { widen_f32_ = on; }
+
     void begin_object();
     void end_object();
     void begin_array();
@@ -80,6 +85,7 @@ class Writer {
     std::string out_;
     std::vector<Level> stack_;
     std::optional<Path> non_finite_;
+    bool widen_f32_ = false;
 };
 
 }  // namespace zuv_json

@@ -14,6 +14,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "zuv_core/text.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_resource/project_config.hpp"
 #include "zuv_resource/resources.hpp"
@@ -99,31 +100,6 @@ Unexpected usage(std::string_view member) {
 
 }  // namespace
 
-std::string safe_file_stem(std::string_view text) {
-    std::string out;
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        bool keep = false;
-        if (c == '-') {
-            keep = true;
-        } else if (c >= 0) {
-            const int8_t category = u_charType(c);
-            keep = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || category == U_DECIMAL_DIGIT_NUMBER ||
-                   category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
-        }
-        if (keep)
-            out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-        else
-            out += '_';
-    }
-    return out;
-}
-
 namespace {
 
 // The per-user folder for application data.
@@ -174,7 +150,7 @@ std::optional<std::filesystem::path> save_file_path(const zuv_ecs::World& world)
             name = to_utf8_lossy(last.native());
         }
     }
-    const std::string stem = safe_file_stem(*name);
+    const std::string stem = zuv_core::safe_file_stem(*name);
     auto data = user_data_folder();
     if (!data) return std::nullopt;
     return *data / "Zuv" / "saves" / (stem + ".json");

@@ -55,9 +55,6 @@ ZUV_TYPE_NAME(SaveData, "zuv_script::save::SaveData")
 // Windows). None without a project, a usable name or a data folder.
 std::optional<std::filesystem::path> save_file_path(const zuv_ecs::World& world);
 
-// Letters and digits (Unicode) and "-" kept, every other character "_".
-std::string safe_file_stem(std::string_view text);
-
 // The sibling a save file is first written to: its extension replaced by
 // "json.tmp" (game.json -> game.json.tmp, slot.sav -> slot.json.tmp,
 // data -> data.json.tmp; a leading dot starts no extension).

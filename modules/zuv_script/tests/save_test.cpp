@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "save_test_support.hpp"
+#include "zuv_core/text.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_script::save {
@@ -265,7 +266,7 @@ TEST(SaveFileNames, StemAndTemporarySibling) {
              {"x\xff", "x_"},
              {"٣½", "٣½"},  // Arabic-Indic digit three, vulgar fraction one half
          })
-        EXPECT_EQ(safe_file_stem(s.in), s.out) << s.in;
+        EXPECT_EQ(zuv_core::safe_file_stem(s.in), s.out) << s.in;
 
     struct Temp {
         std::string in, out;

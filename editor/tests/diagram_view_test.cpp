@@ -1,0 +1,48 @@
+#include "zuv_editor_core/diagram_view.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zuv_diagram;
+using zuv_editor::build_pin_rows;
+using zuv_editor::DiagramView;
+
+TEST(PinRows, RowKHoldsInputKAndOutputK) {
+    NodePins pins;
+    pins.inputs = {PinInfo::exec("exec", "In"), PinInfo::exec("a", "A"), PinInfo::exec("b", "B")};
+    pins.outputs = {PinInfo::exec("then", "Then")};
+    const auto rows = DiagramView::pin_rows(pins);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].input, pins.inputs[0]);
+    EXPECT_EQ(rows[0].output, pins.outputs[0]);
+    EXPECT_EQ(rows[2].input, pins.inputs[2]);
+    EXPECT_EQ(rows[2].output, std::nullopt);
+    EXPECT_TRUE(DiagramView::pin_rows(NodePins{}).empty());
+}
+
+TEST(PinRows, TableByNodeIdWithTheLaterNodeOfAnIdWinning) {
+    const zuv_gamedata::GameData data;
+    Graph graph;
+    EXPECT_TRUE(build_pin_rows(graph, data).empty());
+
+    graph.variables = {{"hp", VariableScope::Object, Value::integer(5)}};
+    Node get;
+    get.id = 4;
+    get.kind = NodeKind::get_variable("hp");
+    Node set;
+    set.id = 4;
+    set.kind = NodeKind::set_variable("hp");
+    Node other;
+    other.id = 9;
+    other.kind = NodeKind::get_variable("hp");
+    graph.nodes = {get, set, other};
+
+    const auto table = build_pin_rows(graph, data);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at(4), DiagramView::pin_rows(graph.node_pins(set.kind, data)));
+    EXPECT_EQ(table.at(9), DiagramView::pin_rows(graph.node_pins(other.kind, data)));
+    EXPECT_NE(table.at(4), table.at(9));
+}
+
+}  // namespace
