@@ -896,8 +896,9 @@ JsonResult<std::size_t> SourceReader<Source>::read_variant(
     auto inner = [&]() -> JsonResult<std::size_t> {
         auto k = peek_ws();
         if (!k) return JsonFail(std::move(k.error()));
-        if (*k == end_of_input) return peek_error(syntax::eof_value);
-        if (*k != '"') return JsonFail(peek_invalid_type("variant identifier"));
+        if (*k == end_of_input) return peek_error(syntax::eof_object);
+        if (*k == '}') return peek_error(syntax::expected_value);
+        if (*k != '"') return peek_error(syntax::key_must_be_string);
         source_.discard();
         auto index = name();
         if (!index) return index;

@@ -235,6 +235,16 @@ std::vector<Case> cases() {
             "unknown variant `Guided-action`, expected one of `official-api`, "
             "`official-command`, `local-preparation`, `guided-action`, `unsupported` at line 1 "
             "column 20"),
+        make<zuv_hook::Field>("type as an empty object", R"({"type":{}})",
+                              "expected value at line 1 column 10"),
+        make<zuv_hook::Field>("type object with a number key", R"({"type":{1:null}})",
+                              "key must be a string at line 1 column 10"),
+        make<zuv_hook::Field>("type object with two keys", R"({"type":{"text":null,"list":null}})",
+                              "expected value at line 1 column 21",
+                              "expected value at line 1 column 20"),
+        make<zuv_hook::Field>("fulfilment unknown", R"({"fulfilment":"remote"})",
+                              "unknown variant `remote`, expected one of `local`, `official-api`, "
+                              "`manual` at line 1 column 22"),
         make<zuv_hook::Field>("type null", R"({"type":null})", "expected value at line 1 column 9"),
         make<zuv_hook::Field>("max_length negative", R"({"max_length":-1})",
                               "invalid value: integer `-1`, expected usize at line 1 column 17",
@@ -243,6 +253,30 @@ std::vector<Case> cases() {
                                      "data did not match any variant of untagged enum Permission "
                                      "at line 1 column 25"),
         make<zuv_hook::HookManifest>("empty array", "[]", "ok"),
+
+        // Replies and receipts.
+        make<ReleaseSummary>("published_at beyond i64", R"(["1","c","z",[],9223372036854775808])",
+                             "invalid value: integer `9223372036854775808`, expected i64 at line "
+                             "1 column 36",
+                             "invalid value: integer `9223372036854775808`, expected i64 at line "
+                             "1 column 35"),
+        make<ReleaseSummary>("summary array of the version only", R"(["1.0"])",
+                             "invalid length 1, expected struct ReleaseSummary with 6 elements at "
+                             "line 1 column 7"),
+        make<ReleaseList>("array form holding an empty list", "[[]]", "ok"),
+        make<ReleaseList>("empty array form", "[]",
+                          "invalid length 0, expected struct R with 1 element at line 1 column 2"),
+        make<ErrorBody>("error body as arrays", R"([["not_found","No such Circuit."]])", "ok"),
+        make<ErrorBody>("error without message", R"({"error":{"code":"c"}})",
+                        "missing field `message` at line 1 column 21"),
+        make<RemoteJob>("job of its id alone", R"(["j1"])", "ok"),
+        make<Receipt>("receipt array of four", R"(["a","b","c","d"])",
+                      "invalid length 4, expected struct Receipt with 5 elements at line 1 "
+                      "column 17"),
+        make<NativeReceipt>("native receipt without keys",
+                            "{\"release\":" + release_manifest() + "}",
+                            "missing field `keys` at line 1 column 261"),
+        make<Page>("byte-order mark", "\xef\xbb\xbf{}", "expected value at line 1 column 1"),
 
         // After the record.
         make<Page>("trailing letter", R"({"circuits":[],)" + std::string(page_fields) + "} x",
