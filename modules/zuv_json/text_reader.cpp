@@ -1,5 +1,7 @@
 #include "zuv_json/text_reader.hpp"
 
+#include "zuv_json/byte_source.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,63 +23,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        std::uint32_t cp;
-        if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10ffff))) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace
@@ -348,7 +293,7 @@ Result<void> TextReader::parse_escape(std::string& out) {
     const std::uint16_t lead = *first;
     if (lead >= 0xdc00 && lead <= 0xdfff) return error(syntax::lone_leading_surrogate);
     if (lead < 0xd800 || lead > 0xdbff) {
-        push_utf8(out, lead);
+        append_utf8(out, lead);
         return {};
     }
     // A leading surrogate must be followed by an escaped trailing one.
@@ -360,8 +305,8 @@ Result<void> TextReader::parse_escape(std::string& out) {
     if (!second) return Fail(std::move(second.error()));
     const std::uint16_t trail = *second;
     if (trail < 0xdc00 || trail > 0xdfff) return error(syntax::lone_leading_surrogate);
-    push_utf8(out,
-              ((static_cast<std::uint32_t>(lead - 0xd800) << 10) | (trail - 0xdc00)) + 0x10000);
+    append_utf8(out,
+                ((static_cast<std::uint32_t>(lead - 0xd800) << 10) | (trail - 0xdc00)) + 0x10000);
     return {};
 }
 
@@ -391,7 +336,7 @@ Result<std::string_view> TextReader::parse_string(std::string& scratch) {
                 result = scratch;
             }
             ++pos_;
-            if (non_ascii && !valid_utf8(result)) return error(syntax::invalid_unicode);
+            if (non_ascii && !is_valid_utf8(result)) return error(syntax::invalid_unicode);
             return result;
         }
         if (c == '\\') {
