@@ -113,7 +113,9 @@ void run_diagrams(zuv_core::App& app) {
 }
 
 void run_diagrams(World& world) {
-    auto taken = world.remove_resource<DiagramRuntime>();
+    // Lent out for the run and put back however it ends, a failing node
+    // included, so no failure can lose the Diagrams' state.
+    auto taken = world.hold<DiagramRuntime>();
     if (!taken) return;
     DiagramRuntime& rt = *taken;
 
@@ -318,8 +320,6 @@ void run_diagrams(World& world) {
             fire(i, node, "then");
         }
     }
-
-    world.insert_resource(std::move(*taken));
 }
 
 }  // namespace zuv_diagram

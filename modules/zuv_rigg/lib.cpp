@@ -33,23 +33,6 @@ using Hasher = zuv_base::SipHasher<1, 3>;
 
 constexpr std::string_view kLogTarget = "zuv_rigg";
 
-// Puts a resource taken out of the world back when the run ends, also when
-// a step throws, so a failing frame never loses the rig state.
-template <typename R>
-class TakenResource {
-  public:
-    TakenResource(World& world, R value) : world_(world), value_(std::move(value)) {}
-    TakenResource(const TakenResource&) = delete;
-    TakenResource& operator=(const TakenResource&) = delete;
-    ~TakenResource() { world_.insert_resource(std::move(value_)); }
-    R& operator*() { return value_; }
-    R* operator->() { return &value_; }
-
-  private:
-    World& world_;
-    R value_;
-};
-
 Mat4 global_of(const World& world, Entity e) {
     if (auto g = world.get<GlobalTransform>(e)) return g->matrix;
     return Mat4::identity();
@@ -396,9 +379,10 @@ void install(zuv_core::App& app) {
 }
 
 void deform_rigs(World& world) {
-    auto taken_runtime = world.remove_resource<RigRuntime>();
-    if (!taken_runtime) return;
-    TakenResource<RigRuntime> runtime(world, std::move(*taken_runtime));
+    // Both resources are lent out for the run and put back however it ends,
+    // so a failing rig never loses the rig state.
+    auto runtime = world.hold<RigRuntime>();
+    if (!runtime) return;
 
     RigPreview preview;
     if (auto p = world.get_resource<RigPreview>()) preview = *p;
@@ -406,7 +390,8 @@ void deform_rigs(World& world) {
     if (auto r = world.get_resource<zuv_resource::Resources>()) files = r->resources;
 
     const std::vector<RigRecord> records = rig_records(world);
-    TakenResource<Deformed> deformed(world, world.remove_resource<Deformed>().value_or(Deformed{}));
+    if (!world.get_resource<Deformed>()) world.insert_resource(Deformed{});
+    auto deformed = world.hold<Deformed>();
 
     std::unordered_map<Entity, bool, EntityHash> enabled;
     for (const RigRecord& r : records)

@@ -20,21 +20,6 @@ using zuv_gamesys::scene_file::ExtraData;
 
 constexpr std::string_view kLogTarget = "zuv_voxel";
 
-// Puts VoxelState back when the system ends, also when a step throws.
-class TakenState {
-  public:
-    TakenState(World& world, VoxelState state) : world_(world), state_(std::move(state)) {}
-    TakenState(const TakenState&) = delete;
-    TakenState& operator=(const TakenState&) = delete;
-    ~TakenState() { world_.insert_resource(std::move(state_)); }
-    VoxelState& operator*() { return state_; }
-    VoxelState* operator->() { return &state_; }
-
-  private:
-    World& world_;
-    VoxelState state_;
-};
-
 struct Found {
     Entity entity;
     VoxelSettings settings;
@@ -164,9 +149,9 @@ void install(zuv_core::App& app) {
 
 void voxel_world(zuv_core::App& app) {
     World& world = app.world;
-    auto taken = world.remove_resource<VoxelState>();
-    if (!taken) return;
-    TakenState state(world, std::move(*taken));
+    // Put back when the system ends, also when a step throws.
+    auto state = world.hold<VoxelState>();
+    if (!state) return;
     state->ran_this_frame = true;
 
     const std::optional<Found> found = find_world_settings(world);
@@ -185,9 +170,9 @@ void voxel_world(zuv_core::App& app) {
 
 void voxel_stop(zuv_core::App& app) {
     World& world = app.world;
-    auto taken = world.remove_resource<VoxelState>();
-    if (!taken) return;
-    TakenState state(world, std::move(*taken));
+    // Put back when the system ends, also when a step throws.
+    auto state = world.hold<VoxelState>();
+    if (!state) return;
     const bool ran = state->ran_this_frame;
     state->ran_this_frame = false;
     if (!ran && state->run) {
@@ -198,9 +183,9 @@ void voxel_stop(zuv_core::App& app) {
 
 void reset(zuv_core::App& app) {
     World& world = app.world;
-    auto taken = world.remove_resource<VoxelState>();
-    if (!taken) return;
-    TakenState state(world, std::move(*taken));
+    // Put back when the system ends, also when a step throws.
+    auto state = world.hold<VoxelState>();
+    if (!state) return;
     if (state->run) stop_run(world, *state->run);
     state->run.reset();
     state->ran_this_frame = false;

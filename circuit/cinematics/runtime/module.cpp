@@ -18,13 +18,9 @@ void install(zuv_core::App& app) {
 
 void cinematics_restore(zuv_core::App& app) {
     World& world = app.world;
-    std::optional<CinematicsState> state = world.remove_resource<CinematicsState>();
+    // Lent out for the run and put back however it ends, a failure included.
+    auto state = world.hold<CinematicsState>();
     if (!state) return;
-    struct PutBack {
-        World& world;
-        std::optional<CinematicsState>& state;
-        ~PutBack() { world.insert_resource(std::move(*state)); }
-    } put_back{world, state};
     check_gate(world, *state);
     if (state->running && state->running->restore) {
         const auto& [camera, transform] = *state->running->restore;

@@ -179,14 +179,9 @@ void run(World& world, CinematicsState& state) {
 
 void cinematics(zuv_core::App& app) {
     World& world = app.world;
-    std::optional<CinematicsState> state = world.remove_resource<CinematicsState>();
+    // Lent out for the run and put back however it ends, a failure included.
+    auto state = world.hold<CinematicsState>();
     if (!state) return;
-    // Put back however the run ends, a failure included.
-    struct PutBack {
-        World& world;
-        std::optional<CinematicsState>& state;
-        ~PutBack() { world.insert_resource(std::move(*state)); }
-    } put_back{world, state};
     run(world, *state);
 }
 
