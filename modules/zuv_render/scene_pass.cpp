@@ -64,10 +64,11 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
         gfx.wait_idle();
         VkDescriptorSet oldest = t.mask_sets.front().water_set;
         t.mask_sets.erase(t.mask_sets.begin());
-        const VkResult freed = gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool, 1, &oldest);
+        const VkResult freed =
+            gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool.get(), 1, &oldest);
         if (freed != VK_SUCCESS) return zuv_graphics::vk_fail(freed);
     }
-    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool, r.water_set_layout, 1);
+    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool.get(), r.water_set_layout.get(), 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
     const VkDescriptorSet set = sets->front();
     const VkImageView radiance = t.water_radiance ? t.water_radiance->view : r.white_texture.view;
@@ -113,7 +114,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                          [&](const SceneTargets& t) { return t.last_used != view_frames; });
         if (victim != scene_targets.end()) {
             gfx.wait_idle();
-            free_volume_mask_sets(gfx, descriptor_pool, victim->mask_sets);
+            free_volume_mask_sets(gfx, descriptor_pool.get(), victim->mask_sets);
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
@@ -158,7 +159,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                                radiance.error().text());
         }
     }
-    auto sets = allocate_descriptor_sets(gfx, descriptor_pool, water_set_layout, 1);
+    auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), water_set_layout.get(), 1);
     if (!sets) {
         release();
         return std::unexpected(std::move(sets.error()));
@@ -192,20 +193,21 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
             auto& table = instanced ? material.instanced : material.mesh;
             if (table.contains(format)) continue;
             MeshPipelineInputs in;
-            in.vertex_module = builtin_module;
-            in.fragment_module = material.module;
+            in.vertex_module = builtin_module.get();
+            in.fragment_module = material.module.get();
             in.vertex_entry = instanced ? "vs_instanced" : "vs_mesh";
             in.fragment_entry = "fs_main";
-            in.layout = pipeline_layout;
+            in.layout = pipeline_layout.get();
             in.format = static_cast<VkFormat>(format);
             in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
             in.instanced = instanced;
             auto opaque = create_mesh_pipeline(gfx, in);
             Result<VkPipeline> blended = std::unexpected(zuv_base::Error("not created"));
+            zuv_graphics::Pipeline opaque_pipeline;
             if (opaque) {
+                opaque_pipeline = zuv_graphics::Pipeline(gfx, *opaque);
                 in.blended = true;
                 blended = create_mesh_pipeline(gfx, in);
-                if (!blended) gfx.vk.DestroyPipeline(gfx.device, *opaque, nullptr);
             }
             if (!opaque || !blended) {
                 const zuv_base::Error& error = opaque ? blended.error() : opaque.error();
@@ -213,7 +215,8 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
                                     instanced ? "instanced " : "", path, error.text());
                 table.emplace(format, std::nullopt);
             } else {
-                table.emplace(format, MaterialPipelinePair{*opaque, *blended});
+                table.emplace(format, MaterialPipelinePair{std::move(opaque_pipeline),
+                                                           zuv_graphics::Pipeline(gfx, *blended)});
             }
         }
     }
@@ -228,23 +231,23 @@ void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::u
         MaterialShader& material = *found->second.shader;
         if (!material.module || material.grass.contains(format)) continue;
         zuv_graphics::PipelineDesc desc;
-        desc.vertex_module = builtin_module;
+        desc.vertex_module = builtin_module.get();
         desc.vertex_entry = "vs_terrain_grass";
         desc.fragment_entry = "fs_main";
-        desc.layout = pipeline_layout;
+        desc.layout = pipeline_layout.get();
         desc.color_format = static_cast<VkFormat>(format);
         desc.depth_format = kSceneDepthFormat;
         desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
         desc.depth_test = true;
         desc.depth_write = true;
-        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
-                                                               gfx.device, desc, material.module);
+        auto pipeline = zuv_graphics::create_graphics_pipeline(
+            gfx.vk.CreateGraphicsPipelines, gfx.device, desc, material.module.get());
         if (!pipeline) {
             zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
                                 pipeline.error().text());
             material.grass.emplace(format, std::nullopt);
         } else {
-            material.grass.emplace(format, *pipeline);
+            material.grass.emplace(format, zuv_graphics::Pipeline(gfx, *pipeline));
         }
     }
 }
@@ -265,8 +268,8 @@ struct BatchContext {
 };
 
 void push(const BatchContext& ctx, const DrawInstance& record) {
-    ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout, kPushStages, 0, sizeof(Push),
-                                &record);
+    ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout.get(), kPushStages, 0,
+                                sizeof(Push), &record);
 }
 
 // Single-sided (extra.x, -0 included) and without an alpha cut-off (extra.y
@@ -289,11 +292,11 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
     if (std::holds_alternative<WaterKey>(batch.mesh)) {
         if (batch.instance_count > 1 && filled) {
-            bind(ctx.pipelines.water_instanced);
+            bind(ctx.pipelines.water_instanced.get());
             vk.CmdBindVertexBuffers(ctx.cmd, 1, 1, &ctx.instance_buffer->handle, &zero);
             vk.CmdDraw(ctx.cmd, kWaterVertexCount, batch.instance_count, 0, batch.first_instance);
         } else {
-            bind(ctx.pipelines.water);
+            bind(ctx.pipelines.water.get());
             for (const DrawInstance& record : run) {
                 push(ctx, record);
                 vk.CmdDraw(ctx.cmd, kWaterVertexCount, 1, 0, 0);
@@ -317,23 +320,26 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     switch (kind) {
         case MaterialKind::Opaque:
             if (wire && ctx.pipelines.wire) {
-                pipeline =
-                    instanced ? ctx.pipelines.wire->wire_instanced : ctx.pipelines.wire->wire;
+                pipeline = instanced ? ctx.pipelines.wire->wire_instanced.get()
+                                     : ctx.pipelines.wire->wire.get();
             } else if (std::all_of(run.begin(), run.end(), solid)) {
-                pipeline = instanced ? ctx.pipelines.instanced_solid : ctx.pipelines.mesh_solid;
+                pipeline = instanced ? ctx.pipelines.instanced_solid.get()
+                                     : ctx.pipelines.mesh_solid.get();
             } else {
-                pipeline = instanced ? ctx.pipelines.instanced : ctx.pipelines.mesh;
+                pipeline = instanced ? ctx.pipelines.instanced.get() : ctx.pipelines.mesh.get();
             }
             break;
         case MaterialKind::Blended:
-            pipeline = instanced ? ctx.pipelines.transparent_instanced : ctx.pipelines.transparent;
+            pipeline = instanced ? ctx.pipelines.transparent_instanced.get()
+                                 : ctx.pipelines.transparent.get();
             break;
         case MaterialKind::Sprite:
-            pipeline = instanced ? ctx.pipelines.sprite_instanced : ctx.pipelines.sprite;
+            pipeline =
+                instanced ? ctx.pipelines.sprite_instanced.get() : ctx.pipelines.sprite.get();
             break;
         case MaterialKind::TerrainShaded:
-            pipeline = wire && ctx.pipelines.terrain_wire ? *ctx.pipelines.terrain_wire
-                                                          : ctx.pipelines.terrain;
+            pipeline = wire && ctx.pipelines.terrain_wire ? ctx.pipelines.terrain_wire.get()
+                                                          : ctx.pipelines.terrain.get();
             break;
     }
     if (!batch.shader.empty() && !wire &&
@@ -344,11 +350,12 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
             auto single = material.mesh.find(ctx.format);
             if (single != material.mesh.end() && single->second) {
                 const bool opaque = kind == MaterialKind::Opaque;
-                pipeline = opaque ? single->second->opaque : single->second->blended;
+                pipeline = opaque ? single->second->opaque.get() : single->second->blended.get();
                 if (instanced) {
                     auto multi = material.instanced.find(ctx.format);
                     if (multi != material.instanced.end() && multi->second) {
-                        pipeline = opaque ? multi->second->opaque : multi->second->blended;
+                        pipeline =
+                            opaque ? multi->second->opaque.get() : multi->second->blended.get();
                     } else {
                         instanced = false;
                     }
@@ -362,8 +369,8 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     if (!batch.texture.empty()) {
         if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
     }
-    vk.CmdBindDescriptorSets(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, ctx.renderer.pipeline_layout,
-                             1, 1, &texture_set, 0, nullptr);
+    vk.CmdBindDescriptorSets(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                             ctx.renderer.pipeline_layout.get(), 1, 1, &texture_set, 0, nullptr);
     vk.CmdBindVertexBuffers(ctx.cmd, 0, 1, &mesh->vertex.handle, &zero);
     vk.CmdBindIndexBuffer(ctx.cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
     if (instanced) {
@@ -397,17 +404,17 @@ void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& wo
             if (!entry || !entry->shader) continue;
             auto pipeline = entry->shader->grass.find(format);
             if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
-            vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline->second);
-            memo = *pipeline->second;
-            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3, 1,
-                                     &heights->second.set, 0, nullptr);
+            vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->second->get());
+            memo = pipeline->second->get();
+            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 3,
+                                     1, &heights->second.set, 0, nullptr);
             const Push p{g->matrix,
                          {1, 1, 1, 1},
                          {float(grid->columns), float(grid->rows), terrain->size,
                           float(terrain->resolution)},
                          {record.length, 0, 0, 0},
                          {}};
-            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+            vk.CmdPushConstants(cmd, pipeline_layout.get(), kPushStages, 0, sizeof(Push), &p);
             vk.CmdDraw(cmd, 72, grid->columns * grid->rows, 0, 0);
         }
     }
@@ -418,11 +425,12 @@ void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraV
                               VkPipeline& memo) const {
     const auto& vk = gfx.vk;
     if (!terrain_meshes.empty() && !lists.terrain.empty()) {
-        const VkPipeline pipeline =
-            view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
+        const VkPipeline pipeline = view.wireframe && pipelines.terrain_wire
+                                        ? pipelines.terrain_wire.get()
+                                        : pipelines.terrain.get();
         vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         memo = pipeline;
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 1, 1,
                                  &white_texture_set, 0, nullptr);
         for (const TerrainDraw& draw : lists.terrain) {
             auto found = terrain_meshes.find(draw.entity);
@@ -432,7 +440,7 @@ void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraV
             vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
             vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
             const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+            vk.CmdPushConstants(cmd, pipeline_layout.get(), kPushStages, 0, sizeof(Push), &p);
             vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
         }
     }
@@ -455,15 +463,15 @@ void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const Cam
         model = translation * rotation * scale_matrix(s, 1, s);
     }
     const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
-    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid);
-    memo = pipelines.grid;
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
+    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid.get());
+    memo = pipelines.grid.get();
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 1, 1,
                              &white_texture_set, 0, nullptr);
     const VkDeviceSize zero = 0;
     vk.CmdBindVertexBuffers(cmd, 0, 1, &plane.vertex.handle, &zero);
     vk.CmdBindIndexBuffer(cmd, plane.index.handle, 0, VK_INDEX_TYPE_UINT32);
     const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
-    vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
+    vk.CmdPushConstants(cmd, pipeline_layout.get(), kPushStages, 0, sizeof(Push), &p);
     vk.CmdDrawIndexed(cmd, plane.index_count, 1, 0, 0, 0);
 }
 
@@ -601,16 +609,16 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     vk.CmdSetScissor(cmd, 0, 1, &area);
     const VkDescriptorSet common[2] = {frame_set, white_texture_set};
     const auto dynamic = static_cast<std::uint32_t>(frame_offset);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, common, 1,
-                             &dynamic);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 0, 2,
+                             common, 1, &dynamic);
+    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 2, 1,
                              &*water_set, 0, nullptr);
 
     // Backdrop.
     bool sky = false;
     if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
     if (view.backdrop || sky) {
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.backdrop);
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.backdrop.get());
         vk.CmdDraw(cmd, 3, 1, 0, 0);
     }
 
@@ -652,7 +660,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         ri.pColorAttachments = &color2;
         ri.pDepthAttachment = &depth2;
         vk.CmdBeginRendering(cmd, &ri);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
+        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 2, 1,
                                  &*water_set, 0, nullptr);
     }
 

@@ -92,7 +92,8 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     if (view.post) plan = plan_post(world, view, target.width, target.height);
 
     if (!shadow_map) {
-        auto made = ShadowMapPass::create(gfx, builtin_module, pipeline_layout, kShadowMapSize);
+        auto made =
+            ShadowMapPass::create(gfx, builtin_module.get(), pipeline_layout.get(), kShadowMapSize);
         if (!made) return std::unexpected(std::move(made.error()));
         shadow_map = std::move(*made);
         write_shadow_map_binding(gfx);
