@@ -151,8 +151,13 @@ Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
 
 Renderer::Renderer() : material_shaders(CheckClock::now()), textures(CheckClock::now()) {}
 
+Renderer::~Renderer() {
+    if (made_with_) destroy(*made_with_);
+}
+
 Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
     std::unique_ptr<Renderer> renderer(new Renderer());
+    renderer->made_with_ = &gfx;
     if (auto made = renderer->init(gfx); !made) {
         // Whatever was made before the failing step is not reused.
         renderer->destroy(gfx);
@@ -416,6 +421,7 @@ void Renderer::release_retired_targets() {
 }
 
 void Renderer::destroy(const Gfx& gfx) {
+    made_with_ = nullptr;
     // Nothing submitted may still use what goes below.
     gfx.wait_idle();
     destroy_volume_shadows(gfx);

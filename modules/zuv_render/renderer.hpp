@@ -8,8 +8,8 @@
 //
 // Per frame the caller runs prepare_frame once, then render_view once per
 // view into the frame's one command buffer, then submits. The renderer owns
-// every GPU object it creates and releases them in destroy(), which must run
-// before the Gfx goes. It borrows the Gfx for every call and never keeps it.
+// every GPU object it creates and releases them when it goes, or earlier in
+// destroy(); either must happen before the Gfx it was made with goes.
 //
 // Main thread only.
 
@@ -176,7 +176,7 @@ class Renderer {
 
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
-    ~Renderer() = default;  // GPU objects go in destroy()
+    ~Renderer();
 
     // Brings the GPU copies of the world up to date: terrain meshes, grass
     // heights, deformed meshes, retired meshes, material shaders, imported
@@ -214,7 +214,7 @@ class Renderer {
     const LoadedModel* model_for_path(const ProjectResources& resources,
                                       std::string_view path) const;
 
-    // Releases everything; the renderer must not be used afterwards.
+    // Releases everything now; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
 
     // ---- shadow volumes (vulkan_shadow.cpp) ----
@@ -345,6 +345,7 @@ class Renderer {
 
   private:
     Renderer();
+    const Gfx* made_with_ = nullptr;  // until destroy() has run
     Result<void> init(const Gfx& gfx);
     Result<void> create_builtin_module(const Gfx& gfx);
     Result<void> create_set_layouts(const Gfx& gfx);
