@@ -135,7 +135,9 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
         {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL, true,
          false, BlendMode::Alpha},
         {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, true, false, BlendMode::Alpha},
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false,
+        // Drawn after the opaque geometry at depth 1: only samples nothing
+        // covered are shaded.
+        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, true, false,
          BlendMode::Opaque},
         {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
          true, true, BlendMode::Opaque},

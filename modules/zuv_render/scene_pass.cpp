@@ -614,14 +614,6 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout.get(), 2, 1,
                              &*water_set, 0, nullptr);
 
-    // Backdrop.
-    bool sky = false;
-    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
-    if (view.backdrop || sky) {
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.backdrop.get());
-        vk.CmdDraw(cmd, 3, 1, 0, 0);
-    }
-
     // Opaque batches.
     BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
                      target.format, instances, instance_buffer};
@@ -630,6 +622,17 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
 
     if (!view.wireframe) record_grass(gfx, cmd, world, target.format, memo);
     record_terrain(gfx, cmd, view, inputs.lists, pipelines, memo);
+
+    // The backdrop behind everything opaque: every opaque pipeline writes
+    // depth, so the backdrop's depth test leaves only the samples nothing
+    // covered, and the picture is the one of drawing it first.
+    bool sky = false;
+    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
+    if (view.backdrop || sky) {
+        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.backdrop.get());
+        memo = pipelines.backdrop.get();
+        vk.CmdDraw(cmd, 3, 1, 0, 0);
+    }
     if (view.grid != GridPlane::None) record_editor_grid(gfx, cmd, view, pipelines, memo);
 
     // Water split: the water reads the depth drawn so far while it
