@@ -12,6 +12,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/shape_mesh.hpp"
 #include "zuv_resource/render_helpers.hpp"
@@ -441,15 +442,14 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
 // ---- depth pre-pass ----------------------------------------------------------------
 
 std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& view_proj) {
-    const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     const Renderer& r = renderer;
 
-    // 1, 2. The frame record with the volumes' projection.
+    // The frame record with the volumes' projection.
     frame.view_proj = view_proj;
     renderer.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
     const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout.get(), 0, 2,
-                             sets, 1, &frame_offset);
+    rec.bind_sets(r.pipeline_layout.get(), 0, sets, std::span(&frame_offset, 1));
 
     // As in the scene pass: a range reaching past the mesh's indices draws
     // nothing, and a terrain-shaded (coloured) deformed mesh is drawn whole.
@@ -457,18 +457,17 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         const auto range =
             draw_index_range(item.index_count, item.first_index, mesh.index_count, whole);
         if (!range) return false;
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        rec.bind_vertex_buffer(0, mesh.vertex.handle);
+        rec.bind_index_buffer(mesh.index.handle);
         const Push push = item.instance();
-        vk.CmdPushConstants(cmd, r.pipeline_layout.get(), kPushStages, 0, sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+        rec.push(r.pipeline_layout.get(), kPushStages, push);
+        rec.draw_indexed(range->count, 1, range->first);
         return true;
     };
 
-    // 3, 4. Mesh receivers.
+    // Mesh receivers.
     std::uint32_t count = 0;
-    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.mesh.get());
+    rec.bind_pipeline(pipelines.mesh.get());
     for (const DrawItem& item : opaque) {
         if (item.material_kind == MaterialKind::TerrainShaded) continue;
         const GpuMesh* mesh = r.find_draw_mesh(item.mesh, project).mesh;
@@ -477,13 +476,12 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (!item.texture.empty()) {
             if (const GpuTexture* t = r.textures.find(item.texture)) texture_set = t->set;
         }
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout.get(), 1,
-                                 1, &texture_set, 0, nullptr);
+        rec.bind_set(r.pipeline_layout.get(), 1, texture_set);
         if (draw(*mesh, item, false)) count += 1;
     }
 
-    // 5, 6. Terrain-shaded deformed meshes hold terrain-layout vertices.
-    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.terrain.get());
+    // Terrain-shaded deformed meshes hold terrain-layout vertices.
+    rec.bind_pipeline(pipelines.terrain.get());
     for (const DrawItem& item : opaque) {
         if (item.material_kind != MaterialKind::TerrainShaded) continue;
         const auto* d = std::get_if<DeformedKey>(&item.mesh);
@@ -493,18 +491,17 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (draw(found->second.mesh, item, found->second.coloured)) count += 1;
     }
 
-    // 7. Terrain.
+    // Terrain.
     for (const TerrainDraw& t : terrain) {
         if (r.terrain_meshes.empty()) break;
         auto found = r.terrain_meshes.find(t.entity);
         if (found == r.terrain_meshes.end()) continue;
         const GpuMesh& mesh = found->second.mesh;
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        rec.bind_vertex_buffer(0, mesh.vertex.handle);
+        rec.bind_index_buffer(mesh.index.handle);
         const Push push{t.model, t.color, t.extra, t.surface, t.emission};
-        vk.CmdPushConstants(cmd, r.pipeline_layout.get(), kPushStages, 0, sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+        rec.push(r.pipeline_layout.get(), kPushStages, push);
+        rec.draw_indexed(mesh.index_count);
         count += 1;
     }
     return count;
