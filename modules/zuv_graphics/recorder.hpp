@@ -81,6 +81,12 @@ class Recorder {
                                regions.data());
     }
 
+    void copy_image_to_buffer(VkImage from, VkImageLayout layout, VkBuffer to,
+                              std::span<const VkBufferImageCopy> regions) const {
+        gfx_->vk.CmdCopyImageToBuffer(cmd_, from, layout, to,
+                                      static_cast<std::uint32_t>(regions.size()), regions.data());
+    }
+
   private:
     const Gfx* gfx_;
     VkCommandBuffer cmd_;

@@ -6,6 +6,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_graphics/material.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/scene_inputs.hpp"
 #include "zuv_render/shape_mesh.hpp"
@@ -120,7 +121,8 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         device = std::move(*made_device);
         auto copied = gfx.submit_one_time([&](VkCommandBuffer cmd) {
             VkBufferCopy region{0, 0, n};
-            gfx.vk.CmdCopyBuffer(cmd, staging.handle, device.handle, 1, &region);
+            zuv_graphics::Recorder(gfx, cmd).copy_buffer(staging.handle, device.handle,
+                                                         std::span(&region, 1));
         });
         if (!copied) {
             fail(copied.error());

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_post/shader.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/scene_lights.hpp"
@@ -273,6 +274,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                         const World& world, zuv_post::PostPlan& plan,
                                         ViewInputs& inputs, const ShadowMapView& shadow) {
     const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
 
     // 1. The post renderer, for the scene's sample count.
     if (post_renderer && post_renderer->samples != sample_count) {
@@ -442,17 +444,14 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         ri.layerCount = 1;
         ri.colorAttachmentCount = 1;
         ri.pColorAttachments = &color;
-        vk.CmdBeginRendering(cmd, &ri);
-        const VkViewport viewport{0, 0, float(out_width), float(out_height), 0.0f, 1.0f};
-        vk.CmdSetViewport(cmd, 0, 1, &viewport);
-        vk.CmdSetScissor(cmd, 0, 1, &area);
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline);
+        rec.begin_rendering(ri);
+        rec.set_viewport(out_width, out_height);
+        rec.bind_pipeline(*pipeline);
         const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(view_offset),
                                           static_cast<std::uint32_t>(pass_offset)};
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post.pipeline_layout.get(),
-                                 0, 1, &set, 2, dynamic);
-        vk.CmdDraw(cmd, 3, 1, 0, 0);
-        vk.CmdEndRendering(cmd);
+        rec.bind_sets(post.pipeline_layout.get(), 0, std::span(&set, 1), std::span(dynamic, 2));
+        rec.draw(3);
+        rec.end_rendering();
         if (into_target) {
             gfx.transition_image(
                 cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
