@@ -50,6 +50,14 @@ struct HandleTraits<VkDescriptorSetLayout> {
     }
 };
 
+template <>
+struct HandleTraits<VkDescriptorPool> {
+    // Frees every set still allocated from the pool.
+    static void destroy(const Gfx& gfx, VkDescriptorPool p) {
+        gfx.vk.DestroyDescriptorPool(gfx.device, p, nullptr);
+    }
+};
+
 template <typename T>
 class Handle {
   public:
@@ -86,6 +94,7 @@ using PipelineLayout = Handle<VkPipelineLayout>;
 using ShaderModule = Handle<VkShaderModule>;
 using Sampler = Handle<VkSampler>;
 using DescriptorSetLayout = Handle<VkDescriptorSetLayout>;
+using DescriptorPool = Handle<VkDescriptorPool>;
 
 // Releases that must wait until the frames using an object have finished.
 // Each is queued with the last frame that used the object and carried out

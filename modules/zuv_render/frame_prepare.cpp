@@ -6,6 +6,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_graphics/material.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/scene_inputs.hpp"
 #include "zuv_render/shape_mesh.hpp"
@@ -20,7 +21,7 @@ void Renderer::prepare_frame(const Gfx& gfx, World& world) {
     prepare_water_ray(gfx, world);
     prepare_terrain_meshes(gfx, world);
     prepare_grass_heights(gfx, world);
-    release_old_retired_meshes(gfx);
+    release_old_retired_meshes();
     prepare_deformed_meshes(gfx, world);
     prepare_ray_scene(gfx, world);
     prepare_water_ray_buffers(gfx);
@@ -82,7 +83,7 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         gfx.wait_idle();
         for (Entity entity : stale) {
             auto node = grass_heights.extract(entity);
-            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool, 1, &node.mapped().set);
+            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &node.mapped().set);
             gfx.destroy_buffer(node.mapped().heights);
         }
     }
@@ -120,14 +121,15 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         device = std::move(*made_device);
         auto copied = gfx.submit_one_time([&](VkCommandBuffer cmd) {
             VkBufferCopy region{0, 0, n};
-            gfx.vk.CmdCopyBuffer(cmd, staging.handle, device.handle, 1, &region);
+            zuv_graphics::Recorder(gfx, cmd).copy_buffer(staging.handle, device.handle,
+                                                         std::span(&region, 1));
         });
         if (!copied) {
             fail(copied.error());
             continue;
         }
         gfx.destroy_buffer(staging);
-        auto sets = allocate_descriptor_sets(gfx, descriptor_pool, grass_set_layout, 1);
+        auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), grass_set_layout.get(), 1);
         if (!sets) {
             fail(sets.error());
             continue;
@@ -144,15 +146,15 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
     }
 }
 
-void Renderer::release_old_retired_meshes(const Gfx& gfx) {
+void Renderer::release_old_retired_meshes() {
     frame_counter += 1;
     // A mesh retired in call c is destroyed in call c + 4: by then three
     // whole frames have passed in which a command buffer could use it.
-    std::erase_if(retired_meshes, [&](RetiredMesh& retired) {
-        if (frame_counter < retired.frame + 4) return false;
-        destroy_mesh(gfx, retired.mesh);
-        return true;
-    });
+    if (frame_counter >= 4) mesh_releases.collect(frame_counter - 4);
+}
+
+void Renderer::retire_mesh(const Gfx& gfx, GpuMesh mesh) {
+    mesh_releases.release_after(frame_counter, [&gfx, mesh]() mutable { destroy_mesh(gfx, mesh); });
 }
 
 void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
@@ -162,7 +164,7 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
             ++it;
             continue;
         }
-        retired_meshes.push_back({frame_counter, std::move(it->second.mesh)});
+        retire_mesh(gfx, std::move(it->second.mesh));
         it = deformed_meshes.erase(it);
     }
     if (!deformed) return;
@@ -207,7 +209,7 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
         }
         DeformedMeshEntry entry{std::move(*mesh), source.generation, coloured};
         if (auto held = deformed_meshes.find(entity); held != deformed_meshes.end()) {
-            retired_meshes.push_back({frame_counter, std::move(held->second.mesh)});
+            retire_mesh(gfx, std::move(held->second.mesh));
             held->second = std::move(entry);
         } else {
             deformed_meshes.emplace(entity, std::move(entry));
@@ -225,7 +227,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
         auto module = gfx.create_shader_module_from_words(*words);
         if (!module) return std::unexpected(std::move(module.error()));
         MaterialShader shader;
-        shader.module = *module;
+        shader.module = zuv_graphics::ShaderModule(gfx, *module);
         return shader;
     };
     shader_ops.release = [&gfx](MaterialShader& shader) { clear_material_pipelines(shader, gfx); };
@@ -275,7 +277,8 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
         return GpuTexture{std::move(*made), *set};
     };
     texture_ops.release = [this, &gfx](GpuTexture& texture) {
-        if (texture.set) gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool, 1, &texture.set);
+        if (texture.set)
+            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &texture.set);
         texture.set = VK_NULL_HANDLE;
         gfx.destroy_image(texture.image);
     };

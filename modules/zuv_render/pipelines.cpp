@@ -47,7 +47,7 @@ namespace {
 enum class Input : unsigned char { None, Mesh, MeshInstanced, InstanceOnly, Terrain };
 
 struct Row {
-    VkPipeline* slot;
+    zuv_graphics::Pipeline* slot;
     const char* vertex_entry;
     const char* fragment_entry;
     Input input;
@@ -102,7 +102,7 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
     ScenePipelines set;
     set.format = in.format;
     WirePipelines wire;
-    VkPipeline terrain_wire = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline terrain_wire;
     constexpr auto FILL = VK_POLYGON_MODE_FILL;
     constexpr auto LINE = VK_POLYGON_MODE_LINE;
     constexpr auto NONE = VK_CULL_MODE_NONE;
@@ -135,7 +135,9 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
         {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL, true,
          false, BlendMode::Alpha},
         {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, true, false, BlendMode::Alpha},
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, false, false,
+        // Drawn after the opaque geometry at depth 1: only samples nothing
+        // covered are shaded.
+        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, true, false,
          BlendMode::Opaque},
         {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
          true, true, BlendMode::Opaque},
@@ -146,43 +148,16 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
                         true, BlendMode::Opaque});
     }
 
-    std::vector<VkPipeline> made;
     for (const Row& row : rows) {
         auto pipeline = create_row(gfx, in, row);
-        if (!pipeline) {
-            for (VkPipeline p : made) gfx.vk.DestroyPipeline(gfx.device, p, nullptr);
-            return std::unexpected(std::move(pipeline.error()));
-        }
-        *row.slot = *pipeline;
-        made.push_back(*pipeline);
+        if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+        *row.slot = zuv_graphics::Pipeline(gfx, *pipeline);
     }
     if (in.fill_mode_non_solid) {
-        set.wire = wire;
-        set.terrain_wire = terrain_wire;
+        set.wire = std::move(wire);
+        set.terrain_wire = std::move(terrain_wire);
     }
     return set;
-}
-
-void destroy_scene_pipelines(const Gfx& gfx, ScenePipelines& set) {
-    auto destroy = [&](VkPipeline& p) {
-        if (p) gfx.vk.DestroyPipeline(gfx.device, p, nullptr);
-        p = VK_NULL_HANDLE;
-    };
-    for (VkPipeline* p :
-         {&set.mesh, &set.instanced, &set.mesh_solid, &set.instanced_solid, &set.transparent,
-          &set.transparent_instanced, &set.water, &set.water_instanced, &set.sprite,
-          &set.sprite_instanced, &set.grid, &set.backdrop, &set.terrain}) {
-        destroy(*p);
-    }
-    if (set.wire) {
-        destroy(set.wire->wire);
-        destroy(set.wire->wire_instanced);
-        set.wire.reset();
-    }
-    if (set.terrain_wire) {
-        destroy(*set.terrain_wire);
-        set.terrain_wire.reset();
-    }
 }
 
 Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs& in) {

@@ -8,6 +8,7 @@
 
 #include "zuv_base/error.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/pipeline.hpp"
 
 namespace zuv_render {
@@ -24,31 +25,31 @@ zuv_graphics::VertexLayout instance_layout();
 zuv_graphics::VertexLayout ui_vertex_layout();
 
 struct WirePipelines {
-    VkPipeline wire = VK_NULL_HANDLE;
-    VkPipeline wire_instanced = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline wire;
+    zuv_graphics::Pipeline wire_instanced;
 };
 
 struct ScenePipelines {
     VkFormat format = VK_FORMAT_UNDEFINED;
-    VkPipeline mesh = VK_NULL_HANDLE;
-    VkPipeline instanced = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline mesh;
+    zuv_graphics::Pipeline instanced;
     // Opaque items that are single-sided and not alpha-tested: back faces
     // culled instead of discarded and no alpha test, so that depth is
     // tested before shading.
-    VkPipeline mesh_solid = VK_NULL_HANDLE;
-    VkPipeline instanced_solid = VK_NULL_HANDLE;
-    VkPipeline transparent = VK_NULL_HANDLE;
-    VkPipeline transparent_instanced = VK_NULL_HANDLE;
-    VkPipeline water = VK_NULL_HANDLE;
-    VkPipeline water_instanced = VK_NULL_HANDLE;
-    VkPipeline sprite = VK_NULL_HANDLE;
-    VkPipeline sprite_instanced = VK_NULL_HANDLE;
-    VkPipeline grid = VK_NULL_HANDLE;
-    VkPipeline backdrop = VK_NULL_HANDLE;
-    VkPipeline terrain = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline mesh_solid;
+    zuv_graphics::Pipeline instanced_solid;
+    zuv_graphics::Pipeline transparent;
+    zuv_graphics::Pipeline transparent_instanced;
+    zuv_graphics::Pipeline water;
+    zuv_graphics::Pipeline water_instanced;
+    zuv_graphics::Pipeline sprite;
+    zuv_graphics::Pipeline sprite_instanced;
+    zuv_graphics::Pipeline grid;
+    zuv_graphics::Pipeline backdrop;
+    zuv_graphics::Pipeline terrain;
     // Present only on devices with non-solid fill.
     std::optional<WirePipelines> wire;
-    std::optional<VkPipeline> terrain_wire;
+    zuv_graphics::Pipeline terrain_wire;
 
     // How many pipelines the record holds (15 plus the wireframe ones).
     std::uint32_t count() const;
@@ -63,10 +64,9 @@ struct ScenePipelineInputs {
 };
 
 // Creates the whole set in table order. On a failure the pipelines made so
-// far are destroyed and the first error is returned.
+// far go with the partial set and the first error is returned.
 Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx,
                                               const ScenePipelineInputs& in);
-void destroy_scene_pipelines(const zuv_graphics::Gfx& gfx, ScenePipelines& set);
 
 // A pipeline with the state of the mesh pipeline (opaque) or of the
 // transparent one (blended) but another module's fragment entry: material

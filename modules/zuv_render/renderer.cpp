@@ -151,8 +151,13 @@ Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
 
 Renderer::Renderer() : material_shaders(CheckClock::now()), textures(CheckClock::now()) {}
 
+Renderer::~Renderer() {
+    if (made_with_) destroy(*made_with_);
+}
+
 Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
     std::unique_ptr<Renderer> renderer(new Renderer());
+    renderer->made_with_ = &gfx;
     if (auto made = renderer->init(gfx); !made) {
         // Whatever was made before the failing step is not reused.
         renderer->destroy(gfx);
@@ -162,62 +167,86 @@ Result<std::unique_ptr<Renderer>> Renderer::create(const Gfx& gfx) {
 }
 
 Result<void> Renderer::init(const Gfx& gfx) {
+    sample_count = gfx.msaa_samples;
+    ray_pipeline_absent = !gfx.ray_tracing_pipeline;
+    fill_mode_non_solid = gfx.fill_mode_non_solid;
+    ray_tracing_buffers = gfx.ray_tracing_pipeline;
+    for (auto step : {&Renderer::create_builtin_module, &Renderer::create_set_layouts,
+                      &Renderer::create_pipeline_layout, &Renderer::create_pool_and_sampler,
+                      &Renderer::create_frame_uniforms, &Renderer::upload_builtin_shapes,
+                      &Renderer::create_white_texture}) {
+        if (auto made = (this->*step)(gfx); !made) return made;
+    }
+    create_water_ray_pipeline(gfx);
+    return {};
+}
+
+Result<void> Renderer::create_builtin_module(const Gfx& gfx) {
     // The program, specialised for the device; one module for every entry.
     const std::string text =
         specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query);
     auto module = gfx.create_shader_module(text, kBuiltinLabel);
     if (!module) return std::unexpected(std::move(module.error()));
-    builtin_module = *module;
+    builtin_module = zuv_graphics::ShaderModule(gfx, *module);
+    return {};
+}
 
-    // Set layouts: frame, texture, grass, water, then the ray set on
-    // devices with ray-tracing pipelines. With ray queries the frame set also
-    // holds the scene's top-level structure, partially bound: frames without
-    // a ray scene never write it.
+Result<void> Renderer::create_set_layouts(const Gfx& gfx) {
+    // Frame, texture, grass, water, then the ray set on devices with
+    // ray-tracing pipelines. With ray queries the frame set also holds the
+    // scene's top-level structure, partially bound: frames without a ray
+    // scene never write it.
+    auto keep = [&gfx](Result<VkDescriptorSetLayout> made,
+                       zuv_graphics::DescriptorSetLayout& slot) -> Result<void> {
+        if (!made) return std::unexpected(std::move(made.error()));
+        slot = zuv_graphics::DescriptorSetLayout(gfx, *made);
+        return {};
+    };
     auto frame_layout =
         gfx.ray_query ? make_ray_query_frame_layout(gfx)
                       : make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
                                               {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
-    if (!frame_layout) return std::unexpected(std::move(frame_layout.error()));
-    frame_set_layout = *frame_layout;
+    if (auto kept = keep(std::move(frame_layout), frame_set_layout); !kept) return kept;
     auto texture_layout = make_set_layout(
         gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}, {VK_DESCRIPTOR_TYPE_SAMPLER, kF}});
-    if (!texture_layout) return std::unexpected(std::move(texture_layout.error()));
-    texture_set_layout = *texture_layout;
+    if (auto kept = keep(std::move(texture_layout), texture_set_layout); !kept) return kept;
     auto grass_layout =
         make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_SHADER_STAGE_VERTEX_BIT}});
-    if (!grass_layout) return std::unexpected(std::move(grass_layout.error()));
-    grass_set_layout = *grass_layout;
+    if (auto kept = keep(std::move(grass_layout), grass_set_layout); !kept) return kept;
     auto water_layout = make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF},
                                               {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF},
                                               {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
-    if (!water_layout) return std::unexpected(std::move(water_layout.error()));
-    water_set_layout = *water_layout;
-    if (gfx.ray_tracing_pipeline) {
-        constexpr VkShaderStageFlags raygen = VK_SHADER_STAGE_RAYGEN_BIT_KHR;
-        constexpr VkShaderStageFlags hit = VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
-        auto ray_layout =
-            make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, raygen | hit},
-                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, raygen},
-                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, raygen},
-                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit},
-                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_MISS_BIT_KHR},
-                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit}});
-        if (!ray_layout) return std::unexpected(std::move(ray_layout.error()));
-        ray_set_layout = *ray_layout;
-    }
+    if (auto kept = keep(std::move(water_layout), water_set_layout); !kept) return kept;
+    if (!gfx.ray_tracing_pipeline) return {};
+    constexpr VkShaderStageFlags raygen = VK_SHADER_STAGE_RAYGEN_BIT_KHR;
+    constexpr VkShaderStageFlags hit = VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR;
+    auto ray_layout =
+        make_set_layout(gfx, {{VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, raygen | hit},
+                              {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, raygen},
+                              {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, raygen},
+                              {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit},
+                              {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_MISS_BIT_KHR},
+                              {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, hit}});
+    return keep(std::move(ray_layout), ray_set_layout);
+}
 
-    // The pipeline layout shared by every built-in and material pipeline.
-    const VkDescriptorSetLayout sets[] = {frame_set_layout, texture_set_layout, water_set_layout,
-                                          grass_set_layout};
+Result<void> Renderer::create_pipeline_layout(const Gfx& gfx) {
+    // Shared by every built-in and material pipeline.
+    const VkDescriptorSetLayout sets[] = {frame_set_layout.get(), texture_set_layout.get(),
+                                          water_set_layout.get(), grass_set_layout.get()};
     VkPushConstantRange push{kVF, 0, sizeof(Push)};
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = 4;
     pli.pSetLayouts = sets;
     pli.pushConstantRangeCount = 1;
     pli.pPushConstantRanges = &push;
-    ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &pipeline_layout));
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &layout));
+    pipeline_layout = zuv_graphics::PipelineLayout(gfx, layout);
+    return {};
+}
 
-    // Pool and sampler.
+Result<void> Renderer::create_pool_and_sampler(const Gfx& gfx) {
     // Acceleration-structure descriptors exist only on devices with one of
     // the ray paths; elsewhere the type is not a valid pool size.
     const VkDescriptorPoolSize sizes[] = {
@@ -235,7 +264,9 @@ Result<void> Renderer::init(const Gfx& gfx) {
     dpi.maxSets = 1056;
     dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes)) - (ray_paths ? 0 : 1);
     dpi.pPoolSizes = sizes;
-    ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &descriptor_pool));
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &pool));
+    descriptor_pool = zuv_graphics::DescriptorPool(gfx, pool);
 
     auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
     si.magFilter = VK_FILTER_LINEAR;
@@ -251,17 +282,22 @@ Result<void> Renderer::init(const Gfx& gfx) {
     si.maxLod = 1000.0f;
     si.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     si.unnormalizedCoordinates = VK_FALSE;
-    ZUV_VK_TRY(gfx.vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
+    VkSampler made = VK_NULL_HANDLE;
+    ZUV_VK_TRY(gfx.vk.CreateSampler(gfx.device, &si, nullptr, &made));
+    sampler = zuv_graphics::Sampler(gfx, made);
+    return {};
+}
 
-    // Frame uniforms.
+Result<void> Renderer::create_frame_uniforms(const Gfx& gfx) {
+    // The buffer and the frame set's binding 0.
     auto uniforms =
         gfx.create_buffer(kFrameUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                           zuv_graphics::MemoryPlacement::Upload, "frame uniforms", false);
     if (!uniforms) return std::unexpected(std::move(uniforms.error()));
     frame_uniforms = std::move(*uniforms);
 
-    // The frame set, binding 0.
-    auto frame_sets = allocate_descriptor_sets(gfx, descriptor_pool, frame_set_layout, 1);
+    auto frame_sets =
+        allocate_descriptor_sets(gfx, descriptor_pool.get(), frame_set_layout.get(), 1);
     if (!frame_sets) return std::unexpected(std::move(frame_sets.error()));
     frame_set = frame_sets->front();
     VkDescriptorBufferInfo bi{frame_uniforms.handle, 0, sizeof(Frame)};
@@ -272,9 +308,10 @@ Result<void> Renderer::init(const Gfx& gfx) {
     write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
     write.pBufferInfo = &bi;
     gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    return {};
+}
 
-    // The seven built-in shapes.
-    ray_tracing_buffers = gfx.ray_tracing_pipeline;
+Result<void> Renderer::upload_builtin_shapes(const Gfx& gfx) {
     for (std::uint8_t kind = 0; kind <= 6; ++kind) {
         ShapeMesh shape = build_shape_mesh(kind);
         const auto name = zuv_gamesys::builtin_mesh_names[kind];
@@ -284,45 +321,43 @@ Result<void> Renderer::init(const Gfx& gfx) {
         if (!mesh) return std::unexpected(std::move(mesh.error()));
         shape_meshes.emplace(static_cast<BuiltinMesh>(kind), std::move(*mesh));
     }
+    return {};
+}
 
-    // The white texture.
+Result<void> Renderer::create_white_texture(const Gfx& gfx) {
+    // A 1 x 1 texture and its set, for items without one.
     const std::byte white[4] = {std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
     auto texture = gfx.create_texture(1, 1, white, true, "white");
     if (!texture) return std::unexpected(std::move(texture.error()));
     white_texture = std::move(*texture);
-
-    // Capabilities the frame code reads.
-    sample_count = gfx.msaa_samples;
-    ray_pipeline_absent = !gfx.ray_tracing_pipeline;
-    fill_mode_non_solid = gfx.fill_mode_non_solid;
-
-    // The white texture set.
     auto set = create_texture_set(gfx, white_texture.view);
     if (!set) return std::unexpected(std::move(set.error()));
     white_texture_set = *set;
-
-    // Ray-traced water lighting; without it the renderer still works.
-    if (ray_set_layout) {
-        auto pipeline = zuv_radiance::RayScene::new_pipeline(gfx, &ray_set_layout, 1);
-        if (!pipeline) {
-            zuv_base::log_warn(kRenderLogTarget, "water ray tracing disabled: {}",
-                               pipeline.error().text());
-        } else {
-            ray_pipeline = std::make_unique<zuv_radiance::RayPipeline>(std::move(*pipeline));
-            if (auto ray_sets = allocate_descriptor_sets(gfx, descriptor_pool, ray_set_layout, 1)) {
-                ray_set = ray_sets->front();
-            }
-        }
-    }
     return {};
+}
+
+void Renderer::create_water_ray_pipeline(const Gfx& gfx) {
+    // Ray-traced water lighting; without it the renderer still works.
+    if (!ray_set_layout) return;
+    VkDescriptorSetLayout layout = ray_set_layout.get();
+    auto pipeline = zuv_radiance::RayScene::new_pipeline(gfx, &layout, 1);
+    if (!pipeline) {
+        zuv_base::log_warn(kRenderLogTarget, "water ray tracing disabled: {}",
+                           pipeline.error().text());
+        return;
+    }
+    ray_pipeline = std::make_unique<zuv_radiance::RayPipeline>(std::move(*pipeline));
+    if (auto ray_sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), layout, 1)) {
+        ray_set = ray_sets->front();
+    }
 }
 
 Result<const ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uint32_t format) {
     if (auto found = scene_pipeline_sets.find(format); found != scene_pipeline_sets.end())
         return &found->second;
     ScenePipelineInputs in;
-    in.module = builtin_module;
-    in.layout = pipeline_layout;
+    in.module = builtin_module.get();
+    in.layout = pipeline_layout.get();
     in.format = static_cast<VkFormat>(format);
     in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
     in.fill_mode_non_solid = fill_mode_non_solid;
@@ -333,11 +368,11 @@ Result<const ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uin
 }
 
 Result<VkDescriptorSet> Renderer::create_texture_set(const Gfx& gfx, VkImageView view) {
-    auto sets = allocate_descriptor_sets(gfx, descriptor_pool, texture_set_layout, 1);
+    auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), texture_set_layout.get(), 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
     VkDescriptorSet set = sets->front();
     VkDescriptorImageInfo image{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    VkDescriptorImageInfo samp{sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+    VkDescriptorImageInfo samp{sampler.get(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
     VkWriteDescriptorSet writes[2];
     writes[0] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
     writes[0].dstSet = set;
@@ -360,34 +395,21 @@ const LoadedModel* Renderer::model_for_path(const ProjectResources& resources,
     return imported_models.model_for_path(resources, path);
 }
 
-void Renderer::clear_material_pipelines(MaterialShader& material, const Gfx& gfx) {
-    auto destroy = [&](VkPipeline p) {
-        if (p) gfx.vk.DestroyPipeline(gfx.device, p, nullptr);
-    };
-    for (auto* table : {&material.mesh, &material.instanced}) {
-        for (auto& [format, pair] : *table) {
-            if (!pair) continue;
-            destroy(pair->opaque);
-            destroy(pair->blended);
-        }
-        table->clear();
-    }
-    for (auto& [format, pipeline] : material.grass) {
-        if (pipeline) destroy(*pipeline);
-    }
+void Renderer::clear_material_pipelines(MaterialShader& material, const Gfx&) {
+    // The pipelines go before the module they were made from.
+    material.mesh.clear();
+    material.instanced.clear();
     material.grass.clear();
-    if (VkShaderModule module = std::exchange(material.module, VK_NULL_HANDLE)) {
-        gfx.vk.DestroyShaderModule(gfx.device, module, nullptr);
-    }
+    material.module.reset();
 }
 
 void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
     if (targets.msaa_color) gfx.destroy_image(*targets.msaa_color);
     gfx.destroy_image(targets.depth);
     if (targets.water_radiance) gfx.destroy_image(*targets.water_radiance);
-    if (descriptor_pool) free_volume_mask_sets(gfx, descriptor_pool, targets.mask_sets);
-    if (targets.water_set && descriptor_pool) {
-        gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool, 1, &targets.water_set);
+    if (descriptor_pool.get()) free_volume_mask_sets(gfx, descriptor_pool.get(), targets.mask_sets);
+    if (targets.water_set && descriptor_pool.get()) {
+        gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &targets.water_set);
     }
     targets.water_set = VK_NULL_HANDLE;
 }
@@ -399,37 +421,30 @@ void Renderer::release_retired_targets() {
 }
 
 void Renderer::destroy(const Gfx& gfx) {
+    made_with_ = nullptr;
     // Nothing submitted may still use what goes below.
     gfx.wait_idle();
-
-    // Shadow volumes, the ray scene, the ray pipeline and the water ray
-    // buffers, then post-processing.
     destroy_volume_shadows(gfx);
     destroy_ray_tracing(gfx);
     destroy_post(gfx);
-
-    // Shadow-map targets.
     shadow_map.reset();
+    release_caches(gfx);
+    release_frame_objects(gfx);
+}
 
-    // Material shaders.
+void Renderer::release_caches(const Gfx& gfx) {
     for (auto& [path, entry] : material_shaders.entries()) {
         if (entry.shader) clear_material_pipelines(*entry.shader, gfx);
     }
     material_shaders.entries().clear();
-
-    // Scene pipelines.
-    for (auto& [format, set] : scene_pipeline_sets) destroy_scene_pipelines(gfx, set);
     scene_pipeline_sets.clear();
-
-    // Mesh and texture caches.
     for (auto& [entity, entry] : terrain_meshes) destroy_mesh(gfx, entry.mesh);
     terrain_meshes.clear();
     for (auto& [entity, entry] : grass_heights) gfx.destroy_buffer(entry.heights);
     grass_heights.clear();
     for (auto& [entity, entry] : deformed_meshes) destroy_mesh(gfx, entry.mesh);
     deformed_meshes.clear();
-    for (RetiredMesh& retired : retired_meshes) destroy_mesh(gfx, retired.mesh);
-    retired_meshes.clear();
+    mesh_releases.release_all();
     for (auto& [path, entry] : imported_models.entries()) {
         if (entry.loaded) destroy_mesh(gfx, entry.loaded->mesh);
     }
@@ -438,11 +453,11 @@ void Renderer::destroy(const Gfx& gfx) {
     shape_meshes.clear();
     for (auto& [path, cached] : textures.textures()) gfx.destroy_image(cached.texture.image);
     textures.textures().clear();
-
-    // The white texture.
     gfx.destroy_image(white_texture);
+}
 
-    // Scene targets, also those retired and not yet released. Their
+void Renderer::release_frame_objects(const Gfx& gfx) {
+    // Scene targets, also those evicted and not yet released. Their
     // descriptor sets go with the pool.
     for (SceneTargets& targets : scene_targets) {
         targets.water_set = VK_NULL_HANDLE;
@@ -450,36 +465,22 @@ void Renderer::destroy(const Gfx& gfx) {
     }
     scene_targets.clear();
     target_releases.release_all();
-
-    // Frame uniforms and instance buffers.
     gfx.destroy_buffer(frame_uniforms);
     for (auto& slot : instance_buffers) {
         if (slot) gfx.destroy_buffer(*slot);
         slot.reset();
     }
-
-    // Sampler, pool (with every set still allocated from it), layouts,
-    // the built-in module.
-    auto& vk = gfx.vk;
-    if (sampler) vk.DestroySampler(gfx.device, std::exchange(sampler, VK_NULL_HANDLE), nullptr);
-    if (ray_set_layout)
-        vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(ray_set_layout, VK_NULL_HANDLE),
-                                      nullptr);
-    if (descriptor_pool)
-        vk.DestroyDescriptorPool(gfx.device, std::exchange(descriptor_pool, VK_NULL_HANDLE),
-                                 nullptr);
+    // The pool frees every set still allocated from it.
     frame_set = white_texture_set = ray_set = VK_NULL_HANDLE;
-    if (pipeline_layout)
-        vk.DestroyPipelineLayout(gfx.device, std::exchange(pipeline_layout, VK_NULL_HANDLE),
-                                 nullptr);
-    for (VkDescriptorSetLayout* layout :
+    sampler.reset();
+    ray_set_layout.reset();
+    descriptor_pool.reset();
+    pipeline_layout.reset();
+    for (auto* layout :
          {&frame_set_layout, &texture_set_layout, &water_set_layout, &grass_set_layout}) {
-        if (*layout)
-            vk.DestroyDescriptorSetLayout(gfx.device, std::exchange(*layout, VK_NULL_HANDLE),
-                                          nullptr);
+        layout->reset();
     }
-    if (builtin_module)
-        vk.DestroyShaderModule(gfx.device, std::exchange(builtin_module, VK_NULL_HANDLE), nullptr);
+    builtin_module.reset();
 }
 
 }  // namespace zuv_render

@@ -8,8 +8,8 @@
 //
 // Per frame the caller runs prepare_frame once, then render_view once per
 // view into the frame's one command buffer, then submits. The renderer owns
-// every GPU object it creates and releases them in destroy(), which must run
-// before the Gfx goes. It borrows the Gfx for every call and never keeps it.
+// every GPU object it creates and releases them when it goes, or earlier in
+// destroy(); either must happen before the Gfx it was made with goes.
 //
 // Main thread only.
 
@@ -115,23 +115,18 @@ struct DeformedMeshEntry {
     bool coloured = false;  // TerrainVertex records with per-vertex colour
 };
 
-struct RetiredMesh {
-    std::uint64_t frame = 0;
-    GpuMesh mesh;
-};
-
 struct MaterialPipelinePair {
-    VkPipeline opaque = VK_NULL_HANDLE;
-    VkPipeline blended = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline opaque;
+    zuv_graphics::Pipeline blended;
 };
 
 // A custom material shader and its pipelines per colour format; an empty
 // optional is a failure mark (reported once, not retried).
 struct MaterialShader {
-    VkShaderModule module = VK_NULL_HANDLE;
+    zuv_graphics::ShaderModule module;
     std::map<std::uint32_t, std::optional<MaterialPipelinePair>> mesh;
     std::map<std::uint32_t, std::optional<MaterialPipelinePair>> instanced;
-    std::map<std::uint32_t, std::optional<VkPipeline>> grass;
+    std::map<std::uint32_t, std::optional<zuv_graphics::Pipeline>> grass;
 };
 
 struct GpuTexture {
@@ -181,7 +176,7 @@ class Renderer {
 
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
-    ~Renderer() = default;  // GPU objects go in destroy()
+    ~Renderer();
 
     // Brings the GPU copies of the world up to date: terrain meshes, grass
     // heights, deformed meshes, retired meshes, material shaders, imported
@@ -219,7 +214,7 @@ class Renderer {
     const LoadedModel* model_for_path(const ProjectResources& resources,
                                       std::string_view path) const;
 
-    // Releases everything; the renderer must not be used afterwards.
+    // Releases everything now; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
 
     // ---- shadow volumes (vulkan_shadow.cpp) ----
@@ -277,14 +272,14 @@ class Renderer {
     static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
 
     // ---- state, by role ----
-    VkShaderModule builtin_module = VK_NULL_HANDLE;
-    VkDescriptorSetLayout frame_set_layout = VK_NULL_HANDLE;
-    VkDescriptorSetLayout texture_set_layout = VK_NULL_HANDLE;
-    VkDescriptorSetLayout water_set_layout = VK_NULL_HANDLE;
-    VkDescriptorSetLayout grass_set_layout = VK_NULL_HANDLE;
-    VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
-    VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;
-    VkSampler sampler = VK_NULL_HANDLE;
+    zuv_graphics::ShaderModule builtin_module;
+    zuv_graphics::DescriptorSetLayout frame_set_layout;
+    zuv_graphics::DescriptorSetLayout texture_set_layout;
+    zuv_graphics::DescriptorSetLayout water_set_layout;
+    zuv_graphics::DescriptorSetLayout grass_set_layout;
+    zuv_graphics::PipelineLayout pipeline_layout;
+    zuv_graphics::DescriptorPool descriptor_pool;
+    zuv_graphics::Sampler sampler;
     Buffer frame_uniforms;
     VkDescriptorSet frame_set = VK_NULL_HANDLE;
     std::uint32_t sample_count = 1;
@@ -306,8 +301,9 @@ class Renderer {
     std::map<Entity, TerrainMeshEntry> terrain_meshes;
     std::map<Entity, GrassHeightsEntry> grass_heights;
     std::map<Entity, DeformedMeshEntry> deformed_meshes;
-    std::vector<RetiredMesh> retired_meshes;
-    std::uint64_t frame_counter = 0;
+    // Meshes replaced or dropped, by the prepare_frame call that did.
+    zuv_graphics::ReleaseQueue mesh_releases;
+    std::uint64_t frame_counter = 0;  // prepare_frame calls
 
     // One "draw instances" buffer per view slot, grown to powers of two.
     std::array<std::optional<Buffer>, kViewSlots> instance_buffers;
@@ -341,7 +337,7 @@ class Renderer {
     std::array<std::optional<Buffer>, 4>
         water_ray_buffers;  // parameters, materials, environment, lights
     std::vector<VkDescriptorSet> ray_set_written;
-    VkDescriptorSetLayout ray_set_layout = VK_NULL_HANDLE;
+    zuv_graphics::DescriptorSetLayout ray_set_layout;
     VkDescriptorSet ray_set = VK_NULL_HANDLE;
     bool radiance_written = false;
     // The view frame (view_frames) whose command buffer holds the ray set
@@ -350,7 +346,20 @@ class Renderer {
 
   private:
     Renderer();
+    const Gfx* made_with_ = nullptr;  // until destroy() has run
     Result<void> init(const Gfx& gfx);
+    Result<void> create_builtin_module(const Gfx& gfx);
+    Result<void> create_set_layouts(const Gfx& gfx);
+    Result<void> create_pipeline_layout(const Gfx& gfx);
+    Result<void> create_pool_and_sampler(const Gfx& gfx);
+    Result<void> create_frame_uniforms(const Gfx& gfx);
+    Result<void> upload_builtin_shapes(const Gfx& gfx);
+    Result<void> create_white_texture(const Gfx& gfx);
+    void create_water_ray_pipeline(const Gfx& gfx);
+    // Teardown: the caches of world meshes, files and pipelines, then the
+    // targets, buffers, pool, layouts and module every frame uses.
+    void release_caches(const Gfx& gfx);
+    void release_frame_objects(const Gfx& gfx);
     void release_retired_targets();
     void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
     Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
@@ -369,7 +378,9 @@ class Renderer {
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);
     void prepare_grass_heights(const Gfx& gfx, const World& world);
-    void release_old_retired_meshes(const Gfx& gfx);
+    void release_old_retired_meshes();
+    // Queues a mesh a frame still in flight may use.
+    void retire_mesh(const Gfx& gfx, GpuMesh mesh);
     void prepare_deformed_meshes(const Gfx& gfx, const World& world);
     void prepare_project_files(const Gfx& gfx, World& world);
 

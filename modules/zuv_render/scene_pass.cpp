@@ -9,6 +9,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/picking.hpp"
 #include "zuv_render/ray_water.hpp"
@@ -64,10 +65,11 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
         gfx.wait_idle();
         VkDescriptorSet oldest = t.mask_sets.front().water_set;
         t.mask_sets.erase(t.mask_sets.begin());
-        const VkResult freed = gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool, 1, &oldest);
+        const VkResult freed =
+            gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool.get(), 1, &oldest);
         if (freed != VK_SUCCESS) return zuv_graphics::vk_fail(freed);
     }
-    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool, r.water_set_layout, 1);
+    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool.get(), r.water_set_layout.get(), 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
     const VkDescriptorSet set = sets->front();
     const VkImageView radiance = t.water_radiance ? t.water_radiance->view : r.white_texture.view;
@@ -113,7 +115,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                          [&](const SceneTargets& t) { return t.last_used != view_frames; });
         if (victim != scene_targets.end()) {
             gfx.wait_idle();
-            free_volume_mask_sets(gfx, descriptor_pool, victim->mask_sets);
+            free_volume_mask_sets(gfx, descriptor_pool.get(), victim->mask_sets);
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
@@ -158,7 +160,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                                radiance.error().text());
         }
     }
-    auto sets = allocate_descriptor_sets(gfx, descriptor_pool, water_set_layout, 1);
+    auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), water_set_layout.get(), 1);
     if (!sets) {
         release();
         return std::unexpected(std::move(sets.error()));
@@ -192,20 +194,21 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
             auto& table = instanced ? material.instanced : material.mesh;
             if (table.contains(format)) continue;
             MeshPipelineInputs in;
-            in.vertex_module = builtin_module;
-            in.fragment_module = material.module;
+            in.vertex_module = builtin_module.get();
+            in.fragment_module = material.module.get();
             in.vertex_entry = instanced ? "vs_instanced" : "vs_mesh";
             in.fragment_entry = "fs_main";
-            in.layout = pipeline_layout;
+            in.layout = pipeline_layout.get();
             in.format = static_cast<VkFormat>(format);
             in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
             in.instanced = instanced;
             auto opaque = create_mesh_pipeline(gfx, in);
             Result<VkPipeline> blended = std::unexpected(zuv_base::Error("not created"));
+            zuv_graphics::Pipeline opaque_pipeline;
             if (opaque) {
+                opaque_pipeline = zuv_graphics::Pipeline(gfx, *opaque);
                 in.blended = true;
                 blended = create_mesh_pipeline(gfx, in);
-                if (!blended) gfx.vk.DestroyPipeline(gfx.device, *opaque, nullptr);
             }
             if (!opaque || !blended) {
                 const zuv_base::Error& error = opaque ? blended.error() : opaque.error();
@@ -213,7 +216,8 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
                                     instanced ? "instanced " : "", path, error.text());
                 table.emplace(format, std::nullopt);
             } else {
-                table.emplace(format, MaterialPipelinePair{*opaque, *blended});
+                table.emplace(format, MaterialPipelinePair{std::move(opaque_pipeline),
+                                                           zuv_graphics::Pipeline(gfx, *blended)});
             }
         }
     }
@@ -228,23 +232,23 @@ void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::u
         MaterialShader& material = *found->second.shader;
         if (!material.module || material.grass.contains(format)) continue;
         zuv_graphics::PipelineDesc desc;
-        desc.vertex_module = builtin_module;
+        desc.vertex_module = builtin_module.get();
         desc.vertex_entry = "vs_terrain_grass";
         desc.fragment_entry = "fs_main";
-        desc.layout = pipeline_layout;
+        desc.layout = pipeline_layout.get();
         desc.color_format = static_cast<VkFormat>(format);
         desc.depth_format = kSceneDepthFormat;
         desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
         desc.depth_test = true;
         desc.depth_write = true;
-        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
-                                                               gfx.device, desc, material.module);
+        auto pipeline = zuv_graphics::create_graphics_pipeline(
+            gfx.vk.CreateGraphicsPipelines, gfx.device, desc, material.module.get());
         if (!pipeline) {
             zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
                                 pipeline.error().text());
             material.grass.emplace(format, std::nullopt);
         } else {
-            material.grass.emplace(format, *pipeline);
+            material.grass.emplace(format, zuv_graphics::Pipeline(gfx, *pipeline));
         }
     }
 }
@@ -265,8 +269,8 @@ struct BatchContext {
 };
 
 void push(const BatchContext& ctx, const DrawInstance& record) {
-    ctx.gfx.vk.CmdPushConstants(ctx.cmd, ctx.renderer.pipeline_layout, kPushStages, 0, sizeof(Push),
-                                &record);
+    const zuv_graphics::Recorder rec(ctx.gfx, ctx.cmd);
+    rec.push(ctx.renderer.pipeline_layout.get(), kPushStages, record);
 }
 
 // Single-sided (extra.x, -0 included) and without an alpha cut-off (extra.y
@@ -276,27 +280,26 @@ bool solid(const DrawInstance& record) {
 }
 
 void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
-    const auto& vk = ctx.gfx.vk;
+    const zuv_graphics::Recorder rec(ctx.gfx, ctx.cmd);
     auto bind = [&](VkPipeline pipeline) {
         if (pipeline == memo) return;
-        vk.CmdBindPipeline(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        rec.bind_pipeline(pipeline);
         memo = pipeline;
     };
     const std::span<const DrawInstance> run =
         ctx.instances.subspan(batch.first_instance, batch.instance_count);
     const bool filled = ctx.instance_buffer != nullptr;
-    const VkDeviceSize zero = 0;
 
     if (std::holds_alternative<WaterKey>(batch.mesh)) {
         if (batch.instance_count > 1 && filled) {
-            bind(ctx.pipelines.water_instanced);
-            vk.CmdBindVertexBuffers(ctx.cmd, 1, 1, &ctx.instance_buffer->handle, &zero);
-            vk.CmdDraw(ctx.cmd, kWaterVertexCount, batch.instance_count, 0, batch.first_instance);
+            bind(ctx.pipelines.water_instanced.get());
+            rec.bind_vertex_buffer(1, ctx.instance_buffer->handle);
+            rec.draw(kWaterVertexCount, batch.instance_count, 0, batch.first_instance);
         } else {
-            bind(ctx.pipelines.water);
+            bind(ctx.pipelines.water.get());
             for (const DrawInstance& record : run) {
                 push(ctx, record);
-                vk.CmdDraw(ctx.cmd, kWaterVertexCount, 1, 0, 0);
+                rec.draw(kWaterVertexCount);
             }
         }
         return;
@@ -317,23 +320,26 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     switch (kind) {
         case MaterialKind::Opaque:
             if (wire && ctx.pipelines.wire) {
-                pipeline =
-                    instanced ? ctx.pipelines.wire->wire_instanced : ctx.pipelines.wire->wire;
+                pipeline = instanced ? ctx.pipelines.wire->wire_instanced.get()
+                                     : ctx.pipelines.wire->wire.get();
             } else if (std::all_of(run.begin(), run.end(), solid)) {
-                pipeline = instanced ? ctx.pipelines.instanced_solid : ctx.pipelines.mesh_solid;
+                pipeline = instanced ? ctx.pipelines.instanced_solid.get()
+                                     : ctx.pipelines.mesh_solid.get();
             } else {
-                pipeline = instanced ? ctx.pipelines.instanced : ctx.pipelines.mesh;
+                pipeline = instanced ? ctx.pipelines.instanced.get() : ctx.pipelines.mesh.get();
             }
             break;
         case MaterialKind::Blended:
-            pipeline = instanced ? ctx.pipelines.transparent_instanced : ctx.pipelines.transparent;
+            pipeline = instanced ? ctx.pipelines.transparent_instanced.get()
+                                 : ctx.pipelines.transparent.get();
             break;
         case MaterialKind::Sprite:
-            pipeline = instanced ? ctx.pipelines.sprite_instanced : ctx.pipelines.sprite;
+            pipeline =
+                instanced ? ctx.pipelines.sprite_instanced.get() : ctx.pipelines.sprite.get();
             break;
         case MaterialKind::TerrainShaded:
-            pipeline = wire && ctx.pipelines.terrain_wire ? *ctx.pipelines.terrain_wire
-                                                          : ctx.pipelines.terrain;
+            pipeline = wire && ctx.pipelines.terrain_wire ? ctx.pipelines.terrain_wire.get()
+                                                          : ctx.pipelines.terrain.get();
             break;
     }
     if (!batch.shader.empty() && !wire &&
@@ -344,11 +350,12 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
             auto single = material.mesh.find(ctx.format);
             if (single != material.mesh.end() && single->second) {
                 const bool opaque = kind == MaterialKind::Opaque;
-                pipeline = opaque ? single->second->opaque : single->second->blended;
+                pipeline = opaque ? single->second->opaque.get() : single->second->blended.get();
                 if (instanced) {
                     auto multi = material.instanced.find(ctx.format);
                     if (multi != material.instanced.end() && multi->second) {
-                        pipeline = opaque ? multi->second->opaque : multi->second->blended;
+                        pipeline =
+                            opaque ? multi->second->opaque.get() : multi->second->blended.get();
                     } else {
                         instanced = false;
                     }
@@ -362,18 +369,16 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     if (!batch.texture.empty()) {
         if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
     }
-    vk.CmdBindDescriptorSets(ctx.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, ctx.renderer.pipeline_layout,
-                             1, 1, &texture_set, 0, nullptr);
-    vk.CmdBindVertexBuffers(ctx.cmd, 0, 1, &mesh->vertex.handle, &zero);
-    vk.CmdBindIndexBuffer(ctx.cmd, mesh->index.handle, 0, VK_INDEX_TYPE_UINT32);
+    rec.bind_set(ctx.renderer.pipeline_layout.get(), 1, texture_set);
+    rec.bind_vertex_buffer(0, mesh->vertex.handle);
+    rec.bind_index_buffer(mesh->index.handle);
     if (instanced) {
-        vk.CmdBindVertexBuffers(ctx.cmd, 1, 1, &ctx.instance_buffer->handle, &zero);
-        vk.CmdDrawIndexed(ctx.cmd, range->count, batch.instance_count, range->first, 0,
-                          batch.first_instance);
+        rec.bind_vertex_buffer(1, ctx.instance_buffer->handle);
+        rec.draw_indexed(range->count, batch.instance_count, range->first, 0, batch.first_instance);
     } else {
         for (const DrawInstance& record : run) {
             push(ctx, record);
-            vk.CmdDrawIndexed(ctx.cmd, range->count, 1, range->first, 0, 0);
+            rec.draw_indexed(range->count, 1, range->first);
         }
     }
 }
@@ -382,7 +387,7 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
 void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world,
                             std::uint32_t format, VkPipeline& memo) const {
-    const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     if (auto grass = world.storage<TerrainGrass>()) {
         for (auto [entity, record] : *grass) {
             if (!zuv_scene::is_active(world, entity)) continue;
@@ -397,18 +402,17 @@ void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& wo
             if (!entry || !entry->shader) continue;
             auto pipeline = entry->shader->grass.find(format);
             if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
-            vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline->second);
-            memo = *pipeline->second;
-            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 3, 1,
-                                     &heights->second.set, 0, nullptr);
+            rec.bind_pipeline(pipeline->second->get());
+            memo = pipeline->second->get();
+            rec.bind_set(pipeline_layout.get(), 3, heights->second.set);
             const Push p{g->matrix,
                          {1, 1, 1, 1},
                          {float(grid->columns), float(grid->rows), terrain->size,
                           float(terrain->resolution)},
                          {record.length, 0, 0, 0},
                          {}};
-            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
-            vk.CmdDraw(cmd, 72, grid->columns * grid->rows, 0, 0);
+            rec.push(pipeline_layout.get(), kPushStages, p);
+            rec.draw(72, grid->columns * grid->rows);
         }
     }
 }
@@ -416,31 +420,30 @@ void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& wo
 void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
                               const DrawLists& lists, const ScenePipelines& pipelines,
                               VkPipeline& memo) const {
-    const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     if (!terrain_meshes.empty() && !lists.terrain.empty()) {
-        const VkPipeline pipeline =
-            view.wireframe && pipelines.terrain_wire ? *pipelines.terrain_wire : pipelines.terrain;
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        const VkPipeline pipeline = view.wireframe && pipelines.terrain_wire
+                                        ? pipelines.terrain_wire.get()
+                                        : pipelines.terrain.get();
+        rec.bind_pipeline(pipeline);
         memo = pipeline;
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                                 &white_texture_set, 0, nullptr);
+        rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
         for (const TerrainDraw& draw : lists.terrain) {
             auto found = terrain_meshes.find(draw.entity);
             if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
             const GpuMesh& mesh = found->second.mesh;
-            const VkDeviceSize zero = 0;
-            vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-            vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+            rec.bind_vertex_buffer(0, mesh.vertex.handle);
+            rec.bind_index_buffer(mesh.index.handle);
             const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
-            vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+            rec.push(pipeline_layout.get(), kPushStages, p);
+            rec.draw_indexed(mesh.index_count);
         }
     }
 }
 
 void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
                                   const ScenePipelines& pipelines, VkPipeline& memo) const {
-    const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     const float s = view.grid_fade * 2.5f;
     Mat4 model;
     if (view.grid == GridPlane::XZ) {
@@ -455,16 +458,14 @@ void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const Cam
         model = translation * rotation * scale_matrix(s, 1, s);
     }
     const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
-    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.grid);
-    memo = pipelines.grid;
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 1, 1,
-                             &white_texture_set, 0, nullptr);
-    const VkDeviceSize zero = 0;
-    vk.CmdBindVertexBuffers(cmd, 0, 1, &plane.vertex.handle, &zero);
-    vk.CmdBindIndexBuffer(cmd, plane.index.handle, 0, VK_INDEX_TYPE_UINT32);
+    rec.bind_pipeline(pipelines.grid.get());
+    memo = pipelines.grid.get();
+    rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
+    rec.bind_vertex_buffer(0, plane.vertex.handle);
+    rec.bind_index_buffer(plane.index.handle);
     const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
-    vk.CmdPushConstants(cmd, pipeline_layout, kPushStages, 0, sizeof(Push), &p);
-    vk.CmdDrawIndexed(cmd, plane.index_count, 1, 0, 0, 0);
+    rec.push(pipeline_layout.get(), kPushStages, p);
+    rec.draw_indexed(plane.index_count);
 }
 
 Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
@@ -472,7 +473,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
                                                 const CameraView& view, const World& world,
                                                 bool keep_depth, const ShadowMapView& shadow,
                                                 ViewInputs& inputs) {
-    const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     // The pipelines of the target's format.
     auto made = scene_pipelines(gfx, target.format);
     if (!made) return std::unexpected(std::move(made.error()));
@@ -593,26 +594,14 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     ri.colorAttachmentCount = 1;
     ri.pColorAttachments = &color;
     ri.pDepthAttachment = &depth;
-    vk.CmdBeginRendering(cmd, &ri);
+    rec.begin_rendering(ri);
 
     // Viewport, scissor and the sets that stay bound for the pass.
-    const VkViewport viewport{0, 0, float(target.width), float(target.height), 0.0f, 1.0f};
-    vk.CmdSetViewport(cmd, 0, 1, &viewport);
-    vk.CmdSetScissor(cmd, 0, 1, &area);
+    rec.set_viewport(target.width, target.height);
     const VkDescriptorSet common[2] = {frame_set, white_texture_set};
     const auto dynamic = static_cast<std::uint32_t>(frame_offset);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 0, 2, common, 1,
-                             &dynamic);
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
-                             &*water_set, 0, nullptr);
-
-    // Backdrop.
-    bool sky = false;
-    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
-    if (view.backdrop || sky) {
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.backdrop);
-        vk.CmdDraw(cmd, 3, 1, 0, 0);
-    }
+    rec.bind_sets(pipeline_layout.get(), 0, std::span(common, 2), std::span(&dynamic, 1));
+    rec.bind_set(pipeline_layout.get(), 2, *water_set);
 
     // Opaque batches.
     BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
@@ -622,12 +611,23 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
 
     if (!view.wireframe) record_grass(gfx, cmd, world, target.format, memo);
     record_terrain(gfx, cmd, view, inputs.lists, pipelines, memo);
+
+    // The backdrop behind everything opaque: every opaque pipeline writes
+    // depth, so the backdrop's depth test leaves only the samples nothing
+    // covered, and the picture is the one of drawing it first.
+    bool sky = false;
+    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
+    if (view.backdrop || sky) {
+        rec.bind_pipeline(pipelines.backdrop.get());
+        memo = pipelines.backdrop.get();
+        rec.draw(3);
+    }
     if (view.grid != GridPlane::None) record_editor_grid(gfx, cmd, view, pipelines, memo);
 
     // Water split: the water reads the depth drawn so far while it
     // still depth-tests against it.
     if (has_water) {
-        vk.CmdEndRendering(cmd);
+        rec.end_rendering();
         // A failed trace leaves the water without ray lighting this frame.
         if (trace_water)
             trace_water_rays(gfx, cmd, *targets.water_radiance, target.width, target.height);
@@ -651,9 +651,8 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
             keep_depth ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
         ri.pColorAttachments = &color2;
         ri.pDepthAttachment = &depth2;
-        vk.CmdBeginRendering(cmd, &ri);
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_layout, 2, 1,
-                                 &*water_set, 0, nullptr);
+        rec.begin_rendering(ri);
+        rec.bind_set(pipeline_layout.get(), 2, *water_set);
     }
 
     // Blended batches, in drawing order.
@@ -667,7 +666,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
 
     // After water the depth goes back to its attachment layout.
-    vk.CmdEndRendering(cmd);
+    rec.end_rendering();
     if (has_water) {
         gfx.transition_image(
             cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/pipelines.hpp"
 #include "zuv_render/renderer.hpp"
 
@@ -77,9 +78,9 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
 
 void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,
                            std::uint32_t frame_offset) const {
-    const auto& vk = gfx_.vk;
-    gfx_.transition_image(
-        cmd, depth_.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+    const zuv_graphics::Recorder rec(gfx_, cmd);
+    rec.image_barrier(
+        depth_.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
         VK_ACCESS_SHADER_READ_BIT,
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
@@ -95,43 +96,32 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
     ri.renderArea = {{0, 0}, {size_, size_}};
     ri.layerCount = 1;
     ri.pDepthAttachment = &di;
-    vk.CmdBeginRendering(cmd, &ri);
-    const VkViewport viewport{0, 0, float(size_), float(size_), 0.0f, 1.0f};
-    const VkRect2D scissor{{0, 0}, {size_, size_}};
-    vk.CmdSetViewport(cmd, 0, 1, &viewport);
-    vk.CmdSetScissor(cmd, 0, 1, &scissor);
+    rec.begin_rendering(ri);
+    rec.set_viewport(size_, size_);
 
     // Pipelines, sets and buffers are bound only when they change.
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, 0, 1,
-                             &renderer.frame_set, 1, &frame_offset);
+    rec.bind_sets(layout_, 0, std::span(&renderer.frame_set, 1), std::span(&frame_offset, 1));
     VkPipeline bound = VK_NULL_HANDLE;
     auto use = [&](VkPipeline pipeline) {
-        if (pipeline != bound) vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        if (pipeline != bound) rec.bind_pipeline(pipeline);
         bound = pipeline;
     };
     VkDescriptorSet bound_texture = VK_NULL_HANDLE;
     auto use_texture = [&](VkDescriptorSet set) {
-        if (set != bound_texture) {
-            vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, 1, 1, &set, 0,
-                                     nullptr);
-        }
+        if (set != bound_texture) rec.bind_set(layout_, 1, set);
         bound_texture = set;
     };
     const GpuMesh* bound_mesh = nullptr;
     auto use_mesh = [&](const GpuMesh& mesh) {
         if (&mesh == bound_mesh) return;
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        rec.bind_vertex_buffer(0, mesh.vertex.handle);
+        rec.bind_index_buffer(mesh.index.handle);
         bound_mesh = &mesh;
     };
-    auto push = [&](const Push& record) {
-        vk.CmdPushConstants(cmd, layout_, kPushStages, 0, sizeof(Push), &record);
-    };
+    auto push = [&](const Push& record) { rec.push(layout_, kPushStages, record); };
     use_texture(renderer.white_texture_set);
     if (inputs.instance_buffer) {
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 1, 1, &inputs.instance_buffer->handle, &zero);
+        rec.bind_vertex_buffer(1, inputs.instance_buffer->handle);
     }
 
     const std::span<const DrawInstance> instances = inputs.opaque.instances;
@@ -159,15 +149,15 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
             }
             if (inputs.instance_buffer) {
                 use(tested ? alpha_tested_instanced_.get() : solid_instanced_.get());
-                vk.CmdDrawIndexed(cmd, range->count, batch.instance_count, range->first, 0,
-                                  batch.first_instance);
+                rec.draw_indexed(range->count, batch.instance_count, range->first, 0,
+                                 batch.first_instance);
                 continue;
             }
             use(tested ? alpha_tested_.get() : solid_.get());
         }
         for (const DrawInstance& record : run) {
             push(record);
-            vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+            rec.draw_indexed(range->count, 1, range->first);
         }
     }
     if (!inputs.lists.terrain.empty()) {
@@ -178,12 +168,12 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
                 continue;
             use_mesh(found->second.mesh);
             push(Push{draw.model, draw.color, draw.extra, draw.surface, draw.emission});
-            vk.CmdDrawIndexed(cmd, found->second.mesh.index_count, 1, 0, 0, 0);
+            rec.draw_indexed(found->second.mesh.index_count);
         }
     }
-    vk.CmdEndRendering(cmd);
-    gfx_.transition_image(
-        cmd, depth_.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+    rec.end_rendering();
+    rec.image_barrier(
+        depth_.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,

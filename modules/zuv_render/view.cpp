@@ -13,6 +13,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/effect_samples.hpp"
 #include "zuv_render/matrix_ops.hpp"
 
@@ -92,7 +93,8 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     if (view.post) plan = plan_post(world, view, target.width, target.height);
 
     if (!shadow_map) {
-        auto made = ShadowMapPass::create(gfx, builtin_module, pipeline_layout, kShadowMapSize);
+        auto made =
+            ShadowMapPass::create(gfx, builtin_module.get(), pipeline_layout.get(), kShadowMapSize);
         if (!made) return std::unexpected(std::move(made.error()));
         shadow_map = std::move(*made);
         write_shadow_map_binding(gfx);
@@ -284,8 +286,9 @@ Result<std::vector<std::uint8_t>> read_back_rgba8(const Gfx& gfx, const Image& i
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {image.width, image.height, 1};
-        gfx.vk.CmdCopyImageToBuffer(cmd, image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                    buffer->handle, 1, &region);
+        zuv_graphics::Recorder(gfx, cmd).copy_image_to_buffer(
+            image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->handle,
+            std::span(&region, 1));
         gfx.transition_image(
             cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,

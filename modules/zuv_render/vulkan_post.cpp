@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_post/shader.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/scene_lights.hpp"
@@ -61,7 +62,7 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     auto compiled =
         gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
-    module = *compiled;
+    module = zuv_graphics::ShaderModule(gfx, *compiled);
 
     // Layouts, pool and the sets of every (view slot, pass) pair.
     VkDescriptorSetLayoutBinding bindings[7]{};
@@ -75,12 +76,16 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     sli.bindingCount = 7;
     sli.pBindings = bindings;
-    ZUV_VK_TRY(vk.CreateDescriptorSetLayout(gfx.device, &sli, nullptr, &set_layout));
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(vk.CreateDescriptorSetLayout(gfx.device, &sli, nullptr, &layout));
+    set_layout = zuv_graphics::DescriptorSetLayout(gfx, layout);
 
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = 1;
-    pli.pSetLayouts = &set_layout;
-    ZUV_VK_TRY(vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &pipeline_layout));
+    pli.pSetLayouts = &layout;
+    VkPipelineLayout made_layout = VK_NULL_HANDLE;
+    ZUV_VK_TRY(vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &made_layout));
+    pipeline_layout = zuv_graphics::PipelineLayout(gfx, made_layout);
 
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * kPostDescriptorSets},
@@ -91,9 +96,11 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     dpi.maxSets = kPostDescriptorSets;
     dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes));
     dpi.pPoolSizes = sizes;
-    ZUV_VK_TRY(vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &pool));
+    VkDescriptorPool made_pool = VK_NULL_HANDLE;
+    ZUV_VK_TRY(vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &made_pool));
+    pool = zuv_graphics::DescriptorPool(gfx, made_pool);
 
-    auto allocated = allocate_descriptor_sets(gfx, pool, set_layout, kPostDescriptorSets);
+    auto allocated = allocate_descriptor_sets(gfx, made_pool, layout, kPostDescriptorSets);
     if (!allocated) return std::unexpected(std::move(allocated.error()));
     sets = std::move(*allocated);
 
@@ -109,7 +116,9 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     si.compareEnable = VK_FALSE;
     si.minLod = 0.0f;
     si.maxLod = 0.0f;
-    ZUV_VK_TRY(vk.CreateSampler(gfx.device, &si, nullptr, &sampler));
+    VkSampler made_sampler = VK_NULL_HANDLE;
+    ZUV_VK_TRY(vk.CreateSampler(gfx.device, &si, nullptr, &made_sampler));
+    sampler = zuv_graphics::Sampler(gfx, made_sampler);
 
     // Uniforms, written straight from the host.
     auto views = gfx.create_buffer(kPostUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
@@ -193,13 +202,13 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
 Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
                                                std::uint32_t format) {
     PostPipelineKey key{std::string(entry), format};
-    if (auto found = pipelines.find(key); found != pipelines.end()) return found->second;
+    if (auto found = pipelines.find(key); found != pipelines.end()) return found->second.get();
 
     zuv_graphics::PipelineDesc desc;
-    desc.vertex_module = module;
+    desc.vertex_module = module.get();
     desc.vertex_entry = "vs_post";
     desc.fragment_entry = key.entry.c_str();
-    desc.layout = pipeline_layout;
+    desc.layout = pipeline_layout.get();
     desc.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     desc.cull_mode = VK_CULL_MODE_NONE;
     desc.polygon_mode = VK_POLYGON_MODE_FILL;
@@ -207,33 +216,26 @@ Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.blend = zuv_graphics::BlendMode::Opaque;
     auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
-                                                           gfx.device, desc, module);
+                                                           gfx.device, desc, module.get());
     if (!pipeline)
         return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
-    pipelines.emplace(std::move(key), *pipeline);
+    pipelines.emplace(std::move(key), zuv_graphics::Pipeline(gfx, *pipeline));
     return *pipeline;
 }
 
 void PostRenderer::destroy(const zuv_graphics::Gfx& gfx) {
-    const auto& vk = gfx.vk;
-    for (auto& [key, pipeline] : pipelines) vk.DestroyPipeline(gfx.device, pipeline, nullptr);
     pipelines.clear();
     for (PostTargetSet& set : target_sets) destroy_target_set(gfx, set);
     target_sets.clear();
     gfx.destroy_image(placeholder);
     gfx.destroy_buffer(post_uniforms);
     gfx.destroy_buffer(pass_uniforms);
-    if (sampler) vk.DestroySampler(gfx.device, sampler, nullptr);
-    sampler = VK_NULL_HANDLE;
-    if (pool) vk.DestroyDescriptorPool(gfx.device, pool, nullptr);  // frees the sets
-    pool = VK_NULL_HANDLE;
+    sampler.reset();
+    pool.reset();  // frees the sets
     sets.clear();
-    if (pipeline_layout) vk.DestroyPipelineLayout(gfx.device, pipeline_layout, nullptr);
-    pipeline_layout = VK_NULL_HANDLE;
-    if (set_layout) vk.DestroyDescriptorSetLayout(gfx.device, set_layout, nullptr);
-    set_layout = VK_NULL_HANDLE;
-    if (module) vk.DestroyShaderModule(gfx.device, module, nullptr);
-    module = VK_NULL_HANDLE;
+    pipeline_layout.reset();
+    set_layout.reset();
+    module.reset();
 }
 
 // ---- the renderer's post steps ----------------------------------------------
@@ -272,6 +274,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                         const World& world, zuv_post::PostPlan& plan,
                                         ViewInputs& inputs, const ShadowMapView& shadow) {
     const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
 
     // The post renderer, for the scene's sample count.
     if (post_renderer && post_renderer->samples != sample_count) {
@@ -401,7 +404,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         const VkDescriptorBufferInfo buffers[2] = {{post.post_uniforms.handle, 0, kPostRecordSize},
                                                    {post.pass_uniforms.handle, 0, kPassSlotStride}};
         const VkImageLayout read = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        const VkDescriptorImageInfo images[5] = {{post.sampler, VK_NULL_HANDLE, read},
+        const VkDescriptorImageInfo images[5] = {{post.sampler.get(), VK_NULL_HANDLE, read},
                                                  {VK_NULL_HANDLE, input_view(pass.input_a), read},
                                                  {VK_NULL_HANDLE, input_view(pass.input_b), read},
                                                  {VK_NULL_HANDLE, scene.depth.view, read},
@@ -440,17 +443,14 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
         ri.layerCount = 1;
         ri.colorAttachmentCount = 1;
         ri.pColorAttachments = &color;
-        vk.CmdBeginRendering(cmd, &ri);
-        const VkViewport viewport{0, 0, float(out_width), float(out_height), 0.0f, 1.0f};
-        vk.CmdSetViewport(cmd, 0, 1, &viewport);
-        vk.CmdSetScissor(cmd, 0, 1, &area);
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline);
+        rec.begin_rendering(ri);
+        rec.set_viewport(out_width, out_height);
+        rec.bind_pipeline(*pipeline);
         const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(view_offset),
                                           static_cast<std::uint32_t>(pass_offset)};
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post.pipeline_layout, 0, 1,
-                                 &set, 2, dynamic);
-        vk.CmdDraw(cmd, 3, 1, 0, 0);
-        vk.CmdEndRendering(cmd);
+        rec.bind_sets(post.pipeline_layout.get(), 0, std::span(&set, 1), std::span(dynamic, 2));
+        rec.draw(3);
+        rec.end_rendering();
         if (into_target) {
             gfx.transition_image(
                 cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,

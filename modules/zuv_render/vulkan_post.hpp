@@ -22,6 +22,7 @@
 
 #include "zuv_base/error.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
 #include "zuv_post/plan.hpp"
 
 namespace zuv_render {
@@ -81,16 +82,16 @@ class PostRenderer {
     // Releases everything; safe on a partly created renderer.
     void destroy(const zuv_graphics::Gfx& gfx);
 
-    VkShaderModule module = VK_NULL_HANDLE;
-    VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
-    VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    std::vector<VkDescriptorSet> sets;
-    VkSampler sampler = VK_NULL_HANDLE;
+    zuv_graphics::ShaderModule module;
+    zuv_graphics::DescriptorSetLayout set_layout;
+    zuv_graphics::PipelineLayout pipeline_layout;
+    zuv_graphics::DescriptorPool pool;
+    std::vector<VkDescriptorSet> sets;  // freed with the pool
+    zuv_graphics::Sampler sampler;
     zuv_graphics::Buffer post_uniforms;  // "post uniforms"
     zuv_graphics::Buffer pass_uniforms;  // "post pass uniforms"
     zuv_graphics::Image placeholder;     // "post placeholder", bound where a pass has no image
-    std::unordered_map<PostPipelineKey, VkPipeline, PostPipelineKeyHash> pipelines;
+    std::unordered_map<PostPipelineKey, zuv_graphics::Pipeline, PostPipelineKeyHash> pipelines;
     std::vector<PostTargetSet> target_sets;  // oldest first
     std::uint32_t samples = 1;
 

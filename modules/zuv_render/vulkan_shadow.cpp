@@ -12,6 +12,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/shape_mesh.hpp"
 #include "zuv_resource/render_helpers.hpp"
@@ -47,10 +48,10 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     zuv_graphics::PipelineDesc desc;
     desc.vertex_layout = mesh_vertex_layout();
     desc.depth_format = depth_format;
-    desc.vertex_module = renderer.builtin_module;
+    desc.vertex_module = renderer.builtin_module.get();
     desc.vertex_entry = "vs_mesh";
     desc.fragment_entry = "fs_volume_prepass";
-    desc.layout = renderer.pipeline_layout;
+    desc.layout = renderer.pipeline_layout.get();
     desc.cull_mode = VK_CULL_MODE_NONE;
     desc.color_format = kMaskFormat;
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -58,20 +59,18 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.depth_write = true;
     desc.blend = zuv_graphics::BlendMode::Opaque;
     auto mesh = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device,
-                                                       desc, renderer.builtin_module);
+                                                       desc, renderer.builtin_module.get());
     if (!mesh) return std::unexpected(std::move(mesh.error()));
 
     desc.vertex_layout = terrain_vertex_layout();
     desc.vertex_entry = "vs_terrain";
     desc.fragment_entry = "fs_volume_prepass_terrain";
     desc.cull_mode = VK_CULL_MODE_BACK_BIT;
+    zuv_graphics::Pipeline mesh_pipeline(gfx, *mesh);
     auto terrain = zuv_graphics::create_graphics_pipeline(
-        gfx.vk.CreateGraphicsPipelines, gfx.device, desc, renderer.builtin_module);
-    if (!terrain) {
-        gfx.vk.DestroyPipeline(gfx.device, *mesh, nullptr);
-        return std::unexpected(std::move(terrain.error()));
-    }
-    return VolumePrepassPipelines{*mesh, *terrain};
+        gfx.vk.CreateGraphicsPipelines, gfx.device, desc, renderer.builtin_module.get());
+    if (!terrain) return std::unexpected(std::move(terrain.error()));
+    return VolumePrepassPipelines{std::move(mesh_pipeline), zuv_graphics::Pipeline(gfx, *terrain)};
 }
 
 Vec3 min3(Vec3 a, Vec3 b) {
@@ -194,7 +193,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         // The old state's mask views are gone: no water set may keep them.
         volume_result.reset();
         for (SceneTargets& targets : scene_targets)
-            free_volume_mask_sets(gfx, descriptor_pool, targets.mask_sets);
+            free_volume_mask_sets(gfx, descriptor_pool.get(), targets.mask_sets);
     }
     if (!shadow_volumes) {
         auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
@@ -221,7 +220,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
             volume_shadows_unavailable = true;
             return;
         }
-        volume_prepass_pipelines = *pipelines;
+        volume_prepass_pipelines = std::move(*pipelines);
     }
 
     // Grid step.
@@ -443,15 +442,14 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
 // ---- depth pre-pass ----------------------------------------------------------------
 
 std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& view_proj) {
-    const auto& vk = gfx.vk;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     const Renderer& r = renderer;
 
     // The frame record with the volumes' projection.
     frame.view_proj = view_proj;
     renderer.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
     const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
-    vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 0, 2, sets, 1,
-                             &frame_offset);
+    rec.bind_sets(r.pipeline_layout.get(), 0, sets, std::span(&frame_offset, 1));
 
     // As in the scene pass: a range reaching past the mesh's indices draws
     // nothing, and a terrain-shaded (coloured) deformed mesh is drawn whole.
@@ -459,18 +457,17 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         const auto range =
             draw_index_range(item.index_count, item.first_index, mesh.index_count, whole);
         if (!range) return false;
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        rec.bind_vertex_buffer(0, mesh.vertex.handle);
+        rec.bind_index_buffer(mesh.index.handle);
         const Push push = item.instance();
-        vk.CmdPushConstants(cmd, r.pipeline_layout, kPushStages, 0, sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, range->count, 1, range->first, 0, 0);
+        rec.push(r.pipeline_layout.get(), kPushStages, push);
+        rec.draw_indexed(range->count, 1, range->first);
         return true;
     };
 
     // Mesh receivers.
     std::uint32_t count = 0;
-    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.mesh);
+    rec.bind_pipeline(pipelines.mesh.get());
     for (const DrawItem& item : opaque) {
         if (item.material_kind == MaterialKind::TerrainShaded) continue;
         const GpuMesh* mesh = r.find_draw_mesh(item.mesh, project).mesh;
@@ -479,13 +476,12 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (!item.texture.empty()) {
             if (const GpuTexture* t = r.textures.find(item.texture)) texture_set = t->set;
         }
-        vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, r.pipeline_layout, 1, 1,
-                                 &texture_set, 0, nullptr);
+        rec.bind_set(r.pipeline_layout.get(), 1, texture_set);
         if (draw(*mesh, item, false)) count += 1;
     }
 
     // Terrain-shaded deformed meshes hold terrain-layout vertices.
-    vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines.terrain);
+    rec.bind_pipeline(pipelines.terrain.get());
     for (const DrawItem& item : opaque) {
         if (item.material_kind != MaterialKind::TerrainShaded) continue;
         const auto* d = std::get_if<DeformedKey>(&item.mesh);
@@ -501,12 +497,11 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         auto found = r.terrain_meshes.find(t.entity);
         if (found == r.terrain_meshes.end()) continue;
         const GpuMesh& mesh = found->second.mesh;
-        const VkDeviceSize zero = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &mesh.vertex.handle, &zero);
-        vk.CmdBindIndexBuffer(cmd, mesh.index.handle, 0, VK_INDEX_TYPE_UINT32);
+        rec.bind_vertex_buffer(0, mesh.vertex.handle);
+        rec.bind_index_buffer(mesh.index.handle);
         const Push push{t.model, t.color, t.extra, t.surface, t.emission};
-        vk.CmdPushConstants(cmd, r.pipeline_layout, kPushStages, 0, sizeof(Push), &push);
-        vk.CmdDrawIndexed(cmd, mesh.index_count, 1, 0, 0, 0);
+        rec.push(r.pipeline_layout.get(), kPushStages, push);
+        rec.draw_indexed(mesh.index_count);
         count += 1;
     }
     return count;
@@ -519,11 +514,7 @@ void Renderer::destroy_volume_shadows(const Gfx& gfx) {
         shadow_volumes->destroy(gfx);
         shadow_volumes.reset();
     }
-    if (volume_prepass_pipelines) {
-        gfx.vk.DestroyPipeline(gfx.device, volume_prepass_pipelines->mesh, nullptr);
-        gfx.vk.DestroyPipeline(gfx.device, volume_prepass_pipelines->terrain, nullptr);
-        volume_prepass_pipelines.reset();
-    }
+    volume_prepass_pipelines.reset();
     volume_casters.clear();
     volume_result.reset();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zuv_base/math.hpp"
+#include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/vk.hpp"
 #include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/gpu_records.hpp"
@@ -30,8 +31,8 @@ struct TerrainDraw;
 // The depth pre-pass pipelines of the volume pass: receivers' depth into the
 // volume targets, one for mesh vertices and one for terrain vertices.
 struct VolumePrepassPipelines {
-    VkPipeline mesh = VK_NULL_HANDLE;
-    VkPipeline terrain = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline mesh;
+    zuv_graphics::Pipeline terrain;
 };
 
 // Casters the frame's caster collection left out, for the view statistics.
@@ -93,7 +94,7 @@ struct VolumePrepassDrawer {
     Renderer& renderer;  // its frame uniforms are written
     Frame frame;
     std::uint32_t frame_offset = 0;  // 16384 + slot x 1024 in the frame uniforms
-    VolumePrepassPipelines pipelines;
+    const VolumePrepassPipelines& pipelines;
     std::span<const DrawItem> opaque;
     std::span<const TerrainDraw> terrain;
     const zuv_resource::ProjectResources* project = nullptr;

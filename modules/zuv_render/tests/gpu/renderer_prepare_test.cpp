@@ -69,18 +69,18 @@ TEST_F(PrepareTest, DeformedMeshesAreRetiredForFourCalls) {
 
     world_.get_resource_mut<Deformed>()->meshes[rig].generation = 2;
     prepare();  // call 2 replaces the mesh and retires the old one
-    ASSERT_EQ(renderer_->retired_meshes.size(), 1u);
+    ASSERT_EQ(renderer_->mesh_releases.size(), 1u);
     prepare();
     prepare();
     prepare();  // call 5
-    EXPECT_EQ(renderer_->retired_meshes.size(), 1u);
+    EXPECT_EQ(renderer_->mesh_releases.size(), 1u);
     prepare();  // call 6 = retired call + 4
-    EXPECT_TRUE(renderer_->retired_meshes.empty());
+    EXPECT_EQ(renderer_->mesh_releases.size(), 0u);
 
     world_.get_resource_mut<Deformed>()->meshes.clear();
     prepare();
     EXPECT_TRUE(renderer_->deformed_meshes.empty());
-    EXPECT_EQ(renderer_->retired_meshes.size(), 1u);  // destroy() releases it whatever its age
+    EXPECT_EQ(renderer_->mesh_releases.size(), 1u);  // destroy() releases it whatever its age
 }
 
 TEST_F(PrepareTest, DeformedIndicesNeverPassTheColouredVertices) {
