@@ -272,9 +272,9 @@ HandshakeFailure failure(std::string text) {
 // target.
 template <typename Stream>
 std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handshake_at(
-    std::unique_ptr<net::io_context> ioc, std::unique_ptr<ssl::context> tls,
-    std::unique_ptr<websocket::stream<Stream>> ws, const Url& url,
-    const std::string& protocols, const std::string& token) {
+    std::unique_ptr<net::io_context>& ioc, std::unique_ptr<ssl::context>& tls,
+    std::unique_ptr<websocket::stream<Stream>>& ws, const Url& url, const std::string& protocols,
+    const std::string& token) {
     boost::system::error_code ec;
     ws->set_option(websocket::stream_base::decorator([protocols](websocket::request_type& req) {
         req.set(http::field::sec_websocket_protocol, protocols);
@@ -319,14 +319,19 @@ std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handsha
 Opened open_connection(Url url, const std::string& token, const LinkOptions& options) {
     const std::string protocols = fmt::format("{}, {}", PROTOCOL_NAME, token);
     for (int redirects = 0;; ++redirects) {
+        // Declared in this order so that the streams go before their context.
         auto ioc = std::make_unique<net::io_context>();
-        tcp::resolver resolver(*ioc);
+        std::unique_ptr<ssl::context> tls;
         boost::system::error_code ec;
-        const auto endpoints = resolver.resolve(url.host, url.port, ec);
+        tcp::resolver::results_type endpoints;
+        {
+            tcp::resolver resolver(*ioc);
+            endpoints = resolver.resolve(url.host, url.port, ec);
+        }
         if (ec) return std::unexpected(failure(ec.message()));
         std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> step;
         if (url.secure) {
-            auto tls = std::make_unique<ssl::context>(ssl::context::tls_client);
+            tls = std::make_unique<ssl::context>(ssl::context::tls_client);
             X509_STORE* store = SSL_CTX_get_cert_store(tls->native_handle());
             add_pem_roots(store, builtin_roots_pem());
             add_pem_roots(store, options.extra_roots_pem);
@@ -345,14 +350,13 @@ Opened open_connection(Url url, const std::string& token, const LinkOptions& opt
             ws->next_layer().handshake(ssl::stream_base::client, ec);
             if (ec) return std::unexpected(failure(fmt::format("TLS: {}", ec.message())));
             beast::get_lowest_layer(*ws).set_option(tcp::no_delay(true), ec);
-            step = handshake_at(std::move(ioc), std::move(tls), std::move(ws), url, protocols,
-                                token);
+            step = handshake_at(ioc, tls, ws, url, protocols, token);
         } else {
             auto ws = std::make_unique<websocket::stream<tcp::socket>>(*ioc);
             net::connect(ws->next_layer(), endpoints, ec);
             if (ec) return std::unexpected(failure(ec.message()));
             ws->next_layer().set_option(tcp::no_delay(true), ec);
-            step = handshake_at(std::move(ioc), nullptr, std::move(ws), url, protocols, token);
+            step = handshake_at(ioc, tls, ws, url, protocols, token);
         }
         if (auto* conn = std::get_if<std::unique_ptr<Connection>>(&step)) return std::move(*conn);
         if (auto* fail = std::get_if<HandshakeFailure>(&step)) return std::unexpected(*fail);
@@ -363,7 +367,8 @@ Opened open_connection(Url url, const std::string& token, const LinkOptions& opt
             next = fmt::format("{}://{}{}", url.secure ? "wss" : "ws", url.host_header, location);
         }
         auto parsed = parse_url(next);
-        if (!parsed) return std::unexpected(failure(fmt::format("bad redirect: {}", parsed.error())));
+        if (!parsed)
+            return std::unexpected(failure(fmt::format("bad redirect: {}", parsed.error())));
         // The handshake carries the token: never follow a secure start to
         // a plain address.
         if (url.secure && !parsed->secure) {
@@ -449,16 +454,19 @@ struct LinkThread {
             }
             Read read = conn.read_for(5ms);
             switch (read.kind) {
-            case Read::Kind::Nothing:
-            case Read::Kind::Ignored: break;
-            case Read::Kind::Binary: {
-                std::vector<RealtimeEvent> decoded;
-                auto result = RealtimeProtocol::decode_batch(read.bytes, decoded);
-                for (RealtimeEvent& e : decoded) events->push_wait(std::move(e));
-                if (!result) zuv_base::log_warn(LOG_TARGET, "realtime: {}", result.error());
-                break;
-            }
-            case Read::Kind::Lost: lost = std::move(read.reason); return true;
+                case Read::Kind::Nothing:
+                case Read::Kind::Ignored:
+                    break;
+                case Read::Kind::Binary: {
+                    std::vector<RealtimeEvent> decoded;
+                    auto result = RealtimeProtocol::decode_batch(read.bytes, decoded);
+                    for (RealtimeEvent& e : decoded) events->push_wait(std::move(e));
+                    if (!result) zuv_base::log_warn(LOG_TARGET, "realtime: {}", result.error());
+                    break;
+                }
+                case Read::Kind::Lost:
+                    lost = std::move(read.reason);
+                    return true;
             }
         }
     }
@@ -488,9 +496,8 @@ std::uint64_t backoff_delay_ms(std::uint32_t counter) {
 RealtimeLink RealtimeLink::open(LinkSettings settings, std::shared_ptr<const TokenProvider> tokens,
                                 LinkOptions options) {
     if (!options.now) options.now = [] { return std::chrono::steady_clock::now(); };
-    if (!options.sleep) options.sleep = [](std::chrono::milliseconds d) {
-        std::this_thread::sleep_for(d);
-    };
+    if (!options.sleep)
+        options.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     RealtimeLink link;
     link.commands_ = std::make_shared<BoundedQueue<Bytes>>(COMMAND_CAPACITY);
     link.events_ = std::make_shared<BoundedQueue<RealtimeEvent>>(EVENT_CAPACITY);
