@@ -33,19 +33,33 @@ void append_quoted(std::string& out, std::string_view s) {
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += fmt::format("\\u00{:02x}", c);
-            } else {
-                out += ch;
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += fmt::format("\\u00{:02x}", c);
+                } else {
+                    out += ch;
+                }
         }
     }
     out += '"';
@@ -114,15 +128,15 @@ zuv_base::Result<std::string> token_from_reply(std::string_view body) {
 TokenSource::TokenSource(std::string address, std::string environment, std::string sid)
     : address_(std::move(address)), environment_(std::move(environment)), sid_(std::move(sid)) {}
 
-std::shared_ptr<const TokenSource> TokenSource::make(std::string address,
-                                                     std::string environment) {
+std::shared_ptr<const TokenSource> TokenSource::make(std::string address, std::string environment) {
     init_curl_once();
     return std::shared_ptr<const TokenSource>(
         new TokenSource(std::move(address), std::move(environment), new_sid()));
 }
 
 zuv_base::Result<std::string> TokenSource::fetch() const {
-    if (address_.empty()) return zuv_base::fail("set the backend token URL in Project → Multiplayer");
+    if (address_.empty())
+        return zuv_base::fail("set the backend token URL in Project → Multiplayer");
     // One easy handle per request: the source stays free of shared state, so
     // link threads may call it at the same time.
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);

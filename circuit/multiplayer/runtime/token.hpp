@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zuv_base/error.hpp"
+#include "zuv_realtime/client.hpp"
 
 namespace zuv_multiplayer {
 
@@ -25,11 +26,11 @@ std::string token_request_body(std::string_view environment, std::string_view si
 // "no token in the reply".
 zuv_base::Result<std::string> token_from_reply(std::string_view body);
 
-class TokenSource {
+class TokenSource final : public zuv_realtime::TokenProvider {
   public:
     static std::shared_ptr<const TokenSource> make(std::string address, std::string environment);
     // Blocks for one whole request, at most about 15 seconds.
-    zuv_base::Result<std::string> fetch() const;
+    zuv_base::Result<std::string> fetch() const override;
     const std::string& sid() const { return sid_; }
     const std::string& address() const { return address_; }
 

@@ -75,9 +75,9 @@ RealtimeClient RealtimeClient::connect(RealtimeConfig config,
                           std::move(world));
 }
 
-void RealtimeClient::enter_sector(std::string_view scene_path) {
+void RealtimeClient::enter_sector(std::string_view scene_path, bool reopen) {
     std::string scope = sector_scope(config_.world, scene_path);
-    if (sector_ && sector_scope_ && *sector_scope_ == scope) return;
+    if (!reopen && sector_ && sector_scope_ && *sector_scope_ == scope) return;
     RealtimeLink link = RealtimeLink::open(
         LinkSettings{config_.url, config_.environment, scope, config_.party, true}, tokens_,
         options_);

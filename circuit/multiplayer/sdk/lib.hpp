@@ -40,7 +40,9 @@ class RealtimeClient {
                                   std::shared_ptr<const TokenProvider> tokens,
                                   LinkOptions options = {});
 
-    void enter_sector(std::string_view scene_path);
+    // `reopen` opens a new link even when the current one serves the scope:
+    // a scene change always brings a fresh welcome and SectorReady.
+    void enter_sector(std::string_view scene_path, bool reopen = false);
     std::vector<ClientEvent> poll_events();
 
     std::uint16_t queue_create(LinkKind link, std::string_view name, std::uint8_t flags,
