@@ -90,19 +90,20 @@ void despawn_copy(App& app, const RemoteObject& remote) {
 }
 
 void start_multiplayer(App& app, MultiplayerState& state) {
-    std::optional<zuv_resource::ProjectResources> resources;
-    if (auto r = app.world.get_resource<zuv_resource::Resources>()) resources = r->resources;
-    if (!resources) {
+    if (!app.world.get_resource<zuv_resource::Resources>()) {
         state.phase = MultiplayerPhase::Off;
         return;
     }
-    auto lock = resources->read_text("circuits.lock");
+    // A copy, so that no borrow of the resource is held meanwhile.
+    const zuv_resource::ProjectResources resources =
+        app.world.get_resource<zuv_resource::Resources>()->resources;
+    auto lock = resources.read_text("circuits.lock");
     if (!lock || !multiplayer_circuit_enabled(*lock)) {
         state.phase = MultiplayerPhase::Off;
         return;
     }
     const MultiplayerSettings settings =
-        MultiplayerSettings::parse(resources->read_text("circuits.settings.toml").value_or(""));
+        MultiplayerSettings::parse(resources.read_text("circuits.settings.toml").value_or(""));
     if (settings.environment.empty()) {
         report_warning(app, NO_ENVIRONMENT_WARNING);
         state.phase = MultiplayerPhase::Off;
@@ -117,7 +118,7 @@ void start_multiplayer(App& app, MultiplayerState& state) {
         if (!loaded->scenes.empty()) first = loaded->scenes.front().name;
     }
     if (first.empty()) {
-        auto project = resources->read_text("zuv.project");
+        auto project = resources.read_text("zuv.project");
         first = main_scene(project ? std::optional<std::string_view>(*project) : std::nullopt);
     }
     client.enter_sector(first);
