@@ -21,6 +21,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "zuv_realtime/protocol.hpp"
 
@@ -51,6 +55,30 @@ inline bool wait_until(const std::function<bool()>& done,
     }
     return true;
 }
+
+// The link threads still running: they are detached, and end at their next
+// look at the stop flag.
+inline std::size_t link_threads() {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.starts_with("zuv-realtime");
+    }
+    return n;
+}
+
+// Before the program exits, every dropped link has ended: a thread still
+// in OpenSSL while the process tears its libraries down would crash.
+struct LinkThreadsEnd : ::testing::Environment {
+    void TearDown() override {
+        EXPECT_TRUE(wait_until([] { return link_threads() == 0; }));
+    }
+};
+inline ::testing::Environment* const LINK_THREADS_END =
+    ::testing::AddGlobalTestEnvironment(new LinkThreadsEnd);
 
 // A CA and a leaf for "localhost" and 127.0.0.1 signed by it, as PEM.
 struct TestCertificates {
