@@ -428,7 +428,8 @@ class FakeService {
                 while (!sent && !stopping_ && std::chrono::steady_clock::now() < until) {
                     session.ioc.run_for(std::chrono::milliseconds(1));
                 }
-                if (o.kind == Out::Kind::Close) return;
+                // An unfinished write may not be followed by another one.
+                if (!sent || o.kind == Out::Kind::Close) return;
             }
         }
     }
