@@ -45,6 +45,11 @@ libavcodec-dev
 libswresample-dev
 libavutil-dev
 ffmpeg
+libboost1.81-dev
+libssl-dev
+libcurl4-openssl-dev
+ca-certificates
+openssl
 "
 
 if [ "${1:-}" = "fuzz" ]; then

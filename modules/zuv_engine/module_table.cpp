@@ -15,6 +15,7 @@
 #include "zuv_gamesys/module.hpp"
 #include "zuv_input/input.hpp"
 #include "zuv_localization/localization.hpp"
+#include "zuv_multiplayer/lib.hpp"
 #include "zuv_particles/particles.hpp"
 #include "zuv_path/path.hpp"
 #include "zuv_rigg/lib.hpp"
@@ -93,7 +94,7 @@ constexpr RuntimeModule MODULES[] = {
     plain<zuv_particles::ParticlesModule>(),
     plain<zuv_fog::FogModule>(),
     plain<zuv_voxel::VoxelModule>(),
-    // multiplayer
+    plain<zuv_multiplayer::MultiplayerModule>(),
     plain<zuv_cinematics::CinematicsModule>(),
     plain<zuv_sky::SkyModule>(Presence::SkyInLock),
 };

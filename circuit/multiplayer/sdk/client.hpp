@@ -1,0 +1,81 @@
+#pragma once
+// One realtime link: a WebSocket connection to the realtime service for one
+// scope, run on a detached thread of its own. The game side talks to it only
+// through two bounded queues and an atomic stop flag; dropping the handle
+// raises the flag and the thread ends at its next check.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zuv_base/error.hpp"
+#include "zuv_realtime/protocol.hpp"
+#include "zuv_realtime/queue.hpp"
+
+namespace zuv_realtime {
+
+inline constexpr std::size_t COMMAND_CAPACITY = 256;
+inline constexpr std::size_t EVENT_CAPACITY = 4096;
+
+// What each connection attempt asks for a fresh play token. Link threads
+// call it at the same time, so it must be callable concurrently.
+class TokenProvider {
+  public:
+    virtual ~TokenProvider() = default;
+    virtual zuv_base::Result<std::string> fetch() const = 0;
+};
+
+struct LinkSettings {
+    std::string url;
+    std::string environment;
+    std::string scope;
+    std::optional<std::string> party;
+    bool instance_auto = false;
+};
+
+// What only tests change: extra trusted roots and the back-off's clock.
+struct LinkOptions {
+    // PEM certificates trusted besides the built-in roots.
+    std::string extra_roots_pem;
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+std::string build_connect_url(const LinkSettings& settings);
+// The thread name of a scope: "zuv-realtime {scope}" cut to Linux's 15
+// bytes at a character boundary.
+std::string link_thread_name(std::string_view scope);
+// The back-off before retry number `counter` (1 for the first).
+std::uint64_t backoff_delay_ms(std::uint32_t counter);
+
+class RealtimeLink {
+  public:
+    static RealtimeLink open(LinkSettings settings, std::shared_ptr<const TokenProvider> tokens,
+                             LinkOptions options = {});
+
+    RealtimeLink(RealtimeLink&& other) noexcept = default;
+    RealtimeLink& operator=(RealtimeLink&& other) noexcept;
+    ~RealtimeLink();
+
+    // Offers a buffer without waiting; false (and one more dropped) when the
+    // queue is full or the thread has ended.
+    bool offer(Bytes buffer);
+    std::optional<RealtimeEvent> try_event();
+    std::uint64_t dropped() const { return dropped_; }
+
+  private:
+    RealtimeLink() = default;
+    void release();
+
+    std::shared_ptr<BoundedQueue<Bytes>> commands_;
+    std::shared_ptr<BoundedQueue<RealtimeEvent>> events_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::uint64_t dropped_ = 0;
+};
+
+}  // namespace zuv_realtime
