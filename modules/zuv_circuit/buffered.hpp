@@ -28,6 +28,16 @@ namespace zuv_circuit {
 struct BufferedValue {
     enum class Kind : std::uint8_t { Flag, Unsigned, Signed, Float, Text, Unit, List, Map };
 
+    // Declared here and defaulted below the class: the members hold lists of
+    // this very type, which some compilers will only instantiate once the
+    // type is complete.
+    BufferedValue();
+    BufferedValue(const BufferedValue&);
+    BufferedValue(BufferedValue&&) noexcept;
+    BufferedValue& operator=(const BufferedValue&);
+    BufferedValue& operator=(BufferedValue&&) noexcept;
+    ~BufferedValue();
+
     Kind kind = Kind::Unit;
     bool flag = false;
     std::uint64_t unsigned_value = 0;
@@ -46,6 +56,13 @@ struct BufferedValue {
     // The next JSON value: objects in document order, repeated keys kept.
     static zuv_base::Result<BufferedValue> from_json(zuv_json::Reader& in);
 };
+
+inline BufferedValue::BufferedValue() = default;
+inline BufferedValue::BufferedValue(const BufferedValue&) = default;
+inline BufferedValue::BufferedValue(BufferedValue&&) noexcept = default;
+inline BufferedValue& BufferedValue::operator=(const BufferedValue&) = default;
+inline BufferedValue& BufferedValue::operator=(BufferedValue&&) noexcept = default;
+inline BufferedValue::~BufferedValue() = default;
 
 // How a message names a buffered value: string "x", integer `5`, floating
 // point `1.5`, boolean `true`, unit value, sequence, map.

@@ -21,7 +21,8 @@ BufferedEntries entries_of(std::string_view object) {
     return entries;
 }
 
-std::string failure(const BufferedResult<auto>& result) {
+template <typename T>
+std::string failure(const BufferedResult<T>& result) {
     return result ? "" : result.error().message;
 }
 
