@@ -18,7 +18,8 @@ if [ "$#" -eq 0 ]; then
 fi
 for target in "$@"; do
     echo "== fuzz_$target for ${seconds}s"
-    mkdir -p "build/fuzz/corpus/$target" "build/fuzz/artifacts/$target"
+    # A target without seeds of its own starts from an empty folder.
+    mkdir -p "build/fuzz/corpus/$target" "build/fuzz/artifacts/$target" "build/fuzz/seeds/$target"
     "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
         -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 \
         -artifact_prefix="build/fuzz/artifacts/$target/" \
