@@ -14,9 +14,9 @@ namespace zuv_engine {
 // modules until their next reset.
 enum class Readiness : std::uint8_t { Unchecked, NotReady, Ready };
 
-inline constexpr const char* SHADER_CIRCUIT_ID = "zuv.shader";
-inline constexpr const char* CIRCUIT_LOCK_PATH = "circuits.lock";
-inline constexpr const char* SHADER_CIRCUIT_MANIFEST_PATH = "circuits/zuv.shader/circuit.toml";
+inline constexpr const char* kShaderCircuitId = "zuv.shader";
+inline constexpr const char* kCircuitLockPath = "circuits.lock";
+inline constexpr const char* kShaderCircuitManifestPath = "circuits/zuv.shader/circuit.toml";
 
 // True when the lock's first enabled "zuv.shader" entry has a text
 // "version" byte-equal to the installed manifest's. Every failure (missing

@@ -19,7 +19,7 @@ namespace {
 
 using zuv_render::Water;
 
-constexpr zuv_base::Vec3 DEFAULT_SHORE_COLOR{0.85f, 1.0f, 0.95f};
+constexpr zuv_base::Vec3 kDefaultShoreColor{0.85f, 1.0f, 0.95f};
 
 float read_number(const zuv_json::Object& settings, std::string_view key, double fallback,
                   double lo, double hi) {
@@ -94,7 +94,7 @@ Water read_water_settings(const zuv_json::Object& settings) {
     water.opacity = read_number(settings, "opacity", 0.75, 0.0, 1.0);
     water.shore_width = read_number(settings, "shore_width", 1.0, 0.0, 20.0);
     water.shore_strength = read_number(settings, "shore_strength", 0.8, 0.0, 1.0);
-    water.shore_color = DEFAULT_SHORE_COLOR;
+    water.shore_color = kDefaultShoreColor;
     if (const zuv_json::Value* color = settings.find("shore_color")) {
         if (const std::string* text = color->if_string()) {
             if (auto parsed = parse_shore_color(*text)) water.shore_color = *parsed;

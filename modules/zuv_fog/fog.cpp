@@ -22,7 +22,7 @@ using zuv_gamesys::fog::FogEmitter;
 using zuv_gamesys::terrain::Terrain;
 using zuv_scene::GlobalTransform;
 
-constexpr float TWO_PI = 6.2831855f;
+constexpr float kTwoPi = 6.2831855f;
 
 // The emitter's generator: each draw advances the 32-bit state once and
 // gives its top 24 bits as a number in [0, 1).
@@ -120,7 +120,7 @@ void update_fog(World& world, float dt) {
         if (!world.has<FogEmitter>(e)) world.remove<FogState>(e);
     }
     const std::uint64_t live = live_puffs(world);
-    std::uint64_t budget = live > MAX_PUFFS_TOTAL ? 0 : MAX_PUFFS_TOTAL - live;
+    std::uint64_t budget = live > kMaxPuffsTotal ? 0 : kMaxPuffsTotal - live;
 
     // Nothing below changes terrains or the physics world, so both are
     // borrowed shared for the whole update.
@@ -162,7 +162,7 @@ void update_fog(World& world, float dt) {
             std::min(whole_count(std::floor(acc)), UINT64_MAX - burst_now) + burst_now;
         const std::uint64_t held_here = state.puffs.size();
         const std::uint64_t free_here =
-            held_here >= MAX_PUFFS_PER_EMITTER ? 0 : MAX_PUFFS_PER_EMITTER - held_here;
+            held_here >= kMaxPuffsPerEmitter ? 0 : kMaxPuffsPerEmitter - held_here;
         const std::uint64_t count = std::min(wanted, std::min(free_here, budget + culled));
 
         const float lifetime = clamp_to(emitter->lifetime, 0.05f, 120.0f);
@@ -193,7 +193,7 @@ void update_fog(World& world, float dt) {
                 puff.age = std::min((u7 + static_cast<float>(j - burst_now)) / rate, dt);
                 puff.position = puff.position + puff.velocity * puff.age;
             }
-            puff.wobble_phase = TWO_PI * u6;
+            puff.wobble_phase = kTwoPi * u6;
             puff.clearance = 1.0f;
             puff.brightness = 1.0f;
             state.puffs.push_back(puff);

@@ -94,7 +94,7 @@ void step_particles(World& world, float dt) {
     }
 
     const std::uint64_t live = live_particles(world);
-    std::uint64_t budget = live > MAX_PARTICLES_TOTAL ? 0 : MAX_PARTICLES_TOTAL - live;
+    std::uint64_t budget = live > kMaxParticlesTotal ? 0 : kMaxParticlesTotal - live;
 
     for (Entity e : emitters) {
         const std::optional<ParticleEmitter> emitter = world.get_cloned<ParticleEmitter>(e);
@@ -143,7 +143,7 @@ void step_particles(World& world, float dt) {
             std::min(whole_count(whole), UINT64_MAX - burst_count) + burst_count;
         const std::uint64_t live_here = state.particles.size();
         const std::uint64_t free_here =
-            live_here >= MAX_PARTICLES_PER_EMITTER ? 0 : MAX_PARTICLES_PER_EMITTER - live_here;
+            live_here >= kMaxParticlesPerEmitter ? 0 : kMaxParticlesPerEmitter - live_here;
         const std::uint64_t room = std::min(free_here, budget);
         const std::uint64_t n = std::min(want, room);
         state.accumulator -= whole;
