@@ -551,12 +551,8 @@ void shader_grass(zuv_core::App& app) {
     zuv_ecs::ResourceHold<GrassState> held = world.hold<GrassState>();
     if (!held) return;
     GrassState& state = *held;
-    state.ran_this_frame = true;
-
-    if (state.readiness == Readiness::Unchecked) state.readiness = check_readiness(world);
-
     std::map<Entity, GrassRequest> requests;
-    if (state.readiness == Readiness::Ready) requests = build_requests(world);
+    if (begin_play_pass(world, state, check_readiness)) requests = build_requests(world);
 
     prune(world, state, requests);
 
@@ -574,18 +570,7 @@ void shader_grass(zuv_core::App& app) {
 }
 
 void shader_grass_stop(zuv_core::App& app) {
-    World& world = app.world;
-    GrassState stopped;
-    {
-        zuv_ecs::ResourceHold<GrassState> held = world.hold<GrassState>();
-        if (!held) return;
-        if (held->ran_this_frame) {
-            held->ran_this_frame = false;
-            return;
-        }
-        stopped = std::exchange(*held, GrassState{});
-    }
-    reset(world, std::move(stopped));
+    stop_when_idle<GrassState>(app.world, reset);
 }
 
 void reset(World& world, GrassState state) {

@@ -117,12 +117,8 @@ void shader_water(zuv_core::App& app) {
     zuv_ecs::ResourceHold<WaterState> held = world.hold<WaterState>();
     if (!held) return;
     WaterState& state = *held;
-    state.ran_this_frame = true;
-
-    if (state.readiness == Readiness::Unchecked) state.readiness = check_readiness(world);
-
     std::vector<WaterRequest> requests;
-    if (state.readiness == Readiness::Ready) requests = build_requests(world);
+    if (begin_play_pass(world, state, check_readiness)) requests = build_requests(world);
 
     std::set<Entity> tracked;
     for (const WaterRequest& request : requests) tracked.insert(request.entity);
@@ -135,18 +131,7 @@ void shader_water(zuv_core::App& app) {
 }
 
 void shader_water_stop(zuv_core::App& app) {
-    World& world = app.world;
-    WaterState stopped;
-    {
-        zuv_ecs::ResourceHold<WaterState> held = world.hold<WaterState>();
-        if (!held) return;
-        if (held->ran_this_frame) {
-            held->ran_this_frame = false;
-            return;
-        }
-        stopped = std::exchange(*held, WaterState{});
-    }
-    reset(world, std::move(stopped));
+    stop_when_idle<WaterState>(app.world, reset);
 }
 
 void reset(World& world, WaterState state) {
