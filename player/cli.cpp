@@ -88,7 +88,7 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
             } else if (i + 1 < args.size() && looks_like_image_path(args[i + 1])) {
                 options.screenshot = std::filesystem::path(args[++i]);
             } else {
-                options.screenshot = std::filesystem::path(DEFAULT_SCREENSHOT);
+                options.screenshot = std::filesystem::path(kDefaultScreenshot);
             }
         } else if (arg == "--frames") {
             auto text = value(arg);

@@ -25,7 +25,7 @@ struct Options {
     std::optional<std::uint32_t> width, height;       // --size WxH
 };
 
-inline constexpr std::string_view DEFAULT_SCREENSHOT = "screenshot.png";
+inline constexpr std::string_view kDefaultScreenshot = "screenshot.png";
 
 // Parses argv[1..]; a bad option is an error whose text is shown with exit 1.
 zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> args);

@@ -21,23 +21,23 @@ int main(int argc, char** argv) {
     auto options = zuv_player::parse_command_line(args);
     if (!options) {
         fmt::print(stderr, "zuv-player: {}\n", options.error().text());
-        return zuv_player::EXIT_FAILED;
+        return zuv_player::kExitFailed;
     }
     if (options->help) {
         fmt::print("{}", zuv_player::usage_text());
-        return zuv_player::EXIT_OK;
+        return zuv_player::kExitOk;
     }
     if (options->version) {
-        fmt::print("zuv-player {}\n", zuv_buildid::ENGINE_VERSION);
-        return zuv_player::EXIT_OK;
+        fmt::print("zuv-player {}\n", zuv_buildid::kEngineVersion);
+        return zuv_player::kExitOk;
     }
     if (options->build_id) {
         fmt::print("{}\n", zuv_buildid::build_id());
-        return zuv_player::EXIT_OK;
+        return zuv_player::kExitOk;
     }
     if (options->protection) {
         fmt::print("{}\n", zuv_export_security::TrustSlot::own().protection().word());
-        return zuv_player::EXIT_OK;
+        return zuv_player::kExitOk;
     }
 
     std::error_code ec;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         zuv_player::find_game_folder(options->project, executable, std::filesystem::current_path());
     if (!folder) {
         fmt::print(stderr, "zuv-player: {}\n", folder.error().text());
-        return zuv_player::EXIT_NO_PROJECT;
+        return zuv_player::kExitNoProject;
     }
     return zuv_player::run_game(*folder, *options);
 }

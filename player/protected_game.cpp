@@ -61,7 +61,7 @@ std::optional<int> run_protected_game(const Options& options, const fs::path& ex
     if (!project) return std::nullopt;
     if (!*project) {
         fmt::print(stderr, "This game can't start: {}\n", project->error().text());
-        return EXIT_CANNOT_START;
+        return kExitCannotStart;
     }
     return run_game(std::move(**project), options);
 }

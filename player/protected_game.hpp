@@ -15,7 +15,7 @@
 namespace zuv_player {
 
 // Exit code of a protected player whose game cannot start.
-inline constexpr int EXIT_CANNOT_START = 3;
+inline constexpr int kExitCannotStart = 3;
 
 // Where a protected player looks for "game.zuvseal", in order: beside the
 // executable, then in "../Resources" relative to it (a macOS layout).

@@ -30,7 +30,7 @@
 namespace zuv_player {
 namespace {
 
-constexpr float FIXED_DT = 1.0f / 60.0f;
+constexpr float kFixedDt = 1.0f / 60.0f;
 // Said when there is no window to open, as on a machine without a display.
 constexpr std::string_view kNoDisplayHint =
     " (without a display, --screenshot renders the game headless, and xvfb-run gives the "
@@ -157,7 +157,7 @@ zuv_base::Result<void> HeadlessSession::frame() {
     NoCursorWindow no_window;
     feed_window_state(app.world, no_window, true,
                       {static_cast<float>(width_), static_cast<float>(height_)}, cursor_capture_);
-    app.update(FIXED_DT);
+    app.update(kFixedDt);
     gpu_->renderer->prepare_frame(*gpu_->gfx, app.world);
     auto view = camera_.view(app, static_cast<float>(width_) / static_cast<float>(height_));
     auto drawn = view ? zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_,
@@ -297,7 +297,7 @@ namespace {
 int run_opened_game(zuv_base::Result<Game> game, const Options& options) {
     if (!game) {
         fmt::print(stderr, "zuv-player: {}\n", game.error().text());
-        return EXIT_FAILED;
+        return kExitFailed;
     }
     zuv_base::Result<void> outcome;
     if (options.screenshot) {
@@ -308,9 +308,9 @@ int run_opened_game(zuv_base::Result<Game> game, const Options& options) {
     }
     if (!outcome) {
         fmt::print(stderr, "zuv-player: {}\n", outcome.error().text());
-        return EXIT_FAILED;
+        return kExitFailed;
     }
-    return EXIT_OK;
+    return kExitOk;
 }
 
 }  // namespace

@@ -20,9 +20,9 @@
 namespace zuv_player {
 
 // Exit codes of the player.
-inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_FAILED = 1;
-inline constexpr int EXIT_NO_PROJECT = 2;
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitNoProject = 2;
 
 // The game as the loops run it: the opened project and its App with the
 // runtime assembled, the Startup system "initial_transforms" registered and

@@ -22,9 +22,9 @@ using zuv_audio::Mixer;
 using zuv_audio::Sound;
 using zuv_audio::Voice;
 
-constexpr int VOICES = 64;
-constexpr std::size_t FRAMES = 512;
-constexpr std::uint32_t OUT_RATE = 48000;
+constexpr int kVoices = 64;
+constexpr std::size_t kFrames = 512;
+constexpr std::uint32_t kOutRate = 48000;
 
 std::shared_ptr<const Sound> tone(int k) {
     auto sound = std::make_shared<Sound>();
@@ -39,24 +39,24 @@ std::shared_ptr<const Sound> tone(int k) {
 }
 
 void report(benchmark::State& state) {
-    const double frames = static_cast<double>(state.iterations()) * FRAMES;
+    const double frames = static_cast<double>(state.iterations()) * kFrames;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["realtime_x"] =
-        benchmark::Counter(frames / OUT_RATE, benchmark::Counter::kIsRate);
+        benchmark::Counter(frames / kOutRate, benchmark::Counter::kIsRate);
 }
 
 void BM_Mix(benchmark::State& state) {
     Mixer mixer;
-    for (int k = 0; k < VOICES; ++k) {
-        const float pan = static_cast<float>(k) / VOICES * 2.0f - 1.0f;
+    for (int k = 0; k < kVoices; ++k) {
+        const float pan = static_cast<float>(k) / kVoices * 2.0f - 1.0f;
         mixer.voices.emplace(k + 1,
                              Voice::start(tone(k), zuv_audio::pan_gains(0.5f, pan), 1.0f, true));
     }
-    std::vector<float> out(2 * FRAMES);
+    std::vector<float> out(2 * kFrames);
     int n = 0;
     for (auto _ : state) {
         // Steer a voice each buffer, so ramps are part of the work.
-        mixer.update_voice(static_cast<std::uint64_t>(n++ % VOICES + 1), true, 0.4f, 0.1f, 1.0f);
+        mixer.update_voice(static_cast<std::uint64_t>(n++ % kVoices + 1), true, 0.4f, 0.1f, 1.0f);
         mixer.mix(out);
         benchmark::DoNotOptimize(out.data());
     }
@@ -71,28 +71,28 @@ struct PlainVoice {
 };
 
 void BM_ReferenceMix(benchmark::State& state) {
-    std::vector<PlainVoice> voices(VOICES);
-    for (int k = 0; k < VOICES; ++k) {
+    std::vector<PlainVoice> voices(kVoices);
+    for (int k = 0; k < kVoices; ++k) {
         const auto sound = tone(k);
         for (auto [l, r] : sound->frames) {
             voices[k].left.push_back(l);
             voices[k].right.push_back(r);
         }
     }
-    const double step = 44100.0 / OUT_RATE;
-    std::vector<float> out(2 * FRAMES);
+    const double step = 44100.0 / kOutRate;
+    std::vector<float> out(2 * kFrames);
     int n = 0;
     for (auto _ : state) {
-        voices[n++ % VOICES].target_l = 0.4f;
+        voices[n++ % kVoices].target_l = 0.4f;
         std::fill(out.begin(), out.end(), 0.0f);
         for (PlainVoice& v : voices) {
             const double count = static_cast<double>(v.left.size());
-            for (std::size_t i = 0; i < FRAMES; ++i) {
+            for (std::size_t i = 0; i < kFrames; ++i) {
                 if (v.position >= count) v.position = std::fmod(v.position, count);
                 const auto a = static_cast<std::size_t>(v.position);
                 const std::size_t b = a + 1 < v.left.size() ? a + 1 : 0;
                 const float f = static_cast<float>(v.position - static_cast<double>(a));
-                const float t = static_cast<float>(i + 1) / static_cast<float>(FRAMES);
+                const float t = static_cast<float>(i + 1) / static_cast<float>(kFrames);
                 out[2 * i] += (v.left[a] + (v.left[b] - v.left[a]) * f) *
                               (v.gain_l + t * (v.target_l - v.gain_l));
                 out[2 * i + 1] += (v.right[a] + (v.right[b] - v.right[a]) * f) *

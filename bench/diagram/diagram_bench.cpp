@@ -32,8 +32,8 @@ using zuv_ecs::Entity;
 using zuv_ecs::World;
 using Tag = NodeKind::Tag;
 
-constexpr int OBJECTS = 1000;
-constexpr double FRAME = 1.0 / 60.0;
+constexpr int kObjects = 1000;
+constexpr double kFrame = 1.0 / 60.0;
 
 struct Builder {
     Graph graph;
@@ -104,13 +104,13 @@ void prepare(World& world, const Graph& graph, int objects) {
 
 void tick(World& world) {
     auto time = world.resource_mut<zuv_core::Time>();
-    time->elapsed += FRAME;
-    time->delta = static_cast<float>(FRAME);
+    time->elapsed += kFrame;
+    time->delta = static_cast<float>(kFrame);
 }
 
 void BM_ChainReference(benchmark::State& state) {
     World world;
-    prepare(world, Graph{}, OBJECTS);
+    prepare(world, Graph{}, kObjects);
     std::vector<Entity> objects = zuv_scene::roots(world);
     for (auto _ : state) {
         for (Entity e : objects) {
@@ -131,7 +131,7 @@ BENCHMARK(BM_ChainReference)->Unit(benchmark::kMillisecond);
 
 void BM_ChainDiagrams(benchmark::State& state) {
     World world;
-    prepare(world, chain_graph(), OBJECTS);
+    prepare(world, chain_graph(), kObjects);
     for (int i = 0; i < 3; ++i) {  // instances made, timers seen and due
         tick(world);
         zuv_diagram::run_diagrams(world);

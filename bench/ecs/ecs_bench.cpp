@@ -51,7 +51,7 @@ using namespace bench_ecs;
 using zuv_ecs::Entity;
 using zuv_ecs::World;
 
-constexpr std::uint32_t ABSENT = zuv_ecs::SparseSet<int>::ABSENT;
+constexpr std::uint32_t kAbsent = zuv_ecs::SparseSet<int>::kAbsent;
 
 double thread_seconds() {
     timespec t{};
@@ -219,15 +219,15 @@ struct PlainStore {
                 velocity_owners.push_back({slot, 0});
                 velocities.push_back({});
             } else {
-                velocity_sparse.push_back(ABSENT);
+                velocity_sparse.push_back(kAbsent);
             }
         }
     }
     void clear() {
-        for (Entity e : position_owners) position_sparse[e.index] = ABSENT;
+        for (Entity e : position_owners) position_sparse[e.index] = kAbsent;
         position_owners.clear();
         positions.clear();
-        for (Entity e : velocity_owners) velocity_sparse[e.index] = ABSENT;
+        for (Entity e : velocity_owners) velocity_sparse[e.index] = kAbsent;
         velocity_owners.clear();
         velocities.clear();
         free.reserve(generations.size());
@@ -324,10 +324,10 @@ void BM_PropagateTransforms(benchmark::State& state) {
     report(state, count);
 }
 
-constexpr std::int64_t SIZES[] = {10'000, 100'000, 1'000'000};
+constexpr std::int64_t kSizes[] = {10'000, 100'000, 1'000'000};
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (std::int64_t n : SIZES) b->Arg(n);
+    for (std::int64_t n : kSizes) b->Arg(n);
     b->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
 
@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
                  {"query sweep / floor", "BM_QuerySweep"},
                  {"despawn_all / plain clear", "BM_DespawnAll"}};
     for (const auto& c : cases) {
-        for (std::int64_t n : SIZES) {
+        for (std::int64_t n : kSizes) {
             const std::string name = fmt::format("{}/{}", c.name, n);
             ratios.push_back(
                 {fmt::format("{} at {}", c.label, n), name, name, "ours_ns", "floor_ns"});

@@ -27,7 +27,7 @@ using zuv_gamesys::physics::Collider;
 using zuv_gamesys::physics::ColliderShape;
 using zuv_scene::GlobalTransform;
 
-constexpr float FRAME = 1.0f / 60.0f;
+constexpr float kFrame = 1.0f / 60.0f;
 
 Mat4 at(Vec3 p) {
     Mat4 m;
@@ -83,7 +83,7 @@ void build_scene(World& world, bool with_terrain, bool with_physics) {
         const float z = static_cast<float>(i / 4) * 3.0f - 4.5f;
         world.insert(e, GlobalTransform{at({x, 0.5f, z})});
     }
-    zuv_fog::update_fog(world, FRAME);  // the bursts: 4,096 puffs
+    zuv_fog::update_fog(world, kFrame);  // the bursts: 4,096 puffs
 }
 
 std::size_t puffs(const World& world) {
@@ -97,7 +97,7 @@ void BM_FogFrame(benchmark::State& state) {
     World world;
     build_scene(world, state.range(0) != 0, state.range(1) != 0);
     for (auto _ : state) {
-        zuv_fog::update_fog(world, FRAME);
+        zuv_fog::update_fog(world, kFrame);
         benchmark::ClobberMemory();
     }
     state.counters["puffs"] = static_cast<double>(puffs(world));

@@ -6,7 +6,7 @@
 // a height field. The difference is what the layer costs on top of the
 // simulation itself.
 //
-// Each iteration builds both scenes afresh (not timed) and runs FRAMES
+// Each iteration builds both scenes afresh (not timed) and runs kFrames
 // frames: the boxes fall, pile up and come to rest. Every frame is timed on
 // its own; the figure compared is the median frame over all iterations.
 
@@ -34,19 +34,19 @@
 
 namespace {
 
-constexpr int FRAMES = 180;
-constexpr float STEP = 1.0f / 60.0f;
-constexpr int SIDE = 10;  // SIDE^3 boxes
-constexpr std::uint32_t SAMPLES = 65;
-constexpr float GROUND_SIZE = 64.0f;
+constexpr int kFrames = 180;
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kSide = 10;  // kSide^3 boxes
+constexpr std::uint32_t kSamples = 65;
+constexpr float kGroundSize = 64.0f;
 
 // The layer's settings, as its collider module gives them to Bullet.
-constexpr float BOX_FRICTION = 0.6f;      // Collider default
-constexpr float BOX_RESTITUTION = 0.1f;   // Collider default
-constexpr float ANGULAR_DAMPING = 0.05f;  // RigidBody default, per second
-constexpr float TERRAIN_FRICTION = 0.8f;
-constexpr float LINEAR_SLEEP = 0.4f;
-constexpr float ANGULAR_SLEEP = 0.5f;
+constexpr float kBoxFriction = 0.6f;      // Collider default
+constexpr float kBoxRestitution = 0.1f;   // Collider default
+constexpr float kAngularDamping = 0.05f;  // RigidBody default, per second
+constexpr float kTerrainFriction = 0.8f;
+constexpr float kLinearSleep = 0.4f;
+constexpr float kAngularSleep = 0.5f;
 
 enum class Ground { Box, HeightField };
 
@@ -56,14 +56,15 @@ float terrain_height(std::uint32_t row, std::uint32_t column) {
 }
 
 zuv_base::Vec3 box_position(int i, int j, int k) {
-    return {1.6f * static_cast<float>(i - SIDE / 2), 4.0f + 1.6f * static_cast<float>(j),
-            1.6f * static_cast<float>(k - SIDE / 2) + 0.1f * static_cast<float>(j % 3)};
+    return {1.6f * static_cast<float>(i - kSide / 2), 4.0f + 1.6f * static_cast<float>(j),
+            1.6f * static_cast<float>(k - kSide / 2) + 0.1f * static_cast<float>(j % 3)};
 }
 
 std::vector<float> terrain_heights() {
-    std::vector<float> heights(SAMPLES * SAMPLES);
-    for (std::uint32_t r = 0; r < SAMPLES; ++r)
-        for (std::uint32_t c = 0; c < SAMPLES; ++c) heights[r * SAMPLES + c] = terrain_height(r, c);
+    std::vector<float> heights(kSamples * kSamples);
+    for (std::uint32_t r = 0; r < kSamples; ++r)
+        for (std::uint32_t c = 0; c < kSamples; ++c)
+            heights[r * kSamples + c] = terrain_height(r, c);
     return heights;
 }
 
@@ -77,8 +78,8 @@ std::unique_ptr<zuv_core::App> layered_scene(Ground ground) {
 
     if (ground == Ground::HeightField) {
         zuv_gamesys::terrain::Terrain terrain;
-        terrain.size = GROUND_SIZE;
-        terrain.resolution = SAMPLES;
+        terrain.size = kGroundSize;
+        terrain.resolution = kSamples;
         terrain.heights = terrain_heights();
         const zuv_ecs::Entity land = zuv_scene::spawn_named(app->world, "terrain", {});
         app->world.insert(land, terrain);
@@ -86,7 +87,7 @@ std::unique_ptr<zuv_core::App> layered_scene(Ground ground) {
         const zuv_ecs::Entity floor = zuv_scene::spawn_named(
             app->world, "floor", zuv_scene::Transform{{0, -0.5f, 0}, {}, {1, 1, 1}});
         zuv_gamesys::physics::Collider slab;
-        slab.shape = zuv_gamesys::physics::ColliderShape::Box{{GROUND_SIZE, 1.0f, GROUND_SIZE}};
+        slab.shape = zuv_gamesys::physics::ColliderShape::Box{{kGroundSize, 1.0f, kGroundSize}};
         zuv_gamesys::physics::RigidBody fixed;
         fixed.kind = zuv_gamesys::physics::BodyKind::Static;
         app->world.insert(floor, slab);
@@ -95,9 +96,9 @@ std::unique_ptr<zuv_core::App> layered_scene(Ground ground) {
 
     zuv_gamesys::physics::Collider collider;  // a 1 x 1 x 1 box
     zuv_gamesys::physics::RigidBody body;     // dynamic, mass 1
-    for (int i = 0; i < SIDE; ++i)
-        for (int j = 0; j < SIDE; ++j)
-            for (int k = 0; k < SIDE; ++k) {
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            for (int k = 0; k < kSide; ++k) {
                 const zuv_ecs::Entity e = zuv_scene::spawn_named(
                     app->world, "box", zuv_scene::Transform{box_position(i, j, k), {}, {1, 1, 1}});
                 app->world.insert(e, collider);
@@ -123,31 +124,31 @@ struct BareScene {
         world.setGravity(btVector3(0, -9.81f, 0));
         btTransform at;
         at.setIdentity();
-        float friction = BOX_FRICTION, restitution = BOX_RESTITUTION;
+        float friction = kBoxFriction, restitution = kBoxRestitution;
         if (kind == Ground::HeightField) {
             const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
             auto field = std::make_unique<btHeightfieldTerrainShape>(
-                SAMPLES, SAMPLES, heights.data(), *lo, *hi, 1, false);
-            const float spacing = GROUND_SIZE / static_cast<float>(SAMPLES - 1);
+                kSamples, kSamples, heights.data(), *lo, *hi, 1, false);
+            const float spacing = kGroundSize / static_cast<float>(kSamples - 1);
             field->setLocalScaling(btVector3(spacing, 1, spacing));
             field->setMargin(0);
             field->buildAccelerator();
             at.setOrigin(btVector3(0, 0.5f * (*lo + *hi), 0));
             ground_shape = std::move(field);
-            friction = TERRAIN_FRICTION;
+            friction = kTerrainFriction;
             restitution = 0.0f;
         } else {
             ground_shape = std::make_unique<btBoxShape>(
-                btVector3(0.5f * GROUND_SIZE, 0.5f, 0.5f * GROUND_SIZE));
+                btVector3(0.5f * kGroundSize, 0.5f, 0.5f * kGroundSize));
             at.setOrigin(btVector3(0, -0.5f, 0));
         }
         btRigidBody::btRigidBodyConstructionInfo ground_info(0, nullptr, ground_shape.get());
         ground_info.m_startWorldTransform = at;
         ground_info.m_friction = friction;
         ground_info.m_restitution = restitution;
-        ground_info.m_angularDamping = 1.0f - std::exp(-ANGULAR_DAMPING);
-        ground_info.m_linearSleepingThreshold = LINEAR_SLEEP;
-        ground_info.m_angularSleepingThreshold = ANGULAR_SLEEP;
+        ground_info.m_angularDamping = 1.0f - std::exp(-kAngularDamping);
+        ground_info.m_linearSleepingThreshold = kLinearSleep;
+        ground_info.m_angularSleepingThreshold = kAngularSleep;
         ground = std::make_unique<btRigidBody>(ground_info);
         // Added in the layer's order (the order affects the simulation): a
         // floor entity with a Collider comes before the boxes, a terrain
@@ -157,19 +158,19 @@ struct BareScene {
         box_shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
         btVector3 inertia;
         box_shape->calculateLocalInertia(1.0f, inertia);
-        for (int i = 0; i < SIDE; ++i)
-            for (int j = 0; j < SIDE; ++j)
-                for (int k = 0; k < SIDE; ++k) {
+        for (int i = 0; i < kSide; ++i)
+            for (int j = 0; j < kSide; ++j)
+                for (int k = 0; k < kSide; ++k) {
                     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, box_shape.get(),
                                                                   inertia);
                     const zuv_base::Vec3 p = box_position(i, j, k);
                     info.m_startWorldTransform.setIdentity();
                     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-                    info.m_friction = BOX_FRICTION;
-                    info.m_restitution = BOX_RESTITUTION;
-                    info.m_angularDamping = 1.0f - std::exp(-ANGULAR_DAMPING);
-                    info.m_linearSleepingThreshold = LINEAR_SLEEP;
-                    info.m_angularSleepingThreshold = ANGULAR_SLEEP;
+                    info.m_friction = kBoxFriction;
+                    info.m_restitution = kBoxRestitution;
+                    info.m_angularDamping = 1.0f - std::exp(-kAngularDamping);
+                    info.m_linearSleepingThreshold = kLinearSleep;
+                    info.m_angularSleepingThreshold = kAngularSleep;
                     auto body = std::make_unique<btRigidBody>(info);
                     world.addRigidBody(body.get());
                     boxes.push_back(std::move(body));
@@ -198,13 +199,13 @@ double median(std::vector<double> values) {
 }
 
 void layered_frame(zuv_core::App& app) {
-    app.world.resource_mut<zuv_core::Time>()->delta = STEP;
+    app.world.resource_mut<zuv_core::Time>()->delta = kStep;
     zuv_collider::collision_step(app);
     benchmark::DoNotOptimize(app.world.resource<zuv_gamesys::physics::CollisionEvents>()->events);
 }
 
 void bare_frame(BareScene& scene) {
-    scene.world.stepSimulation(STEP, 0, STEP);
+    scene.world.stepSimulation(kStep, 0, kStep);
     benchmark::DoNotOptimize(scene.boxes[0]->getWorldTransform());
 }
 
@@ -218,7 +219,7 @@ void layer_beside_bare(benchmark::State& state, Ground ground) {
         std::unique_ptr<zuv_core::App> app = layered_scene(ground);
         auto bare = std::make_unique<BareScene>(ground);
         double total = 0.0;
-        for (int f = 0; f < FRAMES; ++f) {
+        for (int f = 0; f < kFrames; ++f) {
             double start = thread_seconds();
             layered_frame(*app);
             const double layer = thread_seconds() - start;
@@ -233,7 +234,7 @@ void layer_beside_bare(benchmark::State& state, Ground ground) {
     }
     state.counters["layer_median_step_us"] = median(std::move(layer_steps));
     state.counters["bare_median_step_us"] = median(std::move(bare_steps));
-    state.SetItemsProcessed(state.iterations() * FRAMES);
+    state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
 void BM_BoxGround(benchmark::State& state) {

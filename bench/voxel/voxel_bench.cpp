@@ -39,15 +39,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-constexpr Vec3 START{0.5f, 5.0f, 3.5f};
-constexpr std::int32_t POOL_RADIUS = 5;
+constexpr Vec3 kStart{0.5f, 5.0f, 3.5f};
+constexpr std::int32_t kPoolRadius = 5;
 
-// The chunks the pool is asked for: within POOL_RADIUS of the start chunk
+// The chunks the pool is asked for: within kPoolRadius of the start chunk
 // and not ruled out by the generator.
 std::vector<IVec3> pool_chunks() {
     std::vector<IVec3> out;
     const auto g = default_world();
-    const std::int32_t r = POOL_RADIUS;
+    const std::int32_t r = kPoolRadius;
     for (std::int32_t z = -r; z <= r; ++z)
         for (std::int32_t y = -r; y <= r; ++y)
             for (std::int32_t x = -r; x <= r; ++x)
@@ -81,10 +81,10 @@ double pool_run(unsigned workers) {
     world.insert_resource(zuv_render::Deformed{});
     WorkerOptions options;
     options.workers = workers;
-    VoxelWorld w(default_world(), POOL_RADIUS, zuv_ecs::Entity{}, options);
+    VoxelWorld w(default_world(), kPoolRadius, zuv_ecs::Entity{}, options);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        w.load(world, START);
+        w.load(world, kStart);
         bool loaded = w.pending.empty();
         for (const IVec3 c : w.wanted) loaded = loaded && w.chunks.contains(c);
         if (loaded) break;
@@ -175,10 +175,10 @@ void BM_ColdStart(benchmark::State& state) {
         const zuv_ecs::Entity root = world.spawn();
         const auto start = std::chrono::steady_clock::now();
         VoxelWorld w(default_world(), 9, root);
-        w.prime(world, START, 2);
+        w.prime(world, kStart, 2);
         int frames = 0;
         for (;;) {
-            w.stream(world, START);
+            w.stream(world, kStart);
             frames += 1;
             bool done = w.pending.empty();
             for (const IVec3 c : w.wanted) done = done && w.chunks.contains(c);

@@ -12,7 +12,7 @@ namespace zuv_audio {
 
 namespace {
 
-constexpr float CENTRE_GAIN = 0.99999994f;
+constexpr float kCentreGain = 0.99999994f;
 
 bool valid_utf8(std::string_view text) {
     std::size_t i = 0;
@@ -41,8 +41,8 @@ bool valid_utf8(std::string_view text) {
             if ((c & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (c & 0x3F);
         }
-        constexpr std::uint32_t SMALLEST[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < SMALLEST[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
         i += extra + 1;
     }
     return true;
@@ -114,28 +114,28 @@ zuv_base::Result<float> Audio::play_preview(const zuv_resource::ProjectResources
     const float rate = static_cast<float>(std::max<std::uint32_t>((*sound)->sample_rate, 1));
     const float speed = pitch >= 0.01f ? pitch : 0.01f;
     const float duration = frames / rate / speed;
-    const float gain = volume * CENTRE_GAIN;
+    const float gain = volume * kCentreGain;
     auto mixer = mixer_->lock();
     mixer->stream.reset();
-    mixer->voices.insert_or_assign(PREVIEW_VOICE,
+    mixer->voices.insert_or_assign(kPreviewVoice,
                                    Voice::start(std::move(*sound), {gain, gain}, pitch, false));
     return duration;
 }
 
 void Audio::stop_preview() {
     auto mixer = mixer_->lock();
-    mixer->voices.erase(PREVIEW_VOICE);
+    mixer->voices.erase(kPreviewVoice);
     mixer->stream.reset();
 }
 
 void Audio::play_stream(ChunkReceiver chunks) {
     auto mixer = mixer_->lock();
-    mixer->voices.erase(PREVIEW_VOICE);
+    mixer->voices.erase(kPreviewVoice);
     mixer->stream.emplace(std::move(chunks));
 }
 
 bool Audio::is_previewing() {
-    return mixer_->lock()->voices.contains(PREVIEW_VOICE);
+    return mixer_->lock()->voices.contains(kPreviewVoice);
 }
 
 std::optional<std::uint32_t> Audio::output_sample_rate() {

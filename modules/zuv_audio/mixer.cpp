@@ -11,13 +11,13 @@ namespace zuv_audio {
 
 namespace {
 
-constexpr float QUARTER_PI = 0.7853982f;
-constexpr float SQRT_2 = 1.4142135f;
-constexpr float MIN_PITCH = 0.01f;
+constexpr float kQuarterPi = 0.7853982f;
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kMinPitch = 0.01f;
 
 // `max` with NaN counting as the floor.
 float floored_pitch(float pitch) {
-    return pitch >= MIN_PITCH ? pitch : MIN_PITCH;
+    return pitch >= kMinPitch ? pitch : kMinPitch;
 }
 
 float soft_clip(float x) {
@@ -91,9 +91,9 @@ bool mix_stream(StreamSource& stream, std::span<float> out, float master_volume)
 
 Gains pan_gains(float volume, float pan) {
     const float p = std::clamp(pan, -1.0f, 1.0f);
-    const float angle = (p + 1.0f) * QUARTER_PI;
-    return {volume * std::min(std::cos(angle) * SQRT_2, 1.0f),
-            volume * std::min(std::sin(angle) * SQRT_2, 1.0f)};
+    const float angle = (p + 1.0f) * kQuarterPi;
+    return {volume * std::min(std::cos(angle) * kSqrt2, 1.0f),
+            volume * std::min(std::sin(angle) * kSqrt2, 1.0f)};
 }
 
 Voice Voice::start(std::shared_ptr<const Sound> sound, Gains gains, float pitch, bool looping) {

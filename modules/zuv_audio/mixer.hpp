@@ -22,7 +22,7 @@ namespace zuv_audio {
 using Gains = std::array<float, 2>;  // left, right
 
 // Voice id 0 is the editor's preview; game voices count up from 1.
-inline constexpr std::uint64_t PREVIEW_VOICE = 0;
+inline constexpr std::uint64_t kPreviewVoice = 0;
 
 // Volume and pan (-1 full left, +1 full right) to the two side gains: a
 // constant-power law capped so that neither side exceeds the volume. Pan 0

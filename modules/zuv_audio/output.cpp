@@ -12,7 +12,7 @@ namespace zuv_audio {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> FORMAT_NAMES{"I8",  "I16", "I32", "I64", "U8",
+constexpr std::array<std::string_view, 10> kFormatNames{"I8",  "I16", "I32", "I64", "U8",
                                                         "U16", "U32", "U64", "F32", "F64"};
 
 // x × 2^31 toward zero, saturated.
@@ -38,7 +38,7 @@ void put(std::span<std::byte> buffer, std::size_t index, T value) {
 }  // namespace
 
 std::string_view sample_format_name(SampleFormat format) {
-    return FORMAT_NAMES[static_cast<std::size_t>(format)];
+    return kFormatNames[static_cast<std::size_t>(format)];
 }
 
 std::size_t sample_bytes(SampleFormat format) {

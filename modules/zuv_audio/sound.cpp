@@ -22,7 +22,7 @@ namespace {
 
 using zuv_base::Error;
 
-constexpr int IO_BUFFER_SIZE = 65536;
+constexpr int kIoBufferSize = 65536;
 
 Error av_failure(int code, std::string_view sentence) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -187,10 +187,10 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     MemorySource source{std::move(bytes)};
-    auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) return std::unexpected(av_failure(AVERROR(ENOMEM), "reading the sound file"));
     std::unique_ptr<AVIOContext, IoDeleter> io(avio_alloc_context(
-        buffer, IO_BUFFER_SIZE, 0, &source, &MemorySource::read, nullptr, &MemorySource::seek));
+        buffer, kIoBufferSize, 0, &source, &MemorySource::read, nullptr, &MemorySource::seek));
     if (!io) {
         av_free(buffer);
         return std::unexpected(av_failure(AVERROR(ENOMEM), "reading the sound file"));
@@ -202,7 +202,7 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
     format->pb = io.get();
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     format->io_open = refuse_nested_open;
-    format->format_whitelist = av_strdup(SOUND_CONTAINERS);
+    format->format_whitelist = av_strdup(kSoundContainers);
     format->protocol_whitelist = av_strdup("");
     // The probe only sees the name's extension; the name is never opened.
     const std::string name =

@@ -21,7 +21,7 @@ struct Sound {
 
 // The containers a sound file may be probed as. Sound files come from third
 // parties, so no other demuxer ever sees their bytes.
-inline constexpr const char* SOUND_CONTAINERS = "wav,mp3,ogg,flac,aac,mov";
+inline constexpr const char* kSoundContainers = "wav,mp3,ogg,flac,aac,mov";
 
 // Decodes a whole sound file. `extension_hint` (lower-case, possibly empty)
 // only helps the probe. The first audio track is taken; a mono track gives

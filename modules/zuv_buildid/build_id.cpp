@@ -18,17 +18,17 @@ bool is_hex(unsigned char c) {
 }  // namespace
 
 std::string_view build_id() {
-    return std::string_view(build_id_record + BUILD_ID_MARKER.size(), 16);
+    return std::string_view(build_id_record + kBuildIdMarker.size(), 16);
 }
 
 std::optional<std::string_view> find_build_id(std::span<const unsigned char> program) {
     auto begin = program.begin();
     while (true) {
         auto hit =
-            std::search(begin, program.end(), BUILD_ID_MARKER.begin(), BUILD_ID_MARKER.end(),
+            std::search(begin, program.end(), kBuildIdMarker.begin(), kBuildIdMarker.end(),
                         [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
         if (hit == program.end()) return std::nullopt;
-        auto id = hit + static_cast<std::ptrdiff_t>(BUILD_ID_MARKER.size());
+        auto id = hit + static_cast<std::ptrdiff_t>(kBuildIdMarker.size());
         if (program.end() - id >= 16 && std::all_of(id, id + 16, is_hex)) {
             return std::string_view(reinterpret_cast<const char*>(&*id), 16);
         }
@@ -37,7 +37,7 @@ std::optional<std::string_view> find_build_id(std::span<const unsigned char> pro
 }
 
 bool carries_build_id(std::span<const unsigned char> program, std::string_view id) {
-    std::string needle = std::string(BUILD_ID_MARKER) + std::string(id);
+    std::string needle = std::string(kBuildIdMarker) + std::string(id);
     return std::search(program.begin(), program.end(), needle.begin(), needle.end(),
                        [](unsigned char a, char b) {
                            return a == static_cast<unsigned char>(b);

@@ -10,8 +10,8 @@
 
 namespace zuv_buildid {
 
-inline constexpr std::string_view BUILD_ID_MARKER = "zuv-build-id:";
-inline constexpr std::string_view ENGINE_VERSION = "0.1.5";
+inline constexpr std::string_view kBuildIdMarker = "zuv-build-id:";
+inline constexpr std::string_view kEngineVersion = "0.1.5";
 
 // This program's id (16 lower-case hex digits).
 std::string_view build_id();

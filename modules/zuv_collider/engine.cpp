@@ -14,8 +14,8 @@ namespace {
 
 // Bodies slower than this for two seconds fall asleep. Lower than Bullet's
 // defaults so that a slow slide or a gentle push is not frozen mid-way.
-constexpr btScalar LINEAR_SLEEP_THRESHOLD = 0.4f;
-constexpr btScalar ANGULAR_SLEEP_THRESHOLD = 0.5f;
+constexpr btScalar kLinearSleepThreshold = 0.4f;
+constexpr btScalar kAngularSleepThreshold = 0.5f;
 
 btVector3 bt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -245,8 +245,8 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     info.m_restitution = desc.restitution;
     info.m_linearDamping = damping_factor(desc.linear_damping);
     info.m_angularDamping = damping_factor(desc.angular_damping);
-    info.m_linearSleepingThreshold = LINEAR_SLEEP_THRESHOLD;
-    info.m_angularSleepingThreshold = ANGULAR_SLEEP_THRESHOLD;
+    info.m_linearSleepingThreshold = kLinearSleepThreshold;
+    info.m_angularSleepingThreshold = kAngularSleepThreshold;
     s.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *s.body;
     body.setUserIndex(static_cast<int>(index));

@@ -27,7 +27,7 @@ namespace zuv_collider {
 using zuv_base::Vec3;
 using zuv_ecs::Entity;
 
-inline constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 struct RayHit {
     Entity entity;          // owner of the collider hit

@@ -19,27 +19,27 @@ using zuv_gamesys::terrain::Terrain;
 using zuv_scene::GlobalTransform;
 using zuv_scene::Transform;
 
-constexpr float POSE_TOLERANCE = 0.0001f;
-constexpr float ROTATION_DOT = 0.999999f;
-constexpr float MIN_SCALE = 0.0001f;
-constexpr float MIN_EXTENT = 0.001f;
-constexpr float MIN_MASS = 0.001f;
-constexpr int MAX_STEPS_PER_FRAME = 5;
+constexpr float kPoseTolerance = 0.0001f;
+constexpr float kRotationDot = 0.999999f;
+constexpr float kMinScale = 0.0001f;
+constexpr float kMinExtent = 0.001f;
+constexpr float kMinMass = 0.001f;
+constexpr int kMaxStepsPerFrame = 5;
 
 // The body every collidable terrain gets: fixed in place.
-constexpr RigidBody TERRAIN_BODY{BodyKind::Static, 1.0f, 1.0f, 0.0f, 0.05f, false, false, false};
+constexpr RigidBody kTerrainBody{BodyKind::Static, 1.0f, 1.0f, 0.0f, 0.05f, false, false, false};
 
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool near(Vec3 a, Vec3 b) {
-    return std::abs(a.x - b.x) <= POSE_TOLERANCE && std::abs(a.y - b.y) <= POSE_TOLERANCE &&
-           std::abs(a.z - b.z) <= POSE_TOLERANCE;
+    return std::abs(a.x - b.x) <= kPoseTolerance && std::abs(a.y - b.y) <= kPoseTolerance &&
+           std::abs(a.z - b.z) <= kPoseTolerance;
 }
 
 bool same_turn(Quat a, Quat b) {
-    return std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) > ROTATION_DOT;
+    return std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) > kRotationDot;
 }
 
 // Values not greater than `floor`, NaN included, become `floor`.
@@ -52,8 +52,8 @@ float non_negative(float v) {
 }
 
 Vec3 shape_scale(Vec3 s) {
-    return {at_least(std::abs(s.x), MIN_SCALE), at_least(std::abs(s.y), MIN_SCALE),
-            at_least(std::abs(s.z), MIN_SCALE)};
+    return {at_least(std::abs(s.x), kMinScale), at_least(std::abs(s.y), kMinScale),
+            at_least(std::abs(s.z), kMinScale)};
 }
 
 bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a,
@@ -101,20 +101,20 @@ ShapeSpec collider_shape(const ColliderShape& shape, Vec3 s) {
     struct Visit {
         Vec3 s;
         ShapeSpec operator()(const ColliderShape::Box& b) const {
-            return BoxShape{{at_least(b.size.x * s.x / 2.0f, MIN_EXTENT),
-                             at_least(b.size.y * s.y / 2.0f, MIN_EXTENT),
-                             at_least(b.size.z * s.z / 2.0f, MIN_EXTENT)}};
+            return BoxShape{{at_least(b.size.x * s.x / 2.0f, kMinExtent),
+                             at_least(b.size.y * s.y / 2.0f, kMinExtent),
+                             at_least(b.size.z * s.z / 2.0f, kMinExtent)}};
         }
         ShapeSpec operator()(const ColliderShape::Sphere& b) const {
-            return SphereShape{at_least(b.radius * std::max({s.x, s.y, s.z}), MIN_EXTENT)};
+            return SphereShape{at_least(b.radius * std::max({s.x, s.y, s.z}), kMinExtent)};
         }
         ShapeSpec operator()(const ColliderShape::Capsule& b) const {
-            const float r = at_least(b.radius * std::max(s.x, s.z), MIN_EXTENT);
+            const float r = at_least(b.radius * std::max(s.x, s.z), kMinExtent);
             return CapsuleShape{non_negative(b.height * s.y / 2.0f - r), r};
         }
         ShapeSpec operator()(const ColliderShape::Cylinder& b) const {
-            return CylinderShape{at_least(b.height * s.y / 2.0f, MIN_EXTENT),
-                                 at_least(b.radius * std::max(s.x, s.z), MIN_EXTENT)};
+            return CylinderShape{at_least(b.height * s.y / 2.0f, kMinExtent),
+                                 at_least(b.radius * std::max(s.x, s.z), kMinExtent)};
         }
     };
     return std::visit(Visit{s}, shape.value);
@@ -239,7 +239,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     const Collider collider = own ? *own : Collider{};
     std::optional<RigidBody> rigid;
     if (terrain) {
-        rigid = TERRAIN_BODY;
+        rigid = kTerrainBody;
     } else if (enabled_ && views.bodies && !zuv_gamesys::feature_disabled(world, e, "Physics")) {
         if (const RigidBody* body = views.bodies->get(e)) rigid = *body;
     }
@@ -314,7 +314,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
         desc.friction = 0.8f;
         desc.restitution = 0.0f;
         desc.sensor = false;
-        desc.memberships = ALL_LAYERS;
+        desc.memberships = kAllLayers;
     } else {
         desc.shape = collider_shape(collider.shape, s);
         desc.shape_offset = {collider.offset.x * s.x, collider.offset.y * s.y,
@@ -324,7 +324,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
             collider.restitution > 0.0f ? std::min(collider.restitution, 1.0f) : 0.0f;
         desc.sensor = collider.trigger;
         desc.memberships = 1u << std::min<unsigned>(collider.layer, 31u);
-        if (dynamic) desc.mass = at_least(rigid->mass, MIN_MASS);
+        if (dynamic) desc.mass = at_least(rigid->mass, kMinMass);
     }
 
     const EngineHandle handle = engine_->add_body(desc);
@@ -413,7 +413,7 @@ std::vector<CollisionEvent> PhysicsWorld::step(float delta) {
     // A negative or NaN delta adds no time (NaN would stall the clock).
     const float added = delta > 0.0f ? delta : 0.0f;
     accumulator_ =
-        std::min(accumulator_ + added, static_cast<float>(MAX_STEPS_PER_FRAME) * fixed_step_);
+        std::min(accumulator_ + added, static_cast<float>(kMaxStepsPerFrame) * fixed_step_);
 
     std::vector<PairEvent> raw;
     while (fixed_step_ > 0.0f && accumulator_ >= fixed_step_) {
@@ -533,10 +533,10 @@ void PhysicsWorld::set_gravity_suspended(Entity e, bool suspended) {
 namespace {
 
 // Far enough for any scene, near enough for the engine's float arithmetic.
-constexpr float MAX_QUERY_DISTANCE = 1.0e6f;
+constexpr float kMaxQueryDistance = 1.0e6f;
 
 float query_radius(float radius) {
-    return std::min(at_least(radius, 0.0001f), MAX_QUERY_DISTANCE);
+    return std::min(at_least(radius, 0.0001f), kMaxQueryDistance);
 }
 
 }  // namespace
@@ -551,7 +551,7 @@ std::optional<EngineHandle> PhysicsWorld::excluded_body(std::optional<Entity> ex
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction,
                                             std::optional<Entity> exclude,
                                             float max_distance) const {
-    return raycast_layers(origin, direction, exclude, ALL_LAYERS, max_distance);
+    return raycast_layers(origin, direction, exclude, kAllLayers, max_distance);
 }
 
 std::optional<RayHit> PhysicsWorld::raycast_layers(Vec3 origin, Vec3 direction,
@@ -561,7 +561,7 @@ std::optional<RayHit> PhysicsWorld::raycast_layers(Vec3 origin, Vec3 direction,
     if (!dir || mask == 0 || !finite(origin) || !(max_distance >= 0.0f)) return std::nullopt;
     const QueryFilter filter{mask, excluded_body(exclude), false};
     const std::optional<EngineHit> hit =
-        engine_->cast_ray(origin, *dir, std::min(max_distance, MAX_QUERY_DISTANCE), filter);
+        engine_->cast_ray(origin, *dir, std::min(max_distance, kMaxQueryDistance), filter);
     if (!hit) return std::nullopt;
     const std::optional<Entity> owner = collider_owner(hit->collider);
     if (!owner) return std::nullopt;
@@ -575,7 +575,7 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(Vec3 origin, Vec3 direction,
     if (!dir || mask == 0 || !finite(origin) || !(max_distance >= 0.0f)) return std::nullopt;
     const QueryFilter filter{mask, excluded_body(exclude), false};
     const std::optional<EngineHit> hit = engine_->cast_sphere(
-        origin, *dir, query_radius(radius), std::min(max_distance, MAX_QUERY_DISTANCE), filter);
+        origin, *dir, query_radius(radius), std::min(max_distance, kMaxQueryDistance), filter);
     if (!hit) return std::nullopt;
     const std::optional<Entity> owner = collider_owner(hit->collider);
     if (!owner) return std::nullopt;

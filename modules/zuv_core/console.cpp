@@ -28,7 +28,7 @@ void Console::push(ConsoleLevel level, std::string_view source, std::string_view
     zuv_base::log(log_level_of(level), log_target, "[{}] {}", line.source, line.text);
     if (level == ConsoleLevel::Error) ++error_count_;
     lines_.push_back(std::move(line));
-    while (lines_.size() > MAX_LINES) lines_.pop_front();
+    while (lines_.size() > kMaxLines) lines_.pop_front();
     ++revision_;
 }
 

@@ -24,7 +24,7 @@ struct ConsoleLine {
 
 class Console {
   public:
-    static constexpr std::size_t MAX_LINES = 1000;
+    static constexpr std::size_t kMaxLines = 1000;
 
     void push(ConsoleLevel level, std::string_view source, std::string_view text);
     // The same, logged under `log_target`: the script host logs the lines of
@@ -34,7 +34,7 @@ class Console {
     // Removes every line; error_count keeps its value.
     void clear();
 
-    // Oldest first, never more than MAX_LINES.
+    // Oldest first, never more than kMaxLines.
     const std::deque<ConsoleLine>& lines() const { return lines_; }
     // Raised by every push and clear; readers compare it to notice changes.
     std::uint64_t revision() const { return revision_; }

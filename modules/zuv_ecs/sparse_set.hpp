@@ -30,7 +30,7 @@ namespace zuv_ecs {
 template <typename T>
 class SparseSet {
   public:
-    static constexpr std::uint32_t ABSENT = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
 
     template <bool Const>
     class Iterator {
@@ -65,26 +65,26 @@ class SparseSet {
     std::optional<std::size_t> dense_index(Entity e) const {
         if (e.index >= sparse_.size()) return std::nullopt;
         std::uint32_t p = sparse_[e.index];
-        if (p == ABSENT || entities_[p].generation != e.generation) return std::nullopt;
+        if (p == kAbsent || entities_[p].generation != e.generation) return std::nullopt;
         return p;
     }
 
-    // The same as a raw position, ABSENT when the handle has no value.
+    // The same as a raw position, kAbsent when the handle has no value.
     std::uint32_t dense_position(Entity e) const {
-        if (e.index >= sparse_.size()) return ABSENT;
+        if (e.index >= sparse_.size()) return kAbsent;
         const std::uint32_t p = sparse_[e.index];
-        if (p == ABSENT || entities_[p].generation != e.generation) return ABSENT;
+        if (p == kAbsent || entities_[p].generation != e.generation) return kAbsent;
         return p;
     }
 
-    bool contains(Entity e) const { return dense_position(e) != ABSENT; }
+    bool contains(Entity e) const { return dense_position(e) != kAbsent; }
 
     // Stores the value; returns the previous value of the same handle. A value
     // left by an older generation of the slot is dropped and gives none.
     std::optional<T> insert(Entity e, T value) {
         if (e.index >= sparse_.size()) grow_sparse(e.index);
         std::uint32_t p = sparse_[e.index];
-        if (p != ABSENT) {
+        if (p != kAbsent) {
             if (entities_[p] == e) {
                 std::optional<T> old(std::move(values_[p]));
                 values_[p] = std::move(value);
@@ -112,7 +112,7 @@ class SparseSet {
         // The moved entity's slot first: when p was last, both are e's slot
         // and it must end absent.
         sparse_[entities_[p].index] = static_cast<std::uint32_t>(p);
-        sparse_[e.index] = ABSENT;
+        sparse_[e.index] = kAbsent;
         std::optional<T> out(std::move(values_.back()));
         entities_.pop_back();
         values_.pop_back();
@@ -130,7 +130,7 @@ class SparseSet {
 
     // Drops every value; the sparse list keeps its length, all slots absent.
     void clear() {
-        for (Entity e : entities_) sparse_[e.index] = ABSENT;
+        for (Entity e : entities_) sparse_[e.index] = kAbsent;
         entities_.clear();
         values_.clear();
     }
@@ -157,7 +157,7 @@ class SparseSet {
     void grow_sparse(std::uint32_t index) {
         const std::size_t wanted = std::size_t{index} + 1;
         if (wanted > sparse_.capacity()) sparse_.reserve(std::max(wanted, 2 * sparse_.capacity()));
-        sparse_.resize(wanted, ABSENT);
+        sparse_.resize(wanted, kAbsent);
     }
 
     std::vector<std::uint32_t> sparse_;

@@ -190,12 +190,12 @@ class View<Exclude<Xs...>, Ts...> {
         }
         const std::uint32_t p = std::get<I>(included_).set()->dense_position(e);
         out = p;
-        return p != SparseSet<int>::ABSENT;
+        return p != SparseSet<int>::kAbsent;
     }
     template <std::size_t... I>
     bool match_excluded([[maybe_unused]] Entity e, std::index_sequence<I...>) const {
         return ((std::get<I>(excluded_).set() == nullptr ||
-                 std::get<I>(excluded_).set()->dense_position(e) == SparseSet<int>::ABSENT) &&
+                 std::get<I>(excluded_).set()->dense_position(e) == SparseSet<int>::kAbsent) &&
                 ...);
     }
 

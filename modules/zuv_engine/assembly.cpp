@@ -18,7 +18,7 @@ bool lock_enables_sky(std::string_view lock_text) {
 }
 
 bool sky_enabled(const zuv_resource::ProjectResources& resources) {
-    auto text = resources.read_text(CIRCUIT_LOCK_PATH);
+    auto text = resources.read_text(kCircuitLockPath);
     return text && lock_enables_sky(*text);
 }
 

@@ -26,7 +26,7 @@ class App;
 namespace zuv_engine {
 
 // The id of the sky Circuit in the lock.
-inline constexpr std::string_view SKY_CIRCUIT_ID = "zuv_sky";
+inline constexpr std::string_view kSkyCircuitId = "zuv_sky";
 
 // Whether a lock text enables the sky Circuit: the first "circuit" entry
 // whose "id" is the text "zuv_sky" (exactly) and whose "enabled" is not the

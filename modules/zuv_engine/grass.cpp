@@ -36,7 +36,7 @@ using zuv_scene::Transform;
 
 using Triangle = std::array<Vec3, 3>;
 
-constexpr std::uint64_t DEFAULT_ROWS = 8;
+constexpr std::uint64_t kDefaultRows = 8;
 
 double clamp(double value, double lo, double hi) {
     return std::min(std::max(value, lo), hi);
@@ -55,14 +55,14 @@ double read_real(const zuv_json::Object& settings, std::string_view key, double 
 // range, takes the default.
 std::uint64_t read_count(const zuv_json::Object& settings, std::string_view key) {
     const zuv_json::Value* found = settings.find(key);
-    if (!found) return DEFAULT_ROWS;
+    if (!found) return kDefaultRows;
     if (found->if_i64()) return 1;  // negative
     if (const std::uint64_t* u = found->if_u64()) {
         if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return DEFAULT_ROWS;
+            return kDefaultRows;
         return std::clamp<std::uint64_t>(*u, 1, 16);
     }
-    return DEFAULT_ROWS;
+    return kDefaultRows;
 }
 
 Mat4 world_matrix_of(const World& world, Entity entity) {
@@ -334,19 +334,19 @@ bool project_has_file(const ProjectResources& resources, std::string_view prefer
 Readiness check_readiness(const World& world) {
     auto resources = zuv_resource::project_resources(world);
     if (!resources) return Readiness::NotReady;
-    const bool ready = shader_circuit_ready(*resources) && resources->is_file(GRASS_CLUMP_PATH) &&
-                       resources->is_file(GRASS_SHADER_PATH) &&
-                       project_has_file(*resources, GRASS_FIELD_ZX_PATH, GRASS_FIELD_X_PATH) &&
-                       project_has_file(*resources, GRASS_WIND_ZX_PATH, GRASS_WIND_X_PATH);
+    const bool ready = shader_circuit_ready(*resources) && resources->is_file(kGrassClumpPath) &&
+                       resources->is_file(kGrassShaderPath) &&
+                       project_has_file(*resources, kGrassFieldZxPath, kGrassFieldXPath) &&
+                       project_has_file(*resources, kGrassWindZxPath, kGrassWindXPath);
     return ready ? Readiness::Ready : Readiness::NotReady;
 }
 
 zuv_gamesys::Script field_script(const World& world, const GrassSettings& settings) {
     zuv_gamesys::Script script;
-    script.path = std::string(GRASS_FIELD_X_PATH);
+    script.path = std::string(kGrassFieldXPath);
     if (auto resources = zuv_resource::project_resources(world);
-        resources && resources->is_file(GRASS_FIELD_ZX_PATH))
-        script.path = std::string(GRASS_FIELD_ZX_PATH);
+        resources && resources->is_file(kGrassFieldZxPath))
+        script.path = std::string(kGrassFieldZxPath);
     script.values["Rows"] = zuv_gamesys::FieldValue{static_cast<std::int64_t>(settings.rows)};
     script.values["Columns"] = zuv_gamesys::FieldValue{static_cast<std::int64_t>(settings.columns)};
     script.values["Spacing"] = zuv_gamesys::FieldValue{settings.spacing};
@@ -365,7 +365,7 @@ void make_grass(World& world, Entity surface, const GrassRequest& request, Entit
     if (std::holds_alternative<FieldScriptSource>(request.source)) {
         world.insert(grass, field_script(world, request.settings));
     } else if (std::holds_alternative<TerrainSource>(request.source)) {
-        world.insert(grass, zuv_render::TerrainGrass{std::string(GRASS_SHADER_PATH), surface,
+        world.insert(grass, zuv_render::TerrainGrass{std::string(kGrassShaderPath), surface,
                                                      static_cast<float>(request.settings.spacing),
                                                      static_cast<float>(request.settings.length)});
     } else if (auto covered = cover_model(world, surface, grass, request.settings); !covered) {
@@ -440,7 +440,7 @@ std::uint64_t clump_count(double area, double spacing, std::uint64_t rows, std::
     const double s2 = static_cast<double>(s * s);
     const double wanted = std::ceil(area / s2);
     const std::uint64_t by_area = saturating_floor(wanted);
-    return std::min(std::max(by_area, 3 * rows * columns), MAX_CLUMPS);
+    return std::min(std::max(by_area, 3 * rows * columns), kMaxClumps);
 }
 
 float clump_size(double area) {
@@ -509,7 +509,7 @@ Result<void> cover_model(World& world, Entity surface, Entity grass,
         return zuv_base::fail("model has no usable surface triangles");
     const std::vector<Transform> placements = place_clumps(kept, m, settings);
 
-    auto text = resources->read_text(GRASS_CLUMP_PATH);
+    auto text = resources->read_text(kGrassClumpPath);
     if (!text) return std::unexpected(std::move(text.error()));
     auto prefab = zuv_gamesys::SceneFile::parse(*text);
     if (!prefab) return std::unexpected(std::move(prefab.error()));
@@ -531,7 +531,7 @@ Result<void> cover_model(World& world, Entity surface, Entity grass,
     const std::size_t group = prefab->entities.size();
     for (std::size_t first = 0; first + group <= spawned->size(); first += group) {
         const Entity clump = (*spawned)[first + *root];
-        zuv_scene::set_parent(world, clump, grass, zuv_scene::AT_END);
+        zuv_scene::set_parent(world, clump, grass, zuv_scene::kAtEnd);
         world.remove<zuv_scene::RootOrder>(clump);
     }
     return {};
@@ -551,21 +551,17 @@ void shader_grass(zuv_core::App& app) {
     zuv_ecs::ResourceHold<GrassState> held = world.hold<GrassState>();
     if (!held) return;
     GrassState& state = *held;
-    state.ran_this_frame = true;
-
-    if (state.readiness == Readiness::Unchecked) state.readiness = check_readiness(world);
-
     std::map<Entity, GrassRequest> requests;
-    if (state.readiness == Readiness::Ready) requests = build_requests(world);
+    if (begin_play_pass(world, state, check_readiness)) requests = build_requests(world);
 
     prune(world, state, requests);
 
     for (auto& [surface, request] : requests) {
         if (state.surfaces.contains(surface)) continue;
         if (!world.has<Transform>(surface)) continue;
-        const Entity grass = zuv_scene::spawn_named(world, GRASS_ENTITY_NAME, Transform{});
+        const Entity grass = zuv_scene::spawn_named(world, kGrassEntityName, Transform{});
         world.insert(grass, GrassController{});
-        zuv_scene::set_parent(world, grass, surface, zuv_scene::AT_END);
+        zuv_scene::set_parent(world, grass, surface, zuv_scene::kAtEnd);
         make_grass(world, surface, request, grass);
         // Recorded after a failure too, so a surface that cannot be covered
         // is not tried again every frame.
@@ -574,18 +570,7 @@ void shader_grass(zuv_core::App& app) {
 }
 
 void shader_grass_stop(zuv_core::App& app) {
-    World& world = app.world;
-    GrassState stopped;
-    {
-        zuv_ecs::ResourceHold<GrassState> held = world.hold<GrassState>();
-        if (!held) return;
-        if (held->ran_this_frame) {
-            held->ran_this_frame = false;
-            return;
-        }
-        stopped = std::exchange(*held, GrassState{});
-    }
-    reset(world, std::move(stopped));
+    stop_when_idle<GrassState>(app.world, reset);
 }
 
 void reset(World& world, GrassState state) {

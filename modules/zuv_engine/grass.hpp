@@ -51,16 +51,16 @@ using zuv_base::Vec3;
 using zuv_ecs::Entity;
 using zuv_ecs::World;
 
-inline constexpr std::string_view GRASS_ENTITY_NAME = "Grass (runtime)";
-inline constexpr std::string_view GRASS_SHADER_PATH = "circuits/zuv.shader/grass/grass.spv";
-inline constexpr std::string_view GRASS_CLUMP_PATH = "circuits/zuv.shader/grass/GrassClump.zfab";
-inline constexpr std::string_view GRASS_FIELD_ZX_PATH = "circuits/zuv.shader/grass/GrassField.zx";
-inline constexpr std::string_view GRASS_FIELD_X_PATH = "circuits/zuv.shader/grass/GrassField.x";
-inline constexpr std::string_view GRASS_WIND_ZX_PATH = "circuits/zuv.shader/grass/GrassWind.zx";
-inline constexpr std::string_view GRASS_WIND_X_PATH = "circuits/zuv.shader/grass/GrassWind.x";
+inline constexpr std::string_view kGrassEntityName = "Grass (runtime)";
+inline constexpr std::string_view kGrassShaderPath = "circuits/zuv.shader/grass/grass.spv";
+inline constexpr std::string_view kGrassClumpPath = "circuits/zuv.shader/grass/GrassClump.zfab";
+inline constexpr std::string_view kGrassFieldZxPath = "circuits/zuv.shader/grass/GrassField.zx";
+inline constexpr std::string_view kGrassFieldXPath = "circuits/zuv.shader/grass/GrassField.x";
+inline constexpr std::string_view kGrassWindZxPath = "circuits/zuv.shader/grass/GrassWind.zx";
+inline constexpr std::string_view kGrassWindXPath = "circuits/zuv.shader/grass/GrassWind.x";
 
 // At most this many clump copies cover one model surface.
-inline constexpr std::uint64_t MAX_CLUMPS = 256;
+inline constexpr std::uint64_t kMaxClumps = 256;
 
 // Marks a "Grass (runtime)" entity.
 struct GrassController {
@@ -143,7 +143,7 @@ std::vector<SurfaceTriangle> surface_triangles(std::span<const std::array<Vec3, 
 // significant, weighted 1/base, 1/base^2, ...
 float radical_inverse(std::uint64_t i, std::uint32_t base);
 
-// min(max(ceil(area / spacing^2), 3 x rows x columns), MAX_CLUMPS).
+// min(max(ceil(area / spacing^2), 3 x rows x columns), kMaxClumps).
 std::uint64_t clump_count(double area, double spacing, std::uint64_t rows, std::uint64_t columns);
 // The world size of each clump: min(sqrt(area / 64) / 0.8, 1).
 float clump_size(double area);

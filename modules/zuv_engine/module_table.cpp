@@ -62,7 +62,7 @@ constexpr RuntimeModule plain(Presence presence = Presence::Always) {
 // One line per module, in installation order. The commented slots belong to
 // modules not in this build yet; each joins as one line in its slot, the sky
 // as plain<...>(Presence::SkyInLock).
-constexpr RuntimeModule MODULES[] = {
+constexpr RuntimeModule kModules[] = {
     {ResourceModule::name, Presence::Always,
      [](App& app, const RuntimeSettings& s) { add_resource_module(app, s.resources); }},
     {zuv_localization::LocalizationModule::name, Presence::Always,
@@ -102,7 +102,7 @@ constexpr RuntimeModule MODULES[] = {
 }  // namespace
 
 std::span<const RuntimeModule> runtime_modules() {
-    return MODULES;
+    return kModules;
 }
 
 }  // namespace zuv_engine

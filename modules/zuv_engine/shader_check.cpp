@@ -36,7 +36,7 @@ const zuv_toml::Table* lock_entry(const zuv_toml::Table& lock) {
     for (const zuv_toml::Value& item : entries->items) {
         const zuv_toml::Table* entry = item.table_if();
         if (!entry) continue;
-        if (!is_text(entry->find("id"), SHADER_CIRCUIT_ID)) continue;
+        if (!is_text(entry->find("id"), kShaderCircuitId)) continue;
         if (const zuv_toml::Value* enabled = entry->find("enabled")) {
             const bool* flag = enabled->bool_if();
             if (flag && !*flag) continue;
@@ -49,16 +49,16 @@ const zuv_toml::Table* lock_entry(const zuv_toml::Table& lock) {
 }  // namespace
 
 bool shader_circuit_ready(const zuv_resource::ProjectResources& resources) {
-    const std::optional<zuv_toml::Table> lock = read_document(resources, CIRCUIT_LOCK_PATH);
+    const std::optional<zuv_toml::Table> lock = read_document(resources, kCircuitLockPath);
     const zuv_toml::Table* entry = lock ? lock_entry(*lock) : nullptr;
 
     const std::optional<zuv_toml::Table> manifest =
-        read_document(resources, SHADER_CIRCUIT_MANIFEST_PATH);
+        read_document(resources, kShaderCircuitManifestPath);
     if (!manifest || !entry) return false;
 
     const zuv_toml::Value* circuit = manifest->find("circuit");
     const zuv_toml::Table* installed = circuit ? circuit->table_if() : nullptr;
-    if (!installed || !is_text(installed->find("id"), SHADER_CIRCUIT_ID)) return false;
+    if (!installed || !is_text(installed->find("id"), kShaderCircuitId)) return false;
 
     const zuv_toml::Value* locked_version = entry->find("version");
     const std::string* wanted = locked_version ? locked_version->string_if() : nullptr;

@@ -19,7 +19,7 @@ namespace {
 
 using zuv_render::Water;
 
-constexpr zuv_base::Vec3 DEFAULT_SHORE_COLOR{0.85f, 1.0f, 0.95f};
+constexpr zuv_base::Vec3 kDefaultShoreColor{0.85f, 1.0f, 0.95f};
 
 float read_number(const zuv_json::Object& settings, std::string_view key, double fallback,
                   double lo, double hi) {
@@ -94,7 +94,7 @@ Water read_water_settings(const zuv_json::Object& settings) {
     water.opacity = read_number(settings, "opacity", 0.75, 0.0, 1.0);
     water.shore_width = read_number(settings, "shore_width", 1.0, 0.0, 20.0);
     water.shore_strength = read_number(settings, "shore_strength", 0.8, 0.0, 1.0);
-    water.shore_color = DEFAULT_SHORE_COLOR;
+    water.shore_color = kDefaultShoreColor;
     if (const zuv_json::Value* color = settings.find("shore_color")) {
         if (const std::string* text = color->if_string()) {
             if (auto parsed = parse_shore_color(*text)) water.shore_color = *parsed;
@@ -117,12 +117,8 @@ void shader_water(zuv_core::App& app) {
     zuv_ecs::ResourceHold<WaterState> held = world.hold<WaterState>();
     if (!held) return;
     WaterState& state = *held;
-    state.ran_this_frame = true;
-
-    if (state.readiness == Readiness::Unchecked) state.readiness = check_readiness(world);
-
     std::vector<WaterRequest> requests;
-    if (state.readiness == Readiness::Ready) requests = build_requests(world);
+    if (begin_play_pass(world, state, check_readiness)) requests = build_requests(world);
 
     std::set<Entity> tracked;
     for (const WaterRequest& request : requests) tracked.insert(request.entity);
@@ -135,18 +131,7 @@ void shader_water(zuv_core::App& app) {
 }
 
 void shader_water_stop(zuv_core::App& app) {
-    World& world = app.world;
-    WaterState stopped;
-    {
-        zuv_ecs::ResourceHold<WaterState> held = world.hold<WaterState>();
-        if (!held) return;
-        if (held->ran_this_frame) {
-            held->ran_this_frame = false;
-            return;
-        }
-        stopped = std::exchange(*held, WaterState{});
-    }
-    reset(world, std::move(stopped));
+    stop_when_idle<WaterState>(app.world, reset);
 }
 
 void reset(World& world, WaterState state) {

@@ -8,6 +8,7 @@
 #include "zuv_core/app.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_fog/obstacles.hpp"
+#include "zuv_gamesys/emitter_state.hpp"
 #include "zuv_gamesys/fog.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -18,55 +19,18 @@ namespace zuv_fog {
 namespace {
 
 using zuv_base::Mat4;
+using zuv_gamesys::emitter::clamp_to;
+using zuv_gamesys::emitter::draw;
 using zuv_gamesys::fog::FogEmitter;
 using zuv_gamesys::terrain::Terrain;
 using zuv_scene::GlobalTransform;
 
-constexpr float TWO_PI = 6.2831855f;
-
-// The emitter's generator: each draw advances the 32-bit state once and
-// gives its top 24 bits as a number in [0, 1).
-float draw(std::uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 16777216.0f;
-}
-
-// A value that is not a number counts as the minimum.
-float clamp_to(float value, float lo, float hi) {
-    if (!(value >= lo)) return lo;
-    if (value > hi) return hi;
-    return value;
-}
-
-std::uint64_t whole_count(float value) {
-    if (!(value >= 0.0f)) return 0;
-    if (value >= 1.8e19f) return UINT64_MAX;
-    return static_cast<std::uint64_t>(value);
-}
+constexpr float kTwoPi = 6.2831855f;
 
 Vec3 normalized_or_zero(Vec3 v) {
     const float len = zuv_base::length(v);
     if (!(len > 0.0f)) return {};
     return v / len;
-}
-
-Vec3 transform_vector(const Mat4& m, Vec3 v) {
-    return {m.at(0, 0) * v.x + m.at(1, 0) * v.y + m.at(2, 0) * v.z,
-            m.at(0, 1) * v.x + m.at(1, 1) * v.y + m.at(2, 1) * v.z,
-            m.at(0, 2) * v.x + m.at(1, 2) * v.y + m.at(2, 2) * v.z};
-}
-
-std::uint64_t live_puffs(const World& world) {
-    auto storage = world.storage<FogState>();
-    if (!storage) return 0;
-    std::uint64_t total = 0;
-    for (const FogState& state : storage->values()) total += state.puffs.size();
-    return total;
-}
-
-std::uint64_t remove_state(World& world, Entity entity) {
-    std::optional<FogState> removed = world.remove<FogState>(entity);
-    return removed ? removed->puffs.size() : 0;
 }
 
 // Wobble, obstacles and motion of one puff for one frame.
@@ -116,11 +80,9 @@ void update_fog(World& world, float dt) {
     if (!std::isfinite(dt) || !(dt > 0.0f)) return;
 
     const std::vector<Entity> emitters = world.query<FogEmitter>();
-    for (Entity e : world.query<FogState>()) {
-        if (!world.has<FogEmitter>(e)) world.remove<FogState>(e);
-    }
-    const std::uint64_t live = live_puffs(world);
-    std::uint64_t budget = live > MAX_PUFFS_TOTAL ? 0 : MAX_PUFFS_TOTAL - live;
+    std::uint64_t budget =
+        zuv_gamesys::emitter::prune_states<FogEmitter, FogState, &FogState::puffs>(world,
+                                                                                   kMaxPuffsTotal);
 
     // Nothing below changes terrains or the physics world, so both are
     // borrowed shared for the whole update.
@@ -135,7 +97,7 @@ void update_fog(World& world, float dt) {
         if (!emitter) continue;
         if (!emitter->enabled || !zuv_scene::is_active(world, e) ||
             zuv_gamesys::feature_disabled(world, e, "Fog")) {
-            budget += remove_state(world, e);
+            budget += zuv_gamesys::emitter::remove_state<FogState, &FogState::puffs>(world, e);
             continue;
         }
         const std::optional<GlobalTransform> global = world.get_cloned<GlobalTransform>(e);
@@ -155,20 +117,15 @@ void update_fog(World& world, float dt) {
         const std::uint64_t culled = before - state.puffs.size();
 
         const float rate = clamp_to(emitter->rate, 0.0f, 1024.0f);
-        const float acc = dt * rate + state.spawn_carry;
-        state.spawn_carry = acc - std::trunc(acc);
         const std::uint64_t burst_now = had_state ? 0 : emitter->burst;
-        const std::uint64_t wanted =
-            std::min(whole_count(std::floor(acc)), UINT64_MAX - burst_now) + burst_now;
-        const std::uint64_t held_here = state.puffs.size();
-        const std::uint64_t free_here =
-            held_here >= MAX_PUFFS_PER_EMITTER ? 0 : MAX_PUFFS_PER_EMITTER - held_here;
-        const std::uint64_t count = std::min(wanted, std::min(free_here, budget + culled));
+        const std::uint64_t count = zuv_gamesys::emitter::release_count(
+            state.spawn_carry, dt, rate, burst_now, state.puffs.size(), kMaxPuffsPerEmitter,
+            budget + culled);
 
         const float lifetime = clamp_to(emitter->lifetime, 0.05f, 120.0f);
         const float size = std::max(emitter->size, 0.01f);
         const float variation = clamp_to(emitter->size_variation, 0.0f, 1.0f);
-        const Vec3 drift = transform_vector(m, emitter->drift);
+        const Vec3 drift = zuv_gamesys::emitter::transform_vector(m, emitter->drift);
         const Vec3 origin{m.at(3, 0), m.at(3, 1), m.at(3, 2)};
 
         std::uint32_t rng = state.rng_state;
@@ -193,7 +150,7 @@ void update_fog(World& world, float dt) {
                 puff.age = std::min((u7 + static_cast<float>(j - burst_now)) / rate, dt);
                 puff.position = puff.position + puff.velocity * puff.age;
             }
-            puff.wobble_phase = TWO_PI * u6;
+            puff.wobble_phase = kTwoPi * u6;
             puff.clearance = 1.0f;
             puff.brightness = 1.0f;
             state.puffs.push_back(puff);

@@ -38,8 +38,8 @@ using zuv_base::Vec3;
 using zuv_ecs::Entity;
 using zuv_ecs::World;
 
-inline constexpr std::uint32_t MAX_PUFFS_PER_EMITTER = 256;
-inline constexpr std::uint32_t MAX_PUFFS_TOTAL = 4096;
+inline constexpr std::uint32_t kMaxPuffsPerEmitter = 256;
+inline constexpr std::uint32_t kMaxPuffsTotal = 4096;
 
 struct FogPuff {
     Vec3 position{};  // centre, world space

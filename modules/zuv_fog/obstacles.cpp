@@ -108,7 +108,7 @@ ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* phy
                             float r, Vec3 direction, float probe) {
     ColliderProbe out;
     if (!physics) return out;
-    for (Entity hit : physics->overlap_sphere(x, std::nullopt, zuv_collider::ALL_LAYERS, r)) {
+    for (Entity hit : physics->overlap_sphere(x, std::nullopt, zuv_collider::kAllLayers, r)) {
         if (world.has<Terrain>(hit)) continue;
         const std::optional<GlobalTransform> global = world.get_cloned<GlobalTransform>(hit);
         if (!global) continue;
@@ -118,7 +118,7 @@ ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* phy
         out.clearance = 0.0f;
     }
     if (direction != Vec3{}) {
-        const auto hit = physics->sphere_cast(x, direction, std::nullopt, zuv_collider::ALL_LAYERS,
+        const auto hit = physics->sphere_cast(x, direction, std::nullopt, zuv_collider::kAllLayers,
                                               0.7f * r, probe);
         if (hit) {
             out.push = out.push + hit->normal;

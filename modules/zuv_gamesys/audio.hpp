@@ -21,9 +21,9 @@ namespace zuv_gamesys::audio {
 
 // How a spatial sound fades between min_distance and max_distance.
 enum class Rolloff : std::uint8_t { Linear, Inverse, Smooth };
-inline constexpr std::array<std::string_view, 3> ROLLOFF_NAMES{"Linear", "Inverse", "Smooth"};
+inline constexpr std::array<std::string_view, 3> kRolloffNames{"Linear", "Inverse", "Smooth"};
 constexpr std::span<const std::string_view> enum_value_names(Rolloff) {
-    return ROLLOFF_NAMES;
+    return kRolloffNames;
 }
 
 struct AudioSource {

@@ -56,7 +56,7 @@ EntityData capture_record(const World& world, Entity entity) {
 
 SceneFile capture(const World& world, std::span<const Entity> roots) {
     SceneFile scene;
-    scene.version = SCENE_FILE_VERSION;
+    scene.version = kSceneFileVersion;
     std::unordered_map<Entity, std::uint32_t, EntityHash> ids;
     for (Entity root : roots) {
         for (Entity entity : zuv_scene::collect_subtree(world, root)) {
@@ -104,7 +104,7 @@ zuv_base::Result<zuv_ecs::Entity> duplicate_entity(zuv_ecs::World& world, zuv_ec
         const std::vector<Entity> siblings = zuv_scene::children_of(world, *parent);
         const auto at = std::find(siblings.begin(), siblings.end(), entity);
         const std::uint64_t position = at == siblings.end()
-                                           ? zuv_scene::AT_END
+                                           ? zuv_scene::kAtEnd
                                            : static_cast<std::uint64_t>(at - siblings.begin()) + 1;
         world.remove<zuv_scene::RootOrder>(copy);
         zuv_scene::set_parent(world, copy, *parent, position);

@@ -25,10 +25,10 @@ using zuv_base::Vec4;
 
 // Look of the clouds; the renderer shades each kind differently.
 enum class FogKind : std::uint8_t { Mist, Dust, Smog, Ghost, Radiance };
-inline constexpr std::array<std::string_view, 5> FOG_KIND_NAMES{"Mist", "Dust", "Smog", "Ghost",
-                                                                "Radiance"};
+inline constexpr std::array<std::string_view, 5> kFogKindNames{"Mist", "Dust", "Smog", "Ghost",
+                                                               "Radiance"};
 constexpr std::span<const std::string_view> enum_value_names(FogKind) {
-    return FOG_KIND_NAMES;
+    return kFogKindNames;
 }
 
 struct FogEmitter {

@@ -79,9 +79,9 @@ zuv_base::Result<void> read_json(zuv_json::Reader& in, Collider& out);
 void write_json(zuv_json::Writer& out, const Collider& value);
 
 enum class BodyKind : std::uint8_t { Dynamic, Kinematic, Static };
-inline constexpr std::array<std::string_view, 3> BODY_KIND_NAMES{"Dynamic", "Kinematic", "Static"};
+inline constexpr std::array<std::string_view, 3> kBodyKindNames{"Dynamic", "Kinematic", "Static"};
 constexpr std::span<const std::string_view> enum_value_names(BodyKind) {
-    return BODY_KIND_NAMES;
+    return kBodyKindNames;
 }
 
 struct RigidBody {
@@ -102,9 +102,9 @@ void write_json(zuv_json::Writer& out, const RigidBody& value);
 
 // What the follower does at the end of the path.
 enum class PathLoop : std::uint8_t { Once, Loop, PingPong };
-inline constexpr std::array<std::string_view, 3> PATH_LOOP_NAMES{"Once", "Loop", "PingPong"};
+inline constexpr std::array<std::string_view, 3> kPathLoopNames{"Once", "Loop", "PingPong"};
 constexpr std::span<const std::string_view> enum_value_names(PathLoop) {
-    return PATH_LOOP_NAMES;
+    return kPathLoopNames;
 }
 
 struct PathFollow {

@@ -201,9 +201,9 @@ zuv_base::Result<SceneFile> SceneFile::parse(std::string_view text) {
     }
     // Compared only once the whole document has been read: a newer document
     // that also breaks a reading rule reports the reading error.
-    if (document.version > SCENE_FILE_VERSION) {
+    if (document.version > kSceneFileVersion) {
         return zuv_base::fail("scene file version {} is newer than this Zuv ({})", document.version,
-                              SCENE_FILE_VERSION);
+                              kSceneFileVersion);
     }
     return document;
 }

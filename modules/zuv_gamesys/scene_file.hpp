@@ -34,7 +34,7 @@
 namespace zuv_gamesys::scene_file {
 
 // The version this build writes, and the newest it reads.
-inline constexpr std::uint32_t SCENE_FILE_VERSION = 1;
+inline constexpr std::uint32_t kSceneFileVersion = 1;
 
 // The keys of an entity record that the format does not define, kept with
 // their values exactly as read so that they survive a load and a save.
@@ -103,7 +103,7 @@ struct NonFiniteField {
 
 struct SceneFile {
     // Format version of the document; kept as read, written back as held.
-    std::uint32_t version = SCENE_FILE_VERSION;
+    std::uint32_t version = kSceneFileVersion;
     std::vector<EntityData> entities;
 
     // Reads a whole document. Reading errors have the message "invalid scene
@@ -155,6 +155,6 @@ void write_transform(zuv_json::Writer& out, const zuv_scene::Transform& value);
 namespace zuv_gamesys {
 using scene_file::EntityData;
 using scene_file::ExtraData;
-using scene_file::SCENE_FILE_VERSION;
+using scene_file::kSceneFileVersion;
 using scene_file::SceneFile;
 }  // namespace zuv_gamesys

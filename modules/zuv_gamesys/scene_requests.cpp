@@ -16,8 +16,8 @@ namespace {
 using zuv_ecs::Entity;
 using zuv_ecs::World;
 
-constexpr std::string_view LOG_TARGET = "zuv_gamesys::scenes";
-constexpr std::string_view SCENE_EXTENSION = ".zscene";
+constexpr std::string_view kLogTarget = "zuv_gamesys::scenes";
+constexpr std::string_view kSceneExtension = ".zscene";
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -102,7 +102,7 @@ std::string scene_request_path(std::string_view scene) {
     while (scene.starts_with("./")) scene.remove_prefix(2);
     std::string path(scene);
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!path.ends_with(SCENE_EXTENSION)) path.append(SCENE_EXTENSION);
+    if (!path.ends_with(kSceneExtension)) path.append(kSceneExtension);
     return path;
 }
 
@@ -185,7 +185,7 @@ void scene_requests(zuv_core::App& app) {
 
     for (const SceneEvent& event : events) {
         if (const auto* failed = std::get_if<SceneEvent::Failed>(&event.value)) {
-            zuv_base::log_error(LOG_TARGET, "scene {}: {}", failed->scene, failed->message);
+            zuv_base::log_error(kLogTarget, "scene {}: {}", failed->scene, failed->message);
         }
     }
     auto out = world.resource_mut<SceneEvents>();

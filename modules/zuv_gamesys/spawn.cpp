@@ -85,7 +85,7 @@ zuv_base::Result<std::vector<Entity>> spawn(World& world, const SceneFile& scene
                 return zuv_base::fail("entity {} has unknown parent {}", record.id, *record.parent);
             }
             // A refused link (self or cycle) leaves the entity an unordered root.
-            zuv_scene::set_parent(world, entity, parent->second, zuv_scene::AT_END);
+            zuv_scene::set_parent(world, entity, parent->second, zuv_scene::kAtEnd);
         } else {
             world.insert(entity, zuv_scene::RootOrder{root_order});
             ++root_order;

@@ -25,13 +25,13 @@ namespace zuv_gamesys::terrain {
 
 using zuv_base::Vec4;
 
-inline constexpr std::uint32_t DEFAULT_TERRAIN_RESOLUTION = 129;
+inline constexpr std::uint32_t kDefaultTerrainResolution = 129;
 
 struct Terrain {
     float size = 64.0f;
-    std::uint32_t resolution = DEFAULT_TERRAIN_RESOLUTION;
+    std::uint32_t resolution = kDefaultTerrainResolution;
     std::vector<float> heights =
-        std::vector<float>(DEFAULT_TERRAIN_RESOLUTION * DEFAULT_TERRAIN_RESOLUTION, 0.0f);
+        std::vector<float>(kDefaultTerrainResolution * kDefaultTerrainResolution, 0.0f);
     // Colours are red, green, blue, alpha.
     Vec4 sand{0.86f, 0.8f, 0.62f, 1.0f};
     Vec4 grass{0.42f, 0.62f, 0.36f, 1.0f};

@@ -58,7 +58,7 @@ float clamp_grid(float g, float last) {
 // read as lying on it. Points between the clipped entry and exit are inside
 // the bounds exactly; computed in f32 they can land a few rounding steps
 // outside, which must not turn a ray entering through a side into a miss.
-constexpr float EDGE_TOLERANCE = 1e-3f;
+constexpr float kEdgeTolerance = 1e-3f;
 
 // The height under (x, z) for the ray march: as height_at, but a point
 // within the tolerance outside an edge reads the edge.
@@ -67,8 +67,8 @@ std::optional<float> ray_height(const Terrain& terrain, float x, float z) {
     const float gx = (x + g.half) / g.spacing;
     const float gz = (z + g.half) / g.spacing;
     const auto last = static_cast<float>(g.n - 1);
-    const float lo = -EDGE_TOLERANCE;
-    const float hi = last + EDGE_TOLERANCE;
+    const float lo = -kEdgeTolerance;
+    const float hi = last + kEdgeTolerance;
     if (!(gx >= lo && gx <= hi && gz >= lo && gz <= hi)) return std::nullopt;
     return sample_grid(terrain, clamp_grid(gx, last), clamp_grid(gz, last));
 }
@@ -83,9 +83,9 @@ struct Ray {
 
 void normalize_terrain(Terrain& terrain) {
     terrain.resolution =
-        std::clamp(terrain.resolution, MIN_TERRAIN_RESOLUTION, MAX_TERRAIN_RESOLUTION);
+        std::clamp(terrain.resolution, kMinTerrainResolution, kMaxTerrainResolution);
     terrain.heights.resize(std::size_t{terrain.resolution} * terrain.resolution, 0.0f);
-    if (!(terrain.size >= MIN_TERRAIN_SIZE)) terrain.size = MIN_TERRAIN_SIZE;
+    if (!(terrain.size >= kMinTerrainSize)) terrain.size = kMinTerrainSize;
 }
 
 std::optional<float> height_at(const Terrain& terrain, float x, float z) {
@@ -164,7 +164,7 @@ std::optional<float> raycast(const Terrain& terrain, Vec3 origin, Vec3 direction
 }
 
 void set_resolution(Terrain& terrain, std::uint32_t resolution) {
-    const std::uint32_t m = std::clamp(resolution, MIN_TERRAIN_RESOLUTION, MAX_TERRAIN_RESOLUTION);
+    const std::uint32_t m = std::clamp(resolution, kMinTerrainResolution, kMaxTerrainResolution);
     if (m == terrain.resolution) return;
     const Grid old = grid_of(terrain);
     const float spacing = terrain.size / static_cast<float>(m - 1);

@@ -17,9 +17,9 @@
 
 namespace zuv_gamesys::terrain {
 
-inline constexpr std::uint32_t MIN_TERRAIN_RESOLUTION = 2;
-inline constexpr std::uint32_t MAX_TERRAIN_RESOLUTION = 1025;
-inline constexpr float MIN_TERRAIN_SIZE = 0.1f;
+inline constexpr std::uint32_t kMinTerrainResolution = 2;
+inline constexpr std::uint32_t kMaxTerrainResolution = 1025;
+inline constexpr float kMinTerrainSize = 0.1f;
 
 // Resolution clamped to 2..1025, heights cut or padded with 0 to
 // resolution^2, size raised to at least 0.1 (a NaN size becomes 0.1). Other

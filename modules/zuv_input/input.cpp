@@ -23,9 +23,9 @@ bool is_continuation(unsigned char byte) {
 // The code point encoded by `bytes` (one whole UTF-8 sequence), or a value
 // that is never white space when the sequence is malformed.
 char32_t decode(std::string_view bytes) {
-    constexpr char32_t NOT_SPACE = 0xFFFFFFFF;
+    constexpr char32_t kNotSpace = 0xFFFFFFFF;
     const auto b0 = static_cast<unsigned char>(bytes[0]);
-    if (bytes.size() == 1) return b0 < 0x80 ? b0 : NOT_SPACE;
+    if (bytes.size() == 1) return b0 < 0x80 ? b0 : kNotSpace;
     int length = 0;
     char32_t c = 0;
     if ((b0 & 0xE0) == 0xC0) {
@@ -38,12 +38,12 @@ char32_t decode(std::string_view bytes) {
         length = 4;
         c = b0 & 0x07;
     } else {
-        return NOT_SPACE;
+        return kNotSpace;
     }
-    if (static_cast<int>(bytes.size()) != length) return NOT_SPACE;
+    if (static_cast<int>(bytes.size()) != length) return kNotSpace;
     for (std::size_t i = 1; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        if (!is_continuation(b)) return NOT_SPACE;
+        if (!is_continuation(b)) return kNotSpace;
         c = (c << 6) | (b & 0x3F);
     }
     return c;
@@ -84,7 +84,7 @@ struct Alias {
     std::string_view name;
 };
 
-constexpr std::array<Alias, 13> ALIASES{{
+constexpr std::array<Alias, 13> kAliases{{
     {"cmd", "super"},
     {"meta", "super"},
     {"superleft", "super"},
@@ -112,7 +112,7 @@ std::string Input::normalize_name(std::string_view text) {
     for (char& c : name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    for (const Alias& alias : ALIASES) {
+    for (const Alias& alias : kAliases) {
         if (name == alias.text) return std::string(alias.name);
     }
     return name;

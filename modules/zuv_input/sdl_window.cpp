@@ -7,20 +7,21 @@ namespace zuv_input {
 
 namespace {
 
-constexpr std::array<std::string_view, 26> LETTERS{
+constexpr std::array<std::string_view, 26> kLetters{
     "KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI",
     "KeyJ", "KeyK", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR",
     "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ"};
 // SDL orders the digit row 1..9, 0.
-constexpr std::array<std::string_view, 10> DIGITS{"Digit1", "Digit2", "Digit3", "Digit4", "Digit5",
-                                                  "Digit6", "Digit7", "Digit8", "Digit9", "Digit0"};
-constexpr std::array<std::string_view, 10> NUMPAD_DIGITS{"Numpad1", "Numpad2", "Numpad3", "Numpad4",
+constexpr std::array<std::string_view, 10> kDigits{"Digit1", "Digit2", "Digit3", "Digit4",
+                                                   "Digit5", "Digit6", "Digit7", "Digit8",
+                                                   "Digit9", "Digit0"};
+constexpr std::array<std::string_view, 10> kNumpadDigits{"Numpad1", "Numpad2", "Numpad3", "Numpad4",
                                                          "Numpad5", "Numpad6", "Numpad7", "Numpad8",
                                                          "Numpad9", "Numpad0"};
-constexpr std::array<std::string_view, 12> F1_TO_F12{"F1", "F2", "F3", "F4",  "F5",  "F6",
-                                                     "F7", "F8", "F9", "F10", "F11", "F12"};
-constexpr std::array<std::string_view, 12> F13_TO_F24{"F13", "F14", "F15", "F16", "F17", "F18",
-                                                      "F19", "F20", "F21", "F22", "F23", "F24"};
+constexpr std::array<std::string_view, 12> kF1ToF12{"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                    "F7", "F8", "F9", "F10", "F11", "F12"};
+constexpr std::array<std::string_view, 12> kF13ToF24{"F13", "F14", "F15", "F16", "F17", "F18",
+                                                     "F19", "F20", "F21", "F22", "F23", "F24"};
 
 template <std::size_t N>
 std::string_view from_range(const std::array<std::string_view, N>& names, int code, int first) {
@@ -77,14 +78,14 @@ ElementState state_of(std::uint8_t sdl_state) {
 
 std::string_view scancode_code_name(SDL_Scancode code) {
     const int c = static_cast<int>(code);
-    if (c >= SDL_SCANCODE_A && c <= SDL_SCANCODE_Z) return from_range(LETTERS, c, SDL_SCANCODE_A);
-    if (c >= SDL_SCANCODE_1 && c <= SDL_SCANCODE_0) return from_range(DIGITS, c, SDL_SCANCODE_1);
+    if (c >= SDL_SCANCODE_A && c <= SDL_SCANCODE_Z) return from_range(kLetters, c, SDL_SCANCODE_A);
+    if (c >= SDL_SCANCODE_1 && c <= SDL_SCANCODE_0) return from_range(kDigits, c, SDL_SCANCODE_1);
     if (c >= SDL_SCANCODE_KP_1 && c <= SDL_SCANCODE_KP_0)
-        return from_range(NUMPAD_DIGITS, c, SDL_SCANCODE_KP_1);
+        return from_range(kNumpadDigits, c, SDL_SCANCODE_KP_1);
     if (c >= SDL_SCANCODE_F1 && c <= SDL_SCANCODE_F12)
-        return from_range(F1_TO_F12, c, SDL_SCANCODE_F1);
+        return from_range(kF1ToF12, c, SDL_SCANCODE_F1);
     if (c >= SDL_SCANCODE_F13 && c <= SDL_SCANCODE_F24)
-        return from_range(F13_TO_F24, c, SDL_SCANCODE_F13);
+        return from_range(kF13ToF24, c, SDL_SCANCODE_F13);
     switch (code) {
         case SDL_SCANCODE_RETURN:
             return "Enter";

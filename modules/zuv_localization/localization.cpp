@@ -5,7 +5,7 @@
 namespace zuv_localization {
 
 void add_localization(std::string_view locale, zuv_core::App& app) {
-    app.world.insert_resource(Localization{std::string(locale), std::string(DEFAULT_LOCALE), {}});
+    app.world.insert_resource(Localization{std::string(locale), std::string(kDefaultLocale), {}});
 }
 
 void add_localization_module(zuv_core::App& app, std::string_view locale) {

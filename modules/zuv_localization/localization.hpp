@@ -18,7 +18,7 @@ class App;
 namespace zuv_localization {
 
 // The locale the runtime installs: "en-US".
-inline constexpr std::string_view DEFAULT_LOCALE = "en-US";
+inline constexpr std::string_view kDefaultLocale = "en-US";
 
 struct Localization {
     std::string locale;
@@ -38,7 +38,7 @@ void add_localization(std::string_view locale, zuv_core::App& app);
 struct LocalizationModule {
     static constexpr std::string_view name = "localization";
     static constexpr std::array<std::string_view, 0> prerequisites{};
-    static void install(zuv_core::App& app) { add_localization(DEFAULT_LOCALE, app); }
+    static void install(zuv_core::App& app) { add_localization(kDefaultLocale, app); }
 };
 
 // Adds the "localization" module with another locale. Like every module it

@@ -7,6 +7,7 @@
 
 #include "zuv_core/app.hpp"
 #include "zuv_core/time.hpp"
+#include "zuv_gamesys/emitter_state.hpp"
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -17,42 +18,15 @@ namespace zuv_particles {
 namespace {
 
 using zuv_base::Mat4;
+using zuv_gamesys::emitter::clamp_to;
+using zuv_gamesys::emitter::draw;
 using zuv_gamesys::particles::ParticleEmitter;
 using zuv_scene::GlobalTransform;
-
-// The emitter's random generator: a 32-bit linear congruential step, and
-// the top 24 bits of a state as a number in [0, 1).
-std::uint32_t next(std::uint32_t r) {
-    return r * 1664525u + 1013904223u;
-}
-float unit(std::uint32_t r) {
-    return static_cast<float>(r >> 8) / 16777216.0f;
-}
-
-// A value that is not a number counts as the minimum.
-float clamp_to(float value, float lo, float hi) {
-    if (!(value >= lo)) return lo;
-    if (value > hi) return hi;
-    return value;
-}
-
-// A whole count from a float: 0 below zero or for NaN, saturating above.
-std::uint64_t whole_count(float value) {
-    if (!(value >= 0.0f)) return 0;
-    if (value >= 1.8e19f) return UINT64_MAX;
-    return static_cast<std::uint64_t>(value);
-}
-
-Vec3 apply_linear(const Mat4& m, Vec3 v) {
-    return {m.at(0, 0) * v.x + m.at(1, 0) * v.y + m.at(2, 0) * v.z,
-            m.at(0, 1) * v.x + m.at(1, 1) * v.y + m.at(2, 1) * v.z,
-            m.at(0, 2) * v.x + m.at(1, 2) * v.y + m.at(2, 2) * v.z};
-}
 
 // The emitter's launch direction in world space; straight up when the
 // direction has no usable length.
 Vec3 launch_direction(const Mat4& m, Vec3 local) {
-    const Vec3 world = apply_linear(m, local);
+    const Vec3 world = zuv_gamesys::emitter::transform_vector(m, local);
     const float inv = 1.0f / zuv_base::length(world);
     if (!(inv > 0.0f) || !std::isnormal(inv)) return {0.0f, 1.0f, 0.0f};
     return world * inv;
@@ -62,19 +36,6 @@ Vec3 launch_direction(const Mat4& m, Vec3 local) {
 void advance(Particle& p, Vec3 gravity, float t) {
     p.position = p.position + p.velocity * t + gravity * (0.5f * t * t);
     p.velocity = p.velocity + gravity * t;
-}
-
-std::uint64_t live_particles(const World& world) {
-    auto storage = world.storage<ParticleState>();
-    if (!storage) return 0;
-    std::uint64_t total = 0;
-    for (const ParticleState& state : storage->values()) total += state.particles.size();
-    return total;
-}
-
-std::uint64_t remove_state(World& world, Entity entity) {
-    std::optional<ParticleState> removed = world.remove<ParticleState>(entity);
-    return removed ? removed->particles.size() : 0;
 }
 
 }  // namespace
@@ -89,19 +50,17 @@ void step_particles(World& world, float dt) {
     if (!std::isfinite(dt) || !(dt > 0.0f)) return;
 
     const std::vector<Entity> emitters = world.query<ParticleEmitter>();
-    for (Entity e : world.query<ParticleState>()) {
-        if (!world.has<ParticleEmitter>(e)) world.remove<ParticleState>(e);
-    }
-
-    const std::uint64_t live = live_particles(world);
-    std::uint64_t budget = live > MAX_PARTICLES_TOTAL ? 0 : MAX_PARTICLES_TOTAL - live;
+    std::uint64_t budget =
+        zuv_gamesys::emitter::prune_states<ParticleEmitter, ParticleState,
+                                           &ParticleState::particles>(world, kMaxParticlesTotal);
 
     for (Entity e : emitters) {
         const std::optional<ParticleEmitter> emitter = world.get_cloned<ParticleEmitter>(e);
         if (!emitter) continue;
         if (!emitter->enabled || !zuv_scene::is_active(world, e) ||
             zuv_gamesys::feature_disabled(world, e, "Particles")) {
-            budget += remove_state(world, e);
+            budget += zuv_gamesys::emitter::remove_state<ParticleState, &ParticleState::particles>(
+                world, e);
             continue;
         }
         const std::optional<GlobalTransform> global = world.get_cloned<GlobalTransform>(e);
@@ -136,27 +95,17 @@ void step_particles(World& world, float dt) {
         const Vec3 b1{1.0f + s * dir.x * dir.x * a, s * b, -s * dir.x};
         const Vec3 b2{b, s + dir.y * dir.y * a, -dir.y};
 
-        state.accumulator += dt * rate;
         const std::uint64_t burst_count = fresh ? emitter->burst : 0;
-        const float whole = std::floor(state.accumulator);
-        const std::uint64_t want =
-            std::min(whole_count(whole), UINT64_MAX - burst_count) + burst_count;
-        const std::uint64_t live_here = state.particles.size();
-        const std::uint64_t free_here =
-            live_here >= MAX_PARTICLES_PER_EMITTER ? 0 : MAX_PARTICLES_PER_EMITTER - live_here;
-        const std::uint64_t room = std::min(free_here, budget);
-        const std::uint64_t n = std::min(want, room);
-        state.accumulator -= whole;
+        const std::uint64_t n = zuv_gamesys::emitter::release_count(
+            state.accumulator, dt, rate, burst_count, state.particles.size(),
+            kMaxParticlesPerEmitter, budget);
 
         const Vec3 origin{m.at(3, 0), m.at(3, 1), m.at(3, 2)};
         std::uint32_t rng = state.rng_state;
         for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint32_t u1 = next(rng);
-            const std::uint32_t u2 = next(u1);
-            rng = u2;
-            const float cos_t = 1.0f - (1.0f - cos_max) * unit(u1);
+            const float cos_t = 1.0f - (1.0f - cos_max) * draw(rng);
             const float sin_t = std::sqrt(std::max(1.0f - cos_t * cos_t, 0.0f));
-            const float phi = unit(u2) * 6.2831855f;
+            const float phi = draw(rng) * 6.2831855f;
             const Vec3 around = b1 * std::cos(phi) + b2 * std::sin(phi);
 
             Particle p;
@@ -167,10 +116,8 @@ void step_particles(World& world, float dt) {
             if (rate > 0.0f && i >= burst_count) {
                 // A particle of the flow: born as if some time into the step,
                 // so a high rate does not come out in clumps.
-                const std::uint32_t u3 = next(rng);
-                rng = u3;
                 const float offset = static_cast<float>(i - burst_count);
-                const float t = std::min((unit(u3) + offset) / rate, dt);
+                const float t = std::min((draw(rng) + offset) / rate, dt);
                 advance(p, gravity, t);
                 p.age = t;
             }

@@ -37,8 +37,8 @@ using zuv_base::Vec3;
 using zuv_ecs::Entity;
 using zuv_ecs::World;
 
-inline constexpr std::uint32_t MAX_PARTICLES_PER_EMITTER = 1024;
-inline constexpr std::uint32_t MAX_PARTICLES_TOTAL = 16384;
+inline constexpr std::uint32_t kMaxParticlesPerEmitter = 1024;
+inline constexpr std::uint32_t kMaxParticlesTotal = 16384;
 
 struct Particle {
     Vec3 position{};  // world space

@@ -25,16 +25,16 @@ using zuv_gamesys::physics::RigidBody;
 using zuv_scene::GlobalTransform;
 using zuv_scene::Transform;
 
-constexpr float NO_DISTANCE = std::numeric_limits<float>::max();
+constexpr float kNoDistance = std::numeric_limits<float>::max();
 // A follower starting this close to the first sample heads for the second.
-constexpr float START_NEAR = 0.25f;
-constexpr float PROGRESS_STEP = 0.02f;
-constexpr float GIVE_UP_AFTER = 1.2f;
-constexpr float PLACED_REACH = 0.001f;
-constexpr float SKIN = 0.01f;
-constexpr float MIN_MOVE = 1e-6f;
+constexpr float kStartNear = 0.25f;
+constexpr float kProgressStep = 0.02f;
+constexpr float kGiveUpAfter = 1.2f;
+constexpr float kPlacedReach = 0.001f;
+constexpr float kSkin = 0.01f;
+constexpr float kMinMove = 1e-6f;
 // Above this |dot| slerp's sine gets too small; blend linearly instead.
-constexpr float SLERP_LIMIT = 0.99999988f;
+constexpr float kSlerpLimit = 0.99999988f;
 
 enum class MoveKind { Plain, Swept, Driven };
 
@@ -44,7 +44,7 @@ float distance(Vec3 a, Vec3 b) {
 
 PathState fresh_state(std::span<const Vec3> samples, std::uint64_t hash, Vec3 position) {
     PathState s;
-    s.target_index = samples.size() >= 2 && distance(position, samples[0]) < START_NEAR ? 1 : 0;
+    s.target_index = samples.size() >= 2 && distance(position, samples[0]) < kStartNear ? 1 : 0;
     s.points_hash = hash;
     return s;
 }
@@ -96,7 +96,7 @@ Quat slerp(Quat from, Quat to, float t) {
         to = {-to.x, -to.y, -to.z, -to.w};
         d = -d;
     }
-    if (d > SLERP_LIMIT) {
+    if (d > kSlerpLimit) {
         Quat r{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
                from.z + (to.z - from.z) * t, from.w + (to.w - from.w) * t};
         const float len = std::sqrt(quat_dot(r, r));
@@ -122,11 +122,11 @@ std::optional<Quat> facing(Quat current, Vec3 u, float t) {
 Vec3 sweep(const PathPhysics& physics, const World& world, Entity e, Vec3 p, Vec3 m, float r) {
     for (int cast = 0; cast < 2; ++cast) {
         const float len = zuv_base::length(m);
-        if (!(len >= MIN_MOVE)) return m;
+        if (!(len >= kMinMove)) return m;
         const Vec3 dir = m / len;
         const std::optional<PathRayHit> hit = physics.raycast(world, p, dir, e, r + len);
         if (!hit) return m;
-        const float room = std::max(hit->distance - r - SKIN, 0.0f);
+        const float room = std::max(hit->distance - r - kSkin, 0.0f);
         if (room > 0.001f) return dir * std::min(room, len);
         // Touching already: keep only the part of the move along the surface.
         m = m - hit->normal * std::min(zuv_base::dot(m, hit->normal), 0.0f);
@@ -221,7 +221,7 @@ void follow_paths(zuv_core::App& app) {
         }
         if (physics && driven) physics->set_gravity_suspended(world, e, true);
 
-        const float reach = driven ? std::max(1.5f * dt * follow->speed, 0.08f) : PLACED_REACH;
+        const float reach = driven ? std::max(1.5f * dt * follow->speed, 0.08f) : kPlacedReach;
         std::uint64_t target = std::min<std::uint64_t>(state.target_index, n - 1);
         float d = distance(samples[target], p);
         float candidate_stuck = 0.0f;
@@ -238,13 +238,13 @@ void follow_paths(zuv_core::App& app) {
             }
             if (ended) {
                 state.finished = true;
-                state.best_distance = NO_DISTANCE;
+                state.best_distance = kNoDistance;
                 state.stuck_time = 0.0f;
                 state.halted = false;
                 world.insert(e, state);
                 continue;
             }
-            state.best_distance = NO_DISTANCE;
+            state.best_distance = kNoDistance;
             candidate_stuck = dt;
         } else {
             candidate_stuck = state.stuck_time + dt;
@@ -252,14 +252,14 @@ void follow_paths(zuv_core::App& app) {
 
         // Heads for the target measured above, even when it is given up now.
         const Vec3 u = d > 0.0f ? (samples[target] - p) / d : Vec3{};
-        if (d < state.best_distance - PROGRESS_STEP) {
+        if (d < state.best_distance - kProgressStep) {
             state.best_distance = d;
             state.stuck_time = 0.0f;
-        } else if (candidate_stuck <= GIVE_UP_AFTER) {
+        } else if (candidate_stuck <= kGiveUpAfter) {
             state.stuck_time = candidate_stuck;
         } else {
             if (!next_target(state, follow->mode, n)) state.finished = true;
-            state.best_distance = NO_DISTANCE;
+            state.best_distance = kNoDistance;
             state.stuck_time = 0.0f;
         }
 

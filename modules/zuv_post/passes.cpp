@@ -6,14 +6,14 @@ namespace zuv_post {
 
 namespace {
 
-constexpr std::array<std::string_view, TARGET_COUNT> TARGET_NAMES{
+constexpr std::array<std::string_view, TARGET_COUNT> kTargetNames{
     "ao",           "ao_blur",      "color_a",      "color_b",      "bloom_down_1",
     "bloom_down_2", "bloom_down_3", "bloom_down_4", "bloom_down_5", "bloom_down_6",
     "bloom_up_1",   "bloom_up_2",   "bloom_up_3",   "bloom_up_4",   "bloom_up_5"};
-constexpr std::array<std::uint32_t, TARGET_COUNT> TARGET_DIVISORS{1,  1,  1, 1, 2, 4,  8, 16,
+constexpr std::array<std::uint32_t, TARGET_COUNT> kTargetDivisors{1,  1,  1, 1, 2, 4,  8, 16,
                                                                   32, 64, 2, 4, 8, 16, 32};
 
-constexpr float ENABLED = 0.001f;
+constexpr float kEnabled = 0.001f;
 
 Vec4 size_and_inverse(TargetSize size) {
     const float w = static_cast<float>(size.width);
@@ -44,9 +44,8 @@ class PassListBuilder {
 
     // The colour target a colour pass writes: never the one it reads.
     static PassTarget other_colour(PassTarget current) {
-        if (current == PassTarget::target(TARGET_COLOR_A))
-            return PassTarget::target(TARGET_COLOR_B);
-        return PassTarget::target(TARGET_COLOR_A);
+        if (current == PassTarget::target(kTargetColorA)) return PassTarget::target(kTargetColorB);
+        return PassTarget::target(kTargetColorA);
     }
 
     // A pass that reads the current colour and writes the other colour target.
@@ -67,11 +66,11 @@ class PassListBuilder {
 }  // namespace
 
 std::string_view target_name(std::uint32_t index) {
-    return index < TARGET_COUNT ? TARGET_NAMES[index] : std::string_view{};
+    return index < TARGET_COUNT ? kTargetNames[index] : std::string_view{};
 }
 
 std::uint32_t target_divisor(std::uint32_t index) {
-    return index < TARGET_COUNT ? TARGET_DIVISORS[index] : 1;
+    return index < TARGET_COUNT ? kTargetDivisors[index] : 1;
 }
 
 TargetSize target_size(PassTarget target, std::uint32_t width, std::uint32_t height) {
@@ -82,42 +81,41 @@ TargetSize target_size(PassTarget target, std::uint32_t width, std::uint32_t hei
 
 std::vector<PostPass> build_pass_list(const resolve::Settings& s, std::uint32_t flags,
                                       std::uint32_t width, std::uint32_t height) {
-    const bool ambient = s.ambient_strength > ENABLED || (flags & GROUP_AMBIENT) != 0;
-    const bool focus = s.focus_strength > ENABLED || (flags & GROUP_FOCUS) != 0;
-    const bool fog = s.fog_density > ENABLED || (flags & GROUP_FOG) != 0;
-    const bool glow = s.glow_intensity > ENABLED || (flags & GROUP_GLOW) != 0;
-    const bool image = std::max(s.fxaa, s.sharpen) > ENABLED || (flags & GROUP_IMAGE) != 0;
+    const bool ambient = s.ambient_strength > kEnabled || (flags & GROUP_AMBIENT) != 0;
+    const bool focus = s.focus_strength > kEnabled || (flags & GROUP_FOCUS) != 0;
+    const bool fog = s.fog_density > kEnabled || (flags & GROUP_FOG) != 0;
+    const bool glow = s.glow_intensity > kEnabled || (flags & GROUP_GLOW) != 0;
+    const bool image = std::max(s.fxaa, s.sharpen) > kEnabled || (flags & GROUP_IMAGE) != 0;
 
     PassListBuilder list(width, height);
     const auto target = PassTarget::target;
 
     if (ambient) {
-        list.add("fs_ao", target(TARGET_AO), std::nullopt, std::nullopt);
-        list.add("fs_ao_blur", target(TARGET_AO_BLUR), target(TARGET_AO), std::nullopt);
-        list.add("fs_ao_apply", target(TARGET_COLOR_A), PassTarget::scene(),
-                 target(TARGET_AO_BLUR));
-        list.current_ = target(TARGET_COLOR_A);
+        list.add("fs_ao", target(kTargetAo), std::nullopt, std::nullopt);
+        list.add("fs_ao_blur", target(kTargetAoBlur), target(kTargetAo), std::nullopt);
+        list.add("fs_ao_apply", target(kTargetColorA), PassTarget::scene(), target(kTargetAoBlur));
+        list.current_ = target(kTargetColorA);
     }
     if (focus) list.colour_pass("fs_dof");
     if (fog) list.colour_pass("fs_fog");
     if (glow) {
-        list.add("fs_bloom_prefilter", target(TARGET_BLOOM_DOWN_1), list.current_, std::nullopt);
+        list.add("fs_bloom_prefilter", target(kTargetBloomDown1), list.current_, std::nullopt);
         for (std::uint32_t n = 2; n <= 6; ++n) {
-            const std::uint32_t down = TARGET_BLOOM_DOWN_1 + n - 1;
+            const std::uint32_t down = kTargetBloomDown1 + n - 1;
             list.add("fs_bloom_down", target(down), target(down - 1), std::nullopt);
         }
         for (std::uint32_t n = 5; n >= 1; --n) {
             const PassTarget smaller =
-                n == 5 ? target(TARGET_BLOOM_DOWN_1 + 5) : target(TARGET_BLOOM_UP_1 + n);
-            list.add("fs_bloom_up", target(TARGET_BLOOM_UP_1 + n - 1), smaller,
-                     target(TARGET_BLOOM_DOWN_1 + n - 1));
+                n == 5 ? target(kTargetBloomDown1 + 5) : target(kTargetBloomUp1 + n);
+            list.add("fs_bloom_up", target(kTargetBloomUp1 + n - 1), smaller,
+                     target(kTargetBloomDown1 + n - 1));
         }
     }
 
     const PassTarget final_out =
         image ? PassListBuilder::other_colour(list.current_) : PassTarget::output();
     PostPass& final_pass = list.add("fs_final", final_out, list.current_,
-                                    glow ? std::optional(target(TARGET_BLOOM_UP_1)) : std::nullopt);
+                                    glow ? std::optional(target(kTargetBloomUp1)) : std::nullopt);
     final_pass.uniform.a.z = glow ? 1.0f : 0.0f;
     final_pass.uniform.a.w = 1.0f;
 

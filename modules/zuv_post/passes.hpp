@@ -17,12 +17,12 @@ namespace zuv_post {
 using zuv_base::Vec4;
 
 // Indices into the post target table.
-inline constexpr std::uint32_t TARGET_AO = 0;
-inline constexpr std::uint32_t TARGET_AO_BLUR = 1;
-inline constexpr std::uint32_t TARGET_COLOR_A = 2;
-inline constexpr std::uint32_t TARGET_COLOR_B = 3;
-inline constexpr std::uint32_t TARGET_BLOOM_DOWN_1 = 4;  // .. 9 for bloom_down_6
-inline constexpr std::uint32_t TARGET_BLOOM_UP_1 = 10;   // .. 14 for bloom_up_5
+inline constexpr std::uint32_t kTargetAo = 0;
+inline constexpr std::uint32_t kTargetAoBlur = 1;
+inline constexpr std::uint32_t kTargetColorA = 2;
+inline constexpr std::uint32_t kTargetColorB = 3;
+inline constexpr std::uint32_t kTargetBloomDown1 = 4;  // .. 9 for bloom_down_6
+inline constexpr std::uint32_t kTargetBloomUp1 = 10;   // .. 14 for bloom_up_5
 inline constexpr std::uint32_t TARGET_COUNT = 15;
 
 // Image name of a target slot ("ao", "color_a", "bloom_down_3", ...).

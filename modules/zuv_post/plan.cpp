@@ -12,7 +12,7 @@ using zuv_gamesys::post::VolumeAffect;
 
 namespace {
 
-constexpr float NEUTRAL = 0.001f;
+constexpr float kNeutral = 0.001f;
 
 float mode_value(Override mode) {
     return static_cast<float>(static_cast<std::uint8_t>(mode));
@@ -24,11 +24,11 @@ float flag(bool on) {
 
 // Nothing on screen would differ from drawing without post-processing.
 bool neutral(const resolve::Settings& s, std::uint32_t flags) {
-    return std::fabs(s.saturation - 1.0f) <= NEUTRAL && std::fabs(s.contrast - 1.0f) <= NEUTRAL &&
-           std::fabs(s.temperature) <= NEUTRAL && std::fabs(s.ev) <= NEUTRAL &&
-           s.ambient_strength <= NEUTRAL && s.fxaa <= NEUTRAL && s.sharpen <= NEUTRAL &&
-           s.fog_density <= NEUTRAL && flags == 0 && s.tonemap == Tonemap::None &&
-           s.glow_intensity <= NEUTRAL && s.focus_strength <= NEUTRAL;
+    return std::fabs(s.saturation - 1.0f) <= kNeutral && std::fabs(s.contrast - 1.0f) <= kNeutral &&
+           std::fabs(s.temperature) <= kNeutral && std::fabs(s.ev) <= kNeutral &&
+           s.ambient_strength <= kNeutral && s.fxaa <= kNeutral && s.sharpen <= kNeutral &&
+           s.fog_density <= kNeutral && flags == 0 && s.tonemap == Tonemap::None &&
+           s.glow_intensity <= kNeutral && s.focus_strength <= kNeutral;
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ Params effects_params(const PostEffects& e) {
 
 std::uint32_t object_group_flags(std::span<const VolumeEntry> object_volumes) {
     std::uint32_t flags = 0;
-    const std::size_t used = std::min(object_volumes.size(), MAX_OBJECT_VOLUMES);
+    const std::size_t used = std::min(object_volumes.size(), kMaxObjectVolumes);
     for (const VolumeEntry& entry : object_volumes.first(used)) {
         const PostEffects& e = entry.volume.effects;
         if (e.color.mode == Override::On) flags |= GROUP_COLOR;
@@ -99,7 +99,7 @@ PostUniforms build_uniforms(const PostView& view, const PostLight& light, std::u
     const float h = static_cast<float>(std::max(height, 1u));
     u.screen = {w, h, 1.0f / w, 1.0f / h};
 
-    const std::size_t used = std::min(object_volumes.size(), MAX_OBJECT_VOLUMES);
+    const std::size_t used = std::min(object_volumes.size(), kMaxObjectVolumes);
     u.info = {static_cast<float>(used),
               static_cast<float>(resolve::ao_sample_count(settings.ambient_quality)),
               flag(view.ndc_y_up), h * 14.0f / 1080.0f};
@@ -146,7 +146,7 @@ std::optional<PostPlan> plan(const zuv_ecs::World& world, const PostView& view,
     }
     sort_by_volume_order(objects);
     sort_by_volume_order(camera);
-    if (objects.size() > MAX_OBJECT_VOLUMES) objects.resize(MAX_OBJECT_VOLUMES);
+    if (objects.size() > kMaxObjectVolumes) objects.resize(kMaxObjectVolumes);
 
     PostPlan result;
     result.settings = resolve::resolve_camera(camera, view.position);

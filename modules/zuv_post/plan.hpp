@@ -19,7 +19,7 @@
 namespace zuv_post {
 
 // At most this many objects volumes reach the GPU.
-inline constexpr std::size_t MAX_OBJECT_VOLUMES = 8;
+inline constexpr std::size_t kMaxObjectVolumes = 8;
 
 // GPU layouts (uniform address space, every member 16-byte aligned).
 
@@ -58,7 +58,7 @@ struct PostUniforms {
     Vec4 screen{};      // width, height, 1/width, 1/height
     Vec4 info{};        // objects volumes, AO samples, NDC y up, largest blur radius (px)
     Params base{};
-    std::array<VolumeParams, MAX_OBJECT_VOLUMES> objects{};
+    std::array<VolumeParams, kMaxObjectVolumes> objects{};
     Vec4 light_dir{};
     Vec4 light_color{};
     Mat4 shadow_view_proj{};  // the view recorder puts the shadow map's in

@@ -14,7 +14,7 @@ namespace zuv_post {
 namespace {
 
 // Sphere volume factor 4/3 pi.
-constexpr float SPHERE_VOLUME = 4.18879f;
+constexpr float kSphereVolume = 4.18879f;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ VolumeFrame volume_frame(const Mat4& world, VolumeShape shape) {
             frame.size = 8.0f * frame.half.x * frame.half.y * frame.half.z;
             break;
         case VolumeShape::Sphere:
-            frame.size = SPHERE_VOLUME * frame.radius * frame.radius * frame.radius;
+            frame.size = kSphereVolume * frame.radius * frame.radius * frame.radius;
             break;
         case VolumeShape::Global:
             frame.size = std::numeric_limits<float>::infinity();
@@ -87,17 +87,17 @@ std::vector<VolumeEntry> collect_volumes(const zuv_ecs::World& world) {
     for (Entity root : zuv_scene::roots(world)) {
         for (Entity e : zuv_scene::collect_subtree(world, root)) {
             if (e.index >= order_of.size())
-                order_of.resize(std::size_t{e.index} + 1, {0, UNREACHED});
+                order_of.resize(std::size_t{e.index} + 1, {0, kUnreached});
             auto& slot = order_of[e.index];
             // A broken tree may reach an entity twice: its first place counts.
-            if (slot.second == UNREACHED) slot = {e.generation, position};
+            if (slot.second == kUnreached) slot = {e.generation, position};
             ++position;
         }
     }
     auto order_index = [&order_of](Entity e) {
-        if (e.index >= order_of.size()) return UNREACHED;
+        if (e.index >= order_of.size()) return kUnreached;
         const auto& slot = order_of[e.index];
-        return slot.first == e.generation ? slot.second : UNREACHED;
+        return slot.first == e.generation ? slot.second : kUnreached;
     };
 
     for (auto [entity, volume] : *volumes) {

@@ -22,7 +22,7 @@ using zuv_gamesys::post::PostVolume;
 using zuv_gamesys::post::VolumeShape;
 
 // Order index of an entity the hierarchy walk never reaches.
-inline constexpr std::uint64_t UNREACHED = std::numeric_limits<std::uint64_t>::max();
+inline constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 
 // Where a volume stands, taken from its world matrix. Scale is kept out of
 // `to_local`: the shape's extent carries it instead, so distances measured
@@ -42,8 +42,8 @@ struct VolumeEntry {
     Entity entity;
     Mat4 world{};  // GlobalTransform, or the identity without one
     PostVolume volume;
-    std::uint64_t order = UNREACHED;  // position in the hierarchy walk
-    VolumeFrame frame;                // derived from `world` and the shape
+    std::uint64_t order = kUnreached;  // position in the hierarchy walk
+    VolumeFrame frame;                 // derived from `world` and the shape
 };
 
 VolumeEntry make_entry(Entity entity, const Mat4& world, const PostVolume& volume,

@@ -81,7 +81,7 @@ WaterRay collect_water_ray(const zuv_ecs::World& world, Vec4 environment) {
             if (!m) continue;
             ray.materials.push_back(
                 {*m, model.color, entities[i],
-                 model.mesh_asset.empty() ? SOURCE_BUILTIN_MODEL : SOURCE_IMPORTED_MODEL});
+                 model.mesh_asset.empty() ? kSourceBuiltinModel : kSourceImportedModel});
         }
     }
 
@@ -92,7 +92,7 @@ WaterRay collect_water_ray(const zuv_ecs::World& world, Vec4 environment) {
             if (values[i].resolution < 2) continue;
             const auto m = placed(world, entities[i], "Terrain");
             if (!m) continue;
-            ray.materials.push_back({*m, {1, 1, 1, 1}, entities[i], SOURCE_TERRAIN});
+            ray.materials.push_back({*m, {1, 1, 1, 1}, entities[i], kSourceTerrain});
         }
     }
 

@@ -22,15 +22,15 @@ using zuv_base::Vec4;
 using zuv_ecs::Entity;
 
 // Source kinds of a material.
-inline constexpr std::uint8_t SOURCE_TERRAIN = 0;
-inline constexpr std::uint8_t SOURCE_IMPORTED_MODEL = 2;
-inline constexpr std::uint8_t SOURCE_BUILTIN_MODEL = 3;
+inline constexpr std::uint8_t kSourceTerrain = 0;
+inline constexpr std::uint8_t kSourceImportedModel = 2;
+inline constexpr std::uint8_t kSourceBuiltinModel = 3;
 
 struct WaterRayMaterial {
     Mat4 transform{};
     Vec4 radiance{};
     Entity entity;
-    std::uint8_t source = SOURCE_TERRAIN;
+    std::uint8_t source = kSourceTerrain;
 };
 
 struct WaterRayLight {

@@ -66,7 +66,7 @@ struct RootOrder {
 ZUV_TYPE_NAME(RootOrder, "zuv_scene::RootOrder")
 
 // `position` value for set_parent meaning "after the last child".
-inline constexpr std::uint64_t AT_END = ~std::uint64_t{0};
+inline constexpr std::uint64_t kAtEnd = ~std::uint64_t{0};
 
 // A new root entity with Name, Transform and the matching GlobalTransform.
 Entity spawn_named(World& world, std::string_view name, const Transform& transform);
@@ -82,7 +82,7 @@ void detach_from_parent(World& world, Entity entity);
 // counted without the child itself. False, with nothing changed, when child
 // and parent are the same or `parent` lies inside the child's subtree.
 // Both must be alive ("insert {} on dead entity {}" otherwise).
-bool set_parent(World& world, Entity child, Entity parent, std::uint64_t position = AT_END);
+bool set_parent(World& world, Entity child, Entity parent, std::uint64_t position = kAtEnd);
 
 // Despawns the entity and all its descendants; nothing for a dead handle.
 void despawn_recursive(World& world, Entity entity);

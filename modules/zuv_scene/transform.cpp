@@ -108,8 +108,8 @@ Transform Transform::look_at(Vec3 target, Vec3 up) const {
 }
 
 Quat rotation_from_degrees(float x, float y, float z) {
-    constexpr float RAD_PER_DEG = 0.017453292f;
-    const float ax = x * RAD_PER_DEG, ay = y * RAD_PER_DEG, az = z * RAD_PER_DEG;
+    constexpr float kRadPerDeg = 0.017453292f;
+    const float ax = x * kRadPerDeg, ay = y * kRadPerDeg, az = z * kRadPerDeg;
     const float sx = std::sin(ax / 2.0f), cx = std::cos(ax / 2.0f);
     const float sy = std::sin(ay / 2.0f), cy = std::cos(ay / 2.0f);
     const float sz = std::sin(az / 2.0f), cz = std::cos(az / 2.0f);
@@ -118,7 +118,7 @@ Quat rotation_from_degrees(float x, float y, float z) {
 }
 
 Vec3 rotation_to_degrees(Quat q) {
-    constexpr float DEG_PER_RAD = 57.29578f;
+    constexpr float kDegPerRad = 57.29578f;
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     // R(row, column) of the rotation matrix of q.
     const float r00 = 1.0f - 2.0f * (y * y + z * z);
@@ -139,7 +139,7 @@ Vec3 rotation_to_degrees(Quat q) {
         ey = std::atan2(r02, cy);
         ez = -0.0f;
     }
-    return {ex * DEG_PER_RAD, ey * DEG_PER_RAD, ez * DEG_PER_RAD};
+    return {ex * kDegPerRad, ey * kDegPerRad, ez * kDegPerRad};
 }
 
 // The roots are walked in place, in the Transform storage's dense order

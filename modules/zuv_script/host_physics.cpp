@@ -44,7 +44,7 @@ XValue hit_value(const std::optional<RayHit>& hit) {
 HostResult kind(ModuleCall& call) {
     WITH_BODY(body);
     const auto index = static_cast<std::size_t>(body->kind);
-    return XValue::string(zuv_gamesys::physics::BODY_KIND_NAMES[std::min<std::size_t>(index, 2)]);
+    return XValue::string(zuv_gamesys::physics::kBodyKindNames[std::min<std::size_t>(index, 2)]);
 }
 
 // The text's length picks the candidate; then each byte is lowered and

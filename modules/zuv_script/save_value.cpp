@@ -16,16 +16,16 @@ using zuv_x::Kind;
 using zuv_x::XValue;
 using Unexpected = std::unexpected<std::string>;
 
-constexpr std::uint64_t EXPONENT_BITS = 0x7ff0000000000000ull;
+constexpr std::uint64_t kExponentBits = 0x7ff0000000000000ull;
 
 // All exponent bits set: a NaN or an infinity.
 bool is_non_finite(double d) {
-    return (std::bit_cast<std::uint64_t>(d) & EXPONENT_BITS) == EXPONENT_BITS;
+    return (std::bit_cast<std::uint64_t>(d) & kExponentBits) == kExponentBits;
 }
 
 Unexpected too_deep() {
     return Unexpected(
-        fmt::format("can't save values nested more than {} levels deep", MAX_VALUE_NESTING));
+        fmt::format("can't save values nested more than {} levels deep", kMaxValueNesting));
 }
 
 // `depth` counts the lists and objects the value stands in (0 at the top).
@@ -46,7 +46,7 @@ std::expected<zuv_json::Value, std::string> convert(const XValue& value, int dep
             return zuv_json::Value(value.as_text());
         case Kind::Vector: {
             // The marker object and its array are two levels.
-            if (depth + 2 > MAX_VALUE_NESTING) return too_deep();
+            if (depth + 2 > kMaxValueNesting) return too_deep();
             const zuv_x::Vec3& v = value.as_vector();
             zuv_json::Value::Array components;
             for (double c : {v.x, v.y, v.z}) {
@@ -57,11 +57,11 @@ std::expected<zuv_json::Value, std::string> convert(const XValue& value, int dep
                 }
             }
             zuv_json::Object marker;
-            marker.insert(std::string(VECTOR_KEY), zuv_json::Value(std::move(components)));
+            marker.insert(std::string(kVectorKey), zuv_json::Value(std::move(components)));
             return zuv_json::Value(std::move(marker));
         }
         case Kind::Index: {
-            if (depth + 1 > MAX_VALUE_NESTING) return too_deep();
+            if (depth + 1 > kMaxValueNesting) return too_deep();
             zuv_x::XList* list = value.as_list();
             zuv_x::SharedBorrow borrow(list->guard);
             zuv_json::Value::Array items;
@@ -74,7 +74,7 @@ std::expected<zuv_json::Value, std::string> convert(const XValue& value, int dep
             return zuv_json::Value(std::move(items));
         }
         case Kind::Object: {
-            if (depth + 1 > MAX_VALUE_NESTING) return too_deep();
+            if (depth + 1 > kMaxValueNesting) return too_deep();
             zuv_x::XObject* object = value.as_object();
             zuv_x::SharedBorrow borrow(object->guard);
             zuv_json::Object members;
@@ -96,7 +96,7 @@ std::expected<zuv_json::Value, std::string> convert(const XValue& value, int dep
 const zuv_json::Value::Array* vector_components(const zuv_json::Object& object) {
     if (object.size() != 1) return nullptr;
     const zuv_json::Member& member = *object.begin();
-    if (member.first != VECTOR_KEY) return nullptr;
+    if (member.first != kVectorKey) return nullptr;
     const zuv_json::Value::Array* array = member.second.if_array();
     if (!array || array->size() != 3) return nullptr;
     return array;

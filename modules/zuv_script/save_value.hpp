@@ -14,13 +14,13 @@
 namespace zuv_script::save {
 
 // The member name that marks a saved vector.
-inline constexpr std::string_view VECTOR_KEY = "$vector";
+inline constexpr std::string_view kVectorKey = "$vector";
 
 // Containers a stored value may nest. The loader refuses files nested 128
 // levels deep (the store's own object being the first), so a value at the
 // store's second level may hold at most 126 levels of lists and objects;
 // anything deeper would be written into a file that never reads back.
-inline constexpr int MAX_VALUE_NESTING = 126;
+inline constexpr int kMaxValueNesting = 126;
 
 // The JSON form of a script value, or the message refusing it. Lists and
 // objects are read under shared borrows.

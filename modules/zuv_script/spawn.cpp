@@ -141,7 +141,7 @@ std::expected<void, std::string> place(World& world, Entity object, std::optiona
     transform = {};  // release the storage before the hierarchy changes
 
     if (parent) {
-        if (!zuv_scene::set_parent(world, object, *parent, zuv_scene::AT_END))
+        if (!zuv_scene::set_parent(world, object, *parent, zuv_scene::kAtEnd))
             return std::unexpected(std::string("an object can't be placed inside its own copy"));
         world.remove<zuv_scene::RootOrder>(object);
     } else if (world.has<zuv_scene::Parent>(object)) {

@@ -9,7 +9,7 @@ namespace zuv_shadow {
 
 namespace {
 
-constexpr float FLOAT_MAX = std::numeric_limits<float>::max();
+constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 bool finite(Vec3 p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -37,9 +37,9 @@ struct WeldKeyHash {
 std::int64_t grid_coordinate(float quotient) {
     const float rounded = std::round(quotient);
     if (std::isnan(rounded)) return 0;
-    constexpr float LIMIT = 9223372036854775808.0f;  // 2^63
-    if (rounded >= LIMIT) return std::numeric_limits<std::int64_t>::max();
-    if (rounded < -LIMIT) return std::numeric_limits<std::int64_t>::min();
+    constexpr float kLimit = 9223372036854775808.0f;  // 2^63
+    if (rounded >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (rounded < -kLimit) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(rounded);
 }
 
@@ -79,7 +79,7 @@ struct KeyedUse {
 };
 
 EdgeRecord open_record(const EdgeUse& use) {
-    return {use.vertex_a, use.vertex_b, use.face, NO_FACE};
+    return {use.vertex_a, use.vertex_b, use.face, kNoFace};
 }
 
 }  // namespace
@@ -111,8 +111,8 @@ Adjacency build_adjacency(std::span<const Vec3> positions, std::span<const std::
     out.edges.reserve(triangle_count);
 
     // Bounds over every referenced usable position, the remainder included.
-    Vec3 lo{FLOAT_MAX, FLOAT_MAX, FLOAT_MAX};
-    Vec3 hi{-FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX};
+    Vec3 lo{kFloatMax, kFloatMax, kFloatMax};
+    Vec3 hi{-kFloatMax, -kFloatMax, -kFloatMax};
     for (std::uint32_t index : indices) {
         if (index >= positions.size()) continue;
         const Vec3 p = positions[index];

@@ -32,14 +32,14 @@ namespace zuv_shadow {
 using zuv_base::Vec3;
 
 // The second face of an open edge record; the shader tests the same value.
-inline constexpr std::uint32_t NO_FACE = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
 
 // One edge as the shader reads it: one vec4<u32>.
 struct EdgeRecord {
     std::uint32_t vertex_a = 0;      // first vertex, in the winding of face_a
     std::uint32_t vertex_b = 0;      // second vertex, in the winding of face_a
     std::uint32_t face_a = 0;        // index into Adjacency::triangles
-    std::uint32_t face_b = NO_FACE;  // the other face of a paired edge, or NO_FACE
+    std::uint32_t face_b = kNoFace;  // the other face of a paired edge, or kNoFace
     bool operator==(const EdgeRecord&) const = default;
 };
 static_assert(sizeof(EdgeRecord) == 16);
@@ -47,7 +47,7 @@ static_assert(sizeof(EdgeRecord) == 16);
 struct AdjacencyReport {
     std::uint32_t input_triangles = 0;       // index count / 3, rounded down
     std::uint32_t degenerate_triangles = 0;  // input triangles dropped
-    std::uint32_t open_edges = 0;            // records written with NO_FACE
+    std::uint32_t open_edges = 0;            // records written with kNoFace
     std::uint32_t nonmanifold_edges = 0;     // sum of (uses - 2) over edges with more than two uses
     std::uint32_t flipped_pairs = 0;         // two-use edges whose faces run them the same way
     std::uint32_t welded_vertices = 0;       // distinct vertex positions after welding

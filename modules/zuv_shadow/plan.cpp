@@ -13,11 +13,11 @@ namespace zuv_shadow {
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
+constexpr float kPi = 3.14159265358979f;
 // pi (3 - sqrt 5): consecutive samples never line up on the disc.
-constexpr float GOLDEN_ANGLE = 2.3999631f;
+constexpr float kGoldenAngle = 2.3999631f;
 // Culling length of volumes extruded to infinity.
-constexpr float INFINITE_CULL_LENGTH = 100000.0f;
+constexpr float kInfiniteCullLength = 100000.0f;
 
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -86,7 +86,7 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
         v.cull_length = v.job_length = s.extrusion_distance;
     } else if (view.perspective) {
         v.job_length = 0.0f;
-        v.cull_length = INFINITE_CULL_LENGTH;
+        v.cull_length = kInfiniteCullLength;
     } else {
         const float extent =
             std::isnan(view.depth_extent) ? 1.0f : std::max(view.depth_extent, 1.0f);
@@ -95,7 +95,7 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
     v.bias = std::clamp(s.volume_bias, 0.0f, 1.0f);
     v.soft = s.soft.enabled && s.soft.light_size > 0.0f;
     if (v.soft) {
-        v.samples = std::clamp(s.soft.samples, 2u, MAX_SOFT_SAMPLES);
+        v.samples = std::clamp(s.soft.samples, 2u, kMaxSoftSamples);
         v.pad = s.soft.light_size;
     }
     switch (s.quality) {
@@ -108,7 +108,7 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
         case zuv_gamesys::ShadowQuality::High:
             break;
     }
-    v.directional_infinite = light.kind == KIND_DIRECTIONAL && v.job_length == 0.0f;
+    v.directional_infinite = light.kind == kKindDirectional && v.job_length == 0.0f;
     return v;
 }
 
@@ -117,7 +117,7 @@ LightValues light_values(const VolumeView& view, const VolumeLight& light) {
 bool shadow_reaches_view(const std::array<Vec4, 6>& planes, const VolumeLight& light,
                          const LightValues& values, const Sphere& s) {
     const float near_radius = s.radius + values.pad;
-    if (light.kind == KIND_DIRECTIONAL) {
+    if (light.kind == kKindDirectional) {
         const Vec3 dir = zuv_base::normalize(light.direction);
         const Vec3 far = finite(dir) ? s.centre + dir * values.cull_length : s.centre;
         return swept_sphere_visible(planes, s.centre, far, near_radius, near_radius);
@@ -138,7 +138,7 @@ std::vector<LightSample> light_samples(const VolumeLight& light, const LightValu
     std::vector<LightSample> samples(values.samples);
     const float weight =
         std::clamp(light.shadow.intensity, 0.0f, 1.0f) / static_cast<float>(values.samples);
-    const bool directional = light.kind == KIND_DIRECTIONAL;
+    const bool directional = light.kind == kKindDirectional;
     if (!values.soft) {
         samples[0].light =
             directional ? LightVector{0, light.direction} : LightVector{1, light.position};
@@ -147,7 +147,7 @@ std::vector<LightSample> light_samples(const VolumeLight& light, const LightValu
     }
 
     Vec3 normal{0.0f, 1.0f, 0.0f};
-    if (light.kind != KIND_POINT) {
+    if (light.kind != kKindPoint) {
         normal = zuv_base::normalize(light.direction);
         if (!finite(normal)) normal = {0.0f, -1.0f, 0.0f};
     }
@@ -159,12 +159,12 @@ std::vector<LightSample> light_samples(const VolumeLight& light, const LightValu
     const Vec3 t1{1.0f + s * x * x * a, s * b, -s * x};
     const Vec3 t2{b, s + y * y * a, -y};
     const float size = light.shadow.soft.light_size;
-    const float tilt = std::tan(size * PI / 180.0f * 0.5f);
+    const float tilt = std::tan(size * kPi / 180.0f * 0.5f);
 
     for (std::uint32_t i = 0; i < values.samples; ++i) {
         const float rho =
             std::sqrt((static_cast<float>(i) + 0.5f) / static_cast<float>(values.samples));
-        const float theta = static_cast<float>(i) * GOLDEN_ANGLE;
+        const float theta = static_cast<float>(i) * kGoldenAngle;
         const Vec3 offset = (t1 * std::cos(theta) + t2 * std::sin(theta)) * rho;
         LightSample& sample = samples[i];
         if (directional) {
@@ -279,7 +279,7 @@ bool needs_caps(const std::array<Vec3, 4>& p, const LightVector& light, Vec3 cen
 
 std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLight& light,
                                          std::uint32_t width, std::uint32_t height) {
-    if (light.kind == KIND_DIRECTIONAL) return std::nullopt;
+    if (light.kind == kKindDirectional) return std::nullopt;
     float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
     float max_x = -min_x, max_y = -min_x;
     for (int i = 0; i < 8; ++i) {
@@ -334,7 +334,7 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
     for (std::size_t i = 0; i < lights.size(); ++i) {
         const VolumeLight& l = lights[i];
         float score = l.brightness;
-        if (l.kind != KIND_DIRECTIONAL) {
+        if (l.kind != kKindDirectional) {
             const bool outside = std::any_of(planes.begin(), planes.end(), [&](const Vec4& plane) {
                 return plane_distance(plane, l.position) < -l.range;
             });
@@ -349,7 +349,7 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         return total_key(a.score) > total_key(b.score);
     });
-    const std::size_t light_budget = std::clamp(settings.max_volume_lights, 1u, MAX_VOLUME_LIGHTS);
+    const std::size_t light_budget = std::clamp(settings.max_volume_lights, 1u, kMaxVolumeLights);
     for (std::size_t r = light_budget; r < ranked.size(); ++r)
         result.over_budget.push_back(lights[ranked[r].light].entity);
     if (ranked.size() > light_budget) ranked.resize(light_budget);
@@ -366,7 +366,7 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
             if (still) {
                 auto it = motion.find(c.entity);
                 still = it == motion.end() || it->second.changed_frame == 0 ||
-                        frame_count >= it->second.changed_frame + SETTLE_FRAMES;
+                        frame_count >= it->second.changed_frame + kSettleFrames;
             }
             settled.push_back(still ? 1 : 0);
         }
@@ -377,7 +377,7 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
         const VolumeLight& light = lights[rank.light];
         const LightShadow& shadow = light.shadow;
         const LightValues values = light_values(view, light);
-        const bool positional = light.kind != KIND_DIRECTIONAL;
+        const bool positional = light.kind != kKindDirectional;
 
         candidates.clear();
         for (std::size_t i = 0; i < casters.size(); ++i) {
@@ -403,12 +403,12 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
                     ++stats.range;
                     continue;
                 }
-                if (light.kind == KIND_SPOT && d > padded) {
+                if (light.kind == kKindSpot && d > padded) {
                     const float off_axis =
                         std::acos(std::clamp(zuv_base::dot(to / d, light.direction), -1.0f, 1.0f));
                     const float angular_radius = std::asin(std::clamp(padded / d, -1.0f, 1.0f));
                     const float half_cone =
-                        std::min(light.cone_angle * PI / 180.0f * 0.5f, PI / 2.0f);
+                        std::min(light.cone_angle * kPi / 180.0f * 0.5f, kPi / 2.0f);
                     if (off_axis - angular_radius > half_cone) {
                         ++stats.range;
                         continue;

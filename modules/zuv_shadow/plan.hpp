@@ -31,15 +31,15 @@ using zuv_ecs::Entity;
 using zuv_gamesys::LightShadow;
 
 // The mask has four channels, so no view plans more volume lights.
-inline constexpr std::uint32_t MAX_VOLUME_LIGHTS = 4;
-inline constexpr std::uint32_t MAX_SOFT_SAMPLES = 8;
+inline constexpr std::uint32_t kMaxVolumeLights = 4;
+inline constexpr std::uint32_t kMaxSoftSamples = 8;
 // Frames a caster must stay still before its volumes count as cacheable.
-inline constexpr std::uint64_t SETTLE_FRAMES = 30;
+inline constexpr std::uint64_t kSettleFrames = 30;
 
 // Light kinds as in the light records: directional 0, point 1, spot 2.
-inline constexpr std::uint8_t KIND_DIRECTIONAL = 0;
-inline constexpr std::uint8_t KIND_POINT = 1;
-inline constexpr std::uint8_t KIND_SPOT = 2;
+inline constexpr std::uint8_t kKindDirectional = 0;
+inline constexpr std::uint8_t kKindPoint = 1;
+inline constexpr std::uint8_t kKindSpot = 2;
 
 struct VolumeView {
     Mat4 view_proj{};  // clip depth 0..1
@@ -62,7 +62,7 @@ struct VolumeLight {
     Vec3 direction{};  // unit, the way the light travels
     float range = 0.1f;
     float cone_angle = 45.0f;  // full cone angle, degrees
-    std::uint8_t kind = KIND_DIRECTIONAL;
+    std::uint8_t kind = kKindDirectional;
     LightShadow shadow;
     bool sun = false;  // the frame's sun (always ranked first)
 };
@@ -161,7 +161,7 @@ struct ScissorRect {
 
 struct LightPlan {
     Entity entity;
-    std::uint8_t kind = KIND_DIRECTIONAL;
+    std::uint8_t kind = kKindDirectional;
     Vec3 position{};
     Vec3 direction{};
     float range = 0.0f;

@@ -23,8 +23,8 @@ namespace {
 constexpr const char* kLogTarget = "zuv_shadow::vulkan";
 constexpr VkShaderStageFlags kVolumePushStages =
     VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-constexpr std::uint64_t kCpuDebugLineBytes = std::uint64_t{CPU_DEBUG_VERTICES} * DEBUG_VERTEX_BYTES;
-constexpr std::uint32_t kTableWords = ALLOC_TABLE_BYTES / 4;
+constexpr std::uint64_t kCpuDebugLineBytes = std::uint64_t{kCpuDebugVertices} * kDebugVertexBytes;
+constexpr std::uint32_t kTableWords = kAllocTableBytes / 4;
 
 // A caster's set-1 bindings within one view: its geometry entry and the
 // vertex buffer it is extruded from.
@@ -80,12 +80,12 @@ Job zeroed_job() {
 
 void read_back_slot(ShadowVolumes& s, FrameSlot& slot) {
     const auto* words = static_cast<const std::uint32_t*>(slot.readback.mapped());
-    if (words != nullptr && slot.readback.size >= READBACK_BYTES) {
+    if (words != nullptr && slot.readback.size >= kReadbackBytes) {
         auto word = [&](std::uint64_t view, std::uint64_t index) {
             return words[view * kTableWords + index];
         };
         auto valid = [](std::uint64_t view, std::uint32_t command) {
-            return view < READBACK_VIEWS && command < INDIRECT_COMMANDS;
+            return view < kReadbackViews && command < kIndirectCommands;
         };
         if (!slot.stat_commands.empty()) {
             std::uint64_t vertices = 0;
@@ -96,7 +96,7 @@ void read_back_slot(ShadowVolumes& s, FrameSlot& slot) {
             s.triangles = vertices / 3;
         }
         std::uint32_t overflow = 0;
-        for (std::uint32_t v = 0; v < std::min(slot.views_recorded, READBACK_VIEWS); ++v) {
+        for (std::uint32_t v = 0; v < std::min(slot.views_recorded, kReadbackViews); ++v) {
             if (slot.fresh_tables & (1u << v)) overflow += word(v, 2);
         }
         s.overflow_sets = overflow;
@@ -234,7 +234,7 @@ Result<std::size_t> find_targets(ShadowVolumes& s, const Gfx& gfx, std::uint32_t
             return i;
         }
     }
-    while (s.view_targets.size() >= MAX_VIEW_TARGETS) {
+    while (s.view_targets.size() >= kMaxViewTargets) {
         auto oldest = std::find_if(s.view_targets.begin(), s.view_targets.end(),
                                    [&](const ViewTargets& t) { return t.frame != s.frame_count; });
         if (oldest == s.view_targets.end()) break;
@@ -305,16 +305,16 @@ void dispatch_jobs(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd, FrameS
         }
         ComputePush push;
         push.job = static_cast<std::uint32_t>(base + i);
-        push.debug_lines_command = COMMAND_DEBUG_LINES;
-        push.debug_triangles_command = COMMAND_DEBUG_TRIANGLES;
-        push.debug_capacity = GPU_DEBUG_VERTICES;
+        push.debug_lines_command = kCommandDebugLines;
+        push.debug_triangles_command = kCommandDebugTriangles;
+        push.debug_capacity = kGpuDebugVertices;
         push.mode = mode;
         gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
                                 &push);
         const std::uint32_t threads =
             job.counts.y + job.counts.z;  // wraps like the shader's u32 sum
         const auto groups = static_cast<std::uint32_t>(
-            (std::uint64_t{threads} + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE);
+            (std::uint64_t{threads} + kWorkgroupSize - 1) / kWorkgroupSize);
         gfx.vk.CmdDispatch(cmd, groups, 1, 1);
         stats.dispatches += 1;
     }
@@ -341,15 +341,15 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
     JobBuffer* jobs = slot.job_buffers.empty() ? nullptr : &slot.job_buffers.back();
     if (jobs == nullptr || jobs->capacity_jobs() - jobs->used < list.size()) {
         const std::uint64_t wanted = std::max<std::uint64_t>(
-            {list.size(), jobs != nullptr ? 2 * jobs->capacity_jobs() : 0, MIN_JOB_BUFFER_JOBS});
+            {list.size(), jobs != nullptr ? 2 * jobs->capacity_jobs() : 0, kMinJobBufferJobs});
         auto buffer =
-            gfx.create_buffer(std::bit_ceil(wanted) * JOB_BYTES, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+            gfx.create_buffer(std::bit_ceil(wanted) * kJobBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                               MemoryPlacement::Upload, "shadow volume jobs");
         if (!buffer) return std::unexpected(std::move(buffer.error()));
         slot.job_buffers.push_back(JobBuffer{std::move(*buffer), 0});
         jobs = &slot.job_buffers.back();
     }
-    jobs->buffer.write_mapped(jobs->used * JOB_BYTES, std::span<const Job>(list));
+    jobs->buffer.write_mapped(jobs->used * kJobBytes, std::span<const Job>(list));
     const std::uint64_t base = jobs->used;
     jobs->used += list.size();
 
@@ -384,9 +384,9 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
                      {0, 1, static_cast<std::uint32_t>(w.first), 0});
     }
     if (sets.gpu_debug) {
-        update_words(s.indirect, std::uint64_t{COMMAND_DEBUG_LINES} * 16, {0, 1, 0, 0});
-        update_words(s.indirect, std::uint64_t{COMMAND_DEBUG_TRIANGLES} * 16,
-                     {0, 1, GPU_DEBUG_VERTICES, 0});
+        update_words(s.indirect, std::uint64_t{kCommandDebugLines} * 16, {0, 1, 0, 0});
+        update_words(s.indirect, std::uint64_t{kCommandDebugTriangles} * 16,
+                     {0, 1, kGpuDebugVertices, 0});
     }
 
     // Allocation table: the arena, and the exact-size sets' ranges.
@@ -410,7 +410,7 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
     // Count, allocate, write.
     if (counted > 0) {
         const std::span<const Job> counted_jobs(sets.counted_jobs);
-        dispatch_jobs(s, gfx, cmd, slot, counted_jobs, base, MODE_COUNT, casters, geometry_sets,
+        dispatch_jobs(s, gfx, cmd, slot, counted_jobs, base, kModeCount, casters, geometry_sets,
                       stats);
         compute_barrier(gfx, cmd);
         gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
@@ -419,20 +419,20 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
         push.debug_lines_command = 0;
         push.debug_triangles_command = 0;
         push.debug_capacity = 0;
-        push.mode = MODE_WRITE;
+        push.mode = kModeWrite;
         push.count = static_cast<std::uint32_t>(allocations);
         gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
                                 &push);
         gfx.vk.CmdDispatch(
-            cmd, static_cast<std::uint32_t>((allocations + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE), 1,
+            cmd, static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize), 1,
             1);
         compute_barrier(gfx, cmd);
-        dispatch_jobs(s, gfx, cmd, slot, counted_jobs, base, MODE_WRITE, casters, geometry_sets,
+        dispatch_jobs(s, gfx, cmd, slot, counted_jobs, base, kModeWrite, casters, geometry_sets,
                       stats);
     }
     // Exact-size sets are written straight into their ranges.
     if (written > 0) {
-        dispatch_jobs(s, gfx, cmd, slot, sets.write_jobs, base + counted, MODE_WRITE, casters,
+        dispatch_jobs(s, gfx, cmd, slot, sets.write_jobs, base + counted, kModeWrite, casters,
                       geometry_sets, stats);
     }
     // The volumes before the draws and the read-back copy.
@@ -526,7 +526,7 @@ void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
                        {static_cast<std::uint32_t>(light.scissor->width),
                         static_cast<std::uint32_t>(light.scissor->height)}};
         }
-        if (light.index >= MASK_CHANNELS) {
+        if (light.index >= kMaskChannels) {
             zuv_base::fatal("shadow volume light index {} has no mask channel", light.index);
         }
         gfx.vk.CmdSetScissor(cmd, 0, 1, &scissor);
@@ -562,7 +562,7 @@ void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
             stats.volumes += static_cast<std::uint32_t>(records.size());
 
             // Where this sample's stencil is set, its light loses the sample's share.
-            std::array<float, MASK_CHANNELS> weights{};
+            std::array<float, kMaskChannels> weights{};
             weights[light.index] = light.samples[si].weight;
             push_volume(gfx, cmd, s.volume_layout, view_proj,
                         Vec4{weights[0], weights[1], weights[2], weights[3]});
@@ -624,10 +624,10 @@ void collect_debug(ShadowVolumes& s, const Gfx& gfx, FrameSlot& slot, const Shad
         slot.debug_lines = std::move(*buffer);
     }
     const std::uint32_t room =
-        CPU_DEBUG_VERTICES - std::min(slot.debug_lines_used, CPU_DEBUG_VERTICES);
+        kCpuDebugVertices - std::min(slot.debug_lines_used, kCpuDebugVertices);
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(lines.size(), room));
     if (count == 0) return;
-    slot.debug_lines->write_mapped(std::uint64_t{slot.debug_lines_used} * DEBUG_VERTEX_BYTES,
+    slot.debug_lines->write_mapped(std::uint64_t{slot.debug_lines_used} * kDebugVertexBytes,
                                    std::span<const DebugVertex>(lines.data(), count));
     s.cpu_debug_lines = CpuDebugLines{slot.debug_lines->handle, slot.debug_lines_used, count};
     slot.debug_lines_used += count;
@@ -711,12 +711,12 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
             release_view_sets(*this, sets, false);
             return std::unexpected(std::move(computed.error()));
         }
-        if (view_number < READBACK_VIEWS) slot.fresh_tables |= 1u << view_number;
+        if (view_number < kReadbackViews) slot.fresh_tables |= 1u << view_number;
     }
 
     // Read-back copy of the first views' allocation tables.
-    if (view_number < READBACK_VIEWS) {
-        const VkBufferCopy region{0, view_number * ALLOC_TABLE_BYTES, ALLOC_TABLE_BYTES};
+    if (view_number < kReadbackViews) {
+        const VkBufferCopy region{0, view_number * kAllocTableBytes, kAllocTableBytes};
         gfx.vk.CmdCopyBuffer(cmd, allocation_table.handle, slot.readback.handle, 1, &region);
         memory_barrier(gfx, cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);

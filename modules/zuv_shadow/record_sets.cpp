@@ -16,7 +16,7 @@ namespace {
 
 using zuv_gamesys::ShadowDebug;
 
-constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 // Where a counted-on-the-CPU set lives in the pool's managed half.
 struct ExactPlacement {
@@ -114,7 +114,7 @@ void influence_lines(const LightPlan& light, std::vector<DebugVertex>& out) {
     constexpr Vec4 color{1.0f, 0.9f, 0.35f, 0.8f};
     const Vec3 d = light.direction;
     const auto [b1, b2] = basis_of(d);
-    if (light.kind == KIND_DIRECTIONAL) {
+    if (light.kind == kKindDirectional) {
         for (int j = -2; j <= 2; ++j) {
             const Vec3 across = b2 + b1 * (2.0f * static_cast<float>(j));
             line(out, across - d * 6.0f, across + d * 6.0f, color);
@@ -125,16 +125,16 @@ void influence_lines(const LightPlan& light, std::vector<DebugVertex>& out) {
     for (const Vec3 axis : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
         const auto [c1, c2] = basis_of(axis);
         auto point = [&](int i) {
-            const float theta = TWO_PI * static_cast<float>(i) / static_cast<float>(segments);
+            const float theta = kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
             return light.position + (c1 * std::cos(theta) + c2 * std::sin(theta)) * light.range;
         };
         for (int i = 0; i < segments; ++i) line(out, point(i), point(i + 1), color);
     }
-    if (light.kind == KIND_SPOT) {
+    if (light.kind == kKindSpot) {
         const float half =
             std::min(light.cone_angle * std::numbers::pi_v<float> / 180.0f * 0.5f, 1.5f);
         for (int j = 0; j < 8; ++j) {
-            const float theta = TWO_PI * static_cast<float>(j) / 8.0f;
+            const float theta = kTwoPi * static_cast<float>(j) / 8.0f;
             const Vec3 ray =
                 zuv_base::normalize(d * std::cos(half) +
                                     (b1 * std::cos(theta) + b2 * std::sin(theta)) * std::sin(half));
@@ -199,13 +199,13 @@ Mat4 infinite_far_view_proj(const Mat4& projection, const Mat4& view) {
 std::uint32_t debug_job_flags(ShadowDebug debug) {
     switch (debug) {
         case ShadowDebug::Silhouettes:
-            return FLAG_DEBUG_SILHOUETTE;
+            return kFlagDebugSilhouette;
         case ShadowDebug::FrontFaces:
-            return FLAG_DEBUG_FRONT;
+            return kFlagDebugFront;
         case ShadowDebug::BackFaces:
-            return FLAG_DEBUG_BACK;
+            return kFlagDebugBack;
         case ShadowDebug::Extrusion:
-            return FLAG_DEBUG_EXTRUSION;
+            return kFlagDebugExtrusion;
         default:
             return 0;
     }
@@ -221,8 +221,8 @@ Job make_job(const VolumeCaster& caster, std::uint64_t caster_index, const Caste
     mesh.bounds_max = c.bounds_max;
 
     std::uint32_t flags = debug_flags;
-    if (job.two_sided) flags |= FLAG_TWO_SIDED;
-    if (job.caps) flags |= FLAG_CAPS;
+    if (job.two_sided) flags |= kFlagTwoSided;
+    if (job.caps) flags |= kFlagCaps;
 
     Job out;
     out.model = c.model;

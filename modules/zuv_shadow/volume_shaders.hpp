@@ -22,8 +22,8 @@
 
 namespace zuv_shadow {
 
-inline constexpr std::string_view EXTRUDE_SHADER_LABEL = "zuv_shadow extrude";
-inline constexpr std::string_view VOLUME_SHADER_LABEL = "zuv_shadow volume";
+inline constexpr std::string_view kExtrudeShaderLabel = "zuv_shadow extrude";
+inline constexpr std::string_view kVolumeShaderLabel = "zuv_shadow volume";
 
 std::string_view extrude_shader_text();
 std::string_view volume_shader_text();

@@ -16,9 +16,9 @@ using zuv_graphics::vk_struct;
 namespace {
 
 constexpr const char* kLogTarget = "zuv_shadow::vulkan";
-constexpr std::uint32_t kIndirectBytes = INDIRECT_COMMANDS * 16;  // 32768
+constexpr std::uint32_t kIndirectBytes = kIndirectCommands * 16;  // 32768
 constexpr std::uint64_t kDebugBytes =
-    std::uint64_t{GPU_DEBUG_VERTICES} * 2 * DEBUG_VERTEX_BYTES;  // 16 MiB
+    std::uint64_t{kGpuDebugVertices} * 2 * kDebugVertexBytes;  // 16 MiB
 constexpr std::uint32_t kSlotPoolSets = 1024;
 constexpr std::uint32_t kSlotPoolStorageBuffers = 5120;
 constexpr std::uint32_t kMaskPoolSets = 8;
@@ -280,9 +280,9 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
 
     // Shader modules.
     ZUV_SHADOW_TRY_ASSIGN(s.extrude_module,
-                          gfx.create_shader_module(extrude_shader_text(), EXTRUDE_SHADER_LABEL));
+                          gfx.create_shader_module(extrude_shader_text(), kExtrudeShaderLabel));
     ZUV_SHADOW_TRY_ASSIGN(s.volume_module,
-                          gfx.create_shader_module(volume_shader_text(), VOLUME_SHADER_LABEL));
+                          gfx.create_shader_module(volume_shader_text(), kVolumeShaderLabel));
 
     // Compute layouts and pipelines, then the mask layouts and pool.
     ZUV_SHADOW_TRY_ASSIGN(
@@ -315,7 +315,7 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                                           kSlotPoolStorageBuffers));
         ZUV_SHADOW_TRY_ASSIGN(
             slot.readback,
-            gfx.create_buffer(READBACK_BYTES, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+            gfx.create_buffer(kReadbackBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                               MemoryPlacement::Readback, "shadow volume counters readback"));
     }
 
@@ -324,7 +324,7 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     if (gfx.timestamp_period > 0.0f) {
         auto info = vk_struct<VkQueryPoolCreateInfo>(VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO);
         info.queryType = VK_QUERY_TYPE_TIMESTAMP;
-        info.queryCount = 2 * FRAME_SLOTS;
+        info.queryCount = 2 * kFrameSlots;
         VkQueryPool pool = VK_NULL_HANDLE;
         if (gfx.vk.CreateQueryPool(gfx.device, &info, nullptr, &pool) >= 0) s.timestamp_pool = pool;
     }
@@ -332,7 +332,7 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     // The fixed buffers.
     s.capacity = pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     const std::uint32_t wanted =
-        std::clamp(settings.vertex_budget, MIN_POOL_VERTICES, MAX_POOL_VERTICES);
+        std::clamp(settings.vertex_budget, kMinPoolVertices, kMaxPoolVertices);
     if (s.capacity < wanted) {
         zuv_base::log_warn(
             kLogTarget,
@@ -342,7 +342,7 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     }
     ZUV_SHADOW_TRY_ASSIGN(
         s.pool,
-        gfx.create_buffer(std::uint64_t{s.capacity} * POOL_VERTEX_BYTES,
+        gfx.create_buffer(std::uint64_t{s.capacity} * kPoolVertexBytes,
                           VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                           MemoryPlacement::DeviceLocal, "shadow volume pool"));
     ZUV_SHADOW_TRY_ASSIGN(
@@ -359,7 +359,7 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                           MemoryPlacement::DeviceLocal, "shadow volume debug"));
     ZUV_SHADOW_TRY_ASSIGN(
         s.allocation_table,
-        gfx.create_buffer(ALLOC_TABLE_BYTES,
+        gfx.create_buffer(kAllocTableBytes,
                           VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                           MemoryPlacement::DeviceLocal, "shadow volume allocation table"));
@@ -384,8 +384,8 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     s.arena_size = s.capacity - s.capacity / 2;
     s.free_ranges = {FreeRange{0, s.capacity / 2}};
     s.free_commands.clear();
-    s.free_commands.reserve(INDIRECT_COMMANDS - FIRST_SET_COMMAND);
-    for (std::uint32_t c = INDIRECT_COMMANDS - 1; c >= FIRST_SET_COMMAND; --c)
+    s.free_commands.reserve(kIndirectCommands - kFirstSetCommand);
+    for (std::uint32_t c = kIndirectCommands - 1; c >= kFirstSetCommand; --c)
         s.free_commands.push_back(c);
     s.frame_index = 0;
     s.seen_frame = false;
@@ -397,7 +397,7 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     const VkFormat ds = s.depth_stencil_format;
     VolumePipelineDesc volume;
     volume.vertex_entry = "vs_volume";
-    volume.vertex_stride = POOL_VERTEX_BYTES;
+    volume.vertex_stride = kPoolVertexBytes;
     volume.vertex_attributes = 1;
     volume.depth_clamp = s.depth_clamp;
     volume.depth_test = true;
@@ -425,10 +425,10 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline,
                           create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zpass));
 
-    const VkColorComponentFlags channel_masks[MASK_CHANNELS] = {
+    const VkColorComponentFlags channel_masks[kMaskChannels] = {
         VK_COLOR_COMPONENT_R_BIT, VK_COLOR_COMPONENT_G_BIT, VK_COLOR_COMPONENT_B_BIT,
         VK_COLOR_COMPONENT_A_BIT};
-    for (std::uint32_t c = 0; c < MASK_CHANNELS; ++c) {
+    for (std::uint32_t c = 0; c < kMaskChannels; ++c) {
         VolumePipelineDesc mask;
         mask.vertex_entry = "vs_full";
         mask.fragment_entry = "fs_mask";
@@ -486,9 +486,9 @@ void push_volume(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineLayout layout,
 }  // namespace
 
 std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_storage_buffer_range) {
-    std::uint64_t capacity = std::clamp(vertex_budget, MIN_POOL_VERTICES, MAX_POOL_VERTICES);
-    const std::uint64_t device_max = max_storage_buffer_range / POOL_VERTEX_BYTES;
-    if (device_max >= MIN_POOL_VERTICES) capacity = std::min(capacity, device_max);
+    std::uint64_t capacity = std::clamp(vertex_budget, kMinPoolVertices, kMaxPoolVertices);
+    const std::uint64_t device_max = max_storage_buffer_range / kPoolVertexBytes;
+    if (device_max >= kMinPoolVertices) capacity = std::min(capacity, device_max);
     return static_cast<std::uint32_t>(capacity);
 }
 
@@ -561,7 +561,7 @@ Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat colo
     VolumePipelineDesc lines = base;
     lines.vertex_entry = "vs_debug";
     lines.fragment_entry = "fs_debug";
-    lines.vertex_stride = DEBUG_VERTEX_BYTES;
+    lines.vertex_stride = kDebugVertexBytes;
     lines.vertex_attributes = 2;
     lines.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
     VolumePipelineDesc triangles = lines;
@@ -569,7 +569,7 @@ Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat colo
     VolumePipelineDesc volume = base;
     volume.vertex_entry = "vs_debug_volume";
     volume.fragment_entry = "fs_debug_volume";
-    volume.vertex_stride = POOL_VERTEX_BYTES;
+    volume.vertex_stride = kPoolVertexBytes;
     volume.vertex_attributes = 1;
     VolumePipelineDesc wireframe = volume;
     wireframe.polygon_mode = VK_POLYGON_MODE_LINE;
@@ -619,7 +619,7 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
         const VkDeviceSize offset = 0;
         gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &pool.handle, &offset);
         for (const DebugVolumeDraw& draw : debug_volume_draws) {
-            if (draw.command >= INDIRECT_COMMANDS) continue;
+            if (draw.command >= kIndirectCommands) continue;
             const VkPipeline pipeline =
                 draw.wireframe && p.wireframe != VK_NULL_HANDLE ? p.wireframe : p.volume;
             gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
@@ -635,10 +635,10 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
         const VkDeviceSize offset = 0;
         gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &debug_vertices.handle, &offset);
         gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.triangles);
-        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_TRIANGLES} * 16, 1,
+        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{kCommandDebugTriangles} * 16, 1,
                                16);
         gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.lines);
-        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{COMMAND_DEBUG_LINES} * 16, 1, 16);
+        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{kCommandDebugLines} * 16, 1, 16);
         draws += 2;
     }
 
@@ -660,12 +660,12 @@ bool ShadowVolumes::has_debug() const {
 
 void ShadowVolumes::prune_casters(const Gfx& gfx) {
     // Caster geometry: failed builds go at once (so they are tried again),
-    // idle ones after GEOMETRY_IDLE_FRAMES; their buffers wait in `retired`
+    // idle ones after kGeometryIdleFrames; their buffers wait in `retired`
     // because frames in flight may still read them.
     for (auto it = geometry.begin(); it != geometry.end();) {
         CasterCacheEntry& entry = it->second;
         const bool failed = entry.summary.closed == CasterClosure::None;
-        if (!failed && entry.last_used + GEOMETRY_IDLE_FRAMES >= frame_count) {
+        if (!failed && entry.last_used + kGeometryIdleFrames >= frame_count) {
             ++it;
             continue;
         }
@@ -676,14 +676,14 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
     }
 
     std::erase_if(retired, [&](std::pair<std::uint64_t, Buffer>& r) {
-        if (r.first + RETIRED_FRAMES >= frame_count) return false;
+        if (r.first + kRetiredFrames >= frame_count) return false;
         gfx.destroy_buffer(r.second);
         return true;
     });
 
     for (auto it = set_cache.begin(); it != set_cache.end();) {
         const DrawRecord& record = it->second.record;
-        if (record.frame + SET_IDLE_FRAMES >= frame_count) {
+        if (record.frame + kSetIdleFrames >= frame_count) {
             ++it;
             continue;
         }
@@ -695,10 +695,10 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
     }
 
     std::erase_if(set_sizes, [&](const auto& item) {
-        return item.second.frame + SIZE_IDLE_FRAMES < frame_count;
+        return item.second.frame + kSizeIdleFrames < frame_count;
     });
     std::erase_if(motion, [&](const auto& item) {
-        return item.second.last_seen + MOTION_IDLE_FRAMES < frame_count;
+        return item.second.last_seen + kMotionIdleFrames < frame_count;
     });
 }
 

@@ -46,37 +46,37 @@ using zuv_graphics::Image;
 
 // ---- fixed numbers ----------------------------------------------------------
 
-inline constexpr std::uint32_t MIN_POOL_VERTICES = 65536;
-inline constexpr std::uint32_t MAX_POOL_VERTICES = 67108864;
-inline constexpr std::uint32_t POOL_VERTEX_BYTES = 16;  // vec4<f32>, w = 0 at infinity
-inline constexpr std::uint32_t INDIRECT_COMMANDS = 2048;
-inline constexpr std::uint32_t COMMAND_DEBUG_LINES = 0;
-inline constexpr std::uint32_t COMMAND_DEBUG_TRIANGLES = 1;
-inline constexpr std::uint32_t FIRST_SET_COMMAND = 2;
-inline constexpr std::uint32_t WORKGROUP_SIZE = 64;
-inline constexpr std::uint32_t GPU_DEBUG_VERTICES = 262144;  // per list: lines, then triangles
-inline constexpr std::uint32_t CPU_DEBUG_VERTICES = 65536;   // per frame slot
-inline constexpr std::uint32_t DEBUG_VERTEX_BYTES = 32;      // position vec4, colour vec4
-inline constexpr std::uint32_t FRAME_SLOTS = 2;
-inline constexpr std::uint32_t READBACK_VIEWS = 4;
-inline constexpr std::uint32_t MAX_VIEW_TARGETS = 4;
-inline constexpr std::uint32_t MASK_CHANNELS = 4;
-inline constexpr std::uint64_t SET_IDLE_FRAMES = 120;
-inline constexpr std::uint64_t SIZE_IDLE_FRAMES = 600;
-inline constexpr std::uint64_t MOTION_IDLE_FRAMES = 600;
-inline constexpr std::uint64_t GEOMETRY_IDLE_FRAMES = 600;
-inline constexpr std::uint64_t RETIRED_FRAMES = 3;
-inline constexpr std::uint32_t MIN_JOB_BUFFER_JOBS = 256;
-inline constexpr std::uint32_t JOB_BYTES = 128;
+inline constexpr std::uint32_t kMinPoolVertices = 65536;
+inline constexpr std::uint32_t kMaxPoolVertices = 67108864;
+inline constexpr std::uint32_t kPoolVertexBytes = 16;  // vec4<f32>, w = 0 at infinity
+inline constexpr std::uint32_t kIndirectCommands = 2048;
+inline constexpr std::uint32_t kCommandDebugLines = 0;
+inline constexpr std::uint32_t kCommandDebugTriangles = 1;
+inline constexpr std::uint32_t kFirstSetCommand = 2;
+inline constexpr std::uint32_t kWorkgroupSize = 64;
+inline constexpr std::uint32_t kGpuDebugVertices = 262144;  // per list: lines, then triangles
+inline constexpr std::uint32_t kCpuDebugVertices = 65536;   // per frame slot
+inline constexpr std::uint32_t kDebugVertexBytes = 32;      // position vec4, colour vec4
+inline constexpr std::uint32_t kFrameSlots = 2;
+inline constexpr std::uint32_t kReadbackViews = 4;
+inline constexpr std::uint32_t kMaxViewTargets = 4;
+inline constexpr std::uint32_t kMaskChannels = 4;
+inline constexpr std::uint64_t kSetIdleFrames = 120;
+inline constexpr std::uint64_t kSizeIdleFrames = 600;
+inline constexpr std::uint64_t kMotionIdleFrames = 600;
+inline constexpr std::uint64_t kGeometryIdleFrames = 600;
+inline constexpr std::uint64_t kRetiredFrames = 3;
+inline constexpr std::uint32_t kMinJobBufferJobs = 256;
+inline constexpr std::uint32_t kJobBytes = 128;
 // Allocation table: 4 header words, then 4 words per indirect command.
-inline constexpr std::uint32_t ALLOC_TABLE_BYTES = 16 + INDIRECT_COMMANDS * 16;      // 32784
-inline constexpr std::uint32_t READBACK_BYTES = ALLOC_TABLE_BYTES * READBACK_VIEWS;  // 131136
+inline constexpr std::uint32_t kAllocTableBytes = 16 + kIndirectCommands * 16;      // 32784
+inline constexpr std::uint32_t kReadbackBytes = kAllocTableBytes * kReadbackViews;  // 131136
 
-inline constexpr std::uint32_t MODE_COUNT = 0;
-inline constexpr std::uint32_t MODE_WRITE = 1;
+inline constexpr std::uint32_t kModeCount = 0;
+inline constexpr std::uint32_t kModeWrite = 1;
 
 // The pool capacity in vertices for a vertex budget: clamped to
-// MIN_POOL_VERTICES .. MAX_POOL_VERTICES, and further to what one storage
+// kMinPoolVertices .. kMaxPoolVertices, and further to what one storage
 // descriptor of the device may cover (the pool is bound whole). The device
 // clamp is logged once per state creation by the caller that creates it.
 std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_storage_buffer_range);
@@ -86,10 +86,10 @@ std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_stora
 // Push block of both compute entry points.
 struct ComputePush {
     std::uint32_t job = 0;  // index of the job in the bound job buffer
-    std::uint32_t debug_lines_command = COMMAND_DEBUG_LINES;
-    std::uint32_t debug_triangles_command = COMMAND_DEBUG_TRIANGLES;
-    std::uint32_t debug_capacity = GPU_DEBUG_VERTICES;
-    std::uint32_t mode = MODE_COUNT;
+    std::uint32_t debug_lines_command = kCommandDebugLines;
+    std::uint32_t debug_triangles_command = kCommandDebugTriangles;
+    std::uint32_t debug_capacity = kGpuDebugVertices;
+    std::uint32_t mode = kModeCount;
     std::uint32_t count = 0;  // cs_allocate: number of allocation entries
     std::uint32_t pad0 = 0;
     std::uint32_t pad1 = 0;
@@ -179,7 +179,7 @@ struct SetSizes {
 struct JobBuffer {
     Buffer buffer;           // "shadow volume jobs", host-visible storage
     std::uint64_t used = 0;  // jobs written this frame
-    std::uint64_t capacity_jobs() const { return buffer.size / JOB_BYTES; }
+    std::uint64_t capacity_jobs() const { return buffer.size / kJobBytes; }
 };
 
 struct StatCommand {
@@ -201,7 +201,7 @@ struct FrameSlot {
     std::vector<SizeRequest> size_requests;  // sets whose exact counts are read back
     std::optional<Buffer> debug_lines;       // "shadow debug lines", made on first need
     std::uint32_t debug_lines_used = 0;      // vertices used this frame
-    Buffer readback;                         // "shadow volume counters readback", READBACK_BYTES
+    Buffer readback;                         // "shadow volume counters readback", kReadbackBytes
     VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;  // storage-buffer sets, reset per frame
     std::uint32_t views_recorded = 0;  // views of this frame that copied their table (0..4)
     // Bit v: view v's copy holds a table that its own compute pass reset, so
@@ -327,7 +327,7 @@ struct ShadowVolumes {
     VkDescriptorPool mask_pool = VK_NULL_HANDLE;
     VkPipeline zfail_pipeline = VK_NULL_HANDLE;
     VkPipeline zpass_pipeline = VK_NULL_HANDLE;
-    std::array<VkPipeline, MASK_CHANNELS> mask_pipelines{};  // R, G, B, A
+    std::array<VkPipeline, kMaskChannels> mask_pipelines{};  // R, G, B, A
     // Keyed by (colour format << 8) | sample count.
     std::unordered_map<std::uint64_t, DebugPipelines, KeyHash> debug_pipelines;
 
@@ -356,8 +356,8 @@ struct ShadowVolumes {
     bool seen_frame = false;  // frame_index holds a frame already
     std::uint64_t frame_count = 0;
     std::uint32_t view_in_frame = 0;
-    std::array<FrameSlot, FRAME_SLOTS> slots;
-    std::vector<ViewTargets> view_targets;  // oldest first, at most MAX_VIEW_TARGETS
+    std::array<FrameSlot, kFrameSlots> slots;
+    std::vector<ViewTargets> view_targets;  // oldest first, at most kMaxViewTargets
     std::uint64_t target_generation = 0;
 
     // ---- device facts ----
@@ -452,7 +452,7 @@ struct DebugVertex {
     Vec4 position{};  // w = 1
     Vec4 color{};
 };
-static_assert(sizeof(DebugVertex) == DEBUG_VERTEX_BYTES);
+static_assert(sizeof(DebugVertex) == kDebugVertexBytes);
 
 // Appends the CPU-made debug lines of a light's debug view (caster bounds,
 // light influence); nothing for the other views.

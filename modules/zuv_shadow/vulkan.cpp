@@ -33,8 +33,8 @@ void write_jobs(std::span<const JobRequest> requests, std::span<const ShadowCast
         }
         const ShadowCasterMesh& caster = casters[request.caster];
         std::uint32_t flags = context.debug_flags;
-        if (request.two_sided) flags |= FLAG_TWO_SIDED;
-        if (request.caps) flags |= FLAG_CAPS;
+        if (request.two_sided) flags |= kFlagTwoSided;
+        if (request.caps) flags |= kFlagCaps;
         const std::uint32_t command =
             request.caps ? context.capped_command : context.uncapped_command;
 

@@ -25,12 +25,12 @@ using zuv_base::Vec3;
 using zuv_base::Vec4;
 
 // Bits of Job::counts.w.
-inline constexpr std::uint32_t FLAG_TWO_SIDED = 1;
-inline constexpr std::uint32_t FLAG_CAPS = 2;
-inline constexpr std::uint32_t FLAG_DEBUG_SILHOUETTE = 4;
-inline constexpr std::uint32_t FLAG_DEBUG_FRONT = 8;
-inline constexpr std::uint32_t FLAG_DEBUG_BACK = 16;
-inline constexpr std::uint32_t FLAG_DEBUG_EXTRUSION = 32;
+inline constexpr std::uint32_t kFlagTwoSided = 1;
+inline constexpr std::uint32_t kFlagCaps = 2;
+inline constexpr std::uint32_t kFlagDebugSilhouette = 4;
+inline constexpr std::uint32_t kFlagDebugFront = 8;
+inline constexpr std::uint32_t kFlagDebugBack = 16;
+inline constexpr std::uint32_t kFlagDebugExtrusion = 32;
 
 struct UVec4 {
     std::uint32_t x = 0, y = 0, z = 0, w = 0;
@@ -59,7 +59,7 @@ static_assert(offsetof(Job, output) == 112);
 struct JobRequest {
     std::uint64_t caster = 0;  // index into the ShadowCasterMesh list
     bool caps = false;         // the volume must be closed with caps
-    bool two_sided = false;    // FLAG_TWO_SIDED: extrude both faces of open geometry
+    bool two_sided = false;    // kFlagTwoSided: extrude both faces of open geometry
     bool operator==(const JobRequest&) const = default;
 };
 

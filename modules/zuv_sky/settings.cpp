@@ -20,9 +20,9 @@ using zuv_json::Value;
 // there.
 float nearest_float(double d) {
     // FLT_MAX plus half its last step: from here on the nearest is infinity.
-    constexpr double OVERFLOW_AT = 0x1.ffffffp127;
-    if (d >= OVERFLOW_AT) return std::numeric_limits<float>::infinity();
-    if (d <= -OVERFLOW_AT) return -std::numeric_limits<float>::infinity();
+    constexpr double kOverflowAt = 0x1.ffffffp127;
+    if (d >= kOverflowAt) return std::numeric_limits<float>::infinity();
+    if (d <= -kOverflowAt) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(d);
 }
 
@@ -48,7 +48,7 @@ bool read_number(const Value& value, float& out) {
     return true;
 }
 
-constexpr std::array<std::string_view, 8> FIELD_NAMES{
+constexpr std::array<std::string_view, 8> kFieldNames{
     "mode", "top", "horizon", "bottom", "time_of_day", "day_speed", "stars", "intensity"};
 
 bool read_field(std::size_t field, const Value& value, Sky& sky) {
@@ -75,7 +75,7 @@ bool read_field(std::size_t field, const Value& value, Sky& sky) {
 }
 
 // White space as Unicode defines it, by its UTF-8 bytes.
-constexpr std::array<std::string_view, 25> WHITE_SPACE{
+constexpr std::array<std::string_view, 25> kWhiteSpace{
     "\t",           "\n",           "\v",           "\f",           "\r",           " ",
     "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
     "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
@@ -85,7 +85,7 @@ constexpr std::array<std::string_view, 25> WHITE_SPACE{
 std::string_view trim(std::string_view text) {
     for (bool again = true; again;) {
         again = false;
-        for (std::string_view space : WHITE_SPACE) {
+        for (std::string_view space : kWhiteSpace) {
             if (text.starts_with(space)) {
                 text.remove_prefix(space.size());
                 again = true;
@@ -125,14 +125,14 @@ std::optional<std::uint32_t> parse_hex_u32(std::string_view digits) {
 std::optional<Sky> read_sky(const Value& value) {
     Sky sky;
     if (const zuv_json::Object* object = value.if_object()) {
-        for (std::size_t field = 0; field < FIELD_NAMES.size(); ++field) {
-            const Value* member = object->find(FIELD_NAMES[field]);
+        for (std::size_t field = 0; field < kFieldNames.size(); ++field) {
+            const Value* member = object->find(kFieldNames[field]);
             if (member && !read_field(field, *member, sky)) return std::nullopt;
         }
         return sky;
     }
     if (const Value::Array* array = value.if_array()) {
-        if (array->size() > FIELD_NAMES.size()) return std::nullopt;
+        if (array->size() > kFieldNames.size()) return std::nullopt;
         for (std::size_t field = 0; field < array->size(); ++field) {
             if (!read_field(field, (*array)[field], sky)) return std::nullopt;
         }

@@ -19,9 +19,9 @@ namespace {
 using zuv_core::App;
 using zuv_render::SceneLight;
 
-constexpr float TWO_PI = 6.2831855f;
-constexpr double DAY_SECONDS = 86400.0;
-constexpr Vec3 WHITE{1.0f, 1.0f, 1.0f};
+constexpr float kTwoPi = 6.2831855f;
+constexpr double kDaySeconds = 86400.0;
+constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 constexpr Vec3 DEFAULT_SUN_COLOR{1.05f, 1.05f, 1.05f};
 
 // Any failure reading the project file leaves the sky off, silently.
@@ -50,7 +50,7 @@ float advance_clock(SkyClock& clock, Entity source, const Sky& sky, float delta)
     }
     const double advanced = clock.time_of_day + static_cast<double>(delta) *
                                                     static_cast<double>(sky.day_speed) /
-                                                    DAY_SECONDS;
+                                                    kDaySeconds;
     const float t = day_fraction(advanced);
     // Kept reduced so that a long session loses no precision.
     clock.time_of_day = t;
@@ -89,7 +89,7 @@ float day_fraction(double time_of_day) {
 }
 
 Vec3 time_sun_direction(float t) {
-    const float a = t * TWO_PI;
+    const float a = t * kTwoPi;
     const Vec3 v{std::cos(a), std::sin(a), 0.25f};
     return v / zuv_base::length(v);
 }
@@ -99,7 +99,7 @@ Sun choose_sun(std::span<const SceneLight> lights, Vec3 time_sun) {
 
     const std::optional<std::size_t> sun = zuv_render::choose_sun(lights);
     const SceneLight* chosen = sun ? &lights[*sun] : nullptr;
-    if (!chosen || !(zuv_base::dot(chosen->color, chosen->color) > 0.0f)) return {time_sun, WHITE};
+    if (!chosen || !(zuv_base::dot(chosen->color, chosen->color) > 0.0f)) return {time_sun, kWhite};
 
     const Vec3 toward = -chosen->direction;
     const float inverse_length = 1.0f / std::sqrt(zuv_base::dot(toward, toward));

@@ -51,7 +51,7 @@ BackdropHandles spawn_space_backdrop(World& world, std::uint32_t seed, std::uint
     const Entity root = zuv_scene::spawn_named(world, "Space backdrop", zuv_scene::Transform{});
 
     ChainRng rng{hash32(seed ^ 0x9e372e1bU)};
-    static constexpr Vec3 TINTS[3] = {
+    static constexpr Vec3 kTints[3] = {
         {0.72f, 0.8f, 1.0f}, {1.0f, 0.86f, 0.7f}, {0.86f, 0.78f, 1.0f}};
     for (std::uint32_t i = 0; i < stars; ++i) {
         const float y = 2.0f * rng.draw() - 1.0f;
@@ -61,7 +61,7 @@ BackdropHandles spawn_space_backdrop(World& world, std::uint32_t seed, std::uint
         const float ring = std::sqrt(1.0f - y * y);
         const Vec3 direction{ring * std::cos(theta), y, ring * std::sin(theta)};
         const std::uint32_t row = hash32(seed ^ i) % 6;
-        const Vec3 tint = row < 3 ? TINTS[row] : Vec3{1.0f, 1.0f, 1.0f};
+        const Vec3 tint = row < 3 ? kTints[row] : Vec3{1.0f, 1.0f, 1.0f};
         const float b = 0.45f + 0.55f * unit(hash32(seed ^ (7919U * i)));
         spawn_body(world, root, "Star", BuiltinMesh::Sphere, placed(direction, uniform(size)),
                    {b * tint.x, b * tint.y, b * tint.z, 1.0f}, true);

@@ -13,8 +13,8 @@ float srgb_to_linear(float c) {
 }
 
 ChunkMesh mesh_chunk(const PaddedBlock& padded, std::array<std::int32_t, 3> origin) {
-    std::array<Vec3, BLOCK_KINDS> linear{};
-    for (std::size_t k = 0; k < BLOCK_KINDS; ++k) {
+    std::array<Vec3, kBlockKinds> linear{};
+    for (std::size_t k = 0; k < kBlockKinds; ++k) {
         const Vec3 c = BLOCKS[k].color;
         linear[k] = {srgb_to_linear(c.x), srgb_to_linear(c.y), srgb_to_linear(c.z)};
     }
@@ -23,12 +23,12 @@ ChunkMesh mesh_chunk(const PaddedBlock& padded, std::array<std::int32_t, 3> orig
     };
 
     ChunkMesh mesh;
-    for (int y = 0; y < CHUNK; ++y) {
-        for (int z = 0; z < CHUNK; ++z) {
-            for (int x = 0; x < CHUNK; ++x) {
+    for (int y = 0; y < kChunk; ++y) {
+        for (int z = 0; z < kChunk; ++z) {
+            for (int x = 0; x < kChunk; ++x) {
                 const std::uint8_t m = padded[padded_index(x, y, z)];
                 if (m == 0) continue;
-                if (m >= BLOCK_KINDS) zuv_base::fatal("voxel kind {} has no block", m);
+                if (m >= kBlockKinds) zuv_base::fatal("voxel kind {} has no block", m);
                 const BlockInfo& info = BLOCKS[m];
                 const float u = unit(hash3(0x51abU, origin[0] + x, origin[1] + y, origin[2] + z));
                 const float L = 1.0f + info.jitter * (u - 0.5f) * 2.0f;
@@ -44,9 +44,9 @@ ChunkMesh mesh_chunk(const PaddedBlock& padded, std::array<std::int32_t, 3> orig
                         if (solid(w)) continue;
                         const int a = (n + 1) % 3;
                         const int b = (n + 2) % 3;
-                        static constexpr int PLUS[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-                        static constexpr int MINUS[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-                        const auto& corners = s > 0 ? PLUS : MINUS;
+                        static constexpr int kPlus[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                        static constexpr int kMinus[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+                        const auto& corners = s > 0 ? kPlus : kMinus;
                         std::array<std::array<float, 3>, 4> pos{};
                         std::array<int, 4> level{};
                         for (int i = 0; i < 4; ++i) {
@@ -69,16 +69,16 @@ ChunkMesh mesh_chunk(const PaddedBlock& padded, std::array<std::int32_t, 3> orig
                             const bool s1 = solid(side1), s2 = solid(side2), c = solid(diag);
                             level[i] = (s1 && s2) ? 0 : 3 - (int{s1} + int{s2} + int{c});
                         }
-                        static constexpr int FLIPPED[6] = {1, 2, 3, 1, 3, 0};
-                        static constexpr int NORMAL[6] = {0, 1, 2, 0, 2, 3};
+                        static constexpr int kFlipped[6] = {1, 2, 3, 1, 3, 0};
+                        static constexpr int kNormal[6] = {0, 1, 2, 0, 2, 3};
                         const int* order =
-                            level[0] + level[2] < level[1] + level[3] ? FLIPPED : NORMAL;
+                            level[0] + level[2] < level[1] + level[3] ? kFlipped : kNormal;
                         std::array<float, 3> normal{0.0f, 0.0f, 0.0f};
                         normal[n] = static_cast<float>(s);
                         for (int k = 0; k < 6; ++k) {
                             const int i = order[k];
                             mesh.vertices.push_back({pos[i], normal, {0.0f, 0.0f}});
-                            const float light = AO_LIGHT[level[i]];
+                            const float light = kAoLight[level[i]];
                             mesh.colors.push_back({base.x * light, base.y * light, base.z * light});
                         }
                     }

@@ -18,17 +18,17 @@ namespace zuv_voxel {
 
 using zuv_render::MeshVertex;
 
-inline constexpr int PADDED = 18;
-inline constexpr std::size_t PADDED_VOXELS = 5832;
+inline constexpr int kPadded = 18;
+inline constexpr std::size_t kPaddedVoxels = 5832;
 // Chunk-local (x, y, z), each -1 to 16.
-using PaddedBlock = std::array<std::uint8_t, PADDED_VOXELS>;
+using PaddedBlock = std::array<std::uint8_t, kPaddedVoxels>;
 
 inline constexpr std::size_t padded_index(int x, int y, int z) {
     return static_cast<std::size_t>((y + 1) * 324 + (z + 1) * 18 + (x + 1));
 }
 
 // Brightness by occlusion level 0 to 3.
-inline constexpr std::array<float, 4> AO_LIGHT = {0.42f, 0.62f, 0.82f, 1.0f};
+inline constexpr std::array<float, 4> kAoLight = {0.42f, 0.62f, 0.82f, 1.0f};
 
 struct ChunkMesh {
     std::vector<MeshVertex> vertices;  // chunk-local positions, 0 to 16; no index list

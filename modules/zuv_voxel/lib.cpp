@@ -85,7 +85,7 @@ VoxelRun start_run(World& world, const Found& found) {
     run.settings_entity = found.entity;
     run.settings = s;
     run.fall_limit = fall_limit_of(*generator);
-    const Vec3 start = s.spawn ? Vec3{(*s.spawn)[0], (*s.spawn)[1], (*s.spawn)[2]} : DEFAULT_START;
+    const Vec3 start = s.spawn ? Vec3{(*s.spawn)[0], (*s.spawn)[1], (*s.spawn)[2]} : kDefaultStart;
     run.world = std::make_unique<VoxelWorld>(generator, s.view_distance, found.entity);
     run.world->prime(world, start, 2);
 

@@ -47,7 +47,7 @@ struct VoxelState {
 ZUV_TYPE_NAME(VoxelState, "zuv_voxel::VoxelState")
 
 // The start point without a "spawn" setting.
-inline constexpr Vec3 DEFAULT_START{0.5f, 5.0f, 3.5f};
+inline constexpr Vec3 kDefaultStart{0.5f, 5.0f, 3.5f};
 
 // Inserts VoxelState (no run) and appends "voxel_world" (Update, pausable)
 // and "voxel_stop" (Last).

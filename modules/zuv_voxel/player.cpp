@@ -18,8 +18,8 @@ namespace {
 using zuv_base::Vec4;
 using zuv_gamesys::Model;
 
-constexpr float EYE = 1.62f;
-constexpr float HUD_UNIT = 0.24f;
+constexpr float kEye = 1.62f;
+constexpr float kHudUnit = 0.24f;
 
 // What one frame of input asks of the player.
 struct Controls {
@@ -136,7 +136,7 @@ void build_hud(PlayerState& p, World& world) {
         slot = spawn_hud_entity(world, "HUD slot", {0.06f, 0.06f, 0.09f, 0.55f}, true, p.view);
     for (std::size_t i = 0; i < hud.slot_blocks.size(); ++i)
         hud.slot_blocks[i] = spawn_hud_entity(
-            world, "HUD block", block_color(static_cast<std::uint8_t>(HOTBAR[i])), true, p.view);
+            world, "HUD block", block_color(static_cast<std::uint8_t>(kHotbar[i])), true, p.view);
     hud.fuel_bar = spawn_hud_entity(world, "HUD fuel", {1, 0.62f, 0.25f, 0.9f}, true, p.view);
     hud.held_block = spawn_hud_entity(world, "Held block", {0.76f, 0.66f, 1, 1}, false, p.view);
     hud.highlight =
@@ -158,7 +158,7 @@ void lay_out_hud(const PlayerState& p, World& world, const std::optional<RayHit>
     place(world, hud.crosshair[1], {0, 0, -0.12f}, {0.000432f, 0.00336f, 0.00012f});
 
     for (std::size_t i = 0; i < 9; ++i) {
-        const float x = (static_cast<float>(i) - 4.0f) * 0.034f * HUD_UNIT;
+        const float x = (static_cast<float>(i) - 4.0f) * 0.034f * kHudUnit;
         const bool selected = i == p.selected_slot;
         const float y = selected ? -0.04416f : -0.0456f;
         const float size = selected ? 0.00768f : 0.00672f;
@@ -169,7 +169,7 @@ void lay_out_hud(const PlayerState& p, World& world, const std::optional<RayHit>
     }
 
     const float f = p.fuel / 2.6f;
-    const float w = f * 0.3f * HUD_UNIT;
+    const float w = f * 0.3f * kHudUnit;
     const Vec3 fuel_scale = f < 0.999f ? Vec3{std::max(w, 0.0001f), 0.00096f, 0.0002f} : Vec3{};
     place(world, hud.fuel_bar, {w * 0.5f - 0.036f, -0.0396f, -0.12f}, fuel_scale);
 
@@ -179,13 +179,13 @@ void lay_out_hud(const PlayerState& p, World& world, const std::optional<RayHit>
         const float elapsed = static_cast<float>(time->elapsed);
         const float b =
             (speed > 0.5f && p.on_ground) ? std::fabs(std::sin(elapsed * 9.0f)) * 0.01f : 0.0f;
-        y = (b - 0.21f) * HUD_UNIT;
+        y = (b - 0.21f) * kHudUnit;
     }
     const zuv_base::Quat held_rotation =
         multiply(axis_angle({1, 0, 0}, -0.9f * p.swing), yaw_pitch(0.75f, 0.35f));
     place(world, hud.held_block, {0.0648f, y, -0.12f}, {0.0204f, 0.0204f, 0.0204f}, held_rotation);
     if (auto m = world.get_mut<Model>(hud.held_block)) {
-        const auto kind = static_cast<std::uint8_t>(HOTBAR[p.selected_slot]);
+        const auto kind = static_cast<std::uint8_t>(kHotbar[p.selected_slot]);
         m->color = block_color(kind);
         m->unlit = is_glowing(kind);
     }
@@ -378,7 +378,7 @@ void update_voxel_player(PlayerState& p, float frame_delta, float fall_limit, Vo
 
     const zuv_base::Quat q = yaw_pitch(p.yaw, p.pitch);
     const Vec3 forward = rotate(q, {0.0f, 0.0f, -1.0f});
-    const Vec3 eye = p.position + Vec3{0.0f, EYE, 0.0f};
+    const Vec3 eye = p.position + Vec3{0.0f, kEye, 0.0f};
     const std::optional<RayHit> hit = voxels.raycast(eye, forward, s.reach);
 
     p.place_cooldown -= dt;
@@ -406,8 +406,8 @@ void update_voxel_player(PlayerState& p, float frame_delta, float fall_limit, Vo
         const IVec3 b = hit->voxel;
         if (in.pick) {
             const VoxelLookup at = voxels.voxel(b);
-            for (std::size_t i = 0; i < HOTBAR.size(); ++i) {
-                if (at.known && at.id == static_cast<std::uint8_t>(HOTBAR[i])) {
+            for (std::size_t i = 0; i < kHotbar.size(); ++i) {
+                if (at.known && at.id == static_cast<std::uint8_t>(kHotbar[i])) {
                     p.selected_slot = i;
                     break;
                 }
@@ -422,7 +422,7 @@ void update_voxel_player(PlayerState& p, float frame_delta, float fall_limit, Vo
                                  t.z < floor_i(pos.z - 0.3f) || t.z > floor_i(pos.z + 0.3f);
             const VoxelLookup there = voxels.voxel(t);
             if (!(nrm == IVec3{0, 0, 0}) && outside && there.known && there.id == 0) {
-                voxels.set_voxel(t, static_cast<std::uint8_t>(HOTBAR[p.selected_slot]));
+                voxels.set_voxel(t, static_cast<std::uint8_t>(kHotbar[p.selected_slot]));
                 p.swing = 1.0f;
             }
             p.place_cooldown = 0.22f;

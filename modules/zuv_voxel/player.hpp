@@ -29,7 +29,7 @@ struct VoxelOrigin {
 ZUV_TYPE_NAME(VoxelOrigin, "zuv_voxel::VoxelOrigin")
 
 // The placeable kinds in slot order.
-inline constexpr std::array<BlockKind, 9> HOTBAR = {
+inline constexpr std::array<BlockKind, 9> kHotbar = {
     BlockKind::Regolith,    BlockKind::Basalt,   BlockKind::Ice,
     BlockKind::HullPlate,   BlockKind::DarkHull, BlockKind::Lamp,
     BlockKind::VoidCrystal, BlockKind::StarMoss, BlockKind::Glowcap};

@@ -8,7 +8,7 @@ namespace zuv_voxel {
 
 namespace {
 
-constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
+constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 
 std::uint8_t id(BlockKind kind) {
     return static_cast<std::uint8_t>(kind);
@@ -68,7 +68,7 @@ struct Box {
     std::int32_t x0, y0, z0;
 };
 Box box_of(ChunkCoord c) {
-    return {c.x * CHUNK, c.y * CHUNK, c.z * CHUNK};
+    return {c.x * kChunk, c.y * kChunk, c.z * kChunk};
 }
 
 float influence_radius(const Asteroid& a) {
@@ -80,7 +80,7 @@ float influence_radius(const Asteroid& a) {
 bool influence_reaches(const Asteroid& a, ChunkCoord chunk) {
     const Box b = box_of(chunk);
     auto closest = [](float c, std::int32_t lo) {
-        return std::min(std::max(c, static_cast<float>(lo)), static_cast<float>(lo + CHUNK));
+        return std::min(std::max(c, static_cast<float>(lo)), static_cast<float>(lo + kChunk));
     };
     const float dx = closest(a.center.x, b.x0) - a.center.x;
     const float dy = closest(a.center.y, b.y0) - a.center.y;
@@ -94,7 +94,7 @@ std::optional<std::size_t> local_index(ChunkCoord chunk, std::int32_t x, std::in
                                        std::int32_t z) {
     const Box b = box_of(chunk);
     const std::int32_t lx = x - b.x0, ly = y - b.y0, lz = z - b.z0;
-    if (lx < 0 || ly < 0 || lz < 0 || lx >= CHUNK || ly >= CHUNK || lz >= CHUNK)
+    if (lx < 0 || ly < 0 || lz < 0 || lx >= kChunk || ly >= kChunk || lz >= kChunk)
         return std::nullopt;
     return voxel_index(lx, ly, lz);
 }
@@ -149,7 +149,7 @@ std::optional<BlockKind> outpost_voxel(int x, int y, int z) {
 
 }  // namespace
 
-const std::array<BlockInfo, BLOCK_KINDS> BLOCKS = {{
+const std::array<BlockInfo, kBlockKinds> BLOCKS = {{
     {"Vacuum", {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f},
     {"Regolith", {0.46f, 0.43f, 0.42f}, 0.0f, 0.35f, 0.1f},
     {"Moon Dust", {0.7f, 0.68f, 0.66f}, 0.0f, 0.2f, 0.06f},
@@ -220,13 +220,13 @@ WorldGenerator::WorldGenerator(std::uint32_t seed_, float haven_radius_,
     const auto crater_count =
         crater_product > 0.0f ? static_cast<std::uint32_t>(crater_product) : 0U;
     for (std::uint32_t i = 0; i < crater_count; ++i) {
-        const float theta = rng.draw() * TAU;
+        const float theta = rng.draw() * kTau;
         const float d = 0.25f * h + rng.draw() * (0.8f * h - 0.25f * h);
         const float radius = 4.0f + 6.0f * rng.draw();
         craters.push_back({std::cos(theta) * d, std::sin(theta) * d, radius});
     }
 
-    const float big_theta = rng.draw() * TAU;
+    const float big_theta = rng.draw() * kTau;
     asteroids.push_back({{2.6f * h * std::cos(big_theta), 28.0f, 2.6f * h * std::sin(big_theta)},
                          22.0f,
                          hash3(seed, 9, 9, 9),
@@ -250,7 +250,7 @@ WorldGenerator::WorldGenerator(std::uint32_t seed_, float haven_radius_,
             height_range = 130.0f;
             radius_range = 11.0f;
         }
-        const float theta = rng.draw() * TAU;
+        const float theta = rng.draw() * kTau;
         attempts += 1;
         const float d = near_min + rng.draw() * range;
         const float x = std::cos(theta) * d;
@@ -354,8 +354,8 @@ bool WorldGenerator::island_stage(ChunkCoord chunk, VoxelBlock& block) const {
     const Box b = box_of(chunk);
     const std::uint32_t W = seed;
     bool written = false;
-    for (int lz = 0; lz < CHUNK; ++lz) {
-        for (int lx = 0; lx < CHUNK; ++lx) {
+    for (int lz = 0; lz < kChunk; ++lz) {
+        for (int lx = 0; lx < kChunk; ++lx) {
             const float x = static_cast<float>(b.x0 + lx) + 0.5f;
             const float z = static_cast<float>(b.z0 + lz) + 0.5f;
             const float dist = std::sqrt(x * x + z * z);
@@ -371,7 +371,7 @@ bool WorldGenerator::island_stage(ChunkCoord chunk, VoxelBlock& block) const {
             const float tt = std::min(t, 1.0f);
             const float bottom = -depth * std::pow(1.0f - tt * tt, 0.6f) -
                                  6.0f * fbm(3, W ^ 0xd44U, {0.06f * x, 0.0f, 0.06f * z}) - 2.0f;
-            for (int ly = 0; ly < CHUNK; ++ly) {
+            for (int ly = 0; ly < kChunk; ++ly) {
                 const std::int32_t y = b.y0 + ly;
                 const float cy = static_cast<float>(y) + 0.5f;
                 if (y > top_y || cy < bottom) continue;
@@ -478,9 +478,9 @@ bool WorldGenerator::asteroid_fill(const Asteroid& a, ChunkCoord chunk, VoxelBlo
     const std::uint32_t W = seed;
     const float r = a.radius;
     bool written = false;
-    for (int lz = 0; lz < CHUNK; ++lz) {
-        for (int ly = 0; ly < CHUNK; ++ly) {
-            for (int lx = 0; lx < CHUNK; ++lx) {
+    for (int lz = 0; lz < kChunk; ++lz) {
+        for (int ly = 0; ly < kChunk; ++ly) {
+            for (int lx = 0; lx < kChunk; ++lx) {
                 const Vec3 q{static_cast<float>(b.x0 + lx) + 0.5f,
                              static_cast<float>(b.y0 + ly) + 0.5f,
                              static_cast<float>(b.z0 + lz) + 0.5f};

@@ -42,7 +42,7 @@ enum class BlockKind : std::uint8_t {
     CoreMagma = 15,
     CobaltOre = 16,
 };
-inline constexpr std::size_t BLOCK_KINDS = 17;
+inline constexpr std::size_t kBlockKinds = 17;
 
 struct BlockInfo {
     std::string_view name;
@@ -53,20 +53,20 @@ struct BlockInfo {
 };
 
 // Indexed by kind.
-extern const std::array<BlockInfo, BLOCK_KINDS> BLOCKS;
+extern const std::array<BlockInfo, kBlockKinds> BLOCKS;
 
 inline const BlockInfo& block_info(std::uint8_t kind) {
-    return BLOCKS[kind < BLOCK_KINDS ? kind : BLOCK_KINDS - 1];
+    return BLOCKS[kind < kBlockKinds ? kind : kBlockKinds - 1];
 }
 // Void Crystal, Glowcap, Lamp and Core Magma: no occlusion, drawn unlit.
 inline bool is_glowing(std::uint8_t kind) {
     return block_info(kind).glow != 0.0f;
 }
 
-inline constexpr int CHUNK = 16;
-inline constexpr std::size_t CHUNK_VOXELS = 4096;
+inline constexpr int kChunk = 16;
+inline constexpr std::size_t kChunkVoxels = 4096;
 // A chunk's voxels, local (x, y, z) at y * 256 + z * 16 + x.
-using VoxelBlock = std::array<std::uint8_t, CHUNK_VOXELS>;
+using VoxelBlock = std::array<std::uint8_t, kChunkVoxels>;
 
 inline constexpr std::size_t voxel_index(int x, int y, int z) {
     return static_cast<std::size_t>(y * 256 + z * 16 + x);

@@ -98,7 +98,7 @@ class ProtectedPlayer : public ::testing::Test {
     static Bytes seal(Protection mode, const sec::PublisherSigningKey& by,
                       const std::optional<sec::ContentKey>& content) {
         std::string metadata = fmt::format("title=Starter\nplatform=linux\nzuv={}\nbuild={}\n",
-                                           zuv_buildid::ENGINE_VERSION, zuv_buildid::build_id());
+                                           zuv_buildid::kEngineVersion, zuv_buildid::build_id());
         auto sealed = sec::seal_game(pack, by, mode, content, metadata);
         EXPECT_TRUE(sealed) << sealed.error().text();
         return sealed.value_or(Bytes{});

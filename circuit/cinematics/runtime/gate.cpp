@@ -15,7 +15,7 @@ bool lock_enables_cinematics(std::string_view lock_text) {
     for (const zuv_toml::Value& element : circuits->array_if()->items) {
         if (!element.is_table()) continue;
         const zuv_toml::Value* id = element.find("id");
-        if (!id || !id->is_string() || *id->string_if() != CIRCUIT_ID) continue;
+        if (!id || !id->is_string() || *id->string_if() != kCircuitId) continue;
         const zuv_toml::Value* enabled = element.find("enabled");
         if (!enabled || !enabled->is_bool() || *enabled->bool_if()) return true;
     }

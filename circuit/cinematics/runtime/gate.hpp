@@ -9,7 +9,7 @@
 
 namespace zuv_cinematics {
 
-inline constexpr std::string_view CIRCUIT_ID = "zuv.cinematics";
+inline constexpr std::string_view kCircuitId = "zuv.cinematics";
 
 // True when an entry of the lock's "circuit" array has the id and does not
 // set "enabled" to the boolean false. Invalid TOML gives false.

@@ -20,9 +20,9 @@ using zuv_json::Value;
 // The nearest f32 of a double, infinities past the float range (the plain
 // conversion is undefined there).
 float nearest_float(double d) {
-    constexpr double OVERFLOW_AT = 0x1.ffffffp127;
-    if (d >= OVERFLOW_AT) return std::numeric_limits<float>::infinity();
-    if (d <= -OVERFLOW_AT) return -std::numeric_limits<float>::infinity();
+    constexpr double kOverflowAt = 0x1.ffffffp127;
+    if (d >= kOverflowAt) return std::numeric_limits<float>::infinity();
+    if (d <= -kOverflowAt) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(d);
 }
 
@@ -101,7 +101,7 @@ std::optional<Value> extra_value(const World& world, Entity entity, std::string_
 }
 
 // White space as Unicode defines it, by its UTF-8 bytes.
-constexpr std::array<std::string_view, 25> WHITE_SPACE{
+constexpr std::array<std::string_view, 25> kWhiteSpace{
     "\t",           "\n",           "\v",           "\f",           "\r",           " ",
     "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
     "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
@@ -113,7 +113,7 @@ constexpr std::array<std::string_view, 25> WHITE_SPACE{
 std::string_view trim_unicode(std::string_view text) {
     for (bool again = true; again;) {
         again = false;
-        for (std::string_view space : WHITE_SPACE) {
+        for (std::string_view space : kWhiteSpace) {
             if (text.starts_with(space)) {
                 text.remove_prefix(space.size());
                 again = true;
@@ -128,17 +128,17 @@ std::string_view trim_unicode(std::string_view text) {
 }
 
 std::optional<Director> read_director(const Value& value) {
-    static constexpr std::array<std::string_view, 7> KEYS{
+    static constexpr std::array<std::string_view, 7> kKeys{
         "name", "play_on_start", "letterbox", "skippable", "fade_in", "fade_out", "loop"};
-    return read_record<Director>(value, KEYS, &Director::name, &Director::play_on_start,
+    return read_record<Director>(value, kKeys, &Director::name, &Director::play_on_start,
                                  &Director::letterbox, &Director::skippable, &Director::fade_in,
                                  &Director::fade_out, &Director::loop);
 }
 
 std::optional<ShotSettings> read_shot_settings_value(const Value& value) {
-    static constexpr std::array<std::string_view, 7> KEYS{
+    static constexpr std::array<std::string_view, 7> kKeys{
         "duration", "transition", "blend", "look_at", "zoom_to", "caption", "shake"};
-    return read_record<ShotSettings>(value, KEYS, &ShotSettings::duration,
+    return read_record<ShotSettings>(value, kKeys, &ShotSettings::duration,
                                      &ShotSettings::transition, &ShotSettings::blend,
                                      &ShotSettings::look_at, &ShotSettings::zoom_to,
                                      &ShotSettings::caption, &ShotSettings::shake);

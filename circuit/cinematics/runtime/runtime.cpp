@@ -23,7 +23,7 @@ using zuv_gamesys::CinematicOverlay;
 using zuv_gamesys::CinematicRequest;
 using zuv_gamesys::CinematicRequests;
 
-constexpr float LETTERBOX_SECONDS = 0.45f;
+constexpr float kLetterboxSeconds = 0.45f;
 
 void set_overlay(World& world, const CinematicOverlay& overlay) {
     if (auto current = world.get_resource_mut<CinematicOverlay>()) *current = overlay;
@@ -89,7 +89,7 @@ CinematicOverlay advance(World& world, CinematicsState& state, float dt) {
         const float r = std::min(running.fade_time / std::max(running.fade_out, 0.001f), 1.0f);
         overlay.fade = 1.0f - smoothstep(r);
         overlay.letterbox =
-            running.letterbox ? 1.0f - smoothstep(running.fade_time / LETTERBOX_SECONDS) : 0.0f;
+            running.letterbox ? 1.0f - smoothstep(running.fade_time / kLetterboxSeconds) : 0.0f;
         if (r >= 1.0f) state.running.reset();
         return overlay;
     }
@@ -115,7 +115,7 @@ CinematicOverlay advance(World& world, CinematicsState& state, float dt) {
     update_shot_camera(world, running);
 
     overlay.caption = running.shots[running.shot_index].settings.caption;
-    overlay.letterbox = running.letterbox ? smoothstep(running.elapsed / LETTERBOX_SECONDS) : 0.0f;
+    overlay.letterbox = running.letterbox ? smoothstep(running.elapsed / kLetterboxSeconds) : 0.0f;
     if (running.fade_in > 0.0f && running.elapsed < running.fade_in)
         overlay.fade = 1.0f - smoothstep(running.elapsed / running.fade_in);
     const float left = total - running.elapsed;

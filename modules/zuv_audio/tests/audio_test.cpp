@@ -30,11 +30,11 @@ TEST(AudioPreview, DecodesOnceAndRestarts) {
     ASSERT_TRUE(audio.play_preview(project.files(), "sounds/tone.wav", 0.5f, 1.0f));
     EXPECT_TRUE(d->started);
     d->pull(100);
-    EXPECT_GT(audio.mixer().lock()->voices.at(PREVIEW_VOICE).position, 0.0);
+    EXPECT_GT(audio.mixer().lock()->voices.at(kPreviewVoice).position, 0.0);
     ASSERT_TRUE(audio.play_preview(project.files(), "sounds/tone.wav", 0.5f, 1.0f));
     {
         auto mixer = audio.mixer().lock();
-        const Voice& voice = mixer->voices.at(PREVIEW_VOICE);
+        const Voice& voice = mixer->voices.at(kPreviewVoice);
         EXPECT_EQ(voice.position, 0.0);
         EXPECT_EQ(voice.gain, (Gains{0.5f * 0.99999994f, 0.5f * 0.99999994f}));
         EXPECT_FALSE(voice.looping);

@@ -9,7 +9,7 @@
 namespace zuv_collider::testing {
 namespace {
 
-constexpr Vec3 DOWN{0.0f, -1.0f, 0.0f};
+constexpr Vec3 kDown{0.0f, -1.0f, 0.0f};
 
 class QueryTest : public PhysicsTest {
   protected:
@@ -30,7 +30,7 @@ class QueryTest : public PhysicsTest {
 TEST_F(QueryTest, RaycastLayersSelectColliders) {
     const Physics& p = *world().resource<Physics>();
     const auto hit = [&](float x, std::uint32_t mask) {
-        return p.raycast_layers({x, 10.0f, 0.0f}, DOWN, std::nullopt, mask, 100.0f);
+        return p.raycast_layers({x, 10.0f, 0.0f}, kDown, std::nullopt, mask, 100.0f);
     };
     // Layer 3 alone finds the layer-3 box, and the terrain elsewhere.
     EXPECT_EQ(hit(0.0f, 1u << 3)->entity, boxes[1]);
@@ -41,7 +41,7 @@ TEST_F(QueryTest, RaycastLayersSelectColliders) {
     EXPECT_EQ(hit(-4.0f, 1u)->entity, boxes[0]);
     EXPECT_FALSE(hit(0.0f, 0u));
     // Beyond reach.
-    EXPECT_FALSE(p.raycast({0.0f, 10.0f, 0.0f}, DOWN, std::nullopt, 9.0f));
+    EXPECT_FALSE(p.raycast({0.0f, 10.0f, 0.0f}, kDown, std::nullopt, 9.0f));
 
     const RayHit full = *p.raycast({0.0f, 10.0f, 0.0f}, {0.0f, -3.0f, 0.0f}, std::nullopt, 100.0f);
     EXPECT_EQ(full.entity, boxes[1]);
@@ -51,18 +51,18 @@ TEST_F(QueryTest, RaycastLayersSelectColliders) {
 
 TEST_F(QueryTest, RaycastSkipsTheExcludedEntityAndDegenerateRays) {
     const Physics& p = *world().resource<Physics>();
-    EXPECT_EQ(p.raycast({0, 10, 0}, DOWN, boxes[1], 100.0f)->entity, land);
-    EXPECT_EQ(p.raycast({0, 10, 0}, DOWN, Entity{999, 0}, 100.0f)->entity, boxes[1]);
+    EXPECT_EQ(p.raycast({0, 10, 0}, kDown, boxes[1], 100.0f)->entity, land);
+    EXPECT_EQ(p.raycast({0, 10, 0}, kDown, Entity{999, 0}, 100.0f)->entity, boxes[1]);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (Vec3 direction : {Vec3{}, Vec3{nan, -1, 0}, Vec3{0, -inf, 0}}) {
         EXPECT_FALSE(p.raycast({0, 10, 0}, direction, std::nullopt, 100.0f));
-        EXPECT_FALSE(p.sphere_cast({0, 10, 0}, direction, std::nullopt, ALL_LAYERS, 0.5f, 100.0f));
+        EXPECT_FALSE(p.sphere_cast({0, 10, 0}, direction, std::nullopt, kAllLayers, 0.5f, 100.0f));
     }
-    EXPECT_FALSE(p.raycast({nan, 10, 0}, DOWN, std::nullopt, 100.0f));
-    EXPECT_FALSE(p.raycast({0, 10, 0}, DOWN, std::nullopt, nan));
-    EXPECT_EQ(p.raycast({0, 10, 0}, DOWN, std::nullopt, inf)->entity, boxes[1]);
+    EXPECT_FALSE(p.raycast({nan, 10, 0}, kDown, std::nullopt, 100.0f));
+    EXPECT_FALSE(p.raycast({0, 10, 0}, kDown, std::nullopt, nan));
+    EXPECT_EQ(p.raycast({0, 10, 0}, kDown, std::nullopt, inf)->entity, boxes[1]);
 }
 
 TEST_F(QueryTest, RayStartingInsideAColliderHitsItAtOnce) {
@@ -76,11 +76,11 @@ TEST_F(QueryTest, RayStartingInsideAColliderHitsItAtOnce) {
     EXPECT_EQ(inside.point, (Vec3{0.1f, 0.2f, 0.0f}));
     // Excluded, the box lets the ray out; inside a trigger, the trigger is ignored.
     EXPECT_FALSE(p.raycast({0.1f, 0.2f, 0.0f}, {0, 1, 0}, boxes[1], 100.0f));
-    EXPECT_EQ(p.raycast({0.0f, 3.0f, 0.0f}, DOWN, std::nullopt, 100.0f)->entity, boxes[1]);
-    EXPECT_NEAR(p.raycast({0.0f, 3.0f, 0.0f}, DOWN, std::nullopt, 100.0f)->distance, 2.5f, 1e-4f);
+    EXPECT_EQ(p.raycast({0.0f, 3.0f, 0.0f}, kDown, std::nullopt, 100.0f)->entity, boxes[1]);
+    EXPECT_NEAR(p.raycast({0.0f, 3.0f, 0.0f}, kDown, std::nullopt, 100.0f)->distance, 2.5f, 1e-4f);
     // Zero reach still finds what the ray starts in.
-    EXPECT_EQ(p.raycast({0.0f, 0.0f, 0.0f}, DOWN, std::nullopt, 0.0f)->entity, boxes[1]);
-    EXPECT_EQ(p.overlap_sphere({0.0f, 3.0f, 0.0f}, std::nullopt, ALL_LAYERS, 0.0f),
+    EXPECT_EQ(p.raycast({0.0f, 0.0f, 0.0f}, kDown, std::nullopt, 0.0f)->entity, boxes[1]);
+    EXPECT_EQ(p.overlap_sphere({0.0f, 3.0f, 0.0f}, std::nullopt, kAllLayers, 0.0f),
               std::vector<Entity>{trigger});
 }
 
@@ -88,13 +88,13 @@ TEST_F(QueryTest, OverlapSphereListsEachEntityOnceInOrder) {
     const Entity trigger = spawn({0.0f, 1.0f, 0.0f}, sphere_collider(0.5f, true));
     frame();
     const Physics& p = *world().resource<Physics>();
-    EXPECT_EQ(p.overlap_sphere({0.0f, 0.0f, 0.0f}, std::nullopt, ALL_LAYERS, 5.0f),
+    EXPECT_EQ(p.overlap_sphere({0.0f, 0.0f, 0.0f}, std::nullopt, kAllLayers, 5.0f),
               (std::vector<Entity>{boxes[0], boxes[1], boxes[2], land, trigger}));
     EXPECT_EQ(p.overlap_sphere({0.0f, 0.0f, 0.0f}, boxes[0], 1u << 3, 5.0f),
               (std::vector<Entity>{boxes[1], land}));
     // Only shapes that really meet the sphere: the box corner is 0.52 away.
-    EXPECT_TRUE(p.overlap_sphere({4.8f, 0.8f, 0.8f}, std::nullopt, ALL_LAYERS, 0.4f).empty());
-    EXPECT_EQ(p.overlap_sphere({4.8f, 0.8f, 0.8f}, std::nullopt, ALL_LAYERS, 0.6f),
+    EXPECT_TRUE(p.overlap_sphere({4.8f, 0.8f, 0.8f}, std::nullopt, kAllLayers, 0.4f).empty());
+    EXPECT_EQ(p.overlap_sphere({4.8f, 0.8f, 0.8f}, std::nullopt, kAllLayers, 0.6f),
               std::vector<Entity>{boxes[2]});
     EXPECT_TRUE(p.overlap_sphere({0.0f, 0.0f, 0.0f}, std::nullopt, 0u, 5.0f).empty());
 }
@@ -102,7 +102,7 @@ TEST_F(QueryTest, OverlapSphereListsEachEntityOnceInOrder) {
 TEST_F(QueryTest, SphereCastStopsOnTheFirstSurface) {
     const Physics& p = *world().resource<Physics>();
     const RayHit onto =
-        *p.sphere_cast({0.0f, 10.0f, 0.0f}, DOWN, std::nullopt, ALL_LAYERS, 0.5f, 100.0f);
+        *p.sphere_cast({0.0f, 10.0f, 0.0f}, kDown, std::nullopt, kAllLayers, 0.5f, 100.0f);
     EXPECT_EQ(onto.entity, boxes[1]);
     EXPECT_NEAR(onto.distance, 9.0f, 2e-3f);
     EXPECT_NEAR(onto.point.y, 0.5f, 2e-3f);
@@ -119,7 +119,7 @@ TEST_F(QueryTest, SphereCastStopsOnTheFirstSurface) {
 
     // Starting against the box's side: distance 0, contact on the box.
     const RayHit start =
-        *p.sphere_cast({3.0f, 0.0f, 0.0f}, {1, 0, 0}, std::nullopt, ALL_LAYERS, 0.55f, 100.0f);
+        *p.sphere_cast({3.0f, 0.0f, 0.0f}, {1, 0, 0}, std::nullopt, kAllLayers, 0.55f, 100.0f);
     EXPECT_EQ(start.entity, boxes[2]);
     EXPECT_EQ(start.distance, 0.0f);
     EXPECT_NEAR(start.point.x, 3.5f, 2e-3f);
@@ -141,14 +141,14 @@ TEST_F(QueryTest, ResetEmptiesTheWorldButKeepsItsSettings) {
     EXPECT_EQ(physics().accumulator(), 0.0f);
     EXPECT_TRUE(physics().touching(ground).empty());
     EXPECT_TRUE(physics().touching_pairs().empty());
-    EXPECT_FALSE(physics().raycast({0, 10, 0}, DOWN, std::nullopt, 100.0f));
+    EXPECT_FALSE(physics().raycast({0, 10, 0}, kDown, std::nullopt, 100.0f));
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(physics().gravity(), (Vec3{0.0f, -3.0f, 0.0f}));
     EXPECT_TRUE(physics().enabled());
 
     frame();  // rebuilt from the components
     EXPECT_NE(physics().tracked(box), nullptr);
-    EXPECT_EQ(physics().raycast({0, 10, 0}, DOWN, std::nullopt, 100.0f)->entity, boxes[1]);
+    EXPECT_EQ(physics().raycast({0, 10, 0}, kDown, std::nullopt, 100.0f)->entity, boxes[1]);
 }
 
 }  // namespace

@@ -240,10 +240,10 @@ TEST_F(PhysicsTest, OffsetTurnsWithTheEntity) {
                                             Transform{{0, 0, 0}, Quat{0, h, 0, h}, {1, 1, 1}});
     world().insert(e, collider);
     frame();
-    EXPECT_EQ(physics().overlap_sphere({0.0f, 0.0f, -2.0f}, std::nullopt, ALL_LAYERS, 0.1f),
+    EXPECT_EQ(physics().overlap_sphere({0.0f, 0.0f, -2.0f}, std::nullopt, kAllLayers, 0.1f),
               std::vector<Entity>{e});
     EXPECT_TRUE(
-        physics().overlap_sphere({2.0f, 0.0f, 0.0f}, std::nullopt, ALL_LAYERS, 0.1f).empty());
+        physics().overlap_sphere({2.0f, 0.0f, 0.0f}, std::nullopt, kAllLayers, 0.1f).empty());
 }
 
 TEST_F(PhysicsTest, TerrainBecomesAHeightField) {

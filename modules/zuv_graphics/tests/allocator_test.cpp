@@ -9,10 +9,10 @@
 namespace zuv_graphics {
 namespace {
 
-constexpr VkMemoryPropertyFlags DL = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                HV = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
-                                HC = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                                CA = VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
+constexpr VkMemoryPropertyFlags kDl = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+                                kHv = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
+                                kHc = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                                kCa = VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
 
 VkPhysicalDeviceMemoryProperties memory_types(std::vector<VkMemoryPropertyFlags> types) {
     VkPhysicalDeviceMemoryProperties p{};
@@ -26,11 +26,11 @@ VkPhysicalDeviceMemoryProperties memory_types(std::vector<VkMemoryPropertyFlags>
 TEST(MemoryType, EachPlacementGetsItsBestAllowedType) {
     // A typical discrete GPU: device-local, host-coherent, host-cached, and a
     // small device-local host-visible window.
-    auto gpu = memory_types({DL, HV | HC, HV | HC | CA, DL | HV | HC});
+    auto gpu = memory_types({kDl, kHv | kHc, kHv | kHc | kCa, kDl | kHv | kHc});
     // lavapipe: one type that is everything at once.
-    auto cpu = memory_types({DL | HV | HC | CA});
+    auto cpu = memory_types({kDl | kHv | kHc | kCa});
     // Host-visible but not coherent only.
-    auto incoherent = memory_types({DL, HV | CA});
+    auto incoherent = memory_types({kDl, kHv | kCa});
     struct Case {
         const char* what;
         const VkPhysicalDeviceMemoryProperties* props;
@@ -142,7 +142,7 @@ AllocationDesc request(VkDeviceSize size, VkDeviceSize alignment, MemoryPlacemen
 }
 
 TEST(GpuAllocator, SmallAllocationsShareBlocksOfThePlacementsSize) {
-    auto allocator = FakeDevice::make({DL, HV | HC});
+    auto allocator = FakeDevice::make({kDl, kHv | kHc});
     auto a = *allocator->allocate(request(1000, 256, MemoryPlacement::DeviceLocal));
     auto b = *allocator->allocate(request(1000, 256, MemoryPlacement::DeviceLocal));
     auto u = *allocator->allocate(request(64, 64, MemoryPlacement::Upload));
@@ -161,7 +161,7 @@ TEST(GpuAllocator, SmallAllocationsShareBlocksOfThePlacementsSize) {
 }
 
 TEST(GpuAllocator, LinearAndOptimalResourcesNeverShareABlock) {
-    auto allocator = FakeDevice::make({DL});
+    auto allocator = FakeDevice::make({kDl});
     auto buffer = *allocator->allocate(request(16, 16, MemoryPlacement::DeviceLocal, true));
     auto image = *allocator->allocate(request(16, 16, MemoryPlacement::DeviceLocal, false));
     EXPECT_NE(buffer.memory, image.memory);
@@ -170,7 +170,7 @@ TEST(GpuAllocator, LinearAndOptimalResourcesNeverShareABlock) {
 }
 
 TEST(GpuAllocator, LargeRequestsAndDedicatedOnesGetTheirOwnMemory) {
-    auto allocator = FakeDevice::make({DL}, AllocatorSettings{1 << 20, 1 << 20, false});
+    auto allocator = FakeDevice::make({kDl}, AllocatorSettings{1 << 20, 1 << 20, false});
     auto big = *allocator->allocate(request(3 << 20, 256, MemoryPlacement::DeviceLocal));
     EXPECT_EQ(FakeDevice::allocated.back(), VkDeviceSize(3 << 20));
     AllocationDesc d = request(4096, 256, MemoryPlacement::DeviceLocal);
@@ -186,7 +186,7 @@ TEST(GpuAllocator, LargeRequestsAndDedicatedOnesGetTheirOwnMemory) {
 }
 
 TEST(GpuAllocator, EmptyBlocksBeyondTheFirstAreReleased) {
-    auto allocator = FakeDevice::make({DL}, AllocatorSettings{1024, 1024, false});
+    auto allocator = FakeDevice::make({kDl}, AllocatorSettings{1024, 1024, false});
     auto a = *allocator->allocate(request(1024, 1, MemoryPlacement::DeviceLocal));
     auto b = *allocator->allocate(request(1024, 1, MemoryPlacement::DeviceLocal));
     EXPECT_EQ(allocator->block_count(), 2u);
@@ -197,7 +197,7 @@ TEST(GpuAllocator, EmptyBlocksBeyondTheFirstAreReleased) {
 }
 
 TEST(GpuAllocator, FailuresAndUnknownAllocationsAreErrors) {
-    auto allocator = FakeDevice::make({DL});
+    auto allocator = FakeDevice::make({kDl});
     auto none = allocator->allocate(request(16, 16, MemoryPlacement::Upload));
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().text(),
@@ -222,7 +222,7 @@ TEST(GpuAllocator, LeaksAreReportedAndAbandonedAllocatorsTouchNothing) {
         if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(text);
     });
     {
-        auto allocator = FakeDevice::make({DL});
+        auto allocator = FakeDevice::make({kDl});
         AllocationDesc d = request(100, 4, MemoryPlacement::DeviceLocal);
         d.name = "mesh vertices";
         ASSERT_TRUE(allocator->allocate(d));

@@ -212,10 +212,10 @@ TEST(PostTargets, SizesFollowTheDivisorAndNeverVanish) {
         TargetSize expected;
     };
     const std::vector<Case> cases = {
-        {PassTarget::target(TARGET_AO), 1920, 1080, {1920, 1080}},
-        {PassTarget::target(TARGET_BLOOM_DOWN_1 + 5), 1920, 1080, {30, 16}},
-        {PassTarget::target(TARGET_BLOOM_UP_1 + 4), 1000, 50, {31, 1}},
-        {PassTarget::target(TARGET_BLOOM_DOWN_1 + 5), 5, 3, {1, 1}},
+        {PassTarget::target(kTargetAo), 1920, 1080, {1920, 1080}},
+        {PassTarget::target(kTargetBloomDown1 + 5), 1920, 1080, {30, 16}},
+        {PassTarget::target(kTargetBloomUp1 + 4), 1000, 50, {31, 1}},
+        {PassTarget::target(kTargetBloomDown1 + 5), 5, 3, {1, 1}},
         {PassTarget::output(), 0, 0, {1, 1}},
         {PassTarget::scene(), 800, 600, {800, 600}},
     };

@@ -355,8 +355,9 @@ TEST(PostVolumeOrder, LayersGlobalThenPriorityThenSizeThenHierarchy) {
          {entry(VolumeShape::Global, big, 0, 1, 4), entry(VolumeShape::Global, small, 0, 1, 2)},
          {2, 4}},
         {"unreached entities come last among equals",
-         {entry(VolumeShape::Box, small, 0, 1, UNREACHED), entry(VolumeShape::Box, small, 0, 1, 9)},
-         {9, static_cast<std::uint32_t>(UNREACHED)}},
+         {entry(VolumeShape::Box, small, 0, 1, kUnreached),
+          entry(VolumeShape::Box, small, 0, 1, 9)},
+         {9, static_cast<std::uint32_t>(kUnreached)}},
     };
     for (const Case& c : cases) EXPECT_EQ(order_of(c.volumes), c.expected) << c.name;
 }

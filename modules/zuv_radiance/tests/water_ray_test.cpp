@@ -52,7 +52,7 @@ struct MaterialCase {
     // Builds the one entity the case looks at.
     std::function<void(World&, Entity)> setup;
     bool expected;
-    std::uint8_t source = zuv_radiance::SOURCE_BUILTIN_MODEL;
+    std::uint8_t source = zuv_radiance::kSourceBuiltinModel;
 };
 
 TEST(CollectWaterRay, MaterialsPassTheActiveFeatureAndTransformTests) {
@@ -70,7 +70,7 @@ TEST(CollectWaterRay, MaterialsPassTheActiveFeatureAndTransformTests) {
              m.mesh_asset = "models/boat.glb";
              w.insert(e, m);
          },
-         true, zuv_radiance::SOURCE_IMPORTED_MODEL},
+         true, zuv_radiance::kSourceImportedModel},
         {"hidden model",
          [](World& w, Entity e) {
              Model m;
@@ -128,7 +128,7 @@ TEST(CollectWaterRay, MaterialsPassTheActiveFeatureAndTransformTests) {
          },
          false},
         {"terrain", [](World& w, Entity e) { w.insert(e, small_terrain(2)); }, true,
-         zuv_radiance::SOURCE_TERRAIN},
+         zuv_radiance::kSourceTerrain},
         {"terrain of resolution 1", [](World& w, Entity e) { w.insert(e, small_terrain(1)); },
          false},
         {"terrain feature off",
@@ -155,7 +155,7 @@ TEST(CollectWaterRay, MaterialsPassTheActiveFeatureAndTransformTests) {
         } else {
             EXPECT_EQ(m.transform, Mat4::identity());
         }
-        if (c.source == zuv_radiance::SOURCE_TERRAIN) {
+        if (c.source == zuv_radiance::kSourceTerrain) {
             EXPECT_EQ(m.radiance, (Vec4{1, 1, 1, 1}));
         } else {
             EXPECT_EQ(m.radiance, Model{}.color);

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Hierarchy, MoveWithinParent,
                          ::testing::Values(MoveCase{"front", 0, {2, 0, 1}},
                                            MoveCase{"same_place", 1, {0, 2, 1}},
                                            MoveCase{"past_the_end", 7, {0, 1, 2}},
-                                           MoveCase{"at_end", AT_END, {0, 1, 2}}),
+                                           MoveCase{"at_end", kAtEnd, {0, 1, 2}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Hierarchy, MovingToAnotherParentTidiesTheOldOne) {
@@ -205,9 +205,9 @@ TEST(Hierarchy, ParentCycleFromDirectEditsDoesNotHang) {
 
 TEST(Hierarchy, DeepTreesNeedNoRecursion) {
     World world;
-    constexpr int DEPTH = 200000;
+    constexpr int kDepth = 200000;
     Entities chain{spawn(world, "root")};
-    for (int i = 1; i < DEPTH; ++i) {
+    for (int i = 1; i < kDepth; ++i) {
         Entity e = world.spawn();
         world.insert(e, Parent{chain.back()});
         world.insert(chain.back(), Children{{e}});

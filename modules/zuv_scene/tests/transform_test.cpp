@@ -13,7 +13,7 @@
 namespace zuv_scene {
 namespace {
 
-constexpr float TOL = 1e-5f;
+constexpr float kTol = 1e-5f;
 
 Transform at(Vec3 translation, Vec3 scale = {1, 1, 1}) {
     Transform t;
@@ -28,7 +28,7 @@ Vec3 world_translation(const World& world, Entity e) {
 }
 
 // Quaternions q and -q are the same rotation.
-void expect_same_rotation(Quat got, Quat want, float tol = TOL) {
+void expect_same_rotation(Quat got, Quat want, float tol = kTol) {
     const float sign =
         (got.x * want.x + got.y * want.y + got.z * want.z + got.w * want.w) < 0 ? -1.0f : 1.0f;
     EXPECT_NEAR(got.x * sign, want.x, tol);
@@ -37,7 +37,7 @@ void expect_same_rotation(Quat got, Quat want, float tol = TOL) {
     EXPECT_NEAR(got.w * sign, want.w, tol);
 }
 
-void expect_near(Vec3 got, Vec3 want, float tol = TOL) {
+void expect_near(Vec3 got, Vec3 want, float tol = kTol) {
     EXPECT_NEAR(got.x, want.x, tol);
     EXPECT_NEAR(got.y, want.y, tol);
     EXPECT_NEAR(got.z, want.z, tol);
@@ -143,9 +143,9 @@ TEST(TransformMath, MatrixColumnsAndDecomposition) {
     t.scale = {2, 3, 4};
     const Mat4 m = t.to_matrix();
     // Column 0 is the x axis turned onto +y and scaled by 2.
-    EXPECT_NEAR(m.at(0, 0), 0, TOL);
-    EXPECT_NEAR(m.at(0, 1), 2, TOL);
-    EXPECT_NEAR(m.at(1, 0), -3, TOL);
+    EXPECT_NEAR(m.at(0, 0), 0, kTol);
+    EXPECT_NEAR(m.at(0, 1), 2, kTol);
+    EXPECT_NEAR(m.at(1, 0), -3, kTol);
     EXPECT_EQ(m.at(3, 2), 3);
     EXPECT_EQ(m.at(3, 3), 1);
     const Transform back = Transform::from_matrix(m);

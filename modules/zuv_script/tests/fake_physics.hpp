@@ -58,7 +58,7 @@ class FakePhysics final : public zuv_collider::PhysicsInterface {
                                   std::optional<zuv_ecs::Entity> exclude,
                                   float max_distance) const override {
         record(
-            {"raycast", origin, direction, exclude, zuv_collider::ALL_LAYERS, 0.0f, max_distance});
+            {"raycast", origin, direction, exclude, zuv_collider::kAllLayers, 0.0f, max_distance});
         return hit;
     }
     std::optional<RayHit> raycast_layers(zuv_base::Vec3 origin, zuv_base::Vec3 direction,

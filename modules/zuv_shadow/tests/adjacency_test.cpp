@@ -12,13 +12,13 @@ namespace zuv_shadow {
 
 void PrintTo(const EdgeRecord& e, std::ostream* os) {
     *os << "{" << e.vertex_a << ", " << e.vertex_b << ", " << e.face_a << ", "
-        << (e.face_b == NO_FACE ? std::string("NO_FACE") : std::to_string(e.face_b)) << "}";
+        << (e.face_b == kNoFace ? std::string("NO_FACE") : std::to_string(e.face_b)) << "}";
 }
 
 namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // A unit cube, 8 corners, outward-facing counter-clockwise triangles.
 std::vector<Vec3> cube_corners() {
@@ -50,7 +50,7 @@ void cube_split(std::vector<Vec3>& positions, std::vector<std::uint32_t>& indice
 // since indices need not be shared).
 void expect_closed(const Adjacency& adj, std::span<const Vec3> positions) {
     for (const EdgeRecord& e : adj.edges) {
-        ASSERT_NE(e.face_b, NO_FACE);
+        ASSERT_NE(e.face_b, kNoFace);
         auto runs = [&](std::uint32_t face, Vec3 from, Vec3 to) {
             const Triangle& t = adj.triangles.at(face);
             for (int c = 0; c < 3; ++c) {
@@ -101,48 +101,48 @@ TEST(BuildAdjacency, ReportsAndRecordsOfSmallMeshes) {
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
          {0, 1, 2},
          {1, 0, 3, 0, 0, 3},
-         {{0, 1, 0, NO_FACE}, {2, 0, 0, NO_FACE}, {1, 2, 0, NO_FACE}}},
+         {{0, 1, 0, kNoFace}, {2, 0, 0, kNoFace}, {1, 2, 0, kNoFace}}},
         {"open quad: a paired diagonal and four boundary edges",
          quad,
          {0, 1, 2, 0, 2, 3},
          {2, 0, 4, 0, 0, 4},
-         {{0, 1, 0, NO_FACE},
+         {{0, 1, 0, kNoFace},
           {2, 0, 0, 1},
-          {3, 0, 1, NO_FACE},
-          {1, 2, 0, NO_FACE},
-          {2, 3, 1, NO_FACE}}},
+          {3, 0, 1, kNoFace},
+          {1, 2, 0, kNoFace},
+          {2, 3, 1, kNoFace}}},
         {"shared edge through copied positions, records in the first face's winding",
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 1, 0}},
          {0, 1, 2, 4, 5, 3},
          {2, 0, 4, 0, 0, 4},
-         {{0, 1, 0, NO_FACE},
+         {{0, 1, 0, kNoFace},
           {2, 0, 0, 1},
-          {3, 4, 1, NO_FACE},
-          {1, 2, 0, NO_FACE},
-          {5, 3, 1, NO_FACE}}},
+          {3, 4, 1, kNoFace},
+          {1, 2, 0, kNoFace},
+          {5, 3, 1, kNoFace}}},
         {"same winding on both sides of an edge: two open records",
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}},
          {0, 1, 2, 0, 1, 3},
          {2, 0, 6, 0, 1, 4},
-         {{0, 1, 0, NO_FACE},
-          {0, 1, 1, NO_FACE},
-          {2, 0, 0, NO_FACE},
-          {3, 0, 1, NO_FACE},
-          {1, 2, 0, NO_FACE},
-          {1, 3, 1, NO_FACE}}},
+         {{0, 1, 0, kNoFace},
+          {0, 1, 1, kNoFace},
+          {2, 0, 0, kNoFace},
+          {3, 0, 1, kNoFace},
+          {1, 2, 0, kNoFace},
+          {1, 3, 1, kNoFace}}},
         {"edge of three faces: one open record per use",
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}},
          {0, 1, 2, 1, 0, 3, 0, 1, 4},
          {3, 0, 9, 1, 0, 5},
-         {{0, 1, 0, NO_FACE},
-          {1, 0, 1, NO_FACE},
-          {0, 1, 2, NO_FACE},
-          {2, 0, 0, NO_FACE},
-          {0, 3, 1, NO_FACE},
-          {4, 0, 2, NO_FACE},
-          {1, 2, 0, NO_FACE},
-          {3, 1, 1, NO_FACE},
-          {1, 4, 2, NO_FACE}}},
+         {{0, 1, 0, kNoFace},
+          {1, 0, 1, kNoFace},
+          {0, 1, 2, kNoFace},
+          {2, 0, 0, kNoFace},
+          {0, 3, 1, kNoFace},
+          {4, 0, 2, kNoFace},
+          {1, 2, 0, kNoFace},
+          {3, 1, 1, kNoFace},
+          {1, 4, 2, kNoFace}}},
         {"two corners on one weld key: dropped, its keys still welded",
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, far_corner, {0.5f, 0.5f, 1.0f + 1e-8f}},
          {0, 1, 2, 3, 4, 1},
@@ -154,7 +154,7 @@ TEST(BuildAdjacency, ReportsAndRecordsOfSmallMeshes) {
          {2, 1, 3, 0, 0, 3},
          {}},
         {"non-finite corner: dropped, no corner welded",
-         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, far_corner, {INF, 0, 0}},
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, far_corner, {kInf, 0, 0}},
          {0, 1, 2, 3, 1, 4},
          {2, 1, 3, 0, 0, 3},
          {}},

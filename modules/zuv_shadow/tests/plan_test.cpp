@@ -14,9 +14,9 @@ namespace {
 using namespace zuv_shadow;
 using zuv_gamesys::ShadowQuality;
 using zuv_gamesys::shadow::ShadowSettings;
+using zuv_shadow::testing::kPi;
 using zuv_shadow::testing::orthographic;
 using zuv_shadow::testing::perspective;
-using zuv_shadow::testing::PI;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -42,7 +42,7 @@ VolumeView camera() {
 VolumeLight directional(std::uint32_t id, Vec3 travel, float brightness = 1) {
     VolumeLight l;
     l.entity = {id, 0};
-    l.kind = KIND_DIRECTIONAL;
+    l.kind = kKindDirectional;
     l.direction = zuv_base::normalize(travel);
     l.brightness = brightness;
     return l;
@@ -51,7 +51,7 @@ VolumeLight directional(std::uint32_t id, Vec3 travel, float brightness = 1) {
 VolumeLight point(std::uint32_t id, Vec3 position, float range, float brightness = 1) {
     VolumeLight l;
     l.entity = {id, 0};
-    l.kind = KIND_POINT;
+    l.kind = kKindPoint;
     l.position = position;
     l.range = range;
     l.brightness = brightness;
@@ -60,7 +60,7 @@ VolumeLight point(std::uint32_t id, Vec3 position, float range, float brightness
 
 VolumeLight spot(std::uint32_t id, Vec3 position, Vec3 travel, float cone, float range) {
     VolumeLight l = point(id, position, range);
-    l.kind = KIND_SPOT;
+    l.kind = kKindSpot;
     l.direction = zuv_base::normalize(travel);
     l.cone_angle = cone;
     return l;
@@ -432,13 +432,13 @@ TEST(ShadowPlanSamples, SoftLightsSpreadOverTheirSize) {
             EXPECT_FLOAT_EQ(s.weight, c.weight) << c.name;
             EXPECT_TRUE(s.cached.cached) << c.name;
             EXPECT_FALSE(s.dynamic.cached) << c.name;
-            if (c.light.kind == KIND_DIRECTIONAL) {
+            if (c.light.kind == kKindDirectional) {
                 EXPECT_EQ(s.light.positional, 0u) << c.name;
                 EXPECT_NEAR(zuv_base::length(s.light.value), 1.0f, 1e-5f) << c.name;
                 const float angle =
                     std::acos(
                         std::clamp(zuv_base::dot(s.light.value, c.light.direction), -1.0f, 1.0f)) *
-                    180 / PI;
+                    180 / kPi;
                 EXPECT_LE(angle, c.spread + 1e-3f) << c.name;
                 EXPECT_GT(angle, 0.0f) << c.name;
             } else {

@@ -13,10 +13,10 @@ namespace {
 
 using namespace zuv_shadow;
 using zuv_gamesys::ShadowDebug;
+using zuv_shadow::testing::kPi;
 using zuv_shadow::testing::mul;
 using zuv_shadow::testing::orthographic;
 using zuv_shadow::testing::perspective;
-using zuv_shadow::testing::PI;
 using zuv_shadow::testing::translation;
 
 // ---- pool ranges ------------------------------------------------------------
@@ -160,20 +160,20 @@ TEST(MakeJob, RecordFromCasterLightAndSample) {
     };
     const std::vector<Case> cases{
         {"plain job appends to A", {3, false, false}, &positional, 0, {1, 2, 3, 1}, 0, 20},
-        {"caps append to B", {3, true, false}, &directional, 0, {0, -1, 0, 0}, FLAG_CAPS, 21},
+        {"caps append to B", {3, true, false}, &directional, 0, {0, -1, 0, 0}, kFlagCaps, 21},
         {"two-sided with debug flags",
          {3, false, true},
          &positional,
-         FLAG_DEBUG_SILHOUETTE,
+         kFlagDebugSilhouette,
          {1, 2, 3, 1},
-         FLAG_DEBUG_SILHOUETTE | FLAG_TWO_SIDED,
+         kFlagDebugSilhouette | kFlagTwoSided,
          20},
         {"everything",
          {3, true, true},
          &directional,
-         FLAG_DEBUG_BACK,
+         kFlagDebugBack,
          {0, -1, 0, 0},
-         FLAG_DEBUG_BACK | FLAG_TWO_SIDED | FLAG_CAPS,
+         kFlagDebugBack | kFlagTwoSided | kFlagCaps,
          21},
     };
     for (const Case& c : cases) {
@@ -192,10 +192,10 @@ TEST(MakeJob, RecordFromCasterLightAndSample) {
 }
 
 TEST(DebugJobFlags, OnlyGpuDebugViewsSetFlags) {
-    EXPECT_EQ(debug_job_flags(ShadowDebug::Silhouettes), FLAG_DEBUG_SILHOUETTE);
-    EXPECT_EQ(debug_job_flags(ShadowDebug::FrontFaces), FLAG_DEBUG_FRONT);
-    EXPECT_EQ(debug_job_flags(ShadowDebug::BackFaces), FLAG_DEBUG_BACK);
-    EXPECT_EQ(debug_job_flags(ShadowDebug::Extrusion), FLAG_DEBUG_EXTRUSION);
+    EXPECT_EQ(debug_job_flags(ShadowDebug::Silhouettes), kFlagDebugSilhouette);
+    EXPECT_EQ(debug_job_flags(ShadowDebug::FrontFaces), kFlagDebugFront);
+    EXPECT_EQ(debug_job_flags(ShadowDebug::BackFaces), kFlagDebugBack);
+    EXPECT_EQ(debug_job_flags(ShadowDebug::Extrusion), kFlagDebugExtrusion);
     for (const ShadowDebug d :
          {ShadowDebug::Off, ShadowDebug::Volumes, ShadowDebug::Wireframe, ShadowDebug::Stencil,
           ShadowDebug::Bounds, ShadowDebug::Influence}) {
@@ -405,8 +405,8 @@ TEST_F(SetsFixture, DebugFlagsMarkTheFirstSampleOnlyAndMakeItUncacheable) {
     // Sample 0: both sets counted with the flag; sample 1: dynamic set without.
     ASSERT_EQ(sets.counted_jobs.size(), 4u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sets.counted_jobs[i].counts.w & FLAG_DEBUG_SILHOUETTE, FLAG_DEBUG_SILHOUETTE);
-    EXPECT_EQ(sets.counted_jobs[3].counts.w & FLAG_DEBUG_SILHOUETTE, 0u);
+        EXPECT_EQ(sets.counted_jobs[i].counts.w & kFlagDebugSilhouette, kFlagDebugSilhouette);
+    EXPECT_EQ(sets.counted_jobs[3].counts.w & kFlagDebugSilhouette, 0u);
     EXPECT_EQ(sets.draws[0][1].size(), 2u);
     EXPECT_EQ(sets.draws[0][1][0].command_a, 20u);
 }
@@ -451,11 +451,11 @@ TEST(AppendDebugLines, BoundsAndInfluenceByLightKind) {
         std::size_t vertices;
     };
     const std::vector<Case> cases{
-        {"bounds: 12 edges per caster", light(KIND_POINT, ShadowDebug::Bounds), 48},
-        {"point influence: three circles of 48", light(KIND_POINT, ShadowDebug::Influence), 288},
-        {"spot influence adds 8 cone lines", light(KIND_SPOT, ShadowDebug::Influence), 304},
-        {"directional influence: five lines", light(KIND_DIRECTIONAL, ShadowDebug::Influence), 10},
-        {"other debug views draw no lines", light(KIND_POINT, ShadowDebug::Stencil), 0},
+        {"bounds: 12 edges per caster", light(kKindPoint, ShadowDebug::Bounds), 48},
+        {"point influence: three circles of 48", light(kKindPoint, ShadowDebug::Influence), 288},
+        {"spot influence adds 8 cone lines", light(kKindSpot, ShadowDebug::Influence), 304},
+        {"directional influence: five lines", light(kKindDirectional, ShadowDebug::Influence), 10},
+        {"other debug views draw no lines", light(kKindPoint, ShadowDebug::Stencil), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,7 +466,7 @@ TEST(AppendDebugLines, BoundsAndInfluenceByLightKind) {
     }
 
     std::vector<DebugVertex> bounds;
-    append_debug_lines(light(KIND_POINT, ShadowDebug::Bounds), casters, bounds);
+    append_debug_lines(light(kKindPoint, ShadowDebug::Bounds), casters, bounds);
     // Static caster green, dynamic orange; corners are the moved unit box.
     EXPECT_EQ(bounds.front().color, (Vec4{0.3f, 1.0f, 0.6f, 0.9f}));
     EXPECT_EQ(bounds.back().color, (Vec4{1.0f, 0.5f, 0.2f, 0.9f}));
@@ -476,7 +476,7 @@ TEST(AppendDebugLines, BoundsAndInfluenceByLightKind) {
     }
 
     std::vector<DebugVertex> circles;
-    append_debug_lines(light(KIND_POINT, ShadowDebug::Influence), casters, circles);
+    append_debug_lines(light(kKindPoint, ShadowDebug::Influence), casters, circles);
     for (const DebugVertex& v : circles) {
         const Vec3 d{v.position.x - 1, v.position.y - 2, v.position.z - 3};
         EXPECT_NEAR(zuv_base::length(d), 4.0f, 1e-4f);

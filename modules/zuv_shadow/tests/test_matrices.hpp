@@ -13,7 +13,7 @@ using zuv_base::Mat4;
 using zuv_base::Vec3;
 using zuv_base::Vec4;
 
-inline constexpr float PI = 3.14159265f;
+inline constexpr float kPi = 3.14159265f;
 
 inline Vec4 mul(const Mat4& m, Vec4 p) {
     return {m.at(0, 0) * p.x + m.at(1, 0) * p.y + m.at(2, 0) * p.z + m.at(3, 0) * p.w,
@@ -23,7 +23,7 @@ inline Vec4 mul(const Mat4& m, Vec4 p) {
 }
 
 inline Mat4 perspective(float fovy_degrees, float aspect, float n, float f) {
-    const float t = 1.0f / std::tan(fovy_degrees * PI / 360.0f);
+    const float t = 1.0f / std::tan(fovy_degrees * kPi / 360.0f);
     Mat4 m;
     m.m = {};
     m.at(0, 0) = t / aspect;

@@ -48,10 +48,10 @@ TEST(VolumeShaders, BothTextsCompileWithTheirEntryPoints) {
     };
     const Program programs[] = {
         {extrude_shader_text(),
-         EXTRUDE_SHADER_LABEL,
+         kExtrudeShaderLabel,
          {{ShaderStage::Compute, "cs_extrude"}, {ShaderStage::Compute, "cs_allocate"}}},
         {volume_shader_text(),
-         VOLUME_SHADER_LABEL,
+         kVolumeShaderLabel,
          {{ShaderStage::Vertex, "vs_volume"},
           {ShaderStage::Vertex, "vs_full"},
           {ShaderStage::Fragment, "fs_mask"},
@@ -67,8 +67,8 @@ TEST(VolumeShaders, BothTextsCompileWithTheirEntryPoints) {
         ASSERT_TRUE(words) << words.error().text();
         EXPECT_FALSE(words->empty());
     }
-    EXPECT_EQ(EXTRUDE_SHADER_LABEL, "zuv_shadow extrude");
-    EXPECT_EQ(VOLUME_SHADER_LABEL, "zuv_shadow volume");
+    EXPECT_EQ(kExtrudeShaderLabel, "zuv_shadow extrude");
+    EXPECT_EQ(kVolumeShaderLabel, "zuv_shadow volume");
 }
 
 }  // namespace

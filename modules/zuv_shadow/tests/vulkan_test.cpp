@@ -60,10 +60,10 @@ TEST(WriteJobs, FlagsAndCommandsByRequest) {
         std::uint32_t command;
     };
     const std::vector<Case> cases{
-        {{1, false, true}, FLAG_DEBUG_SILHOUETTE, 5, 20},
-        {{1, true, true}, FLAG_DEBUG_SILHOUETTE, 7, 21},
-        {{0, true, false}, 0, FLAG_CAPS, 21},
-        {{0, false, false}, FLAG_DEBUG_FRONT | FLAG_DEBUG_EXTRUSION, 40, 20},
+        {{1, false, true}, kFlagDebugSilhouette, 5, 20},
+        {{1, true, true}, kFlagDebugSilhouette, 7, 21},
+        {{0, true, false}, 0, kFlagCaps, 21},
+        {{0, false, false}, kFlagDebugFront | kFlagDebugExtrusion, 40, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "caster " << c.request.caster << " caps "

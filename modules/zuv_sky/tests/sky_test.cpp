@@ -27,8 +27,8 @@ using zuv_gamesys::scene_file::ExtraData;
 using zuv_render::SceneLight;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr std::uint8_t DIRECTIONAL = 0;
-constexpr std::uint8_t POINT = 1;
+constexpr std::uint8_t kDirectional = 0;
+constexpr std::uint8_t kPoint = 1;
 const Vec3 DEFAULT_SUN{0.449439f, 0.799002f, 0.399501f};
 
 void expect_near(Vec3 actual, Vec3 expected, float tolerance = 1e-5f) {
@@ -101,22 +101,22 @@ TEST(ChooseSun, FromTheLightList) {
     const std::vector<Case> cases{
         {"no lights: the default light", {}, {DEFAULT_SUN, {1.05f, 1.05f, 1.05f}}},
         {"only point lights: the time of day, white",
-         {light(POINT, down, warm, true)},
+         {light(kPoint, down, warm, true)},
          {time_sun, white}},
         {"a shadowed lit directional light wins over an earlier one",
-         {light(DIRECTIONAL, slanted, blue, false), light(DIRECTIONAL, down, warm, true)},
+         {light(kDirectional, slanted, blue, false), light(kDirectional, down, warm, true)},
          {{0, 1, 0}, warm}},
         {"else the first directional light, direction normalised",
-         {light(POINT, down, warm, true), light(DIRECTIONAL, slanted, blue, false)},
+         {light(kPoint, down, warm, true), light(kDirectional, slanted, blue, false)},
          {{-0.6f, 0.8f, 0}, blue}},
         {"a black shadowed light does not qualify; the first directional is black",
-         {light(DIRECTIONAL, down, black, true), light(DIRECTIONAL, slanted, blue, false)},
+         {light(kDirectional, down, black, true), light(kDirectional, slanted, blue, false)},
          {time_sun, white}},
         {"a zero direction keeps the time of day's",
-         {light(DIRECTIONAL, {}, warm, true)},
+         {light(kDirectional, {}, warm, true)},
          {time_sun, warm}},
         {"a NaN direction keeps the time of day's",
-         {light(DIRECTIONAL, {NaN, 0, 0}, warm, true)},
+         {light(kDirectional, {NaN, 0, 0}, warm, true)},
          {time_sun, warm}},
     };
     for (const Case& c : cases) {
@@ -161,14 +161,14 @@ struct GameSysStandIn {
     static void install(App&) {}
 };
 
-constexpr std::string_view ENABLED_LOCK = "[[circuit]]\nid = \"zuv_sky\"\n";
+constexpr std::string_view kEnabledLock = "[[circuit]]\nid = \"zuv_sky\"\n";
 
 class SkyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         app.world.insert_resource(zuv_core::Time{});
         app.world.insert_resource(zuv_core::Console{});
-        set_lock(ENABLED_LOCK);
+        set_lock(kEnabledLock);
         app.add_module<GameSysStandIn>();
         app.add_module<SkyModule>();
     }
@@ -297,7 +297,7 @@ TEST_F(SkyTest, CircuitCheckedOnceAndOffLeavesTheFrameAlone) {
         SkyState state;
     };
     const std::vector<Case> cases{
-        {"enabled", ENABLED_LOCK, SkyState::On},
+        {"enabled", kEnabledLock, SkyState::On},
         {"no circuits.lock", std::nullopt, SkyState::Off},
         {"not TOML", "[[circuit", SkyState::Off},
         {"disabled", "[[circuit]]\nid = \"zuv_sky\"\nenabled = false\n", SkyState::Off},
@@ -313,7 +313,7 @@ TEST_F(SkyTest, CircuitCheckedOnceAndOffLeavesTheFrameAlone) {
         EXPECT_EQ(frame().mode, c.state == SkyState::On ? 2u : 0u);
 
         // The result stands: the file is not read again.
-        set_lock(c.state == SkyState::On ? std::optional<std::string_view>{} : ENABLED_LOCK);
+        set_lock(c.state == SkyState::On ? std::optional<std::string_view>{} : kEnabledLock);
         run_frame();
         EXPECT_EQ(state(), c.state);
     }
@@ -444,7 +444,7 @@ TEST_F(SkyTest, MissingResourcesAreFatal) {
         app.world.insert_resource(zuv_core::Time{});
         app.world.insert_resource(SkyState::Pending);
         app.world.insert_resource(SkyFrame{});
-        set_lock(ENABLED_LOCK);
+        set_lock(kEnabledLock);
         c.remove(app.world);
         try {
             c.system(app);

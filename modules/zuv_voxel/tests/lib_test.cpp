@@ -142,7 +142,7 @@ struct VoxelModuleTest : ::testing::Test {
     }
 };
 
-constexpr const char* SMALL =
+constexpr const char* kSmall =
     R"({"view_distance": 2, "asteroids": 1, "haven_radius": 16, "stars": 3})";
 
 TEST_F(VoxelModuleTest, EmptySettingsStartTheDefaultWorld) {
@@ -160,7 +160,7 @@ TEST_F(VoxelModuleTest, EmptySettingsStartTheDefaultWorld) {
 }
 
 TEST_F(VoxelModuleTest, APausedFrameStopsTheWorld) {
-    const Entity e = settings_entity(SMALL);
+    const Entity e = settings_entity(kSmall);
     app.update(1.0f / 60.0f);
     ASSERT_TRUE(run());
     EXPECT_EQ(run()->settings_entity, e);
@@ -187,8 +187,8 @@ TEST_F(VoxelModuleTest, APausedFrameStopsTheWorld) {
 
 TEST_F(VoxelModuleTest, TheFirstQualifyingEntityWinsAndChangesRestart) {
     settings_entity("5");
-    const Entity first = settings_entity(SMALL);
-    const Entity second = settings_entity(SMALL);
+    const Entity first = settings_entity(kSmall);
+    const Entity second = settings_entity(kSmall);
     app.update(1.0f / 60.0f);
     ASSERT_TRUE(run());
     EXPECT_EQ(run()->settings_entity, first);
@@ -212,7 +212,7 @@ TEST_F(VoxelModuleTest, TheFirstQualifyingEntityWinsAndChangesRestart) {
 }
 
 TEST_F(VoxelModuleTest, OriginAndPlayerFromTheCamera) {
-    settings_entity(SMALL, {100, 0, 0});
+    settings_entity(kSmall, {100, 0, 0});
     zuv_scene::Transform at;
     at.translation = {110, 5, 0};
     const Entity camera = zuv_scene::spawn_named(world, "Camera", at);

@@ -11,8 +11,8 @@
 namespace zuv_voxel {
 namespace {
 
-constexpr std::uint8_t BASALT = static_cast<std::uint8_t>(BlockKind::Basalt);
-constexpr Vec3 START{0.5f, 5.0f, 3.5f};  // on the outpost's deck
+constexpr std::uint8_t kBasalt = static_cast<std::uint8_t>(BlockKind::Basalt);
+constexpr Vec3 kStart{0.5f, 5.0f, 3.5f};  // on the outpost's deck
 
 // A player standing on the deck of a small haven, pointer captured.
 struct PlayerTest : ::testing::Test {
@@ -30,8 +30,8 @@ struct PlayerTest : ::testing::Test {
         none.workers = 0;
         voxels = std::make_unique<VoxelWorld>(
             std::make_shared<const WorldGenerator>(1337, 16.0f, 0, 240.0f), 2, view, none);
-        voxels->prime(world, START, 0);
-        player = std::make_unique<PlayerState>(PlayerSettings{}, view, START, 0.0f, 0.0f);
+        voxels->prime(world, kStart, 0);
+        player = std::make_unique<PlayerState>(PlayerSettings{}, view, kStart, 0.0f, 0.0f);
         input().cursor_locked = true;
     }
     void TearDown() override { player->despawn_entities(world); }
@@ -76,11 +76,11 @@ TEST_F(PlayerTest, WalksAtItsSpeedOnTheDeck) {
 
 TEST_F(PlayerTest, MiningBasaltTakesItsHardness) {
     // A block at eye height straight ahead.
-    ASSERT_TRUE(voxels->set_voxel({0, 6, 1}, BASALT));
+    ASSERT_TRUE(voxels->set_voxel({0, 6, 1}, kBasalt));
     frames(5, 0.01f);
     input().key_down("mouseleft");
     frames(65, 0.01f);
-    EXPECT_EQ(voxels->voxel({0, 6, 1}).id, BASALT) << "0.65 s is not enough";
+    EXPECT_EQ(voxels->voxel({0, 6, 1}).id, kBasalt) << "0.65 s is not enough";
     EXPECT_TRUE(player->mining.active);
     EXPECT_EQ(player->mining.block, (IVec3{0, 6, 1}));
     // The highlight shrinks and brightens with the progress.
@@ -95,7 +95,7 @@ TEST_F(PlayerTest, MiningBasaltTakesItsHardness) {
 }
 
 TEST_F(PlayerTest, EscapeReleasesThePointerAndStopsMining) {
-    ASSERT_TRUE(voxels->set_voxel({0, 6, 1}, BASALT));
+    ASSERT_TRUE(voxels->set_voxel({0, 6, 1}, kBasalt));
     input().key_down("mouseleft");
     frames(5, 0.01f);
     EXPECT_TRUE(player->mining.active);
@@ -123,11 +123,11 @@ TEST_F(PlayerTest, PlacingNeverFillsTheBodysCells) {
     // Looking ahead at a wall: the block goes in front of it.
     input().key_up("mouseright");
     player->pitch = 0.0f;
-    ASSERT_TRUE(voxels->set_voxel({0, 6, 0}, BASALT));
+    ASSERT_TRUE(voxels->set_voxel({0, 6, 0}, kBasalt));
     frame();
     input().key_down("mouseright");
     frame();
-    EXPECT_EQ(voxels->voxel({0, 6, 1}).id, static_cast<std::uint8_t>(HOTBAR[0]));
+    EXPECT_EQ(voxels->voxel({0, 6, 1}).id, static_cast<std::uint8_t>(kHotbar[0]));
 }
 
 TEST_F(PlayerTest, SlotsAndTheHeldBlock) {

@@ -14,8 +14,8 @@ namespace {
 
 using zuv_render::Deformed;
 
-constexpr std::uint8_t BASALT = static_cast<std::uint8_t>(BlockKind::Basalt);
-constexpr std::uint8_t LAMP = static_cast<std::uint8_t>(BlockKind::Lamp);
+constexpr std::uint8_t kBasalt = static_cast<std::uint8_t>(BlockKind::Basalt);
+constexpr std::uint8_t kLamp = static_cast<std::uint8_t>(BlockKind::Lamp);
 
 // A small haven with no field; the big asteroid is moved far away so that
 // the chunk box reaches out to it and the space near the haven is empty.
@@ -125,7 +125,7 @@ TEST_F(VoxelWorldTest, ChunkEntitiesComeAndGoWithTheirMesh) {
     EXPECT_TRUE(w->ready(c));
     EXPECT_FALSE(w->ready({3, -1, 0})) << "its +x neighbours are not loaded";
 
-    ASSERT_TRUE(w->set_voxel({35, -10, 5}, BASALT));
+    ASSERT_TRUE(w->set_voxel({35, -10, 5}, kBasalt));
     w->remesh(world, {40.0f, -8.0f, 8.0f}, 5.0, 10);
     const auto entity = w->chunks.at(c).entity;
     ASSERT_TRUE(entity);
@@ -152,7 +152,7 @@ TEST_F(VoxelWorldTest, ChunkEntitiesComeAndGoWithTheirMesh) {
     EXPECT_FALSE(world.is_alive(*entity));
     EXPECT_TRUE(world.resource<Deformed>()->meshes.empty());
 
-    w->set_voxel({35, -10, 5}, LAMP);
+    w->set_voxel({35, -10, 5}, kLamp);
     w->remesh(world, {40.0f, -8.0f, 8.0f}, 5.0, 10);
     const Entity again = *w->chunks.at(c).entity;
     w->clear_chunks(world);
@@ -166,7 +166,7 @@ TEST_F(VoxelWorldTest, UnloadKeepsAMarginAndEditsSurvive) {
     // Far from the haven: every chunk here is ruled out and installed as air.
     const Vec3 there{168.0f, 168.0f, 168.0f};  // chunk (10, 10, 10)
     w->prime(world, there, 3);
-    ASSERT_TRUE(w->set_voxel({165, 165, 165}, LAMP));
+    ASSERT_TRUE(w->set_voxel({165, 165, 165}, kLamp));
     w->stream(world, there);
     EXPECT_TRUE(w->chunks.contains({14, 10, 10})) << "at r + 2";
     EXPECT_FALSE(w->chunks.contains({14, 11, 10})) << "at sqrt((r + 2)^2 + 1)";
@@ -175,7 +175,7 @@ TEST_F(VoxelWorldTest, UnloadKeepsAMarginAndEditsSurvive) {
     EXPECT_FALSE(w->chunks.contains({10, 10, 10}));
     EXPECT_EQ(w->voxel({165, 165, 165}), (VoxelLookup{false, 0})) << "inside the box, not loaded";
     w->stream(world, there);
-    EXPECT_EQ(w->voxel({165, 165, 165}), (VoxelLookup{true, LAMP}));
+    EXPECT_EQ(w->voxel({165, 165, 165}), (VoxelLookup{true, kLamp}));
     EXPECT_EQ(w->voxel({-5000, 0, 0}), (VoxelLookup{true, 0})) << "outside the box";
 }
 
@@ -183,7 +183,7 @@ TEST_F(VoxelWorldTest, RaysWalkTheVoxels) {
     auto w = make(2);
     w->prime(world, {8.0f, 8.0f, 8.0f}, 0);
     for (int x = -1; x <= 2; ++x) ASSERT_TRUE(w->set_voxel({x, 0, 0}, 0));
-    ASSERT_TRUE(w->set_voxel({3, 0, 0}, BASALT));
+    ASSERT_TRUE(w->set_voxel({3, 0, 0}, kBasalt));
     const Vec3 o{0.5f, 0.5f, 0.5f};
     EXPECT_EQ(w->raycast(o, {1, 0, 0}, 6.0f), (RayHit{{3, 0, 0}, {-1, 0, 0}}));
     EXPECT_EQ(w->raycast(o, {1, 0, 0}, 2.4f), std::nullopt);
@@ -196,10 +196,10 @@ TEST_F(VoxelWorldTest, RaysWalkTheVoxels) {
 TEST_F(VoxelWorldTest, EditsFlagTheChunksTheyTouch) {
     auto w = make(2);
     w->prime(world, {8.0f, 8.0f, 8.0f}, 1);
-    EXPECT_FALSE(w->set_voxel({500, 0, 0}, BASALT)) << "unloaded";
+    EXPECT_FALSE(w->set_voxel({500, 0, 0}, kBasalt)) << "unloaded";
     EXPECT_FALSE(w->edits.contains({500, 0, 0}));
     for (auto& [c, entry] : w->chunks) entry.urgent = false;
-    ASSERT_TRUE(w->set_voxel({0, 7, 15}, BASALT));
+    ASSERT_TRUE(w->set_voxel({0, 7, 15}, kBasalt));
     std::vector<IVec3> urgent;
     for (const auto& [c, entry] : w->chunks)
         if (entry.urgent) {

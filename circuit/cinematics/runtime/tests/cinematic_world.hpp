@@ -21,7 +21,7 @@
 
 namespace zuv_cinematics::testing {
 
-inline constexpr const char* ENABLED_LOCK = "[[circuit]]\nid = \"zuv.cinematics\"\n";
+inline constexpr const char* kEnabledLock = "[[circuit]]\nid = \"zuv.cinematics\"\n";
 
 inline zuv_json::Value json(const std::string& text) {
     auto value = zuv_json::Value::parse(text);
@@ -33,7 +33,7 @@ struct CinematicWorld {
     std::filesystem::path root;
     zuv_core::App app;
 
-    explicit CinematicWorld(const char* lock = ENABLED_LOCK) {
+    explicit CinematicWorld(const char* lock = kEnabledLock) {
         static int counter = 0;
         root = std::filesystem::temp_directory_path() /
                ("zuv_cinematics_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));

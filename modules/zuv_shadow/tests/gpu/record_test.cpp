@@ -19,10 +19,10 @@ namespace {
 using namespace zuv_shadow;
 using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
+using zuv_shadow::testing::kPi;
 using zuv_shadow::testing::look_at;
 using zuv_shadow::testing::mul;
 using zuv_shadow::testing::perspective;
-using zuv_shadow::testing::PI;
 using zuv_shadow::testing::translation;
 
 constexpr std::uint64_t kCubeKey = 0x5EED;
@@ -207,7 +207,7 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
         light.entity = {1, 1};
         light.brightness = 1.0f;
         light.direction = {0, -1, 0};
-        light.kind = KIND_DIRECTIONAL;
+        light.kind = kKindDirectional;
         light.sun = true;
         return {light};
     }
@@ -450,7 +450,7 @@ TEST_F(ShadowRecordTest, CubeShadowFromCountedSetThenFromTheCache) {
     EXPECT_EQ(state->view_in_frame, 1u);
     EXPECT_EQ(state->stats.cached, 1u);
     // The counted sets' commands all came back.
-    EXPECT_EQ(state->free_commands.size(), INDIRECT_COMMANDS - FIRST_SET_COMMAND - 2);
+    EXPECT_EQ(state->free_commands.size(), kIndirectCommands - kFirstSetCommand - 2);
 }
 
 TEST_F(ShadowRecordTest, ViewWithoutPlannedLightsDrawsNothingButKeepsStatistics) {
@@ -478,7 +478,7 @@ TEST_F(ShadowRecordTest, AFifthViewSizeEvictsTheOldestTargets) {
     EXPECT_EQ(record_width(24), 2u);  // kept size, same targets
 
     EXPECT_EQ(record_width(48), 5u);
-    ASSERT_EQ(state->view_targets.size(), MAX_VIEW_TARGETS);
+    ASSERT_EQ(state->view_targets.size(), kMaxViewTargets);
     std::vector<std::uint32_t> widths;
     for (const ViewTargets& t : state->view_targets) widths.push_back(t.width);
     EXPECT_EQ(widths, (std::vector<std::uint32_t>{24, 32, 40, 48}));
@@ -521,7 +521,7 @@ TEST_F(ShadowRecordTest, EachPlannedLightShadowsItsOwnChannel) {
     point.brightness = 1.0f;
     point.position = {0, 3, 0};
     point.range = 4.0f;
-    point.kind = KIND_POINT;
+    point.kind = kKindPoint;
     lights.push_back(point);
     const auto scissor = light_scissor(view(1).volume_view.view_proj, point, kWidth, kHeight);
     ASSERT_TRUE(scissor);
@@ -630,7 +630,7 @@ TEST_F(ShadowRecordTest, DebugViewsLeaveTheirStateForTheScenePass) {
     // The silhouette view left the cube's four top edges in the line list
     // and an empty triangle list after it.
     EXPECT_EQ(read_words(state->indirect, 0, 8),
-              (std::vector<std::uint32_t>{8, 1, 0, 0, 0, 1, GPU_DEBUG_VERTICES, 0}));
+              (std::vector<std::uint32_t>{8, 1, 0, 0, 0, 1, kGpuDebugVertices, 0}));
 }
 
 TEST_F(ShadowRecordTest, ASetTooLargeForTheArenaDrawsNothingAndCountsInTheBudget) {

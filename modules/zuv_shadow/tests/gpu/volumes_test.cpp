@@ -191,11 +191,11 @@ TEST_F(ShadowVolumesTest, PoolFollowsTheBudgetWithinTheLimits) {
         std::size_t warnings;
     };
     const std::uint32_t device_max = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(gfx().max_storage_buffer_range / 16, MAX_POOL_VERTICES));
+        std::min<std::uint64_t>(gfx().max_storage_buffer_range / 16, kMaxPoolVertices));
     const Case cases[] = {
         {0, 65536, 0},
         {1000, 65536, 0},
-        {MAX_POOL_VERTICES, device_max, device_max < MAX_POOL_VERTICES ? 1u : 0u},
+        {kMaxPoolVertices, device_max, device_max < kMaxPoolVertices ? 1u : 0u},
     };
     for (const Case& c : cases) {
         capture_logs();
@@ -382,13 +382,13 @@ class ExtrudeTest : public ShadowVolumesTest {
                                      sets, 0, nullptr);
         ComputePush push;
         push.job = job;
-        push.debug_lines_command = COMMAND_DEBUG_LINES;
-        push.debug_triangles_command = COMMAND_DEBUG_TRIANGLES;
-        push.debug_capacity = GPU_DEBUG_VERTICES;
+        push.debug_lines_command = kCommandDebugLines;
+        push.debug_triangles_command = kCommandDebugTriangles;
+        push.debug_capacity = kGpuDebugVertices;
         push.mode = mode;
         gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
                                 &push);
-        gfx.vk.CmdDispatch(cmd, (threads + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE, 1, 1);
+        gfx.vk.CmdDispatch(cmd, (threads + kWorkgroupSize - 1) / kWorkgroupSize, 1, 1);
     }
 };
 
@@ -417,29 +417,29 @@ TEST_F(ExtrudeTest, CountPassFindsTheCubesSilhouette) {
         // Top face lit: four silhouette edges; a directional light at
         // infinity makes each side a single triangle.
         {"directional", {}, down, 0, 0, 4 * 3},
-        {"directional, caps (front cap only)", {}, down, 0, FLAG_CAPS, 4 * 3 + 2 * 3},
+        {"directional, caps (front cap only)", {}, down, 0, kFlagCaps, 4 * 3 + 2 * 3},
         {"directional, finite extrusion", {}, down, 5, 0, 4 * 6},
-        {"directional, finite, caps", {}, down, 5, FLAG_CAPS, 4 * 6 + 2 * 6},
+        {"directional, finite, caps", {}, down, 5, kFlagCaps, 4 * 6 + 2 * 6},
         {"point above", {}, {0, 5, 0, 1}, 0, 0, 4 * 6},
-        {"point above, caps", {}, {0, 5, 0, 1}, 0, FLAG_CAPS, 4 * 6 + 2 * 6},
+        {"point above, caps", {}, {0, 5, 0, 1}, 0, kFlagCaps, 4 * 6 + 2 * 6},
         {"point above a moved cube", translation(10, 0, 3), {10, 5, 3, 1}, 0, 0, 4 * 6},
         // Top and +X faces lit: six silhouette edges.
         {"diagonal", {}, {-diagonal, -diagonal, 0, 0}, 0, 0, 6 * 3},
         // Two-sided: each silhouette side twice, every triangle capped.
-        {"two-sided", {}, down, 0, FLAG_TWO_SIDED, 4 * 2 * 3},
-        {"two-sided, caps", {}, down, 0, FLAG_TWO_SIDED | FLAG_CAPS, 4 * 2 * 3 + 12 * 3},
+        {"two-sided", {}, down, 0, kFlagTwoSided, 4 * 2 * 3},
+        {"two-sided, caps", {}, down, 0, kFlagTwoSided | kFlagCaps, 4 * 2 * 3 + 12 * 3},
         // Counting writes no debug primitive.
         {"debug flags",
          {},
          down,
          0,
-         FLAG_DEBUG_SILHOUETTE | FLAG_DEBUG_FRONT | FLAG_DEBUG_EXTRUSION,
+         kFlagDebugSilhouette | kFlagDebugFront | kFlagDebugExtrusion,
          4 * 3},
     };
     std::vector<Job> jobs;
     for (std::uint32_t i = 0; i < std::size(cases); ++i) {
         jobs.push_back(cube_job(cube, cases[i].model, cases[i].light, {cases[i].extrusion, 0, 1, 0},
-                                cases[i].flags, FIRST_SET_COMMAND + i));
+                                cases[i].flags, kFirstSetCommand + i));
     }
     const Bound bound = bind_jobs(s, cube, jobs);
     submit([&](VkCommandBuffer cmd) {
@@ -447,26 +447,26 @@ TEST_F(ExtrudeTest, CountPassFindsTheCubesSilhouette) {
             update_words(gfx(), cmd, s.indirect, 4 * i, {0, 1, 0, 0});
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_TRANSFER_BIT);
         for (std::uint32_t i = 0; i < std::size(cases); ++i) {
-            dispatch_extrude(gfx(), cmd, s, bound, i, MODE_COUNT,
+            dispatch_extrude(gfx(), cmd, s, bound, i, kModeCount,
                              cube.triangle_count + cube.edge_count);
         }
     });
     const auto args = read_back<std::uint32_t>(s.indirect, 0, 16 * (2 + std::size(cases)));
-    EXPECT_EQ(args[4 * COMMAND_DEBUG_LINES], 0u);
-    EXPECT_EQ(args[4 * COMMAND_DEBUG_TRIANGLES], 0u);
+    EXPECT_EQ(args[4 * kCommandDebugLines], 0u);
+    EXPECT_EQ(args[4 * kCommandDebugTriangles], 0u);
     for (std::uint32_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(args[4 * (FIRST_SET_COMMAND + i)], cases[i].vertices) << cases[i].what;
+        EXPECT_EQ(args[4 * (kFirstSetCommand + i)], cases[i].vertices) << cases[i].what;
     }
 }
 
 TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
     ShadowVolumes& s = make_state(0);
     const CubeCaster cube = make_cube();
-    constexpr std::uint32_t command = FIRST_SET_COMMAND + 5;
+    constexpr std::uint32_t command = kFirstSetCommand + 5;
     // Light from above, volume 2 units long, capped: 4 sides and 2 caps of
     // two triangles each.
     const std::vector<Job> jobs = {
-        cube_job(cube, {}, {0, -1, 0, 0}, {2, 0, 1, 0}, FLAG_CAPS | FLAG_DEBUG_SILHOUETTE, command),
+        cube_job(cube, {}, {0, -1, 0, 0}, {2, 0, 1, 0}, kFlagCaps | kFlagDebugSilhouette, command),
         cube_job(cube, {}, {}, {}, 0, command),  // the allocation entry of the set
     };
     const Bound bound = bind_jobs(s, cube, jobs);
@@ -474,24 +474,24 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
     const auto arena_end = static_cast<std::uint32_t>(s.arena_first + s.arena_size);
     submit([&](VkCommandBuffer cmd) {
         update_words(gfx(), cmd, s.indirect, 4 * command, {0, 1, 0, 0});
-        update_words(gfx(), cmd, s.indirect, 4 * COMMAND_DEBUG_LINES, {0, 1, 0, 0});
-        update_words(gfx(), cmd, s.indirect, 4 * COMMAND_DEBUG_TRIANGLES,
-                     {0, 1, GPU_DEBUG_VERTICES, 0});
+        update_words(gfx(), cmd, s.indirect, 4 * kCommandDebugLines, {0, 1, 0, 0});
+        update_words(gfx(), cmd, s.indirect, 4 * kCommandDebugTriangles,
+                     {0, 1, kGpuDebugVertices, 0});
         update_words(gfx(), cmd, s.allocation_table, 0, {arena_first, arena_end, 0, 0});
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_COUNT,
+        dispatch_extrude(gfx(), cmd, s, bound, 0, kModeCount,
                          cube.triangle_count + cube.edge_count);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
         gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
         ComputePush push;
         push.job = 1;
-        push.mode = MODE_WRITE;
+        push.mode = kModeWrite;
         push.count = 1;
         gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0,
                                   sizeof(push), &push);
         gfx().vk.CmdDispatch(cmd, 1, 1, 1);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_WRITE,
+        dispatch_extrude(gfx(), cmd, s, bound, 0, kModeWrite,
                          cube.triangle_count + cube.edge_count);
     });
 
@@ -500,8 +500,8 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
     EXPECT_EQ(args[4 * command], total);
     EXPECT_EQ(args[4 * command + 1], 1u);
     EXPECT_EQ(args[4 * command + 2], arena_first);
-    EXPECT_EQ(args[4 * COMMAND_DEBUG_LINES], 4u * 2);  // the four silhouette edges
-    EXPECT_EQ(args[4 * COMMAND_DEBUG_TRIANGLES], 0u);
+    EXPECT_EQ(args[4 * kCommandDebugLines], 4u * 2);  // the four silhouette edges
+    EXPECT_EQ(args[4 * kCommandDebugTriangles], 0u);
 
     const auto alloc = read_back<std::uint32_t>(s.allocation_table, 0, 16 + 16 * (command + 1));
     EXPECT_EQ(alloc[0], arena_first + total);
@@ -532,7 +532,7 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
     EXPECT_EQ(area.y, 0.0f);
     EXPECT_EQ(area.z, 0.0f);
 
-    const auto lines = read_back<Vec4>(*out_debug, 0, 8 * DEBUG_VERTEX_BYTES);
+    const auto lines = read_back<Vec4>(*out_debug, 0, 8 * kDebugVertexBytes);
     for (std::uint32_t i = 0; i < 8; ++i) {
         EXPECT_EQ(lines[2 * i].y, 0.5f);
         EXPECT_EQ(lines[2 * i].w, 1.0f);
@@ -544,7 +544,7 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
 TEST_F(ExtrudeTest, ASetTooLargeForTheArenaGetsNothing) {
     ShadowVolumes& s = make_state(0);
     const CubeCaster cube = make_cube();
-    constexpr std::uint32_t command = FIRST_SET_COMMAND;
+    constexpr std::uint32_t command = kFirstSetCommand;
     const std::vector<Job> jobs = {
         cube_job(cube, {}, {0, -1, 0, 0}, {0, 0, 1, 0}, 0, command),
         cube_job(cube, {}, {}, {}, 0, command),
@@ -560,19 +560,19 @@ TEST_F(ExtrudeTest, ASetTooLargeForTheArenaGetsNothing) {
         update_words(gfx(), cmd, s.allocation_table, 4 + 4 * (command + 1),
                      {7, 7, 7, 0});  // stale numbers
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_COUNT,
+        dispatch_extrude(gfx(), cmd, s, bound, 0, kModeCount,
                          cube.triangle_count + cube.edge_count);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
         gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
         ComputePush push;
         push.job = 1;
-        push.mode = MODE_WRITE;
+        push.mode = kModeWrite;
         push.count = 2;
         gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0,
                                   sizeof(push), &push);
         gfx().vk.CmdDispatch(cmd, 1, 1, 1);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        dispatch_extrude(gfx(), cmd, s, bound, 0, MODE_WRITE,
+        dispatch_extrude(gfx(), cmd, s, bound, 0, kModeWrite,
                          cube.triangle_count + cube.edge_count);
     });
     const auto args = read_back<std::uint32_t>(s.indirect, 0, 16 * (command + 2));
@@ -762,14 +762,14 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
 
     EXPECT_FALSE(s.has_debug());
     s.debug_stencil_channels = {2};
-    s.debug_volume_draws = {{FIRST_SET_COMMAND, false, {0.55f, 0.4f, 1, 0.18f}},
-                            {FIRST_SET_COMMAND + 1, true, {0.55f, 0.4f, 1, 0.9f}}};
+    s.debug_volume_draws = {{kFirstSetCommand, false, {0.55f, 0.4f, 1, 0.18f}},
+                            {kFirstSetCommand + 1, true, {0.55f, 0.4f, 1, 0.9f}}};
     s.gpu_debug = true;
     Buffer& lines =
-        own(gfx().create_buffer(4 * DEBUG_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+        own(gfx().create_buffer(4 * kDebugVertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                                 MemoryPlacement::Upload, "shadow debug lines"));
     const std::array<float, 16> line_vertices = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
-    lines.write_mapped(2 * DEBUG_VERTEX_BYTES, std::span<const float>(line_vertices));
+    lines.write_mapped(2 * kDebugVertexBytes, std::span<const float>(line_vertices));
     s.cpu_debug_lines = CpuDebugLines{lines.handle, 2, 2};
     EXPECT_TRUE(s.has_debug());
 
