@@ -6,11 +6,11 @@ namespace zuv_post {
 
 namespace {
 
-constexpr std::array<std::string_view, TARGET_COUNT> kTargetNames{
+constexpr std::array<std::string_view, kTargetCount> kTargetNames{
     "ao",           "ao_blur",      "color_a",      "color_b",      "bloom_down_1",
     "bloom_down_2", "bloom_down_3", "bloom_down_4", "bloom_down_5", "bloom_down_6",
     "bloom_up_1",   "bloom_up_2",   "bloom_up_3",   "bloom_up_4",   "bloom_up_5"};
-constexpr std::array<std::uint32_t, TARGET_COUNT> kTargetDivisors{1,  1,  1, 1, 2, 4,  8, 16,
+constexpr std::array<std::uint32_t, kTargetCount> kTargetDivisors{1,  1,  1, 1, 2, 4,  8, 16,
                                                                   32, 64, 2, 4, 8, 16, 32};
 
 constexpr float kEnabled = 0.001f;
@@ -66,11 +66,11 @@ class PassListBuilder {
 }  // namespace
 
 std::string_view target_name(std::uint32_t index) {
-    return index < TARGET_COUNT ? kTargetNames[index] : std::string_view{};
+    return index < kTargetCount ? kTargetNames[index] : std::string_view{};
 }
 
 std::uint32_t target_divisor(std::uint32_t index) {
-    return index < TARGET_COUNT ? kTargetDivisors[index] : 1;
+    return index < kTargetCount ? kTargetDivisors[index] : 1;
 }
 
 TargetSize target_size(PassTarget target, std::uint32_t width, std::uint32_t height) {

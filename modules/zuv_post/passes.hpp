@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kTargetColorA = 2;
 inline constexpr std::uint32_t kTargetColorB = 3;
 inline constexpr std::uint32_t kTargetBloomDown1 = 4;  // .. 9 for bloom_down_6
 inline constexpr std::uint32_t kTargetBloomUp1 = 10;   // .. 14 for bloom_up_5
-inline constexpr std::uint32_t TARGET_COUNT = 15;
+inline constexpr std::uint32_t kTargetCount = 15;
 
 // Image name of a target slot ("ao", "color_a", "bloom_down_3", ...).
 std::string_view target_name(std::uint32_t index);

@@ -141,11 +141,11 @@ Frame build_frame_uniforms(std::span<const SceneLight> lights, bool world_has_li
     f.view_proj = mat4_mul(view);
     f.inv_view_proj = zuv_base::inverse(f.view_proj);
     f.camera_pos = v4(view.position, 1.0f);
-    f.light_dir = v4(sun ? sun->direction : DEFAULT_SUN_DIRECTION, 0.0f);
+    f.light_dir = v4(sun ? sun->direction : kDefaultSunDirection, 0.0f);
     if (sun) {
         f.light_color = v4(sun->color, 1.0f);
     } else {
-        f.light_color = v4(world_has_lights ? Vec3{} : DEFAULT_SUN_COLOR, 1.0f);
+        f.light_color = v4(world_has_lights ? Vec3{} : kDefaultSunColor, 1.0f);
     }
     f.params = {view.lighting ? 1.0f : 0.0f, view.time,
                 static_cast<float>(static_cast<std::uint8_t>(view.grid) & 1u), view.grid_fade};

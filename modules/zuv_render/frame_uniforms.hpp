@@ -45,10 +45,10 @@ struct OverlayShape {
 
 enum class GridPlane : std::uint8_t { XZ = 0, XY = 1, None = 2 };
 
-inline constexpr float GRID_FADE_DEFAULT = 80.0f;
-inline constexpr Vec3 DEFAULT_SUN_DIRECTION{-0.4494385f, -0.7990019f, -0.3995009f};
+inline constexpr float kGridFadeDefault = 80.0f;
+inline constexpr Vec3 kDefaultSunDirection{-0.4494385f, -0.7990019f, -0.3995009f};
 // The sun's colour when the world has no lights at all.
-inline constexpr Vec3 DEFAULT_SUN_COLOR{1.05f, 1.05f, 1.05f};
+inline constexpr Vec3 kDefaultSunColor{1.05f, 1.05f, 1.05f};
 
 // One view the renderer records; built per frame and not kept.
 struct CameraView {
@@ -59,7 +59,7 @@ struct CameraView {
     std::vector<Entity> ghosted;   // drawn at 32% of their alpha
     std::vector<OverlayShape> overlays;
     Vec3 position{};
-    float grid_fade = GRID_FADE_DEFAULT;
+    float grid_fade = kGridFadeDefault;
     float time = 0.0f;
     GridPlane grid = GridPlane::None;
     bool backdrop = false;

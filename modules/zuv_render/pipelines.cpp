@@ -103,49 +103,49 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
     set.format = in.format;
     WirePipelines wire;
     zuv_graphics::Pipeline terrain_wire;
-    constexpr auto FILL = VK_POLYGON_MODE_FILL;
-    constexpr auto LINE = VK_POLYGON_MODE_LINE;
-    constexpr auto NONE = VK_CULL_MODE_NONE;
+    constexpr auto kFill = VK_POLYGON_MODE_FILL;
+    constexpr auto kLine = VK_POLYGON_MODE_LINE;
+    constexpr auto kNone = VK_CULL_MODE_NONE;
     std::vector<Row> rows = {
-        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, true, true, BlendMode::Opaque},
-        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL, true, true,
+        {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kFill, true, true, BlendMode::Opaque},
+        {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, kNone, kFill, true, true,
          BlendMode::Opaque},
-        {&set.mesh_solid, "vs_mesh", "fs_mesh_solid", Input::Mesh, VK_CULL_MODE_BACK_BIT, FILL,
+        {&set.mesh_solid, "vs_mesh", "fs_mesh_solid", Input::Mesh, VK_CULL_MODE_BACK_BIT, kFill,
          true, true, BlendMode::Opaque},
         {&set.instanced_solid, "vs_instanced", "fs_mesh_solid", Input::MeshInstanced,
-         VK_CULL_MODE_BACK_BIT, FILL, true, true, BlendMode::Opaque},
+         VK_CULL_MODE_BACK_BIT, kFill, true, true, BlendMode::Opaque},
     };
     if (in.fill_mode_non_solid) {
-        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, NONE, LINE, true, true,
+        rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kLine, true, true,
                         BlendMode::Opaque});
-        rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE,
-                        LINE, true, true, BlendMode::Opaque});
+        rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced,
+                        kNone, kLine, true, true, BlendMode::Opaque});
     }
     const std::vector<Row> rest = {
-        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, NONE, FILL, true, false,
+        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kFill, true, false,
          BlendMode::Alpha},
-        {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, NONE, FILL,
+        {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, kNone, kFill,
          true, false, BlendMode::Alpha},
-        {&set.water, "vs_water", "fs_water", Input::None, NONE, FILL, true, false,
+        {&set.water, "vs_water", "fs_water", Input::None, kNone, kFill, true, false,
          BlendMode::Alpha},
-        {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, NONE, FILL,
+        {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, kNone, kFill,
          true, false, BlendMode::Alpha},
-        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, NONE, FILL, true, false,
+        {&set.sprite, "vs_mesh", "fs_sprite", Input::Mesh, kNone, kFill, true, false,
          BlendMode::Alpha},
-        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, NONE, FILL, true,
-         false, BlendMode::Alpha},
-        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, NONE, FILL, true, false, BlendMode::Alpha},
+        {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, kNone, kFill,
+         true, false, BlendMode::Alpha},
+        {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, kNone, kFill, true, false, BlendMode::Alpha},
         // Drawn after the opaque geometry at depth 1: only samples nothing
         // covered are shaded.
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, NONE, FILL, true, false,
+        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, kNone, kFill, true, false,
          BlendMode::Opaque},
-        {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, FILL,
+        {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, kFill,
          true, true, BlendMode::Opaque},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
     if (in.fill_mode_non_solid) {
-        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, NONE, LINE, true,
-                        true, BlendMode::Opaque});
+        rows.push_back({&terrain_wire, "vs_terrain", "fs_terrain", Input::Terrain, kNone, kLine,
+                        true, true, BlendMode::Opaque});
     }
 
     for (const Row& row : rows) {

@@ -17,7 +17,7 @@ using zuv_gamesys::ShadowTechnique;
 using zuv_gamesys::shadow::SceneShadowTechnique;
 using zuv_gamesys::shadow::ShadowSettings;
 
-constexpr Vec3 FORWARD{0.0f, 0.0f, -1.0f};
+constexpr Vec3 kForward{0.0f, 0.0f, -1.0f};
 
 // Clamps into [lo, hi]; a NaN is passed through so that a broken value
 // stays visible downstream instead of turning into a plausible one.
@@ -28,7 +28,7 @@ float clamp_keep_nan(float value, float lo, float hi) {
 }
 
 struct Resolved {
-    std::uint8_t mode = SHADOW_MODE_NONE;
+    std::uint8_t mode = kShadowModeNone;
     bool casts_shadow = false;
     bool casts_rays = false;
 };
@@ -38,11 +38,11 @@ struct Resolved {
 Resolved forced(std::uint8_t mode, const Light& light) {
     if (!light.cast_shadows) return {};
     switch (mode) {
-        case SHADOW_MODE_SHADOW_MAP:
+        case kShadowModeShadowMap:
             return {mode, true, false};
-        case SHADOW_MODE_VOLUME:
+        case kShadowModeVolume:
             return {mode, light.cast_volumetric_shadows, false};
-        case SHADOW_MODE_RAY_TRACED:
+        case kShadowModeRayTraced:
             return {mode, true, true};
         default:
             return {};
@@ -54,25 +54,25 @@ Resolved resolve_technique(const Light& light, const ShadowSettings& settings) {
         case ShadowTechnique::Disabled:
             return {};
         case ShadowTechnique::ShadowMap:
-            return forced(SHADOW_MODE_SHADOW_MAP, light);
+            return forced(kShadowModeShadowMap, light);
         case ShadowTechnique::Volume:
-            return forced(SHADOW_MODE_VOLUME, light);
+            return forced(kShadowModeVolume, light);
         case ShadowTechnique::RayTraced:
-            return forced(SHADOW_MODE_RAY_TRACED, light);
+            return forced(kShadowModeRayTraced, light);
         case ShadowTechnique::Inherit:
             break;
     }
     switch (settings.technique) {
         case SceneShadowTechnique::PerLight:
-            return {SHADOW_MODE_PER_LIGHT, light.cast_shadows, light.cast_rays};
+            return {kShadowModePerLight, light.cast_shadows, light.cast_rays};
         case SceneShadowTechnique::Disabled:
             return {};
         case SceneShadowTechnique::ShadowMap:
-            return forced(SHADOW_MODE_SHADOW_MAP, light);
+            return forced(kShadowModeShadowMap, light);
         case SceneShadowTechnique::Volume:
-            return forced(SHADOW_MODE_VOLUME, light);
+            return forced(kShadowModeVolume, light);
         case SceneShadowTechnique::RayTraced:
-            return forced(SHADOW_MODE_RAY_TRACED, light);
+            return forced(kShadowModeRayTraced, light);
     }
     return {};
 }
@@ -87,7 +87,7 @@ std::optional<SceneLight> make_scene_light(const zuv_ecs::World& world, Entity e
     SceneLight out;
     out.entity = entity;
     out.position = {};
-    out.direction = FORWARD;
+    out.direction = kForward;
     if (auto global = world.get<zuv_scene::GlobalTransform>(entity)) {
         const zuv_base::Mat4& m = global->matrix;
         out.position = {m.at(3, 0), m.at(3, 1), m.at(3, 2)};
@@ -142,7 +142,7 @@ LightSummary light_summary(const zuv_ecs::World& world) {
     }
 
     LightSummary summary;
-    summary.direction = DEFAULT_MAIN_LIGHT_DIRECTION;
+    summary.direction = kDefaultMainLightDirection;
     if (lights.empty()) {
         summary.color = {1.05f, 1.05f, 1.05f};
         return summary;

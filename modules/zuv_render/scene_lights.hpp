@@ -19,15 +19,15 @@
 namespace zuv_render {
 
 // Values of SceneLight::technique.
-inline constexpr std::uint8_t SHADOW_MODE_NONE = 0;
-inline constexpr std::uint8_t SHADOW_MODE_PER_LIGHT = 1;
-inline constexpr std::uint8_t SHADOW_MODE_SHADOW_MAP = 2;
-inline constexpr std::uint8_t SHADOW_MODE_VOLUME = 3;
-inline constexpr std::uint8_t SHADOW_MODE_RAY_TRACED = 4;
+inline constexpr std::uint8_t kShadowModeNone = 0;
+inline constexpr std::uint8_t kShadowModePerLight = 1;
+inline constexpr std::uint8_t kShadowModeShadowMap = 2;
+inline constexpr std::uint8_t kShadowModeVolume = 3;
+inline constexpr std::uint8_t kShadowModeRayTraced = 4;
 
 // Where an unlit or sunless scene takes its main light from: the unit
 // vector of (-0.45, -0.8, -0.4).
-inline constexpr Vec3 DEFAULT_MAIN_LIGHT_DIRECTION{-0.44943854f, -0.79900187f, -0.39950094f};
+inline constexpr Vec3 kDefaultMainLightDirection{-0.44943854f, -0.79900187f, -0.39950094f};
 
 // The scene's main light, condensed for the post-processing planner.
 struct LightSummary {
@@ -55,7 +55,7 @@ std::vector<SceneLight> collect_lights(const zuv_ecs::World& world,
 
 // The main light: the first directional light that casts shadows and has
 // some colour, else the first directional light. A scene with lights but no
-// directional one gives DEFAULT_MAIN_LIGHT_DIRECTION with black; a scene
+// directional one gives kDefaultMainLightDirection with black; a scene
 // without any collected light the same direction with (1.05, 1.05, 1.05).
 // Uses the scene's active shadow settings.
 LightSummary light_summary(const zuv_ecs::World& world);

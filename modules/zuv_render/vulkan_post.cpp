@@ -180,7 +180,7 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
     PostTargetSet& set = target_sets[*index];
     auto ensure = [&](const std::optional<PassTarget>& target) -> Result<void> {
         if (!target || target->kind != PassTarget::Kind::Target ||
-            target->index >= zuv_post::TARGET_COUNT)
+            target->index >= zuv_post::kTargetCount)
             return {};
         std::optional<zuv_graphics::Image>& slot = set.slots[target->index];
         if (slot) return {};
@@ -362,7 +362,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 out_format = target.format;
                 break;
             case PassTarget::Kind::Target: {
-                if (pass.output.index >= zuv_post::TARGET_COUNT ||
+                if (pass.output.index >= zuv_post::kTargetCount ||
                     !targets.slots[pass.output.index]) {
                     return zuv_base::fail("post target missing");
                 }
@@ -393,7 +393,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 case PassTarget::Kind::Output:
                     return target.view;
                 case PassTarget::Kind::Target:
-                    if (input->index < zuv_post::TARGET_COUNT && targets.slots[input->index]) {
+                    if (input->index < zuv_post::kTargetCount && targets.slots[input->index]) {
                         return targets.slots[input->index]->view;
                     }
                     return post.placeholder.view;

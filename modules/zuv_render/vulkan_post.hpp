@@ -47,7 +47,7 @@ struct PostTargetSet {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     zuv_graphics::Image scene;  // "post scene", what the scene pass draws into
-    std::array<std::optional<zuv_graphics::Image>, zuv_post::TARGET_COUNT> slots;
+    std::array<std::optional<zuv_graphics::Image>, zuv_post::kTargetCount> slots;
 };
 
 struct PostPipelineKey {

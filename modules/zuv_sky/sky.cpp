@@ -22,7 +22,7 @@ using zuv_render::SceneLight;
 constexpr float kTwoPi = 6.2831855f;
 constexpr double kDaySeconds = 86400.0;
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
-constexpr Vec3 DEFAULT_SUN_COLOR{1.05f, 1.05f, 1.05f};
+constexpr Vec3 kDefaultSunColor{1.05f, 1.05f, 1.05f};
 
 // Any failure reading the project file leaves the sky off, silently.
 bool check_circuit(const World& world) {
@@ -95,7 +95,7 @@ Vec3 time_sun_direction(float t) {
 }
 
 Sun choose_sun(std::span<const SceneLight> lights, Vec3 time_sun) {
-    if (lights.empty()) return {-zuv_render::DEFAULT_MAIN_LIGHT_DIRECTION, DEFAULT_SUN_COLOR};
+    if (lights.empty()) return {-zuv_render::kDefaultMainLightDirection, kDefaultSunColor};
 
     const std::optional<std::size_t> sun = zuv_render::choose_sun(lights);
     const SceneLight* chosen = sun ? &lights[*sun] : nullptr;

@@ -36,9 +36,9 @@ using zuv_realtime::TransformUpdate;
 namespace ev = zuv_realtime::event;
 namespace st = zuv_realtime::status;
 
-constexpr std::string_view LOG_TARGET = "zuv_multiplayer";
-constexpr std::uint32_t DEFAULT_RATE = 20;
-constexpr double VIEWER_INTERVAL = 0.25;
+constexpr std::string_view kLogTarget = "zuv_multiplayer";
+constexpr std::uint32_t kDefaultRate = 20;
+constexpr double kViewerInterval = 0.25;
 
 std::uint64_t random_u64() {
     std::uint64_t v = 0;
@@ -60,7 +60,7 @@ std::array<float, 4> arr(zuv_base::Quat q) {
 
 void report(App& app, zuv_base::LogLevel level, zuv_core::ConsoleLevel console,
             std::string_view text) {
-    zuv_base::log(level, LOG_TARGET, "multiplayer: {}", text);
+    zuv_base::log(level, kLogTarget, "multiplayer: {}", text);
     if (auto c = app.world.get_resource_mut<zuv_core::Console>())
         c->push(console, "multiplayer", text);
 }
@@ -105,7 +105,7 @@ void start_multiplayer(App& app, MultiplayerState& state) {
     const MultiplayerSettings settings =
         MultiplayerSettings::parse(resources.read_text("circuits.settings.toml").value_or(""));
     if (settings.environment.empty()) {
-        report_warning(app, NO_ENVIRONMENT_WARNING);
+        report_warning(app, kNoEnvironmentWarning);
         state.phase = MultiplayerPhase::Off;
         return;
     }
@@ -323,7 +323,7 @@ void handle(App& app, MultiplayerState& state, const ClientEvent& e, double now)
                 report_warning(app, m.text);
             } else if constexpr (std::is_same_v<M, ev::Status>) {
                 if (const auto* r = std::get_if<st::Reconnecting>(&m.status)) {
-                    zuv_base::log_info(LOG_TARGET, "multiplayer: reconnecting in {} ms ({})",
+                    zuv_base::log_info(kLogTarget, "multiplayer: reconnecting in {} ms ({})",
                                        r->delay_ms, r->reason);
                 } else if (const auto* c = std::get_if<st::Closed>(&m.status)) {
                     report_warning(app, fmt::format("sector connection closed: {}", c->reason));
@@ -385,7 +385,7 @@ void send_objects(App& app, MultiplayerState& state, double now) {
         record.previous_translation = t;
         if (record.settings.per_player && !viewer) viewer = t;
         if (record.object_id) {
-            if (auto update = record.tracker.poll(record.settings, DEFAULT_RATE, t, q, s, v, now)) {
+            if (auto update = record.tracker.poll(record.settings, kDefaultRate, t, q, s, v, now)) {
                 client.queue_update(LinkKind::Sector, *record.object_id, *update);
             }
             continue;
@@ -398,9 +398,9 @@ void send_objects(App& app, MultiplayerState& state, double now) {
                                                         record.settings.create_flags(), announce);
         record.pending = local;
         state.pending_creates.insert_or_assign(local, e);
-        (void)record.tracker.poll(record.settings, DEFAULT_RATE, t, q, s, v, now);
+        (void)record.tracker.poll(record.settings, kDefaultRate, t, q, s, v, now);
     }
-    if (viewer && now - state.last_viewer_send > VIEWER_INTERVAL) {
+    if (viewer && now - state.last_viewer_send > kViewerInterval) {
         client.queue_viewer((*viewer)[0], (*viewer)[1], (*viewer)[2], 0.0f);
         state.last_viewer_send = now;
     }

@@ -60,14 +60,14 @@ std::string trim_white_space(std::string_view text) {
 }
 
 std::string MultiplayerSettings::default_connect_url() {
-    return fmt::format("wss://{}/api/v1/realtime/connect", SERVICE_HOST);
+    return fmt::format("wss://{}/api/v1/realtime/connect", kServiceHost);
 }
 
 MultiplayerSettings MultiplayerSettings::parse(std::string_view text) {
     MultiplayerSettings s;
     auto doc = zuv_toml::parse(text);
     if (!doc) return s;
-    const zuv_toml::Value* table_value = doc->find(CIRCUIT_ID);
+    const zuv_toml::Value* table_value = doc->find(kCircuitId);
     const zuv_toml::Table* table = table_value ? table_value->table_if() : nullptr;
     if (!table) return s;
     auto field = [&](std::string_view key, std::string& out) {
@@ -109,7 +109,7 @@ bool multiplayer_circuit_enabled(std::string_view lock_text) {
         const zuv_toml::Table* entry = item.table_if();
         if (!entry) continue;
         const zuv_toml::Value* id = entry->find("id");
-        if (!id || !id->string_if() || *id->string_if() != CIRCUIT_ID) continue;
+        if (!id || !id->string_if() || *id->string_if() != kCircuitId) continue;
         const zuv_toml::Value* enabled = entry->find("enabled");
         if (enabled && enabled->bool_if() && !*enabled->bool_if()) continue;
         return true;

@@ -10,9 +10,9 @@
 namespace zuv_multiplayer {
 
 // The realtime service host of the default connect address.
-inline constexpr std::string_view SERVICE_HOST = "play.zuv.dev";
-inline constexpr std::string_view CIRCUIT_ID = "zuv.multiplayer";
-inline constexpr std::string_view NO_ENVIRONMENT_WARNING =
+inline constexpr std::string_view kServiceHost = "play.zuv.dev";
+inline constexpr std::string_view kCircuitId = "zuv.multiplayer";
+inline constexpr std::string_view kNoEnvironmentWarning =
     "Multiplayer is installed but has no environment. Set it in Project → Multiplayer (from "
     "your Zuv account → Circuits → Multiplayer).";
 

@@ -73,7 +73,7 @@ struct Reply {
 std::size_t write_reply(char* data, std::size_t size, std::size_t count, void* user) {
     auto* reply = static_cast<Reply*>(user);
     const std::size_t n = size * count;
-    if (reply->body.size() + n > TOKEN_REPLY_LIMIT) {
+    if (reply->body.size() + n > kTokenReplyLimit) {
         reply->too_long = true;
         return 0;  // aborts the transfer
     }
@@ -152,8 +152,8 @@ zuv_base::Result<std::string> TokenSource::fetch() const {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(USER_AGENT).c_str());
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, TOKEN_TIMEOUT_SECONDS);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTokenTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");

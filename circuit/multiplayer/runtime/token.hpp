@@ -12,9 +12,9 @@
 
 namespace zuv_multiplayer {
 
-inline constexpr std::string_view USER_AGENT = "Zuv/0.1.5 zuv_multiplayer";
-inline constexpr long TOKEN_TIMEOUT_SECONDS = 15;
-inline constexpr std::size_t TOKEN_REPLY_LIMIT = 10 * 1024 * 1024;
+inline constexpr std::string_view kUserAgent = "Zuv/0.1.5 zuv_multiplayer";
+inline constexpr long kTokenTimeoutSeconds = 15;
+inline constexpr std::size_t kTokenReplyLimit = 10 * 1024 * 1024;
 
 // "p-" and two unpredictable hex numbers, new for every call.
 std::string new_sid();

@@ -38,8 +38,8 @@ namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using namespace std::chrono_literals;
 
-constexpr std::string_view LOG_TARGET = "zuv_realtime::client";
-constexpr int MAX_REDIRECTS = 3;
+constexpr std::string_view kLogTarget = "zuv_realtime::client";
+constexpr int kMaxRedirects = 3;
 
 struct Url {
     bool secure = false;
@@ -306,7 +306,7 @@ std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handsha
     const auto selected = res.find(http::field::sec_websocket_protocol);
     const std::string_view chosen =
         selected == res.end() ? std::string_view{} : std::string_view(selected->value());
-    if (chosen != PROTOCOL_NAME && chosen != token) {
+    if (chosen != kProtocolName && chosen != token) {
         boost::system::error_code ignored;
         beast::get_lowest_layer(*ws).close(ignored);
         return failure(fmt::format("the service selected no offered subprotocol (got `{}`)",
@@ -317,7 +317,7 @@ std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handsha
 }
 
 Opened open_connection(Url url, const std::string& token, const LinkOptions& options) {
-    const std::string protocols = fmt::format("{}, {}", PROTOCOL_NAME, token);
+    const std::string protocols = fmt::format("{}, {}", kProtocolName, token);
     for (int redirects = 0;; ++redirects) {
         // Declared in this order so that the streams go before their context.
         auto ioc = std::make_unique<net::io_context>();
@@ -361,7 +361,7 @@ Opened open_connection(Url url, const std::string& token, const LinkOptions& opt
         if (auto* conn = std::get_if<std::unique_ptr<Connection>>(&step)) return std::move(*conn);
         if (auto* fail = std::get_if<HandshakeFailure>(&step)) return std::unexpected(*fail);
         const std::string location = std::get<std::string>(step);
-        if (redirects + 1 > MAX_REDIRECTS) return std::unexpected(failure("too many redirects"));
+        if (redirects + 1 > kMaxRedirects) return std::unexpected(failure("too many redirects"));
         std::string next = location;
         if (location.starts_with("/")) {
             next = fmt::format("{}://{}{}", url.secure ? "wss" : "ws", url.host_header, location);
@@ -461,7 +461,7 @@ struct LinkThread {
                     std::vector<RealtimeEvent> decoded;
                     auto result = RealtimeProtocol::decode_batch(read.bytes, decoded);
                     for (RealtimeEvent& e : decoded) events->push_wait(std::move(e));
-                    if (!result) zuv_base::log_warn(LOG_TARGET, "realtime: {}", result.error());
+                    if (!result) zuv_base::log_warn(kLogTarget, "realtime: {}", result.error());
                     break;
                 }
                 case Read::Kind::Lost:
@@ -499,8 +499,8 @@ RealtimeLink RealtimeLink::open(LinkSettings settings, std::shared_ptr<const Tok
     if (!options.sleep)
         options.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     RealtimeLink link;
-    link.commands_ = std::make_shared<BoundedQueue<Bytes>>(COMMAND_CAPACITY);
-    link.events_ = std::make_shared<BoundedQueue<RealtimeEvent>>(EVENT_CAPACITY);
+    link.commands_ = std::make_shared<BoundedQueue<Bytes>>(kCommandCapacity);
+    link.events_ = std::make_shared<BoundedQueue<RealtimeEvent>>(kEventCapacity);
     link.stop_ = std::make_shared<std::atomic<bool>>(false);
     auto body = std::make_shared<LinkThread>(LinkThread{std::move(settings), std::move(tokens),
                                                         link.commands_, link.events_, link.stop_,

@@ -19,8 +19,8 @@
 
 namespace zuv_realtime {
 
-inline constexpr std::size_t COMMAND_CAPACITY = 256;
-inline constexpr std::size_t EVENT_CAPACITY = 4096;
+inline constexpr std::size_t kCommandCapacity = 256;
+inline constexpr std::size_t kEventCapacity = 4096;
 
 // What each connection attempt asks for a fresh play token. Link threads
 // call it at the same time, so it must be callable concurrently.

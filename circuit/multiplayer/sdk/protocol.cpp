@@ -13,11 +13,11 @@ namespace zuv_realtime::RealtimeProtocol {
 
 namespace {
 
-constexpr std::string_view ENDS_EARLY = "message ends early";
-constexpr float HALF_SQRT2 = 0.70710677f;
+constexpr std::string_view kEndsEarly = "message ends early";
+constexpr float kHalfSqrt2 = 0.70710677f;
 
 std::unexpected<std::string> ends_early() {
-    return std::unexpected(std::string(ENDS_EARLY));
+    return std::unexpected(std::string(kEndsEarly));
 }
 
 bool has(const Reader& r, std::size_t n) {
@@ -359,7 +359,7 @@ Quat unpack_rotation(std::uint32_t packed) {
     const std::uint32_t index = packed >> 30;
     auto component = [](std::uint32_t n) {
         const float f = static_cast<float>(n) / 1023.0f;
-        return (f + f) * HALF_SQRT2 + -HALF_SQRT2;
+        return (f + f) * kHalfSqrt2 + -kHalfSqrt2;
     };
     const float a = component((packed >> 20) & 0x3FF);
     const float b = component((packed >> 10) & 0x3FF);
@@ -399,8 +399,8 @@ std::uint32_t pack_rotation(const Quat& raw) {
     for (std::uint32_t i = 0; i < 4; ++i) {
         if (i == largest) continue;
         const float c = q[i];
-        const float scaled = negative ? (HALF_SQRT2 - c) / 1.4142135f * 1023.0f
-                                      : (c + HALF_SQRT2) / 1.4142135f * 1023.0f;
+        const float scaled = negative ? (kHalfSqrt2 - c) / 1.4142135f * 1023.0f
+                                      : (c + kHalfSqrt2) / 1.4142135f * 1023.0f;
         // A zero or non-finite quaternion gives NaN here: 0, not undefined.
         result = result << 10 | static_cast<std::uint32_t>(saturate(scaled, 0.0f, 1023.0f));
     }

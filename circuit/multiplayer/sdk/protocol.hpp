@@ -22,7 +22,7 @@ using Vec3f = std::array<float, 3>;
 using Quat = std::array<float, 4>;  // x, y, z, w
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::string_view PROTOCOL_NAME = "zuv-realtime.v1";
+inline constexpr std::string_view kProtocolName = "zuv-realtime.v1";
 
 // The optional parts a transform message carries.
 struct TransformUpdate {
@@ -35,9 +35,9 @@ struct TransformUpdate {
 };
 
 // Create flags of kinds 0x01 and 0x82.
-inline constexpr std::uint8_t CREATE_PERSISTENT = 0x01;
-inline constexpr std::uint8_t CREATE_TRANSFERABLE = 0x02;
-inline constexpr std::uint8_t CREATE_SCENE_OBJECT = 0x04;
+inline constexpr std::uint8_t kCreatePersistent = 0x01;
+inline constexpr std::uint8_t kCreateTransferable = 0x02;
+inline constexpr std::uint8_t kCreateSceneObject = 0x04;
 
 // A tagged value; the numbers are kept as their raw bits.
 struct RealtimeValue {

@@ -12,7 +12,7 @@ namespace {
 
 using zuv_json::Value;
 
-constexpr std::array<std::string_view, RealtimeSync::FIELD_COUNT> FIELDS = {
+constexpr std::array<std::string_view, RealtimeSync::kFieldCount> kFields = {
     "position",    "rotation", "scale",    "velocity",     "animation", "rate",      "interpolate",
     "extrapolate", "scope",    "lifetime", "transferable", "sculpt",    "per_player"};
 
@@ -144,8 +144,8 @@ std::expected<Lifetime, std::string> lifetime_from_json(const Value& v) {
 }
 
 std::optional<std::size_t> RealtimeSync::field_index(std::string_view key) {
-    for (std::size_t i = 0; i < FIELDS.size(); ++i) {
-        if (FIELDS[i] == key) return i;
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (kFields[i] == key) return i;
     }
     return std::nullopt;
 }
@@ -164,7 +164,7 @@ std::expected<RealtimeSync, std::string> RealtimeSync::from_json_map(const zuv_j
 
 std::expected<RealtimeSync, std::string> RealtimeSync::from_json_array(
     const zuv_json::Value::Array& array) {
-    if (array.size() > FIELD_COUNT) {
+    if (array.size() > kFieldCount) {
         return std::unexpected(
             fmt::format("invalid length {}, expected fewer elements in array", array.size()));
     }
@@ -194,7 +194,7 @@ std::optional<RealtimeSync> RealtimeSync::from_json(const zuv_json::Object& extr
 std::uint8_t RealtimeSync::create_flags() const {
     const auto flags = static_cast<std::uint8_t>((lifetime == Lifetime::Persistent ? 1 : 0) |
                                                  (transferable ? 2 : 0) | (per_player ? 4 : 0));
-    return flags ^ CREATE_SCENE_OBJECT;
+    return flags ^ kCreateSceneObject;
 }
 
 std::optional<TransformUpdate> SyncTracker::poll(const RealtimeSync& settings,
@@ -248,12 +248,12 @@ void RemoteTrack::push(const TransformUpdate& update, double time) {
     s.position = last_.position.value_or(Vec3f{});
     s.velocity = last_.velocity.value_or(Vec3f{});
     samples_.push_back(s);
-    while (samples_.size() > CAPACITY) samples_.pop_front();
+    while (samples_.size() > kCapacity) samples_.pop_front();
 }
 
 std::optional<std::pair<Vec3f, Quat>> RemoteTrack::sample(bool extrapolate, double now) const {
     if (samples_.empty()) return std::nullopt;
-    const double t = now - DELAY;
+    const double t = now - kDelay;
     const TrackSample& oldest = samples_.front();
     if (t <= oldest.time) return std::pair{oldest.position, oldest.rotation};
     const TrackSample& newest = samples_.back();

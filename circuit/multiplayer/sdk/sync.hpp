@@ -37,7 +37,7 @@ struct RealtimeSync {
     bool sculpt = false;
     bool per_player = false;
 
-    static constexpr std::size_t FIELD_COUNT = 13;
+    static constexpr std::size_t kFieldCount = 13;
 
     // The settings of an entity's extra keys; none without a readable
     // "realtime" value. Failures are not reported.
@@ -86,8 +86,8 @@ struct TrackSample {
 // The received history of one remote object.
 class RemoteTrack {
   public:
-    static constexpr std::size_t CAPACITY = 32;
-    static constexpr double DELAY = 0.1;
+    static constexpr std::size_t kCapacity = 32;
+    static constexpr double kDelay = 0.1;
 
     void push(const TransformUpdate& update, double time);
     std::optional<std::pair<Vec3f, Quat>> sample(bool extrapolate, double now) const;

@@ -263,7 +263,7 @@ Light light_of(LightKind kind, Vec3 color, bool cast_shadows, float strength) {
 }
 
 TEST(LightSummary, ChoosesTheMainLight) {
-    const Vec3 fallback = zuv_render::DEFAULT_MAIN_LIGHT_DIRECTION;
+    const Vec3 fallback = zuv_render::kDefaultMainLightDirection;
     struct Case {
         const char* what;
         std::vector<Light> lights;

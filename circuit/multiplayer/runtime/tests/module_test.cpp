@@ -95,7 +95,7 @@ TEST(MultiplayerModule, StaysOffWithoutTheCircuitOrAnEnvironment) {
     Game blank("[\"zuv.multiplayer\"]\nenvironment = \"  \"\n");
     blank.frame();
     EXPECT_EQ(blank.phase(), MultiplayerPhase::Off);
-    EXPECT_TRUE(blank.console_has(NO_ENVIRONMENT_WARNING));
+    EXPECT_TRUE(blank.console_has(kNoEnvironmentWarning));
 
     // Stop while off resets without a message; the next play reads again.
     blank.app.paused = true;

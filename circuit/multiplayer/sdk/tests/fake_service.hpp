@@ -338,7 +338,7 @@ class FakeService {
         }
         websocket::stream<Stream> ws(std::move(stream));
         const std::string chosen =
-            upgrade.kind == Upgrade::Kind::WrongProtocol ? "other.v9" : std::string(PROTOCOL_NAME);
+            upgrade.kind == Upgrade::Kind::WrongProtocol ? "other.v9" : std::string(kProtocolName);
         ws.set_option(websocket::stream_base::decorator([chosen](websocket::response_type& res) {
             res.set(http::field::sec_websocket_protocol, chosen);
         }));

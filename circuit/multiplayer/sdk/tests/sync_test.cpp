@@ -148,7 +148,7 @@ TEST(RemoteTrack, InterpolatesInThePastAndExtrapolatesALittle) {
     EXPECT_NEAR(half->second[1], std::sin(0.3926991f), 1e-4f);
 
     for (int i = 0; i < 40; ++i) track.push(u, 10.0 + i);
-    EXPECT_EQ(track.samples().size(), RemoteTrack::CAPACITY);
+    EXPECT_EQ(track.samples().size(), RemoteTrack::kCapacity);
     EXPECT_EQ(track.samples().front().time, 18.0);
 }
 
