@@ -1,6 +1,7 @@
 // The scene file reader and writer: a refusal says why; an accepted document
 // can be written exactly when all its floats are finite, reads back as the
-// same document, and writes the same bytes every time.
+// same document (terrain heights as the file keeps them, to three decimals),
+// and writes the same bytes every time.
 
 #include "zuv_gamesys/scene_file.hpp"
 #include "check.hpp"
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto again = SceneFile::parse(*text);
     ZUV_FUZZ_CHECK(again.has_value(), "{}\n{}", again ? "" : again.error().text(), *text);
-    ZUV_FUZZ_CHECK(*again == *document, "{}", *text);
+    SceneFile kept = *document;
+    for (auto& entity : kept.entities) {
+        if (!entity.terrain) continue;
+        for (float& h : entity.terrain->heights) h = zuv_gamesys::terrain::rounded_height(h);
+    }
+    ZUV_FUZZ_CHECK(*again == kept, "{}", *text);
     auto second = again->to_text();
     ZUV_FUZZ_CHECK(second && *second == *text, "{}", *text);
     ZUV_FUZZ_CHECK(document->to_text() == text);

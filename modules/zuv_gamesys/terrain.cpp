@@ -13,19 +13,6 @@ std::uint64_t bits(float value) {
     return std::bit_cast<std::uint32_t>(value);
 }
 
-// Files keep heights to three decimals: round(h * 1000) / 1000 in f32, ties
-// away from zero. The record in memory keeps its full values. A height so
-// large that h * 1000 overflows has no fraction left to round; it is written
-// as it stands, since the overflowed form would be written null and the file
-// would no longer load.
-float rounded_height(float h) {
-    const float scaled = h * 1000.0f;
-    if (!std::isfinite(scaled)) {
-        return h;
-    }
-    return std::round(scaled) / 1000.0f;
-}
-
 void write_rounded_heights(zuv_json::Writer& out, const std::vector<float>& heights) {
     out.begin_array();
     for (const float h : heights) {
@@ -54,6 +41,17 @@ const zuv_json::Record<Terrain>& terrain_record() {
 }
 
 }  // namespace
+
+float rounded_height(float h) {
+    const float scaled = h * 1000.0f;
+    // A height so large that h * 1000 overflows has no fraction left to
+    // round; it is written as it stands, since the overflowed form would be
+    // written null and the file would no longer load.
+    if (!std::isfinite(scaled)) {
+        return h;
+    }
+    return std::round(scaled) / 1000.0f;
+}
 
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Terrain& out) {
     return terrain_record().read(in, out);

@@ -27,6 +27,11 @@ using zuv_base::Vec4;
 
 inline constexpr std::uint32_t kDefaultTerrainResolution = 129;
 
+// The height a scene file keeps: files hold heights to three decimals,
+// round(h * 1000) / 1000 in f32 with ties away from zero, while the record in
+// memory keeps its full values.
+float rounded_height(float h);
+
 struct Terrain {
     float size = 64.0f;
     std::uint32_t resolution = kDefaultTerrainResolution;
