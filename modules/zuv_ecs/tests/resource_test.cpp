@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 
 #include "test_types.hpp"
 
