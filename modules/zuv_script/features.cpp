@@ -42,7 +42,10 @@ bool remove_component(World& world, Entity e) {
 // Stop requests for the objects' sounds, when audio is there to hear them.
 void stop_sounds(World& world, std::span<const Entity> entities) {
     if (auto audio = world.get_resource_mut<gs::SoundCommands>()) {
-        for (Entity e : entities) audio->push({gs::SoundCommand::Stop{e}});
+        // Built in place: a temporary command moved into the list makes g++
+        // warn about the variant's unused text member.
+        for (Entity e : entities)
+            audio->commands.emplace_back().value.emplace<gs::SoundCommand::Stop>(e);
     }
 }
 
