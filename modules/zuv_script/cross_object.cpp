@@ -128,8 +128,10 @@ std::expected<void, std::string> HostContext::set_field(zuv_x::FeatureRef target
         }
         switch_feature(world, e, engine ? name : "Script", on);
         if (name == "Audio" && !on) {
+            // Built in place: a temporary command moved into the list makes
+            // g++ warn about the variant's unused text member.
             if (auto audio = world.get_resource_mut<gs::SoundCommands>())
-                audio->push({gs::SoundCommand::Stop{e}});
+                audio->commands.emplace_back().value.emplace<gs::SoundCommand::Stop>(e);
         }
         return {};
     }
