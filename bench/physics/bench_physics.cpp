@@ -1,4 +1,4 @@
-// 1,000 dynamic boxes falling onto a ground, stepped once through the
+// A thousand dynamic boxes falling onto a ground, stepped once through the
 // engine's physics layer (collision_step: transform propagation, sync,
 // fixed step with contact events, write-back) and once in bare Bullet set
 // up with the layer's own settings (friction, restitution, damping, sleep

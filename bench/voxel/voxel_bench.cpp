@@ -1,5 +1,5 @@
-// The voxel world's costs, in the default world (seed 1337, haven radius
-// 56, 64 asteroids, field radius 240).
+// The voxel world's costs, in the default world (seed 1337, a haven of
+// radius 56, 64 asteroids in a field of radius 240).
 //
 // - Chunk generation through the worker pool with 1, 2, 4 and 6 workers:
 //   the chunks within 5 of the haven's centre that the generator does not
@@ -7,8 +7,8 @@
 //   "x_plain" (time over a plain loop calling generate_chunk on this
 //   thread for the same chunks, measured in the same run) and "x_one"
 //   (the one-worker time over this one: the speed-up).
-// - mesh_chunk of a haven chunk and an asteroid chunk on one thread, and on
-//   1..N threads at once (each meshing its own copy): meshing is pure, so
+// - mesh_chunk of a haven chunk and an asteroid chunk on one thread, and
+//   on one to N threads at once (each meshing its own copy): meshing is pure, so
 //   the per-thread rate shows what meshing off the main thread would gain.
 // - A cold start at view distance 9: prime around the start point, then
 //   stream frames until the wanted list is loaded and every ready chunk

@@ -62,7 +62,7 @@ class OutputBackend {
 };
 
 // SDL2's audio subsystem: the default device asked for F32 stereo at 48 kHz,
-// any change allowed, the obtained spec taken as the configuration.
+// any change allowed, the format SDL obtained taken as the configuration.
 std::shared_ptr<OutputBackend> sdl_backend();
 
 // Writes stereo frames (interleaved L, R) to a device buffer of `channels`

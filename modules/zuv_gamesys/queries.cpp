@@ -127,7 +127,7 @@ struct DistanceTo {
     }
     float operator()(const RigShape::Capsule& s) const {
         // A negative or NaN length has no segment to clamp to: it counts as
-        // 0, a sphere of the capsule's radius.
+        // zero, a sphere of the capsule's radius.
         const float h = s.length >= 0.0f ? s.length / 2.0f : 0.0f;
         float c = p.y;
         if (c < -h) c = -h;

@@ -78,11 +78,11 @@ constexpr std::array<bool, field_count<T>> required_of() {
 
 template <std::size_t I, typename T, typename R>
 JsonResult<void> read_one(R& in, T& out) {
-    const auto& spec = std::get<I>(Record<T>::fields);
-    using Spec = std::remove_cvref_t<decltype(spec)>;
-    auto value = Spec::reader::read(in);
+    const auto& field = std::get<I>(Record<T>::fields);
+    using Field = std::remove_cvref_t<decltype(field)>;
+    auto value = Field::reader::read(in);
     if (!value) return JsonFail(std::move(value.error()));
-    out.*(spec.member) = std::move(*value);
+    out.*(field.member) = std::move(*value);
     return {};
 }
 

@@ -43,8 +43,8 @@ class Writer {
   public:
     Writer() = default;
 
-    // Writes every f32 as the f64 of exactly its value (0.1f as
-    // 0.10000000149011612), for text that is parsed straight back into a
+    // Writes every f32 as the f64 of exactly its value (0.1f becomes
+    // the text 0.10000000149011612), for text that is parsed straight back into a
     // tree whose decimals must equal the record's floats.
     void widen_f32(bool on) { widen_f32_ = on; }
 

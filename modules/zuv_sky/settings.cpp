@@ -7,6 +7,7 @@
 
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
+#include "zuv_json/loose.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_sky {
@@ -15,60 +16,27 @@ namespace {
 
 using zuv_json::Value;
 
-// The nearest 32-bit float of a double; beyond the float range the nearest
-// is an infinity, spelled out because the plain conversion is undefined
-// there.
-float nearest_float(double d) {
-    // FLT_MAX plus half its last step: from here on the nearest is infinity.
-    constexpr double kOverflowAt = 0x1.ffffffp127;
-    if (d >= kOverflowAt) return std::numeric_limits<float>::infinity();
-    if (d <= -kOverflowAt) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
-}
-
-bool read_text(const Value& value, std::string& out) {
-    const std::string* text = value.if_string();
-    if (!text) return false;
-    out = *text;
-    return true;
-}
-
-// Integers convert straight to float, not through a double, so that each
-// rounds once.
-bool read_number(const Value& value, float& out) {
-    if (const std::uint64_t* u = value.if_u64()) {
-        out = static_cast<float>(*u);
-    } else if (const std::int64_t* i = value.if_i64()) {
-        out = static_cast<float>(*i);
-    } else if (const double* d = value.if_f64()) {
-        out = nearest_float(*d);
-    } else {
-        return false;
-    }
-    return true;
-}
-
 constexpr std::array<std::string_view, 8> kFieldNames{
     "mode", "top", "horizon", "bottom", "time_of_day", "day_speed", "stars", "intensity"};
 
 bool read_field(std::size_t field, const Value& value, Sky& sky) {
     switch (field) {
         case 0:
-            return read_text(value, sky.mode);
+            return zuv_json::read_loose(value, sky.mode);
         case 1:
-            return read_text(value, sky.top);
+            return zuv_json::read_loose(value, sky.top);
         case 2:
-            return read_text(value, sky.horizon);
+            return zuv_json::read_loose(value, sky.horizon);
         case 3:
-            return read_text(value, sky.bottom);
+            return zuv_json::read_loose(value, sky.bottom);
         case 4:
-            return read_number(value, sky.time_of_day);
+            return zuv_json::read_loose(value, sky.time_of_day);
         case 5:
-            return read_number(value, sky.day_speed);
+            return zuv_json::read_loose(value, sky.day_speed);
         case 6:
-            return read_number(value, sky.stars);
+            return zuv_json::read_loose(value, sky.stars);
         case 7:
-            return read_number(value, sky.intensity);
+            return zuv_json::read_loose(value, sky.intensity);
         default:
             return false;
     }

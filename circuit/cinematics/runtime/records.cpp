@@ -9,6 +9,7 @@
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
+#include "zuv_json/loose.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_cinematics {
@@ -16,42 +17,6 @@ namespace zuv_cinematics {
 namespace {
 
 using zuv_json::Value;
-
-// The nearest f32 of a double, infinities past the float range (the plain
-// conversion is undefined there).
-float nearest_float(double d) {
-    constexpr double kOverflowAt = 0x1.ffffffp127;
-    if (d >= kOverflowAt) return std::numeric_limits<float>::infinity();
-    if (d <= -kOverflowAt) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
-}
-
-bool read_field(const Value& value, std::string& out) {
-    const std::string* text = value.if_string();
-    if (!text) return false;
-    out = *text;
-    return true;
-}
-
-bool read_field(const Value& value, bool& out) {
-    const bool* flag = value.if_bool();
-    if (!flag) return false;
-    out = *flag;
-    return true;
-}
-
-bool read_field(const Value& value, float& out) {
-    if (const std::uint64_t* u = value.if_u64()) {
-        out = static_cast<float>(*u);
-    } else if (const std::int64_t* i = value.if_i64()) {
-        out = static_cast<float>(*i);
-    } else if (const double* d = value.if_f64()) {
-        out = nearest_float(*d);
-    } else {
-        return false;
-    }
-    return true;
-}
 
 // A record type's keys in field order, each with its member.
 template <typename R, typename... Members>
@@ -67,7 +32,7 @@ std::optional<R> read_record(const Value& value,
         (
             [&] {
                 if (!done && index == wanted) {
-                    ok = ok && read_field(v, record.*members);
+                    ok = ok && zuv_json::read_loose(v, record.*members);
                     done = true;
                 }
                 ++index;
