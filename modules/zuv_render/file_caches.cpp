@@ -58,9 +58,9 @@ std::map<std::filesystem::path, std::string> referenced_models(const World& worl
 }
 
 std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
-                                            const InterfaceDrawData* ui) {
+                                            const UiFrame* ui) {
     if (!ui) return draw_paths;
-    for (const InterfaceMesh& mesh : ui->meshes) {
+    for (const zuv_xui::UiPrimitive& mesh : ui->primitives) {
         if (!mesh.image) continue;
         if (std::find(draw_paths.begin(), draw_paths.end(), *mesh.image) == draw_paths.end()) {
             draw_paths.push_back(*mesh.image);
@@ -69,8 +69,7 @@ std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
     return draw_paths;
 }
 
-bool font_atlas_upload_needed(const InterfaceDrawData* ui,
-                              std::optional<std::uint64_t> uploaded_version) {
+bool font_atlas_upload_needed(const UiFrame* ui, std::optional<std::uint64_t> uploaded_version) {
     if (!ui || !ui->atlas || ui->atlas->pixels.empty()) return false;
     return !uploaded_version || *uploaded_version != ui->atlas->version;
 }

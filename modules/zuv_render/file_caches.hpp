@@ -70,14 +70,12 @@ std::map<std::filesystem::path, std::string> referenced_models(const World& worl
 
 // The frame's texture paths followed by the interface's image paths that are
 // not already listed, in the interface's order.
-std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
-                                            const InterfaceDrawData* ui);
+std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths, const UiFrame* ui);
 
 // Whether the interface's font atlas must be uploaded: it has pixels and
 // differs from the uploaded version (none when no atlas or interface state
 // is held).
-bool font_atlas_upload_needed(const InterfaceDrawData* ui,
-                              std::optional<std::uint64_t> uploaded_version);
+bool font_atlas_upload_needed(const UiFrame* ui, std::optional<std::uint64_t> uploaded_version);
 
 // ---- Material shaders ------------------------------------------------------
 

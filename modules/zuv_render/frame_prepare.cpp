@@ -290,7 +290,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     sources.models = &imported_models;
     std::vector<std::string> list;
     {
-        auto ui = world.get_resource<InterfaceDrawData>();
+        auto ui = world.get_resource<UiFrame>();
         list = frame_texture_list(collect_texture_paths(world, sources), ui ? &*ui : nullptr);
     }
     textures.update(world, *project, list, now, texture_ops);

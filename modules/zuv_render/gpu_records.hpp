@@ -11,6 +11,7 @@
 
 #include "zuv_base/math.hpp"
 #include "zuv_resource/model_asset.hpp"
+#include "zuv_xui/src/runtime/frame.hpp"
 
 namespace zuv_render {
 
@@ -95,14 +96,7 @@ static_assert(offsetof(Frame, camera_pos) == 64 && offsetof(Frame, light_dir) ==
               offsetof(Frame, sky_sun) == 816 && offsetof(Frame, ray_flags) == 832 &&
               offsetof(Frame, volumetric_flags) == 848 && offsetof(Frame, volume) == 864);
 
-// An interface vertex: position in pixels, uv, RGBA8 colour; 20 bytes.
-struct UiVertex {
-    std::array<float, 2> position{};
-    std::array<float, 2> uv{};
-    std::array<std::uint8_t, 4> color{};
-    bool operator==(const UiVertex&) const = default;
-};
-static_assert(sizeof(UiVertex) == 20);
-static_assert(offsetof(UiVertex, uv) == 8 && offsetof(UiVertex, color) == 16);
+// The interface vertex belongs to the interface frame it is drawn from.
+using zuv_xui::UiVertex;
 
 }  // namespace zuv_render

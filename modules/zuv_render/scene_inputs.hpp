@@ -19,6 +19,7 @@
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_render/gpu_records.hpp"
+#include "zuv_xui/src/runtime/frame.hpp"
 
 namespace zuv_ecs {
 class World;
@@ -108,30 +109,8 @@ using draw::Deformed;
 using draw::DeformedMesh;
 using draw::DeformedPart;
 
-// The game interface's drawing for one frame.
-struct InterfaceMesh {
-    Vec2 clip_min{};  // clip rectangle, interface units
-    Vec2 clip_max{};
-    std::vector<UiVertex> vertices;
-    std::vector<std::uint32_t> indices;
-    std::optional<std::string> image;  // project image path; none draws with the font atlas
-    bool straight_alpha = false;
-};
-
-struct FontAtlas {
-    std::vector<std::uint8_t> pixels;  // RGBA8
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint64_t version = 0;  // changes whenever the pixels change
-};
-
-struct InterfaceDrawData {
-    Vec2 screen_size{};
-    float pixels_per_unit = 1.0f;
-    std::vector<InterfaceMesh> meshes;  // in drawing order
-    std::shared_ptr<const FontAtlas> atlas;
-};
-ZUV_TYPE_NAME(InterfaceDrawData, "zuv_render::InterfaceDrawData")
+// The game interface's drawing for one frame is zuv_xui::UiFrame.
+using zuv_xui::UiFrame;
 
 // One light of the frame as the renderer uses it, already resolved against
 // the scene's shadow settings and clamped to working ranges.

@@ -329,11 +329,11 @@ TEST_F(TextureWorld, AnotherProjectRootFlushesEverything) {
 // ---- Frame texture list and font atlas ----------------------------------------
 
 TEST(FrameTextureList, InterfaceImagesFollowUnlisted) {
-    zuv_render::InterfaceDrawData ui;
-    ui.meshes.resize(4);
-    ui.meshes[0].image = "ui/b.png";
-    ui.meshes[1].image = "a.png";
-    ui.meshes[3].image = "ui/b.png";
+    zuv_xui::UiFrame ui;
+    ui.primitives.resize(4);
+    ui.primitives[0].image = "ui/b.png";
+    ui.primitives[1].image = "a.png";
+    ui.primitives[3].image = "ui/b.png";
     EXPECT_EQ(zuv_render::frame_texture_list({"a.png", "c.png"}, &ui),
               (std::vector<std::string>{"a.png", "c.png", "ui/b.png"}));
     EXPECT_EQ(zuv_render::frame_texture_list({"a.png"}, nullptr),
@@ -341,9 +341,9 @@ TEST(FrameTextureList, InterfaceImagesFollowUnlisted) {
 }
 
 TEST(FontAtlas, UploadedAgainOnlyWhenItsVersionChanges) {
-    zuv_render::InterfaceDrawData ui;
+    zuv_xui::UiFrame ui;
     EXPECT_FALSE(zuv_render::font_atlas_upload_needed(&ui, std::nullopt));  // no atlas
-    auto atlas = std::make_shared<zuv_render::FontAtlas>();
+    auto atlas = std::make_shared<zuv_xui::UiAtlas>();
     atlas->version = 3;
     ui.atlas = atlas;
     EXPECT_FALSE(zuv_render::font_atlas_upload_needed(&ui, std::nullopt));  // no pixels yet

@@ -1,0 +1,69 @@
+#pragma once
+// The frame's interface drawing and the drawable area it was made for. The
+// interface update writes UiFrame; the renderer reads it and never needs the
+// rest of the interface runtime, so this header stands alone.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zuv_base/math.hpp"
+#include "zuv_base/type_name.hpp"
+
+namespace zuv_xui {
+
+// The drawable area, inserted every frame by the program that draws the game.
+// Without it the interface update draws nothing (the editor inserts none).
+struct UiScreen {
+    zuv_base::Vec2 size{};    // points
+    zuv_base::Vec2 origin{};  // window pixels the pointer is measured from
+    float pixels_per_point = 1.0f;
+    float points_per_pixel = 1.0f;
+};
+ZUV_TYPE_NAME(UiScreen, "zuv_xui::UiScreen")
+
+// Position in points, texture coordinates over the sampled texture, and a
+// colour premultiplied by its alpha; 20 bytes, the interface pipeline's
+// vertex layout.
+struct UiVertex {
+    std::array<float, 2> position{};
+    std::array<float, 2> uv{};
+    std::array<std::uint8_t, 4> color{};
+    bool operator==(const UiVertex&) const = default;
+};
+static_assert(sizeof(UiVertex) == 20);
+static_assert(offsetof(UiVertex, uv) == 8 && offsetof(UiVertex, color) == 16);
+
+// One clipped triangle mesh. Without an image it samples the glyph atlas,
+// which keeps texels of full coverage for solid fills.
+struct UiPrimitive {
+    std::vector<UiVertex> vertices;
+    std::vector<std::uint32_t> indices;  // three per triangle
+    std::optional<std::string> image;    // project path of a straight-alpha image
+    std::array<float, 4> clip{};         // x0, y0, x1, y1 in points
+};
+
+// The glyph atlas as the font system last reported it: one f32 coverage
+// (0 to 1) per texel, row by row. Shared between frames; consumers upload
+// it again only when `version` changes.
+struct UiAtlas {
+    std::vector<std::uint8_t> pixels;  // 4 bytes per texel
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t version = 0;
+};
+
+struct UiFrame {
+    std::vector<UiPrimitive> primitives;  // drawing order, later over earlier
+    std::shared_ptr<const UiAtlas> atlas;
+    zuv_base::Vec2 size{};  // points
+    float pixels_per_point = 1.0f;
+    bool pointer_over = false;  // a box under the pointer takes the pointer
+};
+ZUV_TYPE_NAME(UiFrame, "zuv_xui::UiFrame")
+
+}  // namespace zuv_xui
