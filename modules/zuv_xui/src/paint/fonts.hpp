@@ -16,7 +16,9 @@
 namespace zuv_xui {
 
 // One glyph of a laid-out text: where it sits (points, relative to the
-// text's top left) and where its coverage lies in the atlas.
+// text's top left) and where its coverage lies in the atlas, in texels. The
+// tessellator divides by the atlas size, so a galley stays valid while the
+// atlas grows during a pass.
 struct PlacedGlyph {
     Rect rect{};
     Rect uv{};
