@@ -29,7 +29,7 @@ struct Galley {
     std::vector<PlacedGlyph> glyphs;
     Color32 color{};
     float width = 0.0f;   // points: the widest line
-    float height = 0.0f;  // points: line height times the number of lines
+    float height = 0.0f;  // points: line height times the number of lines (an empty text has one)
 };
 
 // What changed in the atlas since the last call to `take_atlas_delta`.
