@@ -25,6 +25,8 @@ nlohmann-json3-dev
 libtinygltf-dev
 libtinyobjloader-dev
 libstb-dev
+libfreetype-dev
+fonts-dejavu-core
 libwebp-dev
 libtiff-dev
 libqoi-dev

@@ -16,7 +16,9 @@
 namespace zuv_xui {
 
 // One glyph of a laid-out text: where it sits (points, relative to the
-// text's top left) and where its coverage lies in the atlas.
+// text's top left) and where its coverage lies in the atlas, in texels. The
+// tessellator divides by the atlas size, so a galley stays valid while the
+// atlas grows during a pass.
 struct PlacedGlyph {
     Rect rect{};
     Rect uv{};
@@ -27,7 +29,7 @@ struct Galley {
     std::vector<PlacedGlyph> glyphs;
     Color32 color{};
     float width = 0.0f;   // points: the widest line
-    float height = 0.0f;  // points: line height times the number of lines
+    float height = 0.0f;  // points: line height times the number of lines (an empty text has one)
 };
 
 // What changed in the atlas since the last call to `take_atlas_delta`.
