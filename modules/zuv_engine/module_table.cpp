@@ -23,6 +23,7 @@
 #include "zuv_script/runtime.hpp"
 #include "zuv_sky/sky.hpp"
 #include "zuv_voxel/lib.hpp"
+#include "zuv_xui/src/runtime/runtime.hpp"
 
 namespace zuv_engine {
 
@@ -75,7 +76,7 @@ constexpr RuntimeModule kModules[] = {
     plain<grass::GrassModule>(),
     plain<water::WaterModule>(),
     plain<zuv_script::ScriptModule>(),
-    // xui
+    plain<zuv_xui::XuiModule>(),
     plain<zuv_path::PathModule>(),
     plain<zuv_gamedata::GameDataModule>(),
     plain<zuv_diagram::DiagramModule>(),

@@ -141,14 +141,14 @@ TEST(AssembleRuntime, InstallsTheModulesInOrderWithoutSkyWhenThereIsNoLock) {
     EXPECT_EQ(post.front(), "propagate_transforms");
     EXPECT_TRUE(
         in_schedule_order(post,
-                          {"propagate_transforms", "x_late_update", "particles",
+                          {"propagate_transforms", "x_late_update", "xui_update", "particles",
                            "particles_preview", "fog", "fog_preview", "cinematics", "sky_update"},
-                          {"propagate_transforms", "x_late_update", "particles",
+                          {"propagate_transforms", "x_late_update", "xui_update", "particles",
                            "particles_preview", "fog", "fog_preview", "cinematics"}));
     EXPECT_TRUE(in_schedule_order(system_names(app, Stage::PreUpdate),
                                   {"shader_grass", "shader_water", "xui_instances",
                                    "multiplayer_receive", "cinematics_restore"},
-                                  {"shader_water", "cinematics_restore"}));
+                                  {"shader_water", "xui_instances", "cinematics_restore"}));
     EXPECT_TRUE(
         in_schedule_order(system_names(app, Stage::Last),
                           {"input_end_frame", "scene_requests", "shader_grass_stop",

@@ -20,6 +20,7 @@
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/runtime.hpp"
+#include "zuv_xui/src/runtime/runtime.hpp"
 
 namespace zuv_engine {
 namespace {
@@ -69,6 +70,12 @@ TEST(ModuleInstallation, MissingPrerequisiteStopsBeforeTheModuleIsListed) {
         {{scene},
          [](App& app) { app.add_module<zuv_fog::FogModule>(); },
          "module `fog` requires module `gamesys` to be added first"},
+        {{},
+         [](App& app) { app.add_module<zuv_xui::XuiModule>(); },
+         "module `xui` requires module `resource` to be added first"},
+        {{[](App& app) { app.add_module<ResourceModule>(); }, scene, gamesys},
+         [](App& app) { app.add_module<zuv_xui::XuiModule>(); },
+         "module `xui` requires module `script` to be added first"},
     };
     for (const Case& c : cases) {
         App app;

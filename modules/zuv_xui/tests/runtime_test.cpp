@@ -1,0 +1,175 @@
+#include "zuv_xui/src/runtime/runtime.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xui_world.hpp"
+#include "zuv_base/fatal.hpp"
+#include "zuv_gamesys/queries.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
+namespace zuv_xui {
+namespace {
+
+using testing::RuntimeWarnings;
+using testing::XuiWorld;
+
+TEST(InterfaceRuntime, InstallRegistersPausableSystemsAndNoHost) {
+    zuv_core::App app;
+    install(app);
+    const auto& pre = app.stage_systems(zuv_core::Stage::PreUpdate);
+    const auto& post = app.stage_systems(zuv_core::Stage::PostUpdate);
+    ASSERT_EQ(pre.size(), 1u);
+    ASSERT_EQ(post.size(), 1u);
+    EXPECT_EQ(pre[0].name, "xui_instances");
+    EXPECT_EQ(post[0].name, "xui_update");
+    EXPECT_TRUE(pre[0].pausable && post[0].pausable);
+    EXPECT_TRUE(app.world.get_resource<InterfaceRuntime>());
+    EXPECT_FALSE(app.world.get_resource<runtime::UiHost>());
+}
+
+TEST(InterfaceRuntime, InstancesFollowCamerasWithInterfaces) {
+    XuiWorld w;
+    auto a = w.camera("A", "interfaces/a.xui");
+    auto b = w.camera("B", "");
+    auto no_camera = zuv_scene::spawn_named(w.app.world, "Plain", zuv_scene::Transform{});
+    w.app.world.insert(no_camera, zuv_gamesys::InterfaceAttachment{"interfaces/a.xui"});
+    zuv_gamesys::set_feature_disabled(w.app.world, b, "camera", true);
+    xui_instances(w.app);
+    auto keys = [&] {
+        std::vector<zuv_ecs::Entity> out;
+        for (const auto& [e, _] : w.app.world.resource<InterfaceRuntime>()->instances)
+            out.push_back(e);
+        return out;
+    };
+    EXPECT_EQ(keys(), (std::vector<zuv_ecs::Entity>{a, b}));
+
+    InterfaceRuntime::add_class(w.app.world, a, "play", "chosen");
+    InterfaceRuntime::add_class(w.app.world, a, "play", "chosen");
+    InterfaceRuntime::add_class(w.app.world, a, "play", "lit");
+    EXPECT_EQ(w.classes(a, "play"), (std::vector<std::string>{"chosen", "lit"}));
+    // Losing the attachment drops the instance with its classes; adding it
+    // back starts afresh.
+    w.app.world.remove<zuv_gamesys::InterfaceAttachment>(a);
+    xui_instances(w.app);
+    EXPECT_EQ(keys(), (std::vector<zuv_ecs::Entity>{b}));
+    w.app.world.insert(a, zuv_gamesys::InterfaceAttachment{"interfaces/a.xui"});
+    xui_instances(w.app);
+    EXPECT_EQ(keys(), (std::vector<zuv_ecs::Entity>{a, b}));
+    EXPECT_TRUE(w.classes(a, "play").empty());
+
+    w.app.world.remove_resource<InterfaceRuntime>();
+    try {
+        InterfaceRuntime::add_class(w.app.world, a, "play", "x");
+        ADD_FAILURE() << "no fatal";
+    } catch (const zuv_base::Fatal& f) {
+        EXPECT_STREQ(f.what(), "missing resource zuv_xui::InterfaceRuntime");
+    }
+}
+
+TEST(InterfaceRuntime, OwnerIsTheActiveCameraEvenWhenItsInterfaceIsHidden) {
+    XuiWorld w;
+    EXPECT_FALSE(interface_owner(w.app.world).camera);
+    auto cam = w.camera("Cam", "interfaces/hud.xui");
+    EXPECT_EQ(interface_owner(w.app.world).path, "interfaces/hud.xui");
+    zuv_gamesys::set_feature_disabled(w.app.world, cam, "INTERFACE", true);
+    const InterfaceOwner off = interface_owner(w.app.world);
+    EXPECT_EQ(off.camera, cam);
+    EXPECT_FALSE(off.path);
+    zuv_gamesys::set_feature_disabled(w.app.world, cam, "INTERFACE", false);
+    w.app.world.get_mut<zuv_gamesys::InterfaceAttachment>(cam)->asset.clear();
+    EXPECT_FALSE(interface_owner(w.app.world).path);
+}
+
+TEST(InterfaceDocuments, ReloadWhenTheFileChangesAndReportEachFailureOnce) {
+    XuiWorld w;
+    RuntimeWarnings warnings;
+    runtime::UiHost host;
+    const zuv_resource::ProjectResources files(w.dir);
+
+    EXPECT_FALSE(host.document(files, "interfaces/hud.xui"));
+    EXPECT_FALSE(host.document(files, "interfaces/hud.xui"));
+    ASSERT_EQ(warnings.lines.size(), 1u);
+    EXPECT_TRUE(
+        warnings.lines[0].starts_with("interface interfaces/hud.xui: reading "
+                                      "interfaces/hud.xui"))
+        << warnings.lines[0];
+
+    w.write("interfaces/hud.xui", "<hud><label/></hud>");
+    auto first = host.document(files, "interfaces/hud.xui");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "hud");                                 // any root is shown
+    EXPECT_EQ(host.document(files, "interfaces/hud.xui"), first);  // not parsed again
+
+    w.write("interfaces/hud.xui", "<interface>");
+    EXPECT_FALSE(host.document(files, "interfaces/hud.xui"));
+    w.write("interfaces/hud.xui", "<interface> ");
+    EXPECT_FALSE(host.document(files, "interfaces/hud.xui"));
+    EXPECT_EQ(warnings.lines,
+              (std::vector<std::string>{warnings.lines[0],
+                                        "interface interfaces/hud.xui: line 1, column 1: "
+                                        "unclosed tag <interface>"}));
+    w.write("interfaces/hud.xui", "<interface/>");
+    EXPECT_TRUE(host.document(files, "interfaces/hud.xui"));
+}
+
+TEST(InterfaceDocuments, EmbeddedNamesResolveBesideTheShownInterface) {
+    XuiWorld w;
+    w.write("interfaces/inventory.xui", "<interface id=\"beside\"/>");
+    w.write("ui/menu.xui", "<interface id=\"as written\"/>");
+    EXPECT_EQ(base_folder("interfaces/hud.xui"), "interfaces");
+    EXPECT_EQ(base_folder("hud.xui"), std::nullopt);
+    EXPECT_EQ(base_folder(std::nullopt), std::nullopt);
+
+    const InterfaceLoader loader{zuv_resource::ProjectResources(w.dir), "interfaces"};
+    EXPECT_EQ(loader.load_interface("inventory.xui")->id(), "beside");
+    EXPECT_EQ(loader.load_interface("ui/menu.xui")->id(), "as written");
+    EXPECT_FALSE(loader.load_interface("menu.xui"));
+    const InterfaceLoader no_base{zuv_resource::ProjectResources(w.dir), std::nullopt};
+    EXPECT_FALSE(no_base.load_interface("inventory.xui"));
+}
+
+// Paths from documents and components never reach a file outside the
+// project, whichever way they are written.
+TEST(InterfaceDocuments, PathsThatLeaveTheProjectReadNothing) {
+    XuiWorld w;
+    RuntimeWarnings warnings;
+    XuiWorld::write_at(w.outside, "hud.xui",
+                       "<interface><panel background=\"#ff00ff\" width=\"100\" height=\"100\"/>"
+                       "</interface>");
+    XuiWorld::write_at(w.outside, "evil.x", "CREATE OnPress()[ DISPLAY['escaped'] ]");
+    XuiWorld::write_at(w.outside, "pic.qoi", std::string("qoif\0\0\0\x08\0\0\0\x04\x04\0", 14));
+    auto cam = w.camera("Cam", "");
+    const std::vector<std::string> escapes = {"../outside/", (w.outside / "").string(),
+                                              "..\\outside\\", "interfaces/../../outside/"};
+    for (const std::string& escape : escapes) {
+        SCOPED_TRACE(escape);
+        w.app.world.remove_resource<runtime::UiHost>();
+        // The attachment itself.
+        w.app.world.get_mut<zuv_gamesys::InterfaceAttachment>(cam)->asset = escape + "hud.xui";
+        w.frame();
+        EXPECT_TRUE(w.shown().primitives.empty());
+        // An embedded interface, an image and a button's script.
+        w.write("interfaces/hud.xui",
+                fmt::format("<interface><xui interface=\"{0}hud.xui\"/>"
+                            "<image src=\"{0}pic.qoi\" width=\"10\" height=\"10\"/>"
+                            "<button script=\"{0}evil\" key=\"Enter\"/></interface>",
+                            escape));
+        w.app.world.get_mut<zuv_gamesys::InterfaceAttachment>(cam)->asset = "interfaces/hud.xui";
+        w.key("Enter");
+        w.frame();
+        EXPECT_FALSE(testing::shows_colour(w.shown(), {255, 0, 255, 255}));
+        const auto& sizes = w.app.world.resource<runtime::UiHost>()->image_sizes;
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes.begin()->second.x, 0.0f);
+        EXPECT_TRUE(w.displayed("Cam").empty());
+    }
+    // Only the attachments were reported, one warning each.
+    EXPECT_EQ(warnings.lines.size(), escapes.size());
+}
+
+}  // namespace
+}  // namespace zuv_xui
