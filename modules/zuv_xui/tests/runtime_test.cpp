@@ -116,6 +116,24 @@ TEST(InterfaceDocuments, ReloadWhenTheFileChangesAndReportEachFailureOnce) {
     EXPECT_TRUE(host.document(files, "interfaces/hud.xui"));
 }
 
+TEST(InterfaceDocuments, AGamePackIsReadOncePerPath) {
+    RuntimeWarnings warnings;
+    runtime::UiHost host;
+    auto pack = [](std::string_view text) {
+        auto files = std::make_shared<zuv_resource::PackedFiles>();
+        files->files["interfaces/hud.xui"] = zuv_resource::Bytes(text.begin(), text.end());
+        return zuv_resource::ProjectResources::from_pack(files);
+    };
+    auto first = host.document(pack("<interface id=\"one\"/>"), "interfaces/hud.xui");
+    ASSERT_TRUE(first);
+    // A pack has no file times, so the cached document stands.
+    EXPECT_EQ(host.document(pack("<interface id=\"two\"/>"), "interfaces/hud.xui"), first);
+    EXPECT_FALSE(host.document(pack(""), "interfaces/menu.xui"));
+    EXPECT_EQ(warnings.lines, std::vector<std::string>{"interface interfaces/menu.xui: reading "
+                                                       "interfaces/menu.xui: not in the game "
+                                                       "files"});
+}
+
 TEST(InterfaceDocuments, EmbeddedNamesResolveBesideTheShownInterface) {
     XuiWorld w;
     w.write("interfaces/inventory.xui", "<interface id=\"beside\"/>");
@@ -137,38 +155,53 @@ TEST(InterfaceDocuments, EmbeddedNamesResolveBesideTheShownInterface) {
 TEST(InterfaceDocuments, PathsThatLeaveTheProjectReadNothing) {
     XuiWorld w;
     RuntimeWarnings warnings;
-    XuiWorld::write_at(w.outside, "hud.xui",
-                       "<interface><panel background=\"#ff00ff\" width=\"100\" height=\"100\"/>"
-                       "</interface>");
-    XuiWorld::write_at(w.outside, "evil.x", "CREATE OnPress()[ DISPLAY['escaped'] ]");
-    XuiWorld::write_at(w.outside, "pic.qoi", std::string("qoif\0\0\0\x08\0\0\0\x04\x04\0", 14));
+    const std::string hud =
+        "<interface><panel background=\"#ff00ff\" width=\"100\" height=\"100\"/></interface>";
+    const std::string script = "CREATE OnPress()[ DISPLAY['escaped'] ]";
+    const std::string picture("qoif\0\0\0\x08\0\0\0\x04\x04\0", 14);
+    for (const auto& root : {w.outside, w.dir / "kept"}) {
+        XuiWorld::write_at(root, "hud.xui", hud);
+        XuiWorld::write_at(root, "evil.x", script);
+        XuiWorld::write_at(root, "pic.qoi", picture);
+    }
     auto cam = w.camera("Cam", "");
-    const std::vector<std::string> escapes = {"../outside/", (w.outside / "").string(),
-                                              "..\\outside\\", "interfaces/../../outside/"};
-    for (const std::string& escape : escapes) {
-        SCOPED_TRACE(escape);
+    struct Case {
+        std::string prefix;
+        bool inside;
+    };
+    // The same files inside the project are found, so the markup would
+    // reach them if the paths were followed.
+    const std::vector<Case> cases = {{"kept/", true},
+                                     {"../outside/", false},
+                                     {(w.outside / "").string(), false},
+                                     {"..\\outside\\", false},
+                                     {"interfaces/../../outside/", false}};
+    std::size_t runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
         w.app.world.remove_resource<runtime::UiHost>();
         // The attachment itself.
-        w.app.world.get_mut<zuv_gamesys::InterfaceAttachment>(cam)->asset = escape + "hud.xui";
+        w.app.world.get_mut<zuv_gamesys::InterfaceAttachment>(cam)->asset = c.prefix + "hud.xui";
         w.frame();
-        EXPECT_TRUE(w.shown().primitives.empty());
+        EXPECT_EQ(testing::shows_colour(w.shown(), {255, 0, 255, 255}), c.inside);
         // An embedded interface, an image and a button's script.
         w.write("interfaces/hud.xui",
                 fmt::format("<interface><xui interface=\"{0}hud.xui\"/>"
                             "<image src=\"{0}pic.qoi\" width=\"10\" height=\"10\"/>"
                             "<button script=\"{0}evil\" key=\"Enter\"/></interface>",
-                            escape));
+                            c.prefix));
         w.app.world.get_mut<zuv_gamesys::InterfaceAttachment>(cam)->asset = "interfaces/hud.xui";
         w.key("Enter");
         w.frame();
-        EXPECT_FALSE(testing::shows_colour(w.shown(), {255, 0, 255, 255}));
+        EXPECT_EQ(testing::shows_colour(w.shown(), {255, 0, 255, 255}), c.inside);
         const auto& sizes = w.app.world.resource<runtime::UiHost>()->image_sizes;
         ASSERT_EQ(sizes.size(), 1u);
-        EXPECT_EQ(sizes.begin()->second.x, 0.0f);
-        EXPECT_TRUE(w.displayed("Cam").empty());
+        EXPECT_EQ(sizes.begin()->second.x, c.inside ? 8.0f : 0.0f);
+        if (c.inside) ++runs;
+        EXPECT_EQ(w.displayed("Cam").size(), runs);
     }
-    // Only the attachments were reported, one warning each.
-    EXPECT_EQ(warnings.lines.size(), escapes.size());
+    // Each attachment outside the project was reported once.
+    EXPECT_EQ(warnings.lines.size(), cases.size() - 1);
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_F(InterfaceUpdate, KeysFireEveryButtonBoundToThemInBoxOrder) {
     EXPECT_EQ(w.classes(cam, "play"), std::vector<std::string>{"chosen"});
     // White space only: no script, but the logic still runs.
     EXPECT_EQ(w.classes(cam, "other"), std::vector<std::string>{"lit"});
+    EXPECT_TRUE(w.script_errors().empty());
     w.key("Escape");
     w.frame();
     EXPECT_EQ(w.displayed("Cam").size(), 1u);

@@ -126,6 +126,14 @@ class XuiWorld {
         return out;
     }
 
+    // Errors the script host reported.
+    std::vector<std::string> script_errors() const {
+        std::vector<std::string> out;
+        for (const auto& line : app.world.resource<zuv_core::Console>()->lines())
+            if (line.level == zuv_core::ConsoleLevel::Error) out.push_back(line.text);
+        return out;
+    }
+
     std::vector<std::string> classes(zuv_ecs::Entity camera, const std::string& id) const {
         auto rt = app.world.resource<InterfaceRuntime>();
         auto instance = rt->instances.find(camera);

@@ -51,6 +51,66 @@ InterfaceAction action_from(const LayoutBox& box) {
     return action;
 }
 
+// Hover, press and click: the boxes under the pointer become the hovered
+// ones; a press on a button and a release over that same button click it.
+// Gives the indices of the boxes under the pointer.
+std::vector<std::size_t> track_pointer(UiHost& host, const InterfaceLayout& layout,
+                                       const PointerInput& input,
+                                       std::vector<InterfaceAction>& actions) {
+    std::vector<std::size_t> hits;
+    std::optional<std::size_t> hovered_button;  // the last button under the pointer
+    host.hovered.clear();
+    if (input.pointer) {
+        for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+            const LayoutBox& box = layout.boxes[i];
+            if (!contains(box.rect, *input.pointer) || !contains(box.clip, *input.pointer)) {
+                continue;
+            }
+            hits.push_back(i);
+            host.hovered.push_back(box.path);
+            if (box.element->name == "button") hovered_button = i;
+        }
+    }
+
+    if (input.pressed) {
+        host.pressed.reset();
+        if (hovered_button) host.pressed = layout.boxes[*hovered_button].path;
+    }
+    if (input.released) {
+        std::optional<BoxPath> pressed = std::exchange(host.pressed, std::nullopt);
+        if (pressed && hovered_button && layout.boxes[*hovered_button].path == *pressed) {
+            for (const LayoutBox& box : layout.boxes) {
+                if (box.element->name == "button" && box.path == *pressed) {
+                    actions.push_back(action_from(box));
+                    break;
+                }
+            }
+        }
+    } else if (!input.held) {
+        host.pressed.reset();
+    }
+    return hits;
+}
+
+// Every button whose "key" went down this frame, in box order; names are
+// compared in their normalised spelling.
+void shortcut_actions(const InterfaceLayout& layout, const PointerInput& input,
+                      std::vector<InterfaceAction>& actions) {
+    if (input.keys.empty()) return;
+    std::vector<std::string> keys;
+    keys.reserve(input.keys.size());
+    for (const std::string& key : input.keys) keys.push_back(zuv_input::Input::normalize_name(key));
+    for (const LayoutBox& box : layout.boxes) {
+        if (box.element->name != "button") continue;
+        auto key = box.element->attribute("key");
+        if (!key) continue;
+        const std::string wanted = zuv_input::Input::normalize_name(*key);
+        if (std::find(keys.begin(), keys.end(), wanted) != keys.end()) {
+            actions.push_back(action_from(box));
+        }
+    }
+}
+
 // The base document parsed from the markup of an empty interface, for
 // frames that show only cinematic panels.
 SharedElement empty_interface() {
@@ -154,58 +214,8 @@ void xui_update(zuv_core::App& app) {
         const InterfaceLayout layout = layout_interface(
             document, Rect{0.0f, 0.0f, screen->size.x, screen->size.y}, measure, layout_host);
 
-        // Pointer: every box under it, and the last button among them.
-        std::vector<std::size_t> hits;
-        std::optional<std::size_t> hovered_button;
-        host->hovered.clear();
-        if (input.pointer) {
-            for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
-                const LayoutBox& box = layout.boxes[i];
-                if (!contains(box.rect, *input.pointer) || !contains(box.clip, *input.pointer)) {
-                    continue;
-                }
-                hits.push_back(i);
-                host->hovered.push_back(box.path);
-                if (box.element->name == "button") hovered_button = i;
-            }
-        }
-
-        // Press and click.
-        if (input.pressed) {
-            host->pressed.reset();
-            if (hovered_button) host->pressed = layout.boxes[*hovered_button].path;
-        }
-        if (input.released) {
-            std::optional<BoxPath> pressed = std::exchange(host->pressed, std::nullopt);
-            if (pressed && hovered_button && layout.boxes[*hovered_button].path == *pressed) {
-                for (const LayoutBox& box : layout.boxes) {
-                    if (box.element->name == "button" && box.path == *pressed) {
-                        actions.push_back(action_from(box));
-                        break;
-                    }
-                }
-            }
-        } else if (!input.held) {
-            host->pressed.reset();
-        }
-
-        // Keyboard shortcuts, after the click.
-        if (!input.keys.empty()) {
-            std::vector<std::string> keys;
-            keys.reserve(input.keys.size());
-            for (const std::string& key : input.keys) {
-                keys.push_back(zuv_input::Input::normalize_name(key));
-            }
-            for (const LayoutBox& box : layout.boxes) {
-                if (box.element->name != "button") continue;
-                auto key = box.element->attribute("key");
-                if (!key) continue;
-                const std::string wanted = zuv_input::Input::normalize_name(*key);
-                if (std::find(keys.begin(), keys.end(), wanted) != keys.end()) {
-                    actions.push_back(action_from(box));
-                }
-            }
-        }
+        std::vector<std::size_t> hits = track_pointer(*host, layout, input, actions);
+        shortcut_actions(layout, input, actions);
 
         runtime::FrameInputs frame_inputs;
         frame_inputs.screen = &*screen;
