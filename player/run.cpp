@@ -72,6 +72,22 @@ class NoCursorWindow final : public zuv_input::CursorWindow {
 
 }  // namespace
 
+zuv_xui::UiScreen window_ui_screen(zuv_base::Vec2 inner_pixels, float scale_factor) {
+    // Written so that a NaN factor also becomes the floor.
+    const float s = scale_factor >= 0.1f ? scale_factor : 0.1f;
+    zuv_xui::UiScreen screen;
+    screen.size = {inner_pixels.x / s, inner_pixels.y / s};
+    screen.pixels_per_point = s;
+    screen.points_per_pixel = 1.0f / s;
+    return screen;
+}
+
+zuv_xui::UiScreen headless_ui_screen(std::uint32_t width, std::uint32_t height) {
+    zuv_xui::UiScreen screen;
+    screen.size = {static_cast<float>(width), static_cast<float>(height)};
+    return screen;
+}
+
 std::optional<zuv_render::CameraView> CameraWatch::view(const zuv_core::App& app, float aspect) {
     auto view = zuv_render::active_camera_view(app.world, aspect);
     if (view) {
@@ -157,12 +173,24 @@ zuv_base::Result<void> HeadlessSession::frame() {
     NoCursorWindow no_window;
     feed_window_state(app.world, no_window, true,
                       {static_cast<float>(width_), static_cast<float>(height_)}, cursor_capture_);
+    app.world.insert_resource(headless_ui_screen(width_, height_));
     app.update(kFixedDt);
-    gpu_->renderer->prepare_frame(*gpu_->gfx, app.world);
+    Renderer& renderer = *gpu_->renderer;
+    const Gfx& gfx = *gpu_->gfx;
+    renderer.prepare_frame(gfx, app.world);
     auto view = camera_.view(app, static_cast<float>(width_) / static_cast<float>(height_));
-    auto drawn = view ? zuv_render::render_offscreen(*gpu_->gfx, *gpu_->renderer, frames_,
-                                                     *gpu_->target, *view, app.world)
-                      : zuv_render::clear_offscreen(*gpu_->gfx, *gpu_->target, kNoCameraClear);
+    const zuv_render::ViewTarget target = gpu_->target->target();
+    // The scene (or the clear colour), then the interface over it.
+    zuv_base::Result<void> drawn;
+    auto submitted = gfx.submit_one_time([&](VkCommandBuffer cmd) {
+        if (view) {
+            drawn = renderer.render_view(gfx, cmd, frames_, target, *view, app.world);
+        } else {
+            zuv_render::record_clear_view(gfx, cmd, target, kNoCameraClear);
+        }
+        if (drawn) drawn = renderer.record_interface(gfx, cmd, frames_, target, app.world);
+    });
+    if (!submitted) drawn = std::move(submitted);
     if (!drawn)
         return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frames_));
     return {};
@@ -261,8 +289,12 @@ zuv_base::Result<void> run_window(Game& game) {
         }
         if (!running) break;
         const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-        feed_window_state(app.world, cursor_window, focused, cursor_window.inner_size(),
-                          cursor_capture);
+        const zuv_base::Vec2 inner = cursor_window.inner_size();
+        feed_window_state(app.world, cursor_window, focused, inner, cursor_capture);
+        int points_w = 0, points_h = 0;
+        SDL_GetWindowSize(window, &points_w, &points_h);
+        app.world.insert_resource(
+            window_ui_screen(inner, points_w > 0 ? inner.x / static_cast<float>(points_w) : 1.0f));
 
         auto now = std::chrono::steady_clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
@@ -286,6 +318,9 @@ zuv_base::Result<void> run_window(Game& game) {
         } else {
             zuv_render::record_clear_view(**gfx, f.command_buffer, target, kNoCameraClear);
         }
+        auto ui_drawn = holder.renderer->record_interface(**gfx, f.command_buffer, frame_counter,
+                                                          target, app.world);
+        if (!ui_drawn) return std::unexpected(std::move(ui_drawn.error()));
         auto presented = swapchain->submit_and_present(**gfx, f);
         if (!presented) return std::unexpected(std::move(presented.error()));
     }

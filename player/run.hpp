@@ -16,6 +16,7 @@
 #include "zuv_input/window.hpp"
 #include "zuv_render/frame_uniforms.hpp"
 #include "zuv_resource/project.hpp"
+#include "zuv_xui/src/runtime/frame.hpp"
 
 namespace zuv_player {
 
@@ -35,6 +36,13 @@ struct Game {
 zuv_base::Result<Game> open_game(const std::filesystem::path& folder);
 // The same for a project already opened (a folder's or a sealed pack's).
 zuv_base::Result<Game> open_game(zuv_resource::Project project);
+
+// The drawable area the game's interface is laid out in, inserted before
+// every App::update. A window's inner size in pixels is measured in points
+// of `scale_factor` pixels (raised to at least 0.1); headless frames have
+// one pixel per point.
+zuv_xui::UiScreen window_ui_screen(zuv_base::Vec2 inner_pixels, float scale_factor);
+zuv_xui::UiScreen headless_ui_screen(std::uint32_t width, std::uint32_t height);
 
 // The view of the game's active camera each frame. A frame without one shows
 // the clear colour, and the first such frame after a camera was seen (or at

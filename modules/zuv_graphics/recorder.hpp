@@ -29,6 +29,9 @@ class Recorder {
         gfx_->vk.CmdSetViewport(cmd_, 0, 1, &viewport);
         gfx_->vk.CmdSetScissor(cmd_, 0, 1, &scissor);
     }
+    void set_scissor(const VkRect2D& scissor) const {
+        gfx_->vk.CmdSetScissor(cmd_, 0, 1, &scissor);
+    }
 
     void bind_pipeline(VkPipeline pipeline,
                        VkPipelineBindPoint point = VK_PIPELINE_BIND_POINT_GRAPHICS) const {

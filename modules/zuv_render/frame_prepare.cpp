@@ -26,6 +26,7 @@ void Renderer::prepare_frame(const Gfx& gfx, World& world) {
     prepare_ray_scene(gfx, world);
     prepare_water_ray_buffers(gfx);
     prepare_project_files(gfx, world);
+    prepare_interface(gfx, world);
 }
 
 void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {

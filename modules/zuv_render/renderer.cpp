@@ -428,6 +428,7 @@ void Renderer::destroy(const Gfx& gfx) {
     destroy_ray_tracing(gfx);
     destroy_post(gfx);
     shadow_map.reset();
+    ui_pass.reset();
     release_caches(gfx);
     release_frame_objects(gfx);
 }

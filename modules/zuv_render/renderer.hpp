@@ -37,6 +37,7 @@
 #include "zuv_render/gpu_records.hpp"
 #include "zuv_render/pipelines.hpp"
 #include "zuv_render/shadow_map_pass.hpp"
+#include "zuv_render/ui_pass.hpp"
 #include "zuv_render/vulkan_post.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
 #include "zuv_shadow/volumes.hpp"
@@ -243,6 +244,16 @@ class Renderer {
                                   const ShadowMapView& shadow);
     void destroy_post(const Gfx& gfx);
 
+    // ---- the game interface (ui_pass.cpp) ----
+    // The frame preparation's interface step: uploads the UiFrame's glyph
+    // atlas when its version changed.
+    void prepare_interface(const Gfx& gfx, const World& world);
+    // Draws the world's UiFrame over a finished view target (in
+    // COLOR_ATTACHMENT_OPTIMAL, left there); nothing without one. Only the
+    // player draws the interface.
+    Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                  const ViewTarget& target, const World& world);
+
     // ---- ray-traced water (ray_water.cpp) ----
     // The frame preparation's ray-traced water work: the water ray description,
     // the ray scene of the frame and the buffers the water shader reads.
@@ -328,6 +339,10 @@ class Renderer {
 
     // Post-processing.
     std::unique_ptr<PostRenderer> post_renderer;
+
+    // The game interface, made with the first UiFrame drawn or atlas seen.
+    std::unique_ptr<UiPass> ui_pass;
+    bool ui_pass_unavailable = false;  // its creation failed (logged once)
 
     // Ray-traced water.
     std::optional<zuv_radiance::WaterRay> water_ray;

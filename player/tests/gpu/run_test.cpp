@@ -90,6 +90,33 @@ TEST(HeadlessSession, AScriptReadsTheGameViewSize) {
     EXPECT_EQ(probe->translation, (zuv_base::Vec3{96.0f, 54.0f, 0.0f}));
 }
 
+// Every frame's update sees the interface's drawable area: the requested
+// size at one pixel per point.
+TEST(HeadlessSession, TheUpdateSeesTheHeadlessUiScreen) {
+    GameFolder folder(kCamera);
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    std::vector<zuv_xui::UiScreen> seen;
+    game->app->stage_systems(zuv_core::Stage::First)
+        .push_back({"probe_ui_screen",
+                    [&seen](zuv_core::App& app) {
+                        if (auto screen = app.world.get_resource<zuv_xui::UiScreen>())
+                            seen.push_back(*screen);
+                    },
+                    false});
+    auto session = HeadlessSession::create(*game, 96, 54);
+    ASSERT_TRUE(session) << session.error().text();
+    ASSERT_TRUE((*session)->frame());
+    ASSERT_TRUE((*session)->frame());
+    ASSERT_EQ(seen.size(), 2u);
+    for (const zuv_xui::UiScreen& screen : seen) {
+        EXPECT_EQ(screen.size, (zuv_base::Vec2{96, 54}));
+        EXPECT_EQ(screen.origin, (zuv_base::Vec2{0, 0}));
+        EXPECT_EQ(screen.pixels_per_point, 1.0f);
+        EXPECT_EQ(screen.points_per_pixel, 1.0f);
+    }
+}
+
 // Without an active camera the game goes on: its frames show the clear colour
 // and one warning says why, until a camera becomes active.
 TEST(HeadlessSession, AFrameWithoutACameraShowsTheClearColour) {
