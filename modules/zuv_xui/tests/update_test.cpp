@@ -48,7 +48,7 @@ TEST(ApplyOverrides, SetsTheRequestedAttributesByFirstId) {
 constexpr std::string_view kMenu = R"(<interface width="1280" height="720">
   <button id="play" script="menu" key="Enter" text="Play"
           style="position: absolute; x: 100; y: 100; width: 200; height: 50;"
-          chosen-background="#ff0000">
+          chosen-background="#ff0000" hover-background="#ffff00" pressed-background="#00ffff">
     <logic on="PRESS"><add-class name="chosen"/><add-class name="chosen"/></logic>
     <logic on="click"><add-class name="never"/></logic>
     <label text="inside" style="position: absolute; x: 10; y: 10;"/>
@@ -76,15 +76,19 @@ TEST_F(InterfaceUpdate, ClickInOneFrameRunsLogicAndScriptOnce) {
     w.mouse(120.0f, 120.0f);  // over the label inside the button
     w.frame();
     EXPECT_TRUE(w.shown().pointer_over);
+    EXPECT_TRUE(shows_colour(w.shown(), {255, 255, 0, 255}));  // hovered
     EXPECT_FALSE(shows_colour(w.shown(), {255, 0, 0, 255}));
     w.press();
     w.release();
     w.frame();
     EXPECT_EQ(w.displayed("Cam"), std::vector<std::string>{"pressed"});
     EXPECT_EQ(w.classes(cam, "play"), std::vector<std::string>{"chosen"});
-    // The class styles the button from the next update on.
+    // The class styles the button from the next update on (a hover would
+    // win over it, so the pointer moves away).
+    w.mouse(700.0f, 500.0f);
     w.frame();
     EXPECT_TRUE(shows_colour(w.shown(), {255, 0, 0, 255}));
+    EXPECT_FALSE(shows_colour(w.shown(), {255, 255, 0, 255}));
 }
 
 TEST_F(InterfaceUpdate, PressAndReleaseMustFindTheSameButton) {
@@ -173,6 +177,7 @@ TEST_F(InterfaceUpdate, AChangeOfOwnerDropsThePressAndKeepsEachCamerasClasses) {
     w.press();
     w.frame();
     ASSERT_TRUE(w.app.world.resource<runtime::UiHost>()->pressed);
+    EXPECT_TRUE(shows_colour(w.shown(), {0, 255, 255, 255}));  // pressed beats hover
     // The first camera stops being the game's camera mid-press.
     w.app.world.get_mut<zuv_gamesys::Camera>(cam)->active = false;
     w.app.world.get_mut<zuv_gamesys::Camera>(second)->active = true;
@@ -208,6 +213,15 @@ TEST_F(InterfaceUpdate, WithoutScreenOrWithPanelsOnly) {
     w.frame();
     EXPECT_TRUE(shows_colour(w.shown(), {0, 0, 0, 255}));
     EXPECT_TRUE(w.displayed("Cam").empty());
+    // The panels take requests by their ids like any element.
+    {
+        zuv_gamesys::InterfaceRequests requests;
+        requests.changes["__cinematic-top"] = {{"background", "#ff0000"}};
+        w.app.world.insert_resource(std::move(requests));
+    }
+    w.frame();
+    EXPECT_TRUE(shows_colour(w.shown(), {255, 0, 0, 255}));
+    EXPECT_TRUE(shows_colour(w.shown(), {0, 0, 0, 255}));
 
     // Nothing to show: the empty frame.
     w.app.world.insert_resource(zuv_gamesys::CinematicOverlay{});
