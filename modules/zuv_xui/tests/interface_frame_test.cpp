@@ -53,10 +53,11 @@ TEST(InterfaceFrame, ImagesAreMeasuredOncePerPathAndShareATexture) {
     XuiWorld w;
     w.write("art/a.qoi", qoi(8, 4));
     w.write("art/b.qoi", qoi(2, 2));
+    w.write("art/c.qoi", qoi(3, 3));
     w.write("interfaces/hud.xui", R"(<interface>
       <image src="art/a.qoi" width="40" height="40"/>
       <image src="art/a.qoi" style="position: absolute; x: 100; width: 40; height: 40;"/>
-      <image src="" sprite="art/b.qoi" style="position: absolute; x: 200; width: 40; height: 40;"/>
+      <image src="" sprite="art/c.qoi" style="position: absolute; x: 200; width: 40; height: 40;"/>
       <image sprite="art/b.qoi" style="position: absolute; x: 300; width: 40; height: 40;"/>
       <image src="art/missing.png" style="position: absolute; x: 400; width: 40; height: 40;"/>
     </interface>)");
@@ -64,7 +65,9 @@ TEST(InterfaceFrame, ImagesAreMeasuredOncePerPathAndShareATexture) {
     w.frame();
     {
         auto host = w.app.world.resource<runtime::UiHost>();
+        // An empty src is a source too: its sprite is not looked at.
         ASSERT_EQ(host->image_sizes.size(), 3u);
+        EXPECT_FALSE(host->image_sizes.contains("art/c.qoi"));
         EXPECT_EQ(host->image_sizes.at("art/a.qoi"), (zuv_base::Vec2{8.0f, 4.0f}));
         EXPECT_EQ(host->image_sizes.at("art/b.qoi"), (zuv_base::Vec2{2.0f, 2.0f}));
         EXPECT_EQ(host->image_sizes.at("art/missing.png"), (zuv_base::Vec2{0.0f, 0.0f}));
