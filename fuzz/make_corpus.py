@@ -180,6 +180,8 @@ def corpus(root):
         "seal": seals,
         "model_import": model_seeds(root),
         "x": files(root, "*.x") + test_literals(root, "zuv_x", "zuv_script"),
+        "xui_document": files(root, "*.xui") + [t for t in test_literals(root, "zuv_xui")
+                                                if b"<" in t],
     }
 
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "zuv_xui/src/doc/parse.hpp"
 
 namespace zuv_xui {
@@ -113,6 +116,17 @@ TEST_F(DrawBox, CornerRadius) {
         ASSERT_FALSE(out.empty()) << c.markup;
         EXPECT_EQ(shape<RectShape>(out[0]).radius, c.radius) << c.markup;
     }
+}
+
+TEST_F(DrawBox, EndlessBoxesStayDrawable) {
+    // A percent of an infinite side is not a number; radii then count as 0.
+    constexpr float endless = std::numeric_limits<float>::infinity();
+    const auto out = draw(
+        box_of("<panel border-radius='0%' box-shadow='0 0 0 0% #000'/>", {0, 0, endless, endless}));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(shape<RectShape>(out[0]).radius, 0);
+    EXPECT_EQ(shape<RectShape>(out[1]).radius, 0);
+    EXPECT_EQ(times_opacity(Color32{255, 255, 255, 255}, std::nanf("")), (Color32{}));
 }
 
 TEST_F(DrawBox, ShadowUnderTheBackground) {

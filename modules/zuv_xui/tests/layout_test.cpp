@@ -195,6 +195,7 @@ TEST(LayoutInterface, BoxesKeepTheirDocumentAlive) {
     EXPECT_EQ(layout.boxes.at(0).element->attribute("_text"), "text");
     layout.boxes.clear();
     EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(layout_interface(nullptr, {0, 0, 100, 100}, fake_measure, {}).boxes.empty());
 }
 
 TEST(LayoutInterface, DeepestDocumentsEmbeddedToTheLimit) {

@@ -16,6 +16,13 @@ constexpr Color32 placeholder_stroke{60, 60, 60, 60};
 constexpr Color32 default_text_color{244, 242, 255, 255};
 constexpr Color32 white{255, 255, 255, 255};
 
+// 0..255, truncated; not-a-number (an infinite box times a zero percent)
+// gives 0.
+std::uint8_t to_byte(float value) {
+    if (!(value > 0.0f)) return 0;
+    return value < 255.0f ? static_cast<std::uint8_t>(value) : std::uint8_t{255};
+}
+
 bool touches(const Rect& a, const Rect& b) {
     return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
@@ -53,7 +60,7 @@ std::uint8_t corner_radius(const InterfaceElement& element, float w, float h, fl
         radius = resolve_length(*length, std::min(w, h), scale).value_or(0.0f);
     }
     radius = std::clamp(radius, 0.0f, std::min(std::min(w, h) / 2.0f, 255.0f));
-    return static_cast<std::uint8_t>(std::round(radius));
+    return to_byte(std::round(radius));
 }
 
 RectShape filled(const Rect& rect, std::uint8_t radius, Color32 fill) {
@@ -64,8 +71,7 @@ RectShape filled(const Rect& rect, std::uint8_t radius, Color32 fill) {
 
 Color32 times_opacity(Color32 color, float opacity) {
     const auto channel = [opacity](std::uint8_t c) {
-        return static_cast<std::uint8_t>(
-            std::min(std::floor(static_cast<float>(c) * opacity + 0.5f), 255.0f));
+        return to_byte(std::floor(static_cast<float>(c) * opacity + 0.5f));
     };
     return {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
 }
@@ -110,7 +116,7 @@ void draw_box(const LayoutBox& box, Fonts& fonts, const ElementState& state,
         const float spread = std::trunc(std::clamp(shadow->spread, 0.0f, 255.0f));
         const Rect grown{r.x0 + dx - spread, r.y0 + dy - spread, r.x1 + dx + spread,
                          r.y1 + dy + spread};
-        const auto shadow_radius = static_cast<std::uint8_t>(std::min(radius + spread, 255.0f));
+        const std::uint8_t shadow_radius = to_byte(radius + spread);
         out.push_back({clip, RectShape{grown, shadow_radius, times_opacity(shadow->color, opacity),
                                        Stroke{}, blur}});
     }

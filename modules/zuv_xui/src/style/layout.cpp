@@ -536,6 +536,7 @@ InterfaceLayout layout_interface(const SharedElement& root, const Rect& viewport
                                  const TextMeasurer& measure_text, const LayoutHost& host) {
     InterfaceLayout layout;
     layout.viewport = viewport;
+    if (!root) return layout;  // no document, no boxes
     layout.scale = interface_scale(*root, viewport.width(), viewport.height());
     layout.boxes = Layout(measure_text, host, layout.scale).run(root, viewport);
     return layout;

@@ -68,6 +68,7 @@ struct InterfaceLayout {
 // Embedding stops at this many nested xui elements.
 inline constexpr int max_embedded_interfaces = 8;
 
+// A null root lays out nothing.
 InterfaceLayout layout_interface(const SharedElement& root, const Rect& viewport,
                                  const TextMeasurer& measure_text, const LayoutHost& host);
 
