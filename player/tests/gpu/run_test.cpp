@@ -38,6 +38,10 @@ struct GameFolder {
     void script(const std::string& name, const std::string& source) const {
         std::ofstream(path / "scripts" / name) << source;
     }
+    void file(const fs::path& relative, const std::string& content) const {
+        fs::create_directories((path / relative).parent_path());
+        std::ofstream(path / relative) << content;
+    }
 };
 
 constexpr const char* kCamera =
@@ -117,32 +121,32 @@ TEST(HeadlessSession, TheUpdateSeesTheHeadlessUiScreen) {
     }
 }
 
-// A camera with a HUD: the interface's panel is drawn over the scene, and
-// its colour fills the middle of the screenshot.
-TEST(HeadlessSession, TheCamerasInterfaceShowsOverTheScene) {
+// The active camera's HUD is drawn over its view: the panel's colour at the
+// centre of the frame, the camera's clear colour around it.
+TEST(HeadlessSession, TheCamerasInterfaceIsDrawnOverTheScene) {
     GameFolder folder(
         R"({"id": 0, "name": "Camera", "transform": {"translation": [0, 1, 5]},
-            "camera": {"active": true}, "interface": {"asset": "interfaces/hud.xui"}},
-           {"id": 1, "name": "Cube", "model": {"mesh": "Cube"}})");
-    fs::create_directories(folder.path / "interfaces");
-    std::ofstream(folder.path / "interfaces" / "hud.xui")
-        << "<interface width=\"96\" height=\"54\">\n"
-           "  <panel anchor=\"center\" width=\"40\" height=\"20\" background=\"#20c040\"/>\n"
-           "</interface>\n";
+            "camera": {"active": true, "clear_color": [0.0, 0.0, 0.0, 1.0]},
+            "interface": {"asset": "interfaces/hud.xui"}})");
+    folder.file("interfaces/hud.xui",
+                "<interface width=\"96\" height=\"54\">\n"
+                "  <panel anchor=\"center\" width=\"40\" height=\"20\" "
+                "background=\"#c83c14\"/>\n"
+                "</interface>\n");
     auto game = open_game(folder.path);
     ASSERT_TRUE(game) << game.error().text();
     auto session = HeadlessSession::create(*game, 96, 54);
     ASSERT_TRUE(session) << session.error().text();
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE((*session)->frame());
+    ASSERT_TRUE((*session)->frame());
+    ASSERT_TRUE((*session)->frame());
     auto pixels = (*session)->pixels();
     ASSERT_TRUE(pixels) << pixels.error().text();
     auto at = [&](std::size_t x, std::size_t y) {
         const std::size_t i = (y * 96 + x) * 4;
-        return std::vector<std::uint8_t>(pixels->begin() + i, pixels->begin() + i + 4);
+        return std::vector<int>(pixels->begin() + i, pixels->begin() + i + 4);
     };
-    EXPECT_EQ(at(48, 27), (std::vector<std::uint8_t>{0x20, 0xc0, 0x40, 255}));
-    // Outside the panel the scene shows.
-    EXPECT_NE(at(2, 2), (std::vector<std::uint8_t>{0x20, 0xc0, 0x40, 255}));
+    EXPECT_EQ(at(48, 27), (std::vector<int>{200, 60, 20, 255}));
+    EXPECT_EQ(at(2, 2), (std::vector<int>{0, 0, 0, 255}));
 }
 
 // Without an active camera the game goes on: its frames show the clear colour
