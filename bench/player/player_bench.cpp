@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,12 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 // The reference's one-cube frame on a context of its own.
@@ -78,10 +85,13 @@ void BM_StarterFrame(benchmark::State& state) {
     // timing, so that both figures of the ratio see the same load.
     double engine = 0;
     double reference = 0;
+    double engine_cpu = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpu_start = process_cpu_ms();
         if (!(*session)->frame()) return state.SkipWithError("frame failed");
         engine += ms_since(start);
+        engine_cpu += process_cpu_ms() - cpu_start;
         state.PauseTiming();
         const auto reference_start = Clock::now();
         cube.reference->draw(*cube.target);
@@ -92,6 +102,7 @@ void BM_StarterFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["reference_cube_ms"] = reference / double(state.iterations());
     state.counters["x_reference_cube"] = engine / reference;
+    state.counters["engine_cpu_ms"] = engine_cpu / double(state.iterations());
 }
 BENCHMARK(BM_StarterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

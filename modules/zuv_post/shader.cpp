@@ -214,8 +214,14 @@ Params apply_volume(Params s, int i, float t) {
 
 // The camera's settings with the objects volumes at this pixel layered over
 // them; sky pixels keep the camera's.
+// A plan without objects volumes builds the program with NO_OBJECT_VOLUMES:
+// the software rasteriser runs code behind a branch as if it were taken, so
+// the volume lookups would cost every pixel although none applies.
 Params params_at(vec2 uv) {
     Params s = post.base;
+#ifdef NO_OBJECT_VOLUMES
+    return s;
+#else
     int count = int(clamp(post.info.x, 0.0, 8.0));
     if (count == 0) return s;
     float depth = depth_at(uv);
@@ -227,6 +233,7 @@ Params params_at(vec2 uv) {
         if (t > 0.0) s = apply_volume(s, i, t);
     }
     return s;
+#endif
 }
 
 // ---- shadows for the fog ----------------------------------------------------
@@ -545,6 +552,10 @@ std::string post_source(std::uint32_t samples) {
     if (samples < 2)
         text = zuv_base::replace_all(std::move(text), kDepthMultisampled, kDepthSingle);
     return text;
+}
+
+std::string post_source_without_object_volumes(std::uint32_t samples) {
+    return "#define NO_OBJECT_VOLUMES 1\n" + post_source(samples);
 }
 
 }  // namespace zuv_post

@@ -38,5 +38,8 @@ std::string_view post_program_text();
 // The text to compile for a scene of `samples` MSAA samples: below 2 every
 // multisampled depth declaration becomes a plain one.
 std::string post_source(std::uint32_t samples);
+// The same for plans without objects volumes (info.x below 1): every pass
+// reads the camera's settings alone, with the pictures of post_source.
+std::string post_source_without_object_volumes(std::uint32_t samples);
 
 }  // namespace zuv_post

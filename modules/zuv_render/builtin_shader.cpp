@@ -374,6 +374,12 @@ float volume_visibility(float channel, float light_layers, float receiver_layers
     return 1.0 - shadow * smoothstep(0.0, 0.3, n_dot_l);
 }
 
+// The program is also built as two light sets for views whose sun is their
+// only light: SUN_ONLY where its shadows come from the sun's map alone, and
+// with SUN_UNSHADOWED too where nothing shadows it. Code behind a branch
+// costs the software rasteriser as much as code that runs, so leaving out
+// what such a view never uses makes its shading cheaper; the pixels are
+// those of the whole program.
 vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emission) {
     if (frame.params.x < 0.5 || extra.w > 0.5) return base;
     vec3 n = normalize(n_in);
@@ -384,14 +390,22 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     vec3 c = base * ambient + (surface.z > 0.5 ? emission.rgb : rim);
 
     float visibility;
+#if defined(SUN_UNSHADOWED)
+    visibility = 1.0;
+#elif defined(SUN_ONLY)
+    visibility = shadow_visibility(world, n, l, 1.0, frame.ray_flags.x > 0.5, 10000.0,
+                                   frame.ray_flags.z, frame.ray_flags.w);
+#else
     if (uses_volume(frame.volume.y)) {
         visibility = volume_visibility(frame.volume.y, frame.volume.z, surface.w, dot(n, l));
     } else {
         visibility = shadow_visibility(world, n, l, 1.0, frame.ray_flags.x > 0.5, 10000.0,
                                        frame.ray_flags.z, frame.ray_flags.w);
     }
+#endif
     c += direct_light(base, n, v, l, surface) * frame.light_color.rgb * visibility;
 
+#ifndef SUN_ONLY
     for (int i = 0; i < 8; ++i) {
         ExtraLight e = frame.lights[i];
         float kind = floor(e.color_kind.w);
@@ -424,6 +438,7 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
         }
         c += direct_light(base, n, v, ray, surface) * e.color_kind.rgb * power * vis;
     }
+#endif
     return c;
 }
 
@@ -671,6 +686,13 @@ std::string_view volume_mask_decl_snippet() {
 }
 std::string_view volume_mask_body_snippet() {
     return kVolumeMaskBody;
+}
+
+std::string sun_light_set_program(std::string_view specialised, bool unshadowed) {
+    std::string text =
+        unshadowed ? "#define SUN_ONLY 1\n#define SUN_UNSHADOWED 1\n" : "#define SUN_ONLY 1\n";
+    text += specialised;
+    return text;
 }
 
 std::string specialise_builtin_program(std::string_view source, unsigned msaa_samples,

@@ -44,6 +44,10 @@ std::string_view volume_mask_body_snippet();
 std::string specialise_builtin_program(std::string_view text, unsigned msaa_samples,
                                        bool ray_query);
 
+// A specialised text built as the light set of a view whose only light is
+// the sun (see `shade`): shadowed by the sun's map at most, or not at all.
+std::string sun_light_set_program(std::string_view specialised, bool unshadowed);
+
 using zuv_base::replace_all;
 
 inline constexpr std::string_view kBuiltinLabel = "zuv builtin";

@@ -193,4 +193,16 @@ void assign_light_shadow_slots(Frame& frame, std::span<const SceneLight> lights,
     }
 }
 
+LightSet light_set_of(const Frame& frame) {
+    // The shader stops at the first slot whose kind (the floor of w) is 0,
+    // reads the volume mask only while volume.x is set, and the sun's map
+    // only when light_dir.w names the sun (1).
+    const bool extra_lights = !(frame.lights[0].color_kind.w < 1.0f);
+    const bool volumes = frame.volume.x > 0.5f;
+    if (extra_lights || volumes) return LightSet::All;
+    const bool sun_rays = frame.ray_flags.x > 0.5f && frame.ray_flags.y > 0.5f;
+    const bool sun_map = frame.light_dir.w == 1.0f;
+    return sun_rays || sun_map ? LightSet::Sun : LightSet::SunUnshadowed;
+}
+
 }  // namespace zuv_render

@@ -118,6 +118,13 @@ void assign_light_shadow_slots(Frame& frame, std::span<const SceneLight> lights,
                                std::span<const ShadowSlot> slots);
 void assign_light_shadow_slots(Frame& frame, const World& world, std::span<const ShadowSlot> slots);
 
+// How much of the lit shading a view's Frame asks for: every light slot
+// (All); the sun alone, shadowed by its map at most (Sun); the sun alone
+// with nothing shadowing it (SunUnshadowed). The lesser sets select shader
+// forms that leave the unused lighting out.
+enum class LightSet : std::uint8_t { All, Sun, SunUnshadowed };
+LightSet light_set_of(const Frame& frame);
+
 // The rotation-and-translation part of an affine matrix: scale and shear
 // removed (a mirroring matrix keeps its rotation, its x scale goes negative).
 Mat4 rigid_part(const Mat4& m);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "zuv_render/builtin_shader.hpp"
+
 namespace zuv_render {
 
 using zuv_graphics::BlendMode;
@@ -58,7 +60,9 @@ struct Row {
     BlendMode blend;
 };
 
-Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, const Row& row) {
+// `fragment_module`: null for the inputs' module.
+Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, const Row& row,
+                              VkShaderModule fragment_module = VK_NULL_HANDLE) {
     PipelineDesc desc;
     desc.vertex_module = in.module;
     desc.vertex_entry = row.vertex_entry;
@@ -92,21 +96,17 @@ Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, con
             desc.vertex_layout = terrain_vertex_layout();
             break;
     }
-    return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                  in.module, instance_input);
+    return zuv_graphics::create_graphics_pipeline(
+        gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
+        fragment_module != VK_NULL_HANDLE ? fragment_module : in.module, instance_input);
 }
 
-}  // namespace
+constexpr auto kFill = VK_POLYGON_MODE_FILL;
+constexpr auto kNone = VK_CULL_MODE_NONE;
 
-Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelineInputs& in) {
-    ScenePipelines set;
-    set.format = in.format;
-    WirePipelines wire;
-    zuv_graphics::Pipeline terrain_wire;
-    constexpr auto kFill = VK_POLYGON_MODE_FILL;
-    constexpr auto kLine = VK_POLYGON_MODE_LINE;
-    constexpr auto kNone = VK_CULL_MODE_NONE;
-    std::vector<Row> rows = {
+// The lit rows a light set has its own form of.
+std::vector<Row> lit_rows(ScenePipelines& set) {
+    return {
         {&set.mesh, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kFill, true, true, BlendMode::Opaque},
         {&set.instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, kNone, kFill, true, true,
          BlendMode::Opaque},
@@ -115,17 +115,41 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
         {&set.instanced_solid, "vs_instanced", "fs_mesh_solid", Input::MeshInstanced,
          VK_CULL_MODE_BACK_BIT, kFill, true, true, BlendMode::Opaque},
     };
+}
+
+std::vector<Row> lit_blended_rows(ScenePipelines& set) {
+    return {
+        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kFill, true, false,
+         BlendMode::Alpha},
+        {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, kNone, kFill,
+         true, false, BlendMode::Alpha},
+    };
+}
+
+Row terrain_row(ScenePipelines& set) {
+    return {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain,   VK_CULL_MODE_BACK_BIT,
+            kFill,        true,         true,         BlendMode::Opaque};
+}
+
+}  // namespace
+
+Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelineInputs& in) {
+    ScenePipelines set;
+    set.format = in.format;
+    set.inputs = in;
+    WirePipelines wire;
+    zuv_graphics::Pipeline terrain_wire;
+    constexpr auto kLine = VK_POLYGON_MODE_LINE;
+    std::vector<Row> rows = lit_rows(set);
     if (in.fill_mode_non_solid) {
         rows.push_back({&wire.wire, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kLine, true, true,
                         BlendMode::Opaque});
         rows.push_back({&wire.wire_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced,
                         kNone, kLine, true, true, BlendMode::Opaque});
     }
+    const std::vector<Row> blended = lit_blended_rows(set);
+    rows.insert(rows.end(), blended.begin(), blended.end());
     const std::vector<Row> rest = {
-        {&set.transparent, "vs_mesh", "fs_mesh", Input::Mesh, kNone, kFill, true, false,
-         BlendMode::Alpha},
-        {&set.transparent_instanced, "vs_instanced", "fs_mesh", Input::MeshInstanced, kNone, kFill,
-         true, false, BlendMode::Alpha},
         {&set.water, "vs_water", "fs_water", Input::None, kNone, kFill, true, false,
          BlendMode::Alpha},
         {&set.water_instanced, "vs_water_instanced", "fs_water", Input::InstanceOnly, kNone, kFill,
@@ -139,8 +163,7 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
         // covered are shaded.
         {&set.backdrop, "vs_full", "fs_backdrop", Input::None, kNone, kFill, true, false,
          BlendMode::Opaque},
-        {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain, VK_CULL_MODE_BACK_BIT, kFill,
-         true, true, BlendMode::Opaque},
+        terrain_row(set),
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
     if (in.fill_mode_non_solid) {
@@ -158,6 +181,56 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
         set.terrain_wire = std::move(terrain_wire);
     }
     return set;
+}
+
+Result<const LightSetPipelines*> light_set_pipelines(const Gfx& gfx, ScenePipelines& set,
+                                                     LightSet light_set) {
+    if (light_set == LightSet::All) return nullptr;
+    const bool unshadowed = light_set == LightSet::SunUnshadowed;
+    std::optional<LightSetPipelines>& held = set.sun_light_sets[unshadowed ? 1 : 0];
+    if (held) return &*held;
+    const std::string program =
+        specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query);
+    auto module =
+        gfx.create_shader_module(sun_light_set_program(program, unshadowed),
+                                 unshadowed ? "zuv builtin, sun unshadowed" : "zuv builtin, sun");
+    if (!module) return std::unexpected(std::move(module.error()));
+    LightSetPipelines made;
+    made.module = zuv_graphics::ShaderModule(gfx, *module);
+    // The rows of the set's own pipelines, pointed at this record's slots.
+    ScenePipelines slots;
+    std::vector<Row> rows = lit_rows(slots);
+    const std::vector<Row> blended = lit_blended_rows(slots);
+    rows.insert(rows.end(), blended.begin(), blended.end());
+    rows.push_back(terrain_row(slots));
+    for (const Row& row : rows) {
+        auto pipeline = create_row(gfx, set.inputs, row, made.module.get());
+        if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+        *row.slot = zuv_graphics::Pipeline(gfx, *pipeline);
+    }
+    made.mesh = std::move(slots.mesh);
+    made.instanced = std::move(slots.instanced);
+    made.mesh_solid = std::move(slots.mesh_solid);
+    made.instanced_solid = std::move(slots.instanced_solid);
+    made.transparent = std::move(slots.transparent);
+    made.transparent_instanced = std::move(slots.transparent_instanced);
+    made.terrain = std::move(slots.terrain);
+    held = std::move(made);
+    return &*held;
+}
+
+LitPipelines lit_pipelines(const ScenePipelines& set, const LightSetPipelines* light_set) {
+    if (!light_set) {
+        return {set.mesh.get(),        set.instanced.get(),
+                set.mesh_solid.get(),  set.instanced_solid.get(),
+                set.transparent.get(), set.transparent_instanced.get(),
+                set.terrain.get()};
+    }
+    const LightSetPipelines& l = *light_set;
+    return {l.mesh.get(),        l.instanced.get(),
+            l.mesh_solid.get(),  l.instanced_solid.get(),
+            l.transparent.get(), l.transparent_instanced.get(),
+            l.terrain.get()};
 }
 
 Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs& in) {

@@ -3,6 +3,7 @@
 // layouts they read. Every pipeline uses the one built-in shader module, the
 // renderer's pipeline layout, triangle lists and a D32_SFLOAT depth target.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_render/frame_uniforms.hpp"
 
 namespace zuv_render {
 
@@ -23,6 +25,29 @@ zuv_graphics::VertexLayout mesh_vertex_layout();
 zuv_graphics::VertexLayout terrain_vertex_layout();
 zuv_graphics::VertexLayout instance_layout();
 zuv_graphics::VertexLayout ui_vertex_layout();
+
+struct ScenePipelineInputs {
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+    bool fill_mode_non_solid = false;
+};
+
+// The lit opaque and transparent mesh pipelines and the terrain pipeline,
+// with the states of their namesakes in ScenePipelines, built from the sun
+// light set of the program (sun_light_set_program) for views whose Frame
+// asks for no more (light_set_of).
+struct LightSetPipelines {
+    zuv_graphics::ShaderModule module;
+    zuv_graphics::Pipeline mesh;
+    zuv_graphics::Pipeline instanced;
+    zuv_graphics::Pipeline mesh_solid;
+    zuv_graphics::Pipeline instanced_solid;
+    zuv_graphics::Pipeline transparent;
+    zuv_graphics::Pipeline transparent_instanced;
+    zuv_graphics::Pipeline terrain;
+};
 
 struct WirePipelines {
     zuv_graphics::Pipeline wire;
@@ -53,20 +78,36 @@ struct ScenePipelines {
 
     // How many pipelines the record holds (15 plus the wireframe ones).
     std::uint32_t count() const;
-};
 
-struct ScenePipelineInputs {
-    VkShaderModule module = VK_NULL_HANDLE;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    VkFormat format = VK_FORMAT_UNDEFINED;
-    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
-    bool fill_mode_non_solid = false;
+    // What the set was made from, and the sun light sets made from it on
+    // first use (Sun, SunUnshadowed).
+    ScenePipelineInputs inputs;
+    std::array<std::optional<LightSetPipelines>, 2> sun_light_sets;
 };
 
 // Creates the whole set in table order. On a failure the pipelines made so
 // far go with the partial set and the first error is returned.
 Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx,
                                               const ScenePipelineInputs& in);
+
+// The pipelines of a lesser light set, made on first use from the program
+// specialised for the device; null for LightSet::All, whose pipelines are
+// the set's own.
+Result<const LightSetPipelines*> light_set_pipelines(const zuv_graphics::Gfx& gfx,
+                                                     ScenePipelines& set, LightSet light_set);
+
+// The lit pipelines one view draws with: a light set's, or the set's own
+// when `light_set` is null.
+struct LitPipelines {
+    VkPipeline mesh = VK_NULL_HANDLE;
+    VkPipeline instanced = VK_NULL_HANDLE;
+    VkPipeline mesh_solid = VK_NULL_HANDLE;
+    VkPipeline instanced_solid = VK_NULL_HANDLE;
+    VkPipeline transparent = VK_NULL_HANDLE;
+    VkPipeline transparent_instanced = VK_NULL_HANDLE;
+    VkPipeline terrain = VK_NULL_HANDLE;
+};
+LitPipelines lit_pipelines(const ScenePipelines& set, const LightSetPipelines* light_set);
 
 // A pipeline with the state of the mesh pipeline (opaque) or of the
 // transparent one (blended) but another module's fragment entry: material

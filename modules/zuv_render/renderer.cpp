@@ -352,7 +352,7 @@ void Renderer::create_water_ray_pipeline(const Gfx& gfx) {
     }
 }
 
-Result<const ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uint32_t format) {
+Result<ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uint32_t format) {
     if (auto found = scene_pipeline_sets.find(format); found != scene_pipeline_sets.end())
         return &found->second;
     ScenePipelineInputs in;

@@ -201,7 +201,7 @@ class Renderer {
                                           const ShadowMapView& shadow, ViewInputs& inputs);
 
     // The built-in pipelines of a colour format, made on first use.
-    Result<const ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
+    Result<ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
 
     // A new set-1 descriptor set: the image view and the shared sampler.
     Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
@@ -384,9 +384,10 @@ class Renderer {
     // Steps of the scene pass (rendering open); `memo` is the bound pipeline.
     void record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world, std::uint32_t format,
                       VkPipeline& memo) const;
+    // `lit`: the light set's pipelines, null for the set's own.
     void record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
                         const DrawLists& lists, const ScenePipelines& pipelines,
-                        VkPipeline& memo) const;
+                        const LightSetPipelines* lit, VkPipeline& memo) const;
     void record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
                             const ScenePipelines& pipelines, VkPipeline& memo) const;
 

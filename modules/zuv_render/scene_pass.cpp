@@ -265,7 +265,9 @@ struct BatchContext {
     const ProjectResources* project;
     std::uint32_t format;
     std::span<const DrawInstance> instances;
-    const Buffer* instance_buffer;  // null unless filled this frame
+    const Buffer* instance_buffer;   // null unless filled this frame
+    LitPipelines lit;                // of the view's light set
+    VkDescriptorSet* bound_texture;  // the set bound at 1, null when unknown
 };
 
 void push(const BatchContext& ctx, const DrawInstance& record) {
@@ -323,15 +325,13 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
                 pipeline = instanced ? ctx.pipelines.wire->wire_instanced.get()
                                      : ctx.pipelines.wire->wire.get();
             } else if (std::all_of(run.begin(), run.end(), solid)) {
-                pipeline = instanced ? ctx.pipelines.instanced_solid.get()
-                                     : ctx.pipelines.mesh_solid.get();
+                pipeline = instanced ? ctx.lit.instanced_solid : ctx.lit.mesh_solid;
             } else {
-                pipeline = instanced ? ctx.pipelines.instanced.get() : ctx.pipelines.mesh.get();
+                pipeline = instanced ? ctx.lit.instanced : ctx.lit.mesh;
             }
             break;
         case MaterialKind::Blended:
-            pipeline = instanced ? ctx.pipelines.transparent_instanced.get()
-                                 : ctx.pipelines.transparent.get();
+            pipeline = instanced ? ctx.lit.transparent_instanced : ctx.lit.transparent;
             break;
         case MaterialKind::Sprite:
             pipeline =
@@ -369,7 +369,10 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     if (!batch.texture.empty()) {
         if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
     }
-    rec.bind_set(ctx.renderer.pipeline_layout.get(), 1, texture_set);
+    if (texture_set != *ctx.bound_texture) {
+        rec.bind_set(ctx.renderer.pipeline_layout.get(), 1, texture_set);
+        *ctx.bound_texture = texture_set;
+    }
     rec.bind_vertex_buffer(0, mesh->vertex.handle);
     rec.bind_index_buffer(mesh->index.handle);
     if (instanced) {
@@ -419,12 +422,12 @@ void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& wo
 
 void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
                               const DrawLists& lists, const ScenePipelines& pipelines,
-                              VkPipeline& memo) const {
+                              const LightSetPipelines* lit, VkPipeline& memo) const {
     const zuv_graphics::Recorder rec(gfx, cmd);
     if (!terrain_meshes.empty() && !lists.terrain.empty()) {
         const VkPipeline pipeline = view.wireframe && pipelines.terrain_wire
                                         ? pipelines.terrain_wire.get()
-                                        : pipelines.terrain.get();
+                                        : (lit ? lit->terrain : pipelines.terrain).get();
         rec.bind_pipeline(pipeline);
         memo = pipeline;
         rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
@@ -477,7 +480,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     // The pipelines of the target's format.
     auto made = scene_pipelines(gfx, target.format);
     if (!made) return std::unexpected(std::move(made.error()));
-    const ScenePipelines& pipelines = **made;
+    ScenePipelines& pipelines = **made;
     ensure_material_pipelines(gfx, target.format);
     ensure_grass_pipelines(gfx, world, target.format);
 
@@ -542,6 +545,9 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     }
     const VkDeviceSize frame_offset = slot * kFrameSlotStride;
     frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
+    // The lit pipelines of the view's light set.
+    auto lit = light_set_pipelines(gfx, pipelines, light_set_of(frame));
+    if (!lit) return std::unexpected(std::move(lit.error()));
 
     // Clear colour, linear.
     const Vec4 clear = linear_clear(view.clear_color);
@@ -583,7 +589,14 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
         return a;
     };
     const VkRect2D area{{0, 0}, {target.width, target.height}};
-    VkRenderingAttachmentInfo color = color_attachment(VK_ATTACHMENT_LOAD_OP_CLEAR, has_water);
+    // With a backdrop every sample is written by the opaque geometry or by
+    // the backdrop behind it before anything blends: clearing the colour
+    // first would change nothing.
+    bool sky = false;
+    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
+    const bool backdrop = view.backdrop || sky;
+    VkRenderingAttachmentInfo color = color_attachment(
+        backdrop ? VK_ATTACHMENT_LOAD_OP_DONT_CARE : VK_ATTACHMENT_LOAD_OP_CLEAR, has_water);
     VkRenderingAttachmentInfo depth = attachment(
         targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
         keep_depth || has_water ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
@@ -604,20 +617,28 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
     rec.bind_set(pipeline_layout.get(), 2, *water_set);
 
     // Opaque batches.
-    BatchContext ctx{gfx,           cmd,       view,           pipelines, *this, inputs.resources(),
-                     target.format, instances, instance_buffer};
+    VkDescriptorSet bound_texture = white_texture_set;
+    BatchContext ctx{gfx,
+                     cmd,
+                     view,
+                     pipelines,
+                     *this,
+                     inputs.resources(),
+                     target.format,
+                     instances,
+                     instance_buffer,
+                     lit_pipelines(pipelines, *lit),
+                     &bound_texture};
     VkPipeline memo = VK_NULL_HANDLE;
     for (const DrawBatch& batch : inputs.opaque.batches) record_batch(ctx, batch, memo);
 
     if (!view.wireframe) record_grass(gfx, cmd, world, target.format, memo);
-    record_terrain(gfx, cmd, view, inputs.lists, pipelines, memo);
+    record_terrain(gfx, cmd, view, inputs.lists, pipelines, *lit, memo);
 
     // The backdrop behind everything opaque: every opaque pipeline writes
     // depth, so the backdrop's depth test leaves only the samples nothing
     // covered, and the picture is the one of drawing it first.
-    bool sky = false;
-    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
-    if (view.backdrop || sky) {
+    if (backdrop) {
         rec.bind_pipeline(pipelines.backdrop.get());
         memo = pipelines.backdrop.get();
         rec.draw(3);
@@ -657,6 +678,7 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
 
     // Blended batches, in drawing order.
     memo = VK_NULL_HANDLE;
+    bound_texture = VK_NULL_HANDLE;
     for (const DrawBatch& batch : blended.batches) record_batch(ctx, batch, memo);
 
     // Shadow-volume debug views.

@@ -200,12 +200,19 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
 }
 
 Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
-                                               std::uint32_t format) {
-    PostPipelineKey key{std::string(entry), format};
+                                               std::uint32_t format, bool object_volumes) {
+    PostPipelineKey key{std::string(entry), format, object_volumes};
     if (auto found = pipelines.find(key); found != pipelines.end()) return found->second.get();
+    if (!object_volumes && !module_without_objects) {
+        auto compiled = gfx.create_shader_module(
+            zuv_post::post_source_without_object_volumes(samples), zuv_post::kPostShaderLabel);
+        if (!compiled) return std::unexpected(std::move(compiled.error()));
+        module_without_objects = zuv_graphics::ShaderModule(gfx, *compiled);
+    }
+    const VkShaderModule source = object_volumes ? module.get() : module_without_objects.get();
 
     zuv_graphics::PipelineDesc desc;
-    desc.vertex_module = module.get();
+    desc.vertex_module = source;
     desc.vertex_entry = "vs_post";
     desc.fragment_entry = key.entry.c_str();
     desc.layout = pipeline_layout.get();
@@ -216,7 +223,7 @@ Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.blend = zuv_graphics::BlendMode::Opaque;
     auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
-                                                           gfx.device, desc, module.get());
+                                                           gfx.device, desc, source);
     if (!pipeline)
         return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
     pipelines.emplace(std::move(key), zuv_graphics::Pipeline(gfx, *pipeline));
@@ -236,6 +243,7 @@ void PostRenderer::destroy(const zuv_graphics::Gfx& gfx) {
     pipeline_layout.reset();
     set_layout.reset();
     module.reset();
+    module_without_objects.reset();
 }
 
 // ---- the renderer's post steps ----------------------------------------------
@@ -378,7 +386,8 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 return zuv_base::fail("post passes can't write the scene");
         }
 
-        auto pipeline = post.pass_pipeline(gfx, pass.entry, out_format);
+        auto pipeline =
+            post.pass_pipeline(gfx, pass.entry, out_format, plan.uniforms.info.x >= 1.0f);
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
 
         const std::uint32_t pass_slot = slot * kMaxPostPasses + static_cast<std::uint32_t>(i);

@@ -53,6 +53,7 @@ struct PostTargetSet {
 struct PostPipelineKey {
     std::string entry;
     std::uint32_t format = VK_FORMAT_UNDEFINED;
+    bool object_volumes = false;  // built from the program that reads them
     bool operator==(const PostPipelineKey&) const = default;
 };
 
@@ -74,15 +75,17 @@ class PostRenderer {
     Result<std::size_t> ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width,
                                        std::uint32_t height, const zuv_post::PostPlan& plan);
 
-    // The pipeline of a pass entry drawing into a colour format, built once.
+    // The pipeline of a pass entry drawing into a colour format, built once;
+    // without `object_volumes` from the program that leaves them out.
     // Error: "post pass {entry}: ...".
     Result<VkPipeline> pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
-                                     std::uint32_t format);
+                                     std::uint32_t format, bool object_volumes);
 
     // Releases everything; safe on a partly created renderer.
     void destroy(const zuv_graphics::Gfx& gfx);
 
     zuv_graphics::ShaderModule module;
+    zuv_graphics::ShaderModule module_without_objects;  // made on first use
     zuv_graphics::DescriptorSetLayout set_layout;
     zuv_graphics::PipelineLayout pipeline_layout;
     zuv_graphics::DescriptorPool pool;

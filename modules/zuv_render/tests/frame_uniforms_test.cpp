@@ -1,6 +1,7 @@
 #include "zuv_render/frame_uniforms.hpp"
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,39 @@ TEST(FrameUniforms, OnlyEightExtraLightsAndTheirShadowSlots) {
     zuv_render::assign_light_shadow_slots(empty, lights, {});
     EXPECT_EQ(empty.volume, (Vec4{1, -1, 0, 0}));
     EXPECT_EQ(empty.lights[0].shadow_params.z, -1.0f);
+}
+
+TEST(FrameUniforms, LightSetFollowsWhatTheShadingReads) {
+    using zuv_render::LightSet;
+    struct Case {
+        const char* name;
+        std::function<void(Frame&)> change;
+        LightSet expected;
+    };
+    const Case cases[] = {
+        {"sun alone", [](Frame&) {}, LightSet::SunUnshadowed},
+        {"sun with its map", [](Frame& f) { f.light_dir.w = 1; }, LightSet::Sun},
+        {"a spot has the map", [](Frame& f) { f.light_dir.w = 2; }, LightSet::SunUnshadowed},
+        {"ray-traced sun",
+         [](Frame& f) {
+             f.ray_flags = {1, 1, 0, 0};
+         },
+         LightSet::Sun},
+        {"rays without a scene",
+         [](Frame& f) {
+             f.ray_flags = {1, 0, 0, 0};
+         },
+         LightSet::SunUnshadowed},
+        {"an extra light", [](Frame& f) { f.lights[0].color_kind.w = 1.0f; }, LightSet::All},
+        {"a slot after an empty one", [](Frame& f) { f.lights[1].color_kind.w = 2.0f; },
+         LightSet::SunUnshadowed},
+        {"shadow volumes", [](Frame& f) { f.volume.x = 1; }, LightSet::All},
+    };
+    for (const Case& c : cases) {
+        Frame f = zuv_render::build_frame_uniforms({}, false, nullptr, CameraView{});
+        c.change(f);
+        EXPECT_EQ(zuv_render::light_set_of(f), c.expected) << c.name;
+    }
 }
 
 TEST(FrameUniforms, SkyFrameIsPacked) {

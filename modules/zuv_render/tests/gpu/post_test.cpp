@@ -102,6 +102,39 @@ TEST_F(PostRenderTest, OneStopOfExposureDoublesTheLinearValue) {
     EXPECT_EQ(o[3], 255);
 }
 
+TEST_F(PostRenderTest, PlansWithoutObjectsVolumesDrawThePicturesOfTheWholeProgram) {
+    // Without objects volumes the passes come from the program that leaves
+    // their lookups out; an objects volume far off screen sends the same
+    // frame through the whole program, and the pictures must agree.
+    spawn_model(world_, BuiltinMesh::Cube, translation({-0.8f, 0, 0}), {0.8f, 0.3f, 0.2f, 1},
+                false);
+    spawn_model(world_, BuiltinMesh::Sphere, translation({0.9f, 0.2f, 0.5f}), {0.2f, 0.5f, 0.9f, 1},
+                false);
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, -0.5f}));
+    PostVolume look;
+    look.shape = VolumeShape::Global;
+    look.effects.color.mode = Override::On;
+    look.effects.color.saturation = 1.2f;
+    look.effects.color.contrast = 1.1f;
+    look.effects.color.temperature = 0.05f;
+    spawn_volume(look);
+    const Pixels without = render();
+    ASSERT_TRUE(renderer_->post_renderer);
+    EXPECT_TRUE(renderer_->post_renderer->module_without_objects);
+
+    PostVolume far_away;
+    far_away.affect = VolumeAffect::Objects;
+    far_away.blend_distance = 0.0f;
+    far_away.effects.color.mode = Override::On;
+    far_away.effects.color.saturation = 0.0f;
+    spawn_volume(far_away, translation({500, 0, 0}));
+    const Pixels whole = render();
+
+    ASSERT_FALSE(without.rgba.empty());
+    EXPECT_TRUE(without.rgba == whole.rgba) << "leaving the volumes out changed the picture";
+    EXPECT_NE(without.at(30, 32), without.at(2, 2));
+}
+
 TEST_F(PostRenderTest, ObjectsVolumesActWhereTheSceneIsInsideThem) {
     const Vec3 left{-1.2f, 0, 0};
     const Vec3 right{1.2f, 0, 0};

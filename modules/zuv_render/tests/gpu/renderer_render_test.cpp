@@ -5,6 +5,7 @@
 
 #include "renderer_fixture.hpp"
 #include "zuv_gamesys/particles.hpp"
+#include "zuv_gamesys/terrain.hpp"
 #include "zuv_particles/particles.hpp"
 #include "zuv_render/frame_uniforms.hpp"
 
@@ -103,6 +104,56 @@ TEST_F(RenderTest, InstancedShadowCastersCastTheShadowsOfSingleDraws) {
     const auto shadowed = views[0].at_world(view, {-1.5f, 0, -0.7f});
     const auto lit = views[0].at_world(view, {-4.5f, 0, -2.0f});
     EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
+}
+
+TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
+    // A view lit by the sun alone is shaded by a light set that leaves the
+    // other light slots out (and the shadow map too, when the sun casts
+    // none). A point light too far away to reach anything sends the same
+    // view through the whole program: the pictures must agree.
+    spawn_camera(world_, {0, 6, 7}, {0, 0, 0}, {0.1f, 0.1f, 0.2f, 1});
+    spawn_model(world_, BuiltinMesh::Cube, translation({-1.0f, 0.8f, 0}), {0.8f, 0.3f, 0.2f, 1},
+                false);
+    spawn_model(world_, BuiltinMesh::Sphere, translation({1.2f, 0.9f, 0.5f}),
+                {0.2f, 0.5f, 0.9f, 0.6f}, false);
+    zuv_gamesys::terrain::Terrain terrain;
+    terrain.size = 10.0f;
+    terrain.resolution = 9;
+    terrain.heights.assign(81, 0.0f);
+    for (std::size_t i = 0; i < terrain.heights.size(); ++i)
+        terrain.heights[i] = 0.15f * float(i % 5) - 0.3f;
+    const Entity ground = world_.spawn();
+    world_.insert(ground, terrain);
+    world_.insert(ground, zuv_scene::GlobalTransform{Mat4{}});
+    const Entity sun = spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
+    const CameraView view = camera(160, 90);
+
+    struct Case {
+        bool sun_shadows;
+        std::size_t light_set;  // the slot of ScenePipelines::sun_light_sets
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+        SCOPED_TRACE(c.sun_shadows ? "shadowing sun" : "sun without shadows");
+        world_.get_mut<zuv_gamesys::Light>(sun)->cast_shadows = c.sun_shadows;
+        const Pixels sun_only = render(view);
+        auto pipelines = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+        ASSERT_TRUE(pipelines);
+        EXPECT_TRUE((*pipelines)->sun_light_sets[c.light_set].has_value());
+
+        const Entity far_light = world_.spawn();
+        zuv_gamesys::Light point;
+        point.kind = zuv_gamesys::LightKind::Point;
+        point.range = 1.0f;
+        point.cast_shadows = false;
+        world_.insert(far_light, point);
+        world_.insert(far_light, zuv_scene::GlobalTransform{translation({60, 60, 60})});
+        const Pixels whole = render(view);
+        world_.despawn(far_light);
+
+        ASSERT_FALSE(sun_only.rgba.empty());
+        EXPECT_TRUE(sun_only.rgba == whole.rgba) << "the light set changed the picture";
+        EXPECT_NE(sun_only.at_world(view, {-1.0f, 1.6f, 0}), sun_only.at(2, 2));
+    }
 }
 
 TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
