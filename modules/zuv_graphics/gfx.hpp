@@ -132,8 +132,22 @@ class Gfx {
     uint64_t max_storage_buffer_range = 134217728;
 
   private:
+    struct InitState;
     Gfx() = default;
+    // Opening the context, in order; a failing step leaves what the earlier
+    // ones made for the destructor.
     Result<void> init(std::optional<DisplayHandle> display, std::string_view app_name);
+    Result<void> open_loader();
+    Result<void> choose_instance_extensions_and_layers(InitState& state);
+    Result<void> create_instance(const InitState& state, std::string_view app_name);
+    Result<void> create_debug_messenger(const InitState& state);
+    Result<void> load_surface_commands_for_display(const InitState& state);
+    Result<void> choose_gpu(InitState& state);
+    Result<void> read_device_features(InitState& state);
+    Result<void> create_device(const InitState& state);
+    Result<void> create_allocator(const InitState& state);
+    Result<void> create_one_time_pool();
+    void read_capabilities(const InitState& state);
 };
 
 // Counts the validation layer's error messages since the program started

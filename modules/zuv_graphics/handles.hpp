@@ -51,6 +51,13 @@ struct HandleTraits<VkDescriptorSetLayout> {
 };
 
 template <>
+struct HandleTraits<VkQueryPool> {
+    static void destroy(const Gfx& gfx, VkQueryPool p) {
+        gfx.vk.DestroyQueryPool(gfx.device, p, nullptr);
+    }
+};
+
+template <>
 struct HandleTraits<VkDescriptorPool> {
     // Frees every set still allocated from the pool.
     static void destroy(const Gfx& gfx, VkDescriptorPool p) {
@@ -78,11 +85,15 @@ class Handle {
     ~Handle() { reset(); }
 
     T get() const { return raw_; }
+    // Reads as the raw object wherever a command takes one.
+    operator T() const { return raw_; }  // NOLINT(google-explicit-constructor)
     explicit operator bool() const { return raw_ != VK_NULL_HANDLE; }
     void reset() {
         if (raw_ != VK_NULL_HANDLE) HandleTraits<T>::destroy(*gfx_, raw_);
         raw_ = VK_NULL_HANDLE;
     }
+    // Gives the object up without releasing it.
+    [[nodiscard]] T release() { return std::exchange(raw_, VK_NULL_HANDLE); }
 
   private:
     const Gfx* gfx_ = nullptr;
@@ -95,6 +106,14 @@ using ShaderModule = Handle<VkShaderModule>;
 using Sampler = Handle<VkSampler>;
 using DescriptorSetLayout = Handle<VkDescriptorSetLayout>;
 using DescriptorPool = Handle<VkDescriptorPool>;
+using QueryPool = Handle<VkQueryPool>;
+
+// Releases a raw object at once, for records that keep raw objects; null
+// does nothing.
+template <typename T>
+void release_now(const Gfx& gfx, T raw) {
+    if (raw != VK_NULL_HANDLE) HandleTraits<T>::destroy(gfx, raw);
+}
 
 // Releases that must wait until the frames using an object have finished.
 // Each is queued with the last frame that used the object and carried out

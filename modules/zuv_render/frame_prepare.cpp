@@ -5,6 +5,7 @@
 #include <set>
 
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/material.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
@@ -83,7 +84,7 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         gfx.wait_idle();
         for (Entity entity : stale) {
             auto node = grass_heights.extract(entity);
-            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &node.mapped().set);
+            (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), node.mapped().set);
             gfx.destroy_buffer(node.mapped().heights);
         }
     }
@@ -141,7 +142,7 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         write.descriptorCount = 1;
         write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
         write.pBufferInfo = &info;
-        gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+        zuv_graphics::write_sets(gfx, std::span(&write, 1));
         grass_heights.emplace(entity, GrassHeightsEntry{hash, sets->front(), std::move(device)});
     }
 }
@@ -277,8 +278,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
         return GpuTexture{std::move(*made), *set};
     };
     texture_ops.release = [this, &gfx](GpuTexture& texture) {
-        if (texture.set)
-            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &texture.set);
+        if (texture.set) (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), texture.set);
         texture.set = VK_NULL_HANDLE;
         gfx.destroy_image(texture.image);
     };

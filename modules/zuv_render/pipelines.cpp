@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "zuv_graphics/device_objects.hpp"
+
 namespace zuv_render {
 
 using zuv_graphics::BlendMode;
@@ -92,8 +94,7 @@ Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, con
             desc.vertex_layout = terrain_vertex_layout();
             break;
     }
-    return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                  in.module, instance_input);
+    return zuv_graphics::create_graphics_pipeline(gfx, desc, in.module, instance_input);
 }
 
 }  // namespace
@@ -174,8 +175,7 @@ Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs
     desc.blend = in.blended ? BlendMode::Alpha : BlendMode::Opaque;
     desc.vertex_layout = mesh_vertex_layout();
     VertexLayout instances = instance_layout();
-    return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                  in.fragment_module,
+    return zuv_graphics::create_graphics_pipeline(gfx, desc, in.fragment_module,
                                                   in.instanced ? &instances : nullptr);
 }
 

@@ -170,6 +170,8 @@ struct ViewInputs {
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
+class SceneViewRecording;
+
 class Renderer {
   public:
     static Result<std::unique_ptr<Renderer>> create(const Gfx& gfx);
@@ -345,6 +347,7 @@ class Renderer {
     std::uint64_t ray_set_frame = 0;
 
   private:
+    friend class SceneViewRecording;
     Renderer();
     const Gfx* made_with_ = nullptr;  // until destroy() has run
     Result<void> init(const Gfx& gfx);

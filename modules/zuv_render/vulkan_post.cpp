@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_post/shader.hpp"
@@ -56,8 +57,6 @@ Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::G
 }
 
 Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
-    const auto& vk = gfx.vk;
-
     // One module for every pass.
     auto compiled =
         gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
@@ -76,16 +75,17 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     sli.bindingCount = 7;
     sli.pBindings = bindings;
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreateDescriptorSetLayout(gfx.device, &sli, nullptr, &layout));
-    set_layout = zuv_graphics::DescriptorSetLayout(gfx, layout);
+    auto made_set_layout = zuv_graphics::make_set_layout(gfx, sli);
+    if (!made_set_layout) return std::unexpected(std::move(made_set_layout.error()));
+    set_layout = std::move(*made_set_layout);
+    const VkDescriptorSetLayout layout = set_layout;
 
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = 1;
     pli.pSetLayouts = &layout;
-    VkPipelineLayout made_layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &made_layout));
-    pipeline_layout = zuv_graphics::PipelineLayout(gfx, made_layout);
+    auto made_layout = zuv_graphics::make_pipeline_layout(gfx, pli);
+    if (!made_layout) return std::unexpected(std::move(made_layout.error()));
+    pipeline_layout = std::move(*made_layout);
 
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * kPostDescriptorSets},
@@ -96,11 +96,11 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     dpi.maxSets = kPostDescriptorSets;
     dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes));
     dpi.pPoolSizes = sizes;
-    VkDescriptorPool made_pool = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &made_pool));
-    pool = zuv_graphics::DescriptorPool(gfx, made_pool);
+    auto made_pool = zuv_graphics::make_descriptor_pool(gfx, dpi);
+    if (!made_pool) return std::unexpected(std::move(made_pool.error()));
+    pool = std::move(*made_pool);
 
-    auto allocated = allocate_descriptor_sets(gfx, made_pool, layout, kPostDescriptorSets);
+    auto allocated = allocate_descriptor_sets(gfx, pool, layout, kPostDescriptorSets);
     if (!allocated) return std::unexpected(std::move(allocated.error()));
     sets = std::move(*allocated);
 
@@ -116,9 +116,9 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     si.compareEnable = VK_FALSE;
     si.minLod = 0.0f;
     si.maxLod = 0.0f;
-    VkSampler made_sampler = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreateSampler(gfx.device, &si, nullptr, &made_sampler));
-    sampler = zuv_graphics::Sampler(gfx, made_sampler);
+    auto made_sampler = zuv_graphics::make_sampler(gfx, si);
+    if (!made_sampler) return std::unexpected(std::move(made_sampler.error()));
+    sampler = std::move(*made_sampler);
 
     // Uniforms, written straight from the host.
     auto views = gfx.create_buffer(kPostUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
@@ -215,8 +215,7 @@ Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std
     desc.color_format = static_cast<VkFormat>(format);
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
-                                                           gfx.device, desc, module.get());
+    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx, desc, module.get());
     if (!pipeline)
         return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
     pipelines.emplace(std::move(key), zuv_graphics::Pipeline(gfx, *pipeline));
@@ -273,12 +272,11 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                         const ViewTarget& target, const CameraView& view,
                                         const World& world, zuv_post::PostPlan& plan,
                                         ViewInputs& inputs, const ShadowMapView& shadow) {
-    const auto& vk = gfx.vk;
     const zuv_graphics::Recorder rec(gfx, cmd);
 
     // The post renderer, for the scene's sample count.
     if (post_renderer && post_renderer->samples != sample_count) {
-        vk.DeviceWaitIdle(gfx.device);
+        gfx.wait_idle();
         post_renderer->destroy(gfx);
         post_renderer.reset();
     }
@@ -422,7 +420,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 writes[b].pImageInfo = &images[b - 2];
             }
         }
-        vk.UpdateDescriptorSets(gfx.device, 7, writes, 0, nullptr);
+        zuv_graphics::write_sets(gfx, std::span(writes, 7));
 
         if (into_target) {
             gfx.transition_image(

@@ -12,6 +12,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/shape_mesh.hpp"
@@ -58,8 +59,7 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.depth_test = true;
     desc.depth_write = true;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto mesh = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device,
-                                                       desc, renderer.builtin_module.get());
+    auto mesh = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
     if (!mesh) return std::unexpected(std::move(mesh.error()));
 
     desc.vertex_layout = terrain_vertex_layout();
@@ -67,8 +67,7 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.fragment_entry = "fs_volume_prepass_terrain";
     desc.cull_mode = VK_CULL_MODE_BACK_BIT;
     zuv_graphics::Pipeline mesh_pipeline(gfx, *mesh);
-    auto terrain = zuv_graphics::create_graphics_pipeline(
-        gfx.vk.CreateGraphicsPipelines, gfx.device, desc, renderer.builtin_module.get());
+    auto terrain = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
     if (!terrain) return std::unexpected(std::move(terrain.error()));
     return VolumePrepassPipelines{std::move(mesh_pipeline), zuv_graphics::Pipeline(gfx, *terrain)};
 }
@@ -163,7 +162,7 @@ std::uint64_t terrain_content_key(std::uint64_t content_hash, std::uint64_t vert
 void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool,
                            std::vector<VolumeMaskSet>& sets) {
     for (VolumeMaskSet& set : sets) {
-        if (set.water_set && pool) gfx.vk.FreeDescriptorSets(gfx.device, pool, 1, &set.water_set);
+        if (set.water_set && pool) (void)zuv_graphics::free_set(gfx, pool, set.water_set);
     }
     sets.clear();
 }

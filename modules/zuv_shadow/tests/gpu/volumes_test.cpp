@@ -169,9 +169,9 @@ TEST_F(ShadowVolumesTest, CreationMakesEveryFixedObjectAndLogsOnce) {
         EXPECT_NE(slot.descriptor_pool, VK_NULL_HANDLE);
         EXPECT_TRUE(slot.job_buffers.empty());
     }
-    for (VkPipeline p :
-         {s.cs_extrude, s.cs_allocate, s.zfail_pipeline, s.zpass_pipeline, s.mask_pipelines[0],
-          s.mask_pipelines[1], s.mask_pipelines[2], s.mask_pipelines[3]}) {
+    for (VkPipeline p : std::initializer_list<VkPipeline>{
+             s.cs_extrude, s.cs_allocate, s.zfail_pipeline, s.zpass_pipeline, s.mask_pipelines[0],
+             s.mask_pipelines[1], s.mask_pipelines[2], s.mask_pipelines[3]}) {
         EXPECT_NE(p, VK_NULL_HANDLE);
     }
     EXPECT_EQ(s.timestamp_pool != VK_NULL_HANDLE, gfx().timestamp_period > 0.0f);
@@ -723,7 +723,7 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     ASSERT_TRUE(
         s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_1_BIT));
     ASSERT_EQ(s.debug_pipelines.size(), 1u);
-    const DebugPipelines first = s.debug_pipelines.begin()->second;
+    const DebugPipelines& first = s.debug_pipelines.begin()->second;
     EXPECT_NE(first.lines, VK_NULL_HANDLE);
     EXPECT_NE(first.triangles, VK_NULL_HANDLE);
     EXPECT_NE(first.volume, VK_NULL_HANDLE);
@@ -749,7 +749,8 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
         vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
     info.descriptorPool = s.mask_pool;
     info.descriptorSetCount = 1;
-    info.pSetLayouts = &s.mask_set_layout;
+    const VkDescriptorSetLayout mask_layout = s.mask_set_layout;
+    info.pSetLayouts = &mask_layout;
     ASSERT_EQ(gfx().vk.AllocateDescriptorSets(gfx().device, &info, &s.debug_set), VK_SUCCESS);
     VkDescriptorImageInfo image_info{VK_NULL_HANDLE, mask.view,
                                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
