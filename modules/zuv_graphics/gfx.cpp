@@ -413,6 +413,7 @@ void Gfx::read_capabilities(const InitState& state) {
 Gfx::~Gfx() {
     if (device) {
         vk.DeviceWaitIdle(device);
+        releases_.release_all();
         if (command_pool) vk.DestroyCommandPool(device, command_pool, nullptr);
     }
     if (allocator) {
@@ -440,7 +441,30 @@ void Gfx::destroy_surface(VkSurfaceKHR surface) const {
 }
 
 void Gfx::wait_idle() const {
-    if (device) vk.DeviceWaitIdle(device);
+    if (!device) return;
+    vk.DeviceWaitIdle(device);
+    // With nothing being recorded no command buffer can use what waits for
+    // the next ticket either.
+    const bool recording = frame_open_ || one_time_depth_ > 0;
+    releases_.collect(recording ? next_ticket_ - 1 : next_ticket_);
+}
+
+void Gfx::release_after_use(std::move_only_function<void()> release) const {
+    releases_.release_after(next_ticket_, std::move(release));
+}
+
+std::uint64_t Gfx::begin_frame() const {
+    frame_open_ = true;
+    return next_ticket_;
+}
+
+void Gfx::end_frame() const {
+    frame_open_ = false;
+    ++next_ticket_;
+}
+
+void Gfx::frame_finished(std::uint64_t ticket) const {
+    releases_.collect(ticket);
 }
 
 Result<VkSurfaceKHR> Gfx::create_surface(const WindowHandle& window) const {

@@ -22,7 +22,7 @@ void Renderer::prepare_frame(const Gfx& gfx, World& world) {
     prepare_water_ray(gfx, world);
     prepare_terrain_meshes(gfx, world);
     prepare_grass_heights(gfx, world);
-    release_old_retired_meshes();
+    frame_counter += 1;
     prepare_deformed_meshes(gfx, world);
     prepare_ray_scene(gfx, world);
     prepare_water_ray_buffers(gfx);
@@ -147,15 +147,9 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
     }
 }
 
-void Renderer::release_old_retired_meshes() {
-    frame_counter += 1;
-    // A mesh retired in call c is destroyed in call c + 4: by then three
-    // whole frames have passed in which a command buffer could use it.
-    if (frame_counter >= 4) mesh_releases.collect(frame_counter - 4);
-}
-
 void Renderer::retire_mesh(const Gfx& gfx, GpuMesh mesh) {
-    mesh_releases.release_after(frame_counter, [&gfx, mesh]() mutable { destroy_mesh(gfx, mesh); });
+    // Frames still on the GPU may draw it.
+    gfx.retire(std::move(mesh));
 }
 
 void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {

@@ -402,15 +402,11 @@ void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
     targets.water_set = VK_NULL_HANDLE;
 }
 
-void Renderer::release_retired_targets() {
-    // Two frames are in flight: once the view-frame counter has moved two
-    // past the eviction, the command buffer that used the set has finished.
-    if (view_frames >= 2) target_releases.collect(view_frames - 2);
-}
-
 void Renderer::destroy(const Gfx& gfx) {
     made_with_ = nullptr;
-    // Nothing submitted may still use what goes below.
+    // Nothing submitted may still use what goes below; the releases that
+    // waited for the GPU (retired meshes and target sets among them) are
+    // carried out here too.
     gfx.wait_idle();
     destroy_volume_shadows(gfx);
     destroy_ray_tracing(gfx);
@@ -432,7 +428,6 @@ void Renderer::release_caches(const Gfx& gfx) {
     grass_heights.clear();
     for (auto& [entity, entry] : deformed_meshes) destroy_mesh(gfx, entry.mesh);
     deformed_meshes.clear();
-    mesh_releases.release_all();
     for (auto& [path, entry] : imported_models.entries()) {
         if (entry.loaded) destroy_mesh(gfx, entry.loaded->mesh);
     }
@@ -452,7 +447,6 @@ void Renderer::release_frame_objects(const Gfx& gfx) {
         destroy_scene_targets(gfx, targets);
     }
     scene_targets.clear();
-    target_releases.release_all();
     gfx.destroy_buffer(frame_uniforms);
     for (auto& slot : instance_buffers) {
         if (slot) gfx.destroy_buffer(*slot);

@@ -303,8 +303,6 @@ class Renderer {
     std::map<Entity, TerrainMeshEntry> terrain_meshes;
     std::map<Entity, GrassHeightsEntry> grass_heights;
     std::map<Entity, DeformedMeshEntry> deformed_meshes;
-    // Meshes replaced or dropped, by the prepare_frame call that did.
-    zuv_graphics::ReleaseQueue mesh_releases;
     std::uint64_t frame_counter = 0;  // prepare_frame calls
 
     // One "draw instances" buffer per view slot, grown to powers of two.
@@ -313,9 +311,6 @@ class Renderer {
     // View recording.
     std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
     std::vector<SceneTargets> scene_targets;    // creation order, at most three
-    // Target sets evicted while a command buffer not yet finished may still
-    // use them, by the view frame that last did.
-    zuv_graphics::ReleaseQueue target_releases;
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
@@ -363,7 +358,6 @@ class Renderer {
     // targets, buffers, pool, layouts and module every frame uses.
     void release_caches(const Gfx& gfx);
     void release_frame_objects(const Gfx& gfx);
-    void release_retired_targets();
     void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
     Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
                                           std::uint32_t height, bool has_water);
@@ -381,7 +375,6 @@ class Renderer {
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);
     void prepare_grass_heights(const Gfx& gfx, const World& world);
-    void release_old_retired_meshes();
     // Queues a mesh a frame still in flight may use.
     void retire_mesh(const Gfx& gfx, GpuMesh mesh);
     void prepare_deformed_meshes(const Gfx& gfx, const World& world);

@@ -109,7 +109,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         // The oldest set that no view of this frame drew with goes at once
         // (after the GPU has finished earlier frames). A set this frame's
         // command buffer already uses must outlive that command buffer: it
-        // is retired and released two frames later.
+        // is released once the GPU has finished it.
         auto victim =
             std::find_if(scene_targets.begin(), scene_targets.end(),
                          [&](const SceneTargets& t) { return t.last_used != view_frames; });
@@ -119,10 +119,11 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
-            auto retired = std::make_shared<SceneTargets>(std::move(scene_targets.front()));
+            gfx.release_after_use(
+                [this, &gfx, retired = std::move(scene_targets.front())]() mutable {
+                    destroy_scene_targets(gfx, retired);
+                });
             scene_targets.erase(scene_targets.begin());
-            target_releases.release_after(
-                view_frames, [this, &gfx, retired] { destroy_scene_targets(gfx, *retired); });
         }
     }
 

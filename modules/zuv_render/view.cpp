@@ -85,7 +85,6 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
         view_frame_index = frame_index;
         view_count = 0;
         view_frames += 1;
-        release_retired_targets();
     }
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;

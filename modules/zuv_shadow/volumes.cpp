@@ -629,8 +629,8 @@ bool ShadowVolumes::has_debug() const {
 
 void ShadowVolumes::prune_casters(const Gfx& gfx) {
     // Caster geometry: failed builds go at once (so they are tried again),
-    // idle ones after kGeometryIdleFrames; their buffers wait in `retired`
-    // because frames in flight may still read them.
+    // idle ones after kGeometryIdleFrames; frames still on the GPU may read
+    // their buffers, so those are retired through the context.
     for (auto it = geometry.begin(); it != geometry.end();) {
         CasterCacheEntry& entry = it->second;
         const bool failed = entry.summary.closed == CasterClosure::None;
@@ -638,17 +638,10 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
             ++it;
             continue;
         }
-        if (entry.triangles_buffer)
-            retired.emplace_back(frame_count, std::move(*entry.triangles_buffer));
-        if (entry.edges_buffer) retired.emplace_back(frame_count, std::move(*entry.edges_buffer));
+        if (entry.triangles_buffer) gfx.retire(std::move(*entry.triangles_buffer));
+        if (entry.edges_buffer) gfx.retire(std::move(*entry.edges_buffer));
         it = geometry.erase(it);
     }
-
-    std::erase_if(retired, [&](std::pair<std::uint64_t, Buffer>& r) {
-        if (r.first + kRetiredFrames >= frame_count) return false;
-        gfx.destroy_buffer(r.second);
-        return true;
-    });
 
     for (auto it = set_cache.begin(); it != set_cache.end();) {
         const DrawRecord& record = it->second.record;
@@ -714,8 +707,6 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
         if (entry.edges_buffer) gfx.destroy_buffer(*entry.edges_buffer);
     }
     geometry.clear();
-    for (auto& [frame, buffer] : retired) gfx.destroy_buffer(buffer);
-    retired.clear();
 
     gfx.destroy_buffer(pool);
     gfx.destroy_buffer(indirect);

@@ -67,7 +67,6 @@ inline constexpr std::uint64_t kSetIdleFrames = 120;
 inline constexpr std::uint64_t kSizeIdleFrames = 600;
 inline constexpr std::uint64_t kMotionIdleFrames = 600;
 inline constexpr std::uint64_t kGeometryIdleFrames = 600;
-inline constexpr std::uint64_t kRetiredFrames = 3;
 inline constexpr std::uint32_t kMinJobBufferJobs = 256;
 inline constexpr std::uint32_t kJobBytes = 128;
 // Allocation table: 4 header words, then 4 words per indirect command.
@@ -301,8 +300,9 @@ struct ShadowVolumes {
     // Whether the last recorded view left anything for draw_debug.
     bool has_debug() const;
 
-    // Ages out caster geometry, retired buffers, cached sets, exact sizes and
-    // motion records; once per frame after the caster preparation.
+    // Ages out caster geometry (retiring its buffers through the context),
+    // cached sets, exact sizes and motion records; once per frame after the
+    // caster preparation.
     void prune_casters(const Gfx& gfx);
 
     // Waits for the device and releases every GPU object.
@@ -348,7 +348,6 @@ struct ShadowVolumes {
 
     // ---- caches ----
     std::unordered_map<std::uint64_t, CasterCacheEntry, KeyHash> geometry;
-    std::vector<std::pair<std::uint64_t, Buffer>> retired;  // (frame_count at retirement, buffer)
     std::unordered_map<std::uint64_t, CachedSet, KeyHash> set_cache;
     std::unordered_map<std::uint64_t, SetSizes, KeyHash> set_sizes;
     MotionTable motion;

@@ -831,6 +831,7 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
 TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     ShadowVolumes& s = make_state(0);
     const std::size_t live_before = gfx().allocator->live_allocation_count();
+    const std::size_t pending = gfx().pending_releases();
     auto small_buffer = [&](const char* name) {
         return *gfx().create_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                                     MemoryPlacement::DeviceLocal, name);
@@ -849,7 +850,7 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     CasterCacheEntry failed;
     failed.key = 3;
     failed.last_used = 601;
-    s.geometry.emplace(3, failed);  // a failed build goes at once
+    s.geometry.emplace(3, std::move(failed));  // a failed build goes at once
 
     // Two cached sets holding ranges of the CPU half and two commands each.
     const std::uint64_t half = s.capacity / 2;
@@ -876,8 +877,7 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     s.prune_casters(gfx());
     EXPECT_EQ(s.geometry.size(), 1u);
     EXPECT_TRUE(s.geometry.contains(2));
-    ASSERT_EQ(s.retired.size(), 2u);
-    for (const auto& [stamp, buffer] : s.retired) EXPECT_EQ(stamp, 601u);
+    EXPECT_EQ(gfx().pending_releases(), pending + 2);
     EXPECT_FALSE(s.set_cache.contains(10));
     EXPECT_TRUE(s.set_cache.contains(11));
     EXPECT_EQ(s.free_ranges, (std::vector<FreeRange>{{0, 100}, {110, half - 110}}));
@@ -891,16 +891,14 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     EXPECT_EQ(gfx().allocator->live_allocation_count(),
               live_before + 4);  // retired buffers still alive
 
-    // Frames in flight may still read retired buffers for three frames.
-    s.geometry.at(2).last_used = 604;  // looked up again
-    s.frame_count = 604;
-    s.prune_casters(gfx());
-    EXPECT_EQ(s.retired.size(), 2u);
+    // A frame still on the GPU may read retired buffers until it finishes.
+    ASSERT_TRUE(gfx().submit_one_time([](VkCommandBuffer) {}));
+    EXPECT_EQ(gfx().pending_releases(), pending);
+    EXPECT_EQ(gfx().allocator->live_allocation_count(), live_before + 2);
+    s.geometry.at(2).last_used = 605;  // looked up again
     s.frame_count = 605;
     s.prune_casters(gfx());
-    EXPECT_TRUE(s.retired.empty());
-    EXPECT_EQ(gfx().allocator->live_allocation_count(), live_before + 2);
-    // The second set, last used at 481, went at 604 (481 + 120 < 604): the
+    // The second set, last used at 481, went at 605 (481 + 120 < 605): the
     // CPU half and the commands are whole again.
     EXPECT_TRUE(s.set_cache.empty());
     EXPECT_EQ(s.free_ranges, (std::vector<FreeRange>{{0, half}}));
