@@ -404,6 +404,7 @@ void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
 
 void Renderer::destroy(const Gfx& gfx) {
     made_with_ = nullptr;
+    pool_alive_.reset();
     // Nothing submitted may still use what goes below; the releases that
     // waited for the GPU (retired meshes and target sets among them) are
     // carried out here too.

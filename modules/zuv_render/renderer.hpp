@@ -345,6 +345,9 @@ class Renderer {
     friend class SceneViewRecording;
     Renderer();
     const Gfx* made_with_ = nullptr;  // until destroy() has run
+    // Held while the descriptor pool lives, for releases queued on the
+    // context that free sets into it.
+    std::shared_ptr<const bool> pool_alive_ = std::make_shared<const bool>(true);
     Result<void> init(const Gfx& gfx);
     Result<void> create_builtin_module(const Gfx& gfx);
     Result<void> create_set_layouts(const Gfx& gfx);

@@ -119,10 +119,15 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
-            gfx.release_after_use(
-                [this, &gfx, retired = std::move(scene_targets.front())]() mutable {
-                    destroy_scene_targets(gfx, retired);
-                });
+            // The images go with the release; the sets only while their pool
+            // lives (dropping the pool frees them).
+            gfx.release_after_use([&gfx, pool = descriptor_pool.get(),
+                                   pool_alive = std::weak_ptr<const bool>(pool_alive_),
+                                   retired = std::move(scene_targets.front())]() mutable {
+                if (pool_alive.expired()) return;
+                free_volume_mask_sets(gfx, pool, retired.mask_sets);
+                if (retired.water_set) (void)zuv_graphics::free_set(gfx, pool, retired.water_set);
+            });
             scene_targets.erase(scene_targets.begin());
         }
     }

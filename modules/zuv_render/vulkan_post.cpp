@@ -48,11 +48,8 @@ Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::G
                                                            std::uint32_t samples) {
     auto made = std::make_unique<PostRenderer>();
     made->samples = samples;
-    if (auto done = made->init(gfx); !done) {
-        // Nothing later would use what the failing step left behind.
-        made->destroy(gfx);
-        return std::unexpected(std::move(done.error()));
-    }
+    // What a failing step left behind goes with the renderer.
+    if (auto done = made->init(gfx); !done) return std::unexpected(std::move(done.error()));
     return made;
 }
 
@@ -141,14 +138,6 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     return {};
 }
 
-void PostRenderer::destroy_target_set(const zuv_graphics::Gfx& gfx, PostTargetSet& set) {
-    gfx.destroy_image(set.scene);
-    for (auto& slot : set.slots) {
-        if (slot) gfx.destroy_image(*slot);
-        slot.reset();
-    }
-}
-
 Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width,
                                                  std::uint32_t height,
                                                  const zuv_post::PostPlan& plan) {
@@ -163,7 +152,6 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
         if (target_sets.size() >= kMaxPostTargetSets) {
             // A recorded frame may still read the oldest set.
             gfx.wait_idle();
-            destroy_target_set(gfx, target_sets.front());
             target_sets.erase(target_sets.begin());
         }
         auto scene = gfx.create_image(width, height, kPostFormat, kPostImageUsage,
@@ -222,21 +210,6 @@ Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std
     return *pipeline;
 }
 
-void PostRenderer::destroy(const zuv_graphics::Gfx& gfx) {
-    pipelines.clear();
-    for (PostTargetSet& set : target_sets) destroy_target_set(gfx, set);
-    target_sets.clear();
-    gfx.destroy_image(placeholder);
-    gfx.destroy_buffer(post_uniforms);
-    gfx.destroy_buffer(pass_uniforms);
-    sampler.reset();
-    pool.reset();  // frees the sets
-    sets.clear();
-    pipeline_layout.reset();
-    set_layout.reset();
-    module.reset();
-}
-
 // ---- the renderer's post steps ----------------------------------------------
 
 std::optional<zuv_post::PostPlan> Renderer::plan_post(const World& world, const CameraView& view,
@@ -277,7 +250,6 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     // The post renderer, for the scene's sample count.
     if (post_renderer && post_renderer->samples != sample_count) {
         gfx.wait_idle();
-        post_renderer->destroy(gfx);
         post_renderer.reset();
     }
     if (!post_renderer) {
@@ -460,11 +432,8 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     return {};
 }
 
-void Renderer::destroy_post(const Gfx& gfx) {
-    if (post_renderer) {
-        post_renderer->destroy(gfx);
-        post_renderer.reset();
-    }
+void Renderer::destroy_post(const Gfx&) {
+    post_renderer.reset();
 }
 
 }  // namespace zuv_render

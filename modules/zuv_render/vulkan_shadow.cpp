@@ -187,8 +187,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     if (shadow_volumes && shadow_volumes->capacity != wanted) {
         gfx.wait_idle();
-        std::unique_ptr<zuv_shadow::ShadowVolumes> old = std::move(shadow_volumes);
-        old->destroy(gfx);
+        shadow_volumes.reset();
         // The old state's mask views are gone: no water set may keep them.
         volume_result.reset();
         for (SceneTargets& targets : scene_targets)
@@ -425,7 +424,7 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
     std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(shadow_volumes);
     std::vector<VolumeCaster> casters = std::move(volume_casters);
     auto recorded = state->record(gfx, cmd, desc, lights, casters, settings, prepass);
-    if (shadow_volumes) shadow_volumes->destroy(gfx);
+    if (shadow_volumes) gfx.wait_idle();  // made during the call: the older one goes
     shadow_volumes = std::move(state);
     volume_casters = std::move(casters);
 
@@ -508,11 +507,8 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
 
 // ---- teardown -----------------------------------------------------------------------
 
-void Renderer::destroy_volume_shadows(const Gfx& gfx) {
-    if (shadow_volumes) {
-        shadow_volumes->destroy(gfx);
-        shadow_volumes.reset();
-    }
+void Renderer::destroy_volume_shadows(const Gfx&) {
+    shadow_volumes.reset();
     volume_prepass_pipelines.reset();
     volume_casters.clear();
     volume_result.reset();

@@ -14,8 +14,10 @@
 // exact range (or nothing), and a write pass fills it.
 //
 // The renderer holds one ShadowVolumes (created and rebuilt by its frame
-// preparation) and calls `record` once per view. Main thread only; nothing
-// is released by dropping the record: `destroy` does it.
+// preparation) and calls `record` once per view. Main thread only. The state
+// owns its GPU objects and releases them when it goes (the device must have
+// finished the frames that used them); `destroy` waits for the device and
+// releases them earlier.
 
 #include <array>
 #include <cstdint>
