@@ -194,18 +194,8 @@ class Renderer {
     // The world's part of a view, for the steps below.
     ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
 
-    // The scene pass of one view; the index of the SceneTargets it drew with.
-    // It may mark water items of `inputs` for ray-traced lighting.
-    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                          const ViewTarget& target, const CameraView& view,
-                                          const World& world, bool keep_depth,
-                                          const ShadowMapView& shadow, ViewInputs& inputs);
-
     // The built-in pipelines of a colour format, made on first use.
     Result<const ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
-
-    // A new set-1 descriptor set: the image view and the shared sampler.
-    Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
 
     // The mesh of a draw item: a built-in shape, a loaded imported model
     // (only with a project) or the entity's deformed mesh; none for water
@@ -219,20 +209,6 @@ class Renderer {
     // Releases everything now; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
 
-    // ---- shadow volumes (vulkan_shadow.cpp) ----
-    // Creates or rebuilds the shadow-volume state and gathers the frame's
-    // volume casters with their geometry; nothing on frames without volume
-    // lights. Failures are logged (and put on the Console once).
-    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
-    // The shadow-volume step of a view (lighting set, state held): sets
-    // volume_result.
-    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
-                                       std::uint64_t frame_index, std::uint32_t slot,
-                                       const ViewTarget& target, const CameraView& view,
-                                       const World& world, const ViewInputs& inputs);
-    // Releases the shadow-volume state and the pre-pass pipelines.
-    void destroy_volume_shadows(const Gfx& gfx);
-
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
     std::optional<zuv_post::PostPlan> plan_post(const World& world, const CameraView& view,
@@ -243,35 +219,6 @@ class Renderer {
                                   const ViewTarget& target, const CameraView& view,
                                   const World& world, zuv_post::PostPlan& plan, ViewInputs& inputs,
                                   const ShadowMapView& shadow);
-    void destroy_post(const Gfx& gfx);
-
-    // ---- ray-traced water (ray_water.cpp) ----
-    // The frame preparation's ray-traced water work: the water ray description,
-    // the ray scene of the frame and the buffers the water shader reads.
-    void prepare_water_ray(const Gfx& gfx, const World& world);
-    void prepare_ray_scene(const Gfx& gfx, const World& world);
-    void prepare_water_ray_buffers(const Gfx& gfx);
-    void release_water_ray_buffers(const Gfx& gfx);
-    // Releases the ray scene, the ray pipeline and the water ray buffers.
-    void destroy_ray_tracing(const Gfx& gfx);
-    // The device, the ray pipeline, this frame's complete ray scene and a
-    // water ray description with materials and a ray-casting light: what a
-    // view with water needs before it may trace.
-    bool water_rays_possible(const Gfx& gfx) const;
-    // Writes the view's camera block, the environment and the ray set (the
-    // radiance image in GENERAL); false, with ray_set_written emptied, when
-    // the buffers, the complete scene or the ray set are missing.
-    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
-                               VkImageView radiance, const CameraView& view, const World& world);
-    // Records the water rays of one view into `radiance` (outside rendering,
-    // after prepare_water_ray_set returned true). The image is in
-    // SHADER_READ_ONLY_OPTIMAL afterwards; true when the rays were traced.
-    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance,
-                          std::uint32_t width, std::uint32_t height);
-
-    // Destroys the pipelines and the module of a material shader, keeping
-    // the (emptied) tables.
-    static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
 
     // ---- state, by role ----
     zuv_graphics::ShaderModule builtin_module;
@@ -344,6 +291,61 @@ class Renderer {
   private:
     friend class SceneViewRecording;
     Renderer();
+
+    // ---- steps of a view and of the frame preparation ----
+    // The scene pass of one view; the index of the SceneTargets it drew with.
+    // It may mark water items of `inputs` for ray-traced lighting.
+    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                          const ViewTarget& target, const CameraView& view,
+                                          const World& world, bool keep_depth,
+                                          const ShadowMapView& shadow, ViewInputs& inputs);
+
+    // A new set-1 descriptor set: the image view and the shared sampler.
+    Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
+
+    // ---- shadow volumes (vulkan_shadow.cpp) ----
+    // Creates or rebuilds the shadow-volume state and gathers the frame's
+    // volume casters with their geometry; nothing on frames without volume
+    // lights. Failures are logged (and put on the Console once).
+    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
+    // The shadow-volume step of a view (lighting set, state held): sets
+    // volume_result.
+    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
+                                       std::uint64_t frame_index, std::uint32_t slot,
+                                       const ViewTarget& target, const CameraView& view,
+                                       const World& world, const ViewInputs& inputs);
+    // Releases the shadow-volume state and the pre-pass pipelines.
+    void destroy_volume_shadows(const Gfx& gfx);
+
+    void destroy_post(const Gfx& gfx);
+    // ---- ray-traced water (ray_water.cpp) ----
+    // The frame preparation's ray-traced water work: the water ray description,
+    // the ray scene of the frame and the buffers the water shader reads.
+    void prepare_water_ray(const Gfx& gfx, const World& world);
+    void prepare_ray_scene(const Gfx& gfx, const World& world);
+    void prepare_water_ray_buffers(const Gfx& gfx);
+    void release_water_ray_buffers(const Gfx& gfx);
+    // Releases the ray scene, the ray pipeline and the water ray buffers.
+    void destroy_ray_tracing(const Gfx& gfx);
+    // The device, the ray pipeline, this frame's complete ray scene and a
+    // water ray description with materials and a ray-casting light: what a
+    // view with water needs before it may trace.
+    bool water_rays_possible(const Gfx& gfx) const;
+    // Writes the view's camera block, the environment and the ray set (the
+    // radiance image in GENERAL); false, with ray_set_written emptied, when
+    // the buffers, the complete scene or the ray set are missing.
+    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
+                               VkImageView radiance, const CameraView& view, const World& world);
+    // Records the water rays of one view into `radiance` (outside rendering,
+    // after prepare_water_ray_set returned true). The image is in
+    // SHADER_READ_ONLY_OPTIMAL afterwards; true when the rays were traced.
+    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance,
+                          std::uint32_t width, std::uint32_t height);
+
+    // Destroys the pipelines and the module of a material shader, keeping
+    // the (emptied) tables.
+    static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
+
     const Gfx* made_with_ = nullptr;  // until destroy() has run
     // Held while the descriptor pool lives, for releases queued on the
     // context that free sets into it.
