@@ -413,46 +413,29 @@ void Renderer::destroy(const Gfx& gfx) {
     destroy_ray_tracing(gfx);
     destroy_post(gfx);
     shadow_map.reset();
-    release_caches(gfx);
-    release_frame_objects(gfx);
+    release_caches();
+    release_frame_objects();
 }
 
-void Renderer::release_caches(const Gfx& gfx) {
-    for (auto& [path, entry] : material_shaders.entries()) {
-        if (entry.shader) clear_material_pipelines(*entry.shader, gfx);
-    }
+void Renderer::release_caches() {
+    // Every entry owns its buffers, images, modules and pipelines; their
+    // descriptor sets go with the pool.
     material_shaders.entries().clear();
     scene_pipeline_sets.clear();
-    for (auto& [entity, entry] : terrain_meshes) destroy_mesh(gfx, entry.mesh);
     terrain_meshes.clear();
-    for (auto& [entity, entry] : grass_heights) gfx.destroy_buffer(entry.heights);
     grass_heights.clear();
-    for (auto& [entity, entry] : deformed_meshes) destroy_mesh(gfx, entry.mesh);
     deformed_meshes.clear();
-    for (auto& [path, entry] : imported_models.entries()) {
-        if (entry.loaded) destroy_mesh(gfx, entry.loaded->mesh);
-    }
     imported_models.entries().clear();
-    for (auto& [kind, mesh] : shape_meshes) destroy_mesh(gfx, mesh);
     shape_meshes.clear();
-    for (auto& [path, cached] : textures.textures()) gfx.destroy_image(cached.texture.image);
     textures.textures().clear();
-    gfx.destroy_image(white_texture);
+    white_texture = Image{};
 }
 
-void Renderer::release_frame_objects(const Gfx& gfx) {
-    // Scene targets, also those evicted and not yet released. Their
-    // descriptor sets go with the pool.
-    for (SceneTargets& targets : scene_targets) {
-        targets.water_set = VK_NULL_HANDLE;
-        destroy_scene_targets(gfx, targets);
-    }
+void Renderer::release_frame_objects() {
+    // Scene targets own their images; their descriptor sets go with the pool.
     scene_targets.clear();
-    gfx.destroy_buffer(frame_uniforms);
-    for (auto& slot : instance_buffers) {
-        if (slot) gfx.destroy_buffer(*slot);
-        slot.reset();
-    }
+    frame_uniforms = Buffer{};
+    for (auto& slot : instance_buffers) slot.reset();
     // The pool frees every set still allocated from it.
     frame_set = white_texture_set = ray_set = VK_NULL_HANDLE;
     sampler.reset();

@@ -361,8 +361,8 @@ class Renderer {
     void create_water_ray_pipeline(const Gfx& gfx);
     // Teardown: the caches of world meshes, files and pipelines, then the
     // targets, buffers, pool, layouts and module every frame uses.
-    void release_caches(const Gfx& gfx);
-    void release_frame_objects(const Gfx& gfx);
+    void release_caches();
+    void release_frame_objects();
     void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
     Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
                                           std::uint32_t height, bool has_water);
