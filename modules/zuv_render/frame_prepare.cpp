@@ -41,13 +41,9 @@ void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
         for (const auto& [e, hash] : current) kept = kept || (e == entity && hash == entry.hash);
         if (!kept) stale.push_back(entity);
     }
-    if (!stale.empty()) {
-        gfx.wait_idle();
-        for (Entity entity : stale) {
-            auto node = terrain_meshes.extract(entity);
-            destroy_mesh(gfx, node.mapped().mesh);
-        }
-    }
+    // Frames still on the GPU may draw the stale meshes.
+    for (Entity entity : stale)
+        retire_mesh(gfx, std::move(terrain_meshes.extract(entity).mapped().mesh));
     for (const auto& [entity, hash] : current) {
         if (terrain_meshes.contains(entity)) continue;
         auto terrain = world.get<Terrain>(entity);

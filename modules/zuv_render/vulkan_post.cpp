@@ -150,8 +150,9 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
     }
     if (!index) {
         if (target_sets.size() >= kMaxPostTargetSets) {
-            // A recorded frame may still read the oldest set.
-            gfx.wait_idle();
+            // Frames on the GPU, this one included, may still read the
+            // oldest set.
+            gfx.retire(std::move(target_sets.front()));
             target_sets.erase(target_sets.begin());
         }
         auto scene = gfx.create_image(width, height, kPostFormat, kPostImageUsage,
