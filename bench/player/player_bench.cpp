@@ -66,7 +66,7 @@ struct ReferenceCube {
         reference->draw(*target);
     }
     ~ReferenceCube() {
-        gfx->vk.DeviceWaitIdle(gfx->device);
+        gfx->wait_idle();
         reference.reset();
         if (target) zuv_render::destroy_offscreen_target(*gfx, *target);
     }

@@ -59,8 +59,35 @@ Result<std::unique_ptr<Gfx>> Gfx::create(std::optional<DisplayHandle> display,
     return gfx;
 }
 
+// What the steps of Gfx::init learn and hand to the later ones.
+struct Gfx::InitState {
+    std::optional<DisplayHandle> display;
+    bool validation_layer = false;
+    InstanceExtensionChoice instance_extensions;
+    VkPhysicalDeviceProperties properties{};
+    NameSet device_extensions;
+    VkPhysicalDeviceFeatures supported_features{};
+    RayPaths ray_paths;
+};
+
 Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view app_name) {
-    // The loader.
+    InitState state;
+    state.display = display;
+    if (auto r = open_loader(); !r) return r;
+    if (auto r = choose_instance_extensions_and_layers(state); !r) return r;
+    if (auto r = create_instance(state, app_name); !r) return r;
+    if (auto r = create_debug_messenger(state); !r) return r;
+    if (auto r = load_surface_commands_for_display(state); !r) return r;
+    if (auto r = choose_gpu(state); !r) return r;
+    if (auto r = read_device_features(state); !r) return r;
+    if (auto r = create_device(state); !r) return r;
+    if (auto r = create_allocator(state); !r) return r;
+    if (auto r = create_one_time_pool(); !r) return r;
+    read_capabilities(state);
+    return {};
+}
+
+Result<void> Gfx::open_loader() {
     auto loader = Loader::open();
     if (!loader) {
         return zuv_base::fail(
@@ -70,17 +97,17 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     }
     entry = std::move(*loader);
     const GlobalCommands& g = entry.commands;
-
-    // Loader version.
     std::optional<uint32_t> loader_version;
     if (g.EnumerateInstanceVersion) {
         uint32_t v = 0;
         ZUV_VK_TRY(g.EnumerateInstanceVersion(&v));
         loader_version = v;
     }
-    if (auto r = check_loader_version(loader_version); !r) return r;
+    return check_loader_version(loader_version);
+}
 
-    // Layers and extensions.
+Result<void> Gfx::choose_instance_extensions_and_layers(InitState& state) {
+    const GlobalCommands& g = entry.commands;
     uint32_t count = 0;
     ZUV_VK_TRY(g.EnumerateInstanceLayerProperties(&count, nullptr));
     std::vector<VkLayerProperties> layers(count);
@@ -94,30 +121,29 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     NameSet offered;
     for (const auto& e : exts) offered.insert(name_from_fixed(e.extensionName));
 
-    // Validation.
-    bool validation_layer = false;
     if (validation_requested(std::getenv("ZUV_VALIDATION"))) {
         for (const auto& l : layers) {
-            if (name_from_fixed(l.layerName) == kValidationLayer) validation_layer = true;
+            if (name_from_fixed(l.layerName) == kValidationLayer) state.validation_layer = true;
         }
-        if (!validation_layer) {
+        if (!state.validation_layer) {
             zuv_base::log_warn(kLog,
                                "Vulkan validation layer not installed; continuing without it");
         }
     }
 
-    // Instance extensions.
-    if (display) {
-        if (auto ext = surface_extension_for(display->kind); !ext) {
+    if (state.display) {
+        if (auto ext = surface_extension_for(state.display->kind); !ext) {
             return std::unexpected(std::move(ext.error()));
         }
     }
     std::optional<DisplayKind> kind;
-    if (display) kind = display->kind;
-    InstanceExtensionChoice ext_choice =
-        choose_instance_extensions(kind, validation_layer, offered);
+    if (state.display) kind = state.display->kind;
+    state.instance_extensions = choose_instance_extensions(kind, state.validation_layer, offered);
+    return {};
+}
 
-    // The instance.
+Result<void> Gfx::create_instance(const InitState& state, std::string_view app_name) {
+    const GlobalCommands& g = entry.commands;
     std::string name(app_name);
     if (name.find('\0') != std::string::npos) name.clear();
     auto app = vk_struct<VkApplicationInfo>(VK_STRUCTURE_TYPE_APPLICATION_INFO);
@@ -128,16 +154,16 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     app.apiVersion = kVulkan13;
     auto ici = vk_struct<VkInstanceCreateInfo>(VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO);
     ici.pApplicationInfo = &app;
-    if (ext_choice.portability_enumeration) {
+    if (state.instance_extensions.portability_enumeration) {
         ici.flags |= VK_INSTANCE_CREATE_ENUMERATE_PORTABILITY_BIT_KHR;
     }
     const char* layer_names[] = {kValidationLayer};
-    if (validation_layer) {
+    if (state.validation_layer) {
         ici.enabledLayerCount = 1;
         ici.ppEnabledLayerNames = layer_names;
     }
-    ici.enabledExtensionCount = static_cast<uint32_t>(ext_choice.names.size());
-    ici.ppEnabledExtensionNames = ext_choice.names.data();
+    ici.enabledExtensionCount = static_cast<uint32_t>(state.instance_extensions.names.size());
+    ici.ppEnabledExtensionNames = state.instance_extensions.names.data();
     if (VkResult r = g.CreateInstance(&ici, nullptr, &instance); r < 0) {
         instance = VK_NULL_HANDLE;
         return std::unexpected(vk_error(r).with_context("creating Vulkan instance"));
@@ -145,34 +171,38 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     auto instance_commands = load_instance_commands(g.GetInstanceProcAddr, instance);
     if (!instance_commands) return std::unexpected(instance_commands.error());
     vki = *instance_commands;
+    return {};
+}
 
-    // Debug messenger.
-    if (ext_choice.debug_utils) {
-        auto commands = load_debug_utils_commands(g.GetInstanceProcAddr, instance);
-        if (!commands) return std::unexpected(commands.error());
-        auto mci = vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(
-            VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
-        mci.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT |
-                              VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-        mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
-                          VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
-                          VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
-        mci.pfnUserCallback = debug_callback;
-        VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
-        ZUV_VK_TRY(commands->CreateDebugUtilsMessengerEXT(instance, &mci, nullptr, &messenger));
-        debug_messenger = DebugMessenger{*commands, messenger};
-        zuv_base::log_info(kLog, "Vulkan validation enabled");
-    }
+Result<void> Gfx::create_debug_messenger(const InitState& state) {
+    if (!state.instance_extensions.debug_utils) return {};
+    auto commands = load_debug_utils_commands(entry.commands.GetInstanceProcAddr, instance);
+    if (!commands) return std::unexpected(commands.error());
+    auto mci = vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(
+        VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
+    mci.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT |
+                          VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
+                      VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                      VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+    mci.pfnUserCallback = debug_callback;
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    ZUV_VK_TRY(commands->CreateDebugUtilsMessengerEXT(instance, &mci, nullptr, &messenger));
+    debug_messenger = DebugMessenger{*commands, messenger};
+    zuv_base::log_info(kLog, "Vulkan validation enabled");
+    return {};
+}
 
-    // Surface commands.
-    if (display) {
-        auto commands = load_surface_commands(g.GetInstanceProcAddr, instance);
-        if (!commands) return std::unexpected(commands.error());
-        surface_commands = *commands;
-    }
+Result<void> Gfx::load_surface_commands_for_display(const InitState& state) {
+    if (!state.display) return {};
+    auto commands = load_surface_commands(entry.commands.GetInstanceProcAddr, instance);
+    if (!commands) return std::unexpected(commands.error());
+    surface_commands = *commands;
+    return {};
+}
 
-    // Choose the GPU.
-    count = 0;
+Result<void> Gfx::choose_gpu(InitState& state) {
+    uint32_t count = 0;
     ZUV_VK_TRY(vki.EnumeratePhysicalDevices(instance, &count, nullptr));
     std::vector<VkPhysicalDevice> devices(count);
     ZUV_VK_TRY(vki.EnumeratePhysicalDevices(instance, &count, devices.data()));
@@ -184,7 +214,7 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         facts[i].api_version = props.apiVersion;
         facts[i].type = props.deviceType;
         if (props.apiVersion < kVulkan13) continue;
-        if (display) {
+        if (state.display) {
             auto names = device_extension_names(vki, devices[i]);
             if (!names) return std::unexpected(names.error());
             facts[i].has_swapchain = names->contains(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
@@ -196,22 +226,23 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         for (uint32_t q = 0; q < qcount; ++q)
             facts[i].queue_families.push_back(families[q].queueFlags);
     }
-    auto choice = choose_device(facts, display.has_value());
+    auto choice = choose_device(facts, state.display.has_value());
     if (!choice) return zuv_base::fail("no GPU with Vulkan 1.3 and graphics support was found");
     physical_device = devices[choice->index];
     queue_family = choice->queue_family;
 
-    // Its name and version.
-    VkPhysicalDeviceProperties props{};
-    vki.GetPhysicalDeviceProperties(physical_device, &props);
-    gpu_name = name_from_fixed(props.deviceName);
-    api_version = props.apiVersion;
+    vki.GetPhysicalDeviceProperties(physical_device, &state.properties);
+    gpu_name = name_from_fixed(state.properties.deviceName);
+    api_version = state.properties.apiVersion;
     zuv_base::log_info(kLog, "GPU: {} (Vulkan {}.{})", gpu_name, (api_version >> 22) & 0x7f,
                        (api_version >> 12) & 0x3ff);
+    return {};
+}
 
-    // Extensions and features.
+Result<void> Gfx::read_device_features(InitState& state) {
     auto dev_exts = device_extension_names(vki, physical_device);
     if (!dev_exts) return std::unexpected(dev_exts.error());
+    state.device_extensions = std::move(*dev_exts);
     auto rq = vk_struct<VkPhysicalDeviceRayQueryFeaturesKHR>(
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_QUERY_FEATURES_KHR);
     auto di = vk_struct<VkPhysicalDeviceDescriptorIndexingFeatures>(
@@ -229,12 +260,14 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     bda.pNext = &as;
     as.pNext = &rt;
     vki.GetPhysicalDeviceFeatures2(physical_device, &f2);
+    state.supported_features = f2.features;
 
     // Ray paths.
     RayFeatureSupport support{rt.rayTracingPipeline == VK_TRUE, as.accelerationStructure == VK_TRUE,
                               bda.bufferDeviceAddress == VK_TRUE, rq.rayQuery == VK_TRUE,
                               di.descriptorBindingPartiallyBound == VK_TRUE};
-    RayPaths paths = choose_ray_paths(*dev_exts, support);
+    const RayPaths paths = choose_ray_paths(state.device_extensions, support);
+    state.ray_paths = paths;
     ray_tracing_pipeline = paths.pipeline;
     ray_query = paths.query;
 
@@ -256,13 +289,16 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         scratch_offset_alignment =
             std::max<uint64_t>(asp.minAccelerationStructureScratchOffsetAlignment, 1);
     }
+    return {};
+}
 
-    // Device extensions.
+Result<void> Gfx::create_device(const InitState& state) {
+    const RayPaths& paths = state.ray_paths;
     std::vector<const char*> device_exts =
-        choose_device_extensions(display.has_value(), *dev_exts, paths);
+        choose_device_extensions(state.display.has_value(), state.device_extensions, paths);
 
     // Features.
-    const VkPhysicalDeviceFeatures& supported = f2.features;
+    const VkPhysicalDeviceFeatures& supported = state.supported_features;
     VkPhysicalDeviceFeatures enabled{};
     enabled.geometryShader = supported.geometryShader;
     enabled.depthClamp = supported.depthClamp;
@@ -330,22 +366,25 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
     vk = *device_commands;
     vk.GetDeviceQueue(device, queue_family, 0, &queue);
 
-    // Swapchain commands.
-    if (display) {
+    if (state.display) {
         auto commands = load_swapchain_commands(vki.GetDeviceProcAddr, device);
         if (!commands) return std::unexpected(commands.error());
         swapchain_commands = *commands;
     }
+    return {};
+}
 
-    // The allocator.
+Result<void> Gfx::create_allocator(const InitState& state) {
     AllocatorSettings settings;
-    settings.buffer_device_address = paths.any();
+    settings.buffer_device_address = state.ray_paths.any();
     auto alloc = GpuAllocator::create(vki, vk, physical_device, device, settings);
     if (!alloc)
         return std::unexpected(std::move(alloc.error()).with_context("creating GPU allocator"));
     allocator = std::move(*alloc);
+    return {};
+}
 
-    // The one-time command pool.
+Result<void> Gfx::create_one_time_pool() {
     auto pci = vk_struct<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
     pci.flags =
         VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
@@ -355,23 +394,26 @@ Result<void> Gfx::init(std::optional<DisplayHandle> display, std::string_view ap
         allocator.reset();
         return vk_fail(r);
     }
+    return {};
+}
 
-    // Capabilities.
+void Gfx::read_capabilities(const InitState& state) {
+    const VkPhysicalDeviceLimits& limits = state.properties.limits;
     depth_stencil_format = choose_depth_stencil_format([&](VkFormat f) {
         VkFormatProperties fp{};
         vki.GetPhysicalDeviceFormatProperties(physical_device, f, &fp);
         return fp.optimalTilingFeatures;
     });
-    msaa_samples = choose_msaa_samples(props.limits.framebufferColorSampleCounts,
-                                       props.limits.framebufferDepthSampleCounts);
-    timestamp_period = choose_timestamp_period(props.limits);
-    max_storage_buffer_range = props.limits.maxStorageBufferRange;
-    return {};
+    msaa_samples = choose_msaa_samples(limits.framebufferColorSampleCounts,
+                                       limits.framebufferDepthSampleCounts);
+    timestamp_period = choose_timestamp_period(limits);
+    max_storage_buffer_range = limits.maxStorageBufferRange;
 }
 
 Gfx::~Gfx() {
     if (device) {
         vk.DeviceWaitIdle(device);
+        releases_.release_all();
         if (command_pool) vk.DestroyCommandPool(device, command_pool, nullptr);
     }
     if (allocator) {
@@ -399,7 +441,30 @@ void Gfx::destroy_surface(VkSurfaceKHR surface) const {
 }
 
 void Gfx::wait_idle() const {
-    if (device) vk.DeviceWaitIdle(device);
+    if (!device) return;
+    vk.DeviceWaitIdle(device);
+    // With nothing being recorded no command buffer can use what waits for
+    // the next ticket either.
+    const bool recording = frame_open_ || one_time_depth_ > 0;
+    releases_.collect(recording ? next_ticket_ - 1 : next_ticket_);
+}
+
+void Gfx::release_after_use(std::move_only_function<void()> release) const {
+    releases_.release_after(next_ticket_, std::move(release));
+}
+
+std::uint64_t Gfx::begin_frame() const {
+    frame_open_ = true;
+    return next_ticket_;
+}
+
+void Gfx::end_frame() const {
+    frame_open_ = false;
+    ++next_ticket_;
+}
+
+void Gfx::frame_finished(std::uint64_t ticket) const {
+    releases_.collect(ticket);
 }
 
 Result<VkSurfaceKHR> Gfx::create_surface(const WindowHandle& window) const {

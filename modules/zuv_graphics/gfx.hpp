@@ -16,9 +16,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "zuv_graphics/allocator.hpp"
 #include "zuv_graphics/display.hpp"
+#include "zuv_graphics/release_queue.hpp"
 #include "zuv_graphics/resources.hpp"
 #include "zuv_graphics/vk.hpp"
 
@@ -49,8 +51,31 @@ class Gfx {
     Result<VkSurfaceKHR> create_surface(const WindowHandle& window) const;
     void destroy_surface(VkSurfaceKHR surface) const;
 
-    // Waits until the device has finished everything submitted to it.
+    // Waits until the device has finished everything submitted to it, and
+    // carries out the releases that waited for it.
     void wait_idle() const;
+
+    // ---- releases after the GPU's last use ----
+    // Every submission carries a ticket. A release queued now waits for the
+    // ticket of the command buffer being recorded (a swapchain frame, or the
+    // outermost one-time submission), or of the next one when nothing is
+    // being recorded, and is carried out once that submission's fence has
+    // signalled. Objects a frame may still use are dropped through here.
+    void release_after_use(std::move_only_function<void()> release) const;
+    template <typename T>
+    void retire(T&& object) const {
+        using Held = std::remove_cvref_t<T>;
+        release_after_use([held = Held(std::forward<T>(object))]() mutable {
+            const Held gone = std::move(held);
+        });
+    }
+    // Releases still waiting for the GPU.
+    std::size_t pending_releases() const { return releases_.size(); }
+    // A swapchain frame: recording starts (returns the frame's ticket), its
+    // submission went out (or failed), its fence signalled.
+    std::uint64_t begin_frame() const;
+    void end_frame() const;
+    void frame_finished(std::uint64_t ticket) const;
 
     // One pipeline barrier with one image barrier over mip 0 / layer 0 of
     // `aspect`, queue families ignored, no dependency flags.
@@ -132,8 +157,26 @@ class Gfx {
     uint64_t max_storage_buffer_range = 134217728;
 
   private:
+    struct InitState;
+    mutable ReleaseQueue releases_;
+    mutable std::uint64_t next_ticket_ = 1;  // of the submission being recorded or next
+    mutable bool frame_open_ = false;        // a swapchain frame is being recorded
+    mutable int one_time_depth_ = 0;         // one-time recordings in progress
     Gfx() = default;
+    // Opening the context, in order; a failing step leaves what the earlier
+    // ones made for the destructor.
     Result<void> init(std::optional<DisplayHandle> display, std::string_view app_name);
+    Result<void> open_loader();
+    Result<void> choose_instance_extensions_and_layers(InitState& state);
+    Result<void> create_instance(const InitState& state, std::string_view app_name);
+    Result<void> create_debug_messenger(const InitState& state);
+    Result<void> load_surface_commands_for_display(const InitState& state);
+    Result<void> choose_gpu(InitState& state);
+    Result<void> read_device_features(InitState& state);
+    Result<void> create_device(const InitState& state);
+    Result<void> create_allocator(const InitState& state);
+    Result<void> create_one_time_pool();
+    void read_capabilities(const InitState& state);
 };
 
 // Counts the validation layer's error messages since the program started

@@ -1,6 +1,5 @@
 #pragma once
-// Move-only owners of device objects, and the queue of releases that wait
-// for the frames still using an object.
+// Move-only owners of device objects.
 //
 // A Handle releases its object through the context that made it when it
 // goes, so the code that holds pipelines, layouts, modules or samplers
@@ -8,11 +7,10 @@
 // be gone before it.
 
 #include <cstdint>
-#include <functional>
 #include <utility>
-#include <vector>
 
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/release_queue.hpp"
 
 namespace zuv_graphics {
 
@@ -51,6 +49,13 @@ struct HandleTraits<VkDescriptorSetLayout> {
 };
 
 template <>
+struct HandleTraits<VkQueryPool> {
+    static void destroy(const Gfx& gfx, VkQueryPool p) {
+        gfx.vk.DestroyQueryPool(gfx.device, p, nullptr);
+    }
+};
+
+template <>
 struct HandleTraits<VkDescriptorPool> {
     // Frees every set still allocated from the pool.
     static void destroy(const Gfx& gfx, VkDescriptorPool p) {
@@ -78,11 +83,15 @@ class Handle {
     ~Handle() { reset(); }
 
     T get() const { return raw_; }
+    // Reads as the raw object wherever a command takes one.
+    operator T() const { return raw_; }  // NOLINT(google-explicit-constructor)
     explicit operator bool() const { return raw_ != VK_NULL_HANDLE; }
     void reset() {
         if (raw_ != VK_NULL_HANDLE) HandleTraits<T>::destroy(*gfx_, raw_);
         raw_ = VK_NULL_HANDLE;
     }
+    // Gives the object up without releasing it.
+    [[nodiscard]] T release() { return std::exchange(raw_, VK_NULL_HANDLE); }
 
   private:
     const Gfx* gfx_ = nullptr;
@@ -95,47 +104,13 @@ using ShaderModule = Handle<VkShaderModule>;
 using Sampler = Handle<VkSampler>;
 using DescriptorSetLayout = Handle<VkDescriptorSetLayout>;
 using DescriptorPool = Handle<VkDescriptorPool>;
+using QueryPool = Handle<VkQueryPool>;
 
-// Releases that must wait until the frames using an object have finished.
-// Each is queued with the last frame that used the object and carried out
-// once a later frame reports that frame finished; the queue's end carries
-// out the rest (the device must be idle by then).
-class ReleaseQueue {
-  public:
-    ReleaseQueue() = default;
-    ReleaseQueue(const ReleaseQueue&) = delete;
-    ReleaseQueue& operator=(const ReleaseQueue&) = delete;
-    ~ReleaseQueue() { release_all(); }
-
-    void release_after(std::uint64_t last_frame, std::function<void()> release) {
-        pending_.push_back({last_frame, std::move(release)});
-    }
-    // Carries out, in queueing order, every release whose frame is at or
-    // before `finished_frame`.
-    void collect(std::uint64_t finished_frame) {
-        std::vector<Pending> due;
-        std::erase_if(pending_, [&](Pending& p) {
-            if (p.frame > finished_frame) return false;
-            due.push_back(std::move(p));
-            return true;
-        });
-        for (Pending& p : due) p.release();
-    }
-    void release_all() {
-        while (!pending_.empty()) {
-            std::vector<Pending> due = std::move(pending_);
-            pending_.clear();
-            for (Pending& p : due) p.release();
-        }
-    }
-    std::size_t size() const { return pending_.size(); }
-
-  private:
-    struct Pending {
-        std::uint64_t frame = 0;
-        std::function<void()> release;
-    };
-    std::vector<Pending> pending_;
-};
+// Releases a raw object at once, for records that keep raw objects; null
+// does nothing.
+template <typename T>
+void release_now(const Gfx& gfx, T raw) {
+    if (raw != VK_NULL_HANDLE) HandleTraits<T>::destroy(gfx, raw);
+}
 
 }  // namespace zuv_graphics

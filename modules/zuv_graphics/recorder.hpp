@@ -29,8 +29,18 @@ class Recorder {
         gfx_->vk.CmdSetViewport(cmd_, 0, 1, &viewport);
         gfx_->vk.CmdSetScissor(cmd_, 0, 1, &scissor);
     }
+    void set_viewport(const VkViewport& viewport) const {
+        gfx_->vk.CmdSetViewport(cmd_, 0, 1, &viewport);
+    }
     void set_scissor(const VkRect2D& scissor) const {
         gfx_->vk.CmdSetScissor(cmd_, 0, 1, &scissor);
+    }
+    // Clears rectangles of attachments of the rendering in progress.
+    void clear_attachments(std::span<const VkClearAttachment> attachments,
+                           std::span<const VkClearRect> rects) const {
+        gfx_->vk.CmdClearAttachments(cmd_, static_cast<std::uint32_t>(attachments.size()),
+                                     attachments.data(), static_cast<std::uint32_t>(rects.size()),
+                                     rects.data());
     }
 
     void bind_pipeline(VkPipeline pipeline,
@@ -71,6 +81,27 @@ class Recorder {
                                 first_instance);
     }
 
+    // Draws read from `buffer` at `offset`, `count` VkDrawIndirectCommand
+    // records `stride` bytes apart.
+    void draw_indirect(VkBuffer buffer, VkDeviceSize offset, std::uint32_t count = 1,
+                       std::uint32_t stride = sizeof(VkDrawIndirectCommand)) const {
+        gfx_->vk.CmdDrawIndirect(cmd_, buffer, offset, count, stride);
+    }
+    void dispatch(std::uint32_t groups_x, std::uint32_t groups_y = 1,
+                  std::uint32_t groups_z = 1) const {
+        gfx_->vk.CmdDispatch(cmd_, groups_x, groups_y, groups_z);
+    }
+
+    // A global memory dependency between the stages and accesses on either
+    // side.
+    void memory_barrier(VkPipelineStageFlags src_stage, VkAccessFlags src_access,
+                        VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) const {
+        auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+        barrier.srcAccessMask = src_access;
+        barrier.dstAccessMask = dst_access;
+        gfx_->vk.CmdPipelineBarrier(cmd_, src_stage, dst_stage, 0, 1, &barrier, 0, nullptr, 0,
+                                    nullptr);
+    }
     // A layout change of a whole image, with the stages and accesses on
     // either side.
     void image_barrier(VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
@@ -82,6 +113,24 @@ class Recorder {
     void copy_buffer(VkBuffer from, VkBuffer to, std::span<const VkBufferCopy> regions) const {
         gfx_->vk.CmdCopyBuffer(cmd_, from, to, static_cast<std::uint32_t>(regions.size()),
                                regions.data());
+    }
+
+    // Small inline updates: at most 65536 bytes, a multiple of 4.
+    void update_buffer(VkBuffer buffer, VkDeviceSize offset,
+                       std::span<const std::byte> bytes) const {
+        gfx_->vk.CmdUpdateBuffer(cmd_, buffer, offset, bytes.size(), bytes.data());
+    }
+    void fill_buffer(VkBuffer buffer, VkDeviceSize offset, VkDeviceSize size,
+                     std::uint32_t value) const {
+        gfx_->vk.CmdFillBuffer(cmd_, buffer, offset, size, value);
+    }
+
+    void reset_queries(VkQueryPool pool, std::uint32_t first, std::uint32_t count) const {
+        gfx_->vk.CmdResetQueryPool(cmd_, pool, first, count);
+    }
+    void write_timestamp(VkPipelineStageFlagBits stage, VkQueryPool pool,
+                         std::uint32_t query) const {
+        gfx_->vk.CmdWriteTimestamp(cmd_, stage, pool, query);
     }
 
     void copy_image_to_buffer(VkImage from, VkImageLayout layout, VkBuffer to,

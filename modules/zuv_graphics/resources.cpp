@@ -24,6 +24,58 @@ VkImageAspectFlags aspect_of(VkFormat format) {
     }
 }
 
+Buffer::Buffer(Buffer&& other) noexcept
+    : handle(std::exchange(other.handle, VK_NULL_HANDLE)),
+      size(other.size),
+      allocation(std::exchange(other.allocation, std::nullopt)),
+      owner_(std::exchange(other.owner_, nullptr)) {}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+    if (this != &other) {
+        if (owner_) owner_->destroy_buffer(*this);
+        handle = std::exchange(other.handle, VK_NULL_HANDLE);
+        size = other.size;
+        allocation = std::exchange(other.allocation, std::nullopt);
+        owner_ = std::exchange(other.owner_, nullptr);
+    }
+    return *this;
+}
+
+Buffer::~Buffer() {
+    if (owner_) owner_->destroy_buffer(*this);
+}
+
+Image::Image(Image&& other) noexcept
+    : image(std::exchange(other.image, VK_NULL_HANDLE)),
+      view(std::exchange(other.view, VK_NULL_HANDLE)),
+      width(other.width),
+      height(other.height),
+      allocation(std::exchange(other.allocation, std::nullopt)),
+      format(other.format),
+      aspect(other.aspect),
+      samples(other.samples),
+      owner_(std::exchange(other.owner_, nullptr)) {}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (this != &other) {
+        if (owner_) owner_->destroy_image(*this);
+        image = std::exchange(other.image, VK_NULL_HANDLE);
+        view = std::exchange(other.view, VK_NULL_HANDLE);
+        width = other.width;
+        height = other.height;
+        allocation = std::exchange(other.allocation, std::nullopt);
+        format = other.format;
+        aspect = other.aspect;
+        samples = other.samples;
+        owner_ = std::exchange(other.owner_, nullptr);
+    }
+    return *this;
+}
+
+Image::~Image() {
+    if (owner_) owner_->destroy_image(*this);
+}
+
 void Buffer::write_mapped(VkDeviceSize offset, std::span<const std::byte> bytes) {
     if (!allocation || !allocation->mapped) zuv_base::fatal("buffer is not host visible");
     VkDeviceSize limit = allocation->size;
@@ -67,10 +119,12 @@ Result<Buffer> Gfx::create_buffer(VkDeviceSize size, VkBufferUsageFlags usage,
         destroy_buffer(buffer);
         return vk_fail(r);
     }
+    buffer.owner_ = this;
     return buffer;
 }
 
 void Gfx::destroy_buffer(Buffer& buffer) const {
+    buffer.owner_ = nullptr;
     if (auto allocation = std::exchange(buffer.allocation, std::nullopt)) {
         (void)allocator->free(std::move(*allocation));
     }
@@ -134,10 +188,12 @@ Result<Image> Gfx::create_image(uint32_t width, uint32_t height, VkFormat format
         destroy_image(image);
         return vk_fail(r);
     }
+    image.owner_ = this;
     return image;
 }
 
 void Gfx::destroy_image(Image& image) const {
+    image.owner_ = nullptr;
     if (image.view) {
         vk.DestroyImageView(device, image.view, nullptr);
         image.view = VK_NULL_HANDLE;
@@ -167,7 +223,12 @@ Result<void> Gfx::submit_one_time(const std::function<void(VkCommandBuffer)>& re
         release();
         return vk_fail(r);
     }
+    // The outermost recording outside a frame is a submission of its own;
+    // the others ride along with the command buffer being recorded.
+    const bool own_ticket = !frame_open_ && one_time_depth_ == 0;
+    ++one_time_depth_;
     record(cmd);
+    --one_time_depth_;
     if (VkResult r = vk.EndCommandBuffer(cmd); r < 0) {
         release();
         return vk_fail(r);
@@ -185,7 +246,10 @@ Result<void> Gfx::submit_one_time(const std::function<void(VkCommandBuffer)>& re
     if (r >= 0) r = vk.WaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX);
     vk.DestroyFence(device, fence, nullptr);
     release();
+    if (own_ticket) ++next_ticket_;
     if (r < 0) return vk_fail(r);
+    // Everything submitted so far has finished.
+    releases_.collect(next_ticket_ - 1);
     return {};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// GPU buffers and images. A Buffer or Image has exactly one owner; dropping it
-// releases nothing on the GPU: the owner calls Gfx::destroy_buffer or
-// Gfx::destroy_image once the GPU is done with it (both are idempotent).
+// GPU buffers and images. A Buffer or Image has exactly one owner and is
+// released through the context that made it when the owner drops it (or
+// earlier, by Gfx::destroy_buffer or Gfx::destroy_image, which are
+// idempotent). An owner whose object a frame on the GPU may still use hands
+// it to Gfx::retire instead of dropping it.
 
 #include <cstdint>
 #include <optional>
@@ -12,10 +14,19 @@
 
 namespace zuv_graphics {
 
+class Gfx;
+
 struct Buffer {
     VkBuffer handle = VK_NULL_HANDLE;
     VkDeviceSize size = 0;  // as requested, at least 4
     std::optional<Allocation> allocation;
+
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    ~Buffer();
 
     // Copies bytes into the persistent mapping at `offset`. Fatal ("buffer is
     // not host visible") for an unmapped buffer, and fatal past the end of
@@ -27,6 +38,10 @@ struct Buffer {
     }
     // The mapped address (null for device-local buffers).
     void* mapped() const { return allocation ? allocation->mapped : nullptr; }
+
+  private:
+    friend class Gfx;
+    const Gfx* owner_ = nullptr;  // null once released
 };
 
 struct Image {
@@ -38,6 +53,17 @@ struct Image {
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkImageAspectFlags aspect = 0;
     VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+
+    Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
+    ~Image();
+
+  private:
+    friend class Gfx;
+    const Gfx* owner_ = nullptr;  // null once released
 };
 
 // DEPTH for depth formats, DEPTH | STENCIL for depth-stencil formats,

@@ -238,6 +238,7 @@ Result<std::optional<SwapchainFrame>> Swapchain::acquire_next_image(const Gfx& g
     }
     if (frame.armed) {
         ZUV_VK_TRY(gfx.vk.WaitForFences(gfx.device, 1, &frame.in_flight, VK_TRUE, UINT64_MAX));
+        if (frame.ticket != 0) gfx.frame_finished(frame.ticket);
     }
 
     uint32_t image_index = 0;
@@ -262,6 +263,7 @@ Result<std::optional<SwapchainFrame>> Swapchain::acquire_next_image(const Gfx& g
     auto bi = vk_struct<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
     bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     ZUV_VK_TRY(gfx.vk.BeginCommandBuffer(frame.command_buffer, &bi));
+    frame.ticket = gfx.begin_frame();
     gfx.transition_image(frame.command_buffer, images[image_index], VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0,
@@ -290,6 +292,7 @@ Result<void> Swapchain::submit_and_present(const Gfx& gfx, const SwapchainFrame&
     // on that fence nor reuse the semaphore, and re-creates the swapchain to
     // get the image back.
     auto not_submitted = [&](VkResult r) -> Result<void> {
+        gfx.end_frame();
         needs_recreate = true;
         return vk_fail(r);
     };
@@ -307,6 +310,7 @@ Result<void> Swapchain::submit_and_present(const Gfx& gfx, const SwapchainFrame&
     si.pSignalSemaphores = &signal;
     if (VkResult r = gfx.vk.QueueSubmit(gfx.queue, 1, &si, frame.in_flight); r < 0)
         return not_submitted(r);
+    gfx.end_frame();
     frame.armed = true;
     frame.stale = false;
 

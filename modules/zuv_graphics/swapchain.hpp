@@ -53,6 +53,8 @@ class Swapchain {
         // The semaphore saw an acquire that was never waited on by a
         // submission; it is replaced before its next use.
         bool stale = false;
+        // The context's ticket of the frame last recorded here (0: none).
+        std::uint64_t ticket = 0;
     };
 
     static Result<Swapchain> create(const Gfx& gfx, VkSurfaceKHR surface, uint32_t width,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/shader.hpp"
 #include "zuv_radiance/ray_scene.hpp"
 #include "zuv_radiance/ray_shaders.hpp"
@@ -37,8 +38,9 @@ Result<RayPipelineCommands> load_ray_pipeline_commands(const Gfx& gfx) {
     };
     ZUV_RAY_PIPELINE_COMMANDS(ZUV_RAY_FILL_ONE)
     if (missing) return zuv_base::fail("Vulkan command vk{} is missing", missing);
-    t.CmdBindPipeline = gfx.vk.CmdBindPipeline;
-    t.CmdBindDescriptorSets = gfx.vk.CmdBindDescriptorSets;
+    ZUV_RAY_FILL_ONE(CmdBindPipeline)
+    ZUV_RAY_FILL_ONE(CmdBindDescriptorSets)
+    if (missing) return zuv_base::fail("Vulkan command vk{} is missing", missing);
     return t;
 }
 
@@ -96,14 +98,10 @@ Result<void> check_ray_shader_words(std::span<const std::uint32_t> words, std::s
 
 void destroy_ray_pipeline(const Gfx& gfx, RayPipeline& p) {
     gfx.destroy_buffer(p.sbt);
-    if (p.pipeline)
-        gfx.vk.DestroyPipeline(gfx.device, std::exchange(p.pipeline, VK_NULL_HANDLE), nullptr);
-    if (p.layout)
-        gfx.vk.DestroyPipelineLayout(gfx.device, std::exchange(p.layout, VK_NULL_HANDLE), nullptr);
-    for (VkShaderModule* module : {&p.raygen, &p.miss, &p.closest_hit}) {
-        if (*module)
-            gfx.vk.DestroyShaderModule(gfx.device, std::exchange(*module, VK_NULL_HANDLE), nullptr);
-    }
+    zuv_graphics::release_now(gfx, std::exchange(p.pipeline, VK_NULL_HANDLE));
+    zuv_graphics::release_now(gfx, std::exchange(p.layout, VK_NULL_HANDLE));
+    for (VkShaderModule* module : {&p.raygen, &p.miss, &p.closest_hit})
+        zuv_graphics::release_now(gfx, std::exchange(*module, VK_NULL_HANDLE));
     p.regions = {};
 }
 
@@ -157,10 +155,9 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = layout_count;
     pli.pSetLayouts = layouts;
-    if (VkResult r = gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &p.layout); r < 0) {
-        p.layout = VK_NULL_HANDLE;
-        return failed(zuv_graphics::vk_error(r));
-    }
+    auto layout_made = zuv_graphics::make_pipeline_layout(gfx, pli);
+    if (!layout_made) return failed(std::move(layout_made.error()));
+    p.layout = layout_made->release();
 
     // The pipeline: stages raygen, miss, closest hit; one group each.
     constexpr VkShaderStageFlagBits stage_bits[3] = {VK_SHADER_STAGE_RAYGEN_BIT_KHR,
@@ -224,10 +221,7 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     std::memcpy(table.data() + layout.miss_offset, handles.data() + h, h);
     std::memcpy(table.data() + layout.hit_offset, handles.data() + 2 * h, h);
     p.sbt.write_mapped(0, std::span<const std::byte>(table));
-    auto address_info =
-        vk_struct<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
-    address_info.buffer = p.sbt.handle;
-    const VkDeviceAddress address = gfx.vk.GetBufferDeviceAddress(gfx.device, &address_info);
+    const VkDeviceAddress address = zuv_graphics::buffer_address(gfx, p.sbt.handle);
 
     // The regions must start on base-aligned addresses.
     if (gfx.shader_group_base_alignment > 1 && address % gfx.shader_group_base_alignment != 0) {

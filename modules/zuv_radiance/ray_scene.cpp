@@ -3,6 +3,8 @@
 
 #include "zuv_radiance/ray_scene.hpp"
 
+#include "zuv_graphics/device_objects.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,9 +21,7 @@ VkDeviceSize align_up(VkDeviceSize x, VkDeviceSize a) {
 }
 
 VkDeviceAddress buffer_address(const Gfx& gfx, const Buffer& buffer) {
-    auto info = vk_struct<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
-    info.buffer = buffer.handle;
-    return gfx.vk.GetBufferDeviceAddress(gfx.device, &info);
+    return zuv_graphics::buffer_address(gfx, buffer.handle);
 }
 
 void destroy_structure(const Gfx& gfx, const AccelerationStructureCommands& commands,

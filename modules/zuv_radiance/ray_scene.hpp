@@ -44,7 +44,7 @@ using zuv_graphics::Gfx;
 #define ZUV_RAY_DECLARE_MEMBER(name) PFN_vk##name name = nullptr;
 struct RayPipelineCommands {
     ZUV_RAY_PIPELINE_COMMANDS(ZUV_RAY_DECLARE_MEMBER)
-    // Core commands the dispatch records, copied from the context so that
+    // Core commands the dispatch records, looked up with the others so that
     // the dispatch needs nothing but the pipeline state.
     PFN_vkCmdBindPipeline CmdBindPipeline = nullptr;
     PFN_vkCmdBindDescriptorSets CmdBindDescriptorSets = nullptr;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/material.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
@@ -21,7 +22,7 @@ void Renderer::prepare_frame(const Gfx& gfx, World& world) {
     prepare_water_ray(gfx, world);
     prepare_terrain_meshes(gfx, world);
     prepare_grass_heights(gfx, world);
-    release_old_retired_meshes();
+    frame_counter += 1;
     prepare_deformed_meshes(gfx, world);
     prepare_ray_scene(gfx, world);
     prepare_water_ray_buffers(gfx);
@@ -41,13 +42,9 @@ void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
         for (const auto& [e, hash] : current) kept = kept || (e == entity && hash == entry.hash);
         if (!kept) stale.push_back(entity);
     }
-    if (!stale.empty()) {
-        gfx.wait_idle();
-        for (Entity entity : stale) {
-            auto node = terrain_meshes.extract(entity);
-            destroy_mesh(gfx, node.mapped().mesh);
-        }
-    }
+    // Frames still on the GPU may draw the stale meshes.
+    for (Entity entity : stale)
+        retire_mesh(gfx, std::move(terrain_meshes.extract(entity).mapped().mesh));
     for (const auto& [entity, hash] : current) {
         if (terrain_meshes.contains(entity)) continue;
         auto terrain = world.get<Terrain>(entity);
@@ -84,7 +81,7 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         gfx.wait_idle();
         for (Entity entity : stale) {
             auto node = grass_heights.extract(entity);
-            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &node.mapped().set);
+            (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), node.mapped().set);
             gfx.destroy_buffer(node.mapped().heights);
         }
     }
@@ -142,20 +139,14 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         write.descriptorCount = 1;
         write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
         write.pBufferInfo = &info;
-        gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+        zuv_graphics::write_sets(gfx, std::span(&write, 1));
         grass_heights.emplace(entity, GrassHeightsEntry{hash, sets->front(), std::move(device)});
     }
 }
 
-void Renderer::release_old_retired_meshes() {
-    frame_counter += 1;
-    // A mesh retired in call c is destroyed in call c + 4: by then three
-    // whole frames have passed in which a command buffer could use it.
-    if (frame_counter >= 4) mesh_releases.collect(frame_counter - 4);
-}
-
 void Renderer::retire_mesh(const Gfx& gfx, GpuMesh mesh) {
-    mesh_releases.release_after(frame_counter, [&gfx, mesh]() mutable { destroy_mesh(gfx, mesh); });
+    // Frames still on the GPU may draw it.
+    gfx.retire(std::move(mesh));
 }
 
 void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
@@ -278,8 +269,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
         return GpuTexture{std::move(*made), *set};
     };
     texture_ops.release = [this, &gfx](GpuTexture& texture) {
-        if (texture.set)
-            gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &texture.set);
+        if (texture.set) (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), texture.set);
         texture.set = VK_NULL_HANDLE;
         gfx.destroy_image(texture.image);
     };

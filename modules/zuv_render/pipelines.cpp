@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zuv_render/builtin_shader.hpp"
+#include "zuv_graphics/device_objects.hpp"
 
 namespace zuv_render {
 
@@ -97,8 +98,7 @@ Result<VkPipeline> create_row(const Gfx& gfx, const ScenePipelineInputs& in, con
             break;
     }
     return zuv_graphics::create_graphics_pipeline(
-        gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-        fragment_module != VK_NULL_HANDLE ? fragment_module : in.module, instance_input);
+        gfx, desc, fragment_module != VK_NULL_HANDLE ? fragment_module : in.module, instance_input);
 }
 
 constexpr auto kFill = VK_POLYGON_MODE_FILL;
@@ -247,8 +247,7 @@ Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs
     desc.blend = in.blended ? BlendMode::Alpha : BlendMode::Opaque;
     desc.vertex_layout = mesh_vertex_layout();
     VertexLayout instances = instance_layout();
-    return zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device, desc,
-                                                  in.fragment_module,
+    return zuv_graphics::create_graphics_pipeline(gfx, desc, in.fragment_module,
                                                   in.instanced ? &instances : nullptr);
 }
 

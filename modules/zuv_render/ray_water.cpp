@@ -9,6 +9,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -36,9 +37,7 @@ enum WaterRayBuffer : std::size_t {
 };
 
 VkDeviceAddress address_of(const Gfx& gfx, const Buffer& buffer) {
-    auto info = vk_struct<VkBufferDeviceAddressInfo>(VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO);
-    info.buffer = buffer.handle;
-    return gfx.vk.GetBufferDeviceAddress(gfx.device, &info);
+    return zuv_graphics::buffer_address(gfx, buffer.handle);
 }
 
 // One acceleration-structure descriptor write of `set` at `binding`.
@@ -54,7 +53,7 @@ void write_structure(const Gfx& gfx, VkDescriptorSet set, std::uint32_t binding,
     write.dstBinding = binding;
     write.descriptorCount = 1;
     write.descriptorType = VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
-    gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(&write, 1));
 }
 
 }  // namespace
@@ -373,7 +372,7 @@ bool Renderer::prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::u
     writes[3].pBufferInfo = &materials;
     writes[4].pBufferInfo = &environment_info;
     writes[5].pBufferInfo = &lights;
-    gfx.vk.UpdateDescriptorSets(gfx.device, 6, writes, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(writes, 6));
 
     ray_set_written = {ray_set};
     ray_set_frame = view_frames;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_render/builtin_shader.hpp"
 #include "zuv_render/shape_mesh.hpp"
 
@@ -86,21 +87,12 @@ void destroy_mesh(const Gfx& gfx, GpuMesh& mesh) {
 Result<std::vector<VkDescriptorSet>> allocate_descriptor_sets(const Gfx& gfx, VkDescriptorPool pool,
                                                               VkDescriptorSetLayout layout,
                                                               std::uint32_t count) {
-    if (count == 0) return std::vector<VkDescriptorSet>{};
-    std::vector<VkDescriptorSetLayout> layouts(count, layout);
-    auto info =
-        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    info.descriptorPool = pool;
-    info.descriptorSetCount = count;
-    info.pSetLayouts = layouts.data();
-    std::vector<VkDescriptorSet> sets(count, VK_NULL_HANDLE);
-    ZUV_VK_TRY(gfx.vk.AllocateDescriptorSets(gfx.device, &info, sets.data()));
-    return sets;
+    return zuv_graphics::allocate_sets(gfx, pool, layout, count);
 }
 
 namespace {
 
-Result<VkDescriptorSetLayout> make_set_layout(
+Result<zuv_graphics::DescriptorSetLayout> make_set_layout(
     const Gfx& gfx,
     std::initializer_list<std::pair<VkDescriptorType, VkShaderStageFlags>> bindings) {
     std::vector<VkDescriptorSetLayoutBinding> list;
@@ -117,16 +109,14 @@ Result<VkDescriptorSetLayout> make_set_layout(
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     info.bindingCount = static_cast<std::uint32_t>(list.size());
     info.pBindings = list.data();
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreateDescriptorSetLayout(gfx.device, &info, nullptr, &layout));
-    return layout;
+    return zuv_graphics::make_set_layout(gfx, info);
 }
 
 constexpr VkShaderStageFlags kVF = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 constexpr VkShaderStageFlags kF = VK_SHADER_STAGE_FRAGMENT_BIT;
 
 // The frame set with the scene's top-level structure at binding 2.
-Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
+Result<zuv_graphics::DescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
     const VkDescriptorSetLayoutBinding bindings[3] = {
         {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, kVF, nullptr},
         {1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, kF, nullptr},
@@ -142,9 +132,7 @@ Result<VkDescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
     info.pNext = &flag_info;
     info.bindingCount = 3;
     info.pBindings = bindings;
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreateDescriptorSetLayout(gfx.device, &info, nullptr, &layout));
-    return layout;
+    return zuv_graphics::make_set_layout(gfx, info);
 }
 
 }  // namespace
@@ -196,10 +184,10 @@ Result<void> Renderer::create_set_layouts(const Gfx& gfx) {
     // ray-tracing pipelines. With ray queries the frame set also holds the
     // scene's top-level structure, partially bound: frames without a ray
     // scene never write it.
-    auto keep = [&gfx](Result<VkDescriptorSetLayout> made,
-                       zuv_graphics::DescriptorSetLayout& slot) -> Result<void> {
+    auto keep = [](Result<zuv_graphics::DescriptorSetLayout> made,
+                   zuv_graphics::DescriptorSetLayout& slot) -> Result<void> {
         if (!made) return std::unexpected(std::move(made.error()));
-        slot = zuv_graphics::DescriptorSetLayout(gfx, *made);
+        slot = std::move(*made);
         return {};
     };
     auto frame_layout =
@@ -240,9 +228,9 @@ Result<void> Renderer::create_pipeline_layout(const Gfx& gfx) {
     pli.pSetLayouts = sets;
     pli.pushConstantRangeCount = 1;
     pli.pPushConstantRanges = &push;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &layout));
-    pipeline_layout = zuv_graphics::PipelineLayout(gfx, layout);
+    auto layout = zuv_graphics::make_pipeline_layout(gfx, pli);
+    if (!layout) return std::unexpected(std::move(layout.error()));
+    pipeline_layout = std::move(*layout);
     return {};
 }
 
@@ -264,9 +252,9 @@ Result<void> Renderer::create_pool_and_sampler(const Gfx& gfx) {
     dpi.maxSets = 1056;
     dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes)) - (ray_paths ? 0 : 1);
     dpi.pPoolSizes = sizes;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &pool));
-    descriptor_pool = zuv_graphics::DescriptorPool(gfx, pool);
+    auto pool = zuv_graphics::make_descriptor_pool(gfx, dpi);
+    if (!pool) return std::unexpected(std::move(pool.error()));
+    descriptor_pool = std::move(*pool);
 
     auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
     si.magFilter = VK_FILTER_LINEAR;
@@ -282,9 +270,9 @@ Result<void> Renderer::create_pool_and_sampler(const Gfx& gfx) {
     si.maxLod = 1000.0f;
     si.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     si.unnormalizedCoordinates = VK_FALSE;
-    VkSampler made = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreateSampler(gfx.device, &si, nullptr, &made));
-    sampler = zuv_graphics::Sampler(gfx, made);
+    auto made = zuv_graphics::make_sampler(gfx, si);
+    if (!made) return std::unexpected(std::move(made.error()));
+    sampler = std::move(*made);
     return {};
 }
 
@@ -307,7 +295,7 @@ Result<void> Renderer::create_frame_uniforms(const Gfx& gfx) {
     write.descriptorCount = 1;
     write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
     write.pBufferInfo = &bi;
-    gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(&write, 1));
     return {};
 }
 
@@ -386,7 +374,7 @@ Result<VkDescriptorSet> Renderer::create_texture_set(const Gfx& gfx, VkImageView
     writes[1].descriptorCount = 1;
     writes[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
     writes[1].pImageInfo = &samp;
-    gfx.vk.UpdateDescriptorSets(gfx.device, 2, writes, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(writes, 2));
     return set;
 }
 
@@ -409,68 +397,46 @@ void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
     if (targets.water_radiance) gfx.destroy_image(*targets.water_radiance);
     if (descriptor_pool.get()) free_volume_mask_sets(gfx, descriptor_pool.get(), targets.mask_sets);
     if (targets.water_set && descriptor_pool.get()) {
-        gfx.vk.FreeDescriptorSets(gfx.device, descriptor_pool.get(), 1, &targets.water_set);
+        (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), targets.water_set);
     }
     targets.water_set = VK_NULL_HANDLE;
 }
 
-void Renderer::release_retired_targets() {
-    // Two frames are in flight: once the view-frame counter has moved two
-    // past the eviction, the command buffer that used the set has finished.
-    if (view_frames >= 2) target_releases.collect(view_frames - 2);
-}
-
 void Renderer::destroy(const Gfx& gfx) {
     made_with_ = nullptr;
-    // Nothing submitted may still use what goes below.
+    pool_alive_.reset();
+    // Nothing submitted may still use what goes below; the releases that
+    // waited for the GPU (retired meshes and target sets among them) are
+    // carried out here too.
     gfx.wait_idle();
     destroy_volume_shadows(gfx);
     destroy_ray_tracing(gfx);
     destroy_post(gfx);
     shadow_map.reset();
     ui_pass.reset();
-    release_caches(gfx);
-    release_frame_objects(gfx);
+    release_caches();
+    release_frame_objects();
 }
 
-void Renderer::release_caches(const Gfx& gfx) {
-    for (auto& [path, entry] : material_shaders.entries()) {
-        if (entry.shader) clear_material_pipelines(*entry.shader, gfx);
-    }
+void Renderer::release_caches() {
+    // Every entry owns its buffers, images, modules and pipelines; their
+    // descriptor sets go with the pool.
     material_shaders.entries().clear();
     scene_pipeline_sets.clear();
-    for (auto& [entity, entry] : terrain_meshes) destroy_mesh(gfx, entry.mesh);
     terrain_meshes.clear();
-    for (auto& [entity, entry] : grass_heights) gfx.destroy_buffer(entry.heights);
     grass_heights.clear();
-    for (auto& [entity, entry] : deformed_meshes) destroy_mesh(gfx, entry.mesh);
     deformed_meshes.clear();
-    mesh_releases.release_all();
-    for (auto& [path, entry] : imported_models.entries()) {
-        if (entry.loaded) destroy_mesh(gfx, entry.loaded->mesh);
-    }
     imported_models.entries().clear();
-    for (auto& [kind, mesh] : shape_meshes) destroy_mesh(gfx, mesh);
     shape_meshes.clear();
-    for (auto& [path, cached] : textures.textures()) gfx.destroy_image(cached.texture.image);
     textures.textures().clear();
-    gfx.destroy_image(white_texture);
+    white_texture = Image{};
 }
 
-void Renderer::release_frame_objects(const Gfx& gfx) {
-    // Scene targets, also those evicted and not yet released. Their
-    // descriptor sets go with the pool.
-    for (SceneTargets& targets : scene_targets) {
-        targets.water_set = VK_NULL_HANDLE;
-        destroy_scene_targets(gfx, targets);
-    }
+void Renderer::release_frame_objects() {
+    // Scene targets own their images; their descriptor sets go with the pool.
     scene_targets.clear();
-    target_releases.release_all();
-    gfx.destroy_buffer(frame_uniforms);
-    for (auto& slot : instance_buffers) {
-        if (slot) gfx.destroy_buffer(*slot);
-        slot.reset();
-    }
+    frame_uniforms = Buffer{};
+    for (auto& slot : instance_buffers) slot.reset();
     // The pool frees every set still allocated from it.
     frame_set = white_texture_set = ray_set = VK_NULL_HANDLE;
     sampler.reset();

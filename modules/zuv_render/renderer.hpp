@@ -171,6 +171,8 @@ struct ViewInputs {
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
+class SceneViewRecording;
+
 class Renderer {
   public:
     static Result<std::unique_ptr<Renderer>> create(const Gfx& gfx);
@@ -193,18 +195,8 @@ class Renderer {
     // The world's part of a view, for the steps below.
     ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
 
-    // The scene pass of one view; the index of the SceneTargets it drew with.
-    // It may mark water items of `inputs` for ray-traced lighting.
-    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                          const ViewTarget& target, const CameraView& view,
-                                          const World& world, bool keep_depth,
-                                          const ShadowMapView& shadow, ViewInputs& inputs);
-
     // The built-in pipelines of a colour format, made on first use.
     Result<ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
-
-    // A new set-1 descriptor set: the image view and the shared sampler.
-    Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
 
     // The mesh of a draw item: a built-in shape, a loaded imported model
     // (only with a project) or the entity's deformed mesh; none for water
@@ -218,20 +210,6 @@ class Renderer {
     // Releases everything now; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
 
-    // ---- shadow volumes (vulkan_shadow.cpp) ----
-    // Creates or rebuilds the shadow-volume state and gathers the frame's
-    // volume casters with their geometry; nothing on frames without volume
-    // lights. Failures are logged (and put on the Console once).
-    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
-    // The shadow-volume step of a view (lighting set, state held): sets
-    // volume_result.
-    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
-                                       std::uint64_t frame_index, std::uint32_t slot,
-                                       const ViewTarget& target, const CameraView& view,
-                                       const World& world, const ViewInputs& inputs);
-    // Releases the shadow-volume state and the pre-pass pipelines.
-    void destroy_volume_shadows(const Gfx& gfx);
-
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
     std::optional<zuv_post::PostPlan> plan_post(const World& world, const CameraView& view,
@@ -242,7 +220,6 @@ class Renderer {
                                   const ViewTarget& target, const CameraView& view,
                                   const World& world, zuv_post::PostPlan& plan, ViewInputs& inputs,
                                   const ShadowMapView& shadow);
-    void destroy_post(const Gfx& gfx);
 
     // ---- the game interface (ui_pass.cpp) ----
     // The frame preparation's interface step: uploads the UiFrame's glyph
@@ -253,34 +230,6 @@ class Renderer {
     // player draws the interface.
     Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                                   const ViewTarget& target, const World& world);
-
-    // ---- ray-traced water (ray_water.cpp) ----
-    // The frame preparation's ray-traced water work: the water ray description,
-    // the ray scene of the frame and the buffers the water shader reads.
-    void prepare_water_ray(const Gfx& gfx, const World& world);
-    void prepare_ray_scene(const Gfx& gfx, const World& world);
-    void prepare_water_ray_buffers(const Gfx& gfx);
-    void release_water_ray_buffers(const Gfx& gfx);
-    // Releases the ray scene, the ray pipeline and the water ray buffers.
-    void destroy_ray_tracing(const Gfx& gfx);
-    // The device, the ray pipeline, this frame's complete ray scene and a
-    // water ray description with materials and a ray-casting light: what a
-    // view with water needs before it may trace.
-    bool water_rays_possible(const Gfx& gfx) const;
-    // Writes the view's camera block, the environment and the ray set (the
-    // radiance image in GENERAL); false, with ray_set_written emptied, when
-    // the buffers, the complete scene or the ray set are missing.
-    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
-                               VkImageView radiance, const CameraView& view, const World& world);
-    // Records the water rays of one view into `radiance` (outside rendering,
-    // after prepare_water_ray_set returned true). The image is in
-    // SHADER_READ_ONLY_OPTIMAL afterwards; true when the rays were traced.
-    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance,
-                          std::uint32_t width, std::uint32_t height);
-
-    // Destroys the pipelines and the module of a material shader, keeping
-    // the (emptied) tables.
-    static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
 
     // ---- state, by role ----
     zuv_graphics::ShaderModule builtin_module;
@@ -312,8 +261,6 @@ class Renderer {
     std::map<Entity, TerrainMeshEntry> terrain_meshes;
     std::map<Entity, GrassHeightsEntry> grass_heights;
     std::map<Entity, DeformedMeshEntry> deformed_meshes;
-    // Meshes replaced or dropped, by the prepare_frame call that did.
-    zuv_graphics::ReleaseQueue mesh_releases;
     std::uint64_t frame_counter = 0;  // prepare_frame calls
 
     // One "draw instances" buffer per view slot, grown to powers of two.
@@ -322,9 +269,6 @@ class Renderer {
     // View recording.
     std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
     std::vector<SceneTargets> scene_targets;    // creation order, at most three
-    // Target sets evicted while a command buffer not yet finished may still
-    // use them, by the view frame that last did.
-    zuv_graphics::ReleaseQueue target_releases;
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
@@ -360,8 +304,67 @@ class Renderer {
     std::uint64_t ray_set_frame = 0;
 
   private:
+    friend class SceneViewRecording;
     Renderer();
+
+    // ---- steps of a view and of the frame preparation ----
+    // The scene pass of one view; the index of the SceneTargets it drew with.
+    // It may mark water items of `inputs` for ray-traced lighting.
+    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                          const ViewTarget& target, const CameraView& view,
+                                          const World& world, bool keep_depth,
+                                          const ShadowMapView& shadow, ViewInputs& inputs);
+
+    // A new set-1 descriptor set: the image view and the shared sampler.
+    Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
+
+    // ---- shadow volumes (vulkan_shadow.cpp) ----
+    // Creates or rebuilds the shadow-volume state and gathers the frame's
+    // volume casters with their geometry; nothing on frames without volume
+    // lights. Failures are logged (and put on the Console once).
+    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
+    // The shadow-volume step of a view (lighting set, state held): sets
+    // volume_result.
+    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
+                                       std::uint64_t frame_index, std::uint32_t slot,
+                                       const ViewTarget& target, const CameraView& view,
+                                       const World& world, const ViewInputs& inputs);
+    // Releases the shadow-volume state and the pre-pass pipelines.
+    void destroy_volume_shadows(const Gfx& gfx);
+
+    void destroy_post(const Gfx& gfx);
+    // ---- ray-traced water (ray_water.cpp) ----
+    // The frame preparation's ray-traced water work: the water ray description,
+    // the ray scene of the frame and the buffers the water shader reads.
+    void prepare_water_ray(const Gfx& gfx, const World& world);
+    void prepare_ray_scene(const Gfx& gfx, const World& world);
+    void prepare_water_ray_buffers(const Gfx& gfx);
+    void release_water_ray_buffers(const Gfx& gfx);
+    // Releases the ray scene, the ray pipeline and the water ray buffers.
+    void destroy_ray_tracing(const Gfx& gfx);
+    // The device, the ray pipeline, this frame's complete ray scene and a
+    // water ray description with materials and a ray-casting light: what a
+    // view with water needs before it may trace.
+    bool water_rays_possible(const Gfx& gfx) const;
+    // Writes the view's camera block, the environment and the ray set (the
+    // radiance image in GENERAL); false, with ray_set_written emptied, when
+    // the buffers, the complete scene or the ray set are missing.
+    bool prepare_water_ray_set(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
+                               VkImageView radiance, const CameraView& view, const World& world);
+    // Records the water rays of one view into `radiance` (outside rendering,
+    // after prepare_water_ray_set returned true). The image is in
+    // SHADER_READ_ONLY_OPTIMAL afterwards; true when the rays were traced.
+    bool trace_water_rays(const Gfx& gfx, VkCommandBuffer cmd, const Image& radiance,
+                          std::uint32_t width, std::uint32_t height);
+
+    // Destroys the pipelines and the module of a material shader, keeping
+    // the (emptied) tables.
+    static void clear_material_pipelines(MaterialShader& material, const Gfx& gfx);
+
     const Gfx* made_with_ = nullptr;  // until destroy() has run
+    // Held while the descriptor pool lives, for releases queued on the
+    // context that free sets into it.
+    std::shared_ptr<const bool> pool_alive_ = std::make_shared<const bool>(true);
     Result<void> init(const Gfx& gfx);
     Result<void> create_builtin_module(const Gfx& gfx);
     Result<void> create_set_layouts(const Gfx& gfx);
@@ -373,9 +376,8 @@ class Renderer {
     void create_water_ray_pipeline(const Gfx& gfx);
     // Teardown: the caches of world meshes, files and pipelines, then the
     // targets, buffers, pool, layouts and module every frame uses.
-    void release_caches(const Gfx& gfx);
-    void release_frame_objects(const Gfx& gfx);
-    void release_retired_targets();
+    void release_caches();
+    void release_frame_objects();
     void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
     Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
                                           std::uint32_t height, bool has_water);
@@ -394,7 +396,6 @@ class Renderer {
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);
     void prepare_grass_heights(const Gfx& gfx, const World& world);
-    void release_old_retired_meshes();
     // Queues a mesh a frame still in flight may use.
     void retire_mesh(const Gfx& gfx, GpuMesh mesh);
     void prepare_deformed_meshes(const Gfx& gfx, const World& world);

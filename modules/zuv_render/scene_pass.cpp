@@ -9,6 +9,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/picking.hpp"
@@ -65,9 +66,8 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
         gfx.wait_idle();
         VkDescriptorSet oldest = t.mask_sets.front().water_set;
         t.mask_sets.erase(t.mask_sets.begin());
-        const VkResult freed =
-            gfx.vk.FreeDescriptorSets(gfx.device, r.descriptor_pool.get(), 1, &oldest);
-        if (freed != VK_SUCCESS) return zuv_graphics::vk_fail(freed);
+        auto freed = zuv_graphics::free_set(gfx, r.descriptor_pool.get(), oldest);
+        if (!freed) return std::unexpected(std::move(freed.error()));
     }
     auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool.get(), r.water_set_layout.get(), 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
@@ -87,7 +87,7 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
         writes[b].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
         writes[b].pImageInfo = &images[b];
     }
-    gfx.vk.UpdateDescriptorSets(gfx.device, 3, writes, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(writes, 3));
     t.mask_sets.push_back({result.mask_view, result.target_id, set});
     return set;
 }
@@ -109,7 +109,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         // The oldest set that no view of this frame drew with goes at once
         // (after the GPU has finished earlier frames). A set this frame's
         // command buffer already uses must outlive that command buffer: it
-        // is retired and released two frames later.
+        // is released once the GPU has finished it.
         auto victim =
             std::find_if(scene_targets.begin(), scene_targets.end(),
                          [&](const SceneTargets& t) { return t.last_used != view_frames; });
@@ -119,10 +119,16 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
             destroy_scene_targets(gfx, *victim);
             scene_targets.erase(victim);
         } else {
-            auto retired = std::make_shared<SceneTargets>(std::move(scene_targets.front()));
+            // The images go with the release; the sets only while their pool
+            // lives (dropping the pool frees them).
+            gfx.release_after_use([&gfx, pool = descriptor_pool.get(),
+                                   pool_alive = std::weak_ptr<const bool>(pool_alive_),
+                                   retired = std::move(scene_targets.front())]() mutable {
+                if (pool_alive.expired()) return;
+                free_volume_mask_sets(gfx, pool, retired.mask_sets);
+                if (retired.water_set) (void)zuv_graphics::free_set(gfx, pool, retired.water_set);
+            });
             scene_targets.erase(scene_targets.begin());
-            target_releases.release_after(
-                view_frames, [this, &gfx, retired] { destroy_scene_targets(gfx, *retired); });
         }
     }
 
@@ -181,7 +187,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         writes[b].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
         writes[b].pImageInfo = &images[b];
     }
-    gfx.vk.UpdateDescriptorSets(gfx.device, 3, writes, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(writes, 3));
     scene_targets.push_back(std::move(t));
     return scene_targets.size() - 1;
 }
@@ -241,8 +247,7 @@ void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::u
         desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
         desc.depth_test = true;
         desc.depth_write = true;
-        auto pipeline = zuv_graphics::create_graphics_pipeline(
-            gfx.vk.CreateGraphicsPipelines, gfx.device, desc, material.module.get());
+        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx, desc, material.module.get());
         if (!pipeline) {
             zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
                                 pipeline.error().text());
@@ -471,227 +476,286 @@ void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const Cam
     rec.draw_indexed(plane.index_count);
 }
 
-Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
-                                                std::uint32_t slot, const ViewTarget& target,
-                                                const CameraView& view, const World& world,
-                                                bool keep_depth, const ShadowMapView& shadow,
-                                                ViewInputs& inputs) {
-    const zuv_graphics::Recorder rec(gfx, cmd);
-    // The pipelines of the target's format.
-    auto made = scene_pipelines(gfx, target.format);
-    if (!made) return std::unexpected(std::move(made.error()));
-    ScenePipelines& pipelines = **made;
-    ensure_material_pipelines(gfx, target.format);
-    ensure_grass_pipelines(gfx, world, target.format);
+// One view's scene pass, step by step. It lives for one record_scene_pass
+// call and holds what the steps hand each other.
+class SceneViewRecording {
+  public:
+    SceneViewRecording(Renderer& renderer, const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                       const ViewTarget& target, const CameraView& view, const World& world,
+                       bool keep_depth, const ShadowMapView& shadow, ViewInputs& inputs)
+        : r_(renderer),
+          gfx_(gfx),
+          cmd_(cmd),
+          rec_(gfx, cmd),
+          slot_(slot),
+          target_(target),
+          view_(view),
+          world_(world),
+          keep_depth_(keep_depth),
+          shadow_(shadow),
+          inputs_(inputs) {}
 
-    // The view's draw lists.
-    DrawLists& lists = inputs.lists;
-    const bool has_water = std::any_of(lists.blended.begin(), lists.blended.end(), is_water);
+    Result<std::size_t> record() {
+        if (auto ready = prepare_pipelines(); !ready) return std::unexpected(ready.error());
+        has_water_ =
+            std::any_of(inputs_.lists.blended.begin(), inputs_.lists.blended.end(), is_water);
+        auto index = r_.scene_targets_for(gfx_, static_cast<VkFormat>(target_.format),
+                                          target_.width, target_.height, has_water_);
+        if (!index) return std::unexpected(std::move(index.error()));
+        targets_index_ = *index;
+        mark_traced_water();
+        batch_blended_after_opaque();
+        const Frame frame = view_frame();
+        auto water_set = volume_water_set(gfx_, r_, r_.scene_targets[targets_index_]);
+        if (!water_set) return std::unexpected(std::move(water_set.error()));
+        water_set_ = *water_set;
+        if (auto debug = prepare_volume_debug(); !debug) return std::unexpected(debug.error());
+        frame_offset_ = slot_ * kFrameSlotStride;
+        r_.frame_uniforms.write_mapped(frame_offset_, std::as_bytes(std::span(&frame, 1)));
+        auto lit = light_set_pipelines(gfx_, *pipelines_, light_set_of(frame));
+        if (!lit) return std::unexpected(std::move(lit.error()));
+        lit_ = *lit;
+        // With a backdrop every sample is written by the opaque geometry or
+        // by the backdrop behind it before anything blends.
+        bool sky = false;
+        if (auto frame_sky = world_.get_resource<SkyFrame>()) sky = frame_sky->active;
+        backdrop_ = view_.backdrop || sky;
 
-    // The depth and multisampled colour targets of the view's size.
-    auto index = scene_targets_for(gfx, static_cast<VkFormat>(target.format), target.width,
-                                   target.height, has_water);
-    if (!index) return std::unexpected(std::move(index.error()));
-    const SceneTargets& targets = scene_targets[*index];
+        begin_rendering();
+        bind_pass_sets();
+        record_opaque_scene();
+        if (has_water_) split_for_water();
+        record_blended_scene();
+        end_rendering();
+        return targets_index_;
+    }
 
-    // Ray-traced water: water items of this view read the traced
-    // radiance (emission.w) when the rays can be traced for it.
-    const bool trace_water = has_water && water_rays_possible(gfx) && targets.water_radiance &&
-                             prepare_water_ray_set(gfx, target.width, target.height,
-                                                   targets.water_radiance->view, view, world);
-    if (trace_water) {
-        for (DrawItem& item : lists.blended) {
+  private:
+    const SceneTargets& targets() const { return r_.scene_targets[targets_index_]; }
+
+    // The pipelines of the target's format, built-in and from the project.
+    Result<void> prepare_pipelines() {
+        auto made = r_.scene_pipelines(gfx_, target_.format);
+        if (!made) return std::unexpected(std::move(made.error()));
+        pipelines_ = *made;
+        r_.ensure_material_pipelines(gfx_, target_.format);
+        r_.ensure_grass_pipelines(gfx_, world_, target_.format);
+        return {};
+    }
+
+    // Ray-traced water: water items of this view read the traced radiance
+    // (emission.w) when the rays can be traced for it.
+    void mark_traced_water() {
+        const SceneTargets& t = targets();
+        trace_water_ = has_water_ && r_.water_rays_possible(gfx_) && t.water_radiance &&
+                       r_.prepare_water_ray_set(gfx_, target_.width, target_.height,
+                                                t.water_radiance->view, view_, world_);
+        if (!trace_water_) return;
+        for (DrawItem& item : inputs_.lists.blended) {
             if (is_water(item)) item.emission.w = 1.0f;
         }
     }
 
-    // Batches; the blended instances follow the opaque ones, which the
-    // view wrote into its instance buffer before the shadow map.
-    BatchedDraws blended = batch_draw_items(lists.blended, false);
-    const auto opaque_instances = static_cast<std::uint32_t>(inputs.opaque.instances.size());
-    for (DrawBatch& batch : blended.batches) batch.first_instance += opaque_instances;
-    std::vector<DrawInstance> instances = inputs.opaque.instances;
-    instances.insert(instances.end(), blended.instances.begin(), blended.instances.end());
-
-    // The blended instances into the slot's instance buffer.
-    Buffer* instance_buffer = inputs.instance_buffer;
-    if (instance_buffer && !blended.instances.empty()) {
-        instance_buffer->write_mapped(opaque_instances * sizeof(DrawInstance),
-                                      std::span<const DrawInstance>(blended.instances));
+    // The blended instances follow the opaque ones, which the view wrote
+    // into its instance buffer before the shadow map.
+    void batch_blended_after_opaque() {
+        blended_ = batch_draw_items(inputs_.lists.blended, false);
+        const auto opaque_instances = static_cast<std::uint32_t>(inputs_.opaque.instances.size());
+        for (DrawBatch& batch : blended_.batches) batch.first_instance += opaque_instances;
+        instances_ = inputs_.opaque.instances;
+        instances_.insert(instances_.end(), blended_.instances.begin(), blended_.instances.end());
+        Buffer* instance_buffer = inputs_.instance_buffer;
+        if (instance_buffer && !blended_.instances.empty()) {
+            instance_buffer->write_mapped(opaque_instances * sizeof(DrawInstance),
+                                          std::span<const DrawInstance>(blended_.instances));
+        }
     }
 
-    // The view's frame uniforms.
-    Frame frame = inputs.frame;
-    frame.ray_flags.y =
-        gfx.ray_query && ray_scene_ready && ray_scene && ray_scene->tlas ? 1.0f : 0.0f;
-    if (shadow.drawn) {
-        frame.shadow_view_proj = shadow.light_view_proj;
-        frame.light_dir.w = static_cast<float>(shadow.selector);
+    // The view's frame uniforms with its shadow map and shadow-volume channels.
+    Frame view_frame() const {
+        Frame frame = inputs_.frame;
+        frame.ray_flags.y =
+            gfx_.ray_query && r_.ray_scene_ready && r_.ray_scene && r_.ray_scene->tlas ? 1.0f
+                                                                                       : 0.0f;
+        if (shadow_.drawn) {
+            frame.shadow_view_proj = shadow_.light_view_proj;
+            frame.light_dir.w = static_cast<float>(shadow_.selector);
+        }
+        if (r_.volume_result) assign_light_shadow_slots(frame, world_, r_.volume_result->channels);
+        return frame;
     }
-    if (volume_result) assign_light_shadow_slots(frame, world, volume_result->channels);
 
-    // The water set: with this view's shadow mask at binding 2 when the
-    // view drew volumes.
-    auto water_set = volume_water_set(gfx, *this, scene_targets[*index]);
-    if (!water_set) return std::unexpected(std::move(water_set.error()));
-
-    // Shadow-volume debug views of this view.
-    const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
-    const bool volume_debug = shadow_volumes && shadow_volumes->has_debug() && volume_result;
-    if (volume_debug) {
-        auto debug = shadow_volumes->ensure_debug_pipelines(
-            gfx, static_cast<VkFormat>(target.format), kSceneDepthFormat, samples);
-        if (!debug) return std::unexpected(std::move(debug.error()));
+    // The shadow-volume debug pipelines, when the view shows a debug view.
+    Result<void> prepare_volume_debug() {
+        samples_ = static_cast<VkSampleCountFlagBits>(r_.sample_count);
+        volume_debug_ = r_.shadow_volumes && r_.shadow_volumes->has_debug() && r_.volume_result;
+        if (!volume_debug_) return {};
+        return r_.shadow_volumes->ensure_debug_pipelines(
+            gfx_, static_cast<VkFormat>(target_.format), kSceneDepthFormat, samples_);
     }
-    const VkDeviceSize frame_offset = slot * kFrameSlotStride;
-    frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
-    // The lit pipelines of the view's light set.
-    auto lit = light_set_pipelines(gfx, pipelines, light_set_of(frame));
-    if (!lit) return std::unexpected(std::move(lit.error()));
 
-    // Clear colour, linear.
-    const Vec4 clear = linear_clear(view.clear_color);
-
-    // Barriers; depth never survives from an earlier view.
-    const VkImage color_image = targets.msaa_color ? targets.msaa_color->image : target.image;
-    if (targets.msaa_color) {
-        gfx.transition_image(
-            cmd, targets.msaa_color->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-    }
-    // The source stages include the fragment shader: an earlier view of this
-    // command buffer may have sampled this depth image in its post passes.
-    gfx.transition_image(
-        cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-        VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-        VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-
-    // Begin rendering.
-    auto color_attachment = [&](VkAttachmentLoadOp load, bool split) {
+    // The colour attachment: multisampled and resolved into the target at
+    // the end, unless the pass is split for water (`split`).
+    VkRenderingAttachmentInfo color_attachment(VkAttachmentLoadOp load, bool split) const {
+        const SceneTargets& t = targets();
         VkRenderingAttachmentInfo a;
-        if (targets.msaa_color && !split) {
-            a = attachment(targets.msaa_color->view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load,
+        if (t.msaa_color && !split) {
+            a = attachment(t.msaa_color->view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load,
                            VK_ATTACHMENT_STORE_OP_DONT_CARE);
             a.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
-            a.resolveImageView = target.view;
+            a.resolveImageView = target_.view;
             a.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         } else {
-            a = attachment(targets.msaa_color ? targets.msaa_color->view : target.view,
+            a = attachment(t.msaa_color ? t.msaa_color->view : target_.view,
                            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, load,
                            VK_ATTACHMENT_STORE_OP_STORE);
         }
+        const Vec4 clear = linear_clear(view_.clear_color);
         a.clearValue.color = {{clear.x, clear.y, clear.z, clear.w}};
         return a;
-    };
-    const VkRect2D area{{0, 0}, {target.width, target.height}};
-    // With a backdrop every sample is written by the opaque geometry or by
-    // the backdrop behind it before anything blends: clearing the colour
-    // first would change nothing.
-    bool sky = false;
-    if (auto frame_sky = world.get_resource<SkyFrame>()) sky = frame_sky->active;
-    const bool backdrop = view.backdrop || sky;
-    VkRenderingAttachmentInfo color = color_attachment(
-        backdrop ? VK_ATTACHMENT_LOAD_OP_DONT_CARE : VK_ATTACHMENT_LOAD_OP_CLEAR, has_water);
-    VkRenderingAttachmentInfo depth = attachment(
-        targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
-        keep_depth || has_water ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
-    depth.clearValue.depthStencil = {1.0f, 0};
-    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
-    ri.renderArea = area;
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &color;
-    ri.pDepthAttachment = &depth;
-    rec.begin_rendering(ri);
+    }
+
+    VkRenderingInfo rendering_info(const VkRenderingAttachmentInfo& color,
+                                   const VkRenderingAttachmentInfo& depth) const {
+        auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+        ri.renderArea = {{0, 0}, {target_.width, target_.height}};
+        ri.layerCount = 1;
+        ri.colorAttachmentCount = 1;
+        ri.pColorAttachments = &color;
+        ri.pDepthAttachment = &depth;
+        return ri;
+    }
+
+    // Barriers (depth never survives from an earlier view), then rendering
+    // with cleared colour and depth.
+    void begin_rendering() {
+        const SceneTargets& t = targets();
+        if (t.msaa_color) {
+            rec_.image_barrier(t.msaa_color->image, VK_IMAGE_ASPECT_COLOR_BIT,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                               VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                               VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        }
+        // The source stages include the fragment shader: an earlier view of
+        // this command buffer may have sampled this depth image in its post
+        // passes.
+        rec_.image_barrier(
+            t.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+            VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+
+        // Under a backdrop clearing the colour first would change nothing.
+        const VkRenderingAttachmentInfo color = color_attachment(
+            backdrop_ ? VK_ATTACHMENT_LOAD_OP_DONT_CARE : VK_ATTACHMENT_LOAD_OP_CLEAR, has_water_);
+        VkRenderingAttachmentInfo depth = attachment(
+            t.depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+            keep_depth_ || has_water_ ? VK_ATTACHMENT_STORE_OP_STORE
+                                      : VK_ATTACHMENT_STORE_OP_DONT_CARE);
+        depth.clearValue.depthStencil = {1.0f, 0};
+        rec_.begin_rendering(rendering_info(color, depth));
+    }
 
     // Viewport, scissor and the sets that stay bound for the pass.
-    rec.set_viewport(target.width, target.height);
-    const VkDescriptorSet common[2] = {frame_set, white_texture_set};
-    const auto dynamic = static_cast<std::uint32_t>(frame_offset);
-    rec.bind_sets(pipeline_layout.get(), 0, std::span(common, 2), std::span(&dynamic, 1));
-    rec.bind_set(pipeline_layout.get(), 2, *water_set);
-
-    // Opaque batches.
-    VkDescriptorSet bound_texture = white_texture_set;
-    BatchContext ctx{gfx,
-                     cmd,
-                     view,
-                     pipelines,
-                     *this,
-                     inputs.resources(),
-                     target.format,
-                     instances,
-                     instance_buffer,
-                     lit_pipelines(pipelines, *lit),
-                     &bound_texture};
-    VkPipeline memo = VK_NULL_HANDLE;
-    for (const DrawBatch& batch : inputs.opaque.batches) record_batch(ctx, batch, memo);
-
-    if (!view.wireframe) record_grass(gfx, cmd, world, target.format, memo);
-    record_terrain(gfx, cmd, view, inputs.lists, pipelines, *lit, memo);
-
-    // The backdrop behind everything opaque: every opaque pipeline writes
-    // depth, so the backdrop's depth test leaves only the samples nothing
-    // covered, and the picture is the one of drawing it first.
-    if (backdrop) {
-        rec.bind_pipeline(pipelines.backdrop.get());
-        memo = pipelines.backdrop.get();
-        rec.draw(3);
+    void bind_pass_sets() const {
+        rec_.set_viewport(target_.width, target_.height);
+        const VkDescriptorSet common[2] = {r_.frame_set, r_.white_texture_set};
+        const auto dynamic = static_cast<std::uint32_t>(frame_offset_);
+        rec_.bind_sets(r_.pipeline_layout.get(), 0, std::span(common, 2), std::span(&dynamic, 1));
+        rec_.bind_set(r_.pipeline_layout.get(), 2, water_set_);
     }
-    if (view.grid != GridPlane::None) record_editor_grid(gfx, cmd, view, pipelines, memo);
 
-    // Water split: the water reads the depth drawn so far while it
-    // still depth-tests against it.
-    if (has_water) {
-        rec.end_rendering();
+    // `bound_texture`: the set bound at 1 when the batches start, null when
+    // unknown.
+    BatchContext batch_context(VkDescriptorSet bound_texture) {
+        bound_texture_ = bound_texture;
+        return BatchContext{gfx_,
+                            cmd_,
+                            view_,
+                            *pipelines_,
+                            r_,
+                            inputs_.resources(),
+                            target_.format,
+                            instances_,
+                            inputs_.instance_buffer,
+                            lit_pipelines(*pipelines_, lit_),
+                            &bound_texture_};
+    }
+
+    // Opaque batches, grass, terrain, the backdrop and the editor grid.
+    void record_opaque_scene() {
+        const BatchContext ctx = batch_context(r_.white_texture_set);
+        VkPipeline memo = VK_NULL_HANDLE;
+        for (const DrawBatch& batch : inputs_.opaque.batches) record_batch(ctx, batch, memo);
+
+        if (!view_.wireframe) r_.record_grass(gfx_, cmd_, world_, target_.format, memo);
+        r_.record_terrain(gfx_, cmd_, view_, inputs_.lists, *pipelines_, lit_, memo);
+
+        // The backdrop behind everything opaque: every opaque pipeline
+        // writes depth, so the backdrop's depth test leaves only the samples
+        // nothing covered, and the picture is the one of drawing it first.
+        if (backdrop_) {
+            rec_.bind_pipeline(pipelines_->backdrop.get());
+            memo = pipelines_->backdrop.get();
+            rec_.draw(3);
+        }
+        if (view_.grid != GridPlane::None)
+            r_.record_editor_grid(gfx_, cmd_, view_, *pipelines_, memo);
+    }
+
+    // The water reads the depth drawn so far while it still depth-tests
+    // against it: rendering ends, the rays are traced, and it begins again
+    // with the depth read-only.
+    void split_for_water() {
+        const SceneTargets& t = targets();
+        rec_.end_rendering();
         // A failed trace leaves the water without ray lighting this frame.
-        if (trace_water)
-            trace_water_rays(gfx, cmd, *targets.water_radiance, target.width, target.height);
-        gfx.transition_image(
-            cmd, color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        if (trace_water_)
+            r_.trace_water_rays(gfx_, cmd_, *t.water_radiance, target_.width, target_.height);
+        const VkImage color_image = t.msaa_color ? t.msaa_color->image : target_.image;
+        rec_.image_barrier(
+            color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
             VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-        gfx.transition_image(
-            cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
-            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        rec_.image_barrier(
+            t.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
             VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT,
             VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
-        VkRenderingAttachmentInfo color2 = color_attachment(VK_ATTACHMENT_LOAD_OP_LOAD, false);
-        VkRenderingAttachmentInfo depth2 = attachment(
-            targets.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
+        const VkRenderingAttachmentInfo color = color_attachment(VK_ATTACHMENT_LOAD_OP_LOAD, false);
+        const VkRenderingAttachmentInfo depth = attachment(
+            t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
             VK_ATTACHMENT_LOAD_OP_LOAD,
-            keep_depth ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
-        ri.pColorAttachments = &color2;
-        ri.pDepthAttachment = &depth2;
-        rec.begin_rendering(ri);
-        rec.bind_set(pipeline_layout.get(), 2, *water_set);
+            keep_depth_ ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE);
+        rec_.begin_rendering(rendering_info(color, depth));
+        rec_.bind_set(r_.pipeline_layout.get(), 2, water_set_);
     }
 
-    // Blended batches, in drawing order.
-    memo = VK_NULL_HANDLE;
-    bound_texture = VK_NULL_HANDLE;
-    for (const DrawBatch& batch : blended.batches) record_batch(ctx, batch, memo);
-
-    // Shadow-volume debug views.
-    if (volume_debug) {
-        shadow_volumes->draw_debug(gfx, cmd, static_cast<VkFormat>(target.format), samples,
-                                   mat4_mul(view));
+    // Blended batches in drawing order, then the shadow-volume debug views.
+    void record_blended_scene() {
+        const BatchContext ctx = batch_context(VK_NULL_HANDLE);
+        VkPipeline memo = VK_NULL_HANDLE;
+        for (const DrawBatch& batch : blended_.batches) record_batch(ctx, batch, memo);
+        if (volume_debug_) {
+            r_.shadow_volumes->draw_debug(gfx_, cmd_, static_cast<VkFormat>(target_.format),
+                                          samples_, mat4_mul(view_));
+        }
     }
 
     // After water the depth goes back to its attachment layout.
-    rec.end_rendering();
-    if (has_water) {
-        gfx.transition_image(
-            cmd, targets.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+    void end_rendering() {
+        rec_.end_rendering();
+        if (!has_water_) return;
+        rec_.image_barrier(
+            targets().depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
             VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL,
             VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
@@ -699,7 +763,42 @@ Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer 
             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
     }
-    return *index;
+
+    Renderer& r_;
+    const Gfx& gfx_;
+    VkCommandBuffer cmd_;
+    zuv_graphics::Recorder rec_;
+    std::uint32_t slot_;
+    const ViewTarget& target_;
+    const CameraView& view_;
+    const World& world_;
+    bool keep_depth_;
+    const ShadowMapView& shadow_;
+    ViewInputs& inputs_;
+
+    ScenePipelines* pipelines_ = nullptr;
+    const LightSetPipelines* lit_ = nullptr;  // null: the set's own pipelines
+    VkDescriptorSet bound_texture_ = VK_NULL_HANDLE;
+    bool backdrop_ = false;
+    std::size_t targets_index_ = 0;
+    bool has_water_ = false;
+    bool trace_water_ = false;
+    bool volume_debug_ = false;
+    VkSampleCountFlagBits samples_ = VK_SAMPLE_COUNT_1_BIT;
+    BatchedDraws blended_;
+    std::vector<DrawInstance> instances_;
+    VkDescriptorSet water_set_ = VK_NULL_HANDLE;
+    VkDeviceSize frame_offset_ = 0;
+};
+
+Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
+                                                std::uint32_t slot, const ViewTarget& target,
+                                                const CameraView& view, const World& world,
+                                                bool keep_depth, const ShadowMapView& shadow,
+                                                ViewInputs& inputs) {
+    SceneViewRecording recording(*this, gfx, cmd, slot, target, view, world, keep_depth, shadow,
+                                 inputs);
+    return recording.record();
 }
 
 }  // namespace zuv_render

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/pipelines.hpp"
@@ -68,8 +69,7 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
         desc.depth_test = true;
         desc.depth_write = true;
         auto pipeline = zuv_graphics::create_graphics_pipeline(
-            gfx_.vk.CreateGraphicsPipelines, gfx_.device, desc, module,
-            row.instanced ? &instances : nullptr);
+            gfx_, desc, module, row.instanced ? &instances : nullptr);
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
         *row.slot = zuv_graphics::Pipeline(gfx_, *pipeline);
     }

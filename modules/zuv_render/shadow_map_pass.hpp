@@ -31,8 +31,9 @@ class ShadowMapPass {
                                                          std::uint32_t size);
     ShadowMapPass(const ShadowMapPass&) = delete;
     ShadowMapPass& operator=(const ShadowMapPass&) = delete;
-    // The device must have finished every frame that used the pass.
-    ~ShadowMapPass() { gfx_.destroy_image(depth_); }
+    // Releases the image and the pipelines; the device must have finished
+    // every frame that used the pass.
+    ~ShadowMapPass() = default;
 
     VkImageView depth_view() const { return depth_.view; }
 

@@ -13,6 +13,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/effect_samples.hpp"
 #include "zuv_render/matrix_ops.hpp"
@@ -84,7 +85,6 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
         view_frame_index = frame_index;
         view_count = 0;
         view_frames += 1;
-        release_retired_targets();
     }
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;
@@ -171,7 +171,7 @@ void Renderer::write_shadow_map_binding(const Gfx& gfx) {
     write.descriptorCount = 1;
     write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
     write.pImageInfo = &image;
-    gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(&write, 1));
 }
 
 Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
@@ -249,8 +249,9 @@ void record_clear_view(const Gfx& gfx, VkCommandBuffer cmd, const ViewTarget& ta
     ri.layerCount = 1;
     ri.colorAttachmentCount = 1;
     ri.pColorAttachments = &ci;
-    gfx.vk.CmdBeginRendering(cmd, &ri);
-    gfx.vk.CmdEndRendering(cmd);
+    const zuv_graphics::Recorder rec(gfx, cmd);
+    rec.begin_rendering(ri);
+    rec.end_rendering();
 }
 
 Result<void> clear_offscreen(const Gfx& gfx, OffscreenTarget& target, Vec4 color) {

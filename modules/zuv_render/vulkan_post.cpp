@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_post/shader.hpp"
@@ -47,17 +48,12 @@ Result<std::unique_ptr<PostRenderer>> PostRenderer::create(const zuv_graphics::G
                                                            std::uint32_t samples) {
     auto made = std::make_unique<PostRenderer>();
     made->samples = samples;
-    if (auto done = made->init(gfx); !done) {
-        // Nothing later would use what the failing step left behind.
-        made->destroy(gfx);
-        return std::unexpected(std::move(done.error()));
-    }
+    // What a failing step left behind goes with the renderer.
+    if (auto done = made->init(gfx); !done) return std::unexpected(std::move(done.error()));
     return made;
 }
 
 Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
-    const auto& vk = gfx.vk;
-
     // One module for every pass.
     auto compiled =
         gfx.create_shader_module(zuv_post::post_source(samples), zuv_post::kPostShaderLabel);
@@ -76,16 +72,17 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     sli.bindingCount = 7;
     sli.pBindings = bindings;
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreateDescriptorSetLayout(gfx.device, &sli, nullptr, &layout));
-    set_layout = zuv_graphics::DescriptorSetLayout(gfx, layout);
+    auto made_set_layout = zuv_graphics::make_set_layout(gfx, sli);
+    if (!made_set_layout) return std::unexpected(std::move(made_set_layout.error()));
+    set_layout = std::move(*made_set_layout);
+    const VkDescriptorSetLayout layout = set_layout;
 
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = 1;
     pli.pSetLayouts = &layout;
-    VkPipelineLayout made_layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreatePipelineLayout(gfx.device, &pli, nullptr, &made_layout));
-    pipeline_layout = zuv_graphics::PipelineLayout(gfx, made_layout);
+    auto made_layout = zuv_graphics::make_pipeline_layout(gfx, pli);
+    if (!made_layout) return std::unexpected(std::move(made_layout.error()));
+    pipeline_layout = std::move(*made_layout);
 
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * kPostDescriptorSets},
@@ -96,11 +93,11 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     dpi.maxSets = kPostDescriptorSets;
     dpi.poolSizeCount = static_cast<std::uint32_t>(std::size(sizes));
     dpi.pPoolSizes = sizes;
-    VkDescriptorPool made_pool = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreateDescriptorPool(gfx.device, &dpi, nullptr, &made_pool));
-    pool = zuv_graphics::DescriptorPool(gfx, made_pool);
+    auto made_pool = zuv_graphics::make_descriptor_pool(gfx, dpi);
+    if (!made_pool) return std::unexpected(std::move(made_pool.error()));
+    pool = std::move(*made_pool);
 
-    auto allocated = allocate_descriptor_sets(gfx, made_pool, layout, kPostDescriptorSets);
+    auto allocated = allocate_descriptor_sets(gfx, pool, layout, kPostDescriptorSets);
     if (!allocated) return std::unexpected(std::move(allocated.error()));
     sets = std::move(*allocated);
 
@@ -116,9 +113,9 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     si.compareEnable = VK_FALSE;
     si.minLod = 0.0f;
     si.maxLod = 0.0f;
-    VkSampler made_sampler = VK_NULL_HANDLE;
-    ZUV_VK_TRY(vk.CreateSampler(gfx.device, &si, nullptr, &made_sampler));
-    sampler = zuv_graphics::Sampler(gfx, made_sampler);
+    auto made_sampler = zuv_graphics::make_sampler(gfx, si);
+    if (!made_sampler) return std::unexpected(std::move(made_sampler.error()));
+    sampler = std::move(*made_sampler);
 
     // Uniforms, written straight from the host.
     auto views = gfx.create_buffer(kPostUniformsSize, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
@@ -141,14 +138,6 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     return {};
 }
 
-void PostRenderer::destroy_target_set(const zuv_graphics::Gfx& gfx, PostTargetSet& set) {
-    gfx.destroy_image(set.scene);
-    for (auto& slot : set.slots) {
-        if (slot) gfx.destroy_image(*slot);
-        slot.reset();
-    }
-}
-
 Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, std::uint32_t width,
                                                  std::uint32_t height,
                                                  const zuv_post::PostPlan& plan) {
@@ -161,9 +150,9 @@ Result<std::size_t> PostRenderer::ensure_targets(const zuv_graphics::Gfx& gfx, s
     }
     if (!index) {
         if (target_sets.size() >= kMaxPostTargetSets) {
-            // A recorded frame may still read the oldest set.
-            gfx.wait_idle();
-            destroy_target_set(gfx, target_sets.front());
+            // Frames on the GPU, this one included, may still read the
+            // oldest set.
+            gfx.retire(std::move(target_sets.front()));
             target_sets.erase(target_sets.begin());
         }
         auto scene = gfx.create_image(width, height, kPostFormat, kPostImageUsage,
@@ -222,28 +211,11 @@ Result<VkPipeline> PostRenderer::pass_pipeline(const zuv_graphics::Gfx& gfx, std
     desc.color_format = static_cast<VkFormat>(format);
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines,
-                                                           gfx.device, desc, source);
+    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx, desc, source);
     if (!pipeline)
         return std::unexpected(std::move(pipeline.error()).with_context("post pass {}", entry));
     pipelines.emplace(std::move(key), zuv_graphics::Pipeline(gfx, *pipeline));
     return *pipeline;
-}
-
-void PostRenderer::destroy(const zuv_graphics::Gfx& gfx) {
-    pipelines.clear();
-    for (PostTargetSet& set : target_sets) destroy_target_set(gfx, set);
-    target_sets.clear();
-    gfx.destroy_image(placeholder);
-    gfx.destroy_buffer(post_uniforms);
-    gfx.destroy_buffer(pass_uniforms);
-    sampler.reset();
-    pool.reset();  // frees the sets
-    sets.clear();
-    pipeline_layout.reset();
-    set_layout.reset();
-    module.reset();
-    module_without_objects.reset();
 }
 
 // ---- the renderer's post steps ----------------------------------------------
@@ -281,13 +253,11 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                         const ViewTarget& target, const CameraView& view,
                                         const World& world, zuv_post::PostPlan& plan,
                                         ViewInputs& inputs, const ShadowMapView& shadow) {
-    const auto& vk = gfx.vk;
     const zuv_graphics::Recorder rec(gfx, cmd);
 
     // The post renderer, for the scene's sample count.
     if (post_renderer && post_renderer->samples != sample_count) {
-        vk.DeviceWaitIdle(gfx.device);
-        post_renderer->destroy(gfx);
+        gfx.wait_idle();
         post_renderer.reset();
     }
     if (!post_renderer) {
@@ -431,7 +401,7 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                 writes[b].pImageInfo = &images[b - 2];
             }
         }
-        vk.UpdateDescriptorSets(gfx.device, 7, writes, 0, nullptr);
+        zuv_graphics::write_sets(gfx, std::span(writes, 7));
 
         if (into_target) {
             gfx.transition_image(
@@ -471,11 +441,8 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     return {};
 }
 
-void Renderer::destroy_post(const Gfx& gfx) {
-    if (post_renderer) {
-        post_renderer->destroy(gfx);
-        post_renderer.reset();
-    }
+void Renderer::destroy_post(const Gfx&) {
+    post_renderer.reset();
 }
 
 }  // namespace zuv_render

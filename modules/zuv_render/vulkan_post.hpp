@@ -1,7 +1,9 @@
 #pragma once
 // The GPU side of post-processing: the PostRenderer owns the post shader
 // module, its descriptor and pipeline layouts, the uniform buffers, the
-// per-size render targets and one pipeline per (pass entry, colour format).
+// per-size render targets and one pipeline per (pass entry, colour format),
+// and releases them when it goes (the device must have finished every frame
+// that used them).
 // The view recorder creates it on the first view with a plan and runs the
 // plan's passes as full-screen triangles after the scene pass.
 //
@@ -81,9 +83,6 @@ class PostRenderer {
     Result<VkPipeline> pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
                                      std::uint32_t format, bool object_volumes);
 
-    // Releases everything; safe on a partly created renderer.
-    void destroy(const zuv_graphics::Gfx& gfx);
-
     zuv_graphics::ShaderModule module;
     zuv_graphics::ShaderModule module_without_objects;  // made on first use
     zuv_graphics::DescriptorSetLayout set_layout;
@@ -100,7 +99,6 @@ class PostRenderer {
 
   private:
     Result<void> init(const zuv_graphics::Gfx& gfx);
-    void destroy_target_set(const zuv_graphics::Gfx& gfx, PostTargetSet& set);
 };
 
 }  // namespace zuv_render

@@ -12,6 +12,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/shape_mesh.hpp"
@@ -58,8 +59,7 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.depth_test = true;
     desc.depth_write = true;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto mesh = zuv_graphics::create_graphics_pipeline(gfx.vk.CreateGraphicsPipelines, gfx.device,
-                                                       desc, renderer.builtin_module.get());
+    auto mesh = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
     if (!mesh) return std::unexpected(std::move(mesh.error()));
 
     desc.vertex_layout = terrain_vertex_layout();
@@ -67,8 +67,7 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.fragment_entry = "fs_volume_prepass_terrain";
     desc.cull_mode = VK_CULL_MODE_BACK_BIT;
     zuv_graphics::Pipeline mesh_pipeline(gfx, *mesh);
-    auto terrain = zuv_graphics::create_graphics_pipeline(
-        gfx.vk.CreateGraphicsPipelines, gfx.device, desc, renderer.builtin_module.get());
+    auto terrain = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
     if (!terrain) return std::unexpected(std::move(terrain.error()));
     return VolumePrepassPipelines{std::move(mesh_pipeline), zuv_graphics::Pipeline(gfx, *terrain)};
 }
@@ -163,7 +162,7 @@ std::uint64_t terrain_content_key(std::uint64_t content_hash, std::uint64_t vert
 void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool,
                            std::vector<VolumeMaskSet>& sets) {
     for (VolumeMaskSet& set : sets) {
-        if (set.water_set && pool) gfx.vk.FreeDescriptorSets(gfx.device, pool, 1, &set.water_set);
+        if (set.water_set && pool) (void)zuv_graphics::free_set(gfx, pool, set.water_set);
     }
     sets.clear();
 }
@@ -188,8 +187,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     if (shadow_volumes && shadow_volumes->capacity != wanted) {
         gfx.wait_idle();
-        std::unique_ptr<zuv_shadow::ShadowVolumes> old = std::move(shadow_volumes);
-        old->destroy(gfx);
+        shadow_volumes.reset();
         // The old state's mask views are gone: no water set may keep them.
         volume_result.reset();
         for (SceneTargets& targets : scene_targets)
@@ -426,7 +424,7 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
     std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(shadow_volumes);
     std::vector<VolumeCaster> casters = std::move(volume_casters);
     auto recorded = state->record(gfx, cmd, desc, lights, casters, settings, prepass);
-    if (shadow_volumes) shadow_volumes->destroy(gfx);
+    if (shadow_volumes) gfx.wait_idle();  // made during the call: the older one goes
     shadow_volumes = std::move(state);
     volume_casters = std::move(casters);
 
@@ -509,11 +507,8 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
 
 // ---- teardown -----------------------------------------------------------------------
 
-void Renderer::destroy_volume_shadows(const Gfx& gfx) {
-    if (shadow_volumes) {
-        shadow_volumes->destroy(gfx);
-        shadow_volumes.reset();
-    }
+void Renderer::destroy_volume_shadows(const Gfx&) {
+    shadow_volumes.reset();
     volume_prepass_pipelines.reset();
     volume_casters.clear();
     volume_result.reset();

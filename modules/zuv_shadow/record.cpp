@@ -10,11 +10,13 @@
 
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_shadow/volumes.hpp"
 
 namespace zuv_shadow {
 
 using zuv_graphics::MemoryPlacement;
+using zuv_graphics::Recorder;
 using zuv_graphics::vk_fail;
 using zuv_graphics::vk_struct;
 
@@ -47,27 +49,17 @@ struct GeometryBindingHash {
 // VK_NULL_HANDLE marks a caster whose jobs are skipped in this view.
 using GeometrySets = std::unordered_map<GeometryBinding, VkDescriptorSet, GeometryBindingHash>;
 
-void memory_barrier(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineStageFlags src_stages,
-                    VkAccessFlags src_access, VkPipelineStageFlags dst_stages,
-                    VkAccessFlags dst_access) {
-    auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-    barrier.srcAccessMask = src_access;
-    barrier.dstAccessMask = dst_access;
-    gfx.vk.CmdPipelineBarrier(cmd, src_stages, dst_stages, 0, 1, &barrier, 0, nullptr, 0, nullptr);
+void compute_barrier(const Recorder& rec) {
+    rec.memory_barrier(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+                       VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
 }
 
-void compute_barrier(const Gfx& gfx, VkCommandBuffer cmd) {
-    memory_barrier(gfx, cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
-                   VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-                   VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
-}
-
-void push_volume(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineLayout layout,
-                 const Mat4& view_proj, Vec4 color) {
+void push_volume(const Recorder& rec, VkPipelineLayout layout, const Mat4& view_proj, Vec4 color) {
     VolumePush push;
     push.view_proj = view_proj;
     push.color = color;
-    gfx.vk.CmdPushConstants(cmd, layout, kVolumePushStages, 0, sizeof(push), &push);
+    rec.push(layout, kVolumePushStages, push);
 }
 
 Job zeroed_job() {
@@ -125,8 +117,7 @@ void turn_frame_over(ShadowVolumes& s, const Gfx& gfx, std::uint64_t frame_index
     const std::uint32_t slot_index = static_cast<std::uint32_t>(frame_index & 1);
     FrameSlot& slot = s.slots[slot_index];
 
-    if (slot.descriptor_pool != VK_NULL_HANDLE)
-        gfx.vk.ResetDescriptorPool(gfx.device, slot.descriptor_pool, 0);
+    if (slot.descriptor_pool) zuv_graphics::reset_pool(gfx, slot.descriptor_pool);
 
     // Only the largest job buffer is worth keeping.
     std::stable_sort(
@@ -141,12 +132,10 @@ void turn_frame_over(ShadowVolumes& s, const Gfx& gfx, std::uint64_t frame_index
 
     read_back_slot(s, slot);
 
-    if (s.timestamp_pool != VK_NULL_HANDLE && slot.timestamps_written) {
+    if (s.timestamp_pool && slot.timestamps_written) {
         std::array<std::uint64_t, 2> stamps{};
-        const VkResult read = gfx.vk.GetQueryPoolResults(
-            gfx.device, s.timestamp_pool, 2 * slot_index, 2, sizeof(stamps), stamps.data(),
-            sizeof(std::uint64_t), VK_QUERY_RESULT_64_BIT);
-        if (read == VK_SUCCESS && stamps[1] >= stamps[0]) {
+        const bool read = zuv_graphics::read_queries(gfx, s.timestamp_pool, 2 * slot_index, stamps);
+        if (read && stamps[1] >= stamps[0]) {
             s.gpu_ms = static_cast<float>(static_cast<double>(s.timestamp_period) *
                                           static_cast<double>(stamps[1] - stamps[0]) / 1000000.0);
         }
@@ -177,7 +166,7 @@ void update_motion(ShadowVolumes& s, std::span<const VolumeCaster> casters) {
 
 void destroy_targets(ShadowVolumes& s, const Gfx& gfx, ViewTargets& targets) {
     if (targets.mask_set != VK_NULL_HANDLE) {
-        gfx.vk.FreeDescriptorSets(gfx.device, s.mask_pool, 1, &targets.mask_set);
+        (void)zuv_graphics::free_set(gfx, s.mask_pool, targets.mask_set);
         targets.mask_set = VK_NULL_HANDLE;
     }
     gfx.destroy_image(targets.mask);
@@ -196,12 +185,9 @@ Result<void> make_targets(ShadowVolumes& s, const Gfx& gfx, ViewTargets& t) {
     if (!mask) return std::unexpected(std::move(mask.error()));
     t.mask = std::move(*mask);
 
-    auto info =
-        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    info.descriptorPool = s.mask_pool;
-    info.descriptorSetCount = 1;
-    info.pSetLayouts = &s.mask_set_layout;
-    ZUV_VK_TRY(gfx.vk.AllocateDescriptorSets(gfx.device, &info, &t.mask_set));
+    auto set = zuv_graphics::allocate_set(gfx, s.mask_pool, s.mask_set_layout);
+    if (!set) return std::unexpected(std::move(set.error()));
+    t.mask_set = *set;
     VkDescriptorImageInfo image{VK_NULL_HANDLE, t.mask.view,
                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
@@ -210,7 +196,7 @@ Result<void> make_targets(ShadowVolumes& s, const Gfx& gfx, ViewTargets& t) {
     write.descriptorCount = 1;
     write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
     write.pImageInfo = &image;
-    gfx.vk.UpdateDescriptorSets(gfx.device, 1, &write, 0, nullptr);
+    zuv_graphics::write_sets(gfx, std::span(&write, 1));
 
     // The scene pass may sample the mask of a view that drew no volumes.
     return gfx.submit_one_time([&](VkCommandBuffer cmd) {
@@ -239,9 +225,10 @@ Result<std::size_t> find_targets(ShadowVolumes& s, const Gfx& gfx, std::uint32_t
                                    [&](const ViewTargets& t) { return t.frame != s.frame_count; });
         if (oldest == s.view_targets.end()) break;
         // A recent frame may still read them.
-        ZUV_VK_TRY(gfx.vk.DeviceWaitIdle(gfx.device));
+        gfx.wait_idle();
         if (oldest->mask_set != VK_NULL_HANDLE) {
-            ZUV_VK_TRY(gfx.vk.FreeDescriptorSets(gfx.device, s.mask_pool, 1, &oldest->mask_set));
+            auto freed = zuv_graphics::free_set(gfx, s.mask_pool, oldest->mask_set);
+            if (!freed) return std::unexpected(std::move(freed.error()));
             oldest->mask_set = VK_NULL_HANDLE;
         }
         gfx.destroy_image(oldest->mask);
@@ -264,11 +251,12 @@ Result<std::size_t> find_targets(ShadowVolumes& s, const Gfx& gfx, std::uint32_t
 
 // ---- compute -----------------------------------------------------------------
 
-void dispatch_jobs(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd, FrameSlot& slot,
+void dispatch_jobs(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
                    std::span<const Job> jobs, std::uint64_t base, std::uint32_t mode,
                    std::span<const VolumeCaster> casters, GeometrySets& geometry_sets,
                    VolumeStats& stats) {
-    gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_extrude);
+    const Gfx& gfx = rec.gfx();
+    rec.bind_pipeline(s.cs_extrude, VK_PIPELINE_BIND_POINT_COMPUTE);
     VkDescriptorSet bound = VK_NULL_HANDLE;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
@@ -299,8 +287,8 @@ void dispatch_jobs(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd, FrameS
         }
         if (entry->second == VK_NULL_HANDLE) continue;
         if (entry->second != bound) {
-            gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.compute_layout, 1,
-                                         1, &entry->second, 0, nullptr);
+            rec.bind_sets(s.compute_layout, 1, std::span(&entry->second, 1), {},
+                          VK_PIPELINE_BIND_POINT_COMPUTE);
             bound = entry->second;
         }
         ComputePush push;
@@ -309,20 +297,20 @@ void dispatch_jobs(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd, FrameS
         push.debug_triangles_command = kCommandDebugTriangles;
         push.debug_capacity = kGpuDebugVertices;
         push.mode = mode;
-        gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
-                                &push);
+        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
         const std::uint32_t threads =
             job.counts.y + job.counts.z;  // wraps like the shader's u32 sum
         const auto groups = static_cast<std::uint32_t>(
             (std::uint64_t{threads} + kWorkgroupSize - 1) / kWorkgroupSize);
-        gfx.vk.CmdDispatch(cmd, groups, 1, 1);
+        rec.dispatch(groups);
         stats.dispatches += 1;
     }
 }
 
-Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd, FrameSlot& slot,
+Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
                             const ViewSets& sets, std::span<const VolumeCaster> casters,
                             VolumeStats& stats) {
+    const Gfx& gfx = rec.gfx();
     // The job list: counted jobs, write-only jobs, allocation entries.
     const std::uint64_t counted = sets.counted_jobs.size();
     const std::uint64_t written = sets.write_jobs.size();
@@ -362,19 +350,18 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
             std::move(set0.error()).with_context("shadow descriptor pool exhausted"));
 
     // This view's writes come after the previous view's reads.
-    memory_barrier(gfx, cmd,
-                   VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
+    rec.memory_barrier(VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
+                           VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                       VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
+                           VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT |
+                           VK_ACCESS_TRANSFER_READ_BIT,
                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
-                   VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
-                       VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT |
-                       VK_ACCESS_TRANSFER_READ_BIT,
-                   VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
-                   VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT);
+                       VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT);
 
     // Indirect commands: the write pass adds the vertex counts.
     auto update_words = [&](const Buffer& buffer, std::uint64_t offset,
                             std::array<std::uint32_t, 4> words) {
-        gfx.vk.CmdUpdateBuffer(cmd, buffer.handle, offset, sizeof(words), words.data());
+        rec.update_buffer(buffer.handle, offset, std::as_bytes(std::span(words)));
     };
     for (const std::uint32_t command : sets.allocation_commands) {
         update_words(s.indirect, std::uint64_t{command} * 16, {0, 1, 0, 0});
@@ -400,20 +387,18 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
     }
 
     // The updates before the shaders.
-    memory_barrier(gfx, cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                   VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-                   VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
-    gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.compute_layout, 0, 1,
-                                 &*set0, 0, nullptr);
+    rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+                       VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
+    rec.bind_sets(s.compute_layout, 0, std::span(&*set0, 1), {}, VK_PIPELINE_BIND_POINT_COMPUTE);
 
     GeometrySets geometry_sets;
     // Count, allocate, write.
     if (counted > 0) {
         const std::span<const Job> counted_jobs(sets.counted_jobs);
-        dispatch_jobs(s, gfx, cmd, slot, counted_jobs, base, kModeCount, casters, geometry_sets,
-                      stats);
-        compute_barrier(gfx, cmd);
-        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
+        dispatch_jobs(s, rec, slot, counted_jobs, base, kModeCount, casters, geometry_sets, stats);
+        compute_barrier(rec);
+        rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
         ComputePush push;
         push.job = static_cast<std::uint32_t>(base + counted + written);
         push.debug_lines_command = 0;
@@ -421,26 +406,23 @@ Result<void> record_compute(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cm
         push.debug_capacity = 0;
         push.mode = kModeWrite;
         push.count = static_cast<std::uint32_t>(allocations);
-        gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
-                                &push);
-        gfx.vk.CmdDispatch(
-            cmd, static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize), 1,
-            1);
-        compute_barrier(gfx, cmd);
-        dispatch_jobs(s, gfx, cmd, slot, counted_jobs, base, kModeWrite, casters, geometry_sets,
-                      stats);
+        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
+        rec.dispatch(
+            static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize));
+        compute_barrier(rec);
+        dispatch_jobs(s, rec, slot, counted_jobs, base, kModeWrite, casters, geometry_sets, stats);
     }
     // Exact-size sets are written straight into their ranges.
     if (written > 0) {
-        dispatch_jobs(s, gfx, cmd, slot, sets.write_jobs, base + counted, kModeWrite, casters,
+        dispatch_jobs(s, rec, slot, sets.write_jobs, base + counted, kModeWrite, casters,
                       geometry_sets, stats);
     }
     // The volumes before the draws and the read-back copy.
-    memory_barrier(gfx, cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
-                   VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
-                       VK_PIPELINE_STAGE_TRANSFER_BIT,
-                   VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
-                       VK_ACCESS_TRANSFER_READ_BIT);
+    rec.memory_barrier(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
+                           VK_PIPELINE_STAGE_TRANSFER_BIT,
+                       VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
+                           VK_ACCESS_TRANSFER_READ_BIT);
     return {};
 }
 
@@ -456,16 +438,8 @@ VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout,
     return info;
 }
 
-void set_view_area(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t width, std::uint32_t height) {
-    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
-                              0.0f, 1.0f};
-    gfx.vk.CmdSetViewport(cmd, 0, 1, &viewport);
-    const VkRect2D scissor{{0, 0}, {width, height}};
-    gfx.vk.CmdSetScissor(cmd, 0, 1, &scissor);
-}
-
-std::uint32_t record_prepass(const Gfx& gfx, VkCommandBuffer cmd, const ViewTargets& t,
-                             const Mat4& view_proj, const PrepassDrawer& prepass) {
+std::uint32_t record_prepass(const Recorder& rec, const ViewTargets& t, const Mat4& view_proj,
+                             const PrepassDrawer& prepass) {
     auto color = attachment(t.mask.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                             VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE);
     color.clearValue.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
@@ -478,10 +452,10 @@ std::uint32_t record_prepass(const Gfx& gfx, VkCommandBuffer cmd, const ViewTarg
     info.colorAttachmentCount = 1;
     info.pColorAttachments = &color;
     info.pDepthAttachment = &depth;
-    gfx.vk.CmdBeginRendering(cmd, &info);
-    set_view_area(gfx, cmd, t.width, t.height);
-    const std::uint32_t draws = prepass ? prepass(cmd, view_proj) : 0;
-    gfx.vk.CmdEndRendering(cmd);
+    rec.begin_rendering(info);
+    rec.set_viewport(t.width, t.height);
+    const std::uint32_t draws = prepass ? prepass(rec.command_buffer(), view_proj) : 0;
+    rec.end_rendering();
 
     constexpr VkPipelineStageFlags stages = VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
                                             VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
@@ -489,13 +463,13 @@ std::uint32_t record_prepass(const Gfx& gfx, VkCommandBuffer cmd, const ViewTarg
     constexpr VkAccessFlags access =
         VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    memory_barrier(gfx, cmd, stages, access, stages, access);
+    rec.memory_barrier(stages, access, stages, access);
     return draws;
 }
 
-void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
-                         const ViewTargets& t, const Mat4& view_proj, const ShadowPlan& plan,
-                         const ViewSets& sets, VolumeStats& stats) {
+void record_stencil_pass(ShadowVolumes& s, const Recorder& rec, const ViewTargets& t,
+                         const Mat4& view_proj, const ShadowPlan& plan, const ViewSets& sets,
+                         VolumeStats& stats) {
     auto color = attachment(t.mask.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                             VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE);
     auto depth = attachment(t.depth_stencil.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -511,10 +485,9 @@ void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
     info.pColorAttachments = &color;
     info.pDepthAttachment = &depth;
     info.pStencilAttachment = &stencil;
-    gfx.vk.CmdBeginRendering(cmd, &info);
-    set_view_area(gfx, cmd, t.width, t.height);
-    const VkDeviceSize zero = 0;
-    gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &s.pool.handle, &zero);
+    rec.begin_rendering(info);
+    rec.set_viewport(t.width, t.height);
+    rec.bind_vertex_buffer(0, s.pool.handle);
 
     bool first_sample = true;
     for (std::size_t li = 0; li < plan.lights.size(); ++li) {
@@ -529,7 +502,7 @@ void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
         if (light.index >= kMaskChannels) {
             zuv_base::fatal("shadow volume light index {} has no mask channel", light.index);
         }
-        gfx.vk.CmdSetScissor(cmd, 0, 1, &scissor);
+        rec.set_scissor(scissor);
 
         for (std::size_t si = 0; si < light.samples.size(); ++si) {
             const std::vector<DrawRecord>& records = sets.draws[li][si];
@@ -540,23 +513,21 @@ void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
                 clear.aspectMask = VK_IMAGE_ASPECT_STENCIL_BIT;
                 clear.clearValue.depthStencil = {1.0f, 0};
                 const VkClearRect rect{scissor, 0, 1};
-                gfx.vk.CmdClearAttachments(cmd, 1, &clear, 1, &rect);
+                rec.clear_attachments(std::span(&clear, 1), std::span(&rect, 1));
             }
             first_sample = false;
 
-            push_volume(gfx, cmd, s.volume_layout, view_proj, Vec4{0, 0, 0, 0});
-            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.zpass_pipeline);
+            push_volume(rec, s.volume_layout, view_proj, Vec4{0, 0, 0, 0});
+            rec.bind_pipeline(s.zpass_pipeline);
             for (const DrawRecord& record : records) {
                 if (!record.has_a) continue;
-                gfx.vk.CmdDrawIndirect(cmd, s.indirect.handle, std::uint64_t{record.command_a} * 16,
-                                       1, 16);
+                rec.draw_indirect(s.indirect.handle, std::uint64_t{record.command_a} * 16);
                 stats.draws += 1;
             }
-            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.zfail_pipeline);
+            rec.bind_pipeline(s.zfail_pipeline);
             for (const DrawRecord& record : records) {
                 if (!record.has_b) continue;
-                gfx.vk.CmdDrawIndirect(cmd, s.indirect.handle, std::uint64_t{record.command_b} * 16,
-                                       1, 16);
+                rec.draw_indirect(s.indirect.handle, std::uint64_t{record.command_b} * 16);
                 stats.draws += 1;
             }
             stats.volumes += static_cast<std::uint32_t>(records.size());
@@ -564,17 +535,16 @@ void record_stencil_pass(ShadowVolumes& s, const Gfx& gfx, VkCommandBuffer cmd,
             // Where this sample's stencil is set, its light loses the sample's share.
             std::array<float, kMaskChannels> weights{};
             weights[light.index] = light.samples[si].weight;
-            push_volume(gfx, cmd, s.volume_layout, view_proj,
+            push_volume(rec, s.volume_layout, view_proj,
                         Vec4{weights[0], weights[1], weights[2], weights[3]});
-            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS,
-                                   s.mask_pipelines[light.index]);
-            gfx.vk.CmdDraw(cmd, 3, 1, 0, 0);
+            rec.bind_pipeline(s.mask_pipelines[light.index]);
+            rec.draw(3);
             stats.draws += 1;
         }
     }
-    gfx.vk.CmdEndRendering(cmd);
-    gfx.transition_image(
-        cmd, t.mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+    rec.end_rendering();
+    rec.image_barrier(
+        t.mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
         VK_ACCESS_SHADER_READ_BIT);
@@ -647,6 +617,7 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
     }
     const auto slot_index = static_cast<std::uint32_t>(frame_index & 1);
     FrameSlot& slot = slots[slot_index];
+    const Recorder rec(gfx, cmd);
     const std::uint64_t view_number = view_in_frame;
     const bool first_view = view_number == 0;
 
@@ -695,16 +666,15 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
     view_stats.budget += overflow_sets;
 
     // The first view of a frame measures the GPU time of its passes.
-    const bool timing = first_view && timestamp_pool != VK_NULL_HANDLE;
+    const bool timing = first_view && timestamp_pool;
     if (timing) {
-        gfx.vk.CmdResetQueryPool(cmd, timestamp_pool, 2 * slot_index, 2);
-        gfx.vk.CmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamp_pool,
-                                 2 * slot_index);
+        rec.reset_queries(timestamp_pool, 2 * slot_index, 2);
+        rec.write_timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamp_pool, 2 * slot_index);
     }
 
     // Compute.
     if (!sets.counted_jobs.empty() || !sets.write_jobs.empty() || sets.gpu_debug) {
-        if (auto computed = record_compute(*this, gfx, cmd, slot, sets, casters, view_stats);
+        if (auto computed = record_compute(*this, rec, slot, sets, casters, view_stats);
             !computed) {
             // Nothing of the view will run: its cache entries would point at
             // ranges that were never written.
@@ -717,9 +687,9 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
     // Read-back copy of the first views' allocation tables.
     if (view_number < kReadbackViews) {
         const VkBufferCopy region{0, view_number * kAllocTableBytes, kAllocTableBytes};
-        gfx.vk.CmdCopyBuffer(cmd, allocation_table.handle, slot.readback.handle, 1, &region);
-        memory_barrier(gfx, cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                       VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+        rec.copy_buffer(allocation_table.handle, slot.readback.handle, std::span(&region, 1));
+        rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                           VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
         slot.views_recorded =
             std::max(slot.views_recorded, static_cast<std::uint32_t>(view_number + 1));
         slot.size_requests.insert(slot.size_requests.end(), sets.size_requests.begin(),
@@ -738,27 +708,27 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
     }
 
     // Target layouts; both are cleared by the pre-pass.
-    gfx.transition_image(
-        cmd, targets.depth_stencil.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
+    rec.image_barrier(
+        targets.depth_stencil.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
         VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-    gfx.transition_image(
-        cmd, targets.mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    rec.image_barrier(targets.mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
+                      VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                      VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
 
     // Depth of the receivers.
-    view_stats.draws += record_prepass(gfx, cmd, targets, view_proj, prepass);
+    view_stats.draws += record_prepass(rec, targets, view_proj, prepass);
 
     // Stencil volumes and the mask.
-    record_stencil_pass(*this, gfx, cmd, targets, view_proj, shadow_plan, sets, view_stats);
+    record_stencil_pass(*this, rec, targets, view_proj, shadow_plan, sets, view_stats);
 
     if (timing) {
-        gfx.vk.CmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, timestamp_pool,
-                                 2 * slot_index + 1);
+        rec.write_timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, timestamp_pool,
+                            2 * slot_index + 1);
         slot.timestamps_written = true;
     }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_shadow/volume_shaders.hpp"
 
 namespace zuv_shadow {
@@ -87,8 +88,9 @@ VkPipelineColorBlendAttachmentState debug_blend() {
                        kRgba);
 }
 
-Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
-                                          VkPipelineLayout layout, const VolumePipelineDesc& desc) {
+Result<zuv_graphics::Pipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
+                                                      VkPipelineLayout layout,
+                                                      const VolumePipelineDesc& desc) {
     VkPipelineShaderStageCreateInfo stages[2]{};
     std::uint32_t stage_count = 1;
     stages[0] = vk_struct<VkPipelineShaderStageCreateInfo>(
@@ -188,17 +190,15 @@ Result<VkPipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
     info.layout = layout;
     info.basePipelineIndex = -1;
 
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    if (VkResult r = gfx.vk.CreateGraphicsPipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                                    &pipeline);
-        r < 0) {
-        return std::unexpected(graphics_pipeline_error(zuv_graphics::vk_result_text(r)));
-    }
-    return pipeline;
+    auto pipeline = zuv_graphics::make_graphics_pipeline(gfx, info);
+    if (!pipeline)
+        return std::unexpected(
+            graphics_pipeline_error(zuv_graphics::vk_result_text(pipeline.error())));
+    return std::move(*pipeline);
 }
 
-Result<VkPipeline> create_compute_pipeline(const Gfx& gfx, VkShaderModule module,
-                                           VkPipelineLayout layout, const char* entry) {
+Result<zuv_graphics::Pipeline> create_compute_pipeline(const Gfx& gfx, VkShaderModule module,
+                                                       VkPipelineLayout layout, const char* entry) {
     auto info =
         vk_struct<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
     info.stage = vk_struct<VkPipelineShaderStageCreateInfo>(
@@ -208,32 +208,28 @@ Result<VkPipeline> create_compute_pipeline(const Gfx& gfx, VkShaderModule module
     info.stage.pName = entry;
     info.layout = layout;
     info.basePipelineIndex = -1;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    if (VkResult r =
-            gfx.vk.CreateComputePipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-        r < 0) {
-        return std::unexpected(compute_pipeline_error(zuv_graphics::vk_result_text(r)));
-    }
-    return pipeline;
+    auto pipeline = zuv_graphics::make_compute_pipeline(gfx, info);
+    if (!pipeline)
+        return std::unexpected(
+            compute_pipeline_error(zuv_graphics::vk_result_text(pipeline.error())));
+    return std::move(*pipeline);
 }
 
-Result<VkDescriptorSetLayout> create_set_layout(const Gfx& gfx, VkDescriptorType type,
-                                                std::uint32_t bindings, VkShaderStageFlags stages) {
+Result<zuv_graphics::DescriptorSetLayout> create_set_layout(const Gfx& gfx, VkDescriptorType type,
+                                                            std::uint32_t bindings,
+                                                            VkShaderStageFlags stages) {
     std::array<VkDescriptorSetLayoutBinding, 5> list{};
     for (std::uint32_t i = 0; i < bindings; ++i) list[i] = {i, type, 1, stages, nullptr};
     auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     info.bindingCount = bindings;
     info.pBindings = list.data();
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreateDescriptorSetLayout(gfx.device, &info, nullptr, &layout));
-    return layout;
+    return zuv_graphics::make_set_layout(gfx, info);
 }
 
-Result<VkPipelineLayout> create_pipeline_layout(const Gfx& gfx,
-                                                std::span<const VkDescriptorSetLayout> sets,
-                                                VkShaderStageFlags push_stages,
-                                                std::uint32_t push_bytes) {
+Result<zuv_graphics::PipelineLayout> create_pipeline_layout(
+    const Gfx& gfx, std::span<const VkDescriptorSetLayout> sets, VkShaderStageFlags push_stages,
+    std::uint32_t push_bytes) {
     VkPushConstantRange range{push_stages, 0, push_bytes};
     auto info =
         vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
@@ -241,14 +237,12 @@ Result<VkPipelineLayout> create_pipeline_layout(const Gfx& gfx,
     info.pSetLayouts = sets.data();
     info.pushConstantRangeCount = 1;
     info.pPushConstantRanges = &range;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreatePipelineLayout(gfx.device, &info, nullptr, &layout));
-    return layout;
+    return zuv_graphics::make_pipeline_layout(gfx, info);
 }
 
-Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags flags,
-                                     std::uint32_t sets, VkDescriptorType type,
-                                     std::uint32_t descriptors) {
+Result<zuv_graphics::DescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags flags,
+                                                 std::uint32_t sets, VkDescriptorType type,
+                                                 std::uint32_t descriptors) {
     VkDescriptorPoolSize size{type, descriptors};
     auto info =
         vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
@@ -256,9 +250,7 @@ Result<VkDescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoolCreateFlags
     info.maxSets = sets;
     info.poolSizeCount = 1;
     info.pPoolSizes = &size;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.CreateDescriptorPool(gfx.device, &info, nullptr, &pool));
-    return pool;
+    return zuv_graphics::make_descriptor_pool(gfx, info);
 }
 
 // Assigns a created object or returns the error from the enclosing function.
@@ -279,10 +271,10 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     s.fill_mode_non_solid = gfx.fill_mode_non_solid;
 
     // Shader modules.
-    ZUV_SHADOW_TRY_ASSIGN(s.extrude_module,
-                          gfx.create_shader_module(extrude_shader_text(), kExtrudeShaderLabel));
-    ZUV_SHADOW_TRY_ASSIGN(s.volume_module,
-                          gfx.create_shader_module(volume_shader_text(), kVolumeShaderLabel));
+    ZUV_SHADOW_TRY_ASSIGN(s.extrude_module, zuv_graphics::make_shader_module(
+                                                gfx, extrude_shader_text(), kExtrudeShaderLabel));
+    ZUV_SHADOW_TRY_ASSIGN(s.volume_module, zuv_graphics::make_shader_module(
+                                               gfx, volume_shader_text(), kVolumeShaderLabel));
 
     // Compute layouts and pipelines, then the mask layouts and pool.
     ZUV_SHADOW_TRY_ASSIGN(
@@ -291,9 +283,12 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     ZUV_SHADOW_TRY_ASSIGN(
         s.compute_set_layouts[1],
         create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, VK_SHADER_STAGE_COMPUTE_BIT));
-    ZUV_SHADOW_TRY_ASSIGN(s.compute_layout,
-                          create_pipeline_layout(gfx, s.compute_set_layouts,
-                                                 VK_SHADER_STAGE_COMPUTE_BIT, sizeof(ComputePush)));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.compute_layout,
+        create_pipeline_layout(gfx,
+                               std::array<VkDescriptorSetLayout, 2>{s.compute_set_layouts[0],
+                                                                    s.compute_set_layouts[1]},
+                               VK_SHADER_STAGE_COMPUTE_BIT, sizeof(ComputePush)));
     ZUV_SHADOW_TRY_ASSIGN(s.cs_extrude, create_compute_pipeline(gfx, s.extrude_module,
                                                                 s.compute_layout, "cs_extrude"));
     ZUV_SHADOW_TRY_ASSIGN(s.cs_allocate, create_compute_pipeline(gfx, s.extrude_module,
@@ -301,9 +296,10 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     ZUV_SHADOW_TRY_ASSIGN(
         s.mask_set_layout,
         create_set_layout(gfx, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT));
-    ZUV_SHADOW_TRY_ASSIGN(s.volume_layout,
-                          create_pipeline_layout(gfx, std::span(&s.mask_set_layout, 1),
-                                                 kVolumePushStages, sizeof(VolumePush)));
+    ZUV_SHADOW_TRY_ASSIGN(
+        s.volume_layout,
+        create_pipeline_layout(gfx, std::array<VkDescriptorSetLayout, 1>{s.mask_set_layout},
+                               kVolumePushStages, sizeof(VolumePush)));
     ZUV_SHADOW_TRY_ASSIGN(
         s.mask_pool, create_pool(gfx, VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT,
                                  kMaskPoolSets, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kMaskPoolSets));
@@ -325,8 +321,8 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
         auto info = vk_struct<VkQueryPoolCreateInfo>(VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO);
         info.queryType = VK_QUERY_TYPE_TIMESTAMP;
         info.queryCount = 2 * kFrameSlots;
-        VkQueryPool pool = VK_NULL_HANDLE;
-        if (gfx.vk.CreateQueryPool(gfx.device, &info, nullptr, &pool) >= 0) s.timestamp_pool = pool;
+        if (auto pool = zuv_graphics::make_query_pool(gfx, info))
+            s.timestamp_pool = std::move(*pool);
     }
 
     // The fixed buffers.
@@ -367,14 +363,12 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     // Zeroed indirect commands and allocation table; the closing barrier
     // makes the fills visible to every later submission on the queue.
     auto zeroed = gfx.submit_one_time([&](VkCommandBuffer cmd) {
-        gfx.vk.CmdFillBuffer(cmd, s.indirect.handle, 0, VK_WHOLE_SIZE, 0);
-        gfx.vk.CmdFillBuffer(cmd, s.allocation_table.handle, 0, VK_WHOLE_SIZE, 0);
-        auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-        gfx.vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                  VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0,
-                                  nullptr);
+        const zuv_graphics::Recorder rec(gfx, cmd);
+        rec.fill_buffer(s.indirect.handle, 0, VK_WHOLE_SIZE, 0);
+        rec.fill_buffer(s.allocation_table.handle, 0, VK_WHOLE_SIZE, 0);
+        rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                           VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                           VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT);
     });
     if (!zeroed) return zeroed;
 
@@ -451,19 +445,6 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
 
 #undef ZUV_SHADOW_TRY_ASSIGN
 
-void destroy_pipeline(const Gfx& gfx, VkPipeline& pipeline) {
-    if (pipeline != VK_NULL_HANDLE) gfx.vk.DestroyPipeline(gfx.device, pipeline, nullptr);
-    pipeline = VK_NULL_HANDLE;
-}
-
-void destroy_debug_pipelines(const Gfx& gfx, DebugPipelines& p) {
-    destroy_pipeline(gfx, p.lines);
-    destroy_pipeline(gfx, p.triangles);
-    destroy_pipeline(gfx, p.volume);
-    destroy_pipeline(gfx, p.wireframe);
-    destroy_pipeline(gfx, p.stencil);
-}
-
 std::uint64_t debug_key(VkFormat color_format, VkSampleCountFlagBits samples) {
     return (static_cast<std::uint64_t>(color_format) << 8) | static_cast<std::uint64_t>(samples);
 }
@@ -475,12 +456,12 @@ std::string depth_stencil_name(VkFormat format) {
     return zuv_graphics::format_name(format);
 }
 
-void push_volume(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineLayout layout,
-                 const Mat4& view_proj, Vec4 color) {
+void push_volume(const zuv_graphics::Recorder& rec, VkPipelineLayout layout, const Mat4& view_proj,
+                 Vec4 color) {
     VolumePush push;
     push.view_proj = view_proj;
     push.color = color;
-    gfx.vk.CmdPushConstants(cmd, layout, kVolumePushStages, 0, sizeof(push), &push);
+    rec.push(layout, kVolumePushStages, push);
 }
 
 }  // namespace
@@ -495,13 +476,9 @@ std::uint32_t pool_capacity(std::uint32_t vertex_budget, std::uint64_t max_stora
 Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool pool,
                                              VkDescriptorSetLayout layout,
                                              std::span<const VkBuffer> buffers) {
-    auto info =
-        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    info.descriptorPool = pool;
-    info.descriptorSetCount = 1;
-    info.pSetLayouts = &layout;
-    VkDescriptorSet set = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx.vk.AllocateDescriptorSets(gfx.device, &info, &set));
+    auto allocated = zuv_graphics::allocate_set(gfx, pool, layout);
+    if (!allocated) return allocated;
+    const VkDescriptorSet set = *allocated;
 
     std::array<VkDescriptorBufferInfo, 5> infos{};
     std::array<VkWriteDescriptorSet, 5> writes{};
@@ -515,8 +492,7 @@ Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool po
         writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
         writes[i].pBufferInfo = &infos[i];
     }
-    gfx.vk.UpdateDescriptorSets(gfx.device, static_cast<std::uint32_t>(n), writes.data(), 0,
-                                nullptr);
+    zuv_graphics::write_sets(gfx, std::span(writes.data(), n));
     return set;
 }
 
@@ -551,10 +527,11 @@ Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat colo
     base.samples = samples;
 
     DebugPipelines made;
-    auto make = [&](VkPipeline& target, const VolumePipelineDesc& desc) -> Result<void> {
+    auto make = [&](zuv_graphics::Pipeline& target,
+                    const VolumePipelineDesc& desc) -> Result<void> {
         auto pipeline = create_volume_pipeline(gfx, volume_module, volume_layout, desc);
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
-        target = *pipeline;
+        target = std::move(*pipeline);
         return {};
     };
 
@@ -583,11 +560,8 @@ Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat colo
     if (result) result = make(made.volume, volume);
     if (result && fill_mode_non_solid) result = make(made.wireframe, wireframe);
     if (result) result = make(made.stencil, stencil);
-    if (!result) {
-        destroy_debug_pipelines(gfx, made);
-        return result;
-    }
-    debug_pipelines.emplace(key, made);
+    if (!result) return result;
+    debug_pipelines.emplace(key, std::move(made));
     return {};
 }
 
@@ -596,11 +570,11 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
     auto found = debug_pipelines.find(debug_key(color_format, samples));
     if (found == debug_pipelines.end()) return 0;
     const DebugPipelines& p = found->second;
+    const zuv_graphics::Recorder rec(gfx, cmd);
     std::uint32_t draws = 0;
 
     if (debug_set != VK_NULL_HANDLE) {
-        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, volume_layout, 0, 1,
-                                     &debug_set, 0, nullptr);
+        rec.bind_set(volume_layout, 0, debug_set);
         // The stencil view reads the mask through the view's set.
         for (std::uint32_t channel : debug_stencil_channels) {
             Vec4 unit{};
@@ -608,46 +582,41 @@ std::uint32_t ShadowVolumes::draw_debug(const Gfx& gfx, VkCommandBuffer cmd, VkF
             if (channel == 1) unit.y = 1.0f;
             if (channel == 2) unit.z = 1.0f;
             if (channel == 3) unit.w = 1.0f;
-            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.stencil);
-            push_volume(gfx, cmd, volume_layout, view_proj, unit);
-            gfx.vk.CmdDraw(cmd, 3, 1, 0, 0);
+            rec.bind_pipeline(p.stencil);
+            push_volume(rec, volume_layout, view_proj, unit);
+            rec.draw(3);
             ++draws;
         }
     }
 
     if (!debug_volume_draws.empty()) {
-        const VkDeviceSize offset = 0;
-        gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &pool.handle, &offset);
+        rec.bind_vertex_buffer(0, pool.handle);
         for (const DebugVolumeDraw& draw : debug_volume_draws) {
             if (draw.command >= kIndirectCommands) continue;
-            const VkPipeline pipeline =
-                draw.wireframe && p.wireframe != VK_NULL_HANDLE ? p.wireframe : p.volume;
-            gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-            push_volume(gfx, cmd, volume_layout, view_proj, draw.color);
-            gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{draw.command} * 16, 1, 16);
+            const VkPipeline pipeline = draw.wireframe && p.wireframe ? p.wireframe : p.volume;
+            rec.bind_pipeline(pipeline);
+            push_volume(rec, volume_layout, view_proj, draw.color);
+            rec.draw_indirect(indirect.handle, VkDeviceSize{draw.command} * 16);
             ++draws;
         }
     }
 
     const Vec4 white{1, 1, 1, 1};
     if (gpu_debug) {
-        push_volume(gfx, cmd, volume_layout, view_proj, white);
-        const VkDeviceSize offset = 0;
-        gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &debug_vertices.handle, &offset);
-        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.triangles);
-        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{kCommandDebugTriangles} * 16, 1,
-                               16);
-        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.lines);
-        gfx.vk.CmdDrawIndirect(cmd, indirect.handle, VkDeviceSize{kCommandDebugLines} * 16, 1, 16);
+        push_volume(rec, volume_layout, view_proj, white);
+        rec.bind_vertex_buffer(0, debug_vertices.handle);
+        rec.bind_pipeline(p.triangles);
+        rec.draw_indirect(indirect.handle, VkDeviceSize{kCommandDebugTriangles} * 16);
+        rec.bind_pipeline(p.lines);
+        rec.draw_indirect(indirect.handle, VkDeviceSize{kCommandDebugLines} * 16);
         draws += 2;
     }
 
     if (cpu_debug_lines && cpu_debug_lines->buffer != VK_NULL_HANDLE) {
-        push_volume(gfx, cmd, volume_layout, view_proj, white);
-        const VkDeviceSize offset = 0;
-        gfx.vk.CmdBindVertexBuffers(cmd, 0, 1, &cpu_debug_lines->buffer, &offset);
-        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p.lines);
-        gfx.vk.CmdDraw(cmd, cpu_debug_lines->vertex_count, 1, cpu_debug_lines->first_vertex, 0);
+        push_volume(rec, volume_layout, view_proj, white);
+        rec.bind_vertex_buffer(0, cpu_debug_lines->buffer);
+        rec.bind_pipeline(p.lines);
+        rec.draw(cpu_debug_lines->vertex_count, 1, cpu_debug_lines->first_vertex);
         ++draws;
     }
     return draws;
@@ -660,8 +629,8 @@ bool ShadowVolumes::has_debug() const {
 
 void ShadowVolumes::prune_casters(const Gfx& gfx) {
     // Caster geometry: failed builds go at once (so they are tried again),
-    // idle ones after kGeometryIdleFrames; their buffers wait in `retired`
-    // because frames in flight may still read them.
+    // idle ones after kGeometryIdleFrames; frames still on the GPU may read
+    // their buffers, so those are retired through the context.
     for (auto it = geometry.begin(); it != geometry.end();) {
         CasterCacheEntry& entry = it->second;
         const bool failed = entry.summary.closed == CasterClosure::None;
@@ -669,17 +638,10 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
             ++it;
             continue;
         }
-        if (entry.triangles_buffer)
-            retired.emplace_back(frame_count, std::move(*entry.triangles_buffer));
-        if (entry.edges_buffer) retired.emplace_back(frame_count, std::move(*entry.edges_buffer));
+        if (entry.triangles_buffer) gfx.retire(std::move(*entry.triangles_buffer));
+        if (entry.edges_buffer) gfx.retire(std::move(*entry.edges_buffer));
         it = geometry.erase(it);
     }
-
-    std::erase_if(retired, [&](std::pair<std::uint64_t, Buffer>& r) {
-        if (r.first + kRetiredFrames >= frame_count) return false;
-        gfx.destroy_buffer(r.second);
-        return true;
-    });
 
     for (auto it = set_cache.begin(); it != set_cache.end();) {
         const DrawRecord& record = it->second.record;
@@ -705,31 +667,19 @@ void ShadowVolumes::prune_casters(const Gfx& gfx) {
 void ShadowVolumes::destroy(const Gfx& gfx) {
     if (gfx.device == VK_NULL_HANDLE) return;
     gfx.wait_idle();
-    const VkDevice device = gfx.device;
 
-    for (auto& [key, pipelines] : debug_pipelines) destroy_debug_pipelines(gfx, pipelines);
     debug_pipelines.clear();
-    destroy_pipeline(gfx, zfail_pipeline);
-    destroy_pipeline(gfx, zpass_pipeline);
-    for (VkPipeline& p : mask_pipelines) destroy_pipeline(gfx, p);
-    destroy_pipeline(gfx, cs_extrude);
-    destroy_pipeline(gfx, cs_allocate);
-    if (compute_layout != VK_NULL_HANDLE)
-        gfx.vk.DestroyPipelineLayout(device, compute_layout, nullptr);
-    compute_layout = VK_NULL_HANDLE;
-    if (volume_layout != VK_NULL_HANDLE)
-        gfx.vk.DestroyPipelineLayout(device, volume_layout, nullptr);
-    volume_layout = VK_NULL_HANDLE;
-    for (VkDescriptorSetLayout& layout : compute_set_layouts) {
-        if (layout != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorSetLayout(device, layout, nullptr);
-        layout = VK_NULL_HANDLE;
-    }
-    if (mask_set_layout != VK_NULL_HANDLE)
-        gfx.vk.DestroyDescriptorSetLayout(device, mask_set_layout, nullptr);
-    mask_set_layout = VK_NULL_HANDLE;
-    // Destroying the pool frees every mask set of the view targets.
-    if (mask_pool != VK_NULL_HANDLE) gfx.vk.DestroyDescriptorPool(device, mask_pool, nullptr);
-    mask_pool = VK_NULL_HANDLE;
+    zfail_pipeline.reset();
+    zpass_pipeline.reset();
+    for (zuv_graphics::Pipeline& p : mask_pipelines) p.reset();
+    cs_extrude.reset();
+    cs_allocate.reset();
+    compute_layout.reset();
+    volume_layout.reset();
+    for (zuv_graphics::DescriptorSetLayout& layout : compute_set_layouts) layout.reset();
+    mask_set_layout.reset();
+    // Dropping the pool frees every mask set of the view targets.
+    mask_pool.reset();
 
     for (FrameSlot& slot : slots) {
         for (JobBuffer& jobs : slot.job_buffers) gfx.destroy_buffer(jobs.buffer);
@@ -737,17 +687,14 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
         gfx.destroy_buffer(slot.readback);
         if (slot.debug_lines) gfx.destroy_buffer(*slot.debug_lines);
         slot.debug_lines.reset();
-        if (slot.descriptor_pool != VK_NULL_HANDLE)
-            gfx.vk.DestroyDescriptorPool(device, slot.descriptor_pool, nullptr);
-        slot.descriptor_pool = VK_NULL_HANDLE;
+        slot.descriptor_pool.reset();
         slot.stat_commands.clear();
         slot.size_requests.clear();
         slot.debug_lines_used = 0;
         slot.views_recorded = 0;
         slot.timestamps_written = false;
     }
-    if (timestamp_pool != VK_NULL_HANDLE) gfx.vk.DestroyQueryPool(device, timestamp_pool, nullptr);
-    timestamp_pool = VK_NULL_HANDLE;
+    timestamp_pool.reset();
 
     for (ViewTargets& targets : view_targets) {
         gfx.destroy_image(targets.depth_stencil);
@@ -760,19 +707,14 @@ void ShadowVolumes::destroy(const Gfx& gfx) {
         if (entry.edges_buffer) gfx.destroy_buffer(*entry.edges_buffer);
     }
     geometry.clear();
-    for (auto& [frame, buffer] : retired) gfx.destroy_buffer(buffer);
-    retired.clear();
 
     gfx.destroy_buffer(pool);
     gfx.destroy_buffer(indirect);
     gfx.destroy_buffer(debug_vertices);
     gfx.destroy_buffer(allocation_table);
 
-    if (extrude_module != VK_NULL_HANDLE)
-        gfx.vk.DestroyShaderModule(device, extrude_module, nullptr);
-    extrude_module = VK_NULL_HANDLE;
-    if (volume_module != VK_NULL_HANDLE) gfx.vk.DestroyShaderModule(device, volume_module, nullptr);
-    volume_module = VK_NULL_HANDLE;
+    extrude_module.reset();
+    volume_module.reset();
 
     // Nothing of the last view may be drawn after this.
     debug_set = VK_NULL_HANDLE;

@@ -14,8 +14,10 @@
 // exact range (or nothing), and a write pass fills it.
 //
 // The renderer holds one ShadowVolumes (created and rebuilt by its frame
-// preparation) and calls `record` once per view. Main thread only; nothing
-// is released by dropping the record: `destroy` does it.
+// preparation) and calls `record` once per view. Main thread only. The state
+// owns its GPU objects and releases them when it goes (the device must have
+// finished the frames that used them); `destroy` waits for the device and
+// releases them earlier.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +34,8 @@
 #include "zuv_ecs/type_table.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/handles.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_render/shadow_slot.hpp"
 #include "zuv_shadow/adjacency.hpp"
 #include "zuv_shadow/plan.hpp"
@@ -65,7 +69,6 @@ inline constexpr std::uint64_t kSetIdleFrames = 120;
 inline constexpr std::uint64_t kSizeIdleFrames = 600;
 inline constexpr std::uint64_t kMotionIdleFrames = 600;
 inline constexpr std::uint64_t kGeometryIdleFrames = 600;
-inline constexpr std::uint64_t kRetiredFrames = 3;
 inline constexpr std::uint32_t kMinJobBufferJobs = 256;
 inline constexpr std::uint32_t kJobBytes = 128;
 // Allocation table: 4 header words, then 4 words per indirect command.
@@ -202,7 +205,7 @@ struct FrameSlot {
     std::optional<Buffer> debug_lines;       // "shadow debug lines", made on first need
     std::uint32_t debug_lines_used = 0;      // vertices used this frame
     Buffer readback;                         // "shadow volume counters readback", kReadbackBytes
-    VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;  // storage-buffer sets, reset per frame
+    zuv_graphics::DescriptorPool descriptor_pool;  // storage-buffer sets, reset per frame
     std::uint32_t views_recorded = 0;  // views of this frame that copied their table (0..4)
     // Bit v: view v's copy holds a table that its own compute pass reset, so
     // its overflow count is this view's and not an earlier view's.
@@ -224,11 +227,11 @@ struct ViewTargets {
 };
 
 struct DebugPipelines {
-    VkPipeline lines = VK_NULL_HANDLE;
-    VkPipeline triangles = VK_NULL_HANDLE;
-    VkPipeline volume = VK_NULL_HANDLE;
-    VkPipeline wireframe = VK_NULL_HANDLE;  // only with fill_mode_non_solid
-    VkPipeline stencil = VK_NULL_HANDLE;
+    zuv_graphics::Pipeline lines;
+    zuv_graphics::Pipeline triangles;
+    zuv_graphics::Pipeline volume;
+    zuv_graphics::Pipeline wireframe;  // only with fill_mode_non_solid
+    zuv_graphics::Pipeline stencil;
 };
 
 struct DebugVolumeDraw {
@@ -299,8 +302,9 @@ struct ShadowVolumes {
     // Whether the last recorded view left anything for draw_debug.
     bool has_debug() const;
 
-    // Ages out caster geometry, retired buffers, cached sets, exact sizes and
-    // motion records; once per frame after the caster preparation.
+    // Ages out caster geometry (retiring its buffers through the context),
+    // cached sets, exact sizes and motion records; once per frame after the
+    // caster preparation.
     void prune_casters(const Gfx& gfx);
 
     // Waits for the device and releases every GPU object.
@@ -311,23 +315,23 @@ struct ShadowVolumes {
     std::uint64_t shadow_gpu_memory() const;
 
     // ---- timing ----
-    VkQueryPool timestamp_pool = VK_NULL_HANDLE;  // 4 TIMESTAMP queries, two per slot
+    zuv_graphics::QueryPool timestamp_pool;  // 4 TIMESTAMP queries, two per slot
     float timestamp_period = 0.0f;
     float gpu_ms = 0.0f;
 
     // ---- shaders and pipelines ----
-    VkShaderModule extrude_module = VK_NULL_HANDLE;
-    VkShaderModule volume_module = VK_NULL_HANDLE;
-    std::array<VkDescriptorSetLayout, 2> compute_set_layouts{};
-    VkPipelineLayout compute_layout = VK_NULL_HANDLE;
-    VkPipeline cs_extrude = VK_NULL_HANDLE;
-    VkPipeline cs_allocate = VK_NULL_HANDLE;
-    VkDescriptorSetLayout mask_set_layout = VK_NULL_HANDLE;
-    VkPipelineLayout volume_layout = VK_NULL_HANDLE;
-    VkDescriptorPool mask_pool = VK_NULL_HANDLE;
-    VkPipeline zfail_pipeline = VK_NULL_HANDLE;
-    VkPipeline zpass_pipeline = VK_NULL_HANDLE;
-    std::array<VkPipeline, kMaskChannels> mask_pipelines{};  // R, G, B, A
+    zuv_graphics::ShaderModule extrude_module;
+    zuv_graphics::ShaderModule volume_module;
+    std::array<zuv_graphics::DescriptorSetLayout, 2> compute_set_layouts;
+    zuv_graphics::PipelineLayout compute_layout;
+    zuv_graphics::Pipeline cs_extrude;
+    zuv_graphics::Pipeline cs_allocate;
+    zuv_graphics::DescriptorSetLayout mask_set_layout;
+    zuv_graphics::PipelineLayout volume_layout;
+    zuv_graphics::DescriptorPool mask_pool;  // frees the view targets' mask sets when it goes
+    zuv_graphics::Pipeline zfail_pipeline;
+    zuv_graphics::Pipeline zpass_pipeline;
+    std::array<zuv_graphics::Pipeline, kMaskChannels> mask_pipelines;  // R, G, B, A
     // Keyed by (colour format << 8) | sample count.
     std::unordered_map<std::uint64_t, DebugPipelines, KeyHash> debug_pipelines;
 
@@ -346,7 +350,6 @@ struct ShadowVolumes {
 
     // ---- caches ----
     std::unordered_map<std::uint64_t, CasterCacheEntry, KeyHash> geometry;
-    std::vector<std::pair<std::uint64_t, Buffer>> retired;  // (frame_count at retirement, buffer)
     std::unordered_map<std::uint64_t, CachedSet, KeyHash> set_cache;
     std::unordered_map<std::uint64_t, SetSizes, KeyHash> set_sizes;
     MotionTable motion;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,67 @@ TEST_F(Handles, EachObjectIsDestroyedOnceWhateverMovesItMade) {
     other.reset();  // nothing left to release
     // A double destroy or a leaked object shows as a validation error or a
     // leak report at the fixture's end.
+}
+
+TEST_F(Handles, BuffersAndImagesAreReleasedOnceByWhoeverHoldsThemLast) {
+    const std::size_t live = gfx().allocator->live_allocation_count();
+    {
+        Buffer buffer = *gfx().create_buffer(64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                             MemoryPlacement::Upload, "moved buffer");
+        Image image =
+            *gfx().create_image(4, 4, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_USAGE_SAMPLED_BIT,
+                                VK_SAMPLE_COUNT_1_BIT, "moved image");
+        std::vector<Buffer> buffers;
+        buffers.push_back(std::move(buffer));
+        std::optional<Image> held = std::move(image);
+        EXPECT_EQ(gfx().allocator->live_allocation_count(), live + 2);
+        Buffer replaced = *gfx().create_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                               MemoryPlacement::DeviceLocal, "replaced buffer");
+        replaced = std::move(buffers.front());  // the 16-byte buffer goes now
+        EXPECT_EQ(gfx().allocator->live_allocation_count(), live + 2);
+        EXPECT_EQ(replaced.size, 64u);
+        gfx().destroy_image(*held);  // early; dropping it later releases nothing more
+        EXPECT_EQ(gfx().allocator->live_allocation_count(), live + 1);
+    }
+    EXPECT_EQ(gfx().allocator->live_allocation_count(), live);
+}
+
+TEST_F(Handles, RetiredObjectsWaitForTheSubmissionRecordingThem) {
+    const std::size_t live = gfx().allocator->live_allocation_count();
+    auto retire_one = [&] {
+        gfx().retire(*gfx().create_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                          MemoryPlacement::DeviceLocal, "retired buffer"));
+    };
+    // Outside any recording: the next submission is the one that may use it.
+    retire_one();
+    EXPECT_EQ(gfx().pending_releases(), 1u);
+    ASSERT_TRUE(gfx().submit_one_time([](VkCommandBuffer) {}));
+    EXPECT_EQ(gfx().pending_releases(), 0u);
+
+    // While recording: a one-time submission inside it finishes earlier
+    // work only; the object goes once the outer command buffer has run.
+    std::size_t after_inner = 0;
+    ASSERT_TRUE(gfx().submit_one_time([&](VkCommandBuffer) {
+        retire_one();
+        EXPECT_TRUE(gfx().submit_one_time([](VkCommandBuffer) {}));
+        gfx().wait_idle();
+        after_inner = gfx().pending_releases();
+    }));
+    EXPECT_EQ(after_inner, 1u);
+    EXPECT_EQ(gfx().pending_releases(), 0u);
+
+    // A frame: its ticket is released when its fence is reported.
+    const std::uint64_t ticket = gfx().begin_frame();
+    retire_one();
+    ASSERT_TRUE(gfx().submit_one_time([](VkCommandBuffer) {}));
+    EXPECT_EQ(gfx().pending_releases(), 1u);
+    gfx().end_frame();
+    retire_one();  // waits for the next frame
+    gfx().frame_finished(ticket);
+    EXPECT_EQ(gfx().pending_releases(), 1u);
+    gfx().wait_idle();  // nothing is being recorded: all of it goes
+    EXPECT_EQ(gfx().pending_releases(), 0u);
+    EXPECT_EQ(gfx().allocator->live_allocation_count(), live);
 }
 
 }  // namespace

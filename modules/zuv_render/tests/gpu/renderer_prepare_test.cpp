@@ -55,7 +55,7 @@ TEST_F(PrepareTest, TerrainMeshFollowsItsContentAndUnbuildableTerrainsAreSkipped
     EXPECT_TRUE(renderer_->grass_heights.empty());
 }
 
-TEST_F(PrepareTest, DeformedMeshesAreRetiredForFourCalls) {
+TEST_F(PrepareTest, ReplacedDeformedMeshesWaitForTheNextFinishedSubmission) {
     const Entity rig = world_.spawn();
     DeformedMesh mesh;
     mesh.vertices.resize(6);
@@ -63,24 +63,24 @@ TEST_F(PrepareTest, DeformedMeshesAreRetiredForFourCalls) {
     Deformed deformed;
     deformed.meshes[rig] = mesh;
     world_.insert_resource(deformed);
+    const std::size_t pending = gfx().pending_releases();
     prepare();  // call 1
     ASSERT_EQ(renderer_->deformed_meshes.size(), 1u);
     EXPECT_EQ(renderer_->deformed_meshes.at(rig).mesh.index_count, 6u);
 
     world_.get_resource_mut<Deformed>()->meshes[rig].generation = 2;
     prepare();  // call 2 replaces the mesh and retires the old one
-    ASSERT_EQ(renderer_->mesh_releases.size(), 1u);
+    ASSERT_EQ(gfx().pending_releases(), pending + 1);
     prepare();
-    prepare();
-    prepare();  // call 5
-    EXPECT_EQ(renderer_->mesh_releases.size(), 1u);
-    prepare();  // call 6 = retired call + 4
-    EXPECT_EQ(renderer_->mesh_releases.size(), 0u);
+    prepare();  // nothing was submitted: a frame may still be recorded with it
+    EXPECT_EQ(gfx().pending_releases(), pending + 1);
+    ASSERT_TRUE(gfx().submit_one_time([](VkCommandBuffer) {}));
+    EXPECT_EQ(gfx().pending_releases(), pending);
 
     world_.get_resource_mut<Deformed>()->meshes.clear();
     prepare();
     EXPECT_TRUE(renderer_->deformed_meshes.empty());
-    EXPECT_EQ(renderer_->mesh_releases.size(), 1u);  // destroy() releases it whatever its age
+    EXPECT_EQ(gfx().pending_releases(), pending + 1);  // destroy() releases it whatever its age
 }
 
 TEST_F(PrepareTest, DeformedIndicesNeverPassTheColouredVertices) {

@@ -170,17 +170,22 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
         targets.push_back(std::move(*t));
     }
     Result<void> recorded;
+    const std::size_t pending = gfx().pending_releases();
+    std::size_t pending_while_recording = 0;
     auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
         for (OffscreenTarget& t : targets) {
             const CameraView view = camera(t.image.width, t.image.height);
             if (recorded)
                 recorded = renderer_->render_view(gfx(), cmd, 7, t.target(), view, world_);
         }
+        pending_while_recording = gfx().pending_releases();
     });
     ASSERT_TRUE(submitted) << submitted.error().text();
     ASSERT_TRUE(recorded) << recorded.error().text();
     EXPECT_EQ(renderer_->scene_targets.size(), 3u);
-    EXPECT_EQ(renderer_->target_releases.size(), 1u);
+    // The evicted set waited for the command buffer that used it.
+    EXPECT_EQ(pending_while_recording, pending + 1);
+    EXPECT_EQ(gfx().pending_releases(), pending);
     for (OffscreenTarget& t : targets) {
         auto pixels = read_back_rgba8(gfx(), t.image);
         ASSERT_TRUE(pixels);
@@ -189,12 +194,6 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
                     ::testing::ElementsAre(0, 255, 0, 255));
         destroy_offscreen_target(gfx(), t);
     }
-    // Two frames later nothing can use the retired set any more.
-    const CameraView view = camera(64, 36);
-    render(view, 64, 36);
-    EXPECT_EQ(renderer_->target_releases.size(), 1u);
-    render(view, 64, 36);
-    EXPECT_EQ(renderer_->target_releases.size(), 0u);
 }
 
 TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {

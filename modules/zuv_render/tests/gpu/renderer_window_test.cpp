@@ -46,11 +46,10 @@ class RenderWindowTest : public ::testing::Test {
 
     void TearDown() override {
         if (gfx_) {
-            gfx_->vk.DeviceWaitIdle(gfx_->device);
+            gfx_->wait_idle();
             if (renderer_) renderer_->destroy(*gfx_);
             if (swapchain_) swapchain_->destroy(*gfx_);
-            if (surface_)
-                gfx_->surface_commands->DestroySurfaceKHR(gfx_->instance, surface_, nullptr);
+            if (surface_) gfx_->destroy_surface(surface_);
             EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_)
                 << "the validation layer reported errors";
             gfx_.reset();

@@ -10,7 +10,9 @@
 
 #include "gpu_fixture.hpp"
 #include "test_matrices.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_shadow/caster_cache.hpp"
 #include "zuv_shadow/volumes.hpp"
 
@@ -150,8 +152,7 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
         receiver.color_format = VK_FORMAT_R8G8B8A8_UNORM;
         receiver.depth_test = true;
         receiver.depth_write = true;
-        auto made_receiver = zuv_graphics::create_graphics_pipeline(
-            gfx().vk.CreateGraphicsPipelines, gfx().device, receiver, shader);
+        auto made_receiver = zuv_graphics::create_graphics_pipeline(gfx(), receiver, shader);
         ASSERT_TRUE(made_receiver) << made_receiver.error().text();
         receiver_pipeline = *made_receiver;
 
@@ -162,22 +163,20 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
         copy.fragment_entry = "fs_copy";
         copy.depth_test = false;
         copy.depth_write = false;
-        auto made_copy = zuv_graphics::create_graphics_pipeline(gfx().vk.CreateGraphicsPipelines,
-                                                                gfx().device, copy, shader);
+        auto made_copy = zuv_graphics::create_graphics_pipeline(gfx(), copy, shader);
         ASSERT_TRUE(made_copy) << made_copy.error().text();
         copy_pipeline = *made_copy;
     }
 
     void TearDown() override {
         if (gfx_) {
-            gfx().vk.DeviceWaitIdle(gfx().device);
+            gfx().wait_idle();
             if (state) state->destroy(gfx());
             gfx().destroy_buffer(cube);
             gfx().destroy_buffer(ground);
-            if (receiver_pipeline)
-                gfx().vk.DestroyPipeline(gfx().device, receiver_pipeline, nullptr);
-            if (copy_pipeline) gfx().vk.DestroyPipeline(gfx().device, copy_pipeline, nullptr);
-            if (shader) gfx().vk.DestroyShaderModule(gfx().device, shader, nullptr);
+            zuv_graphics::release_now(gfx(), receiver_pipeline);
+            zuv_graphics::release_now(gfx(), copy_pipeline);
+            zuv_graphics::release_now(gfx(), shader);
         }
         GpuTest::TearDown();
     }
@@ -241,18 +240,17 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
     // The ground and the cube into the pre-pass depth.
     PrepassDrawer receivers() {
         return [this](VkCommandBuffer cmd, const Mat4& view_proj) -> std::uint32_t {
-            const VkDeviceSize zero = 0;
-            gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, receiver_pipeline);
+            const zuv_graphics::Recorder rec(gfx(), cmd);
+            rec.bind_pipeline(receiver_pipeline);
             for (const auto& [buffer, model, count] :
                  {std::tuple{ground.handle, Mat4{}, 6u},
                   std::tuple{cube.handle, translation({0, 1.5f, 0}), 36u}}) {
                 VolumePush push;
                 push.view_proj = view_proj * model;
-                gfx().vk.CmdPushConstants(cmd, state->volume_layout,
-                                          VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                                          0, sizeof(push), &push);
-                gfx().vk.CmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
-                gfx().vk.CmdDraw(cmd, count, 1, 0, 0);
+                rec.push(state->volume_layout,
+                         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, push);
+                rec.bind_vertex_buffer(0, buffer);
+                rec.draw(count);
             }
             return 2;
         };
@@ -302,8 +300,9 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
 
     void copy_mask(VkCommandBuffer cmd, const zuv_graphics::Image& copy,
                    const zuv_graphics::Buffer& pixels, std::uint32_t width, std::uint32_t height) {
-        gfx().transition_image(
-            cmd, copy.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        const zuv_graphics::Recorder rec(gfx(), cmd);
+        rec.image_barrier(
+            copy.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
         auto color =
@@ -317,31 +316,24 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
         info.layerCount = 1;
         info.colorAttachmentCount = 1;
         info.pColorAttachments = &color;
-        gfx().vk.CmdBeginRendering(cmd, &info);
-        const VkViewport viewport{0, 0, static_cast<float>(width), static_cast<float>(height),
-                                  0, 1};
-        gfx().vk.CmdSetViewport(cmd, 0, 1, &viewport);
-        gfx().vk.CmdSetScissor(cmd, 0, 1, &info.renderArea);
-        gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, copy_pipeline);
-        gfx().vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, state->volume_layout,
-                                       0, 1, &state->debug_set, 0, nullptr);
-        gfx().vk.CmdDraw(cmd, 3, 1, 0, 0);
-        gfx().vk.CmdEndRendering(cmd);
-        gfx().transition_image(
-            cmd, copy.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        rec.begin_rendering(info);
+        rec.set_viewport(width, height);
+        rec.bind_pipeline(copy_pipeline);
+        rec.bind_set(state->volume_layout, 0, state->debug_set);
+        rec.draw(3);
+        rec.end_rendering();
+        rec.image_barrier(
+            copy.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
             VK_ACCESS_TRANSFER_READ_BIT);
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {width, height, 1};
-        gfx().vk.CmdCopyImageToBuffer(cmd, copy.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                      pixels.handle, 1, &region);
-        auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
-                                    0, 1, &barrier, 0, nullptr, 0, nullptr);
+        rec.copy_image_to_buffer(copy.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, pixels.handle,
+                                 std::span(&region, 1));
+        rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                           VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
     }
 
     // Words of a device-local buffer, copied out.
@@ -352,14 +344,11 @@ class ShadowRecordTest : public zuv_graphics::testing::GpuTest {
         EXPECT_TRUE(staging);
         if (!staging) return {};
         auto copied = gfx().submit_one_time([&](VkCommandBuffer cmd) {
+            const zuv_graphics::Recorder rec(gfx(), cmd);
             const VkBufferCopy region{offset, 0, words * 4};
-            gfx().vk.CmdCopyBuffer(cmd, buffer.handle, staging->handle, 1, &region);
-            auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                        VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0, nullptr, 0,
-                                        nullptr);
+            rec.copy_buffer(buffer.handle, staging->handle, std::span(&region, 1));
+            rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                               VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
         });
         EXPECT_TRUE(copied);
         const auto* data = static_cast<const std::uint32_t*>(staging->mapped());

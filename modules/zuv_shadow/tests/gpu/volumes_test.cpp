@@ -15,7 +15,9 @@
 
 #include "gpu_fixture.hpp"
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_graphics/recorder.hpp"
 #include "zuv_shadow/adjacency.hpp"
 #include "zuv_shadow/volumes.hpp"
 
@@ -89,20 +91,13 @@ class ShadowVolumesTest : public zuv_graphics::testing::GpuTest {
         Buffer staging = *gfx().create_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                               MemoryPlacement::Readback, "test readback");
         submit([&](VkCommandBuffer cmd) {
-            auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-            barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-            barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
-                                        VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0, nullptr,
-                                        0, nullptr);
-            VkBufferCopy region{offset, 0, bytes};
-            gfx().vk.CmdCopyBuffer(cmd, source.handle, staging.handle, 1, &region);
-            auto to_host = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-            to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-            gfx().vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                        VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0, nullptr, 0,
-                                        nullptr);
+            const zuv_graphics::Recorder rec(gfx(), cmd);
+            rec.memory_barrier(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
+                               VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT);
+            const VkBufferCopy region{offset, 0, bytes};
+            rec.copy_buffer(source.handle, staging.handle, std::span(&region, 1));
+            rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                               VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
         });
         std::vector<T> out(bytes / sizeof(T));
         std::memcpy(out.data(), staging.mapped(), out.size() * sizeof(T));
@@ -169,9 +164,9 @@ TEST_F(ShadowVolumesTest, CreationMakesEveryFixedObjectAndLogsOnce) {
         EXPECT_NE(slot.descriptor_pool, VK_NULL_HANDLE);
         EXPECT_TRUE(slot.job_buffers.empty());
     }
-    for (VkPipeline p :
-         {s.cs_extrude, s.cs_allocate, s.zfail_pipeline, s.zpass_pipeline, s.mask_pipelines[0],
-          s.mask_pipelines[1], s.mask_pipelines[2], s.mask_pipelines[3]}) {
+    for (VkPipeline p : std::initializer_list<VkPipeline>{
+             s.cs_extrude, s.cs_allocate, s.zfail_pipeline, s.zpass_pipeline, s.mask_pipelines[0],
+             s.mask_pipelines[1], s.mask_pipelines[2], s.mask_pipelines[3]}) {
         EXPECT_NE(p, VK_NULL_HANDLE);
     }
     EXPECT_EQ(s.timestamp_pool != VK_NULL_HANDLE, gfx().timestamp_period > 0.0f);
@@ -360,35 +355,35 @@ class ExtrudeTest : public ShadowVolumesTest {
     // Orders the transfers (updates) or dispatches before it with the
     // dispatches after it.
     static void compute_barrier(const Gfx& gfx, VkCommandBuffer cmd, VkPipelineStageFlags src) {
-        auto barrier = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-        barrier.srcAccessMask = src == VK_PIPELINE_STAGE_TRANSFER_BIT ? VK_ACCESS_TRANSFER_WRITE_BIT
-                                                                      : VK_ACCESS_SHADER_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
-        gfx.vk.CmdPipelineBarrier(cmd, src, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 1, &barrier, 0,
-                                  nullptr, 0, nullptr);
+        zuv_graphics::Recorder(gfx, cmd).memory_barrier(
+            src,
+            src == VK_PIPELINE_STAGE_TRANSFER_BIT ? VK_ACCESS_TRANSFER_WRITE_BIT
+                                                  : VK_ACCESS_SHADER_WRITE_BIT,
+            VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+            VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
     }
 
     static void update_words(const Gfx& gfx, VkCommandBuffer cmd, const Buffer& buffer,
                              VkDeviceSize word, std::array<std::uint32_t, 4> words) {
-        gfx.vk.CmdUpdateBuffer(cmd, buffer.handle, word * 4, sizeof(words), words.data());
+        zuv_graphics::Recorder(gfx, cmd).update_buffer(buffer.handle, word * 4,
+                                                       std::as_bytes(std::span(words)));
     }
 
     static void dispatch_extrude(const Gfx& gfx, VkCommandBuffer cmd, const ShadowVolumes& s,
                                  const Bound& bound, std::uint32_t job, std::uint32_t mode,
                                  std::uint32_t threads) {
-        gfx.vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_extrude);
+        const zuv_graphics::Recorder rec(gfx, cmd);
+        rec.bind_pipeline(s.cs_extrude, VK_PIPELINE_BIND_POINT_COMPUTE);
         const VkDescriptorSet sets[] = {bound.set0, bound.set1};
-        gfx.vk.CmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.compute_layout, 0, 2,
-                                     sets, 0, nullptr);
+        rec.bind_sets(s.compute_layout, 0, std::span(sets, 2), {}, VK_PIPELINE_BIND_POINT_COMPUTE);
         ComputePush push;
         push.job = job;
         push.debug_lines_command = kCommandDebugLines;
         push.debug_triangles_command = kCommandDebugTriangles;
         push.debug_capacity = kGpuDebugVertices;
         push.mode = mode;
-        gfx.vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(push),
-                                &push);
-        gfx.vk.CmdDispatch(cmd, (threads + kWorkgroupSize - 1) / kWorkgroupSize, 1, 1);
+        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
+        rec.dispatch((threads + kWorkgroupSize - 1) / kWorkgroupSize);
     }
 };
 
@@ -482,14 +477,14 @@ TEST_F(ExtrudeTest, CountAllocateWriteGivesAClosedOutwardVolume) {
         dispatch_extrude(gfx(), cmd, s, bound, 0, kModeCount,
                          cube.triangle_count + cube.edge_count);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
+        const zuv_graphics::Recorder rec(gfx(), cmd);
+        rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
         ComputePush push;
         push.job = 1;
         push.mode = kModeWrite;
         push.count = 1;
-        gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0,
-                                  sizeof(push), &push);
-        gfx().vk.CmdDispatch(cmd, 1, 1, 1);
+        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
+        rec.dispatch(1);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
         dispatch_extrude(gfx(), cmd, s, bound, 0, kModeWrite,
                          cube.triangle_count + cube.edge_count);
@@ -563,14 +558,14 @@ TEST_F(ExtrudeTest, ASetTooLargeForTheArenaGetsNothing) {
         dispatch_extrude(gfx(), cmd, s, bound, 0, kModeCount,
                          cube.triangle_count + cube.edge_count);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        gfx().vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, s.cs_allocate);
+        const zuv_graphics::Recorder rec(gfx(), cmd);
+        rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
         ComputePush push;
         push.job = 1;
         push.mode = kModeWrite;
         push.count = 2;
-        gfx().vk.CmdPushConstants(cmd, s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, 0,
-                                  sizeof(push), &push);
-        gfx().vk.CmdDispatch(cmd, 1, 1, 1);
+        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
+        rec.dispatch(1);
         compute_barrier(gfx(), cmd, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
         dispatch_extrude(gfx(), cmd, s, bound, 0, kModeWrite,
                          cube.triangle_count + cube.edge_count);
@@ -621,7 +616,7 @@ TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChan
     Buffer& pixels = own(gfx().create_buffer(size * size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                              MemoryPlacement::Readback, "test pixels"));
     submit([&](VkCommandBuffer cmd) {
-        const auto& vk = gfx().vk;
+        const zuv_graphics::Recorder rec(gfx(), cmd);
         gfx().transition_image(
             cmd, ds.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -654,36 +649,30 @@ TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChan
         rendering.pColorAttachments = &color;
         rendering.pDepthAttachment = &depth;
         rendering.pStencilAttachment = &depth;
-        vk.CmdBeginRendering(cmd, &rendering);
-        VkViewport viewport{0, 0, float(size), float(size), 0, 1};
-        VkRect2D scissor{{0, 0}, {size, size}};
-        vk.CmdSetViewport(cmd, 0, 1, &viewport);
-        vk.CmdSetScissor(cmd, 0, 1, &scissor);
+        rec.begin_rendering(rendering);
+        rec.set_viewport(size, size);
         VkClearAttachment clear{VK_IMAGE_ASPECT_DEPTH_BIT, 0, {}};
         clear.clearValue.depthStencil = {0.25f, 0};
         VkClearRect lower{{{0, size / 2}, {size, size / 2}}, 0, 1};
-        vk.CmdClearAttachments(cmd, 1, &clear, 1, &lower);
+        rec.clear_attachments(std::span(&clear, 1), std::span(&lower, 1));
 
+        constexpr VkShaderStageFlags stages =
+            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
         VolumePush push;
-        vk.CmdPushConstants(cmd, s.volume_layout,
-                            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                            sizeof(push), &push);
-        const VkDeviceSize offset = 0;
-        vk.CmdBindVertexBuffers(cmd, 0, 1, &vb.handle, &offset);
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.zpass_pipeline);
-        vk.CmdDraw(cmd, 3, 1, 0, 0);
-        vk.CmdDraw(cmd, 6, 1, 3, 0);
-        vk.CmdDraw(cmd, 3, 1, 12, 0);
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.zfail_pipeline);
-        vk.CmdDraw(cmd, 3, 1, 9, 0);
+        rec.push(s.volume_layout, stages, push);
+        rec.bind_vertex_buffer(0, vb.handle);
+        rec.bind_pipeline(s.zpass_pipeline);
+        rec.draw(3);
+        rec.draw(6, 1, 3);
+        rec.draw(3, 1, 12);
+        rec.bind_pipeline(s.zfail_pipeline);
+        rec.draw(3, 1, 9);
 
         push.color = {0, 0.25f, 0, 0};  // channel G, weight 0.25
-        vk.CmdPushConstants(cmd, s.volume_layout,
-                            VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                            sizeof(push), &push);
-        vk.CmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, s.mask_pipelines[1]);
-        vk.CmdDraw(cmd, 3, 1, 0, 0);
-        vk.CmdEndRendering(cmd);
+        rec.push(s.volume_layout, stages, push);
+        rec.bind_pipeline(s.mask_pipelines[1]);
+        rec.draw(3);
+        rec.end_rendering();
 
         gfx().transition_image(
             cmd, mask.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -693,13 +682,10 @@ TEST_F(ShadowVolumesTest, VolumePipelinesCountTheStencilAndTheMaskDarkensOneChan
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {size, size, 1};
-        vk.CmdCopyImageToBuffer(cmd, mask.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                pixels.handle, 1, &region);
-        auto to_host = vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-        to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        vk.CmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
-                              &to_host, 0, nullptr, 0, nullptr);
+        rec.copy_image_to_buffer(mask.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, pixels.handle,
+                                 std::span(&region, 1));
+        rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                           VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
     });
     const auto* rgba = static_cast<const std::uint8_t*>(pixels.mapped());
     auto at = [&](std::uint32_t x, std::uint32_t y) {
@@ -723,7 +709,7 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     ASSERT_TRUE(
         s.ensure_debug_pipelines(gfx(), color, VK_FORMAT_D32_SFLOAT, VK_SAMPLE_COUNT_1_BIT));
     ASSERT_EQ(s.debug_pipelines.size(), 1u);
-    const DebugPipelines first = s.debug_pipelines.begin()->second;
+    const DebugPipelines& first = s.debug_pipelines.begin()->second;
     EXPECT_NE(first.lines, VK_NULL_HANDLE);
     EXPECT_NE(first.triangles, VK_NULL_HANDLE);
     EXPECT_NE(first.volume, VK_NULL_HANDLE);
@@ -745,12 +731,9 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
                                VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
                                VK_SAMPLE_COUNT_1_BIT, "shadow mask"));
     ASSERT_TRUE(gfx().init_image_layout(mask));
-    auto info =
-        vk_struct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    info.descriptorPool = s.mask_pool;
-    info.descriptorSetCount = 1;
-    info.pSetLayouts = &s.mask_set_layout;
-    ASSERT_EQ(gfx().vk.AllocateDescriptorSets(gfx().device, &info, &s.debug_set), VK_SUCCESS);
+    auto debug_set = zuv_graphics::allocate_set(gfx(), s.mask_pool, s.mask_set_layout);
+    ASSERT_TRUE(debug_set);
+    s.debug_set = *debug_set;
     VkDescriptorImageInfo image_info{VK_NULL_HANDLE, mask.view,
                                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
@@ -758,7 +741,7 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
     write.descriptorCount = 1;
     write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
     write.pImageInfo = &image_info;
-    gfx().vk.UpdateDescriptorSets(gfx().device, 1, &write, 0, nullptr);
+    zuv_graphics::write_sets(gfx(), std::span(&write, 1));
 
     EXPECT_FALSE(s.has_debug());
     s.debug_stencil_channels = {2};
@@ -810,15 +793,13 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
         rendering.colorAttachmentCount = 1;
         rendering.pColorAttachments = &color_attachment;
         rendering.pDepthAttachment = &depth_attachment;
-        gfx().vk.CmdBeginRendering(cmd, &rendering);
-        VkViewport viewport{0, 0, float(size), float(size), 0, 1};
-        VkRect2D scissor{{0, 0}, {size, size}};
-        gfx().vk.CmdSetViewport(cmd, 0, 1, &viewport);
-        gfx().vk.CmdSetScissor(cmd, 0, 1, &scissor);
+        const zuv_graphics::Recorder rec(gfx(), cmd);
+        rec.begin_rendering(rendering);
+        rec.set_viewport(size, size);
         draws = s.draw_debug(gfx(), cmd, color, VK_SAMPLE_COUNT_1_BIT, Mat4{});
         unknown_pair =
             s.draw_debug(gfx(), cmd, VK_FORMAT_B8G8R8A8_SRGB, VK_SAMPLE_COUNT_1_BIT, Mat4{});
-        gfx().vk.CmdEndRendering(cmd);
+        rec.end_rendering();
     });
     EXPECT_EQ(draws,
               1u + 2u + 2u + 1u);  // stencil, two volumes, GPU triangles and lines, CPU lines
@@ -830,6 +811,7 @@ TEST_F(ShadowVolumesTest, DebugPipelinesAreMadeOncePerPairAndDraw) {
 TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     ShadowVolumes& s = make_state(0);
     const std::size_t live_before = gfx().allocator->live_allocation_count();
+    const std::size_t pending = gfx().pending_releases();
     auto small_buffer = [&](const char* name) {
         return *gfx().create_buffer(16, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                                     MemoryPlacement::DeviceLocal, name);
@@ -848,7 +830,7 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     CasterCacheEntry failed;
     failed.key = 3;
     failed.last_used = 601;
-    s.geometry.emplace(3, failed);  // a failed build goes at once
+    s.geometry.emplace(3, std::move(failed));  // a failed build goes at once
 
     // Two cached sets holding ranges of the CPU half and two commands each.
     const std::uint64_t half = s.capacity / 2;
@@ -875,8 +857,7 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     s.prune_casters(gfx());
     EXPECT_EQ(s.geometry.size(), 1u);
     EXPECT_TRUE(s.geometry.contains(2));
-    ASSERT_EQ(s.retired.size(), 2u);
-    for (const auto& [stamp, buffer] : s.retired) EXPECT_EQ(stamp, 601u);
+    EXPECT_EQ(gfx().pending_releases(), pending + 2);
     EXPECT_FALSE(s.set_cache.contains(10));
     EXPECT_TRUE(s.set_cache.contains(11));
     EXPECT_EQ(s.free_ranges, (std::vector<FreeRange>{{0, 100}, {110, half - 110}}));
@@ -890,16 +871,14 @@ TEST_F(ShadowVolumesTest, PruneAgesEveryCache) {
     EXPECT_EQ(gfx().allocator->live_allocation_count(),
               live_before + 4);  // retired buffers still alive
 
-    // Frames in flight may still read retired buffers for three frames.
-    s.geometry.at(2).last_used = 604;  // looked up again
-    s.frame_count = 604;
-    s.prune_casters(gfx());
-    EXPECT_EQ(s.retired.size(), 2u);
+    // A frame still on the GPU may read retired buffers until it finishes.
+    ASSERT_TRUE(gfx().submit_one_time([](VkCommandBuffer) {}));
+    EXPECT_EQ(gfx().pending_releases(), pending);
+    EXPECT_EQ(gfx().allocator->live_allocation_count(), live_before + 2);
+    s.geometry.at(2).last_used = 605;  // looked up again
     s.frame_count = 605;
     s.prune_casters(gfx());
-    EXPECT_TRUE(s.retired.empty());
-    EXPECT_EQ(gfx().allocator->live_allocation_count(), live_before + 2);
-    // The second set, last used at 481, went at 604 (481 + 120 < 604): the
+    // The second set, last used at 481, went at 605 (481 + 120 < 605): the
     // CPU half and the commands are whole again.
     EXPECT_TRUE(s.set_cache.empty());
     EXPECT_EQ(s.free_ranges, (std::vector<FreeRange>{{0, half}}));
