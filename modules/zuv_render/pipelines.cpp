@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "zuv_render/builtin_shader.hpp"
 #include "zuv_graphics/device_objects.hpp"
+#include "zuv_render/builtin_shader.hpp"
 
 namespace zuv_render {
 
