@@ -357,7 +357,12 @@ bool Interp::assign_name(Symbol name, XValue value, uint32_t line, CallFrame& fr
         e->value = std::move(value);
         return true;
     }
-    if (XInstance* self = frame.self.get()) {
+    return assign_outer(name, std::move(value), line, frame.self.get(), nullptr);
+}
+
+bool Interp::assign_outer(Symbol name, XValue value, uint32_t line, XInstance* self,
+                          GlobalCell* cell) {
+    if (self) {
         std::optional<XType> type;
         {
             SharedBorrow b(self->guard);
@@ -371,7 +376,8 @@ bool Interp::assign_name(Symbol name, XValue value, uint32_t line, CallFrame& fr
             return true;
         }
     }
-    if (Global* g = find_global(name)) {
+    Global* g = cell ? (cell->present ? cell : nullptr) : find_global(name);
+    if (g) {
         Kind k = g->value.kind();
         if (k == Kind::Function || k == Kind::Class || k == Kind::Module)
             return fail(line, fmt::format("cannot assign to `{}`", name.text()));
@@ -412,14 +418,15 @@ bool Interp::eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place
     }
 }
 
-bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame& frame,
-                         ScriptHost& host) {
+bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame* frame,
+                         XInstance* self, ScriptHost& host) {
     switch (place.kind) {
         case Place::Name:
-            return assign_name(place.name, std::move(value), line, frame);
+            if (frame) return assign_name(place.name, std::move(value), line, *frame);
+            return assign_outer(place.name, std::move(value), line, self, place.cell);
         case Place::Member:
-            return assign_member(place.container, place.name, std::move(value), line, frame, host,
-                                 nullptr);
+            return assign_member(place.container, place.name, std::move(value), line, host, nullptr,
+                                 self, frame);
         case Place::Index:
             return store_index(place.container, place.index, std::move(value), line);
         default:
@@ -427,23 +434,32 @@ bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame& f
     }
 }
 
+bool Interp::vector_with(const XValue& obj, Symbol member, XValue value, uint32_t line,
+                         XValue& out) {
+    std::string_view name = member.text();
+    int axis = (name == "x" || name == "X")   ? 0
+               : (name == "y" || name == "Y") ? 1
+               : (name == "z" || name == "Z") ? 2
+                                              : -1;
+    if (axis < 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
+    if (!value.is_number()) return fail(line, "VECTOR components are numbers");
+    Vec3 p = obj.as_vector();
+    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value.number_value();
+    out = XValue::vector(p);
+    return true;
+}
+
 bool Interp::assign_member(const XValue& obj, Symbol member, XValue value, uint32_t line,
-                           CallFrame& frame, ScriptHost& host, Place* obj_place) {
+                           ScriptHost& host, Place* obj_place, XInstance* self, CallFrame* frame) {
     std::string_view name = member.text();
     switch (obj.kind()) {
         case Kind::Vector: {
-            int axis = (name == "x" || name == "X")   ? 0
-                       : (name == "y" || name == "Y") ? 1
-                       : (name == "z" || name == "Z") ? 2
-                                                      : -1;
-            if (axis < 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
-            if (!value.is_number()) return fail(line, "VECTOR components are numbers");
-            Vec3 p = obj.as_vector();
-            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value.number_value();
+            XValue rebuilt;
+            if (!vector_with(obj, member, std::move(value), line, rebuilt)) return false;
             // The new vector goes back to the place the old one was read from;
             // that place was evaluated once, when the vector was read.
             if (!obj_place) return fail(line, "invalid assignment target");
-            return store_place(*obj_place, XValue::vector(p), line, frame, host);
+            return store_place(*obj_place, std::move(rebuilt), line, frame, self, host);
         }
         case Kind::Object:
             object_put(obj.as_object(), name, std::move(value));
@@ -489,7 +505,8 @@ bool Interp::assign(const Expr& target, XValue value, uint32_t line, CallFrame& 
             Place place;
             XValue obj;
             if (!eval_place(*m.object, frame, host, place, obj)) return false;
-            return assign_member(obj, m.name, std::move(value), line, frame, host, &place);
+            return assign_member(obj, m.name, std::move(value), line, host, &place,
+                                 frame.self.get(), &frame);
         }
         case ExprKind::Index: {
             const auto& ix = target.as<IndexExpr>();
@@ -542,24 +559,8 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
         if (!link_class(name, resolving, cls)) return false;
         set_global(name, XType::builtin(XType::Any), XValue::share_class(cls));
     }
-    CallFrame frame;
-    for (const auto& s : program.statements) {
-        if (s->kind == StmtKind::Class || s->kind == StmtKind::Function) continue;
-        Flow f = exec(*s, frame, host);
-        switch (f) {
-            case Flow::Normal:
-                break;
-            case Flow::Error:
-                return false;
-            case Flow::Exit:
-            case Flow::Skip:
-                return fail(s->line, "EXIT/SKIP are only allowed inside LOOP or GRAB");
-            case Flow::Give:
-                give_ = XValue();
-                return fail(s->line, "GIVE is only allowed inside a function");
-        }
-    }
-    return true;
+    auto code = compile_program(program);
+    return run_window(*code, nullptr, host) != Flow::Error;
 }
 
 std::expected<void, XError> Interp::run_program(const Program& program, ScriptHost& host) {

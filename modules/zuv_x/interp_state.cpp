@@ -67,7 +67,10 @@ Interp::Interp(std::string script_path)
 Interp::~Interp() {
     // Globals may hold the last owners of big structures; they go first, then
     // the class and function tables they point into.
+    stack_.clear();
     global_pages_.clear();
+    init_code_.clear();
+    foreign_code_.clear();
     classes_.clear();
     funcs_.clear();
     budget_->release();
@@ -133,12 +136,12 @@ bool Interp::lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHos
         out = e->value;
         return true;
     }
-    return lookup_outer(name, line, frame, host, out);
+    return lookup_outer(name, line, frame.self.get(), host, out);
 }
 
-bool Interp::lookup_outer(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host,
+bool Interp::lookup_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host,
                           XValue& out) {
-    if (XInstance* self = frame.self.get()) {
+    if (self) {
         {
             SharedBorrow b(self->guard);
             if (XField* f = self->find(name)) {

@@ -622,6 +622,7 @@ TEST(InterpLimits, LongOperatorRunsEvaluate) {
     std::string abs;
     for (int i = 0; i < 100; ++i) abs += "ab";
     EXPECT_EQ(run("1", " + 1", 300), "301");
+    EXPECT_EQ(run("1", " + 1", 99999), "100000");
     EXPECT_EQ(run("0", " - 1 * 2", 5000), "-10000");
     EXPECT_EQ(run("''", " + 'ab'", 100), abs);
     EXPECT_EQ(run("FALSE", " OR FALSE", 100), "FALSE");
@@ -666,11 +667,10 @@ TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
     }
 }
 
-// Each call may nest expressions as deep as the parser allows, so 200 calls
-// of deeply nested code need more native stack than a thread has: the call
-// that would run out is refused like one past the depth limit, instead of
-// the process crashing. Runs on a thread of a known stack size.
-TEST(InterpLimits, DeepNestingInDeepRecursionIsRefused) {
+// However deeply a body nests its expressions, recursion runs to the call
+// depth limit and stops there with the usual error, also on a thread whose
+// native stack is of a common size.
+TEST(InterpLimits, DeeplyNestedBodiesRecurseToTheDepthLimit) {
     struct Job {
         std::string source, result;
     };
@@ -690,13 +690,18 @@ TEST(InterpLimits, DeepNestingInDeepRecursionIsRefused) {
         pthread_attr_destroy(&attr);
         return job.result;
     };
-    auto recursion = [](int negations) {
-        std::string source = "INTEGER CREATE F(N)[ IF (N > 198)[ GIVE 0 ] GIVE ";
-        for (int i = 0; i < negations; ++i) source += "- ";
-        return source + "F(N + 1) ]\nDISPLAY[F(0)]";
+    // F(0) .. F(last) are last + 1 nested calls; 200 are allowed.
+    auto recursion = [](std::string_view open, std::string_view close, int levels, int last) {
+        std::string source = fmt::format("ANY CREATE F(N)[ IF (N == {})[ GIVE 0 ] GIVE ", last);
+        for (int i = 0; i < levels; ++i) source += open;
+        source += "F(N + 1)";
+        for (int i = 0; i < levels; ++i) source += close;
+        return source + " ]\nDISPLAY[TYPEOF(F(0))]";
     };
-    EXPECT_EQ(run_on_8mb_stack(recursion(0)), "0");
-    EXPECT_EQ(run_on_8mb_stack(recursion(250)), "error:1: too much recursion");
+    EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 199)), "INTEGER");
+    EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 200)), "error:1: too much recursion");
+    EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 199)), "INDEX");
+    EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 200)), "error:1: too much recursion");
 }
 
 std::expected<RunOutcome, XError> step(Interp& interp, Coroutine& co, TestHost& host) {
