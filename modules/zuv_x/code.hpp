@@ -16,8 +16,6 @@
 
 namespace zuv_x {
 
-class Interp;
-
 // One global variable of an interpreter. Cells never move once made, so
 // compiled code keeps a pointer to the cell of each global name it uses.
 struct GlobalCell {
@@ -111,7 +109,7 @@ struct AssignSite {
 };
 
 struct Code {
-    const Interp* owner = nullptr;
+    uint64_t owner = 0;  // serial of the interpreter whose global cells it uses
     std::vector<Instr> ins;
     std::vector<uint32_t> stmt_lines;  // per instruction: its statement's line
     std::vector<XValue> consts;

@@ -25,7 +25,7 @@ class Compiler {
 
     Compiler(Interp& interp, Code& code, Mode mode, uint32_t fn_line)
         : interp_(interp), code_(code), mode_(mode), fn_line_(fn_line) {
-        code_.owner = &interp;
+        code_.owner = interp.serial_;
     }
 
     void params(const FunctionDecl& fn) {

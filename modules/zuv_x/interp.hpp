@@ -219,13 +219,16 @@ class Interp {
     bool guarded(F&& body) {
         BudgetScope scope(budget_);
         uint32_t depth = call_depth_;
+        size_t top = stack_top_;
         try {
             return body();
         } catch (const std::bad_alloc& e) {
             call_depth_ = depth;
+            stack_top_ = top;
             return out_of_memory(0, e);
         } catch (const std::length_error&) {
             call_depth_ = depth;
+            stack_top_ = top;
             return fail(0, "out of memory");
         }
     }
@@ -341,7 +344,7 @@ class Interp {
     std::unique_ptr<Code> compile_program(const Program& program);
     std::unique_ptr<Code> compile_value(const Expr& e);
     const Code& code_of(XFunc* fn) {
-        if (fn->code && fn->code->owner == this) [[likely]]
+        if (fn->code && fn->code->owner == serial_) [[likely]]
             return *fn->code;
         return compiled(fn);
     }
@@ -422,7 +425,14 @@ class Interp {
     size_t stack_top_ = 0;  // end of the innermost window
     // Texts being joined by DISPLAY and in-place appends, innermost last.
     std::vector<std::string> text_parts_;
-    std::unordered_map<const XFunc*, std::shared_ptr<Code>> foreign_code_;
+    // Code of functions that another interpreter compiled first; the record
+    // is held so its address cannot be reused while the code is kept.
+    struct ForeignCode {
+        Ref<XFunc> fn;
+        std::shared_ptr<Code> code;
+    };
+    std::unordered_map<const XFunc*, ForeignCode> foreign_code_;
+    const uint64_t serial_;  // unique in the process, unlike an address
     std::unordered_map<const FieldDecl*, std::unique_ptr<Code>> init_code_;
     XError error_;  // the error of the last `false` result
     XValue give_;   // the value of the last Flow::Give

@@ -64,10 +64,13 @@ inline int64_t wrap(uint64_t v) {
 
 const Code& Interp::compiled(XFunc* fn) {
     // A function of another interpreter resolves its globals here.
-    auto& foreign = foreign_code_[fn];
-    if (!foreign) foreign = compile_function(fn->fn());
-    if (!fn->code) fn->code = foreign;
-    return *foreign;
+    ForeignCode& foreign = foreign_code_[fn];
+    if (!foreign.code) {
+        foreign.fn = Ref<XFunc>::share(fn);
+        foreign.code = compile_function(fn->fn());
+    }
+    if (!fn->code) fn->code = foreign.code;
+    return *foreign.code;
 }
 
 GlobalCell* Interp::global_cell(Symbol name) {
@@ -776,8 +779,10 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         NEXT();
     } catch (const std::bad_alloc& e) {
         out_of_memory(code.stmt_lines[static_cast<size_t>(I - code.ins.data())], e);
+        stack_top_ = base + code.frame_size;  // a call may have failed half made
     } catch (const std::length_error&) {
         fail(code.stmt_lines[static_cast<size_t>(I - code.ins.data())], "out of memory");
+        stack_top_ = base + code.frame_size;
     }
 #undef NEXT
 error:

@@ -2,6 +2,7 @@
 // the declared-type check and the public host entries.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include <pthread.h>
@@ -50,6 +51,11 @@ const StackBounds& stack_bounds() {
     return bounds;
 }
 
+uint64_t next_serial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 // Code running on some other stack (a fiber, say) is not the thread's to judge.
@@ -62,7 +68,8 @@ bool Interp::stack_exhausted() {
 Interp::Interp(std::string script_path)
     : script_path_(std::move(script_path)),
       random_state_(clock_seed()),
-      budget_(ByteBudget::create()) {}
+      budget_(ByteBudget::create()),
+      serial_(next_serial()) {}
 
 Interp::~Interp() {
     // Globals may hold the last owners of big structures; they go first, then

@@ -146,6 +146,43 @@ TEST(InterpStatements, Table) {
     });
 }
 
+// Inside a function body names are slots of the call, not globals: the
+// same rules hold there. Bodies start on line 2.
+TEST(InterpStatements, InsideFunctions) {
+    const Case cases[] = {
+        {"block scopes", "INTEGER X: 1\nIF (TRUE)[ INTEGER X: 2 DISPLAY[X] ]\nDISPLAY[X]", "2\n1"},
+        {"declared twice", "INTEGER X: 1\nDISPLAY[X]\nINTEGER X: 2",
+         "1\nerror:4: `X` is already declared in this block"},
+        {"parameter hidden by the body", "INTEGER P: 5\nDISPLAY[P]", "5"},
+        {"outer until declared", "DISPLAY[G]\nINTEGER G: 2\nDISPLAY[G]", "1\n2"},
+        {"type kept", "INTEGER X: 1\nX: 'a'", "error:3: X is INTEGER but got STRING"},
+        {"vector component", "VECTOR V\nV.y: 2\nDISPLAY[V]", "(0.0, 2.0, 0.0)"},
+        {"vector in an object", "OBJECT O: {V: VECTOR()}\nO.V.z: 3\nDISPLAY[O.V]",
+         "(0.0, 0.0, 3.0)"},
+        {"global vector", "G2.x: 4\nDISPLAY[G2]", "(4.0, 0.0, 0.0)"},
+        {"local function", "INTEGER CREATE H(N)[ GIVE N * 2 ]\nDISPLAY[H(4)]", "8"},
+        {"grab", "GRAB I IN 3[ IF (I == 1)[ SKIP ] DISPLAY[I] ]\nDISPLAY[I]",
+         "0\n2\nerror:3: unknown name `I`"},
+        {"give from a grab", "GRAB I IN 5[ IF (I == 2)[ DISPLAY[I] GIVE ] ]\nDISPLAY['no']", "2"},
+        {"loop", "INTEGER I: 0\nLOOP (I < 5)[ I: I + 1 IF (I == 3)[ EXIT ] ]\nDISPLAY[I]", "3"},
+        {"appends", "STRING S: 'a'\nGRAB I IN 3[ S: S + I + '-' ]\nDISPLAY[S]", "a0-1-2-"},
+        {"appends to a global", "GRAB I IN 3[ T: T + I ]\nDISPLAY[T]", "t012"},
+        {"skip outside a loop", "IF (TRUE)[ SKIP ]",
+         "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
+        {"short circuit", "INTEGER A: 0\nDISPLAY[A AND Nope, 1 OR Nope, A OR 2]",
+         "FALSE TRUE TRUE"},
+    };
+    for (const Case& c : cases) {
+        std::string source = fmt::format(
+            "CREATE F(P)[\n{} ]\nINTEGER G: 1\nVECTOR G2\nSTRING T: 't'\nF(0)", c.source);
+        EXPECT_EQ(run_source(source), c.expected) << c.name;
+    }
+    // A top-level EXIT or GIVE fails at the line of the statement holding it.
+    EXPECT_EQ(run_source("DISPLAY[1]\nIF (TRUE)[\nEXIT ]"),
+              "1\nerror:2: EXIT/SKIP are only allowed inside LOOP or GRAB");
+    EXPECT_EQ(run_source("GRAB I IN 1[\nGIVE Nope ]"), "error:2: unknown name `Nope`");
+}
+
 TEST(InterpAssignment, Table) {
     run_table({
         {"type kept", "INTEGER X: 1\nX: 'a'", "error:2: X is INTEGER but got STRING"},
