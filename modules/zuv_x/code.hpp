@@ -38,11 +38,13 @@ enum class Op : uint8_t {
     CheckDrop,    // check the top against decls[b], then drop it
     ClearLocals,  // release slots a .. a+b-1
     Pop,
-    Jump,         // to a
-    JumpIfFalse,  // pop; to a when not truthy
-    AndJump,      // pop; when not truthy push FALSE and go to a
-    OrJump,       // pop; when truthy push TRUE and go to a
-    Truth,        // the top becomes BOOL of its truth
+    Jump,          // to a
+    JumpIfFalse,   // pop; to a when not truthy
+    JumpUnlessLK,  // to c unless slot a (x) consts[b] holds; x compares
+    JumpUnlessLL,  // to c unless slot a (x) slot b holds
+    AndJump,       // pop; when not truthy push FALSE and go to a
+    OrJump,        // pop; when truthy push TRUE and go to a
+    Truth,         // the top becomes BOOL of its truth
     Not,
     Neg,
     Exist,
@@ -82,6 +84,7 @@ struct Instr {
     uint32_t line = 0;
     uint32_t a = 0;
     uint32_t b = 0;
+    uint32_t c = 0;
 };
 
 struct DeclInfo {

@@ -86,7 +86,7 @@ class Compiler {
     // ---- emitting
 
     size_t emit(Op op, uint32_t line, uint32_t a = 0, uint32_t b = 0, uint8_t x = 0) {
-        code_.ins.push_back(Instr{op, x, line, a, b});
+        code_.ins.push_back(Instr{op, x, line, a, b, 0});
         code_.stmt_lines.push_back(stmt_line_);
         return code_.ins.size() - 1;
     }
@@ -97,7 +97,24 @@ class Compiler {
         barrier_ = here();
         return barrier_;
     }
-    void patch(size_t at) { code_.ins[at].a = target(); }
+    void patch(size_t at) {
+        Instr& jump = code_.ins[at];
+        (jump.op == Op::JumpUnlessLK || jump.op == Op::JumpUnlessLL ? jump.c : jump.a) = target();
+    }
+    // Pops a condition and jumps (to be patched) when it is false; a
+    // comparison of a local just made is merged into the jump.
+    size_t emit_jump_if_false(uint32_t line) {
+        Instr& last = code_.ins.back();
+        auto op = static_cast<BinaryOp>(last.x);
+        bool compares = op == BinaryOp::Eq || op == BinaryOp::Ne || op == BinaryOp::Lt ||
+                        op == BinaryOp::Gt || op == BinaryOp::Le || op == BinaryOp::Ge;
+        grow(-1);
+        if (mergeable(1) && compares && (last.op == Op::BinaryLK || last.op == Op::BinaryLL)) {
+            last.op = last.op == Op::BinaryLK ? Op::JumpUnlessLK : Op::JumpUnlessLL;
+            return code_.ins.size() - 1;
+        }
+        return emit(Op::JumpIfFalse, line);
+    }
     // True when the last `n` instructions are free to be merged into one.
     bool mergeable(size_t n) const {
         return code_.ins.size() >= n && barrier_ <= code_.ins.size() - n;
@@ -300,6 +317,12 @@ class Compiler {
         size_t general = 0;
         bool appends = a.appends_to_target && a.target->kind == ExprKind::NameRef;
         if (appends) {
+            // A local declared with a type other than STRING never holds a text.
+            const Local* l = find_local(a.target->as<NameRef>().name);
+            XType::Code t = l ? code_.decls[l->decl].type.code : XType::Any;
+            appends = t == XType::String || t == XType::Any;
+        }
+        if (appends) {
             // S: S + p1 + p2 ...: the pieces right to left down the spine.
             std::vector<const Expr*> pieces;
             for (const Expr* e = a.value.get(); e->kind == ExprKind::Binary;
@@ -392,8 +415,7 @@ class Compiler {
         std::vector<size_t> ends;
         for (const auto& br : s.branches) {
             expr(*br.condition);
-            size_t skip = emit(Op::JumpIfFalse, s.line);
-            grow(-1);
+            size_t skip = emit_jump_if_false(s.line);
             block(*br.body);
             ends.push_back(emit(Op::Jump, s.line));
             patch(skip);
@@ -405,8 +427,7 @@ class Compiler {
     void loop_stmt(const LoopStmt& s) {
         uint32_t again = target();
         expr(*s.condition);
-        size_t out = emit(Op::JumpIfFalse, s.line);
-        grow(-1);
+        size_t out = emit_jump_if_false(s.line);
         emit(Op::Step, s.line);
         loops_.push_back(LoopCtx{again, {}});
         block(*s.body);

@@ -60,6 +60,24 @@ inline int64_t wrap(uint64_t v) {
     }
 }
 
+// The comparison operators on two INTEGERs.
+[[gnu::always_inline]] inline bool compare_ints(uint8_t op, int64_t a, int64_t b) {
+    switch (static_cast<BinaryOp>(op)) {
+        case BinaryOp::Lt:
+            return a < b;
+        case BinaryOp::Gt:
+            return a > b;
+        case BinaryOp::Le:
+            return a <= b;
+        case BinaryOp::Ge:
+            return a >= b;
+        case BinaryOp::Eq:
+            return a == b;
+        default:
+            return a != b;
+    }
+}
+
 }  // namespace
 
 const Code& Interp::compiled(XFunc* fn) {
@@ -577,6 +595,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         &&op_pop,          // Pop
         &&op_jump,         // Jump
         &&op_jump_if,      // JumpIfFalse
+        &&op_jump_unless,  // JumpUnlessLK
+        &&op_jump_unless,  // JumpUnlessLL
         &&op_and_or,       // AndJump
         &&op_and_or,       // OrJump
         &&op_truth,        // Truth
@@ -689,6 +709,20 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (!t) ins = code.ins.data() + I->a;
         NEXT();
     }
+    op_jump_unless : {
+        const XValue& l = R[I->a];
+        const XValue& r = I->op == Op::JumpUnlessLK ? code.consts[I->b] : R[I->b];
+        bool holds;
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer) {
+            holds = compare_ints(I->x, l.as_int(), r.as_int());
+        } else {
+            if (!binary_into(I->x, l, r, R[sp], I->line)) goto error;
+            holds = R[sp].is_truthy();
+            R[sp] = XValue();
+        }
+        if (!holds) ins = code.ins.data() + I->c;
+        NEXT();
+    }
     op_and_or : {
         XValue& v = R[sp - 1];
         bool t = v.is_truthy();
@@ -760,6 +794,15 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         NEXT();
     }
     op_append : {
+        // A variable that holds no text takes the general rule at once.
+        const NameSite& site = code.names[I->a];
+        const XValue* held = site.local                    ? &R[site.slot]
+                             : !self && site.cell->present ? &site.cell->value
+                                                           : nullptr;
+        if (held && held->kind() != Kind::String) {
+            ins = code.ins.data() + I->b;
+            NEXT();
+        }
         bool general = false;
         if (!run_append(*I, code, base, sp, self, &general)) goto error;
         R = stack_.data() + base;

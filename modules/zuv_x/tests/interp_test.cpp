@@ -169,6 +169,10 @@ TEST(InterpStatements, InsideFunctions) {
         {"appends to a global", "GRAB I IN 3[ T: T + I ]\nDISPLAY[T]", "t012"},
         {"skip outside a loop", "IF (TRUE)[ SKIP ]",
          "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
+        {"conditions",
+         "STRING S: 'b'\nFLOAT X: 1.5\nIF (S == 'b')[ DISPLAY[1] ]\n"
+         "LOOP (X < 3)[ X: X + 1 ]\nDISPLAY[X]\nIF (S < 1)[ ]",
+         "1\n3.5\nerror:7: cannot apply Lt to STRING and INTEGER"},
         {"short circuit", "INTEGER A: 0\nDISPLAY[A AND Nope, 1 OR Nope, A OR 2]",
          "FALSE TRUE TRUE"},
     };
