@@ -1,7 +1,12 @@
 #pragma once
-// The tree-walking interpreter of X. One Interp belongs to one loaded script:
-// its globals, classes, taken files, step budget, call depth and random state.
-// It reaches the outside world only through the ScriptHost lent to each call.
+// The interpreter of X. One Interp belongs to one loaded script: its globals,
+// classes, taken files, step budget, call depth and random state. It reaches
+// the outside world only through the ScriptHost lent to each call.
+//
+// Function bodies, top-level statements and field start values run as code
+// compiled once (code.hpp) on the interpreter's value stack. A coroutine's own
+// statements are walked on its tree by the coroutine runner, which reaches
+// compiled code through the calls they make.
 //
 // Internally errors travel as a `false` result with the error parked in the
 // interpreter, and statements end with a Flow code; the public entries turn
