@@ -78,6 +78,11 @@ inline int64_t wrap(uint64_t v) {
     }
 }
 
+[[gnu::cold]] [[gnu::noinline]] std::string arity_message(const FunctionDecl& fn, uint32_t nargs) {
+    return fmt::format("`{}` expects {} argument(s), got {}", fn.name.text(), fn.params.size(),
+                       nargs);
+}
+
 }  // namespace
 
 const Code& Interp::compiled(XFunc* fn) {
@@ -118,8 +123,7 @@ bool Interp::call_window(XFunc* fnrec, XInstance* self, size_t base, uint32_t na
     const FunctionDecl& fn = fnrec->fn();
     if (nargs != fn.params.size()) [[unlikely]] {
         clear_stack(base, base + nargs);
-        return fail(line, fmt::format("`{}` expects {} argument(s), got {}", fn.name.text(),
-                                      fn.params.size(), nargs));
+        return fail(line, arity_message(fn, nargs));
     }
     if (call_depth_ >= kMaxCallDepth || stack_exhausted()) [[unlikely]] {
         clear_stack(base, base + nargs);
@@ -154,25 +158,33 @@ bool Interp::call_window(XFunc* fnrec, XInstance* self, size_t base, uint32_t na
     XValue result;
     if (flow == Flow::Give) result = std::move(give_);
     const size_t n = fn.results.size();
-    if (n == 0) {
-        if (!result.is_null())
-            return fail(fn.line,
-                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
+    if (n == 0 && result.is_null()) {
         out = XValue();
         return true;
     }
-    if (n == 1) {
-        if (!check(fn.results[0], result, fn.line, "return value")) return false;
+    if (n == 1 && quick_accepts(fn.results[0], result.kind())) {
         out = std::move(result);
         return true;
     }
-    if (result.kind() != Kind::Index || result.as_list()->items.size() != n)
-        return fail(fn.line, fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
-    std::vector<XValue> items = copy_items(*result.as_list());
-    for (size_t i = 0; i < n; ++i)
-        if (!check(fn.results[i], items[i], fn.line, "return value")) return false;
-    out = XValue::from_list(std::move(items));
-    return true;
+    // The rarer shapes, out of the way of the common ones.
+    auto finish = [&]() __attribute__((noinline)) {
+        if (n == 0)
+            return fail(fn.line,
+                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
+        if (n == 1) {
+            if (!check(fn.results[0], result, fn.line, "return value")) return false;
+            out = std::move(result);
+            return true;
+        }
+        if (result.kind() != Kind::Index || result.as_list()->items.size() != n)
+            return fail(fn.line, fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
+        std::vector<XValue> items = copy_items(*result.as_list());
+        for (size_t i = 0; i < n; ++i)
+            if (!check(fn.results[i], items[i], fn.line, "return value")) return false;
+        out = XValue::from_list(std::move(items));
+        return true;
+    };
+    return finish();
 }
 
 Interp::Flow Interp::run_window(const Code& code, XInstance* self, ScriptHost& host) {
