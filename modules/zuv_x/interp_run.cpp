@@ -78,6 +78,15 @@ inline int64_t wrap(uint64_t v) {
     }
 }
 
+// A field of THIS read by name past the locals, when it is there.
+bool read_field(XInstance& self, Symbol name, XValue& out) {
+    SharedBorrow b(self.guard);
+    XField* f = self.find(name);
+    if (!f) return false;
+    out = f->value;
+    return true;
+}
+
 [[gnu::cold]] [[gnu::noinline]] std::string arity_message(const FunctionDecl& fn, uint32_t nargs) {
     return fmt::format("`{}` expects {} argument(s), got {}", fn.name.text(), fn.params.size(),
                        nargs);
@@ -676,6 +685,10 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             R[sp++] = site.cell->value;
             NEXT();
         }
+        if (self && read_field(*self, site.name, R[sp])) {
+            ++sp;
+            NEXT();
+        }
         if (!push_outer(site.name, I->line, self, host, base + sp)) goto error;
         R = stack_.data() + base;
         ++sp;
@@ -702,6 +715,23 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             g->value = std::move(v);
             --sp;
             NEXT();
+        }
+        if (self) {
+            // A field of THIS that takes the value as it is.
+            bool stored = false;
+            {
+                XField* f = self->find(site.name);
+                if (f && quick_accepts(f->type, v.kind())) {
+                    XValue old;  // released after the borrow
+                    ExclusiveBorrow b(self->guard);
+                    old = std::exchange(f->value, std::move(v));
+                    stored = true;
+                }
+            }
+            if (stored) {
+                --sp;
+                NEXT();
+            }
         }
         goto op_cold;
     }
@@ -811,6 +841,9 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         const XValue* held = site.local                    ? &R[site.slot]
                              : !self && site.cell->present ? &site.cell->value
                                                            : nullptr;
+        if (!held && self) {
+            if (XField* f = self->find(site.name)) held = &f->value;
+        }
         if (held && held->kind() != Kind::String) {
             ins = code.ins.data() + I->b;
             NEXT();
