@@ -302,11 +302,11 @@ class Interp {
     bool eval_call(const CallExpr& c, CallFrame& frame, ScriptHost& host, XValue& out);
 
     // ---- statements (interp_exec.cpp)
+    // A statement other than IF, LOOP, GRAB, EXIT, SKIP, GIVE and WAIT,
+    // which the coroutine runner carries out itself.
     Flow exec(const Stmt& s, CallFrame& frame, ScriptHost& host);
     Flow exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host);
-    Flow exec_block(const Block& b, CallFrame& frame, ScriptHost& host);
     Flow exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host);
-    Flow exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host);
     Flow exec_import(const ImportStmt& s, ScriptHost& host);
     bool resume(Coroutine& co, ScriptHost& host, RunOutcome& out);
     bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
