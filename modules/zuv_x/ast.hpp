@@ -44,9 +44,7 @@ namespace zuv_x {
 // the root of a tree to a leaf passes through at most about this many nodes.
 inline constexpr std::uint32_t kMaxNesting = 256;
 // A run of binary operators (`a + b - c * d ...`) counts as one level of
-// nesting however long it is; the evaluator walks it in a loop. Runs longer
-// than this are refused with the nesting message all the same.
-inline constexpr std::uint32_t kMaxOperatorChain = 1u << 14;
+// nesting however long it is: it is compiled and evaluated in a loop.
 
 // ---------------------------------------------------------------- types ----
 

@@ -1,7 +1,12 @@
 #pragma once
-// The tree-walking interpreter of X. One Interp belongs to one loaded script:
-// its globals, classes, taken files, step budget, call depth and random state.
-// It reaches the outside world only through the ScriptHost lent to each call.
+// The interpreter of X. One Interp belongs to one loaded script: its globals,
+// classes, taken files, step budget, call depth and random state. It reaches
+// the outside world only through the ScriptHost lent to each call.
+//
+// Function bodies, top-level statements and field start values run as code
+// compiled once (code.hpp) on the interpreter's value stack. A coroutine's own
+// statements are walked on its tree by the coroutine runner, which reaches
+// compiled code through the calls they make.
 //
 // Internally errors travel as a `false` result with the error parked in the
 // interpreter, and statements end with a Flow code; the public entries turn
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "zuv_x/ast.hpp"
+#include "zuv_x/code.hpp"
 #include "zuv_x/error.hpp"
 #include "zuv_x/host.hpp"
 #include "zuv_x/program.hpp"
@@ -197,11 +203,8 @@ class Interp {
     const XError& last_error() const { return error_; }
 
   private:
-    struct Global {
-        bool present = false;
-        XType type;
-        XValue value;
-    };
+    friend class Compiler;
+    using Global = GlobalCell;
     enum class Flow : uint8_t { Normal, Exit, Skip, Give, Error };
 
     // ---- errors and state (interp_state.cpp)
@@ -221,19 +224,22 @@ class Interp {
     bool guarded(F&& body) {
         BudgetScope scope(budget_);
         uint32_t depth = call_depth_;
+        size_t top = stack_top_;
         try {
             return body();
         } catch (const std::bad_alloc& e) {
             call_depth_ = depth;
+            stack_top_ = top;
             return out_of_memory(0, e);
         } catch (const std::length_error&) {
             call_depth_ = depth;
+            stack_top_ = top;
             return fail(0, "out of memory");
         }
     }
-    // True when a further call could overflow the native stack: each call
-    // level may nest blocks and expressions up to the parser's limit, so 200
-    // levels of deeply nested code need more stack than a thread may have.
+    // True when a further call could overflow the native stack, which only a
+    // thread of a small stack or a host calling back into scripts may bring
+    // near: the call is refused like one past the depth limit.
     static bool stack_exhausted();
     Global* find_global(Symbol name) {
         uint32_t page = name.id() >> kGlobalPageBits;
@@ -247,7 +253,7 @@ class Interp {
     void set_global(Symbol name, XType type, XValue value);
     bool lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
     // The lookup past the local scopes: THIS, globals, built-ins.
-    bool lookup_outer(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
+    bool lookup_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, XValue& out);
     XFunc* func_record(const FunctionPtr& decl);
     Args take_args();
     void give_args(Args&& args);
@@ -296,11 +302,11 @@ class Interp {
     bool eval_call(const CallExpr& c, CallFrame& frame, ScriptHost& host, XValue& out);
 
     // ---- statements (interp_exec.cpp)
+    // A statement other than IF, LOOP, GRAB, EXIT, SKIP, GIVE and WAIT,
+    // which the coroutine runner carries out itself.
     Flow exec(const Stmt& s, CallFrame& frame, ScriptHost& host);
     Flow exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host);
-    Flow exec_block(const Block& b, CallFrame& frame, ScriptHost& host);
     Flow exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host);
-    Flow exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host);
     Flow exec_import(const ImportStmt& s, ScriptHost& host);
     bool resume(Coroutine& co, ScriptHost& host, RunOutcome& out);
     bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
@@ -318,17 +324,66 @@ class Interp {
         Symbol name;
         XValue container;
         XValue index;
+        GlobalCell* cell = nullptr;  // Name, in compiled code: past the locals
     };
     bool assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame,
                 ScriptHost& host);
     bool assign_name(Symbol name, XValue value, uint32_t line, CallFrame& frame);
+    // The assignment of a name past the local variables: a field of THIS,
+    // then a global (`cell` when known).
+    bool assign_outer(Symbol name, XValue value, uint32_t line, XInstance* self, GlobalCell* cell);
+    // `obj` with its component `member` set to the number `value`.
+    bool vector_with(const XValue& obj, Symbol member, XValue value, uint32_t line, XValue& out);
     bool assign_member(const XValue& obj, Symbol member, XValue value, uint32_t line,
-                       CallFrame& frame, ScriptHost& host, Place* obj_place);
+                       ScriptHost& host, Place* obj_place, XInstance* self,
+                       CallFrame* frame = nullptr);
     bool store_index(const XValue& obj, const XValue& index, XValue value, uint32_t line);
     bool eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place,
                     XValue& current);
-    bool store_place(Place& place, XValue value, uint32_t line, CallFrame& frame, ScriptHost& host);
+    bool store_place(Place& place, XValue value, uint32_t line, CallFrame* frame, XInstance* self,
+                     ScriptHost& host);
     bool load_program(const Program& program, ScriptHost& host);
+
+    // ---- compiled code (compile.cpp, interp_run.cpp)
+    std::shared_ptr<Code> compile_function(const FunctionDecl& fn);
+    std::unique_ptr<Code> compile_program(const Program& program);
+    std::unique_ptr<Code> compile_value(const Expr& e);
+    const Code& code_of(XFunc* fn) {
+        if (fn->code && fn->code->owner == serial_) [[likely]]
+            return *fn->code;
+        return compiled(fn);
+    }
+    const Code& compiled(XFunc* fn);
+    GlobalCell* global_cell(Symbol name);
+    void ensure_stack(size_t end) {
+        if (stack_.size() < end) [[unlikely]]
+            grow_stack(end);
+    }
+    void grow_stack(size_t end);
+    void clear_stack(size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) stack_[i] = XValue();
+    }
+    // Calls a declared function whose `nargs` arguments stand in the value
+    // stack from `base` on: they become its parameter slots.
+    bool call_window(XFunc* fn, XInstance* self, size_t base, uint32_t nargs, uint32_t line,
+                     ScriptHost& host, XValue& out);
+    // Runs code in a new window at the top of the value stack.
+    Flow run_window(const Code& code, XInstance* self, ScriptHost& host);
+    Flow run(const Code& code, size_t base, XInstance* self, ScriptHost& host);
+    Args pop_args(size_t at, uint32_t n);
+    bool push_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, size_t at);
+    // `out` (which may be `l`) becomes l (op) r, or the operator's error at `line`.
+    bool binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& out, uint32_t line);
+    bool outer_slot(const NameSite& site, XInstance* self, NameSlot& out);
+    bool run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& host);
+    bool run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                         ScriptHost& host);
+    bool run_cold(const Instr& I, const Code& code, size_t base, uint32_t& sp, XInstance* self,
+                  ScriptHost& host);
+    bool run_assign_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                           XInstance* self, ScriptHost& host);
+    bool run_append(const Instr& I, const Code& code, size_t base, uint32_t& sp, XInstance* self,
+                    bool* general);
 
     // ---- calls and classes (interp_call.cpp)
     bool call_declared(XFunc* fn, XInstance* self, Args&& args, uint32_t line, ScriptHost& host,
@@ -369,9 +424,21 @@ class Interp {
     ByteBudget* budget_;  // one owner; records keep their own
     std::unordered_map<const FunctionDecl*, Ref<XFunc>> funcs_;
     std::vector<Args> arg_pool_;
-    // Frames of declared-function calls, one per call depth, reused in place
-    // (calls nest strictly, so the frame at depth d is free when d is entered).
-    std::vector<std::unique_ptr<CallFrame>> call_frames_;
+    // The value stack: each running call's window holds its local slots and
+    // its operands; windows of nested calls start at their arguments.
+    std::vector<XValue> stack_;
+    size_t stack_top_ = 0;  // end of the innermost window
+    // Texts being joined by DISPLAY and in-place appends, innermost last.
+    std::vector<std::string> text_parts_;
+    // Code of functions that another interpreter compiled first; the record
+    // is held so its address cannot be reused while the code is kept.
+    struct ForeignCode {
+        Ref<XFunc> fn;
+        std::shared_ptr<Code> code;
+    };
+    std::unordered_map<const XFunc*, ForeignCode> foreign_code_;
+    const uint64_t serial_;  // unique in the process, unlike an address
+    std::unordered_map<const FieldDecl*, std::unique_ptr<Code>> init_code_;
     XError error_;  // the error of the last `false` result
     XValue give_;   // the value of the last Flow::Give
 };

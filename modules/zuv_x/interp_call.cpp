@@ -18,75 +18,6 @@ bool Interp::bind_params(const FunctionDecl& fn, Args&& args, CallFrame& frame) 
     return true;
 }
 
-bool Interp::call_declared(XFunc* fnrec, XInstance* self, Args&& args, uint32_t line,
-                           ScriptHost& host, XValue& out) {
-    const FunctionDecl& fn = fnrec->fn();
-    if (args.size() != fn.params.size())
-        return fail(line, fmt::format("`{}` expects {} argument(s), got {}", fn.name.text(),
-                                      fn.params.size(), args.size()));
-    if (call_depth_ >= kMaxCallDepth || stack_exhausted()) return fail(line, "too much recursion");
-
-    while (call_frames_.size() <= call_depth_)
-        call_frames_.push_back(std::make_unique<CallFrame>());
-    CallFrame& frame = *call_frames_[call_depth_];
-    // Emptied on every way out, an allocation failure's included: the frame
-    // serves the next call at this depth.
-    struct Release {
-        CallFrame& frame;
-        void operator()() {
-            frame.entries.clear();
-            frame.scope_starts.clear();
-            frame.self = Ref<XInstance>();
-        }
-        ~Release() { (*this)(); }
-    } release_frame{frame};
-    frame.push_scope();
-    bool ok = bind_params(fn, std::move(args), frame);
-    give_args(std::move(args));
-    Flow flow = Flow::Error;
-    if (ok) {
-        if (self) frame.self = Ref<XInstance>::share(self);
-        DepthGuard depth(call_depth_);
-        flow = exec_block(*fn.body, frame, host);
-    }
-    release_frame();
-    if (!ok) return false;
-
-    XValue result;
-    switch (flow) {
-        case Flow::Error:
-            return false;
-        case Flow::Normal:
-            break;
-        case Flow::Give:
-            result = std::move(give_);
-            break;
-        case Flow::Exit:
-        case Flow::Skip:
-            return fail(fn.line, "EXIT/SKIP used outside of LOOP or GRAB");
-    }
-    const size_t n = fn.results.size();
-    if (n == 0) {
-        if (!result.is_null())
-            return fail(fn.line,
-                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
-        out = XValue();
-        return true;
-    }
-    if (n == 1) {
-        if (!check(fn.results[0], result, fn.line, "return value")) return false;
-        out = std::move(result);
-        return true;
-    }
-    if (result.kind() != Kind::Index || result.as_list()->items.size() != n)
-        return fail(fn.line, fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
-    std::vector<XValue> items = copy_items(*result.as_list());
-    for (size_t i = 0; i < n; ++i)
-        if (!check(fn.results[i], items[i], fn.line, "return value")) return false;
-    out = XValue::from_list(std::move(items));
-    return true;
-}
-
 bool Interp::find_class(Symbol name, uint32_t line, XClass*& out) {
     auto it = classes_.find(name);
     if (it == classes_.end()) return fail(line, fmt::format("unknown class `{}`", name.text()));
@@ -134,15 +65,15 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
                 // call does.
                 if (call_depth_ >= kMaxCallDepth || stack_exhausted())
                     return fail(line, "too much recursion");
-                CallFrame frame;
-                frame.push_scope();
-                frame.self = Ref<XInstance>::share(inst);
-                bool ok;
+                auto& code = init_code_[&fd];
+                if (!code) code = compile_value(*fd.init);
+                Flow flow;
                 {
                     DepthGuard depth(call_depth_);
-                    ok = eval(*fd.init, frame, host, v);
+                    flow = run_window(*code, inst, host);
                 }
-                if (!ok) return false;
+                if (flow == Flow::Error) return false;
+                v = std::move(give_);
                 if (!check(fd.type, v, fd.line, fd.name)) return false;
             } else {
                 v = fd.type.default_value();

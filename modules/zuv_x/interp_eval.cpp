@@ -108,7 +108,7 @@ bool Interp::eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out
                 out = s->value;
                 return true;
             }
-            return lookup_outer(name, e.line, frame, host, out);
+            return lookup_outer(name, e.line, frame.self.get(), host, out);
         }
         case ExprKind::Binary: {
             const auto& b = e.as<BinaryExpr>();

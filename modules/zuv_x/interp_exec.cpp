@@ -1,4 +1,5 @@
-// Statement execution, assignment, TAKE and program loading.
+// The statements a coroutine hands over to run whole, assignment, TAKE and
+// program loading.
 
 #include <fmt/format.h>
 
@@ -127,24 +128,6 @@ bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& ho
                        frame);
 }
 
-Interp::Flow Interp::exec_block(const Block& b, CallFrame& frame, ScriptHost& host) {
-    if (!b.declares) {
-        for (const auto& s : b.statements) {
-            Flow flow = exec(*s, frame, host);
-            if (flow != Flow::Normal) return flow;
-        }
-        return Flow::Normal;
-    }
-    frame.push_scope();
-    Flow flow = Flow::Normal;
-    for (const auto& s : b.statements) {
-        flow = exec(*s, frame, host);
-        if (flow != Flow::Normal) break;
-    }
-    frame.pop_scope();
-    return flow;
-}
-
 Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     if (!count_step(stmt_line(s))) return Flow::Error;
     // Allocation failures end the statement, and with it the script's run.
@@ -184,54 +167,11 @@ Interp::Flow Interp::exec_statement(const Stmt& s, CallFrame& frame, ScriptHost&
             if (!assign(*a.target, std::move(v), s.line, frame, host)) return Flow::Error;
             return Flow::Normal;
         }
-        case StmtKind::If: {
-            const auto& i = s.as<IfStmt>();
-            for (const auto& br : i.branches) {
-                XValue c;
-                if (!eval(*br.condition, frame, host, c)) return Flow::Error;
-                if (c.is_truthy()) return exec_block(*br.body, frame, host);
-            }
-            if (i.else_body) return exec_block(*i.else_body, frame, host);
-            return Flow::Normal;
-        }
-        case StmtKind::Loop: {
-            const auto& l = s.as<LoopStmt>();
-            while (true) {
-                XValue c;
-                if (!eval(*l.condition, frame, host, c)) return Flow::Error;
-                if (!c.is_truthy()) return Flow::Normal;
-                if (!count_step(s.line)) return Flow::Error;
-                Flow f = exec_block(*l.body, frame, host);
-                if (f == Flow::Exit) return Flow::Normal;
-                if (f == Flow::Give || f == Flow::Error) return f;
-            }
-        }
-        case StmtKind::Give: {
-            const auto& g = s.as<GiveStmt>();
-            if (g.values.empty()) {
-                give_ = XValue();
-            } else if (g.values.size() == 1) {
-                XValue v;
-                if (!eval(*g.values[0], frame, host, v)) return Flow::Error;
-                give_ = std::move(v);
-            } else {
-                Args vals;
-                if (!eval_arguments(g.values, frame, host, vals)) return Flow::Error;
-                give_ = XValue::from_list(std::move(vals));
-            }
-            return Flow::Give;
-        }
-        case StmtKind::Exit:
-            return Flow::Exit;
-        case StmtKind::Skip:
-            return Flow::Skip;
         case StmtKind::Expr: {
             XValue v;
             if (!eval(*s.as<ExprStmt>().value, frame, host, v)) return Flow::Error;
             return Flow::Normal;
         }
-        case StmtKind::Grab:
-            return exec_grab(s.as<GrabStmt>(), frame, host);
         default:
             return exec_cold(s, frame, host);
     }
@@ -239,8 +179,6 @@ Interp::Flow Interp::exec_statement(const Stmt& s, CallFrame& frame, ScriptHost&
 
 Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host) {
     switch (s.kind) {
-        case StmtKind::Import:
-            return exec_import(s.as<ImportStmt>(), host);
         case StmtKind::Class:
             fail(stmt_line(s), "classes must be declared at the top level");
             return Flow::Error;
@@ -264,11 +202,6 @@ Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host
             host.display(text);
             return Flow::Normal;
         }
-        case StmtKind::Wait:
-            fail(s.line,
-                 "WAIT only works in a coroutine's own body: start the method with "
-                 "Time.Start(\"Name\")");
-            return Flow::Error;
         case StmtKind::NewInstance: {
             const auto& n = s.as<NewInstance>();
             XClass* cls;
@@ -284,40 +217,11 @@ Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host
             return Flow::Normal;
         }
         default:
-            break;
+            // Control statements are the coroutine runner's own, TAKE is
+            // top-level only: neither is ever handed over.
+            fail(s.line, "unknown statement");
+            return Flow::Error;
     }
-    return Flow::Normal;
-}
-
-Interp::Flow Interp::exec_grab(const GrabStmt& g, CallFrame& frame, ScriptHost& host) {
-    const Stmt& s = g;
-    XValue src;
-    if (!eval(*g.items, frame, host, src)) return Flow::Error;
-    GrabItems items;
-    if (!grab_items(src, s.line, items)) return Flow::Error;
-    src = XValue();
-    // One scope holds the variable for all turns: the body's own scope (if
-    // it declares anything) is gone again at the end of each turn.
-    frame.push_scope();
-    size_t at = frame.entries.size();
-    frame.entries.push_back(ScopeEntry{g.variable, XType::builtin(XType::Any), XValue()});
-    Flow result = Flow::Normal;
-    uint64_t n = items.size();
-    for (uint64_t i = 0; i < n; ++i) {
-        if (!count_step(s.line)) {
-            result = Flow::Error;
-            break;
-        }
-        frame.entries[at].value = items.at(i);
-        Flow f = exec_block(*g.body, frame, host);
-        if (f == Flow::Exit) break;
-        if (f == Flow::Give || f == Flow::Error) {
-            result = f;
-            break;
-        }
-    }
-    frame.pop_scope();
-    return result;
 }
 
 Interp::Flow Interp::exec_import(const ImportStmt& s, ScriptHost& host) {
@@ -357,7 +261,12 @@ bool Interp::assign_name(Symbol name, XValue value, uint32_t line, CallFrame& fr
         e->value = std::move(value);
         return true;
     }
-    if (XInstance* self = frame.self.get()) {
+    return assign_outer(name, std::move(value), line, frame.self.get(), nullptr);
+}
+
+bool Interp::assign_outer(Symbol name, XValue value, uint32_t line, XInstance* self,
+                          GlobalCell* cell) {
+    if (self) {
         std::optional<XType> type;
         {
             SharedBorrow b(self->guard);
@@ -371,7 +280,8 @@ bool Interp::assign_name(Symbol name, XValue value, uint32_t line, CallFrame& fr
             return true;
         }
     }
-    if (Global* g = find_global(name)) {
+    Global* g = cell ? (cell->present ? cell : nullptr) : find_global(name);
+    if (g) {
         Kind k = g->value.kind();
         if (k == Kind::Function || k == Kind::Class || k == Kind::Module)
             return fail(line, fmt::format("cannot assign to `{}`", name.text()));
@@ -412,14 +322,15 @@ bool Interp::eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place
     }
 }
 
-bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame& frame,
-                         ScriptHost& host) {
+bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame* frame,
+                         XInstance* self, ScriptHost& host) {
     switch (place.kind) {
         case Place::Name:
-            return assign_name(place.name, std::move(value), line, frame);
+            if (frame) return assign_name(place.name, std::move(value), line, *frame);
+            return assign_outer(place.name, std::move(value), line, self, place.cell);
         case Place::Member:
-            return assign_member(place.container, place.name, std::move(value), line, frame, host,
-                                 nullptr);
+            return assign_member(place.container, place.name, std::move(value), line, host, nullptr,
+                                 self, frame);
         case Place::Index:
             return store_index(place.container, place.index, std::move(value), line);
         default:
@@ -427,23 +338,32 @@ bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame& f
     }
 }
 
+bool Interp::vector_with(const XValue& obj, Symbol member, XValue value, uint32_t line,
+                         XValue& out) {
+    std::string_view name = member.text();
+    int axis = (name == "x" || name == "X")   ? 0
+               : (name == "y" || name == "Y") ? 1
+               : (name == "z" || name == "Z") ? 2
+                                              : -1;
+    if (axis < 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
+    if (!value.is_number()) return fail(line, "VECTOR components are numbers");
+    Vec3 p = obj.as_vector();
+    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value.number_value();
+    out = XValue::vector(p);
+    return true;
+}
+
 bool Interp::assign_member(const XValue& obj, Symbol member, XValue value, uint32_t line,
-                           CallFrame& frame, ScriptHost& host, Place* obj_place) {
+                           ScriptHost& host, Place* obj_place, XInstance* self, CallFrame* frame) {
     std::string_view name = member.text();
     switch (obj.kind()) {
         case Kind::Vector: {
-            int axis = (name == "x" || name == "X")   ? 0
-                       : (name == "y" || name == "Y") ? 1
-                       : (name == "z" || name == "Z") ? 2
-                                                      : -1;
-            if (axis < 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
-            if (!value.is_number()) return fail(line, "VECTOR components are numbers");
-            Vec3 p = obj.as_vector();
-            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value.number_value();
+            XValue rebuilt;
+            if (!vector_with(obj, member, std::move(value), line, rebuilt)) return false;
             // The new vector goes back to the place the old one was read from;
             // that place was evaluated once, when the vector was read.
             if (!obj_place) return fail(line, "invalid assignment target");
-            return store_place(*obj_place, XValue::vector(p), line, frame, host);
+            return store_place(*obj_place, std::move(rebuilt), line, frame, self, host);
         }
         case Kind::Object:
             object_put(obj.as_object(), name, std::move(value));
@@ -489,7 +409,8 @@ bool Interp::assign(const Expr& target, XValue value, uint32_t line, CallFrame& 
             Place place;
             XValue obj;
             if (!eval_place(*m.object, frame, host, place, obj)) return false;
-            return assign_member(obj, m.name, std::move(value), line, frame, host, &place);
+            return assign_member(obj, m.name, std::move(value), line, host, &place,
+                                 frame.self.get(), &frame);
         }
         case ExprKind::Index: {
             const auto& ix = target.as<IndexExpr>();
@@ -542,24 +463,8 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
         if (!link_class(name, resolving, cls)) return false;
         set_global(name, XType::builtin(XType::Any), XValue::share_class(cls));
     }
-    CallFrame frame;
-    for (const auto& s : program.statements) {
-        if (s->kind == StmtKind::Class || s->kind == StmtKind::Function) continue;
-        Flow f = exec(*s, frame, host);
-        switch (f) {
-            case Flow::Normal:
-                break;
-            case Flow::Error:
-                return false;
-            case Flow::Exit:
-            case Flow::Skip:
-                return fail(s->line, "EXIT/SKIP are only allowed inside LOOP or GRAB");
-            case Flow::Give:
-                give_ = XValue();
-                return fail(s->line, "GIVE is only allowed inside a function");
-        }
-    }
-    return true;
+    auto code = compile_program(program);
+    return run_window(*code, nullptr, host) != Flow::Error;
 }
 
 std::expected<void, XError> Interp::run_program(const Program& program, ScriptHost& host) {

@@ -2,6 +2,7 @@
 // the declared-type check and the public host entries.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include <pthread.h>
@@ -50,6 +51,11 @@ const StackBounds& stack_bounds() {
     return bounds;
 }
 
+uint64_t next_serial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 // Code running on some other stack (a fiber, say) is not the thread's to judge.
@@ -62,12 +68,16 @@ bool Interp::stack_exhausted() {
 Interp::Interp(std::string script_path)
     : script_path_(std::move(script_path)),
       random_state_(clock_seed()),
-      budget_(ByteBudget::create()) {}
+      budget_(ByteBudget::create()),
+      serial_(next_serial()) {}
 
 Interp::~Interp() {
     // Globals may hold the last owners of big structures; they go first, then
     // the class and function tables they point into.
+    stack_.clear();
     global_pages_.clear();
+    init_code_.clear();
+    foreign_code_.clear();
     classes_.clear();
     funcs_.clear();
     budget_->release();
@@ -133,12 +143,12 @@ bool Interp::lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHos
         out = e->value;
         return true;
     }
-    return lookup_outer(name, line, frame, host, out);
+    return lookup_outer(name, line, frame.self.get(), host, out);
 }
 
-bool Interp::lookup_outer(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host,
+bool Interp::lookup_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host,
                           XValue& out) {
-    if (XInstance* self = frame.self.get()) {
+    if (self) {
         {
             SharedBorrow b(self->guard);
             if (XField* f = self->find(name)) {

@@ -133,11 +133,10 @@ ExprPtr Parser::finish(ExprPtr node) const {
     std::uint32_t height = child_height(*node) + 1;
     // Chains built in a loop (a.b.c ..., f()()...) grow the tree without
     // growing the parser's own recursion, so both count. Operator runs are
-    // the exception: they are bounded by their own length limit.
+    // the exception: however long, a run is one level.
     if (node->kind == ExprKind::Binary) {
         auto& b = static_cast<BinaryExpr&>(*node);
         if (b.left->kind == ExprKind::Binary) b.chain = b.left->as<BinaryExpr>().chain + 1;
-        if (b.chain > kMaxOperatorChain) fail(nesting_message(), node->line, node->column);
     }
     if (height + depth_ > kMaxNesting) fail(nesting_message(), node->line, node->column);
     node->height = static_cast<std::uint16_t>(height);

@@ -4,6 +4,7 @@
 // plain counter; class records hold their linked parent and the records of
 // their methods in source order, so method lookup compares symbol ids only.
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +14,11 @@
 
 namespace zuv_x {
 
+struct Code;  // code.hpp
+
 struct XFunc : XRecord {
-    FunctionPtr decl;  // keeps the declaration (and its body) alive
+    FunctionPtr decl;            // keeps the declaration (and its body) alive
+    std::shared_ptr<Code> code;  // compiled on the first call
     explicit XFunc(FunctionPtr d) : XRecord(RecordKind::Function), decl(std::move(d)) {}
     const FunctionDecl& fn() const { return *decl; }
     Symbol name() const { return decl->name; }

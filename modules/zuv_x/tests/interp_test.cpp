@@ -146,6 +146,47 @@ TEST(InterpStatements, Table) {
     });
 }
 
+// Inside a function body names are slots of the call, not globals: the
+// same rules hold there. Bodies start on line 2.
+TEST(InterpStatements, InsideFunctions) {
+    const Case cases[] = {
+        {"block scopes", "INTEGER X: 1\nIF (TRUE)[ INTEGER X: 2 DISPLAY[X] ]\nDISPLAY[X]", "2\n1"},
+        {"declared twice", "INTEGER X: 1\nDISPLAY[X]\nINTEGER X: 2",
+         "1\nerror:4: `X` is already declared in this block"},
+        {"parameter hidden by the body", "INTEGER P: 5\nDISPLAY[P]", "5"},
+        {"outer until declared", "DISPLAY[G]\nINTEGER G: 2\nDISPLAY[G]", "1\n2"},
+        {"type kept", "INTEGER X: 1\nX: 'a'", "error:3: X is INTEGER but got STRING"},
+        {"vector component", "VECTOR V\nV.y: 2\nDISPLAY[V]", "(0.0, 2.0, 0.0)"},
+        {"vector in an object", "OBJECT O: {V: VECTOR()}\nO.V.z: 3\nDISPLAY[O.V]",
+         "(0.0, 0.0, 3.0)"},
+        {"global vector", "G2.x: 4\nDISPLAY[G2]", "(4.0, 0.0, 0.0)"},
+        {"local function", "INTEGER CREATE H(N)[ GIVE N * 2 ]\nDISPLAY[H(4)]", "8"},
+        {"grab", "GRAB I IN 3[ IF (I == 1)[ SKIP ] DISPLAY[I] ]\nDISPLAY[I]",
+         "0\n2\nerror:3: unknown name `I`"},
+        {"give from a grab", "GRAB I IN 5[ IF (I == 2)[ DISPLAY[I] GIVE ] ]\nDISPLAY['no']", "2"},
+        {"loop", "INTEGER I: 0\nLOOP (I < 5)[ I: I + 1 IF (I == 3)[ EXIT ] ]\nDISPLAY[I]", "3"},
+        {"appends", "STRING S: 'a'\nGRAB I IN 3[ S: S + I + '-' ]\nDISPLAY[S]", "a0-1-2-"},
+        {"appends to a global", "GRAB I IN 3[ T: T + I ]\nDISPLAY[T]", "t012"},
+        {"skip outside a loop", "IF (TRUE)[ SKIP ]",
+         "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
+        {"conditions",
+         "STRING S: 'b'\nFLOAT X: 1.5\nIF (S == 'b')[ DISPLAY[1] ]\n"
+         "LOOP (X < 3)[ X: X + 1 ]\nDISPLAY[X]\nIF (S < 1)[ ]",
+         "1\n3.5\nerror:7: cannot apply Lt to STRING and INTEGER"},
+        {"short circuit", "INTEGER A: 0\nDISPLAY[A AND Nope, 1 OR Nope, A OR 2]",
+         "FALSE TRUE TRUE"},
+    };
+    for (const Case& c : cases) {
+        std::string source = fmt::format(
+            "CREATE F(P)[\n{} ]\nINTEGER G: 1\nVECTOR G2\nSTRING T: 't'\nF(0)", c.source);
+        EXPECT_EQ(run_source(source), c.expected) << c.name;
+    }
+    // A top-level EXIT or GIVE fails at the line of the statement holding it.
+    EXPECT_EQ(run_source("DISPLAY[1]\nIF (TRUE)[\nEXIT ]"),
+              "1\nerror:2: EXIT/SKIP are only allowed inside LOOP or GRAB");
+    EXPECT_EQ(run_source("GRAB I IN 1[\nGIVE Nope ]"), "error:2: unknown name `Nope`");
+}
+
 TEST(InterpAssignment, Table) {
     run_table({
         {"type kept", "INTEGER X: 1\nX: 'a'", "error:2: X is INTEGER but got STRING"},
@@ -622,6 +663,7 @@ TEST(InterpLimits, LongOperatorRunsEvaluate) {
     std::string abs;
     for (int i = 0; i < 100; ++i) abs += "ab";
     EXPECT_EQ(run("1", " + 1", 300), "301");
+    EXPECT_EQ(run("1", " + 1", 99999), "100000");
     EXPECT_EQ(run("0", " - 1 * 2", 5000), "-10000");
     EXPECT_EQ(run("''", " + 'ab'", 100), abs);
     EXPECT_EQ(run("FALSE", " OR FALSE", 100), "FALSE");
@@ -666,11 +708,10 @@ TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
     }
 }
 
-// Each call may nest expressions as deep as the parser allows, so 200 calls
-// of deeply nested code need more native stack than a thread has: the call
-// that would run out is refused like one past the depth limit, instead of
-// the process crashing. Runs on a thread of a known stack size.
-TEST(InterpLimits, DeepNestingInDeepRecursionIsRefused) {
+// However deeply a body nests its expressions, recursion runs to the call
+// depth limit and stops there with the usual error, also on a thread whose
+// native stack is of a common size.
+TEST(InterpLimits, DeeplyNestedBodiesRecurseToTheDepthLimit) {
     struct Job {
         std::string source, result;
     };
@@ -690,13 +731,18 @@ TEST(InterpLimits, DeepNestingInDeepRecursionIsRefused) {
         pthread_attr_destroy(&attr);
         return job.result;
     };
-    auto recursion = [](int negations) {
-        std::string source = "INTEGER CREATE F(N)[ IF (N > 198)[ GIVE 0 ] GIVE ";
-        for (int i = 0; i < negations; ++i) source += "- ";
-        return source + "F(N + 1) ]\nDISPLAY[F(0)]";
+    // F(0) .. F(last) are last + 1 nested calls; 200 are allowed.
+    auto recursion = [](std::string_view open, std::string_view close, int levels, int last) {
+        std::string source = fmt::format("ANY CREATE F(N)[ IF (N == {})[ GIVE 0 ] GIVE ", last);
+        for (int i = 0; i < levels; ++i) source += open;
+        source += "F(N + 1)";
+        for (int i = 0; i < levels; ++i) source += close;
+        return source + " ]\nDISPLAY[TYPEOF(F(0))]";
     };
-    EXPECT_EQ(run_on_8mb_stack(recursion(0)), "0");
-    EXPECT_EQ(run_on_8mb_stack(recursion(250)), "error:1: too much recursion");
+    EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 199)), "INTEGER");
+    EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 200)), "error:1: too much recursion");
+    EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 199)), "INDEX");
+    EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 200)), "error:1: too much recursion");
 }
 
 std::expected<RunOutcome, XError> step(Interp& interp, Coroutine& co, TestHost& host) {

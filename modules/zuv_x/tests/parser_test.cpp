@@ -272,7 +272,6 @@ TEST(Parser, DeepNestingIsRefused) {
         "x: " + repeat("{a: ", 100000),
         "x: " + repeat("- ", 100000) + "1",
         "x: " + repeat("NOT ", 100000) + "1",
-        "x: 1" + repeat(" + 1", 100000),
         "x: a" + repeat(".b", 100000),
         "x: f" + repeat("()", 100000),
         "x: a" + repeat("[0]", 100000),
@@ -292,6 +291,7 @@ TEST(Parser, DeepNestingIsRefused) {
     const std::string fine[] = {
         "x: " + repeat("(", 100) + "1" + repeat(")", 100),
         "x: 1" + repeat(" + 1", 200),
+        "x: 1" + repeat(" + 1", 100000),
         repeat("IF (a)[ ", 100) + "x: " + repeat("(", 50) + "1" + repeat(")", 50) +
             repeat(" ]", 100),
     };

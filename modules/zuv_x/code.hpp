@@ -1,0 +1,132 @@
+#pragma once
+// Compiled X code. A function body, the top level of a program or a field's
+// start value is compiled once into a flat list of instructions over one
+// window of the interpreter's value stack: the local variables first (each
+// name resolved to its slot when compiled), then the operands of the
+// expression being evaluated. Blocks, loops and nested expressions become
+// jumps and stack positions, so running code never recurses natively except
+// into the calls it makes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zuv_x/ast.hpp"
+#include "zuv_x/value.hpp"
+
+namespace zuv_x {
+
+// One global variable of an interpreter. Cells never move once made, so
+// compiled code keeps a pointer to the cell of each global name it uses.
+struct GlobalCell {
+    bool present = false;
+    XType type;
+    XValue value;
+};
+
+enum class Op : uint8_t {
+    Step,         // count one step at `line`
+    Const,        // push consts[a]
+    LoadLocal,    // push a copy of slot a
+    LoadOuter,    // push names[a] looked up past the locals
+    PushThis,     // push THIS
+    PushDefault,  // push the start value of decls[a]'s type
+    PushFunc,     // push a FUNCTION value of funcs[a]
+    SetLocal,     // pop into slot a; x: check against decls[b] first
+    StoreOuter,   // pop and assign to names[a] past the locals
+    SetGlobal,    // pop into the global decls[b]; x: check first
+    CheckDrop,    // check the top against decls[b], then drop it
+    ClearLocals,  // release slots a .. a+b-1
+    Pop,
+    Jump,          // to a
+    JumpIfFalse,   // pop; to a when not truthy
+    JumpUnlessLK,  // to c unless slot a (x) consts[b] holds; x compares
+    JumpUnlessLL,  // to c unless slot a (x) slot b holds
+    AndJump,       // pop; when not truthy push FALSE and go to a
+    OrJump,        // pop; when truthy push TRUE and go to a
+    Truth,         // the top becomes BOOL of its truth
+    Not,
+    Neg,
+    Exist,
+    Binary,        // x: the operator
+    BinaryLK,      // push slot a (x) consts[b]
+    BinaryLL,      // push slot a (x) slot b
+    BinaryK,       // the top becomes top (x) consts[a]
+    MakeList,      // a items
+    MakeObject,    // a values, keys key_lists[b]
+    Member,        // member syms[a] of the top
+    Index,         // [object, index] -> element
+    Call,          // [callee, a arguments] -> result
+    CallMember,    // [receiver, a arguments] -> result of member syms[b]
+    FindClass,     // push the CLASS syms[a]
+    Construct,     // [class, a arguments] -> instance
+    TypeCall,      // a arguments -> conversion to types[b]
+    Spawn,         // a arguments; x: INVOKE
+    AssignMember,  // by sites[a]
+    AssignIndex,   // [value, object, index]
+    GrabInit,      // pop the items into slots a (items) and a+1 (position)
+    GrabNext,      // next item into slot a+2 and count a step, or go to b
+    AppendBegin,   // `S: S + ...` on names[a]: go to b unless S holds a text
+    AppendPiece,   // pop; append its text to the pending tail
+    AppendEnd,     // [base copy] -> S holds base and tail
+    DisplayBegin,
+    DisplayPiece,  // pop; x: a space before it
+    DisplayEnd,
+    Import,  // imports[a]
+    Give,    // pop the value the function gives
+    Fail,    // the error messages[a] at `line`
+    End,
+};
+
+struct Instr {
+    Op op;
+    uint8_t x = 0;
+    uint32_t line = 0;
+    uint32_t a = 0;
+    uint32_t b = 0;
+    uint32_t c = 0;
+};
+
+struct DeclInfo {
+    XType type;
+    Symbol name;
+};
+
+// A name as the code uses it: a local slot, or the places past the locals.
+struct NameSite {
+    Symbol name;
+    bool local = false;
+    uint32_t slot = 0;  // local: the slot and its declaration
+    uint32_t decl = 0;
+    GlobalCell* cell = nullptr;  // otherwise: the global cell of the name
+};
+
+// A member assignment `obj.m: v`: where obj was read from, so a changed
+// VECTOR can be stored back there.
+struct AssignSite {
+    enum Place : uint8_t { None, Name, Member, Index } place = None;
+    Symbol member;
+    Symbol place_member;  // Member: the member obj was read as
+    uint32_t place_line = 0;
+    uint32_t name = 0;  // Name: names[name]
+};
+
+struct Code {
+    uint64_t owner = 0;  // serial of the interpreter whose global cells it uses
+    std::vector<Instr> ins;
+    std::vector<uint32_t> stmt_lines;  // per instruction: its statement's line
+    std::vector<XValue> consts;
+    std::vector<Symbol> syms;
+    std::vector<DeclInfo> decls;
+    std::vector<NameSite> names;
+    std::vector<AssignSite> sites;
+    std::vector<std::vector<Symbol>> key_lists;
+    std::vector<XType> types;
+    std::vector<std::string> messages;
+    std::vector<FunctionPtr> funcs;
+    std::vector<const ImportStmt*> imports;
+    uint32_t slots = 0;       // local slots, parameters first
+    uint32_t frame_size = 0;  // slots and the deepest operand stack
+};
+
+}  // namespace zuv_x

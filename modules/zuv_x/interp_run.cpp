@@ -1,0 +1,881 @@
+// The loop that runs compiled code over a window of the value stack, and
+// calls of declared functions as windows on that stack: the arguments are
+// evaluated straight into the callee's parameter slots.
+
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "zuv_x/code.hpp"
+#include "zuv_x/interp.hpp"
+
+namespace zuv_x {
+
+namespace {
+
+inline int64_t wrap(uint64_t v) {
+    return static_cast<int64_t>(v);
+}
+
+// Integer fast path of the common operators; false when it does not apply.
+[[gnu::always_inline]] inline bool int_fast(uint8_t op, int64_t a, int64_t b, XValue& out) {
+    switch (static_cast<BinaryOp>(op)) {
+        case BinaryOp::Add:
+            out.set_integer(wrap(uint64_t(a) + uint64_t(b)));
+            return true;
+        case BinaryOp::Sub:
+            out.set_integer(wrap(uint64_t(a) - uint64_t(b)));
+            return true;
+        case BinaryOp::Mul:
+            out.set_integer(wrap(uint64_t(a) * uint64_t(b)));
+            return true;
+        case BinaryOp::Div:
+            if (b == 0 || b == -1) return false;
+            out.set_integer(a / b);
+            return true;
+        case BinaryOp::Rem:
+            if (b == 0 || b == -1) return false;
+            out.set_integer(a % b);
+            return true;
+        case BinaryOp::Lt:
+            out.set_boolean(a < b);
+            return true;
+        case BinaryOp::Gt:
+            out.set_boolean(a > b);
+            return true;
+        case BinaryOp::Le:
+            out.set_boolean(a <= b);
+            return true;
+        case BinaryOp::Ge:
+            out.set_boolean(a >= b);
+            return true;
+        case BinaryOp::Eq:
+            out.set_boolean(a == b);
+            return true;
+        case BinaryOp::Ne:
+            out.set_boolean(a != b);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The comparison operators on two INTEGERs.
+[[gnu::always_inline]] inline bool compare_ints(uint8_t op, int64_t a, int64_t b) {
+    switch (static_cast<BinaryOp>(op)) {
+        case BinaryOp::Lt:
+            return a < b;
+        case BinaryOp::Gt:
+            return a > b;
+        case BinaryOp::Le:
+            return a <= b;
+        case BinaryOp::Ge:
+            return a >= b;
+        case BinaryOp::Eq:
+            return a == b;
+        default:
+            return a != b;
+    }
+}
+
+// A field of THIS read by name past the locals, when it is there.
+bool read_field(XInstance& self, Symbol name, XValue& out) {
+    SharedBorrow b(self.guard);
+    XField* f = self.find(name);
+    if (!f) return false;
+    out = f->value;
+    return true;
+}
+
+[[gnu::cold]] [[gnu::noinline]] std::string arity_message(const FunctionDecl& fn, uint32_t nargs) {
+    return fmt::format("`{}` expects {} argument(s), got {}", fn.name.text(), fn.params.size(),
+                       nargs);
+}
+
+}  // namespace
+
+const Code& Interp::compiled(XFunc* fn) {
+    // A function of another interpreter resolves its globals here.
+    ForeignCode& foreign = foreign_code_[fn];
+    if (!foreign.code) {
+        foreign.fn = Ref<XFunc>::share(fn);
+        foreign.code = compile_function(fn->fn());
+    }
+    if (!fn->code) fn->code = foreign.code;
+    return *foreign.code;
+}
+
+GlobalCell* Interp::global_cell(Symbol name) {
+    uint32_t page = name.id() >> kGlobalPageBits;
+    if (page >= global_pages_.size()) global_pages_.resize(page + 1);
+    if (!global_pages_[page])
+        global_pages_[page] = std::make_unique<std::array<Global, kGlobalPageSize>>();
+    return &(*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
+}
+
+void Interp::grow_stack(size_t end) {
+    stack_.resize(std::max(end, stack_.size() * 2));
+}
+
+bool Interp::call_declared(XFunc* fn, XInstance* self, Args&& args, uint32_t line, ScriptHost& host,
+                           XValue& out) {
+    size_t base = stack_top_;
+    uint32_t n = static_cast<uint32_t>(args.size());
+    ensure_stack(base + n);
+    for (uint32_t i = 0; i < n; ++i) stack_[base + i] = std::move(args[i]);
+    give_args(std::move(args));
+    return call_window(fn, self, base, n, line, host, out);
+}
+
+bool Interp::call_window(XFunc* fnrec, XInstance* self, size_t base, uint32_t nargs, uint32_t line,
+                         ScriptHost& host, XValue& out) {
+    const FunctionDecl& fn = fnrec->fn();
+    if (nargs != fn.params.size()) [[unlikely]] {
+        clear_stack(base, base + nargs);
+        return fail(line, arity_message(fn, nargs));
+    }
+    if (call_depth_ >= kMaxCallDepth || stack_exhausted()) [[unlikely]] {
+        clear_stack(base, base + nargs);
+        return fail(line, "too much recursion");
+    }
+    const Code& code = code_of(fnrec);
+    size_t end = base + code.frame_size;
+    ensure_stack(end);
+    size_t saved_top = stack_top_;
+    stack_top_ = end;
+    Flow flow = Flow::Error;
+    bool bound = true;
+    for (uint32_t i = 0; i < nargs; ++i) {
+        const Param& p = fn.params[i];
+        if (!check(p.type, stack_[base + i], fn.line, p.name)) {
+            bound = false;
+            break;
+        }
+    }
+    if (bound) {
+        DepthGuard depth(call_depth_);
+        flow = run(code, base, self, host);
+    }
+    stack_top_ = saved_top;
+    if (flow == Flow::Error) {
+        clear_stack(base, end);
+        return false;
+    }
+    // A finished body leaves nothing shared among its operands: only the
+    // local slots hold values still.
+    clear_stack(base, base + code.slots);
+    XValue result;
+    if (flow == Flow::Give) result = std::move(give_);
+    const size_t n = fn.results.size();
+    if (n == 0 && result.is_null()) {
+        out = XValue();
+        return true;
+    }
+    if (n == 1 && quick_accepts(fn.results[0], result.kind())) {
+        out = std::move(result);
+        return true;
+    }
+    // The rarer shapes, out of the way of the common ones.
+    auto finish = [&]() __attribute__((noinline)) {
+        if (n == 0)
+            return fail(fn.line,
+                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
+        if (n == 1) {
+            if (!check(fn.results[0], result, fn.line, "return value")) return false;
+            out = std::move(result);
+            return true;
+        }
+        if (result.kind() != Kind::Index || result.as_list()->items.size() != n)
+            return fail(fn.line, fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
+        std::vector<XValue> items = copy_items(*result.as_list());
+        for (size_t i = 0; i < n; ++i)
+            if (!check(fn.results[i], items[i], fn.line, "return value")) return false;
+        out = XValue::from_list(std::move(items));
+        return true;
+    };
+    return finish();
+}
+
+Interp::Flow Interp::run_window(const Code& code, XInstance* self, ScriptHost& host) {
+    size_t base = stack_top_;
+    size_t end = base + code.frame_size;
+    ensure_stack(end);
+    stack_top_ = end;
+    Flow flow = run(code, base, self, host);
+    clear_stack(base, end);
+    stack_top_ = base;
+    return flow;
+}
+
+// Moves the top `n` values off the stack into an argument list.
+Args Interp::pop_args(size_t at, uint32_t n) {
+    Args args = take_args();
+    args.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) args.push_back(std::move(stack_[at + i]));
+    return args;
+}
+
+bool Interp::outer_slot(const NameSite& site, XInstance* self, NameSlot& out) {
+    if (self) {
+        if (XField* f = self->find(site.name)) {
+            out = {&f->value, &f->type, NameSlot::Field};
+            return true;
+        }
+        if (self->cls->find_method(site.name)) return false;
+    }
+    if (site.cell->present) {
+        out = {&site.cell->value, &site.cell->type, NameSlot::Global};
+        return true;
+    }
+    return false;
+}
+
+bool Interp::run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& host) {
+    uint32_t n = I.a;
+    uint32_t at = sp - n - 1;
+    XValue& callee = stack_[base + at];
+    Kind k = callee.kind();
+    XValue result;
+    if (k == Kind::Function || k == Kind::Method) {
+        // The callee value stays below the window and keeps both alive.
+        XInstance* self = k == Kind::Method ? callee.as_instance() : nullptr;
+        if (!call_window(callee.as_function(), self, base + at + 1, n, I.line, host, result))
+            return false;
+    } else {
+        Args args = pop_args(base + at + 1, n);
+        XValue fn = std::move(stack_[base + at]);
+        if (!call_value(std::move(fn), std::move(args), I.line, host, result)) return false;
+    }
+    stack_[base + at] = std::move(result);
+    sp = at + 1;
+    return true;
+}
+
+bool Interp::run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                             ScriptHost& host) {
+    uint32_t n = I.a;
+    uint32_t at = sp - n - 1;
+    Symbol name = code.syms[I.b];
+    XValue& receiver = stack_[base + at];
+    static const Symbol kAdd = Symbol::intern("Add");
+    if (receiver.kind() == Kind::Index && name == kAdd && n == 1) {
+        // The commonest list method, without building an argument list.
+        XList& list = *receiver.as_list();
+        {
+            ExclusiveBorrow b(list.guard);
+            list.items.push_back(std::move(stack_[base + at + 1]));
+            list.account();
+        }
+        stack_[base + at] = XValue();
+        sp = at + 1;
+        return true;
+    }
+    XValue result;
+    XFunc* m = receiver.kind() == Kind::Instance ? receiver.as_instance()->cls->find_method(name)
+                                                 : nullptr;
+    if (m) {
+        if (!call_window(m, receiver.as_instance(), base + at + 1, n, I.line, host, result))
+            return false;
+    } else {
+        Args args = pop_args(base + at + 1, n);
+        XValue r = std::move(stack_[base + at]);
+        if (!call_member(r, name, std::move(args), I.line, host, result)) return false;
+    }
+    stack_[base + at] = std::move(result);
+    sp = at + 1;
+    return true;
+}
+
+// The instructions that are neither hot nor small, kept out of the loop.
+bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& sp, XInstance* self,
+                      ScriptHost& host) {
+    auto top = [&]() -> XValue& { return stack_[base + sp - 1]; };
+    auto pop = [&]() { return std::move(stack_[base + --sp]); };
+    switch (I.op) {
+        case Op::PushThis:
+            if (!self) return fail(I.line, "THIS is only available inside a class");
+            stack_[base + sp++] = XValue::share_instance(self);
+            return true;
+        case Op::PushDefault:
+            stack_[base + sp++] = code.decls[I.a].type.default_value();
+            return true;
+        case Op::PushFunc:
+            stack_[base + sp++] = XValue::share_function(func_record(code.funcs[I.a]));
+            return true;
+        case Op::StoreOuter: {
+            XValue v = pop();
+            const NameSite& site = code.names[I.a];
+            return assign_outer(site.name, std::move(v), I.line, self, site.cell);
+        }
+        case Op::SetGlobal: {
+            XValue v = pop();
+            const DeclInfo& d = code.decls[I.b];
+            if (I.x && !check(d.type, v, I.line, d.name)) return false;
+            set_global(d.name, d.type, std::move(v));
+            return true;
+        }
+        case Op::CheckDrop: {
+            const DeclInfo& d = code.decls[I.b];
+            XValue v = pop();
+            return check(d.type, v, I.line, d.name);
+        }
+        case Op::Not:
+            top() = XValue::boolean(!top().is_truthy());
+            return true;
+        case Op::Exist:
+            top() = XValue::boolean(!top().is_null());
+            return true;
+        case Op::Neg: {
+            XValue& v = top();
+            switch (v.kind()) {
+                case Kind::Integer:
+                    v.set_integer(wrap(0 - uint64_t(v.as_int())));
+                    return true;
+                case Kind::Float:
+                    v.set_number(-v.as_float());
+                    return true;
+                case Kind::Vector: {
+                    Vec3 p = v.as_vector();
+                    v = XValue::vector(-p.x, -p.y, -p.z);
+                    return true;
+                }
+                default:
+                    return fail(I.line, fmt::format("cannot negate {}", v.type_name()));
+            }
+        }
+        case Op::MakeList: {
+            std::vector<XValue> items;
+            items.reserve(I.a);
+            sp -= I.a;
+            for (uint32_t i = 0; i < I.a; ++i) items.push_back(std::move(stack_[base + sp + i]));
+            stack_[base + sp++] = XValue::from_list(std::move(items));
+            return true;
+        }
+        case Op::MakeObject: {
+            const auto& keys = code.key_lists[I.b];
+            auto* obj = new XObject();
+            XValue holder = XValue::adopt_object(obj);
+            obj->entries.reserve(I.a);
+            sp -= I.a;
+            for (uint32_t i = 0; i < I.a; ++i)
+                obj->entries.push_back(
+                    XObjectEntry{keys[i].shared(), std::move(stack_[base + sp + i])});
+            obj->account();
+            stack_[base + sp++] = std::move(holder);
+            return true;
+        }
+        case Op::Member: {
+            XValue obj = pop();
+            XValue out;
+            if (!member_of(obj, code.syms[I.a], I.line, host, out)) return false;
+            stack_[base + sp++] = std::move(out);
+            return true;
+        }
+        case Op::Index: {
+            XValue index = pop();
+            XValue obj = pop();
+            XValue out;
+            if (!index_of(obj, index, I.line, out)) return false;
+            stack_[base + sp++] = std::move(out);
+            return true;
+        }
+        case Op::FindClass: {
+            XClass* cls;
+            if (!find_class(code.syms[I.a], I.line, cls)) return false;
+            stack_[base + sp++] = XValue::share_class(cls);
+            return true;
+        }
+        case Op::Construct: {
+            uint32_t at = sp - I.a - 1;
+            Args args = pop_args(base + at + 1, I.a);
+            XValue cls = std::move(stack_[base + at]);
+            sp = at;
+            XValue out;
+            if (!construct(cls.as_class(), std::move(args), I.line, host, out)) return false;
+            stack_[base + sp++] = std::move(out);
+            return true;
+        }
+        case Op::TypeCall: {
+            sp -= I.a;
+            Args args = pop_args(base + sp, I.a);
+            auto res = convert_to_type(code.types[I.b], std::move(args));
+            if (!res) return fail(I.line, std::move(res.error()));
+            stack_[base + sp++] = std::move(*res);
+            return true;
+        }
+        case Op::Spawn: {
+            sp -= I.a;
+            Args args = pop_args(base + sp, I.a);
+            auto res = host.spawn(args, I.x != 0);
+            if (!res)
+                return fail(I.line,
+                            fmt::format("{}: {}", I.x ? "INVOKE" : "INSTANTIATE", res.error()));
+            stack_[base + sp++] = std::move(*res);
+            return true;
+        }
+        case Op::AssignMember:
+            return run_assign_member(I, code, base, sp, self, host);
+        case Op::AssignIndex: {
+            XValue index = pop();
+            XValue obj = pop();
+            XValue v = pop();
+            return store_index(obj, index, std::move(v), I.line);
+        }
+        case Op::GrabInit: {
+            XValue src = pop();
+            XValue items;
+            switch (src.kind()) {
+                case Kind::Integer:
+                    items = XValue::integer(src.as_int() > 0 ? src.as_int() : 0);
+                    break;
+                case Kind::String:
+                    items = XValue::from_list(src.char_values());
+                    break;
+                case Kind::Index:
+                    items = XValue::from_list(copy_items(*src.as_list()));
+                    break;
+                case Kind::Object:
+                    items = XValue::from_list(src.as_object()->keys());
+                    break;
+                default:
+                    return fail(I.line, fmt::format("cannot GRAB items from {}", src.type_name()));
+            }
+            stack_[base + I.a] = std::move(items);
+            stack_[base + I.a + 1] = XValue::integer(0);
+            return true;
+        }
+        case Op::AppendEnd:
+            return run_append(I, code, base, sp, self, nullptr);
+        case Op::AppendPiece: {
+            XValue v = pop();
+            std::string& tail = text_parts_.back();
+            if (v.kind() == Kind::String)
+                tail += v.as_text();
+            else
+                v.write_text(tail);
+            return true;
+        }
+        case Op::DisplayBegin:
+            text_parts_.emplace_back();
+            return true;
+        case Op::DisplayPiece: {
+            XValue v = pop();
+            std::string& text = text_parts_.back();
+            if (I.x) text += ' ';
+            v.write_text(text);
+            return true;
+        }
+        case Op::DisplayEnd: {
+            std::string text = std::move(text_parts_.back());
+            text_parts_.pop_back();
+            host.display(text);
+            return true;
+        }
+        case Op::Import:
+            return exec_import(*code.imports[I.a], host) != Flow::Error;
+        case Op::Fail:
+            return fail(I.line, code.messages[I.a]);
+        default:
+            return fail(I.line, "unknown instruction");
+    }
+}
+
+bool Interp::run_assign_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                               XInstance* self, ScriptHost& host) {
+    const AssignSite& site = code.sites[I.a];
+    Place place;
+    XValue obj;
+    XValue* local_slot = nullptr;
+    const DeclInfo* local_decl = nullptr;
+    switch (site.place) {
+        case AssignSite::None:
+            obj = std::move(stack_[base + --sp]);
+            break;
+        case AssignSite::Name: {
+            obj = std::move(stack_[base + --sp]);
+            const NameSite& n = code.names[site.name];
+            place.kind = Place::Name;
+            place.name = n.name;
+            if (n.local) {
+                local_slot = &stack_[base + n.slot];
+                local_decl = &code.decls[n.decl];
+            } else {
+                place.cell = n.cell;
+            }
+            break;
+        }
+        case AssignSite::Member: {
+            place.kind = Place::Member;
+            place.name = site.place_member;
+            place.container = std::move(stack_[base + --sp]);
+            if (!member_of(place.container, site.place_member, site.place_line, host, obj))
+                return false;
+            break;
+        }
+        case AssignSite::Index: {
+            place.kind = Place::Index;
+            place.index = std::move(stack_[base + --sp]);
+            place.container = std::move(stack_[base + --sp]);
+            if (!index_of(place.container, place.index, site.place_line, obj)) return false;
+            break;
+        }
+    }
+    XValue v = std::move(stack_[base + --sp]);
+    if (local_slot) {
+        // A VECTOR component of a local: the rebuilt vector goes straight
+        // back into the slot, which nothing below can move.
+        if (obj.kind() == Kind::Vector) {
+            XValue rebuilt;
+            if (!vector_with(obj, site.member, std::move(v), I.line, rebuilt)) return false;
+            if (!check(local_decl->type, rebuilt, I.line, local_decl->name)) return false;
+            *local_slot = std::move(rebuilt);
+            return true;
+        }
+        return assign_member(obj, site.member, std::move(v), I.line, host, nullptr, self);
+    }
+    return assign_member(obj, site.member, std::move(v), I.line, host,
+                         site.place == AssignSite::None ? nullptr : &place, self);
+}
+
+bool Interp::run_append(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                        XInstance* self, bool* general) {
+    const NameSite& site = code.names[I.a];
+    NameSlot slot;
+    bool found;
+    if (site.local) {
+        slot = {&stack_[base + site.slot], &code.decls[site.decl].type, NameSlot::Local};
+        found = true;
+    } else {
+        found = outer_slot(site, self, slot);
+    }
+    if (I.op == Op::AppendBegin) {
+        if (!found || slot.value->kind() != Kind::String) {
+            *general = true;
+            return true;
+        }
+        stack_[base + sp++] = *slot.value;
+        text_parts_.emplace_back();
+        return true;
+    }
+    XValue base_text = std::move(stack_[base + --sp]);
+    std::string tail = std::move(text_parts_.back());
+    text_parts_.pop_back();
+    XValue value;
+    if (found && slot.value->kind() == Kind::String &&
+        slot.value->as_shared_text().same_record(base_text.as_shared_text())) {
+        base_text = XValue();  // the variable may now be the only owner
+        if (slot.where == NameSlot::Field) {
+            ExclusiveBorrow b(self->guard);
+            if (slot.value->append_text_in_place(tail)) return true;
+        } else if (slot.value->append_text_in_place(tail)) {
+            return true;
+        }
+        value = XValue::string(SharedText::concat(slot.value->as_text(), tail));
+    } else {
+        value = XValue::string(SharedText::concat(base_text.as_text(), tail));
+    }
+    if (site.local) {
+        const DeclInfo& d = code.decls[site.decl];
+        if (!check(d.type, value, I.line, d.name)) return false;
+        stack_[base + site.slot] = std::move(value);
+        return true;
+    }
+    return assign_outer(site.name, std::move(value), I.line, self, site.cell);
+}
+
+bool Interp::push_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, size_t at) {
+    XValue v;
+    if (!lookup_outer(name, line, self, host, v)) return false;
+    stack_[at] = std::move(v);
+    return true;
+}
+
+bool Interp::binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& out, uint32_t line) {
+    auto res = XValue::binary_op(static_cast<BinaryOp>(op), l, r);
+    if (!res) return fail(line, std::move(res.error()));
+    out = std::move(*res);
+    return true;
+}
+
+// Each instruction ends with its own jump to the next one (threaded
+// dispatch), which predicts far better than one shared switch.
+Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host) {
+    static void* const kLabels[] = {
+        &&op_step,         // Step
+        &&op_const,        // Const
+        &&op_load,         // LoadLocal
+        &&op_outer,        // LoadOuter
+        &&op_cold,         // PushThis
+        &&op_cold,         // PushDefault
+        &&op_cold,         // PushFunc
+        &&op_set,          // SetLocal
+        &&op_store,        // StoreOuter
+        &&op_cold,         // SetGlobal
+        &&op_cold,         // CheckDrop
+        &&op_clear,        // ClearLocals
+        &&op_pop,          // Pop
+        &&op_jump,         // Jump
+        &&op_jump_if,      // JumpIfFalse
+        &&op_jump_unless,  // JumpUnlessLK
+        &&op_jump_unless,  // JumpUnlessLL
+        &&op_and_or,       // AndJump
+        &&op_and_or,       // OrJump
+        &&op_truth,        // Truth
+        &&op_cold,         // Not
+        &&op_cold,         // Neg
+        &&op_cold,         // Exist
+        &&op_binary,       // Binary
+        &&op_binary_k,     // BinaryLK
+        &&op_binary_k,     // BinaryLL
+        &&op_binary_k,     // BinaryK
+        &&op_cold,         // MakeList
+        &&op_cold,         // MakeObject
+        &&op_cold,         // Member
+        &&op_cold,         // Index
+        &&op_call,         // Call
+        &&op_call_member,  // CallMember
+        &&op_cold,         // FindClass
+        &&op_cold,         // Construct
+        &&op_cold,         // TypeCall
+        &&op_cold,         // Spawn
+        &&op_cold,         // AssignMember
+        &&op_cold,         // AssignIndex
+        &&op_cold,         // GrabInit
+        &&op_grab_next,    // GrabNext
+        &&op_append,       // AppendBegin
+        &&op_cold,         // AppendPiece
+        &&op_cold,         // AppendEnd
+        &&op_cold,         // DisplayBegin
+        &&op_cold,         // DisplayPiece
+        &&op_cold,         // DisplayEnd
+        &&op_cold,         // Import
+        &&op_give,         // Give
+        &&op_cold,         // Fail
+        &&op_end,          // End
+    };
+    static_assert(std::size(kLabels) == static_cast<size_t>(Op::End) + 1);
+
+    const Instr* ins = code.ins.data();
+    const Instr* I = ins;
+    uint32_t sp = code.slots;
+    size_t parts = text_parts_.size();
+    XValue* R = stack_.data() + base;
+#define NEXT()                                      \
+    do {                                            \
+        I = ins++;                                  \
+        goto* kLabels[static_cast<uint8_t>(I->op)]; \
+    } while (0)
+    try {
+        NEXT();
+    op_step:
+        if (++steps_ > step_limit_) [[unlikely]] {
+            step_limit_exceeded(I->line);
+            goto error;
+        }
+        NEXT();
+    op_const:
+        R[sp++] = code.consts[I->a];
+        NEXT();
+    op_load:
+        R[sp++] = R[I->a];
+        NEXT();
+    op_outer : {
+        const NameSite& site = code.names[I->a];
+        if (!self && site.cell->present) {
+            R[sp++] = site.cell->value;
+            NEXT();
+        }
+        if (self && read_field(*self, site.name, R[sp])) {
+            ++sp;
+            NEXT();
+        }
+        if (!push_outer(site.name, I->line, self, host, base + sp)) goto error;
+        R = stack_.data() + base;
+        ++sp;
+        NEXT();
+    }
+    op_set : {
+        XValue& v = R[sp - 1];
+        if (I->x) {
+            const DeclInfo& d = code.decls[I->b];
+            if (!quick_accepts(d.type, v.kind()) && !check_slow(d.type, v, I->line, d.name.text()))
+                goto error;
+        }
+        R[I->a] = std::move(v);
+        --sp;
+        NEXT();
+    }
+    op_store : {
+        const NameSite& site = code.names[I->a];
+        GlobalCell* g = site.cell;
+        XValue& v = R[sp - 1];
+        Kind held = g->value.kind();
+        if (!self && g->present && quick_accepts(g->type, v.kind()) && held != Kind::Function &&
+            held != Kind::Class && held != Kind::Module) {
+            g->value = std::move(v);
+            --sp;
+            NEXT();
+        }
+        if (self) {
+            // A field of THIS that takes the value as it is.
+            bool stored = false;
+            {
+                XField* f = self->find(site.name);
+                if (f && quick_accepts(f->type, v.kind())) {
+                    XValue old;  // released after the borrow
+                    ExclusiveBorrow b(self->guard);
+                    old = std::exchange(f->value, std::move(v));
+                    stored = true;
+                }
+            }
+            if (stored) {
+                --sp;
+                NEXT();
+            }
+        }
+        goto op_cold;
+    }
+    op_clear:
+        for (uint32_t i = 0; i < I->b; ++i) R[I->a + i] = XValue();
+        NEXT();
+    op_pop:
+        R[--sp] = XValue();
+        NEXT();
+    op_jump:
+        ins = code.ins.data() + I->a;
+        NEXT();
+    op_jump_if : {
+        XValue& v = R[--sp];
+        bool t = v.is_truthy();
+        v = XValue();
+        if (!t) ins = code.ins.data() + I->a;
+        NEXT();
+    }
+    op_jump_unless : {
+        const XValue& l = R[I->a];
+        const XValue& r = I->op == Op::JumpUnlessLK ? code.consts[I->b] : R[I->b];
+        bool holds;
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer) {
+            holds = compare_ints(I->x, l.as_int(), r.as_int());
+        } else {
+            if (!binary_into(I->x, l, r, R[sp], I->line)) goto error;
+            holds = R[sp].is_truthy();
+            R[sp] = XValue();
+        }
+        if (!holds) ins = code.ins.data() + I->c;
+        NEXT();
+    }
+    op_and_or : {
+        XValue& v = R[sp - 1];
+        bool t = v.is_truthy();
+        if (t == (I->op == Op::OrJump)) {
+            v = XValue::boolean(t);
+            ins = code.ins.data() + I->a;
+        } else {
+            v = XValue();
+            --sp;
+        }
+        NEXT();
+    }
+    op_truth : {
+        XValue& v = R[sp - 1];
+        v = XValue::boolean(v.is_truthy());
+        NEXT();
+    }
+    op_binary : {
+        XValue& l = R[sp - 2];
+        XValue& r = R[sp - 1];
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+            int_fast(I->x, l.as_int(), r.as_int(), l)) {
+            --sp;
+            NEXT();
+        }
+        if (!binary_into(I->x, l, r, l, I->line)) goto error;
+        r = XValue();
+        --sp;
+        NEXT();
+    }
+    op_binary_k : {
+        const XValue& l = I->op == Op::BinaryK ? R[sp - 1] : R[I->a];
+        const XValue& r = I->op == Op::BinaryLK   ? code.consts[I->b]
+                          : I->op == Op::BinaryLL ? R[I->b]
+                                                  : code.consts[I->a];
+        uint32_t to = I->op == Op::BinaryK ? sp - 1 : sp++;
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+            int_fast(I->x, l.as_int(), r.as_int(), R[to]))
+            NEXT();
+        if (!binary_into(I->x, l, r, R[to], I->line)) goto error;
+        NEXT();
+    }
+    op_call:
+        if (!run_call(*I, base, sp, host)) goto error;
+        R = stack_.data() + base;
+        NEXT();
+    op_call_member:
+        if (!run_call_member(*I, code, base, sp, host)) goto error;
+        R = stack_.data() + base;
+        NEXT();
+    op_grab_next : {
+        XValue& items = R[I->a];
+        int64_t i = R[I->a + 1].as_int();
+        bool range = items.kind() == Kind::Integer;
+        int64_t n = range ? items.as_int() : static_cast<int64_t>(items.as_list()->items.size());
+        if (i >= n) {
+            ins = code.ins.data() + I->b;
+            NEXT();
+        }
+        if (++steps_ > step_limit_) [[unlikely]] {
+            step_limit_exceeded(I->line);
+            goto error;
+        }
+        if (range)
+            R[I->a + 2].set_integer(i);
+        else
+            R[I->a + 2] = items.as_list()->items[static_cast<size_t>(i)];
+        R[I->a + 1].set_integer(i + 1);
+        NEXT();
+    }
+    op_append : {
+        // A variable that holds no text takes the general rule at once.
+        const NameSite& site = code.names[I->a];
+        const XValue* held = site.local                    ? &R[site.slot]
+                             : !self && site.cell->present ? &site.cell->value
+                                                           : nullptr;
+        if (!held && self) {
+            if (XField* f = self->find(site.name)) held = &f->value;
+        }
+        if (held && held->kind() != Kind::String) {
+            ins = code.ins.data() + I->b;
+            NEXT();
+        }
+        bool general = false;
+        if (!run_append(*I, code, base, sp, self, &general)) goto error;
+        R = stack_.data() + base;
+        if (general) ins = code.ins.data() + I->b;
+        NEXT();
+    }
+    op_give:
+        give_ = std::move(R[--sp]);
+        text_parts_.resize(parts);
+        return Flow::Give;
+    op_end:
+        text_parts_.resize(parts);
+        return Flow::Normal;
+    op_cold:
+        if (!run_cold(*I, code, base, sp, self, host)) goto error;
+        R = stack_.data() + base;
+        NEXT();
+    } catch (const std::bad_alloc& e) {
+        out_of_memory(code.stmt_lines[static_cast<size_t>(I - code.ins.data())], e);
+        stack_top_ = base + code.frame_size;  // a call may have failed half made
+    } catch (const std::length_error&) {
+        fail(code.stmt_lines[static_cast<size_t>(I - code.ins.data())], "out of memory");
+        stack_top_ = base + code.frame_size;
+    }
+#undef NEXT
+error:
+    text_parts_.resize(parts);
+    return Flow::Error;
+}
+
+}  // namespace zuv_x
