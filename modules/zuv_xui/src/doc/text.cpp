@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "zuv_resource/text.hpp"
+
 namespace zuv_xui {
 
 bool is_white_space(char32_t c) {
@@ -12,28 +14,8 @@ bool is_white_space(char32_t c) {
 }
 
 DecodedChar decode_char(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (at + length > text.size()) return {0xFFFD, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0xFFFD, 1};
+    std::size_t length = 1;
+    const char32_t code = zuv_resource::decode_utf8_at(text, at, &length);
     return {code, length};
 }
 

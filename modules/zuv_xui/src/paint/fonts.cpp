@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "zuv_base/fatal.hpp"
+#include "zuv_resource/text.hpp"
 #include "zuv_xui/src/paint/default_font.hpp"
 
 namespace zuv_xui {
@@ -46,37 +47,8 @@ constexpr int kTabSpaces = 4;
 // Decodes the UTF-8 sequence at `i` and moves past it. A malformed sequence
 // gives U+FFFD and moves one byte.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        code = c & 0x07;
-    }
-    bool valid = length != 0 && i + length <= s.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) valid = false;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (valid && ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-                  (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)) {
-        valid = false;
-    }
-    if (!valid) {
-        ++i;
-        return U'\uFFFD';
-    }
+    std::size_t length = 1;
+    const char32_t code = zuv_resource::decode_utf8_at(s, i, &length);
     i += length;
     return code;
 }
