@@ -94,7 +94,11 @@ std::string unescape_entities(std::string_view text) {
     return zuv_base::replace_all(std::move(out), "&amp;", "&");
 }
 
-std::string escape_attribute(std::string_view text) {
+namespace {
+
+// Text content needs no quote escaped; an attribute value is written
+// between double quotes.
+std::string escape(std::string_view text, bool in_quotes) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -102,15 +106,18 @@ std::string escape_attribute(std::string_view text) {
             case '&':
                 out += "&amp;";
                 break;
-            case '"':
-                out += "&quot;";
-                break;
             case '<':
                 out += "&lt;";
                 break;
             case '>':
                 out += "&gt;";
                 break;
+            case '"':
+                if (in_quotes) {
+                    out += "&quot;";
+                    break;
+                }
+                [[fallthrough]];
             default:
                 out += c;
         }
@@ -118,25 +125,14 @@ std::string escape_attribute(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string escape_attribute(std::string_view text) {
+    return escape(text, true);
+}
+
 std::string escape_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return escape(text, false);
 }
 
 }  // namespace zuv_xui
