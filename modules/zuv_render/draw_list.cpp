@@ -447,6 +447,13 @@ struct BatchKeyHash {
     }
 };
 
+// Whether the item draws in the batch: the fields of its batch key match.
+bool same_batch(const DrawBatch& batch, const DrawItem& item) {
+    return batch.mesh == item.mesh && batch.index_count == item.index_count &&
+           batch.material_kind == item.material_kind && batch.texture == item.texture &&
+           batch.shader == item.shader && batch.first_index == item.first_index;
+}
+
 DrawBatch new_batch(const DrawItem& item) {
     DrawBatch batch;
     batch.texture = item.texture;
@@ -513,6 +520,15 @@ std::size_t geometry_frame(const Model& model, const LoadedModel& loaded, double
 
 DrawLists collect_draws(const World& world, const CameraView& view, const DrawSources& sources) {
     DrawLists lists;
+    collect_draws_into(world, view, sources, lists);
+    return lists;
+}
+
+void collect_draws_into(const World& world, const CameraView& view, const DrawSources& sources,
+                        DrawLists& lists) {
+    lists.opaque.clear();
+    lists.terrain.clear();
+    lists.blended.clear();
     std::vector<SortedItem> sorted;
     const double t = elapsed_seconds(world);
 
@@ -538,44 +554,52 @@ DrawLists collect_draws(const World& world, const CameraView& view, const DrawSo
         item.material_kind = MaterialKind::Blended;
         lists.blended.push_back(std::move(item));
     }
-    return lists;
 }
 
 BatchedDraws batch_draw_items(std::span<const DrawItem> items, bool instanced) {
-    std::vector<DrawBatch> batches;
-    std::vector<std::vector<DrawInstance>> runs;
-    if (instanced) {
-        std::unordered_map<BatchKey, std::size_t, BatchKeyHash> lookup;
-        for (const DrawItem& item : items) {
-            auto [it, inserted] = lookup.try_emplace(batch_key(item), batches.size());
-            if (inserted) {
-                batches.push_back(new_batch(item));
-                runs.emplace_back();
-            }
-            runs[it->second].push_back(item.instance());
-        }
-    } else {
-        std::optional<BatchKey> last;
-        for (const DrawItem& item : items) {
-            BatchKey key = batch_key(item);
-            if (!last || !(*last == key)) {
-                batches.push_back(new_batch(item));
-                runs.emplace_back();
-                last = std::move(key);
-            }
-            runs.back().push_back(item.instance());
-        }
-    }
     BatchedDraws out;
-    std::uint32_t total = 0;
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-        batches[i].first_instance = total;
-        batches[i].instance_count = static_cast<std::uint32_t>(runs[i].size());
-        total += batches[i].instance_count;
-        out.instances.insert(out.instances.end(), runs[i].begin(), runs[i].end());
-    }
-    out.batches = std::move(batches);
+    batch_draw_items_into(items, instanced, out);
     return out;
+}
+
+void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, BatchedDraws& out) {
+    out.batches.clear();
+    out.instances.clear();
+    // Each item's batch, then each batch's run placed after the runs before it.
+    std::vector<std::uint32_t> batch_of(items.size());
+    std::unordered_map<BatchKey, std::uint32_t, BatchKeyHash> lookup;
+    std::optional<std::uint32_t> last;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        // Neighbours mostly share a batch: comparing with the last one's
+        // fields spares building and hashing a key for them.
+        if (last && same_batch(out.batches[*last], item)) {
+            batch_of[i] = *last;
+            out.batches[*last].instance_count += 1;
+            continue;
+        }
+        auto index = static_cast<std::uint32_t>(out.batches.size());
+        if (instanced) {
+            auto [it, inserted] = lookup.try_emplace(batch_key(item), index);
+            if (inserted) out.batches.push_back(new_batch(item));
+            index = it->second;
+        } else {
+            out.batches.push_back(new_batch(item));
+        }
+        batch_of[i] = index;
+        out.batches[index].instance_count += 1;
+        last = index;
+    }
+    std::uint32_t total = 0;
+    for (DrawBatch& batch : out.batches) {
+        batch.first_instance = total;
+        total += batch.instance_count;
+    }
+    out.instances.resize(total);
+    std::vector<std::uint32_t> next(out.batches.size());
+    for (std::size_t b = 0; b < out.batches.size(); ++b) next[b] = out.batches[b].first_instance;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.instances[next[batch_of[i]]++] = items[i].instance();
 }
 
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources) {

@@ -6,7 +6,9 @@
 // the sets of texture and model paths the frame needs loaded.
 //
 // Everything here reads the world through shared borrows for one call,
-// owns the lists it returns and keeps no state.
+// owns the lists it returns and keeps no state. The `_into` forms refill
+// lists the caller keeps from frame to frame, so that their capacity is
+// reused instead of allocated anew.
 
 #include <cstdint>
 #include <optional>
@@ -192,11 +194,14 @@ struct DrawSources {
 };
 
 DrawLists collect_draws(const World& world, const CameraView& view, const DrawSources& sources);
+void collect_draws_into(const World& world, const CameraView& view, const DrawSources& sources,
+                        DrawLists& out);
 
 // Groups items sharing mesh, index range, material kind, texture and shader.
 // Instanced: across the whole list, batches in the order of their first
 // items. Not instanced: only neighbours merge and the order is kept.
 BatchedDraws batch_draw_items(std::span<const DrawItem> items, bool instanced);
+void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, BatchedDraws& out);
 
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources);
 

@@ -29,6 +29,29 @@ Vec3 up_for(Vec3 d) {
     return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
 }
 
+// The last view's draw lists, handed back when it is recorded so that the
+// next view refills them instead of allocating lists of every item anew.
+struct SpareLists {
+    DrawLists lists;
+    BatchedDraws opaque;
+};
+thread_local SpareLists spare_lists;
+
+// Hands a view's lists back to the spares when the view is recorded.
+class ReturnLists {
+  public:
+    explicit ReturnLists(ViewInputs& inputs) : inputs_(inputs) {}
+    ReturnLists(const ReturnLists&) = delete;
+    ReturnLists& operator=(const ReturnLists&) = delete;
+    ~ReturnLists() {
+        spare_lists.lists = std::move(inputs_.lists);
+        spare_lists.opaque = std::move(inputs_.opaque);
+    }
+
+  private:
+    ViewInputs& inputs_;
+};
+
 }  // namespace
 
 Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
@@ -101,6 +124,7 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     ViewInputs inputs = gather_view_inputs(world, view);
+    const ReturnLists returned(inputs);
     if (view_count <= 4) {
         inputs.instance_buffer = view_instance_buffer(
             gfx, slot, inputs.lists.opaque.size() + inputs.lists.blended.size());
@@ -138,8 +162,10 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     sources.models = &imported_models;
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
-    inputs.lists = collect_draws(world, view, sources);
-    inputs.opaque = batch_draw_items(inputs.lists.opaque, true);
+    inputs.lists = std::move(spare_lists.lists);
+    inputs.opaque = std::move(spare_lists.opaque);
+    collect_draws_into(world, view, sources, inputs.lists);
+    batch_draw_items_into(inputs.lists.opaque, true, inputs.opaque);
     inputs.frame = build_frame_uniforms(world, view);
     return inputs;
 }
