@@ -1,6 +1,7 @@
 #include "zuv_render/draw_list.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/scene_inputs.hpp"
+#include "zuv_render/shape_mesh.hpp"
 #include "zuv_resource/model_asset.hpp"
 #include "zuv_resource/render_helpers.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -474,7 +476,79 @@ void sort_unique(std::vector<std::string>& list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+// The box the vertices of a built-in mesh fill, in the mesh's own space.
+struct MeshBox {
+    Vec3 min{};
+    Vec3 max{};
+};
+
+const MeshBox& builtin_box(BuiltinMesh kind) {
+    static const std::array<MeshBox, 7> boxes = [] {
+        std::array<MeshBox, 7> out{};
+        for (std::uint8_t k = 0; k < out.size(); ++k) {
+            const ShapeMesh mesh = build_shape_mesh(k);
+            MeshBox box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+            for (const MeshVertex& v : mesh.vertices) {
+                box.min = {std::min(box.min.x, v.position[0]), std::min(box.min.y, v.position[1]),
+                           std::min(box.min.z, v.position[2])};
+                box.max = {std::max(box.max.x, v.position[0]), std::max(box.max.y, v.position[1]),
+                           std::max(box.max.z, v.position[2])};
+            }
+            out[k] = box;
+        }
+        return out;
+    }();
+    // Kinds past the table are built as the last one.
+    return boxes[std::min<std::size_t>(static_cast<std::size_t>(kind), boxes.size() - 1)];
+}
+
+// Whether every corner of the box, taken to clip space by `m`, lies beyond
+// the same side plane (x = w, x = -w, y = w or y = -w). The margin, relative
+// to the coordinates' size, covers the GPU computing the same position with
+// different rounding; a NaN anywhere keeps the box.
+bool beyond_a_side(const Mat4& m, const MeshBox& box) {
+    bool right = true, left = true, below = true, above = true;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                     (corner & 4) ? box.max.z : box.min.z};
+        const float x = m.at(0, 0) * p.x + m.at(1, 0) * p.y + m.at(2, 0) * p.z + m.at(3, 0);
+        const float y = m.at(0, 1) * p.x + m.at(1, 1) * p.y + m.at(2, 1) * p.z + m.at(3, 1);
+        const float w = m.at(0, 3) * p.x + m.at(1, 3) * p.y + m.at(2, 3) * p.z + m.at(3, 3);
+        const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(w)) + 1e-6f;
+        right = right && x - w > margin;
+        left = left && -x - w > margin;
+        below = below && y - w > margin;
+        above = above && -y - w > margin;
+        if (!(right || left || below || above)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out) {
+    out.batches.clear();
+    out.instances.clear();
+    for (const DrawBatch& batch : all.batches) {
+        const auto run =
+            std::span(all.instances).subspan(batch.first_instance, batch.instance_count);
+        DrawBatch kept = batch;
+        kept.first_instance = static_cast<std::uint32_t>(out.instances.size());
+        const auto* builtin = std::get_if<BuiltinKey>(&batch.mesh);
+        if (!builtin) {
+            out.instances.insert(out.instances.end(), run.begin(), run.end());
+        } else {
+            const MeshBox& box = builtin_box(builtin->kind);
+            for (const DrawInstance& instance : run) {
+                if (!beyond_a_side(view_proj * instance.model, box))
+                    out.instances.push_back(instance);
+            }
+        }
+        kept.instance_count =
+            static_cast<std::uint32_t>(out.instances.size()) - kept.first_instance;
+        if (kept.instance_count > 0) out.batches.push_back(std::move(kept));
+    }
+}
 
 const ModelMaterial* segment_material(const LoadedModel* loaded, std::uint64_t slot) {
     if (!loaded || !loaded->asset) return nullptr;

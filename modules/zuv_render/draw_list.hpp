@@ -203,6 +203,14 @@ void collect_draws_into(const World& world, const CameraView& view, const DrawSo
 BatchedDraws batch_draw_items(std::span<const DrawItem> items, bool instanced);
 void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, BatchedDraws& out);
 
+// The batches' instances whose pixels `view_proj` can show, batches and
+// instances in their order and batches left empty dropped. An instance is
+// left out only when its built-in mesh's box, placed by its model matrix,
+// lies wholly beyond one side of the clip volume, where no fragment of it
+// can land; imported and deformed meshes, whose bounds are not known here,
+// are always kept. Depth is not tested, so depth clamping changes nothing.
+void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out);
+
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources);
 
 // Sorted, duplicate-free, non-blank texture paths of every model (with the

@@ -33,7 +33,9 @@ Vec3 up_for(Vec3 d) {
 // next view refills them instead of allocating lists of every item anew.
 struct SpareLists {
     DrawLists lists;
+    BatchedDraws all_opaque;
     BatchedDraws opaque;
+    BatchedDraws casters;
 };
 thread_local SpareLists spare_lists;
 
@@ -45,7 +47,9 @@ class ReturnLists {
     ReturnLists& operator=(const ReturnLists&) = delete;
     ~ReturnLists() {
         spare_lists.lists = std::move(inputs_.lists);
+        spare_lists.all_opaque = std::move(inputs_.all_opaque);
         spare_lists.opaque = std::move(inputs_.opaque);
+        spare_lists.casters = std::move(inputs_.casters);
     }
 
   private:
@@ -126,8 +130,11 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     ViewInputs inputs = gather_view_inputs(world, view);
     const ReturnLists returned(inputs);
     if (view_count <= 4) {
-        inputs.instance_buffer = view_instance_buffer(
-            gfx, slot, inputs.lists.opaque.size() + inputs.lists.blended.size());
+        // The casters follow room for every opaque and blended item.
+        const std::size_t scene_items = inputs.lists.opaque.size() + inputs.lists.blended.size();
+        inputs.caster_offset = scene_items * sizeof(DrawInstance);
+        inputs.instance_buffer =
+            view_instance_buffer(gfx, slot, scene_items + inputs.lists.opaque.size());
         if (inputs.instance_buffer && !inputs.opaque.instances.empty())
             inputs.instance_buffer->write_mapped(
                 0, std::span<const DrawInstance>(inputs.opaque.instances));
@@ -163,10 +170,15 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
     inputs.lists = std::move(spare_lists.lists);
+    inputs.all_opaque = std::move(spare_lists.all_opaque);
     inputs.opaque = std::move(spare_lists.opaque);
+    inputs.casters = std::move(spare_lists.casters);
+    inputs.casters.batches.clear();
+    inputs.casters.instances.clear();
     collect_draws_into(world, view, sources, inputs.lists);
-    batch_draw_items_into(inputs.lists.opaque, true, inputs.opaque);
+    batch_draw_items_into(inputs.lists.opaque, true, inputs.all_opaque);
     inputs.frame = build_frame_uniforms(world, view);
+    keep_visible_instances(inputs.all_opaque, inputs.frame.view_proj, inputs.opaque);
     return inputs;
 }
 
@@ -202,7 +214,7 @@ void Renderer::write_shadow_map_binding(const Gfx& gfx) {
 
 Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                                   const CameraView& view, const World& world,
-                                                  const ViewInputs& inputs) {
+                                                  ViewInputs& inputs) {
     ShadowMapView out;
     if (!world.storage<zuv_gamesys::Light>()) return out;
     const std::vector<SceneLight> lights =
@@ -219,6 +231,10 @@ Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint
     frame.view_proj = light_view_proj;
     const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
     frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
+    keep_visible_instances(inputs.all_opaque, light_view_proj, inputs.casters);
+    if (inputs.instance_buffer && !inputs.casters.instances.empty())
+        inputs.instance_buffer->write_mapped(
+            inputs.caster_offset, std::span<const DrawInstance>(inputs.casters.instances));
     shadow_map->record(cmd, *this, inputs, static_cast<std::uint32_t>(offset));
     out.drawn = true;
     out.light_view_proj = light_view_proj;
