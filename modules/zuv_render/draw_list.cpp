@@ -1,6 +1,7 @@
 #include "zuv_render/draw_list.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/scene_inputs.hpp"
+#include "zuv_render/shape_mesh.hpp"
 #include "zuv_resource/model_asset.hpp"
 #include "zuv_resource/render_helpers.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -447,6 +449,13 @@ struct BatchKeyHash {
     }
 };
 
+// Whether the item draws in the batch: the fields of its batch key match.
+bool same_batch(const DrawBatch& batch, const DrawItem& item) {
+    return batch.mesh == item.mesh && batch.index_count == item.index_count &&
+           batch.material_kind == item.material_kind && batch.texture == item.texture &&
+           batch.shader == item.shader && batch.first_index == item.first_index;
+}
+
 DrawBatch new_batch(const DrawItem& item) {
     DrawBatch batch;
     batch.texture = item.texture;
@@ -467,7 +476,79 @@ void sort_unique(std::vector<std::string>& list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+// The box the vertices of a built-in mesh fill, in the mesh's own space.
+struct MeshBox {
+    Vec3 min{};
+    Vec3 max{};
+};
+
+const MeshBox& builtin_box(BuiltinMesh kind) {
+    static const std::array<MeshBox, 7> boxes = [] {
+        std::array<MeshBox, 7> out{};
+        for (std::uint8_t k = 0; k < out.size(); ++k) {
+            const ShapeMesh mesh = build_shape_mesh(k);
+            MeshBox box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+            for (const MeshVertex& v : mesh.vertices) {
+                box.min = {std::min(box.min.x, v.position[0]), std::min(box.min.y, v.position[1]),
+                           std::min(box.min.z, v.position[2])};
+                box.max = {std::max(box.max.x, v.position[0]), std::max(box.max.y, v.position[1]),
+                           std::max(box.max.z, v.position[2])};
+            }
+            out[k] = box;
+        }
+        return out;
+    }();
+    // Kinds past the table are built as the last one.
+    return boxes[std::min<std::size_t>(static_cast<std::size_t>(kind), boxes.size() - 1)];
+}
+
+// Whether every corner of the box, taken to clip space by `m`, lies beyond
+// the same side plane (x = w, x = -w, y = w or y = -w). The margin, relative
+// to the coordinates' size, covers the GPU computing the same position with
+// different rounding; a NaN anywhere keeps the box.
+bool beyond_a_side(const Mat4& m, const MeshBox& box) {
+    bool right = true, left = true, below = true, above = true;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                     (corner & 4) ? box.max.z : box.min.z};
+        const float x = m.at(0, 0) * p.x + m.at(1, 0) * p.y + m.at(2, 0) * p.z + m.at(3, 0);
+        const float y = m.at(0, 1) * p.x + m.at(1, 1) * p.y + m.at(2, 1) * p.z + m.at(3, 1);
+        const float w = m.at(0, 3) * p.x + m.at(1, 3) * p.y + m.at(2, 3) * p.z + m.at(3, 3);
+        const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(w)) + 1e-6f;
+        right = right && x - w > margin;
+        left = left && -x - w > margin;
+        below = below && y - w > margin;
+        above = above && -y - w > margin;
+        if (!(right || left || below || above)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out) {
+    out.batches.clear();
+    out.instances.clear();
+    for (const DrawBatch& batch : all.batches) {
+        const auto run =
+            std::span(all.instances).subspan(batch.first_instance, batch.instance_count);
+        DrawBatch kept = batch;
+        kept.first_instance = static_cast<std::uint32_t>(out.instances.size());
+        const auto* builtin = std::get_if<BuiltinKey>(&batch.mesh);
+        if (!builtin) {
+            out.instances.insert(out.instances.end(), run.begin(), run.end());
+        } else {
+            const MeshBox& box = builtin_box(builtin->kind);
+            for (const DrawInstance& instance : run) {
+                if (!beyond_a_side(view_proj * instance.model, box))
+                    out.instances.push_back(instance);
+            }
+        }
+        kept.instance_count =
+            static_cast<std::uint32_t>(out.instances.size()) - kept.first_instance;
+        if (kept.instance_count > 0) out.batches.push_back(std::move(kept));
+    }
+}
 
 const ModelMaterial* segment_material(const LoadedModel* loaded, std::uint64_t slot) {
     if (!loaded || !loaded->asset) return nullptr;
@@ -513,6 +594,15 @@ std::size_t geometry_frame(const Model& model, const LoadedModel& loaded, double
 
 DrawLists collect_draws(const World& world, const CameraView& view, const DrawSources& sources) {
     DrawLists lists;
+    collect_draws_into(world, view, sources, lists);
+    return lists;
+}
+
+void collect_draws_into(const World& world, const CameraView& view, const DrawSources& sources,
+                        DrawLists& lists) {
+    lists.opaque.clear();
+    lists.terrain.clear();
+    lists.blended.clear();
     std::vector<SortedItem> sorted;
     const double t = elapsed_seconds(world);
 
@@ -538,44 +628,52 @@ DrawLists collect_draws(const World& world, const CameraView& view, const DrawSo
         item.material_kind = MaterialKind::Blended;
         lists.blended.push_back(std::move(item));
     }
-    return lists;
 }
 
 BatchedDraws batch_draw_items(std::span<const DrawItem> items, bool instanced) {
-    std::vector<DrawBatch> batches;
-    std::vector<std::vector<DrawInstance>> runs;
-    if (instanced) {
-        std::unordered_map<BatchKey, std::size_t, BatchKeyHash> lookup;
-        for (const DrawItem& item : items) {
-            auto [it, inserted] = lookup.try_emplace(batch_key(item), batches.size());
-            if (inserted) {
-                batches.push_back(new_batch(item));
-                runs.emplace_back();
-            }
-            runs[it->second].push_back(item.instance());
-        }
-    } else {
-        std::optional<BatchKey> last;
-        for (const DrawItem& item : items) {
-            BatchKey key = batch_key(item);
-            if (!last || !(*last == key)) {
-                batches.push_back(new_batch(item));
-                runs.emplace_back();
-                last = std::move(key);
-            }
-            runs.back().push_back(item.instance());
-        }
-    }
     BatchedDraws out;
-    std::uint32_t total = 0;
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-        batches[i].first_instance = total;
-        batches[i].instance_count = static_cast<std::uint32_t>(runs[i].size());
-        total += batches[i].instance_count;
-        out.instances.insert(out.instances.end(), runs[i].begin(), runs[i].end());
-    }
-    out.batches = std::move(batches);
+    batch_draw_items_into(items, instanced, out);
     return out;
+}
+
+void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, BatchedDraws& out) {
+    out.batches.clear();
+    out.instances.clear();
+    // Each item's batch, then each batch's run placed after the runs before it.
+    std::vector<std::uint32_t> batch_of(items.size());
+    std::unordered_map<BatchKey, std::uint32_t, BatchKeyHash> lookup;
+    std::optional<std::uint32_t> last;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        // Neighbours mostly share a batch: comparing with the last one's
+        // fields spares building and hashing a key for them.
+        if (last && same_batch(out.batches[*last], item)) {
+            batch_of[i] = *last;
+            out.batches[*last].instance_count += 1;
+            continue;
+        }
+        auto index = static_cast<std::uint32_t>(out.batches.size());
+        if (instanced) {
+            auto [it, inserted] = lookup.try_emplace(batch_key(item), index);
+            if (inserted) out.batches.push_back(new_batch(item));
+            index = it->second;
+        } else {
+            out.batches.push_back(new_batch(item));
+        }
+        batch_of[i] = index;
+        out.batches[index].instance_count += 1;
+        last = index;
+    }
+    std::uint32_t total = 0;
+    for (DrawBatch& batch : out.batches) {
+        batch.first_instance = total;
+        total += batch.instance_count;
+    }
+    out.instances.resize(total);
+    std::vector<std::uint32_t> next(out.batches.size());
+    for (std::size_t b = 0; b < out.batches.size(); ++b) next[b] = out.batches[b].first_instance;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.instances[next[batch_of[i]]++] = items[i].instance();
 }
 
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources) {

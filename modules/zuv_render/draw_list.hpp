@@ -6,7 +6,9 @@
 // the sets of texture and model paths the frame needs loaded.
 //
 // Everything here reads the world through shared borrows for one call,
-// owns the lists it returns and keeps no state.
+// owns the lists it returns and keeps no state. The `_into` forms refill
+// lists the caller keeps from frame to frame, so that their capacity is
+// reused instead of allocated anew.
 
 #include <cstdint>
 #include <optional>
@@ -192,11 +194,22 @@ struct DrawSources {
 };
 
 DrawLists collect_draws(const World& world, const CameraView& view, const DrawSources& sources);
+void collect_draws_into(const World& world, const CameraView& view, const DrawSources& sources,
+                        DrawLists& out);
 
 // Groups items sharing mesh, index range, material kind, texture and shader.
 // Instanced: across the whole list, batches in the order of their first
 // items. Not instanced: only neighbours merge and the order is kept.
 BatchedDraws batch_draw_items(std::span<const DrawItem> items, bool instanced);
+void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, BatchedDraws& out);
+
+// The batches' instances whose pixels `view_proj` can show, batches and
+// instances in their order and batches left empty dropped. An instance is
+// left out only when its built-in mesh's box, placed by its model matrix,
+// lies wholly beyond one side of the clip volume, where no fragment of it
+// can land; imported and deformed meshes, whose bounds are not known here,
+// are always kept. Depth is not tested, so depth clamping changes nothing.
+void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out);
 
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources);
 

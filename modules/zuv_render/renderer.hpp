@@ -157,17 +157,22 @@ std::optional<IndexRange> draw_index_range(std::optional<std::uint32_t> index_co
 
 // What every step of one view reads of the world, gathered once per view:
 // the project's resources, the draw lists (fog puffs and particles
-// included), the opaque batches the shadow map and the scene pass share and
-// the view's frame record.
+// included), the opaque batches of every item, those the camera can see
+// (the scene pass's) and those the shadow-casting light can see (the shadow
+// map's), and the view's frame record.
 struct ViewInputs {
     std::optional<ProjectResources> project;
     DrawLists lists;
+    BatchedDraws all_opaque;
     BatchedDraws opaque;
+    BatchedDraws casters;
     Frame frame;
     // The view slot's instance buffer, holding `opaque.instances` from its
-    // start and room for the blended ones after them; null for views past
-    // the first four of a frame, which push each instance.
+    // start, room for the blended ones after them and `casters.instances`
+    // from `caster_offset`; null for views past the first four of a frame,
+    // which push each instance.
     Buffer* instance_buffer = nullptr;
+    VkDeviceSize caster_offset = 0;
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
@@ -408,7 +413,7 @@ class Renderer {
     void write_shadow_map_binding(const Gfx& gfx);
     Result<ShadowMapView> record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                             const CameraView& view, const World& world,
-                                            const ViewInputs& inputs);
+                                            ViewInputs& inputs);
 };
 
 // Usage bits of mesh vertex and index buffers.

@@ -121,11 +121,11 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
     auto push = [&](const Push& record) { rec.push(layout_, kPushStages, record); };
     use_texture(renderer.white_texture_set);
     if (inputs.instance_buffer) {
-        rec.bind_vertex_buffer(1, inputs.instance_buffer->handle);
+        rec.bind_vertex_buffer(1, inputs.instance_buffer->handle, inputs.caster_offset);
     }
 
-    const std::span<const DrawInstance> instances = inputs.opaque.instances;
-    for (const DrawBatch& batch : inputs.opaque.batches) {
+    const std::span<const DrawInstance> instances = inputs.casters.instances;
+    for (const DrawBatch& batch : inputs.casters.batches) {
         const auto [mesh, coloured] = renderer.find_draw_mesh(batch.mesh, inputs.resources());
         if (!mesh) continue;
         const auto range =

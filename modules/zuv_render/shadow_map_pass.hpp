@@ -39,7 +39,7 @@ class ShadowMapPass {
 
     // Records the view's casters seen by `light_view_proj`, whose frame
     // record sits at `frame_offset` of the renderer's frame set: the
-    // opaque batches, one instanced draw each (each instance pushed on its
+    // caster batches, one instanced draw each (each instance pushed on its
     // own without an instance buffer), then the terrain. Rendering must not
     // be active; the map is back in SHADER_READ_ONLY_OPTIMAL afterwards.
     void record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,

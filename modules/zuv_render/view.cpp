@@ -29,6 +29,33 @@ Vec3 up_for(Vec3 d) {
     return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
 }
 
+// The last view's draw lists, handed back when it is recorded so that the
+// next view refills them instead of allocating lists of every item anew.
+struct SpareLists {
+    DrawLists lists;
+    BatchedDraws all_opaque;
+    BatchedDraws opaque;
+    BatchedDraws casters;
+};
+thread_local SpareLists spare_lists;
+
+// Hands a view's lists back to the spares when the view is recorded.
+class ReturnLists {
+  public:
+    explicit ReturnLists(ViewInputs& inputs) : inputs_(inputs) {}
+    ReturnLists(const ReturnLists&) = delete;
+    ReturnLists& operator=(const ReturnLists&) = delete;
+    ~ReturnLists() {
+        spare_lists.lists = std::move(inputs_.lists);
+        spare_lists.all_opaque = std::move(inputs_.all_opaque);
+        spare_lists.opaque = std::move(inputs_.opaque);
+        spare_lists.casters = std::move(inputs_.casters);
+    }
+
+  private:
+    ViewInputs& inputs_;
+};
+
 }  // namespace
 
 Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
@@ -101,9 +128,13 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     ViewInputs inputs = gather_view_inputs(world, view);
+    const ReturnLists returned(inputs);
     if (view_count <= 4) {
-        inputs.instance_buffer = view_instance_buffer(
-            gfx, slot, inputs.lists.opaque.size() + inputs.lists.blended.size());
+        // The casters follow room for every opaque and blended item.
+        const std::size_t scene_items = inputs.lists.opaque.size() + inputs.lists.blended.size();
+        inputs.caster_offset = scene_items * sizeof(DrawInstance);
+        inputs.instance_buffer =
+            view_instance_buffer(gfx, slot, scene_items + inputs.lists.opaque.size());
         if (inputs.instance_buffer && !inputs.opaque.instances.empty())
             inputs.instance_buffer->write_mapped(
                 0, std::span<const DrawInstance>(inputs.opaque.instances));
@@ -138,9 +169,16 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     sources.models = &imported_models;
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
-    inputs.lists = collect_draws(world, view, sources);
-    inputs.opaque = batch_draw_items(inputs.lists.opaque, true);
+    inputs.lists = std::move(spare_lists.lists);
+    inputs.all_opaque = std::move(spare_lists.all_opaque);
+    inputs.opaque = std::move(spare_lists.opaque);
+    inputs.casters = std::move(spare_lists.casters);
+    inputs.casters.batches.clear();
+    inputs.casters.instances.clear();
+    collect_draws_into(world, view, sources, inputs.lists);
+    batch_draw_items_into(inputs.lists.opaque, true, inputs.all_opaque);
     inputs.frame = build_frame_uniforms(world, view);
+    keep_visible_instances(inputs.all_opaque, inputs.frame.view_proj, inputs.opaque);
     return inputs;
 }
 
@@ -176,7 +214,7 @@ void Renderer::write_shadow_map_binding(const Gfx& gfx) {
 
 Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                                   const CameraView& view, const World& world,
-                                                  const ViewInputs& inputs) {
+                                                  ViewInputs& inputs) {
     ShadowMapView out;
     if (!world.storage<zuv_gamesys::Light>()) return out;
     const std::vector<SceneLight> lights =
@@ -193,6 +231,10 @@ Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint
     frame.view_proj = light_view_proj;
     const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
     frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
+    keep_visible_instances(inputs.all_opaque, light_view_proj, inputs.casters);
+    if (inputs.instance_buffer && !inputs.casters.instances.empty())
+        inputs.instance_buffer->write_mapped(
+            inputs.caster_offset, std::span<const DrawInstance>(inputs.casters.instances));
     shadow_map->record(cmd, *this, inputs, static_cast<std::uint32_t>(offset));
     out.drawn = true;
     out.light_view_proj = light_view_proj;

@@ -438,6 +438,53 @@ TEST(BatchDrawItems, EveryKeyFieldSeparates) {
     EXPECT_EQ(out.batches[3].index_count, 3u);
 }
 
+// Lists kept from frame to frame and refilled come out as fresh ones: the
+// last frame's items, batches and instances leave nothing behind.
+TEST(BatchDrawItems, RefilledBatchesMatchFreshOnes) {
+    std::vector<DrawItem> last_frame;
+    for (int i = 0; i < 9; ++i) last_frame.push_back(item_of(BuiltinMesh::Torus, float(i)));
+    last_frame[4].texture = "a.png";
+    const std::vector<DrawItem> items = {
+        item_of(BuiltinMesh::Cube, 0), item_of(BuiltinMesh::Sphere, 1),
+        item_of(BuiltinMesh::Cube, 2), item_of(BuiltinMesh::Cube, 3)};
+    for (const bool instanced : {true, false}) {
+        zuv_render::BatchedDraws kept;
+        zuv_render::batch_draw_items_into(last_frame, instanced, kept);
+        zuv_render::batch_draw_items_into(items, instanced, kept);
+        const auto fresh = zuv_render::batch_draw_items(items, instanced);
+        EXPECT_EQ(kept.batches, fresh.batches) << instanced;
+        EXPECT_EQ(kept.instances, fresh.instances) << instanced;
+        zuv_render::batch_draw_items_into({}, instanced, kept);
+        EXPECT_TRUE(kept.batches.empty() && kept.instances.empty());
+    }
+}
+
+TEST_F(DrawWorld, RefilledListsMatchFreshOnes) {
+    zuv_render::DrawLists kept;
+    const Entity gone_opaque = model_at(-1.0f);
+    const Entity gone_blended = model_at(-2.0f, coloured(0.5f));
+    const Entity gone_terrain = spawn_at(at(0, 0, -3.0f));
+    world.insert(gone_terrain, zuv_gamesys::terrain::Terrain{});
+    view.overlays.push_back({at(0, 0, -100.0f), {1, 1, 1, 0.5f}, BuiltinMesh::Torus});
+    zuv_render::collect_draws_into(world, view, sources, kept);
+    ASSERT_FALSE(kept.opaque.empty() || kept.blended.empty() || kept.terrain.empty());
+
+    world.despawn(gone_opaque);
+    world.despawn(gone_blended);
+    world.despawn(gone_terrain);
+    view.overlays.clear();
+    model_at(-4.0f, coloured(0.25f));
+    const Entity sprite = spawn_at(at(0, 0, -6.0f));
+    world.insert(sprite, Sprite{});
+    zuv_render::collect_draws_into(world, view, sources, kept);
+    const auto fresh = draw();
+    EXPECT_EQ(kept.opaque, fresh.opaque);
+    EXPECT_EQ(kept.blended, fresh.blended);
+    EXPECT_EQ(kept.terrain, fresh.terrain);
+    EXPECT_EQ(kept.blended.size(), 2u);
+    EXPECT_TRUE(kept.opaque.empty() && kept.terrain.empty());
+}
+
 // ---- Shadow casters ----------------------------------------------------------
 
 TEST_F(DrawWorld, ShadowCasters) {

@@ -106,6 +106,59 @@ TEST_F(RenderTest, InstancedShadowCastersCastTheShadowsOfSingleDraws) {
     EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
 }
 
+TEST_F(RenderTest, ModelsOutOfSightChangeNoPixelAndStillCastIntoIt) {
+    // Each pass draws only the instances its own projection can show: a
+    // pillar left of the camera's sight still throws its shadow into the
+    // view, and models beyond both the view and the sun's map change no
+    // pixel, whether a view draws its instances instanced or (the fifth of
+    // a frame) one by one.
+    spawn_camera(world_, {0, 8, 8}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(40, 1, 40), {0.8f, 0.8f, 0.8f, 1}, false);
+    spawn_model(world_, BuiltinMesh::Cube, translation({-15, 5, 0}) * scale_matrix(2, 10, 4),
+                {0.7f, 0.5f, 0.3f, 1}, false);
+    spawn_model(world_, BuiltinMesh::Sphere, translation({1.0f, 1.0f, 0.5f}), {0.7f, 0.5f, 0.3f, 1},
+                false);
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
+    const CameraView view = camera(160, 90);
+    auto five_views = [&] {
+        renderer_->prepare_frame(gfx(), world_);
+        ++frame_;
+        std::vector<Pixels> views;
+        for (int n = 0; n < 5; ++n) {
+            auto target = create_offscreen_target(gfx(), 160, 90);
+            EXPECT_TRUE(target) << target.error().text();
+            if (!target) break;
+            auto drawn = render_offscreen(gfx(), *renderer_, frame_, *target, view, world_);
+            EXPECT_TRUE(drawn) << drawn.error().text();
+            auto pixels = read_back_rgba8(gfx(), target->image);
+            destroy_offscreen_target(gfx(), *target);
+            EXPECT_TRUE(pixels) << pixels.error().text();
+            views.push_back({pixels ? std::move(*pixels) : std::vector<std::uint8_t>{}, 160, 90});
+        }
+        return views;
+    };
+    const std::vector<Pixels> near = five_views();
+    ASSERT_EQ(near.size(), 5u);
+    EXPECT_TRUE(near[0].rgba == near[4].rgba) << "instanced and single draws differ";
+    const auto shadowed = near[0].at_world(view, {-6.0f, 0, 1.5f});
+    const auto lit = near[0].at_world(view, {-6.0f, 0, -2.0f});
+    ASSERT_EQ(shadowed[3], 255);
+    ASSERT_EQ(lit[3], 255);
+    EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
+
+    const BuiltinMesh far_meshes[] = {BuiltinMesh::Cube, BuiltinMesh::Sphere, BuiltinMesh::Plane};
+    for (int i = 0; i < 12; ++i) {
+        const float side = i % 2 ? 1.0f : -1.0f;
+        spawn_model(world_, far_meshes[i % 3],
+                    translation({side * (150.0f + float(i)), float(i), 120.0f - 25.0f * float(i)}),
+                    {0.2f, 0.9f, 0.2f, 1}, false);
+    }
+    const std::vector<Pixels> with_far = five_views();
+    ASSERT_EQ(with_far.size(), 5u);
+    EXPECT_TRUE(with_far[0].rgba == near[0].rgba) << "models out of sight changed the picture";
+    EXPECT_TRUE(with_far[4].rgba == near[4].rgba) << "models out of sight changed single draws";
+}
+
 TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
     // A view lit by the sun alone is shaded by a light set that leaves the
     // other light slots out (and the shadow map too, when the sun casts
