@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,7 +172,50 @@ struct ViewInputs {
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
+class Renderer;
 class SceneViewRecording;
+
+// The scene pass of the views: their depth, multisampled colour and water
+// targets by colour format, size and water (at most kMaxSceneTargets sets,
+// the oldest replaced first) and the built-in pipelines per colour format.
+// It owns both and releases them when it goes; the targets' descriptor sets
+// come from the renderer's pool, which must outlive the pass.
+class ScenePass {
+  public:
+    ScenePass(const Gfx& gfx, Renderer& renderer) : gfx_(gfx), r_(renderer) {}
+    ScenePass(const ScenePass&) = delete;
+    ScenePass& operator=(const ScenePass&) = delete;
+    // The device must have finished every frame that used the pass.
+    ~ScenePass();
+
+    // Records the scene of one view into `target` (recording, no rendering
+    // active); the index of the SceneTargets it drew with. It may mark
+    // water items of `inputs` for ray-traced lighting. `keep_depth` stores
+    // the depth for later passes.
+    Result<std::size_t> record(VkCommandBuffer cmd, std::uint32_t slot, const ViewTarget& target,
+                               const CameraView& view, const World& world, bool keep_depth,
+                               const ShadowMapView& shadow, ViewInputs& inputs);
+
+    // The built-in pipelines of a colour format, made on first use.
+    Result<ScenePipelines*> pipelines(std::uint32_t format);
+    std::size_t pipeline_formats() const { return pipeline_sets_.size(); }
+
+    // The target sets in creation order.
+    std::span<const SceneTargets> targets() const { return targets_; }
+    // Frees the water sets holding shadow masks, whose views are gone.
+    void forget_volume_masks();
+
+  private:
+    friend class SceneViewRecording;
+    Result<std::size_t> targets_for(VkFormat format, std::uint32_t width, std::uint32_t height,
+                                    bool has_water);
+    void destroy_targets(SceneTargets& targets);
+
+    const Gfx& gfx_;
+    Renderer& r_;
+    std::map<std::uint32_t, ScenePipelines> pipeline_sets_;
+    std::vector<SceneTargets> targets_;  // creation order, at most kMaxSceneTargets
+};
 
 class Renderer {
   public:
@@ -195,8 +239,9 @@ class Renderer {
     // The world's part of a view, for the steps below.
     ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
 
-    // The built-in pipelines of a colour format, made on first use.
-    Result<ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
+    // The scene pass, made with the renderer.
+    ScenePass& scene_pass() { return *scene_pass_; }
+    const ScenePass& scene_pass() const { return *scene_pass_; }
 
     // The mesh of a draw item: a built-in shape, a loaded imported model
     // (only with a project) or the entity's deformed mesh; none for water
@@ -248,7 +293,6 @@ class Renderer {
     bool ray_tracing_buffers = false;  // mesh buffers also get device-address usages
 
     std::map<BuiltinMesh, GpuMesh> shape_meshes;
-    std::map<std::uint32_t, ScenePipelines> scene_pipeline_sets;
     Image white_texture;
     VkDescriptorSet white_texture_set = VK_NULL_HANDLE;
 
@@ -268,7 +312,6 @@ class Renderer {
 
     // View recording.
     std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
-    std::vector<SceneTargets> scene_targets;    // creation order, at most three
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
@@ -304,16 +347,13 @@ class Renderer {
     std::uint64_t ray_set_frame = 0;
 
   private:
+    friend class ScenePass;
     friend class SceneViewRecording;
     Renderer();
 
+    std::unique_ptr<ScenePass> scene_pass_;
+
     // ---- steps of a view and of the frame preparation ----
-    // The scene pass of one view; the index of the SceneTargets it drew with.
-    // It may mark water items of `inputs` for ray-traced lighting.
-    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                          const ViewTarget& target, const CameraView& view,
-                                          const World& world, bool keep_depth,
-                                          const ShadowMapView& shadow, ViewInputs& inputs);
 
     // A new set-1 descriptor set: the image view and the shared sampler.
     Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
@@ -378,9 +418,6 @@ class Renderer {
     // targets, buffers, pool, layouts and module every frame uses.
     void release_caches();
     void release_frame_objects();
-    void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
-    Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
-                                          std::uint32_t height, bool has_water);
     void ensure_material_pipelines(const Gfx& gfx, std::uint32_t format);
     void ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format);
     // Steps of the scene pass (rendering open); `memo` is the bound pipeline.

@@ -1,4 +1,4 @@
-// Renderer::record_scene_pass: the scene of one view drawn into its colour
+// ScenePass: the scene of one view drawn into its colour
 // target with a depth buffer and optional multisampling: backdrop, opaque
 // batches, grass, terrain, the editor grid, then (after a split when water
 // is in view, so that water can read the scene depth) the blended batches.
@@ -94,41 +94,75 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
 
 }  // namespace
 
-Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
-                                                std::uint32_t width, std::uint32_t height,
-                                                bool has_water) {
-    for (std::size_t i = 0; i < scene_targets.size(); ++i) {
-        SceneTargets& t = scene_targets[i];
+ScenePass::~ScenePass() {
+    for (SceneTargets& t : targets_) destroy_targets(t);
+}
+
+Result<ScenePipelines*> ScenePass::pipelines(std::uint32_t format) {
+    if (auto found = pipeline_sets_.find(format); found != pipeline_sets_.end())
+        return &found->second;
+    ScenePipelineInputs in;
+    in.module = r_.builtin_module.get();
+    in.layout = r_.pipeline_layout.get();
+    in.format = static_cast<VkFormat>(format);
+    in.samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
+    in.fill_mode_non_solid = r_.fill_mode_non_solid;
+    auto set = create_scene_pipelines(gfx_, in);
+    if (!set) return std::unexpected(std::move(set.error()));
+    auto [it, inserted] = pipeline_sets_.emplace(format, std::move(*set));
+    return &it->second;
+}
+
+void ScenePass::forget_volume_masks() {
+    for (SceneTargets& t : targets_)
+        free_volume_mask_sets(gfx_, r_.descriptor_pool.get(), t.mask_sets);
+}
+
+void ScenePass::destroy_targets(SceneTargets& targets) {
+    if (targets.msaa_color) gfx_.destroy_image(*targets.msaa_color);
+    gfx_.destroy_image(targets.depth);
+    if (targets.water_radiance) gfx_.destroy_image(*targets.water_radiance);
+    const VkDescriptorPool pool = r_.descriptor_pool.get();
+    if (pool) free_volume_mask_sets(gfx_, pool, targets.mask_sets);
+    if (targets.water_set && pool) (void)zuv_graphics::free_set(gfx_, pool, targets.water_set);
+    targets.water_set = VK_NULL_HANDLE;
+}
+
+Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
+                                           std::uint32_t height, bool has_water) {
+    const Gfx& gfx = gfx_;
+    const std::uint64_t view_frames = r_.view_frames;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        SceneTargets& t = targets_[i];
         if (t.format == format && t.width == width && t.height == height &&
             t.has_water == has_water) {
             t.last_used = view_frames;
             return i;
         }
     }
-    if (scene_targets.size() >= kMaxSceneTargets) {
+    if (targets_.size() >= kMaxSceneTargets) {
         // The oldest set that no view of this frame drew with goes at once
         // (after the GPU has finished earlier frames). A set this frame's
         // command buffer already uses must outlive that command buffer: it
         // is released once the GPU has finished it.
-        auto victim =
-            std::find_if(scene_targets.begin(), scene_targets.end(),
-                         [&](const SceneTargets& t) { return t.last_used != view_frames; });
-        if (victim != scene_targets.end()) {
+        auto victim = std::find_if(targets_.begin(), targets_.end(), [&](const SceneTargets& t) {
+            return t.last_used != view_frames;
+        });
+        if (victim != targets_.end()) {
             gfx.wait_idle();
-            free_volume_mask_sets(gfx, descriptor_pool.get(), victim->mask_sets);
-            destroy_scene_targets(gfx, *victim);
-            scene_targets.erase(victim);
+            destroy_targets(*victim);
+            targets_.erase(victim);
         } else {
             // The images go with the release; the sets only while their pool
             // lives (dropping the pool frees them).
-            gfx.release_after_use([&gfx, pool = descriptor_pool.get(),
-                                   pool_alive = std::weak_ptr<const bool>(pool_alive_),
-                                   retired = std::move(scene_targets.front())]() mutable {
+            gfx.release_after_use([&gfx, pool = r_.descriptor_pool.get(),
+                                   pool_alive = std::weak_ptr<const bool>(r_.pool_alive_),
+                                   retired = std::move(targets_.front())]() mutable {
                 if (pool_alive.expired()) return;
                 free_volume_mask_sets(gfx, pool, retired.mask_sets);
                 if (retired.water_set) (void)zuv_graphics::free_set(gfx, pool, retired.water_set);
             });
-            scene_targets.erase(scene_targets.begin());
+            targets_.erase(targets_.begin());
         }
     }
 
@@ -138,9 +172,9 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.height = height;
     t.has_water = has_water;
     t.last_used = view_frames;
-    auto release = [&] { destroy_scene_targets(gfx, t); };
-    const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
-    if (sample_count > 1) {
+    auto release = [&] { destroy_targets(t); };
+    const auto samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
+    if (r_.sample_count > 1) {
         VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
         if (!has_water) usage |= VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT;
         auto msaa = gfx.create_image(width, height, format, usage, samples, "msaa color");
@@ -157,7 +191,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.depth = std::move(*depth);
     // "water ray radiance", only with the ray pipeline state; without it the
     // views of this set draw water without ray-traced lighting.
-    if (ray_pipeline) {
+    if (r_.ray_pipeline) {
         auto radiance = create_water_radiance_image(gfx, width, height);
         if (radiance) {
             t.water_radiance = std::move(*radiance);
@@ -166,7 +200,8 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                                radiance.error().text());
         }
     }
-    auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), water_set_layout.get(), 1);
+    auto sets =
+        allocate_descriptor_sets(gfx, r_.descriptor_pool.get(), r_.water_set_layout.get(), 1);
     if (!sets) {
         release();
         return std::unexpected(std::move(sets.error()));
@@ -174,9 +209,9 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.water_set = sets->front();
     const VkDescriptorImageInfo images[3] = {
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
-        {VK_NULL_HANDLE, t.water_radiance ? t.water_radiance->view : white_texture.view,
+        {VK_NULL_HANDLE, t.water_radiance ? t.water_radiance->view : r_.white_texture.view,
          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-        {VK_NULL_HANDLE, white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, r_.white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
     };
     VkWriteDescriptorSet writes[3];
     for (std::uint32_t b = 0; b < 3; ++b) {
@@ -188,8 +223,8 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         writes[b].pImageInfo = &images[b];
     }
     zuv_graphics::write_sets(gfx, std::span(writes, 3));
-    scene_targets.push_back(std::move(t));
-    return scene_targets.size() - 1;
+    targets_.push_back(std::move(t));
+    return targets_.size() - 1;
 }
 
 void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
@@ -476,14 +511,16 @@ void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const Cam
     rec.draw_indexed(plane.index_count);
 }
 
-// One view's scene pass, step by step. It lives for one record_scene_pass
+// One view's scene pass, step by step. It lives for one ScenePass::record
 // call and holds what the steps hand each other.
 class SceneViewRecording {
   public:
-    SceneViewRecording(Renderer& renderer, const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                       const ViewTarget& target, const CameraView& view, const World& world,
-                       bool keep_depth, const ShadowMapView& shadow, ViewInputs& inputs)
-        : r_(renderer),
+    SceneViewRecording(ScenePass& pass, Renderer& renderer, const Gfx& gfx, VkCommandBuffer cmd,
+                       std::uint32_t slot, const ViewTarget& target, const CameraView& view,
+                       const World& world, bool keep_depth, const ShadowMapView& shadow,
+                       ViewInputs& inputs)
+        : pass_(pass),
+          r_(renderer),
           gfx_(gfx),
           cmd_(cmd),
           rec_(gfx, cmd),
@@ -499,14 +536,14 @@ class SceneViewRecording {
         if (auto ready = prepare_pipelines(); !ready) return std::unexpected(ready.error());
         has_water_ =
             std::any_of(inputs_.lists.blended.begin(), inputs_.lists.blended.end(), is_water);
-        auto index = r_.scene_targets_for(gfx_, static_cast<VkFormat>(target_.format),
-                                          target_.width, target_.height, has_water_);
+        auto index = pass_.targets_for(static_cast<VkFormat>(target_.format), target_.width,
+                                       target_.height, has_water_);
         if (!index) return std::unexpected(std::move(index.error()));
         targets_index_ = *index;
         mark_traced_water();
         batch_blended_after_opaque();
         const Frame frame = view_frame();
-        auto water_set = volume_water_set(gfx_, r_, r_.scene_targets[targets_index_]);
+        auto water_set = volume_water_set(gfx_, r_, pass_.targets_[targets_index_]);
         if (!water_set) return std::unexpected(std::move(water_set.error()));
         water_set_ = *water_set;
         if (auto debug = prepare_volume_debug(); !debug) return std::unexpected(debug.error());
@@ -531,11 +568,11 @@ class SceneViewRecording {
     }
 
   private:
-    const SceneTargets& targets() const { return r_.scene_targets[targets_index_]; }
+    const SceneTargets& targets() const { return pass_.targets_[targets_index_]; }
 
     // The pipelines of the target's format, built-in and from the project.
     Result<void> prepare_pipelines() {
-        auto made = r_.scene_pipelines(gfx_, target_.format);
+        auto made = pass_.pipelines(target_.format);
         if (!made) return std::unexpected(std::move(made.error()));
         pipelines_ = *made;
         r_.ensure_material_pipelines(gfx_, target_.format);
@@ -764,6 +801,7 @@ class SceneViewRecording {
             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
     }
 
+    ScenePass& pass_;
     Renderer& r_;
     const Gfx& gfx_;
     VkCommandBuffer cmd_;
@@ -791,13 +829,12 @@ class SceneViewRecording {
     VkDeviceSize frame_offset_ = 0;
 };
 
-Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
-                                                std::uint32_t slot, const ViewTarget& target,
-                                                const CameraView& view, const World& world,
-                                                bool keep_depth, const ShadowMapView& shadow,
-                                                ViewInputs& inputs) {
-    SceneViewRecording recording(*this, gfx, cmd, slot, target, view, world, keep_depth, shadow,
-                                 inputs);
+Result<std::size_t> ScenePass::record(VkCommandBuffer cmd, std::uint32_t slot,
+                                      const ViewTarget& target, const CameraView& view,
+                                      const World& world, bool keep_depth,
+                                      const ShadowMapView& shadow, ViewInputs& inputs) {
+    SceneViewRecording recording(*this, r_, gfx_, cmd, slot, target, view, world, keep_depth,
+                                 shadow, inputs);
     return recording.record();
 }
 

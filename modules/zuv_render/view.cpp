@@ -125,7 +125,7 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     if (plan) return record_post_view(gfx, cmd, slot, target, view, world, *plan, inputs, shadow);
-    auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow, inputs);
+    auto pass = scene_pass_->record(cmd, slot, target, view, world, false, shadow, inputs);
     if (!pass) return std::unexpected(std::move(pass.error()));
     return {};
 }

@@ -291,9 +291,9 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     scene_target.height = target.height;
     scene_target.format = kPostFormat;
     auto drawn =
-        record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
+        scene_pass_->record(cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
     if (!drawn) return std::unexpected(std::move(drawn.error()));
-    const SceneTargets& scene = scene_targets[*drawn];
+    const SceneTargets& scene = scene_pass_->targets()[*drawn];
 
     // Fog shadows read the sun's shadow map only.
     Mat4 no_shadow_map;

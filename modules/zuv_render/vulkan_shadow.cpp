@@ -190,8 +190,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         shadow_volumes.reset();
         // The old state's mask views are gone: no water set may keep them.
         volume_result.reset();
-        for (SceneTargets& targets : scene_targets)
-            free_volume_mask_sets(gfx, descriptor_pool.get(), targets.mask_sets);
+        scene_pass_->forget_volume_masks();
     }
     if (!shadow_volumes) {
         auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);

@@ -22,13 +22,13 @@ class RenderTest : public RendererWorldTest {
 };
 
 TEST_F(RenderTest, PipelinesAreMadeOncePerFormat) {
-    auto first = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+    auto first = renderer_->scene_pass().pipelines(VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_TRUE(first) << first.error().text();
-    auto again = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+    auto again = renderer_->scene_pass().pipelines(VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_TRUE(again);
     EXPECT_EQ(*first, *again);
     EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 18u : 15u);
-    EXPECT_EQ(renderer_->scene_pipeline_sets.size(), 1u);
+    EXPECT_EQ(renderer_->scene_pass().pipeline_formats(), 1u);
     EXPECT_EQ(renderer_->shape_meshes.size(), 7u);
 }
 
@@ -136,7 +136,7 @@ TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
         SCOPED_TRACE(c.sun_shadows ? "shadowing sun" : "sun without shadows");
         world_.get_mut<zuv_gamesys::Light>(sun)->cast_shadows = c.sun_shadows;
         const Pixels sun_only = render(view);
-        auto pipelines = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+        auto pipelines = renderer_->scene_pass().pipelines(VK_FORMAT_R8G8B8A8_SRGB);
         ASSERT_TRUE(pipelines);
         EXPECT_TRUE((*pipelines)->sun_light_sets[c.light_set].has_value());
 
@@ -182,7 +182,7 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     });
     ASSERT_TRUE(submitted) << submitted.error().text();
     ASSERT_TRUE(recorded) << recorded.error().text();
-    EXPECT_EQ(renderer_->scene_targets.size(), 3u);
+    EXPECT_EQ(renderer_->scene_pass().targets().size(), 3u);
     // The evicted set waited for the command buffer that used it.
     EXPECT_EQ(pending_while_recording, pending + 1);
     EXPECT_EQ(gfx().pending_releases(), pending);

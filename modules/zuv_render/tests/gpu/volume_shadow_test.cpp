@@ -333,7 +333,7 @@ TEST_F(VolumeShadowTest, CubeShadowsTheGround) {
     // frame of the same view reuses it.
     auto mask_sets = [&] {
         std::size_t n = 0;
-        for (const SceneTargets& t : renderer_->scene_targets) n += t.mask_sets.size();
+        for (const SceneTargets& t : renderer_->scene_pass().targets()) n += t.mask_sets.size();
         return n;
     };
     EXPECT_EQ(mask_sets(), 1u);
