@@ -167,6 +167,7 @@ Result<void> Renderer::init(const Gfx& gfx) {
     }
     create_water_ray_pipeline(gfx);
     scene_pass_ = std::make_unique<ScenePass>(gfx, *this);
+    volume_shadows_ = std::make_unique<VolumeShadowPass>(*this);
     return {};
 }
 
@@ -384,7 +385,7 @@ void Renderer::destroy(const Gfx& gfx) {
     // waited for the GPU (retired meshes and target sets among them) are
     // carried out here too.
     gfx.wait_idle();
-    destroy_volume_shadows(gfx);
+    volume_shadows_.reset();
     destroy_ray_tracing(gfx);
     destroy_post(gfx);
     shadow_map.reset();

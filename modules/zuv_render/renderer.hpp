@@ -239,9 +239,10 @@ class Renderer {
     // The world's part of a view, for the steps below.
     ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
 
-    // The scene pass, made with the renderer.
+    // The scene pass and the shadow volumes, made with the renderer.
     ScenePass& scene_pass() { return *scene_pass_; }
     const ScenePass& scene_pass() const { return *scene_pass_; }
+    const VolumeShadowPass& volume_shadows() const { return *volume_shadows_; }
 
     // The mesh of a draw item: a built-in shape, a loaded imported model
     // (only with a project) or the entity's deformed mesh; none for water
@@ -316,14 +317,6 @@ class Renderer {
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
 
-    // Shadow volumes.
-    std::unique_ptr<zuv_shadow::ShadowVolumes> shadow_volumes;
-    std::vector<zuv_shadow::VolumeCaster> volume_casters;
-    VolumeCasterSkips volume_caster_skips;
-    std::optional<VolumePrepassPipelines> volume_prepass_pipelines;
-    bool volume_shadows_unavailable = false;
-    std::optional<zuv_shadow::VolumeShadowOutput> volume_result;
-
     // Post-processing.
     std::unique_ptr<PostRenderer> post_renderer;
 
@@ -349,28 +342,16 @@ class Renderer {
   private:
     friend class ScenePass;
     friend class SceneViewRecording;
+    friend class VolumeShadowPass;
     Renderer();
 
     std::unique_ptr<ScenePass> scene_pass_;
+    std::unique_ptr<VolumeShadowPass> volume_shadows_;
 
     // ---- steps of a view and of the frame preparation ----
 
     // A new set-1 descriptor set: the image view and the shared sampler.
     Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
-
-    // ---- shadow volumes (vulkan_shadow.cpp) ----
-    // Creates or rebuilds the shadow-volume state and gathers the frame's
-    // volume casters with their geometry; nothing on frames without volume
-    // lights. Failures are logged (and put on the Console once).
-    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
-    // The shadow-volume step of a view (lighting set, state held): sets
-    // volume_result.
-    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
-                                       std::uint64_t frame_index, std::uint32_t slot,
-                                       const ViewTarget& target, const CameraView& view,
-                                       const World& world, const ViewInputs& inputs);
-    // Releases the shadow-volume state and the pre-pass pipelines.
-    void destroy_volume_shadows(const Gfx& gfx);
 
     void destroy_post(const Gfx& gfx);
     // ---- ray-traced water (ray_water.cpp) ----

@@ -55,8 +55,9 @@ VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout,
 // drew shadow volumes, one whose binding 2 holds the view's shadow mask.
 // Each target set keeps the last few of these.
 Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTargets& t) {
-    if (!r.volume_result || !r.volume_result->mask_view) return t.water_set;
-    const zuv_shadow::VolumeShadowOutput& result = *r.volume_result;
+    const auto& volumes = r.volume_shadows().result();
+    if (!volumes || !volumes->mask_view) return t.water_set;
+    const zuv_shadow::VolumeShadowOutput& result = *volumes;
     for (const VolumeMaskSet& held : t.mask_sets) {
         if (held.mask_view == result.mask_view && held.target_id == result.target_id)
             return held.water_set;
@@ -618,17 +619,19 @@ class SceneViewRecording {
             frame.shadow_view_proj = shadow_.light_view_proj;
             frame.light_dir.w = static_cast<float>(shadow_.selector);
         }
-        if (r_.volume_result) assign_light_shadow_slots(frame, world_, r_.volume_result->channels);
+        if (const auto& volumes = r_.volume_shadows_->result())
+            assign_light_shadow_slots(frame, world_, volumes->channels);
         return frame;
     }
 
     // The shadow-volume debug pipelines, when the view shows a debug view.
     Result<void> prepare_volume_debug() {
         samples_ = static_cast<VkSampleCountFlagBits>(r_.sample_count);
-        volume_debug_ = r_.shadow_volumes && r_.shadow_volumes->has_debug() && r_.volume_result;
+        zuv_shadow::ShadowVolumes* state = r_.volume_shadows_->state();
+        volume_debug_ = state && state->has_debug() && r_.volume_shadows_->result();
         if (!volume_debug_) return {};
-        return r_.shadow_volumes->ensure_debug_pipelines(
-            gfx_, static_cast<VkFormat>(target_.format), kSceneDepthFormat, samples_);
+        return state->ensure_debug_pipelines(gfx_, static_cast<VkFormat>(target_.format),
+                                             kSceneDepthFormat, samples_);
     }
 
     // The colour attachment: multisampled and resolved into the target at
@@ -782,8 +785,8 @@ class SceneViewRecording {
         VkPipeline memo = VK_NULL_HANDLE;
         for (const DrawBatch& batch : blended_.batches) record_batch(ctx, batch, memo);
         if (volume_debug_) {
-            r_.shadow_volumes->draw_debug(gfx_, cmd_, static_cast<VkFormat>(target_.format),
-                                          samples_, mat4_mul(view_));
+            r_.volume_shadows_->state()->draw_debug(
+                gfx_, cmd_, static_cast<VkFormat>(target_.format), samples_, mat4_mul(view_));
         }
     }
 

@@ -117,10 +117,10 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     // A view without volumes must never see another view's mask.
-    volume_result.reset();
-    if (view.lighting && shadow_volumes && volume_prepass_pipelines) {
+    volume_shadows_->forget_result();
+    if (view.lighting && volume_shadows_->ready()) {
         auto volumes =
-            record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world, inputs);
+            volume_shadows_->record(gfx, cmd, frame_index, slot, target, view, world, inputs);
         if (!volumes) return volumes;
     }
 

@@ -12,6 +12,17 @@
 #include "zuv_render/shape_mesh.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
 
+namespace zuv_render {
+
+// Stale casters of an earlier frame, put back by hand.
+struct VolumeShadowPassTestAccess {
+    static std::vector<zuv_shadow::VolumeCaster>& casters(Renderer& renderer) {
+        return const_cast<VolumeShadowPass&>(renderer.volume_shadows()).casters_;
+    }
+};
+
+}  // namespace zuv_render
+
 namespace zuv_render::testing {
 namespace {
 
@@ -51,13 +62,13 @@ TEST_F(VolumeShadowTest, FrameWithoutVolumeLightsMakesNothing) {
     // A volume light without colour gives no light, so no volumes either.
     const Entity black = spawn_light(ShadowTechnique::Volume);
     world_.get_mut<zuv_gamesys::Light>(black)->color = {0, 0, 0};
-    renderer_->volume_casters.resize(3);  // left from an earlier frame
+    VolumeShadowPassTestAccess::casters(*renderer_).resize(3);  // left from an earlier frame
     render();
-    EXPECT_FALSE(renderer_->shadow_volumes);
-    EXPECT_FALSE(renderer_->volume_prepass_pipelines);
-    EXPECT_TRUE(renderer_->volume_casters.empty());
-    EXPECT_FALSE(renderer_->volume_result);
-    EXPECT_FALSE(renderer_->volume_shadows_unavailable);
+    EXPECT_FALSE(renderer_->volume_shadows().state());
+    EXPECT_FALSE(renderer_->volume_shadows().prepass_pipelines());
+    EXPECT_TRUE(renderer_->volume_shadows().casters().empty());
+    EXPECT_FALSE(renderer_->volume_shadows().result());
+    EXPECT_FALSE(renderer_->volume_shadows().unavailable());
 }
 
 TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
@@ -94,9 +105,9 @@ TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
     EXPECT_EQ(line.text,
               "Volumetric shadows unavailable on this GPU: no depth/stencil attachment format on "
               "this GPU");
-    EXPECT_TRUE(renderer_->volume_shadows_unavailable);
-    EXPECT_FALSE(renderer_->shadow_volumes);
-    EXPECT_TRUE(renderer_->volume_casters.empty());
+    EXPECT_TRUE(renderer_->volume_shadows().unavailable());
+    EXPECT_FALSE(renderer_->volume_shadows().state());
+    EXPECT_TRUE(renderer_->volume_shadows().casters().empty());
 }
 
 // The casters the preparation hands the volumes, and the state it keeps.
@@ -108,10 +119,10 @@ TEST_F(VolumeShadowTest, PreparationGathersCasters) {
                                     {1, 1, 1, 1}, false);
     spawn_light(ShadowTechnique::Volume);
     renderer_->prepare_frame(gfx(), world_);
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    ASSERT_TRUE(renderer_->volume_prepass_pipelines);
-    ASSERT_EQ(renderer_->volume_casters.size(), 2u);
-    for (const zuv_shadow::VolumeCaster& c : renderer_->volume_casters) {
+    ASSERT_TRUE(renderer_->volume_shadows().state());
+    ASSERT_TRUE(renderer_->volume_shadows().prepass_pipelines());
+    ASSERT_EQ(renderer_->volume_shadows().casters().size(), 2u);
+    for (const zuv_shadow::VolumeCaster& c : renderer_->volume_shadows().casters()) {
         EXPECT_EQ(c.vertex_stride, 8u);
         EXPECT_GT(c.plan.triangles, 0u);
         EXPECT_FALSE(c.plan.dynamic);
@@ -123,18 +134,18 @@ TEST_F(VolumeShadowTest, PreparationGathersCasters) {
             EXPECT_FALSE(c.plan.closed);
         }
     }
-    const std::size_t entries = renderer_->shadow_volumes->geometry.size();
-    const std::uint32_t capacity = renderer_->shadow_volumes->capacity;
+    const std::size_t entries = renderer_->volume_shadows().state()->geometry.size();
+    const std::uint32_t capacity = renderer_->volume_shadows().state()->capacity;
     EXPECT_EQ(entries, 2u);
 
     // A second frame finds everything cached; a budget that clamps alike
     // keeps the state.
-    const zuv_shadow::ShadowVolumes* state = renderer_->shadow_volumes.get();
+    const zuv_shadow::ShadowVolumes* state = renderer_->volume_shadows().state();
     renderer_->prepare_frame(gfx(), world_);
-    EXPECT_EQ(renderer_->shadow_volumes.get(), state);
-    EXPECT_EQ(renderer_->shadow_volumes->geometry.size(), entries);
-    EXPECT_EQ(renderer_->shadow_volumes->capacity, capacity);
-    EXPECT_EQ(renderer_->volume_casters.size(), 2u);
+    EXPECT_EQ(renderer_->volume_shadows().state(), state);
+    EXPECT_EQ(renderer_->volume_shadows().state()->geometry.size(), entries);
+    EXPECT_EQ(renderer_->volume_shadows().state()->capacity, capacity);
+    EXPECT_EQ(renderer_->volume_shadows().casters().size(), 2u);
 }
 
 TEST_F(VolumeShadowTest, StateFollowsTheClampedBudget) {
@@ -147,22 +158,22 @@ TEST_F(VolumeShadowTest, StateFollowsTheClampedBudget) {
     world_.insert(holder, settings);
     world_.insert(holder, zuv_scene::Transform{});
     renderer_->prepare_frame(gfx(), world_);
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    EXPECT_EQ(renderer_->shadow_volumes->capacity, 65536u);
-    const zuv_shadow::ShadowVolumes* first = renderer_->shadow_volumes.get();
+    ASSERT_TRUE(renderer_->volume_shadows().state());
+    EXPECT_EQ(renderer_->volume_shadows().state()->capacity, 65536u);
+    const zuv_shadow::ShadowVolumes* first = renderer_->volume_shadows().state();
 
     world_.get_mut<zuv_gamesys::shadow::ShadowSettings>(holder)->vertex_budget =
         1000;  // clamps alike
     renderer_->prepare_frame(gfx(), world_);
-    EXPECT_EQ(renderer_->shadow_volumes.get(), first);
+    EXPECT_EQ(renderer_->volume_shadows().state(), first);
 
     world_.get_mut<zuv_gamesys::shadow::ShadowSettings>(holder)->vertex_budget = 131072;
     renderer_->prepare_frame(gfx(), world_);
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    EXPECT_EQ(renderer_->shadow_volumes->capacity, 131072u);
+    ASSERT_TRUE(renderer_->volume_shadows().state());
+    EXPECT_EQ(renderer_->volume_shadows().state()->capacity, 131072u);
     // The new state's cache was filled by the same preparation.
-    EXPECT_EQ(renderer_->shadow_volumes->geometry.size(), 1u);
-    EXPECT_EQ(renderer_->volume_casters.size(), 1u);
+    EXPECT_EQ(renderer_->volume_shadows().state()->geometry.size(), 1u);
+    EXPECT_EQ(renderer_->volume_shadows().casters().size(), 1u);
 }
 
 // A rigged mesh keeps its cached analysis while it moves; its bounds follow
@@ -191,7 +202,7 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     world_.insert(ground, zuv_scene::GlobalTransform{});
 
     auto caster_of = [&](Entity e) -> const zuv_shadow::VolumeCaster* {
-        for (const auto& c : renderer_->volume_casters) {
+        for (const auto& c : renderer_->volume_shadows().casters()) {
             if (c.plan.entity == e) return &c;
         }
         return nullptr;
@@ -215,7 +226,7 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     EXPECT_FALSE(land->plan.dynamic);
     EXPECT_EQ(land->plan.triangles, 8u);  // a 5 x 5 grid at step 2: 2 x 2 cells
     EXPECT_EQ(land->vertex_buffer, renderer_->terrain_meshes.at(ground).mesh.vertex.handle);
-    const std::size_t entries = renderer_->shadow_volumes->geometry.size();
+    const std::size_t entries = renderer_->volume_shadows().state()->geometry.size();
 
     // The next pose: every vertex one unit along x.
     {
@@ -231,7 +242,7 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     EXPECT_NE(moving->plan.content_key, content);
     EXPECT_EQ(moving->plan.bounds_min.x, 0.5f);
     EXPECT_EQ(moving->plan.bounds_max.x, 1.5f);
-    EXPECT_EQ(renderer_->shadow_volumes->geometry.size(), entries);
+    EXPECT_EQ(renderer_->volume_shadows().state()->geometry.size(), entries);
 
     // Shown with its skin-weight colours, the mesh holds terrain-layout
     // vertices, only as many as have a colour: the volumes must not index
@@ -260,9 +271,9 @@ TEST_F(VolumeShadowTest, DebugViewsDrawInTheScenePass) {
     for (auto debug : {zuv_gamesys::ShadowDebug::Volumes, zuv_gamesys::ShadowDebug::Stencil}) {
         world_.get_mut<zuv_gamesys::Light>(sun)->shadow.debug = debug;
         const Pixels shown = render();
-        ASSERT_TRUE(renderer_->shadow_volumes);
-        EXPECT_TRUE(renderer_->shadow_volumes->has_debug());
-        EXPECT_FALSE(renderer_->shadow_volumes->debug_pipelines.empty());
+        ASSERT_TRUE(renderer_->volume_shadows().state());
+        EXPECT_TRUE(renderer_->volume_shadows().state()->has_debug());
+        EXPECT_FALSE(renderer_->volume_shadows().state()->debug_pipelines.empty());
         EXPECT_NE(shown.rgba, plain.rgba)
             << "debug view " << static_cast<int>(debug) << " drew nothing";
     }
@@ -325,9 +336,9 @@ TEST_F(VolumeShadowTest, CubeShadowsTheGround) {
 
     const Pixels with_cube = render();
     ASSERT_FALSE(with_cube.rgba.empty());
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    ASSERT_TRUE(renderer_->volume_result) << "the view recorded no shadow volumes";
-    EXPECT_FALSE(renderer_->volume_result->channels.empty());
+    ASSERT_TRUE(renderer_->volume_shadows().state());
+    ASSERT_TRUE(renderer_->volume_shadows().result()) << "the view recorded no shadow volumes";
+    EXPECT_FALSE(renderer_->volume_shadows().result()->channels.empty());
     const CameraView view = view_;
     // The scene pass bound a water set holding the view's mask; the next
     // frame of the same view reuses it.
