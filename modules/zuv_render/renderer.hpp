@@ -236,13 +236,14 @@ class Renderer {
     Result<void> render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                              const ViewTarget& target, const CameraView& view, const World& world);
 
-    // The world's part of a view, for the steps below.
-    ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
+    // Draws the world's UiFrame over a finished view target (in
+    // COLOR_ATTACHMENT_OPTIMAL, left there); nothing without one. Only the
+    // player draws the interface.
+    Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                  const ViewTarget& target, const World& world);
 
-    // The scene pass and the shadow volumes, made with the renderer.
-    ScenePass& scene_pass() { return *scene_pass_; }
-    const ScenePass& scene_pass() const { return *scene_pass_; }
-    const VolumeShadowPass& volume_shadows() const { return *volume_shadows_; }
+    // Releases everything now; the renderer must not be used afterwards.
+    void destroy(const Gfx& gfx);
 
     // The mesh of a draw item: a built-in shape, a loaded imported model
     // (only with a project) or the entity's deformed mesh; none for water
@@ -253,8 +254,23 @@ class Renderer {
     const LoadedModel* model_for_path(const ProjectResources& resources,
                                       std::string_view path) const;
 
-    // Releases everything now; the renderer must not be used afterwards.
-    void destroy(const Gfx& gfx);
+  private:
+    // The passes and the steps of a view reach the state below; tests reach
+    // it through RendererTestAccess, which only their sources define.
+    friend class ScenePass;
+    friend class SceneViewRecording;
+    friend class ShadowMapPass;
+    friend class VolumeShadowPass;
+    friend struct VolumePrepassDrawer;
+    friend struct RendererTestAccess;
+
+    // The world's part of a view, for the steps below.
+    ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
+
+    // The scene pass and the shadow volumes, made with the renderer.
+    ScenePass& scene_pass() { return *scene_pass_; }
+    const ScenePass& scene_pass() const { return *scene_pass_; }
+    const VolumeShadowPass& volume_shadows() const { return *volume_shadows_; }
 
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
@@ -271,11 +287,9 @@ class Renderer {
     // The frame preparation's interface step: uploads the UiFrame's glyph
     // atlas when its version changed.
     void prepare_interface(const Gfx& gfx, const World& world);
-    // Draws the world's UiFrame over a finished view target (in
-    // COLOR_ATTACHMENT_OPTIMAL, left there); nothing without one. Only the
-    // player draws the interface.
-    Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
-                                  const ViewTarget& target, const World& world);
+    // The interface pass, made on first use; null when it cannot be made
+    // (logged once).
+    UiPass* interface_pass(const Gfx& gfx);
 
     // ---- state, by role ----
     zuv_graphics::ShaderModule builtin_module;
@@ -339,10 +353,6 @@ class Renderer {
     // and camera block written last; 0 before any.
     std::uint64_t ray_set_frame = 0;
 
-  private:
-    friend class ScenePass;
-    friend class SceneViewRecording;
-    friend class VolumeShadowPass;
     Renderer();
 
     std::unique_ptr<ScenePass> scene_pass_;

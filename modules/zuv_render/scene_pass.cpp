@@ -54,8 +54,11 @@ VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout,
 // The set-2 water set of a pass: the target set's own, or, when the view
 // drew shadow volumes, one whose binding 2 holds the view's shadow mask.
 // Each target set keeps the last few of these.
-Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTargets& t) {
-    const auto& volumes = r.volume_shadows().result();
+// `pool` and `layout` are the renderer's; `white` stands in for a missing
+// radiance image.
+Result<VkDescriptorSet> volume_water_set(
+    const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout, VkImageView white,
+    const std::optional<zuv_shadow::VolumeShadowOutput>& volumes, SceneTargets& t) {
     if (!volumes || !volumes->mask_view) return t.water_set;
     const zuv_shadow::VolumeShadowOutput& result = *volumes;
     for (const VolumeMaskSet& held : t.mask_sets) {
@@ -67,13 +70,13 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
         gfx.wait_idle();
         VkDescriptorSet oldest = t.mask_sets.front().water_set;
         t.mask_sets.erase(t.mask_sets.begin());
-        auto freed = zuv_graphics::free_set(gfx, r.descriptor_pool.get(), oldest);
+        auto freed = zuv_graphics::free_set(gfx, pool, oldest);
         if (!freed) return std::unexpected(std::move(freed.error()));
     }
-    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool.get(), r.water_set_layout.get(), 1);
+    auto sets = allocate_descriptor_sets(gfx, pool, layout, 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
     const VkDescriptorSet set = sets->front();
-    const VkImageView radiance = t.water_radiance ? t.water_radiance->view : r.white_texture.view;
+    const VkImageView radiance = t.water_radiance ? t.water_radiance->view : white;
     const VkDescriptorImageInfo images[3] = {
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, radiance, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
@@ -302,7 +305,11 @@ struct BatchContext {
     VkCommandBuffer cmd;
     const CameraView& view;
     const ScenePipelines& pipelines;
-    const Renderer& renderer;
+    const Renderer& renderer;  // for its meshes
+    VkPipelineLayout layout;
+    VkDescriptorSet white_texture_set;
+    const TextureCache<GpuTexture>& textures;
+    const MaterialShaderCache<MaterialShader>& material_shaders;
     const ProjectResources* project;
     std::uint32_t format;
     std::span<const DrawInstance> instances;
@@ -313,7 +320,7 @@ struct BatchContext {
 
 void push(const BatchContext& ctx, const DrawInstance& record) {
     const zuv_graphics::Recorder rec(ctx.gfx, ctx.cmd);
-    rec.push(ctx.renderer.pipeline_layout.get(), kPushStages, record);
+    rec.push(ctx.layout, kPushStages, record);
 }
 
 // Single-sided (extra.x, -0 included) and without an alpha cut-off (extra.y
@@ -385,7 +392,7 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     }
     if (!batch.shader.empty() && !wire &&
         (kind == MaterialKind::Opaque || kind == MaterialKind::Blended)) {
-        const auto* entry = ctx.renderer.material_shaders.find(batch.shader);
+        const auto* entry = ctx.material_shaders.find(batch.shader);
         if (entry && entry->shader) {
             const MaterialShader& material = *entry->shader;
             auto single = material.mesh.find(ctx.format);
@@ -406,12 +413,12 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     }
     bind(pipeline);
 
-    VkDescriptorSet texture_set = ctx.renderer.white_texture_set;
+    VkDescriptorSet texture_set = ctx.white_texture_set;
     if (!batch.texture.empty()) {
-        if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
+        if (const GpuTexture* t = ctx.textures.find(batch.texture)) texture_set = t->set;
     }
     if (texture_set != *ctx.bound_texture) {
-        rec.bind_set(ctx.renderer.pipeline_layout.get(), 1, texture_set);
+        rec.bind_set(ctx.layout, 1, texture_set);
         *ctx.bound_texture = texture_set;
     }
     rec.bind_vertex_buffer(0, mesh->vertex.handle);
@@ -544,7 +551,9 @@ class SceneViewRecording {
         mark_traced_water();
         batch_blended_after_opaque();
         const Frame frame = view_frame();
-        auto water_set = volume_water_set(gfx_, r_, pass_.targets_[targets_index_]);
+        auto water_set = volume_water_set(gfx_, r_.descriptor_pool.get(), r_.water_set_layout.get(),
+                                          r_.white_texture.view, r_.volume_shadows_->result(),
+                                          pass_.targets_[targets_index_]);
         if (!water_set) return std::unexpected(std::move(water_set.error()));
         water_set_ = *water_set;
         if (auto debug = prepare_volume_debug(); !debug) return std::unexpected(debug.error());
@@ -719,6 +728,10 @@ class SceneViewRecording {
                             view_,
                             *pipelines_,
                             r_,
+                            r_.pipeline_layout.get(),
+                            r_.white_texture_set,
+                            r_.textures,
+                            r_.material_shaders,
                             inputs_.resources(),
                             target_.format,
                             instances_,

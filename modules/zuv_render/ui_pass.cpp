@@ -389,29 +389,25 @@ Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
 
 // ---- The renderer's interface steps ------------------------------------------------
 
-namespace {
-
-UiPass* interface_pass(Renderer& renderer, const Gfx& gfx) {
-    if (renderer.ui_pass) return renderer.ui_pass.get();
-    if (renderer.ui_pass_unavailable) return nullptr;
-    auto made = UiPass::create(gfx, renderer.texture_set_layout.get(), renderer.sampler.get());
+UiPass* Renderer::interface_pass(const Gfx& gfx) {
+    if (ui_pass) return ui_pass.get();
+    if (ui_pass_unavailable) return nullptr;
+    auto made = UiPass::create(gfx, texture_set_layout.get(), sampler.get());
     if (!made) {
         zuv_base::log_error(kUiLogTarget, "the interface cannot be drawn: {}", made.error().text());
-        renderer.ui_pass_unavailable = true;
+        ui_pass_unavailable = true;
         return nullptr;
     }
-    renderer.ui_pass = std::move(*made);
-    return renderer.ui_pass.get();
+    ui_pass = std::move(*made);
+    return ui_pass.get();
 }
-
-}  // namespace
 
 void Renderer::prepare_interface(const Gfx& gfx, const World& world) {
     auto frame = world.get_resource<UiFrame>();
     if (!frame || !frame->atlas || frame->atlas->pixels.empty()) return;
     if (!font_atlas_upload_needed(&*frame, ui_pass ? ui_pass->atlas_version() : std::nullopt))
         return;
-    if (UiPass* pass = interface_pass(*this, gfx)) pass->update_atlas(*frame->atlas);
+    if (UiPass* pass = interface_pass(gfx)) pass->update_atlas(*frame->atlas);
 }
 
 Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
@@ -419,7 +415,7 @@ Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
                                         const World& world) {
     auto frame = world.get_resource<UiFrame>();
     if (!frame || frame->primitives.empty()) return {};
-    UiPass* pass = interface_pass(*this, gfx);
+    UiPass* pass = interface_pass(gfx);
     if (!pass) return {};
     const UiPass::ImageSets image_sets = [this](const std::string& path) -> VkDescriptorSet {
         const GpuTexture* texture = textures.find(path);

@@ -44,22 +44,24 @@ std::span<const float> vertex_floats(const std::vector<Vertex>& vertices) {
             vertices.size() * (sizeof(Vertex) / sizeof(float))};
 }
 
-Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Renderer& renderer,
+// On the renderer's shader module and pipeline layout.
+Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, VkShaderModule module,
+                                                        VkPipelineLayout layout,
                                                         VkFormat depth_format) {
     zuv_graphics::PipelineDesc desc;
     desc.vertex_layout = mesh_vertex_layout();
     desc.depth_format = depth_format;
-    desc.vertex_module = renderer.builtin_module.get();
+    desc.vertex_module = module;
     desc.vertex_entry = "vs_mesh";
     desc.fragment_entry = "fs_volume_prepass";
-    desc.layout = renderer.pipeline_layout.get();
+    desc.layout = layout;
     desc.cull_mode = VK_CULL_MODE_NONE;
     desc.color_format = kMaskFormat;
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.depth_test = true;
     desc.depth_write = true;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto mesh = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
+    auto mesh = zuv_graphics::create_graphics_pipeline(gfx, desc, module);
     if (!mesh) return std::unexpected(std::move(mesh.error()));
 
     desc.vertex_layout = terrain_vertex_layout();
@@ -67,7 +69,7 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.fragment_entry = "fs_volume_prepass_terrain";
     desc.cull_mode = VK_CULL_MODE_BACK_BIT;
     zuv_graphics::Pipeline mesh_pipeline(gfx, *mesh);
-    auto terrain = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
+    auto terrain = zuv_graphics::create_graphics_pipeline(gfx, desc, module);
     if (!terrain) return std::unexpected(std::move(terrain.error()));
     return VolumePrepassPipelines{std::move(mesh_pipeline), zuv_graphics::Pipeline(gfx, *terrain)};
 }
@@ -209,7 +211,8 @@ void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResour
     // Pre-pass pipelines, made once; a re-created state keeps them (the
     // device's depth-stencil format does not change).
     if (!prepass_) {
-        auto pipelines = create_prepass_pipelines(gfx, r_, state_->depth_stencil_format);
+        auto pipelines = create_prepass_pipelines(
+            gfx, r_.builtin_module.get(), r_.pipeline_layout.get(), state_->depth_stencil_format);
         if (!pipelines) {
             zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}",
                                 pipelines.error().text());
