@@ -210,6 +210,18 @@ class ScenePass {
     Result<std::size_t> targets_for(VkFormat format, std::uint32_t width, std::uint32_t height,
                                     bool has_water);
     void destroy_targets(SceneTargets& targets);
+    // The project's material and grass pipelines of a colour format.
+    void ensure_material_pipelines(std::uint32_t format);
+    void ensure_grass_pipelines(const World& world, std::uint32_t format);
+    // Steps of the opaque scene (rendering open); `memo` is the bound
+    // pipeline. `lit`: the light set's pipelines, null for the set's own.
+    void record_grass(VkCommandBuffer cmd, const World& world, std::uint32_t format,
+                      VkPipeline& memo) const;
+    void record_terrain(VkCommandBuffer cmd, const CameraView& view, const DrawLists& lists,
+                        const ScenePipelines& pipelines, const LightSetPipelines* lit,
+                        VkPipeline& memo) const;
+    void record_editor_grid(VkCommandBuffer cmd, const CameraView& view,
+                            const ScenePipelines& pipelines, VkPipeline& memo) const;
 
     const Gfx& gfx_;
     Renderer& r_;
@@ -266,11 +278,6 @@ class Renderer {
 
     // The world's part of a view, for the steps below.
     ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
-
-    // The scene pass and the shadow volumes, made with the renderer.
-    ScenePass& scene_pass() { return *scene_pass_; }
-    const ScenePass& scene_pass() const { return *scene_pass_; }
-    const VolumeShadowPass& volume_shadows() const { return *volume_shadows_; }
 
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
@@ -409,17 +416,6 @@ class Renderer {
     // targets, buffers, pool, layouts and module every frame uses.
     void release_caches();
     void release_frame_objects();
-    void ensure_material_pipelines(const Gfx& gfx, std::uint32_t format);
-    void ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format);
-    // Steps of the scene pass (rendering open); `memo` is the bound pipeline.
-    void record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world, std::uint32_t format,
-                      VkPipeline& memo) const;
-    // `lit`: the light set's pipelines, null for the set's own.
-    void record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                        const DrawLists& lists, const ScenePipelines& pipelines,
-                        const LightSetPipelines* lit, VkPipeline& memo) const;
-    void record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                            const ScenePipelines& pipelines, VkPipeline& memo) const;
 
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);

@@ -231,29 +231,29 @@ Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
     return targets_.size() - 1;
 }
 
-void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
-    for (auto& [path, entry] : material_shaders.entries()) {
+void ScenePass::ensure_material_pipelines(std::uint32_t format) {
+    for (auto& [path, entry] : r_.material_shaders.entries()) {
         if (!entry.shader || !entry.shader->module) continue;
         MaterialShader& material = *entry.shader;
         for (bool instanced : {false, true}) {
             auto& table = instanced ? material.instanced : material.mesh;
             if (table.contains(format)) continue;
             MeshPipelineInputs in;
-            in.vertex_module = builtin_module.get();
+            in.vertex_module = r_.builtin_module.get();
             in.fragment_module = material.module.get();
             in.vertex_entry = instanced ? "vs_instanced" : "vs_mesh";
             in.fragment_entry = "fs_main";
-            in.layout = pipeline_layout.get();
+            in.layout = r_.pipeline_layout.get();
             in.format = static_cast<VkFormat>(format);
-            in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+            in.samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
             in.instanced = instanced;
-            auto opaque = create_mesh_pipeline(gfx, in);
+            auto opaque = create_mesh_pipeline(gfx_, in);
             Result<VkPipeline> blended = std::unexpected(zuv_base::Error("not created"));
             zuv_graphics::Pipeline opaque_pipeline;
             if (opaque) {
-                opaque_pipeline = zuv_graphics::Pipeline(gfx, *opaque);
+                opaque_pipeline = zuv_graphics::Pipeline(gfx_, *opaque);
                 in.blended = true;
-                blended = create_mesh_pipeline(gfx, in);
+                blended = create_mesh_pipeline(gfx_, in);
             }
             if (!opaque || !blended) {
                 const zuv_base::Error& error = opaque ? blended.error() : opaque.error();
@@ -262,37 +262,37 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
                 table.emplace(format, std::nullopt);
             } else {
                 table.emplace(format, MaterialPipelinePair{std::move(opaque_pipeline),
-                                                           zuv_graphics::Pipeline(gfx, *blended)});
+                                                           zuv_graphics::Pipeline(gfx_, *blended)});
             }
         }
     }
 }
 
-void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format) {
+void ScenePass::ensure_grass_pipelines(const World& world, std::uint32_t format) {
     auto grass = world.storage<TerrainGrass>();
     if (!grass) return;
     for (auto [entity, record] : *grass) {
-        auto found = material_shaders.entries().find(record.shader);
-        if (found == material_shaders.entries().end() || !found->second.shader) continue;
+        auto found = r_.material_shaders.entries().find(record.shader);
+        if (found == r_.material_shaders.entries().end() || !found->second.shader) continue;
         MaterialShader& material = *found->second.shader;
         if (!material.module || material.grass.contains(format)) continue;
         zuv_graphics::PipelineDesc desc;
-        desc.vertex_module = builtin_module.get();
+        desc.vertex_module = r_.builtin_module.get();
         desc.vertex_entry = "vs_terrain_grass";
         desc.fragment_entry = "fs_main";
-        desc.layout = pipeline_layout.get();
+        desc.layout = r_.pipeline_layout.get();
         desc.color_format = static_cast<VkFormat>(format);
         desc.depth_format = kSceneDepthFormat;
-        desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+        desc.samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
         desc.depth_test = true;
         desc.depth_write = true;
-        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx, desc, material.module.get());
+        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx_, desc, material.module.get());
         if (!pipeline) {
             zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
                                 pipeline.error().text());
             material.grass.emplace(format, std::nullopt);
         } else {
-            material.grass.emplace(format, zuv_graphics::Pipeline(gfx, *pipeline));
+            material.grass.emplace(format, zuv_graphics::Pipeline(gfx_, *pipeline));
         }
     }
 }
@@ -436,9 +436,9 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
 }  // namespace
 
-void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world,
-                            std::uint32_t format, VkPipeline& memo) const {
-    const zuv_graphics::Recorder rec(gfx, cmd);
+void ScenePass::record_grass(VkCommandBuffer cmd, const World& world, std::uint32_t format,
+                             VkPipeline& memo) const {
+    const zuv_graphics::Recorder rec(gfx_, cmd);
     if (auto grass = world.storage<TerrainGrass>()) {
         for (auto [entity, record] : *grass) {
             if (!zuv_scene::is_active(world, entity)) continue;
@@ -447,54 +447,54 @@ void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& wo
             if (!terrain || !g) continue;
             const auto grid = grass_grid(*terrain, g->matrix, record.spacing);
             if (!grid) continue;
-            auto heights = grass_heights.find(record.terrain);
-            if (heights == grass_heights.end()) continue;
-            const auto* entry = material_shaders.find(record.shader);
+            auto heights = r_.grass_heights.find(record.terrain);
+            if (heights == r_.grass_heights.end()) continue;
+            const auto* entry = r_.material_shaders.find(record.shader);
             if (!entry || !entry->shader) continue;
             auto pipeline = entry->shader->grass.find(format);
             if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
             rec.bind_pipeline(pipeline->second->get());
             memo = pipeline->second->get();
-            rec.bind_set(pipeline_layout.get(), 3, heights->second.set);
+            rec.bind_set(r_.pipeline_layout.get(), 3, heights->second.set);
             const Push p{g->matrix,
                          {1, 1, 1, 1},
                          {float(grid->columns), float(grid->rows), terrain->size,
                           float(terrain->resolution)},
                          {record.length, 0, 0, 0},
                          {}};
-            rec.push(pipeline_layout.get(), kPushStages, p);
+            rec.push(r_.pipeline_layout.get(), kPushStages, p);
             rec.draw(72, grid->columns * grid->rows);
         }
     }
 }
 
-void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                              const DrawLists& lists, const ScenePipelines& pipelines,
-                              const LightSetPipelines* lit, VkPipeline& memo) const {
-    const zuv_graphics::Recorder rec(gfx, cmd);
-    if (!terrain_meshes.empty() && !lists.terrain.empty()) {
+void ScenePass::record_terrain(VkCommandBuffer cmd, const CameraView& view, const DrawLists& lists,
+                               const ScenePipelines& pipelines, const LightSetPipelines* lit,
+                               VkPipeline& memo) const {
+    const zuv_graphics::Recorder rec(gfx_, cmd);
+    if (!r_.terrain_meshes.empty() && !lists.terrain.empty()) {
         const VkPipeline pipeline = view.wireframe && pipelines.terrain_wire
                                         ? pipelines.terrain_wire.get()
                                         : (lit ? lit->terrain : pipelines.terrain).get();
         rec.bind_pipeline(pipeline);
         memo = pipeline;
-        rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
+        rec.bind_set(r_.pipeline_layout.get(), 1, r_.white_texture_set);
         for (const TerrainDraw& draw : lists.terrain) {
-            auto found = terrain_meshes.find(draw.entity);
-            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
+            auto found = r_.terrain_meshes.find(draw.entity);
+            if (found == r_.terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
             const GpuMesh& mesh = found->second.mesh;
             rec.bind_vertex_buffer(0, mesh.vertex.handle);
             rec.bind_index_buffer(mesh.index.handle);
             const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            rec.push(pipeline_layout.get(), kPushStages, p);
+            rec.push(r_.pipeline_layout.get(), kPushStages, p);
             rec.draw_indexed(mesh.index_count);
         }
     }
 }
 
-void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                                  const ScenePipelines& pipelines, VkPipeline& memo) const {
-    const zuv_graphics::Recorder rec(gfx, cmd);
+void ScenePass::record_editor_grid(VkCommandBuffer cmd, const CameraView& view,
+                                   const ScenePipelines& pipelines, VkPipeline& memo) const {
+    const zuv_graphics::Recorder rec(gfx_, cmd);
     const float s = view.grid_fade * 2.5f;
     Mat4 model;
     if (view.grid == GridPlane::XZ) {
@@ -508,14 +508,14 @@ void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const Cam
         const Mat4 rotation = from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
         model = translation * rotation * scale_matrix(s, 1, s);
     }
-    const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
+    const GpuMesh& plane = r_.shape_meshes.at(BuiltinMesh::Plane);
     rec.bind_pipeline(pipelines.grid.get());
     memo = pipelines.grid.get();
-    rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
+    rec.bind_set(r_.pipeline_layout.get(), 1, r_.white_texture_set);
     rec.bind_vertex_buffer(0, plane.vertex.handle);
     rec.bind_index_buffer(plane.index.handle);
     const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
-    rec.push(pipeline_layout.get(), kPushStages, p);
+    rec.push(r_.pipeline_layout.get(), kPushStages, p);
     rec.draw_indexed(plane.index_count);
 }
 
@@ -585,8 +585,8 @@ class SceneViewRecording {
         auto made = pass_.pipelines(target_.format);
         if (!made) return std::unexpected(std::move(made.error()));
         pipelines_ = *made;
-        r_.ensure_material_pipelines(gfx_, target_.format);
-        r_.ensure_grass_pipelines(gfx_, world_, target_.format);
+        pass_.ensure_material_pipelines(target_.format);
+        pass_.ensure_grass_pipelines(world_, target_.format);
         return {};
     }
 
@@ -746,8 +746,8 @@ class SceneViewRecording {
         VkPipeline memo = VK_NULL_HANDLE;
         for (const DrawBatch& batch : inputs_.opaque.batches) record_batch(ctx, batch, memo);
 
-        if (!view_.wireframe) r_.record_grass(gfx_, cmd_, world_, target_.format, memo);
-        r_.record_terrain(gfx_, cmd_, view_, inputs_.lists, *pipelines_, lit_, memo);
+        if (!view_.wireframe) pass_.record_grass(cmd_, world_, target_.format, memo);
+        pass_.record_terrain(cmd_, view_, inputs_.lists, *pipelines_, lit_, memo);
 
         // The backdrop behind everything opaque: every opaque pipeline
         // writes depth, so the backdrop's depth test leaves only the samples
@@ -757,8 +757,7 @@ class SceneViewRecording {
             memo = pipelines_->backdrop.get();
             rec_.draw(3);
         }
-        if (view_.grid != GridPlane::None)
-            r_.record_editor_grid(gfx_, cmd_, view_, *pipelines_, memo);
+        if (view_.grid != GridPlane::None) pass_.record_editor_grid(cmd_, view_, *pipelines_, memo);
     }
 
     // The water reads the depth drawn so far while it still depth-tests

@@ -36,7 +36,7 @@ struct RendererTestAccess {
     static auto& ui_pass(Renderer& r) { return r.ui_pass; }
     static std::uint32_t& sample_count(Renderer& r) { return r.sample_count; }
     static std::uint32_t view_count(const Renderer& r) { return r.view_count; }
-    static ScenePass& scene_pass(Renderer& r) { return r.scene_pass(); }
+    static ScenePass& scene_pass(Renderer& r) { return *r.scene_pass_; }
     static VolumeShadowPass& volume_shadows(Renderer& r) { return *r.volume_shadows_; }
     static ViewInputs gather_view_inputs(const Renderer& r, const World& world,
                                          const CameraView& view) {
