@@ -387,7 +387,7 @@ void Renderer::destroy(const Gfx& gfx) {
     gfx.wait_idle();
     volume_shadows_.reset();
     destroy_ray_tracing(gfx);
-    destroy_post(gfx);
+    post_renderer.reset();
     shadow_map.reset();
     scene_pass_.reset();
     ui_pass.reset();

@@ -7,7 +7,10 @@
 // demand and cached.
 //
 // Per frame the caller runs prepare_frame once, then render_view once per
-// view into the frame's one command buffer, then submits. The renderer owns
+// view into the frame's one command buffer, then submits. A view runs the
+// passes in turn: the shadow map, the shadow volumes, the scene pass and,
+// when the view asks for one, the post chain; each pass owns its pipelines
+// and targets and releases them when it goes. The renderer owns
 // every GPU object it creates and releases them when it goes, or earlier in
 // destroy(); either must happen before the Gfx it was made with goes.
 //
@@ -370,7 +373,6 @@ class Renderer {
     // A new set-1 descriptor set: the image view and the shared sampler.
     Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
 
-    void destroy_post(const Gfx& gfx);
     // ---- ray-traced water (ray_water.cpp) ----
     // The frame preparation's ray-traced water work: the water ray description,
     // the ray scene of the frame and the buffers the water shader reads.

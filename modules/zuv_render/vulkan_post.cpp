@@ -473,8 +473,4 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                       draw_scene);
 }
 
-void Renderer::destroy_post(const Gfx&) {
-    post_renderer.reset();
-}
-
 }  // namespace zuv_render
