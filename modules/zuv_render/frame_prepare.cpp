@@ -230,7 +230,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     if (!project) {
         // No project: volumes without imported casters, no water ray data,
         // no material shaders.
-        prepare_volume_shadows(gfx, world, nullptr);
+        volume_shadows_->prepare(gfx, world, nullptr);
         water_ray.reset();
         release_water_ray_buffers(gfx);
         ray_set_written.clear();
@@ -250,7 +250,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     model_ops.wait_idle = wait_idle;
     imported_models.update(world, *project, model_ops);
 
-    prepare_volume_shadows(gfx, world, &*project);
+    volume_shadows_->prepare(gfx, world, &*project);
 
     TextureOps<GpuTexture> texture_ops;
     texture_ops.create = [this, &gfx](std::string_view path,

@@ -166,6 +166,8 @@ Result<void> Renderer::init(const Gfx& gfx) {
         if (auto made = (this->*step)(gfx); !made) return made;
     }
     create_water_ray_pipeline(gfx);
+    scene_pass_ = std::make_unique<ScenePass>(gfx, *this);
+    volume_shadows_ = std::make_unique<VolumeShadowPass>(*this);
     return {};
 }
 
@@ -340,21 +342,6 @@ void Renderer::create_water_ray_pipeline(const Gfx& gfx) {
     }
 }
 
-Result<ScenePipelines*> Renderer::scene_pipelines(const Gfx& gfx, std::uint32_t format) {
-    if (auto found = scene_pipeline_sets.find(format); found != scene_pipeline_sets.end())
-        return &found->second;
-    ScenePipelineInputs in;
-    in.module = builtin_module.get();
-    in.layout = pipeline_layout.get();
-    in.format = static_cast<VkFormat>(format);
-    in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
-    in.fill_mode_non_solid = fill_mode_non_solid;
-    auto set = create_scene_pipelines(gfx, in);
-    if (!set) return std::unexpected(std::move(set.error()));
-    auto [it, inserted] = scene_pipeline_sets.emplace(format, std::move(*set));
-    return &it->second;
-}
-
 Result<VkDescriptorSet> Renderer::create_texture_set(const Gfx& gfx, VkImageView view) {
     auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), texture_set_layout.get(), 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
@@ -391,17 +378,6 @@ void Renderer::clear_material_pipelines(MaterialShader& material, const Gfx&) {
     material.module.reset();
 }
 
-void Renderer::destroy_scene_targets(const Gfx& gfx, SceneTargets& targets) {
-    if (targets.msaa_color) gfx.destroy_image(*targets.msaa_color);
-    gfx.destroy_image(targets.depth);
-    if (targets.water_radiance) gfx.destroy_image(*targets.water_radiance);
-    if (descriptor_pool.get()) free_volume_mask_sets(gfx, descriptor_pool.get(), targets.mask_sets);
-    if (targets.water_set && descriptor_pool.get()) {
-        (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), targets.water_set);
-    }
-    targets.water_set = VK_NULL_HANDLE;
-}
-
 void Renderer::destroy(const Gfx& gfx) {
     made_with_ = nullptr;
     pool_alive_.reset();
@@ -409,10 +385,11 @@ void Renderer::destroy(const Gfx& gfx) {
     // waited for the GPU (retired meshes and target sets among them) are
     // carried out here too.
     gfx.wait_idle();
-    destroy_volume_shadows(gfx);
+    volume_shadows_.reset();
     destroy_ray_tracing(gfx);
-    destroy_post(gfx);
+    post_renderer.reset();
     shadow_map.reset();
+    scene_pass_.reset();
     ui_pass.reset();
     release_caches();
     release_frame_objects();
@@ -422,7 +399,6 @@ void Renderer::release_caches() {
     // Every entry owns its buffers, images, modules and pipelines; their
     // descriptor sets go with the pool.
     material_shaders.entries().clear();
-    scene_pipeline_sets.clear();
     terrain_meshes.clear();
     grass_heights.clear();
     deformed_meshes.clear();
@@ -433,8 +409,6 @@ void Renderer::release_caches() {
 }
 
 void Renderer::release_frame_objects() {
-    // Scene targets own their images; their descriptor sets go with the pool.
-    scene_targets.clear();
     frame_uniforms = Buffer{};
     for (auto& slot : instance_buffers) slot.reset();
     // The pool frees every set still allocated from it.

@@ -7,7 +7,10 @@
 // demand and cached.
 //
 // Per frame the caller runs prepare_frame once, then render_view once per
-// view into the frame's one command buffer, then submits. The renderer owns
+// view into the frame's one command buffer, then submits. A view runs the
+// passes in turn: the shadow map, the shadow volumes, the scene pass and,
+// when the view asks for one, the post chain; each pass owns its pipelines
+// and targets and releases them when it goes. The renderer owns
 // every GPU object it creates and releases them when it goes, or earlier in
 // destroy(); either must happen before the Gfx it was made with goes.
 //
@@ -19,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,7 +180,62 @@ struct ViewInputs {
     const ProjectResources* resources() const { return project ? &*project : nullptr; }
 };
 
+class Renderer;
 class SceneViewRecording;
+
+// The scene pass of the views: their depth, multisampled colour and water
+// targets by colour format, size and water (at most kMaxSceneTargets sets,
+// the oldest replaced first) and the built-in pipelines per colour format.
+// It owns both and releases them when it goes; the targets' descriptor sets
+// come from the renderer's pool, which must outlive the pass.
+class ScenePass {
+  public:
+    ScenePass(const Gfx& gfx, Renderer& renderer) : gfx_(gfx), r_(renderer) {}
+    ScenePass(const ScenePass&) = delete;
+    ScenePass& operator=(const ScenePass&) = delete;
+    // The device must have finished every frame that used the pass.
+    ~ScenePass();
+
+    // Records the scene of one view into `target` (recording, no rendering
+    // active); the index of the SceneTargets it drew with. It may mark
+    // water items of `inputs` for ray-traced lighting. `keep_depth` stores
+    // the depth for later passes.
+    Result<std::size_t> record(VkCommandBuffer cmd, std::uint32_t slot, const ViewTarget& target,
+                               const CameraView& view, const World& world, bool keep_depth,
+                               const ShadowMapView& shadow, ViewInputs& inputs);
+
+    // The built-in pipelines of a colour format, made on first use.
+    Result<ScenePipelines*> pipelines(std::uint32_t format);
+    std::size_t pipeline_formats() const { return pipeline_sets_.size(); }
+
+    // The target sets in creation order.
+    std::span<const SceneTargets> targets() const { return targets_; }
+    // Frees the water sets holding shadow masks, whose views are gone.
+    void forget_volume_masks();
+
+  private:
+    friend class SceneViewRecording;
+    Result<std::size_t> targets_for(VkFormat format, std::uint32_t width, std::uint32_t height,
+                                    bool has_water);
+    void destroy_targets(SceneTargets& targets);
+    // The project's material and grass pipelines of a colour format.
+    void ensure_material_pipelines(std::uint32_t format);
+    void ensure_grass_pipelines(const World& world, std::uint32_t format);
+    // Steps of the opaque scene (rendering open); `memo` is the bound
+    // pipeline. `lit`: the light set's pipelines, null for the set's own.
+    void record_grass(VkCommandBuffer cmd, const World& world, std::uint32_t format,
+                      VkPipeline& memo) const;
+    void record_terrain(VkCommandBuffer cmd, const CameraView& view, const DrawLists& lists,
+                        const ScenePipelines& pipelines, const LightSetPipelines* lit,
+                        VkPipeline& memo) const;
+    void record_editor_grid(VkCommandBuffer cmd, const CameraView& view,
+                            const ScenePipelines& pipelines, VkPipeline& memo) const;
+
+    const Gfx& gfx_;
+    Renderer& r_;
+    std::map<std::uint32_t, ScenePipelines> pipeline_sets_;
+    std::vector<SceneTargets> targets_;  // creation order, at most kMaxSceneTargets
+};
 
 class Renderer {
   public:
@@ -197,11 +256,14 @@ class Renderer {
     Result<void> render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                              const ViewTarget& target, const CameraView& view, const World& world);
 
-    // The world's part of a view, for the steps below.
-    ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
+    // Draws the world's UiFrame over a finished view target (in
+    // COLOR_ATTACHMENT_OPTIMAL, left there); nothing without one. Only the
+    // player draws the interface.
+    Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                  const ViewTarget& target, const World& world);
 
-    // The built-in pipelines of a colour format, made on first use.
-    Result<ScenePipelines*> scene_pipelines(const Gfx& gfx, std::uint32_t format);
+    // Releases everything now; the renderer must not be used afterwards.
+    void destroy(const Gfx& gfx);
 
     // The mesh of a draw item: a built-in shape, a loaded imported model
     // (only with a project) or the entity's deformed mesh; none for water
@@ -212,8 +274,18 @@ class Renderer {
     const LoadedModel* model_for_path(const ProjectResources& resources,
                                       std::string_view path) const;
 
-    // Releases everything now; the renderer must not be used afterwards.
-    void destroy(const Gfx& gfx);
+  private:
+    // The passes and the steps of a view reach the state below; tests reach
+    // it through RendererTestAccess, which only their sources define.
+    friend class ScenePass;
+    friend class SceneViewRecording;
+    friend class ShadowMapPass;
+    friend class VolumeShadowPass;
+    friend struct VolumePrepassDrawer;
+    friend struct RendererTestAccess;
+
+    // The world's part of a view, for the steps below.
+    ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
 
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
@@ -230,11 +302,9 @@ class Renderer {
     // The frame preparation's interface step: uploads the UiFrame's glyph
     // atlas when its version changed.
     void prepare_interface(const Gfx& gfx, const World& world);
-    // Draws the world's UiFrame over a finished view target (in
-    // COLOR_ATTACHMENT_OPTIMAL, left there); nothing without one. Only the
-    // player draws the interface.
-    Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
-                                  const ViewTarget& target, const World& world);
+    // The interface pass, made on first use; null when it cannot be made
+    // (logged once).
+    UiPass* interface_pass(const Gfx& gfx);
 
     // ---- state, by role ----
     zuv_graphics::ShaderModule builtin_module;
@@ -253,7 +323,6 @@ class Renderer {
     bool ray_tracing_buffers = false;  // mesh buffers also get device-address usages
 
     std::map<BuiltinMesh, GpuMesh> shape_meshes;
-    std::map<std::uint32_t, ScenePipelines> scene_pipeline_sets;
     Image white_texture;
     VkDescriptorSet white_texture_set = VK_NULL_HANDLE;
 
@@ -273,18 +342,9 @@ class Renderer {
 
     // View recording.
     std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
-    std::vector<SceneTargets> scene_targets;    // creation order, at most three
     std::optional<std::uint64_t> view_frame_index;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
-
-    // Shadow volumes.
-    std::unique_ptr<zuv_shadow::ShadowVolumes> shadow_volumes;
-    std::vector<zuv_shadow::VolumeCaster> volume_casters;
-    VolumeCasterSkips volume_caster_skips;
-    std::optional<VolumePrepassPipelines> volume_prepass_pipelines;
-    bool volume_shadows_unavailable = false;
-    std::optional<zuv_shadow::VolumeShadowOutput> volume_result;
 
     // Post-processing.
     std::unique_ptr<PostRenderer> post_renderer;
@@ -308,36 +368,16 @@ class Renderer {
     // and camera block written last; 0 before any.
     std::uint64_t ray_set_frame = 0;
 
-  private:
-    friend class SceneViewRecording;
     Renderer();
 
+    std::unique_ptr<ScenePass> scene_pass_;
+    std::unique_ptr<VolumeShadowPass> volume_shadows_;
+
     // ---- steps of a view and of the frame preparation ----
-    // The scene pass of one view; the index of the SceneTargets it drew with.
-    // It may mark water items of `inputs` for ray-traced lighting.
-    Result<std::size_t> record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                          const ViewTarget& target, const CameraView& view,
-                                          const World& world, bool keep_depth,
-                                          const ShadowMapView& shadow, ViewInputs& inputs);
 
     // A new set-1 descriptor set: the image view and the shared sampler.
     Result<VkDescriptorSet> create_texture_set(const Gfx& gfx, VkImageView view);
 
-    // ---- shadow volumes (vulkan_shadow.cpp) ----
-    // Creates or rebuilds the shadow-volume state and gathers the frame's
-    // volume casters with their geometry; nothing on frames without volume
-    // lights. Failures are logged (and put on the Console once).
-    void prepare_volume_shadows(const Gfx& gfx, World& world, const ProjectResources* project);
-    // The shadow-volume step of a view (lighting set, state held): sets
-    // volume_result.
-    Result<void> record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
-                                       std::uint64_t frame_index, std::uint32_t slot,
-                                       const ViewTarget& target, const CameraView& view,
-                                       const World& world, const ViewInputs& inputs);
-    // Releases the shadow-volume state and the pre-pass pipelines.
-    void destroy_volume_shadows(const Gfx& gfx);
-
-    void destroy_post(const Gfx& gfx);
     // ---- ray-traced water (ray_water.cpp) ----
     // The frame preparation's ray-traced water work: the water ray description,
     // the ray scene of the frame and the buffers the water shader reads.
@@ -383,20 +423,6 @@ class Renderer {
     // targets, buffers, pool, layouts and module every frame uses.
     void release_caches();
     void release_frame_objects();
-    void destroy_scene_targets(const Gfx& gfx, SceneTargets& targets);
-    Result<std::size_t> scene_targets_for(const Gfx& gfx, VkFormat format, std::uint32_t width,
-                                          std::uint32_t height, bool has_water);
-    void ensure_material_pipelines(const Gfx& gfx, std::uint32_t format);
-    void ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format);
-    // Steps of the scene pass (rendering open); `memo` is the bound pipeline.
-    void record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world, std::uint32_t format,
-                      VkPipeline& memo) const;
-    // `lit`: the light set's pipelines, null for the set's own.
-    void record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                        const DrawLists& lists, const ScenePipelines& pipelines,
-                        const LightSetPipelines* lit, VkPipeline& memo) const;
-    void record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                            const ScenePipelines& pipelines, VkPipeline& memo) const;
 
     // Frame preparation steps.
     void prepare_terrain_meshes(const Gfx& gfx, const World& world);

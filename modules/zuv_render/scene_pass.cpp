@@ -1,4 +1,4 @@
-// Renderer::record_scene_pass: the scene of one view drawn into its colour
+// ScenePass: the scene of one view drawn into its colour
 // target with a depth buffer and optional multisampling: backdrop, opaque
 // batches, grass, terrain, the editor grid, then (after a split when water
 // is in view, so that water can read the scene depth) the blended batches.
@@ -54,9 +54,13 @@ VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout,
 // The set-2 water set of a pass: the target set's own, or, when the view
 // drew shadow volumes, one whose binding 2 holds the view's shadow mask.
 // Each target set keeps the last few of these.
-Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTargets& t) {
-    if (!r.volume_result || !r.volume_result->mask_view) return t.water_set;
-    const zuv_shadow::VolumeShadowOutput& result = *r.volume_result;
+// `pool` and `layout` are the renderer's; `white` stands in for a missing
+// radiance image.
+Result<VkDescriptorSet> volume_water_set(
+    const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout, VkImageView white,
+    const std::optional<zuv_shadow::VolumeShadowOutput>& volumes, SceneTargets& t) {
+    if (!volumes || !volumes->mask_view) return t.water_set;
+    const zuv_shadow::VolumeShadowOutput& result = *volumes;
     for (const VolumeMaskSet& held : t.mask_sets) {
         if (held.mask_view == result.mask_view && held.target_id == result.target_id)
             return held.water_set;
@@ -66,13 +70,13 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
         gfx.wait_idle();
         VkDescriptorSet oldest = t.mask_sets.front().water_set;
         t.mask_sets.erase(t.mask_sets.begin());
-        auto freed = zuv_graphics::free_set(gfx, r.descriptor_pool.get(), oldest);
+        auto freed = zuv_graphics::free_set(gfx, pool, oldest);
         if (!freed) return std::unexpected(std::move(freed.error()));
     }
-    auto sets = allocate_descriptor_sets(gfx, r.descriptor_pool.get(), r.water_set_layout.get(), 1);
+    auto sets = allocate_descriptor_sets(gfx, pool, layout, 1);
     if (!sets) return std::unexpected(std::move(sets.error()));
     const VkDescriptorSet set = sets->front();
-    const VkImageView radiance = t.water_radiance ? t.water_radiance->view : r.white_texture.view;
+    const VkImageView radiance = t.water_radiance ? t.water_radiance->view : white;
     const VkDescriptorImageInfo images[3] = {
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, radiance, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
@@ -94,41 +98,75 @@ Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, Renderer& r, SceneTarge
 
 }  // namespace
 
-Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
-                                                std::uint32_t width, std::uint32_t height,
-                                                bool has_water) {
-    for (std::size_t i = 0; i < scene_targets.size(); ++i) {
-        SceneTargets& t = scene_targets[i];
+ScenePass::~ScenePass() {
+    for (SceneTargets& t : targets_) destroy_targets(t);
+}
+
+Result<ScenePipelines*> ScenePass::pipelines(std::uint32_t format) {
+    if (auto found = pipeline_sets_.find(format); found != pipeline_sets_.end())
+        return &found->second;
+    ScenePipelineInputs in;
+    in.module = r_.builtin_module.get();
+    in.layout = r_.pipeline_layout.get();
+    in.format = static_cast<VkFormat>(format);
+    in.samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
+    in.fill_mode_non_solid = r_.fill_mode_non_solid;
+    auto set = create_scene_pipelines(gfx_, in);
+    if (!set) return std::unexpected(std::move(set.error()));
+    auto [it, inserted] = pipeline_sets_.emplace(format, std::move(*set));
+    return &it->second;
+}
+
+void ScenePass::forget_volume_masks() {
+    for (SceneTargets& t : targets_)
+        free_volume_mask_sets(gfx_, r_.descriptor_pool.get(), t.mask_sets);
+}
+
+void ScenePass::destroy_targets(SceneTargets& targets) {
+    if (targets.msaa_color) gfx_.destroy_image(*targets.msaa_color);
+    gfx_.destroy_image(targets.depth);
+    if (targets.water_radiance) gfx_.destroy_image(*targets.water_radiance);
+    const VkDescriptorPool pool = r_.descriptor_pool.get();
+    if (pool) free_volume_mask_sets(gfx_, pool, targets.mask_sets);
+    if (targets.water_set && pool) (void)zuv_graphics::free_set(gfx_, pool, targets.water_set);
+    targets.water_set = VK_NULL_HANDLE;
+}
+
+Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
+                                           std::uint32_t height, bool has_water) {
+    const Gfx& gfx = gfx_;
+    const std::uint64_t view_frames = r_.view_frames;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        SceneTargets& t = targets_[i];
         if (t.format == format && t.width == width && t.height == height &&
             t.has_water == has_water) {
             t.last_used = view_frames;
             return i;
         }
     }
-    if (scene_targets.size() >= kMaxSceneTargets) {
+    if (targets_.size() >= kMaxSceneTargets) {
         // The oldest set that no view of this frame drew with goes at once
         // (after the GPU has finished earlier frames). A set this frame's
         // command buffer already uses must outlive that command buffer: it
         // is released once the GPU has finished it.
-        auto victim =
-            std::find_if(scene_targets.begin(), scene_targets.end(),
-                         [&](const SceneTargets& t) { return t.last_used != view_frames; });
-        if (victim != scene_targets.end()) {
+        auto victim = std::find_if(targets_.begin(), targets_.end(), [&](const SceneTargets& t) {
+            return t.last_used != view_frames;
+        });
+        if (victim != targets_.end()) {
             gfx.wait_idle();
-            free_volume_mask_sets(gfx, descriptor_pool.get(), victim->mask_sets);
-            destroy_scene_targets(gfx, *victim);
-            scene_targets.erase(victim);
+            destroy_targets(*victim);
+            targets_.erase(victim);
         } else {
             // The images go with the release; the sets only while their pool
             // lives (dropping the pool frees them).
-            gfx.release_after_use([&gfx, pool = descriptor_pool.get(),
-                                   pool_alive = std::weak_ptr<const bool>(pool_alive_),
-                                   retired = std::move(scene_targets.front())]() mutable {
+            gfx.release_after_use([&gfx, pool = r_.descriptor_pool.get(),
+                                   pool_alive = std::weak_ptr<const bool>(r_.pool_alive_),
+                                   retired = std::move(targets_.front())]() mutable {
                 if (pool_alive.expired()) return;
                 free_volume_mask_sets(gfx, pool, retired.mask_sets);
                 if (retired.water_set) (void)zuv_graphics::free_set(gfx, pool, retired.water_set);
             });
-            scene_targets.erase(scene_targets.begin());
+            targets_.erase(targets_.begin());
         }
     }
 
@@ -138,9 +176,9 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.height = height;
     t.has_water = has_water;
     t.last_used = view_frames;
-    auto release = [&] { destroy_scene_targets(gfx, t); };
-    const auto samples = static_cast<VkSampleCountFlagBits>(sample_count);
-    if (sample_count > 1) {
+    auto release = [&] { destroy_targets(t); };
+    const auto samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
+    if (r_.sample_count > 1) {
         VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
         if (!has_water) usage |= VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT;
         auto msaa = gfx.create_image(width, height, format, usage, samples, "msaa color");
@@ -157,7 +195,7 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.depth = std::move(*depth);
     // "water ray radiance", only with the ray pipeline state; without it the
     // views of this set draw water without ray-traced lighting.
-    if (ray_pipeline) {
+    if (r_.ray_pipeline) {
         auto radiance = create_water_radiance_image(gfx, width, height);
         if (radiance) {
             t.water_radiance = std::move(*radiance);
@@ -166,7 +204,8 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
                                radiance.error().text());
         }
     }
-    auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), water_set_layout.get(), 1);
+    auto sets =
+        allocate_descriptor_sets(gfx, r_.descriptor_pool.get(), r_.water_set_layout.get(), 1);
     if (!sets) {
         release();
         return std::unexpected(std::move(sets.error()));
@@ -174,9 +213,9 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
     t.water_set = sets->front();
     const VkDescriptorImageInfo images[3] = {
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
-        {VK_NULL_HANDLE, t.water_radiance ? t.water_radiance->view : white_texture.view,
+        {VK_NULL_HANDLE, t.water_radiance ? t.water_radiance->view : r_.white_texture.view,
          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-        {VK_NULL_HANDLE, white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {VK_NULL_HANDLE, r_.white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
     };
     VkWriteDescriptorSet writes[3];
     for (std::uint32_t b = 0; b < 3; ++b) {
@@ -188,33 +227,33 @@ Result<std::size_t> Renderer::scene_targets_for(const Gfx& gfx, VkFormat format,
         writes[b].pImageInfo = &images[b];
     }
     zuv_graphics::write_sets(gfx, std::span(writes, 3));
-    scene_targets.push_back(std::move(t));
-    return scene_targets.size() - 1;
+    targets_.push_back(std::move(t));
+    return targets_.size() - 1;
 }
 
-void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
-    for (auto& [path, entry] : material_shaders.entries()) {
+void ScenePass::ensure_material_pipelines(std::uint32_t format) {
+    for (auto& [path, entry] : r_.material_shaders.entries()) {
         if (!entry.shader || !entry.shader->module) continue;
         MaterialShader& material = *entry.shader;
         for (bool instanced : {false, true}) {
             auto& table = instanced ? material.instanced : material.mesh;
             if (table.contains(format)) continue;
             MeshPipelineInputs in;
-            in.vertex_module = builtin_module.get();
+            in.vertex_module = r_.builtin_module.get();
             in.fragment_module = material.module.get();
             in.vertex_entry = instanced ? "vs_instanced" : "vs_mesh";
             in.fragment_entry = "fs_main";
-            in.layout = pipeline_layout.get();
+            in.layout = r_.pipeline_layout.get();
             in.format = static_cast<VkFormat>(format);
-            in.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+            in.samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
             in.instanced = instanced;
-            auto opaque = create_mesh_pipeline(gfx, in);
+            auto opaque = create_mesh_pipeline(gfx_, in);
             Result<VkPipeline> blended = std::unexpected(zuv_base::Error("not created"));
             zuv_graphics::Pipeline opaque_pipeline;
             if (opaque) {
-                opaque_pipeline = zuv_graphics::Pipeline(gfx, *opaque);
+                opaque_pipeline = zuv_graphics::Pipeline(gfx_, *opaque);
                 in.blended = true;
-                blended = create_mesh_pipeline(gfx, in);
+                blended = create_mesh_pipeline(gfx_, in);
             }
             if (!opaque || !blended) {
                 const zuv_base::Error& error = opaque ? blended.error() : opaque.error();
@@ -223,37 +262,37 @@ void Renderer::ensure_material_pipelines(const Gfx& gfx, std::uint32_t format) {
                 table.emplace(format, std::nullopt);
             } else {
                 table.emplace(format, MaterialPipelinePair{std::move(opaque_pipeline),
-                                                           zuv_graphics::Pipeline(gfx, *blended)});
+                                                           zuv_graphics::Pipeline(gfx_, *blended)});
             }
         }
     }
 }
 
-void Renderer::ensure_grass_pipelines(const Gfx& gfx, const World& world, std::uint32_t format) {
+void ScenePass::ensure_grass_pipelines(const World& world, std::uint32_t format) {
     auto grass = world.storage<TerrainGrass>();
     if (!grass) return;
     for (auto [entity, record] : *grass) {
-        auto found = material_shaders.entries().find(record.shader);
-        if (found == material_shaders.entries().end() || !found->second.shader) continue;
+        auto found = r_.material_shaders.entries().find(record.shader);
+        if (found == r_.material_shaders.entries().end() || !found->second.shader) continue;
         MaterialShader& material = *found->second.shader;
         if (!material.module || material.grass.contains(format)) continue;
         zuv_graphics::PipelineDesc desc;
-        desc.vertex_module = builtin_module.get();
+        desc.vertex_module = r_.builtin_module.get();
         desc.vertex_entry = "vs_terrain_grass";
         desc.fragment_entry = "fs_main";
-        desc.layout = pipeline_layout.get();
+        desc.layout = r_.pipeline_layout.get();
         desc.color_format = static_cast<VkFormat>(format);
         desc.depth_format = kSceneDepthFormat;
-        desc.samples = static_cast<VkSampleCountFlagBits>(sample_count);
+        desc.samples = static_cast<VkSampleCountFlagBits>(r_.sample_count);
         desc.depth_test = true;
         desc.depth_write = true;
-        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx, desc, material.module.get());
+        auto pipeline = zuv_graphics::create_graphics_pipeline(gfx_, desc, material.module.get());
         if (!pipeline) {
             zuv_base::log_error(kRenderLogTarget, "terrain grass shader {}: {}", record.shader,
                                 pipeline.error().text());
             material.grass.emplace(format, std::nullopt);
         } else {
-            material.grass.emplace(format, zuv_graphics::Pipeline(gfx, *pipeline));
+            material.grass.emplace(format, zuv_graphics::Pipeline(gfx_, *pipeline));
         }
     }
 }
@@ -266,7 +305,11 @@ struct BatchContext {
     VkCommandBuffer cmd;
     const CameraView& view;
     const ScenePipelines& pipelines;
-    const Renderer& renderer;
+    const Renderer& renderer;  // for its meshes
+    VkPipelineLayout layout;
+    VkDescriptorSet white_texture_set;
+    const TextureCache<GpuTexture>& textures;
+    const MaterialShaderCache<MaterialShader>& material_shaders;
     const ProjectResources* project;
     std::uint32_t format;
     std::span<const DrawInstance> instances;
@@ -277,7 +320,7 @@ struct BatchContext {
 
 void push(const BatchContext& ctx, const DrawInstance& record) {
     const zuv_graphics::Recorder rec(ctx.gfx, ctx.cmd);
-    rec.push(ctx.renderer.pipeline_layout.get(), kPushStages, record);
+    rec.push(ctx.layout, kPushStages, record);
 }
 
 // Single-sided (extra.x, -0 included) and without an alpha cut-off (extra.y
@@ -349,7 +392,7 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     }
     if (!batch.shader.empty() && !wire &&
         (kind == MaterialKind::Opaque || kind == MaterialKind::Blended)) {
-        const auto* entry = ctx.renderer.material_shaders.find(batch.shader);
+        const auto* entry = ctx.material_shaders.find(batch.shader);
         if (entry && entry->shader) {
             const MaterialShader& material = *entry->shader;
             auto single = material.mesh.find(ctx.format);
@@ -370,12 +413,12 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
     }
     bind(pipeline);
 
-    VkDescriptorSet texture_set = ctx.renderer.white_texture_set;
+    VkDescriptorSet texture_set = ctx.white_texture_set;
     if (!batch.texture.empty()) {
-        if (const GpuTexture* t = ctx.renderer.textures.find(batch.texture)) texture_set = t->set;
+        if (const GpuTexture* t = ctx.textures.find(batch.texture)) texture_set = t->set;
     }
     if (texture_set != *ctx.bound_texture) {
-        rec.bind_set(ctx.renderer.pipeline_layout.get(), 1, texture_set);
+        rec.bind_set(ctx.layout, 1, texture_set);
         *ctx.bound_texture = texture_set;
     }
     rec.bind_vertex_buffer(0, mesh->vertex.handle);
@@ -393,9 +436,9 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
 
 }  // namespace
 
-void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& world,
-                            std::uint32_t format, VkPipeline& memo) const {
-    const zuv_graphics::Recorder rec(gfx, cmd);
+void ScenePass::record_grass(VkCommandBuffer cmd, const World& world, std::uint32_t format,
+                             VkPipeline& memo) const {
+    const zuv_graphics::Recorder rec(gfx_, cmd);
     if (auto grass = world.storage<TerrainGrass>()) {
         for (auto [entity, record] : *grass) {
             if (!zuv_scene::is_active(world, entity)) continue;
@@ -404,54 +447,54 @@ void Renderer::record_grass(const Gfx& gfx, VkCommandBuffer cmd, const World& wo
             if (!terrain || !g) continue;
             const auto grid = grass_grid(*terrain, g->matrix, record.spacing);
             if (!grid) continue;
-            auto heights = grass_heights.find(record.terrain);
-            if (heights == grass_heights.end()) continue;
-            const auto* entry = material_shaders.find(record.shader);
+            auto heights = r_.grass_heights.find(record.terrain);
+            if (heights == r_.grass_heights.end()) continue;
+            const auto* entry = r_.material_shaders.find(record.shader);
             if (!entry || !entry->shader) continue;
             auto pipeline = entry->shader->grass.find(format);
             if (pipeline == entry->shader->grass.end() || !pipeline->second) continue;
             rec.bind_pipeline(pipeline->second->get());
             memo = pipeline->second->get();
-            rec.bind_set(pipeline_layout.get(), 3, heights->second.set);
+            rec.bind_set(r_.pipeline_layout.get(), 3, heights->second.set);
             const Push p{g->matrix,
                          {1, 1, 1, 1},
                          {float(grid->columns), float(grid->rows), terrain->size,
                           float(terrain->resolution)},
                          {record.length, 0, 0, 0},
                          {}};
-            rec.push(pipeline_layout.get(), kPushStages, p);
+            rec.push(r_.pipeline_layout.get(), kPushStages, p);
             rec.draw(72, grid->columns * grid->rows);
         }
     }
 }
 
-void Renderer::record_terrain(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                              const DrawLists& lists, const ScenePipelines& pipelines,
-                              const LightSetPipelines* lit, VkPipeline& memo) const {
-    const zuv_graphics::Recorder rec(gfx, cmd);
-    if (!terrain_meshes.empty() && !lists.terrain.empty()) {
+void ScenePass::record_terrain(VkCommandBuffer cmd, const CameraView& view, const DrawLists& lists,
+                               const ScenePipelines& pipelines, const LightSetPipelines* lit,
+                               VkPipeline& memo) const {
+    const zuv_graphics::Recorder rec(gfx_, cmd);
+    if (!r_.terrain_meshes.empty() && !lists.terrain.empty()) {
         const VkPipeline pipeline = view.wireframe && pipelines.terrain_wire
                                         ? pipelines.terrain_wire.get()
                                         : (lit ? lit->terrain : pipelines.terrain).get();
         rec.bind_pipeline(pipeline);
         memo = pipeline;
-        rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
+        rec.bind_set(r_.pipeline_layout.get(), 1, r_.white_texture_set);
         for (const TerrainDraw& draw : lists.terrain) {
-            auto found = terrain_meshes.find(draw.entity);
-            if (found == terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
+            auto found = r_.terrain_meshes.find(draw.entity);
+            if (found == r_.terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
             const GpuMesh& mesh = found->second.mesh;
             rec.bind_vertex_buffer(0, mesh.vertex.handle);
             rec.bind_index_buffer(mesh.index.handle);
             const Push p{draw.model, draw.color, draw.extra, draw.surface, draw.emission};
-            rec.push(pipeline_layout.get(), kPushStages, p);
+            rec.push(r_.pipeline_layout.get(), kPushStages, p);
             rec.draw_indexed(mesh.index_count);
         }
     }
 }
 
-void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const CameraView& view,
-                                  const ScenePipelines& pipelines, VkPipeline& memo) const {
-    const zuv_graphics::Recorder rec(gfx, cmd);
+void ScenePass::record_editor_grid(VkCommandBuffer cmd, const CameraView& view,
+                                   const ScenePipelines& pipelines, VkPipeline& memo) const {
+    const zuv_graphics::Recorder rec(gfx_, cmd);
     const float s = view.grid_fade * 2.5f;
     Mat4 model;
     if (view.grid == GridPlane::XZ) {
@@ -465,25 +508,27 @@ void Renderer::record_editor_grid(const Gfx& gfx, VkCommandBuffer cmd, const Cam
         const Mat4 rotation = from_columns({1, 0, 0, 0}, {0, c, 1, 0}, {0, -1, c, 0}, {0, 0, 0, 1});
         model = translation * rotation * scale_matrix(s, 1, s);
     }
-    const GpuMesh& plane = shape_meshes.at(BuiltinMesh::Plane);
+    const GpuMesh& plane = r_.shape_meshes.at(BuiltinMesh::Plane);
     rec.bind_pipeline(pipelines.grid.get());
     memo = pipelines.grid.get();
-    rec.bind_set(pipeline_layout.get(), 1, white_texture_set);
+    rec.bind_set(r_.pipeline_layout.get(), 1, r_.white_texture_set);
     rec.bind_vertex_buffer(0, plane.vertex.handle);
     rec.bind_index_buffer(plane.index.handle);
     const Push p{model, {1, 1, 1, 1}, {}, {}, {}};
-    rec.push(pipeline_layout.get(), kPushStages, p);
+    rec.push(r_.pipeline_layout.get(), kPushStages, p);
     rec.draw_indexed(plane.index_count);
 }
 
-// One view's scene pass, step by step. It lives for one record_scene_pass
+// One view's scene pass, step by step. It lives for one ScenePass::record
 // call and holds what the steps hand each other.
 class SceneViewRecording {
   public:
-    SceneViewRecording(Renderer& renderer, const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                       const ViewTarget& target, const CameraView& view, const World& world,
-                       bool keep_depth, const ShadowMapView& shadow, ViewInputs& inputs)
-        : r_(renderer),
+    SceneViewRecording(ScenePass& pass, Renderer& renderer, const Gfx& gfx, VkCommandBuffer cmd,
+                       std::uint32_t slot, const ViewTarget& target, const CameraView& view,
+                       const World& world, bool keep_depth, const ShadowMapView& shadow,
+                       ViewInputs& inputs)
+        : pass_(pass),
+          r_(renderer),
           gfx_(gfx),
           cmd_(cmd),
           rec_(gfx, cmd),
@@ -499,14 +544,16 @@ class SceneViewRecording {
         if (auto ready = prepare_pipelines(); !ready) return std::unexpected(ready.error());
         has_water_ =
             std::any_of(inputs_.lists.blended.begin(), inputs_.lists.blended.end(), is_water);
-        auto index = r_.scene_targets_for(gfx_, static_cast<VkFormat>(target_.format),
-                                          target_.width, target_.height, has_water_);
+        auto index = pass_.targets_for(static_cast<VkFormat>(target_.format), target_.width,
+                                       target_.height, has_water_);
         if (!index) return std::unexpected(std::move(index.error()));
         targets_index_ = *index;
         mark_traced_water();
         batch_blended_after_opaque();
         const Frame frame = view_frame();
-        auto water_set = volume_water_set(gfx_, r_, r_.scene_targets[targets_index_]);
+        auto water_set = volume_water_set(gfx_, r_.descriptor_pool.get(), r_.water_set_layout.get(),
+                                          r_.white_texture.view, r_.volume_shadows_->result(),
+                                          pass_.targets_[targets_index_]);
         if (!water_set) return std::unexpected(std::move(water_set.error()));
         water_set_ = *water_set;
         if (auto debug = prepare_volume_debug(); !debug) return std::unexpected(debug.error());
@@ -531,15 +578,15 @@ class SceneViewRecording {
     }
 
   private:
-    const SceneTargets& targets() const { return r_.scene_targets[targets_index_]; }
+    const SceneTargets& targets() const { return pass_.targets_[targets_index_]; }
 
     // The pipelines of the target's format, built-in and from the project.
     Result<void> prepare_pipelines() {
-        auto made = r_.scene_pipelines(gfx_, target_.format);
+        auto made = pass_.pipelines(target_.format);
         if (!made) return std::unexpected(std::move(made.error()));
         pipelines_ = *made;
-        r_.ensure_material_pipelines(gfx_, target_.format);
-        r_.ensure_grass_pipelines(gfx_, world_, target_.format);
+        pass_.ensure_material_pipelines(target_.format);
+        pass_.ensure_grass_pipelines(world_, target_.format);
         return {};
     }
 
@@ -581,17 +628,19 @@ class SceneViewRecording {
             frame.shadow_view_proj = shadow_.light_view_proj;
             frame.light_dir.w = static_cast<float>(shadow_.selector);
         }
-        if (r_.volume_result) assign_light_shadow_slots(frame, world_, r_.volume_result->channels);
+        if (const auto& volumes = r_.volume_shadows_->result())
+            assign_light_shadow_slots(frame, world_, volumes->channels);
         return frame;
     }
 
     // The shadow-volume debug pipelines, when the view shows a debug view.
     Result<void> prepare_volume_debug() {
         samples_ = static_cast<VkSampleCountFlagBits>(r_.sample_count);
-        volume_debug_ = r_.shadow_volumes && r_.shadow_volumes->has_debug() && r_.volume_result;
+        zuv_shadow::ShadowVolumes* state = r_.volume_shadows_->state();
+        volume_debug_ = state && state->has_debug() && r_.volume_shadows_->result();
         if (!volume_debug_) return {};
-        return r_.shadow_volumes->ensure_debug_pipelines(
-            gfx_, static_cast<VkFormat>(target_.format), kSceneDepthFormat, samples_);
+        return state->ensure_debug_pipelines(gfx_, static_cast<VkFormat>(target_.format),
+                                             kSceneDepthFormat, samples_);
     }
 
     // The colour attachment: multisampled and resolved into the target at
@@ -679,6 +728,10 @@ class SceneViewRecording {
                             view_,
                             *pipelines_,
                             r_,
+                            r_.pipeline_layout.get(),
+                            r_.white_texture_set,
+                            r_.textures,
+                            r_.material_shaders,
                             inputs_.resources(),
                             target_.format,
                             instances_,
@@ -693,8 +746,8 @@ class SceneViewRecording {
         VkPipeline memo = VK_NULL_HANDLE;
         for (const DrawBatch& batch : inputs_.opaque.batches) record_batch(ctx, batch, memo);
 
-        if (!view_.wireframe) r_.record_grass(gfx_, cmd_, world_, target_.format, memo);
-        r_.record_terrain(gfx_, cmd_, view_, inputs_.lists, *pipelines_, lit_, memo);
+        if (!view_.wireframe) pass_.record_grass(cmd_, world_, target_.format, memo);
+        pass_.record_terrain(cmd_, view_, inputs_.lists, *pipelines_, lit_, memo);
 
         // The backdrop behind everything opaque: every opaque pipeline
         // writes depth, so the backdrop's depth test leaves only the samples
@@ -704,8 +757,7 @@ class SceneViewRecording {
             memo = pipelines_->backdrop.get();
             rec_.draw(3);
         }
-        if (view_.grid != GridPlane::None)
-            r_.record_editor_grid(gfx_, cmd_, view_, *pipelines_, memo);
+        if (view_.grid != GridPlane::None) pass_.record_editor_grid(cmd_, view_, *pipelines_, memo);
     }
 
     // The water reads the depth drawn so far while it still depth-tests
@@ -745,8 +797,8 @@ class SceneViewRecording {
         VkPipeline memo = VK_NULL_HANDLE;
         for (const DrawBatch& batch : blended_.batches) record_batch(ctx, batch, memo);
         if (volume_debug_) {
-            r_.shadow_volumes->draw_debug(gfx_, cmd_, static_cast<VkFormat>(target_.format),
-                                          samples_, mat4_mul(view_));
+            r_.volume_shadows_->state()->draw_debug(
+                gfx_, cmd_, static_cast<VkFormat>(target_.format), samples_, mat4_mul(view_));
         }
     }
 
@@ -764,6 +816,7 @@ class SceneViewRecording {
             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
     }
 
+    ScenePass& pass_;
     Renderer& r_;
     const Gfx& gfx_;
     VkCommandBuffer cmd_;
@@ -791,13 +844,12 @@ class SceneViewRecording {
     VkDeviceSize frame_offset_ = 0;
 };
 
-Result<std::size_t> Renderer::record_scene_pass(const Gfx& gfx, VkCommandBuffer cmd,
-                                                std::uint32_t slot, const ViewTarget& target,
-                                                const CameraView& view, const World& world,
-                                                bool keep_depth, const ShadowMapView& shadow,
-                                                ViewInputs& inputs) {
-    SceneViewRecording recording(*this, gfx, cmd, slot, target, view, world, keep_depth, shadow,
-                                 inputs);
+Result<std::size_t> ScenePass::record(VkCommandBuffer cmd, std::uint32_t slot,
+                                      const ViewTarget& target, const CameraView& view,
+                                      const World& world, bool keep_depth,
+                                      const ShadowMapView& shadow, ViewInputs& inputs) {
+    SceneViewRecording recording(*this, r_, gfx_, cmd, slot, target, view, world, keep_depth,
+                                 shadow, inputs);
     return recording.record();
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "zuv_base/log.hpp"
+#include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/pipelines.hpp"
@@ -163,9 +164,9 @@ Result<void> UiPass::init(VkDescriptorSetLayout texture_layout) {
     pli.pSetLayouts = &texture_layout;
     pli.pushConstantRangeCount = 1;
     pli.pPushConstantRanges = &push;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx_.vk.CreatePipelineLayout(gfx_.device, &pli, nullptr, &layout));
-    layout_ = zuv_graphics::PipelineLayout(gfx_, layout);
+    auto layout = zuv_graphics::make_pipeline_layout(gfx_, pli);
+    if (!layout) return std::unexpected(std::move(layout.error()));
+    layout_ = std::move(*layout);
 
     // Room for the atlas's set and the one replacing it.
     const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 2},
@@ -175,9 +176,9 @@ Result<void> UiPass::init(VkDescriptorSetLayout texture_layout) {
     dpi.maxSets = 2;
     dpi.poolSizeCount = 2;
     dpi.pPoolSizes = sizes;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    ZUV_VK_TRY(gfx_.vk.CreateDescriptorPool(gfx_.device, &dpi, nullptr, &pool));
-    pool_ = zuv_graphics::DescriptorPool(gfx_, pool);
+    auto pool = zuv_graphics::make_descriptor_pool(gfx_, dpi);
+    if (!pool) return std::unexpected(std::move(pool.error()));
+    pool_ = std::move(*pool);
     return {};
 }
 
@@ -189,7 +190,7 @@ UiPass::~UiPass() {
 }
 
 void UiPass::release(Atlas& atlas) {
-    if (atlas.set) gfx_.vk.FreeDescriptorSets(gfx_.device, pool_.get(), 1, &atlas.set);
+    if (atlas.set) (void)zuv_graphics::free_set(gfx_, pool_.get(), atlas.set);
     atlas.set = VK_NULL_HANDLE;
     gfx_.destroy_image(atlas.image);
 }
@@ -231,7 +232,7 @@ void UiPass::update_atlas(const zuv_xui::UiAtlas& atlas) {
                 b == 0 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
             writes[b].pImageInfo = b == 0 ? &view : &samp;
         }
-        gfx_.vk.UpdateDescriptorSets(gfx_.device, 2, writes, 0, nullptr);
+        zuv_graphics::write_sets(gfx_, std::span(writes, 2));
         return out;
     }();
     if (!made) {
@@ -259,8 +260,7 @@ Result<VkPipeline> UiPass::pipeline_for(VkFormat format) {
     desc.vertex_layout = ui_vertex_layout();
     desc.color_format = format;
     desc.blend = zuv_graphics::BlendMode::Premultiplied;
-    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx_.vk.CreateGraphicsPipelines,
-                                                           gfx_.device, desc, module_.get());
+    auto pipeline = zuv_graphics::create_graphics_pipeline(gfx_, desc, module_.get());
     if (!pipeline) return std::unexpected(std::move(pipeline.error()));
     auto [it, inserted] = pipelines_.emplace(key, zuv_graphics::Pipeline(gfx_, *pipeline));
     return it->second.get();
@@ -389,29 +389,25 @@ Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
 
 // ---- The renderer's interface steps ------------------------------------------------
 
-namespace {
-
-UiPass* interface_pass(Renderer& renderer, const Gfx& gfx) {
-    if (renderer.ui_pass) return renderer.ui_pass.get();
-    if (renderer.ui_pass_unavailable) return nullptr;
-    auto made = UiPass::create(gfx, renderer.texture_set_layout.get(), renderer.sampler.get());
+UiPass* Renderer::interface_pass(const Gfx& gfx) {
+    if (ui_pass) return ui_pass.get();
+    if (ui_pass_unavailable) return nullptr;
+    auto made = UiPass::create(gfx, texture_set_layout.get(), sampler.get());
     if (!made) {
         zuv_base::log_error(kUiLogTarget, "the interface cannot be drawn: {}", made.error().text());
-        renderer.ui_pass_unavailable = true;
+        ui_pass_unavailable = true;
         return nullptr;
     }
-    renderer.ui_pass = std::move(*made);
-    return renderer.ui_pass.get();
+    ui_pass = std::move(*made);
+    return ui_pass.get();
 }
-
-}  // namespace
 
 void Renderer::prepare_interface(const Gfx& gfx, const World& world) {
     auto frame = world.get_resource<UiFrame>();
     if (!frame || !frame->atlas || frame->atlas->pixels.empty()) return;
     if (!font_atlas_upload_needed(&*frame, ui_pass ? ui_pass->atlas_version() : std::nullopt))
         return;
-    if (UiPass* pass = interface_pass(*this, gfx)) pass->update_atlas(*frame->atlas);
+    if (UiPass* pass = interface_pass(gfx)) pass->update_atlas(*frame->atlas);
 }
 
 Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
@@ -419,7 +415,7 @@ Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
                                         const World& world) {
     auto frame = world.get_resource<UiFrame>();
     if (!frame || frame->primitives.empty()) return {};
-    UiPass* pass = interface_pass(*this, gfx);
+    UiPass* pass = interface_pass(gfx);
     if (!pass) return {};
     const UiPass::ImageSets image_sets = [this](const std::string& path) -> VkDescriptorSet {
         const GpuTexture* texture = textures.find(path);

@@ -148,15 +148,15 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     // A view without volumes must never see another view's mask.
-    volume_result.reset();
-    if (view.lighting && shadow_volumes && volume_prepass_pipelines) {
+    volume_shadows_->forget_result();
+    if (view.lighting && volume_shadows_->ready()) {
         auto volumes =
-            record_volume_shadows(gfx, cmd, frame_index, slot, target, view, world, inputs);
+            volume_shadows_->record(gfx, cmd, frame_index, slot, target, view, world, inputs);
         if (!volumes) return volumes;
     }
 
     if (plan) return record_post_view(gfx, cmd, slot, target, view, world, *plan, inputs, shadow);
-    auto pass = record_scene_pass(gfx, cmd, slot, target, view, world, false, shadow, inputs);
+    auto pass = scene_pass_->record(cmd, slot, target, view, world, false, shadow, inputs);
     if (!pass) return std::unexpected(std::move(pass.error()));
     return {};
 }

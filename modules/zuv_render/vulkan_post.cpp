@@ -249,35 +249,42 @@ bool reads_depth(std::string_view entry) {
 
 }  // namespace
 
-Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
-                                        const ViewTarget& target, const CameraView& view,
-                                        const World& world, zuv_post::PostPlan& plan,
-                                        ViewInputs& inputs, const ShadowMapView& shadow) {
-    const zuv_graphics::Recorder rec(gfx, cmd);
-
-    // The post renderer, for the scene's sample count.
-    if (post_renderer && post_renderer->samples != sample_count) {
-        gfx.wait_idle();
-        post_renderer.reset();
-    }
-    if (!post_renderer) {
-        auto made = PostRenderer::create(gfx, sample_count);
-        if (!made) return std::unexpected(std::move(made.error()));
-        post_renderer = std::move(*made);
-    }
-    PostRenderer& post = *post_renderer;
-
-    // This view size's targets.
-    auto set_index = post.ensure_targets(gfx, target.width, target.height, plan);
+Result<std::size_t> PostRenderer::begin_view(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                                             std::uint32_t width, std::uint32_t height,
+                                             const zuv_post::PostPlan& plan) {
+    auto set_index = ensure_targets(gfx, width, height, plan);
     if (!set_index) return std::unexpected(std::move(set_index.error()));
-    const PostTargetSet& targets = post.target_sets[*set_index];
-
     // The scene colour image, drawn anew.
-    gfx.transition_image(cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
+    gfx.transition_image(cmd, target_sets[*set_index].scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                          VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    return *set_index;
+}
+
+void PostRenderer::make_scene_readable(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                                       const PostTargetSet& targets,
+                                       const zuv_graphics::Image& depth) const {
+    gfx.transition_image(
+        cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+    gfx.transition_image(
+        cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT);
+}
+
+Result<void> PostRenderer::record_view(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                                       std::uint32_t slot, const ViewTarget& target,
+                                       zuv_post::PostPlan& plan, const ShadowMapView& shadow,
+                                       VkImageView shadow_map, const PostSceneDrawer& draw_scene) {
+    auto set_index = begin_view(gfx, cmd, target.width, target.height, plan);
+    if (!set_index) return std::unexpected(std::move(set_index.error()));
+    const PostTargetSet& targets = target_sets[*set_index];
 
     // Passes that sample the scene depth need it stored.
     bool keep_depth = plan.uniforms.info.x > 0.0f;
@@ -290,10 +297,8 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
     scene_target.width = target.width;
     scene_target.height = target.height;
     scene_target.format = kPostFormat;
-    auto drawn =
-        record_scene_pass(gfx, cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
-    if (!drawn) return std::unexpected(std::move(drawn.error()));
-    const SceneTargets& scene = scene_targets[*drawn];
+    auto depth = draw_scene(scene_target, keep_depth);
+    if (!depth) return std::unexpected(std::move(depth.error()));
 
     // Fog shadows read the sun's shadow map only.
     Mat4 no_shadow_map;
@@ -303,146 +308,169 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
 
     if (plan.passes.size() > kMaxPostPasses) return zuv_base::fail("too many post passes");
 
-    // Scene colour and depth become shader inputs.
-    gfx.transition_image(
-        cmd, targets.scene.image, VK_IMAGE_ASPECT_COLOR_BIT,
-        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
-    gfx.transition_image(
-        cmd, scene.depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-        VK_ACCESS_SHADER_READ_BIT);
+    make_scene_readable(gfx, cmd, targets, **depth);
 
     // The view's Post record.
     const VkDeviceSize view_offset = slot * kPostSlotStride;
-    post.post_uniforms.write_mapped(view_offset, std::as_bytes(std::span(&plan.uniforms, 1)));
+    post_uniforms.write_mapped(view_offset, std::as_bytes(std::span(&plan.uniforms, 1)));
 
-    const VkImageView shadow_view = shadow_map ? shadow_map->depth_view() : post.placeholder.view;
-
-    // One full-screen triangle per pass.
+    const ViewPassInputs inputs{target,
+                                targets,
+                                (*depth)->view,
+                                shadow_map ? shadow_map : placeholder.view,
+                                view_offset,
+                                slot,
+                                plan.uniforms.info.x >= 1.0f};
     for (std::size_t i = 0; i < plan.passes.size(); ++i) {
-        const PostPass& pass = plan.passes[i];
-
-        VkImage out_image = VK_NULL_HANDLE;
-        VkImageView out_view = VK_NULL_HANDLE;
-        std::uint32_t out_width = 0;
-        std::uint32_t out_height = 0;
-        std::uint32_t out_format = kPostFormat;
-        bool into_target = false;
-        switch (pass.output.kind) {
-            case PassTarget::Kind::Output:
-                out_image = target.image;
-                out_view = target.view;
-                out_width = target.width;
-                out_height = target.height;
-                out_format = target.format;
-                break;
-            case PassTarget::Kind::Target: {
-                if (pass.output.index >= zuv_post::kTargetCount ||
-                    !targets.slots[pass.output.index]) {
-                    return zuv_base::fail("post target missing");
-                }
-                const zuv_graphics::Image& image = *targets.slots[pass.output.index];
-                out_image = image.image;
-                out_view = image.view;
-                out_width = image.width;
-                out_height = image.height;
-                into_target = true;
-                break;
-            }
-            case PassTarget::Kind::Scene:
-                return zuv_base::fail("post passes can't write the scene");
-        }
-
-        auto pipeline =
-            post.pass_pipeline(gfx, pass.entry, out_format, plan.uniforms.info.x >= 1.0f);
-        if (!pipeline) return std::unexpected(std::move(pipeline.error()));
-
-        const std::uint32_t pass_slot = slot * kMaxPostPasses + static_cast<std::uint32_t>(i);
-        const VkDeviceSize pass_offset = pass_slot * kPassSlotStride;
-        post.pass_uniforms.write_mapped(pass_offset, std::as_bytes(std::span(&pass.uniform, 1)));
-
-        auto input_view = [&](const std::optional<PassTarget>& input) -> VkImageView {
-            if (!input) return post.placeholder.view;
-            switch (input->kind) {
-                case PassTarget::Kind::Scene:
-                    return targets.scene.view;
-                case PassTarget::Kind::Output:
-                    return target.view;
-                case PassTarget::Kind::Target:
-                    if (input->index < zuv_post::kTargetCount && targets.slots[input->index]) {
-                        return targets.slots[input->index]->view;
-                    }
-                    return post.placeholder.view;
-            }
-            return post.placeholder.view;
-        };
-        const VkDescriptorSet set = post.sets[pass_slot];
-        const VkDescriptorBufferInfo buffers[2] = {{post.post_uniforms.handle, 0, kPostRecordSize},
-                                                   {post.pass_uniforms.handle, 0, kPassSlotStride}};
-        const VkImageLayout read = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        const VkDescriptorImageInfo images[5] = {{post.sampler.get(), VK_NULL_HANDLE, read},
-                                                 {VK_NULL_HANDLE, input_view(pass.input_a), read},
-                                                 {VK_NULL_HANDLE, input_view(pass.input_b), read},
-                                                 {VK_NULL_HANDLE, scene.depth.view, read},
-                                                 {VK_NULL_HANDLE, shadow_view, read}};
-        VkWriteDescriptorSet writes[7];
-        for (std::uint32_t b = 0; b < 7; ++b) {
-            writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-            writes[b].dstSet = set;
-            writes[b].dstBinding = b;
-            writes[b].descriptorCount = 1;
-            writes[b].descriptorType = kBindingTypes[b];
-            if (b < 2) {
-                writes[b].pBufferInfo = &buffers[b];
-            } else {
-                writes[b].pImageInfo = &images[b - 2];
-            }
-        }
-        zuv_graphics::write_sets(gfx, std::span(writes, 7));
-
-        if (into_target) {
-            gfx.transition_image(
-                cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-        }
-        auto color =
-            vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
-        color.imageView = out_view;
-        color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        color.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        const VkRect2D area{{0, 0}, {out_width, out_height}};
-        auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
-        ri.renderArea = area;
-        ri.layerCount = 1;
-        ri.colorAttachmentCount = 1;
-        ri.pColorAttachments = &color;
-        rec.begin_rendering(ri);
-        rec.set_viewport(out_width, out_height);
-        rec.bind_pipeline(*pipeline);
-        const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(view_offset),
-                                          static_cast<std::uint32_t>(pass_offset)};
-        rec.bind_sets(post.pipeline_layout.get(), 0, std::span(&set, 1), std::span(dynamic, 2));
-        rec.draw(3);
-        rec.end_rendering();
-        if (into_target) {
-            gfx.transition_image(
-                cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
-        }
+        auto drawn = record_pass(gfx, cmd, inputs, static_cast<std::uint32_t>(i), plan.passes[i]);
+        if (!drawn) return drawn;
     }
     return {};
 }
 
-void Renderer::destroy_post(const Gfx&) {
-    post_renderer.reset();
+Result<void> PostRenderer::record_pass(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                                       const ViewPassInputs& in, std::uint32_t index,
+                                       const PostPass& pass) {
+    const zuv_graphics::Recorder rec(gfx, cmd);
+    const ViewTarget& target = in.target;
+    const PostTargetSet& targets = in.targets;
+
+    VkImage out_image = VK_NULL_HANDLE;
+    VkImageView out_view = VK_NULL_HANDLE;
+    std::uint32_t out_width = 0;
+    std::uint32_t out_height = 0;
+    std::uint32_t out_format = kPostFormat;
+    bool into_target = false;
+    switch (pass.output.kind) {
+        case PassTarget::Kind::Output:
+            out_image = target.image;
+            out_view = target.view;
+            out_width = target.width;
+            out_height = target.height;
+            out_format = target.format;
+            break;
+        case PassTarget::Kind::Target: {
+            if (pass.output.index >= zuv_post::kTargetCount || !targets.slots[pass.output.index]) {
+                return zuv_base::fail("post target missing");
+            }
+            const zuv_graphics::Image& image = *targets.slots[pass.output.index];
+            out_image = image.image;
+            out_view = image.view;
+            out_width = image.width;
+            out_height = image.height;
+            into_target = true;
+            break;
+        }
+        case PassTarget::Kind::Scene:
+            return zuv_base::fail("post passes can't write the scene");
+    }
+
+    auto pipeline = pass_pipeline(gfx, pass.entry, out_format, in.object_volumes);
+    if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+
+    const std::uint32_t pass_slot = in.slot * kMaxPostPasses + index;
+    const VkDeviceSize pass_offset = pass_slot * kPassSlotStride;
+    pass_uniforms.write_mapped(pass_offset, std::as_bytes(std::span(&pass.uniform, 1)));
+
+    auto input_view = [&](const std::optional<PassTarget>& input) -> VkImageView {
+        if (!input) return placeholder.view;
+        switch (input->kind) {
+            case PassTarget::Kind::Scene:
+                return targets.scene.view;
+            case PassTarget::Kind::Output:
+                return target.view;
+            case PassTarget::Kind::Target:
+                if (input->index < zuv_post::kTargetCount && targets.slots[input->index]) {
+                    return targets.slots[input->index]->view;
+                }
+                return placeholder.view;
+        }
+        return placeholder.view;
+    };
+    const VkDescriptorSet set = sets[pass_slot];
+    const VkDescriptorBufferInfo buffers[2] = {{post_uniforms.handle, 0, kPostRecordSize},
+                                               {pass_uniforms.handle, 0, kPassSlotStride}};
+    const VkImageLayout read = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    const VkDescriptorImageInfo images[5] = {{sampler.get(), VK_NULL_HANDLE, read},
+                                             {VK_NULL_HANDLE, input_view(pass.input_a), read},
+                                             {VK_NULL_HANDLE, input_view(pass.input_b), read},
+                                             {VK_NULL_HANDLE, in.depth, read},
+                                             {VK_NULL_HANDLE, in.shadow_map, read}};
+    VkWriteDescriptorSet writes[7];
+    for (std::uint32_t b = 0; b < 7; ++b) {
+        writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+        writes[b].dstSet = set;
+        writes[b].dstBinding = b;
+        writes[b].descriptorCount = 1;
+        writes[b].descriptorType = kBindingTypes[b];
+        if (b < 2) {
+            writes[b].pBufferInfo = &buffers[b];
+        } else {
+            writes[b].pImageInfo = &images[b - 2];
+        }
+    }
+    zuv_graphics::write_sets(gfx, std::span(writes, 7));
+
+    if (into_target) {
+        gfx.transition_image(cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
+                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    }
+    auto color = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    color.imageView = out_view;
+    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    const VkRect2D area{{0, 0}, {out_width, out_height}};
+    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+    ri.renderArea = area;
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &color;
+    rec.begin_rendering(ri);
+    rec.set_viewport(out_width, out_height);
+    rec.bind_pipeline(*pipeline);
+    const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(in.view_offset),
+                                      static_cast<std::uint32_t>(pass_offset)};
+    rec.bind_sets(pipeline_layout.get(), 0, std::span(&set, 1), std::span(dynamic, 2));
+    rec.draw(3);
+    rec.end_rendering();
+    if (into_target) {
+        gfx.transition_image(
+            cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+            VK_ACCESS_SHADER_READ_BIT);
+    }
+    return {};
+}
+
+Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                                        const ViewTarget& target, const CameraView& view,
+                                        const World& world, zuv_post::PostPlan& plan,
+                                        ViewInputs& inputs, const ShadowMapView& shadow) {
+    // The post renderer, for the scene's sample count.
+    if (post_renderer && post_renderer->samples != sample_count) {
+        gfx.wait_idle();
+        post_renderer.reset();
+    }
+    if (!post_renderer) {
+        auto made = PostRenderer::create(gfx, sample_count);
+        if (!made) return std::unexpected(std::move(made.error()));
+        post_renderer = std::move(*made);
+    }
+    const PostSceneDrawer draw_scene = [&](const ViewTarget& scene_target,
+                                           bool keep_depth) -> Result<const zuv_graphics::Image*> {
+        auto drawn =
+            scene_pass_->record(cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
+        if (!drawn) return std::unexpected(std::move(drawn.error()));
+        return &scene_pass_->targets()[*drawn].depth;
+    };
+    return post_renderer->record_view(gfx, cmd, slot, target, plan, shadow,
+                                      shadow_map ? shadow_map->depth_view() : VK_NULL_HANDLE,
+                                      draw_scene);
 }
 
 }  // namespace zuv_render

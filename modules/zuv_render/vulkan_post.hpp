@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,15 @@ inline constexpr std::size_t kMaxPostTargetSets = 3;
 inline constexpr VkFormat kPostFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
 
 static_assert(kPostRecordSize <= kPostSlotStride);
+
+struct ViewTarget;
+struct ShadowMapView;
+
+// Records the view's scene into the post scene target (in
+// COLOR_ATTACHMENT_OPTIMAL), storing the depth when asked; the scene depth
+// image, left in DEPTH_ATTACHMENT_OPTIMAL.
+using PostSceneDrawer = std::function<Result<const zuv_graphics::Image*>(
+    const ViewTarget& scene_target, bool keep_depth)>;
 
 // The targets of one view size. Slots are indexed like the post target
 // table ("ao" ... "bloom_up_5") and made when a plan first needs them.
@@ -83,6 +93,15 @@ class PostRenderer {
     Result<VkPipeline> pass_pipeline(const zuv_graphics::Gfx& gfx, std::string_view entry,
                                      std::uint32_t format, bool object_volumes);
 
+    // One view's post chain: the scene drawn by `draw_scene` into this view
+    // size's scene target, then the plan's passes, one full-screen triangle
+    // each, ending in `target` (in COLOR_ATTACHMENT_OPTIMAL, left there).
+    // `shadow_map` is the sun's shadow map, null for none.
+    Result<void> record_view(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd, std::uint32_t slot,
+                             const ViewTarget& target, zuv_post::PostPlan& plan,
+                             const ShadowMapView& shadow, VkImageView shadow_map,
+                             const PostSceneDrawer& draw_scene);
+
     zuv_graphics::ShaderModule module;
     zuv_graphics::ShaderModule module_without_objects;  // made on first use
     zuv_graphics::DescriptorSetLayout set_layout;
@@ -98,7 +117,28 @@ class PostRenderer {
     std::uint32_t samples = 1;
 
   private:
+    // What every pass of one view reads.
+    struct ViewPassInputs {
+        const ViewTarget& target;
+        const PostTargetSet& targets;
+        VkImageView depth;
+        VkImageView shadow_map;
+        VkDeviceSize view_offset = 0;
+        std::uint32_t slot = 0;
+        bool object_volumes = false;
+    };
+
     Result<void> init(const zuv_graphics::Gfx& gfx);
+    // The view size's targets made, the scene image ready to draw into.
+    Result<std::size_t> begin_view(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                                   std::uint32_t width, std::uint32_t height,
+                                   const zuv_post::PostPlan& plan);
+    // Scene colour and depth become shader inputs.
+    void make_scene_readable(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                             const PostTargetSet& targets, const zuv_graphics::Image& depth) const;
+    Result<void> record_pass(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                             const ViewPassInputs& in, std::uint32_t index,
+                             const zuv_post::PostPass& pass);
 };
 
 }  // namespace zuv_render

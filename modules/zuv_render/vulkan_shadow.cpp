@@ -44,22 +44,24 @@ std::span<const float> vertex_floats(const std::vector<Vertex>& vertices) {
             vertices.size() * (sizeof(Vertex) / sizeof(float))};
 }
 
-Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Renderer& renderer,
+// On the renderer's shader module and pipeline layout.
+Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, VkShaderModule module,
+                                                        VkPipelineLayout layout,
                                                         VkFormat depth_format) {
     zuv_graphics::PipelineDesc desc;
     desc.vertex_layout = mesh_vertex_layout();
     desc.depth_format = depth_format;
-    desc.vertex_module = renderer.builtin_module.get();
+    desc.vertex_module = module;
     desc.vertex_entry = "vs_mesh";
     desc.fragment_entry = "fs_volume_prepass";
-    desc.layout = renderer.pipeline_layout.get();
+    desc.layout = layout;
     desc.cull_mode = VK_CULL_MODE_NONE;
     desc.color_format = kMaskFormat;
     desc.samples = VK_SAMPLE_COUNT_1_BIT;
     desc.depth_test = true;
     desc.depth_write = true;
     desc.blend = zuv_graphics::BlendMode::Opaque;
-    auto mesh = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
+    auto mesh = zuv_graphics::create_graphics_pipeline(gfx, desc, module);
     if (!mesh) return std::unexpected(std::move(mesh.error()));
 
     desc.vertex_layout = terrain_vertex_layout();
@@ -67,7 +69,7 @@ Result<VolumePrepassPipelines> create_prepass_pipelines(const Gfx& gfx, const Re
     desc.fragment_entry = "fs_volume_prepass_terrain";
     desc.cull_mode = VK_CULL_MODE_BACK_BIT;
     zuv_graphics::Pipeline mesh_pipeline(gfx, *mesh);
-    auto terrain = zuv_graphics::create_graphics_pipeline(gfx, desc, renderer.builtin_module.get());
+    auto terrain = zuv_graphics::create_graphics_pipeline(gfx, desc, module);
     if (!terrain) return std::unexpected(std::move(terrain.error()));
     return VolumePrepassPipelines{std::move(mesh_pipeline), zuv_graphics::Pipeline(gfx, *terrain)};
 }
@@ -169,15 +171,14 @@ void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool,
 
 // ---- frame preparation ----------------------------------------------------------
 
-void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
-                                      const ProjectResources* project) {
+void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResources* project) {
     // The list keeps its storage from frame to frame.
-    volume_casters.clear();
+    casters_.clear();
 
     // Lights. Frames without a volume light touch nothing else.
     const SunChoice sun = pick_sun_light(world);
     const std::vector<VolumeLight> lights = volume_lights(sun);
-    if (lights.empty() || volume_shadows_unavailable) return;
+    if (lights.empty() || unavailable_) return;
 
     // Settings.
     const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
@@ -185,15 +186,14 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
     // The state, re-created when the pool it would get changes.
     const std::uint32_t wanted =
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
-    if (shadow_volumes && shadow_volumes->capacity != wanted) {
+    if (state_ && state_->capacity != wanted) {
         gfx.wait_idle();
-        shadow_volumes.reset();
+        state_.reset();
         // The old state's mask views are gone: no water set may keep them.
-        volume_result.reset();
-        for (SceneTargets& targets : scene_targets)
-            free_volume_mask_sets(gfx, descriptor_pool.get(), targets.mask_sets);
+        result_.reset();
+        r_.scene_pass_->forget_volume_masks();
     }
-    if (!shadow_volumes) {
+    if (!state_) {
         auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
         if (!made) {
             const std::string text = made.error().text();
@@ -202,23 +202,24 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
                 console->push(zuv_core::ConsoleLevel::Error, "render",
                               fmt::format("Volumetric shadows unavailable on this GPU: {}", text));
             }
-            volume_shadows_unavailable = true;
+            unavailable_ = true;
             return;
         }
-        shadow_volumes = std::move(*made);
+        state_ = std::move(*made);
     }
 
     // Pre-pass pipelines, made once; a re-created state keeps them (the
     // device's depth-stencil format does not change).
-    if (!volume_prepass_pipelines) {
-        auto pipelines = create_prepass_pipelines(gfx, *this, shadow_volumes->depth_stencil_format);
+    if (!prepass_) {
+        auto pipelines = create_prepass_pipelines(
+            gfx, r_.builtin_module.get(), r_.pipeline_layout.get(), state_->depth_stencil_format);
         if (!pipelines) {
             zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}",
                                 pipelines.error().text());
-            volume_shadows_unavailable = true;
+            unavailable_ = true;
             return;
         }
-        volume_prepass_pipelines = std::move(*pipelines);
+        prepass_ = std::move(*pipelines);
     }
 
     // Grid step.
@@ -227,12 +228,12 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
     // Casters.
     DrawSources sources;
     sources.resources = project;
-    sources.models = &imported_models;
+    sources.models = &r_.imported_models;
     const CasterList list = collect_shadow_casters(world, sources);
-    volume_caster_skips = {list.skipped_transparent, list.skipped_cutout};
+    skips_ = {list.skipped_transparent, list.skipped_cutout};
 
     // The caster cache works on the state.
-    zuv_shadow::ShadowVolumes& state = *shadow_volumes;
+    zuv_shadow::ShadowVolumes& state = *state_;
     const auto deformed = world.get_resource<Deformed>();
     const Deformed* deformed_table = deformed ? &*deformed : nullptr;
     auto deformed_mesh = [&](Entity entity) -> const DeformedMesh* {
@@ -249,8 +250,8 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         zuv_shadow::CasterGatherer gather;
         const bool is_deformed = std::holds_alternative<DeformedKey>(item.mesh);
         if (const auto* builtin = std::get_if<BuiltinKey>(&item.mesh)) {
-            auto found = shape_meshes.find(builtin->kind);
-            if (found == shape_meshes.end()) continue;
+            auto found = r_.shape_meshes.find(builtin->kind);
+            if (found == r_.shape_meshes.end()) continue;
             mesh = &found->second;
             const auto shape = static_cast<std::uint8_t>(builtin->kind);
             key = zuv_shadow::fingerprint(
@@ -267,8 +268,8 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
             if (!project) continue;
             auto resolved = project->resolve_path(imported->path);
             if (!resolved) continue;
-            auto found = imported_models.entries().find(*resolved);
-            if (found == imported_models.entries().end() || !found->second.loaded) continue;
+            auto found = r_.imported_models.entries().find(*resolved);
+            if (found == r_.imported_models.entries().end() || !found->second.loaded) continue;
             const auto& loaded = *found->second.loaded;
             mesh = &loaded.mesh;
             model_vertex_buffer = handle_bits(loaded.mesh.vertex.handle);
@@ -280,8 +281,8 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
                                                       item.index_count);
             };
         } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
-            auto found = deformed_meshes.find(d->entity);
-            if (found == deformed_meshes.end()) continue;
+            auto found = r_.deformed_meshes.find(d->entity);
+            if (found == r_.deformed_meshes.end()) continue;
             mesh = &found->second.mesh;
             key = zuv_shadow::fingerprint(zuv_shadow::EntityCasterKey{
                 d->entity, mesh->vertex_count, item.first_index, item.index_count});
@@ -336,14 +337,14 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         caster.plan.dynamic = item.animated != 0;
         caster.vertex_buffer = mesh->vertex.handle;
         caster.vertex_stride = item.coloured ? 11 : 8;
-        volume_casters.push_back(caster);
+        casters_.push_back(caster);
     }
 
     // Terrain casters.
     for (const TerrainCasterItem& item : list.terrain) {
-        if (terrain_meshes.empty()) break;
-        auto entry = terrain_meshes.find(item.entity);
-        if (entry == terrain_meshes.end()) continue;
+        if (r_.terrain_meshes.empty()) break;
+        auto entry = r_.terrain_meshes.find(item.entity);
+        if (entry == r_.terrain_meshes.end()) continue;
         auto terrain = world.get<Terrain>(item.entity);
         if (!terrain) continue;
         const Terrain& source = *terrain;
@@ -378,7 +379,7 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
         caster.plan.dynamic = false;
         caster.vertex_buffer = mesh.vertex.handle;
         caster.vertex_stride = 11;
-        volume_casters.push_back(caster);
+        casters_.push_back(caster);
     }
 
     // Age the caches.
@@ -387,11 +388,11 @@ void Renderer::prepare_volume_shadows(const Gfx& gfx, World& world,
 
 // ---- the volume step of a view ---------------------------------------------------
 
-Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd,
-                                             std::uint64_t frame_index, std::uint32_t slot,
-                                             const ViewTarget& target, const CameraView& view,
-                                             const World& world, const ViewInputs& inputs) {
-    if (!shadow_volumes || !volume_prepass_pipelines) return {};
+Result<void> VolumeShadowPass::record(const Gfx& gfx, VkCommandBuffer cmd,
+                                      std::uint64_t frame_index, std::uint32_t slot,
+                                      const ViewTarget& target, const CameraView& view,
+                                      const World& world, const ViewInputs& inputs) {
+    if (!ready()) return {};
     // Lights.
     const SunChoice sun = pick_sun_light(world);
     const std::vector<VolumeLight> lights = volume_lights(sun);
@@ -408,32 +409,28 @@ Result<void> Renderer::record_volume_shadows(const Gfx& gfx, VkCommandBuffer cmd
     // The receivers the pre-pass draws.
     const DrawLists& lists = inputs.lists;
     VolumePrepassDrawer drawer{
-        gfx,
-        *this,
-        inputs.frame,
-        static_cast<std::uint32_t>(kVolumeFrameBase + slot * kFrameSlotStride),
-        *volume_prepass_pipelines,
-        lists.opaque,
-        lists.terrain,
-        inputs.resources()};
+        gfx,           r_,
+        inputs.frame,  static_cast<std::uint32_t>(kVolumeFrameBase + slot * kFrameSlotStride),
+        *prepass_,     lists.opaque,
+        lists.terrain, inputs.resources()};
     const zuv_shadow::PrepassDrawer prepass = [&drawer](VkCommandBuffer c, const Mat4& m) {
         return drawer(c, m);
     };
 
-    // The state and the casters are out of the renderer for the call.
-    std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(shadow_volumes);
-    std::vector<VolumeCaster> casters = std::move(volume_casters);
+    // The state and the casters are out of the pass for the call.
+    std::unique_ptr<zuv_shadow::ShadowVolumes> state = std::move(state_);
+    std::vector<VolumeCaster> casters = std::move(casters_);
     auto recorded = state->record(gfx, cmd, desc, lights, casters, settings, prepass);
-    if (shadow_volumes) gfx.wait_idle();  // made during the call: the older one goes
-    shadow_volumes = std::move(state);
-    volume_casters = std::move(casters);
+    if (state_) gfx.wait_idle();  // made during the call: the older one goes
+    state_ = std::move(state);
+    casters_ = std::move(casters);
 
     // This view's result. The casters the frame's collection left out
     // count in the view's statistics.
     if (!recorded) return std::unexpected(std::move(recorded.error()));
-    shadow_volumes->stats.transparent += volume_caster_skips.transparent;
-    shadow_volumes->stats.alpha_tested += volume_caster_skips.alpha_tested;
-    volume_result = std::move(*recorded);
+    state_->stats.transparent += skips_.transparent;
+    state_->stats.alpha_tested += skips_.alpha_tested;
+    result_ = std::move(*recorded);
     return {};
 }
 
@@ -503,15 +500,6 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         count += 1;
     }
     return count;
-}
-
-// ---- teardown -----------------------------------------------------------------------
-
-void Renderer::destroy_volume_shadows(const Gfx&) {
-    shadow_volumes.reset();
-    volume_prepass_pipelines.reset();
-    volume_casters.clear();
-    volume_result.reset();
 }
 
 }  // namespace zuv_render

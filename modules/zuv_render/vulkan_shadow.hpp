@@ -5,10 +5,13 @@
 // that work that need no GPU.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
 
+#include "zuv_base/error.hpp"
 #include "zuv_base/math.hpp"
 #include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/vk.hpp"
@@ -17,6 +20,7 @@
 #include "zuv_render/scene_inputs.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_shadow/plan.hpp"
+#include "zuv_shadow/volumes.hpp"
 
 namespace zuv_graphics {
 class Gfx;
@@ -24,9 +28,13 @@ class Gfx;
 
 namespace zuv_render {
 
+using zuv_base::Result;
+
 class Renderer;
 struct DrawItem;
 struct TerrainDraw;
+struct ViewTarget;
+struct ViewInputs;
 
 // The depth pre-pass pipelines of the volume pass: receivers' depth into the
 // volume targets, one for mesh vertices and one for terrain vertices.
@@ -39,6 +47,53 @@ struct VolumePrepassPipelines {
 struct VolumeCasterSkips {
     std::uint32_t transparent = 0;
     std::uint32_t alpha_tested = 0;
+};
+
+// Stencil shadow volumes of the views: the volume state (made by the first
+// frame with a volume light, re-made when its pool size changes), the depth
+// pre-pass pipelines, the frame's casters and the last view's result. The
+// pass owns them and releases them when it goes; the device must have
+// finished every frame that used them.
+class VolumeShadowPass {
+  public:
+    explicit VolumeShadowPass(Renderer& renderer) : r_(renderer) {}
+    VolumeShadowPass(const VolumeShadowPass&) = delete;
+    VolumeShadowPass& operator=(const VolumeShadowPass&) = delete;
+
+    // Creates or rebuilds the state and gathers the frame's casters with
+    // their geometry; nothing on frames without volume lights. Failures are
+    // logged (and put on the Console once), and the pass stays unavailable.
+    void prepare(const zuv_graphics::Gfx& gfx, World& world,
+                 const zuv_resource::ProjectResources* project);
+    // The volume step of a lit view: sets the result. Does nothing unless
+    // ready().
+    Result<void> record(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                        std::uint64_t frame_index, std::uint32_t slot, const ViewTarget& target,
+                        const CameraView& view, const World& world, const ViewInputs& inputs);
+    // A view without volumes must never see another view's mask.
+    void forget_result() { result_.reset(); }
+
+    bool ready() const { return state_ && prepass_; }
+    bool unavailable() const { return unavailable_; }
+    zuv_shadow::ShadowVolumes* state() { return state_.get(); }
+    const zuv_shadow::ShadowVolumes* state() const { return state_.get(); }
+    const VolumePrepassPipelines* prepass_pipelines() const {
+        return prepass_ ? &*prepass_ : nullptr;
+    }
+    std::span<const zuv_shadow::VolumeCaster> casters() const { return casters_; }
+    // What the last lit view's volumes left for its scene pass.
+    const std::optional<zuv_shadow::VolumeShadowOutput>& result() const { return result_; }
+
+  private:
+    friend struct VolumeShadowPassTestAccess;
+
+    Renderer& r_;
+    std::unique_ptr<zuv_shadow::ShadowVolumes> state_;
+    std::optional<VolumePrepassPipelines> prepass_;
+    std::vector<zuv_shadow::VolumeCaster> casters_;
+    VolumeCasterSkips skips_;
+    bool unavailable_ = false;
+    std::optional<zuv_shadow::VolumeShadowOutput> result_;
 };
 
 // A water set of a SceneTargets whose binding 2 holds a view's shadow mask.

@@ -85,7 +85,7 @@ TEST_F(PostRenderTest, OneStopOfExposureDoublesTheLinearValue) {
     far_away.effects.color.saturation = 0.0f;
     const Entity off_screen = spawn_volume(far_away, translation({500, 0, 0}));
     const Pixels zero_ev = render();
-    ASSERT_TRUE(renderer_->post_renderer);
+    ASSERT_TRUE(RendererTestAccess::post_renderer(*renderer_));
     world_.despawn(off_screen);
 
     spawn_volume(global_exposure(1.0f));
@@ -119,8 +119,8 @@ TEST_F(PostRenderTest, PlansWithoutObjectsVolumesDrawThePicturesOfTheWholeProgra
     look.effects.color.temperature = 0.05f;
     spawn_volume(look);
     const Pixels without = render();
-    ASSERT_TRUE(renderer_->post_renderer);
-    EXPECT_TRUE(renderer_->post_renderer->module_without_objects);
+    ASSERT_TRUE(RendererTestAccess::post_renderer(*renderer_));
+    EXPECT_TRUE(RendererTestAccess::post_renderer(*renderer_)->module_without_objects);
 
     PostVolume far_away;
     far_away.affect = VolumeAffect::Objects;
@@ -199,7 +199,7 @@ TEST_F(PostRenderTest, EveryEffectRunsInOneChain) {
     spawn_volume(box, from_columns({2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0.5f, -0.5f, 1, 1}));
 
     const CameraView view = camera(96, 64);
-    const auto plan = renderer_->plan_post(world_, view, 96, 64);
+    const auto plan = RendererTestAccess::plan_post(*renderer_, world_, view, 96, 64);
     ASSERT_TRUE(plan);
     ASSERT_EQ(plan->passes.size(), 18u);
     EXPECT_EQ(plan->uniforms.info.x, 1.0f);
@@ -225,7 +225,7 @@ TEST_F(PostRenderTest, EveryEffectRunsInOneChain) {
     const auto cube = first.at_world(view, {0.5f, -0.5f, 1.5f});
     EXPECT_GT(cube[0], cube[1] + 30) << "the red cube stays red";
 
-    const PostRenderer& post = *renderer_->post_renderer;
+    const PostRenderer& post = *RendererTestAccess::post_renderer(*renderer_);
     ASSERT_EQ(post.target_sets.size(), 1u);
     for (const auto& slot : post.target_sets[0].slots) EXPECT_TRUE(slot);
     // Ten distinct (entry, format) pairs; the second frame built none.
@@ -237,7 +237,8 @@ TEST_F(PostRenderTest, TargetSetsAreKeptPerSizeAndTheOldestGoesFirst) {
     spawn_volume(global_exposure(0.5f));
     auto widths = [&] {
         std::vector<std::uint32_t> out;
-        for (const auto& set : renderer_->post_renderer->target_sets) out.push_back(set.width);
+        for (const auto& set : RendererTestAccess::post_renderer(*renderer_)->target_sets)
+            out.push_back(set.width);
         return out;
     };
     render(40, 30);
@@ -251,7 +252,7 @@ TEST_F(PostRenderTest, TargetSetsAreKeptPerSizeAndTheOldestGoesFirst) {
     EXPECT_THAT(widths(), ::testing::ElementsAre(50u, 60u, 70u));
 
     // Only the final pass into the view's own format, built once.
-    const auto& pipelines = renderer_->post_renderer->pipelines;
+    const auto& pipelines = RendererTestAccess::post_renderer(*renderer_)->pipelines;
     EXPECT_EQ(pipelines.size(), 1u);
     EXPECT_TRUE(pipelines.contains({"fs_final", VK_FORMAT_R8G8B8A8_SRGB}));
 }
@@ -268,17 +269,18 @@ TEST_F(PostRenderTest, FogReadsTheSceneDepthAtEitherSampleCount) {
     fog.effects.fog.tint = {0, 0, 0};  // fog only absorbs: far things go darker
     spawn_volume(fog);
 
-    for (std::uint32_t samples : {renderer_->sample_count, 1u}) {
+    for (std::uint32_t samples : {RendererTestAccess::sample_count(*renderer_), 1u}) {
         SCOPED_TRACE(samples);
         renderer_->destroy(gfx());
         auto made = Renderer::create(gfx());
         ASSERT_TRUE(made) << made.error().text();
         renderer_ = std::move(*made);
-        renderer_->sample_count = samples;  // before anything is built for the scene
+        // Before anything is built for the scene.
+        RendererTestAccess::sample_count(*renderer_) = samples;
 
         const Pixels p = render();
-        ASSERT_TRUE(renderer_->post_renderer);
-        EXPECT_EQ(renderer_->post_renderer->samples, samples);
+        ASSERT_TRUE(RendererTestAccess::post_renderer(*renderer_));
+        EXPECT_EQ(RendererTestAccess::post_renderer(*renderer_)->samples, samples);
         const CameraView view = camera(96, 64);
         const auto far = p.at_world(view, {0, 0, -19.5f});
         const auto near = p.at_world(view, {-1.5f, 0, 2.1f});
@@ -290,11 +292,12 @@ TEST_F(PostRenderTest, ANewSampleCountRebuildsThePostRenderer) {
     spawn_model(world_, BuiltinMesh::Cube, {}, {0.5f, 0.5f, 0.5f, 1}, true);
     spawn_volume(global_exposure(0.5f));
     render(32, 32);
-    ASSERT_TRUE(renderer_->post_renderer);
-    renderer_->post_renderer->samples = 99;  // as if made for another scene
+    ASSERT_TRUE(RendererTestAccess::post_renderer(*renderer_));
+    RendererTestAccess::post_renderer(*renderer_)->samples = 99;  // as if made for another scene
     render(32, 32);
-    EXPECT_EQ(renderer_->post_renderer->samples, renderer_->sample_count);
-    EXPECT_EQ(renderer_->post_renderer->target_sets.size(), 1u);
+    EXPECT_EQ(RendererTestAccess::post_renderer(*renderer_)->samples,
+              RendererTestAccess::sample_count(*renderer_));
+    EXPECT_EQ(RendererTestAccess::post_renderer(*renderer_)->target_sets.size(), 1u);
 }
 
 TEST_F(PostRenderTest, PlansTheRecorderRefuse) {
@@ -302,7 +305,7 @@ TEST_F(PostRenderTest, PlansTheRecorderRefuse) {
     spawn_volume(global_exposure(0.5f));
     render(32, 32);  // makes the shadow-map targets and the post renderer
     const CameraView view = camera(32, 32);
-    const auto base = renderer_->plan_post(world_, view, 32, 32);
+    const auto base = RendererTestAccess::plan_post(*renderer_, world_, view, 32, 32);
     ASSERT_TRUE(base);
     ASSERT_EQ(base->passes.size(), 1u);
 
@@ -328,9 +331,9 @@ TEST_F(PostRenderTest, PlansTheRecorderRefuse) {
         c.change(plan);
         Result<void> recorded;
         auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
-            ViewInputs inputs = renderer_->gather_view_inputs(world_, view);
-            recorded = renderer_->record_post_view(gfx(), cmd, 0, target->target(), view, world_,
-                                                   plan, inputs, {});
+            ViewInputs inputs = RendererTestAccess::gather_view_inputs(*renderer_, world_, view);
+            recorded = RendererTestAccess::record_post_view(
+                *renderer_, gfx(), cmd, 0, target->target(), view, world_, plan, inputs, {});
         });
         ASSERT_TRUE(submitted) << submitted.error().text();
         ASSERT_FALSE(recorded) << c.name;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,41 @@
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
 #include "zuv_scene/transform.hpp"
+
+namespace zuv_render {
+
+// The renderer's private state and steps, for the GPU tests.
+struct RendererTestAccess {
+    static auto& terrain_meshes(Renderer& r) { return r.terrain_meshes; }
+    static auto& grass_heights(Renderer& r) { return r.grass_heights; }
+    static auto& deformed_meshes(Renderer& r) { return r.deformed_meshes; }
+    static auto& shape_meshes(Renderer& r) { return r.shape_meshes; }
+    static auto& post_renderer(Renderer& r) { return r.post_renderer; }
+    static auto& shadow_map(Renderer& r) { return r.shadow_map; }
+    static auto& ui_pass(Renderer& r) { return r.ui_pass; }
+    static std::uint32_t& sample_count(Renderer& r) { return r.sample_count; }
+    static std::uint32_t view_count(const Renderer& r) { return r.view_count; }
+    static ScenePass& scene_pass(Renderer& r) { return *r.scene_pass_; }
+    static VolumeShadowPass& volume_shadows(Renderer& r) { return *r.volume_shadows_; }
+    static ViewInputs gather_view_inputs(const Renderer& r, const World& world,
+                                         const CameraView& view) {
+        return r.gather_view_inputs(world, view);
+    }
+    static std::optional<zuv_post::PostPlan> plan_post(const Renderer& r, const World& world,
+                                                       const CameraView& view, std::uint32_t width,
+                                                       std::uint32_t height) {
+        return r.plan_post(world, view, width, height);
+    }
+    static Result<void> record_post_view(Renderer& r, const Gfx& gfx, VkCommandBuffer cmd,
+                                         std::uint32_t slot, const ViewTarget& target,
+                                         const CameraView& view, const World& world,
+                                         zuv_post::PostPlan& plan, ViewInputs& inputs,
+                                         const ShadowMapView& shadow) {
+        return r.record_post_view(gfx, cmd, slot, target, view, world, plan, inputs, shadow);
+    }
+};
+
+}  // namespace zuv_render
 
 namespace zuv_render::testing {
 

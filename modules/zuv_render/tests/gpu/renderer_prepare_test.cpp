@@ -35,24 +35,24 @@ TEST_F(PrepareTest, TerrainMeshFollowsItsContentAndUnbuildableTerrainsAreSkipped
         world_.insert(world_.spawn(), TerrainGrass{"", grass_on, 0.5f, 0.3f});
     }
     prepare();
-    ASSERT_EQ(renderer_->terrain_meshes.size(), 1u);
-    EXPECT_EQ(renderer_->terrain_meshes.at(good).mesh.vertex_count, 9u);
-    EXPECT_EQ(renderer_->terrain_meshes.at(good).mesh.index_count, 24u);
-    ASSERT_EQ(renderer_->grass_heights.size(), 1u);
-    EXPECT_EQ(renderer_->grass_heights.at(good).heights.size, 36u);
+    ASSERT_EQ(RendererTestAccess::terrain_meshes(*renderer_).size(), 1u);
+    EXPECT_EQ(RendererTestAccess::terrain_meshes(*renderer_).at(good).mesh.vertex_count, 9u);
+    EXPECT_EQ(RendererTestAccess::terrain_meshes(*renderer_).at(good).mesh.index_count, 24u);
+    ASSERT_EQ(RendererTestAccess::grass_heights(*renderer_).size(), 1u);
+    EXPECT_EQ(RendererTestAccess::grass_heights(*renderer_).at(good).heights.size, 36u);
 
-    const std::uint64_t before = renderer_->terrain_meshes.at(good).hash;
+    const std::uint64_t before = RendererTestAccess::terrain_meshes(*renderer_).at(good).hash;
     prepare();  // unchanged: kept
-    EXPECT_EQ(renderer_->terrain_meshes.at(good).hash, before);
+    EXPECT_EQ(RendererTestAccess::terrain_meshes(*renderer_).at(good).hash, before);
     world_.get_mut<Terrain>(good)->heights[4] = 1.0f;
     prepare();
-    EXPECT_NE(renderer_->terrain_meshes.at(good).hash, before);
-    EXPECT_NE(renderer_->grass_heights.at(good).hash, before);
+    EXPECT_NE(RendererTestAccess::terrain_meshes(*renderer_).at(good).hash, before);
+    EXPECT_NE(RendererTestAccess::grass_heights(*renderer_).at(good).hash, before);
 
     world_.despawn(good);
     prepare();
-    EXPECT_TRUE(renderer_->terrain_meshes.empty());
-    EXPECT_TRUE(renderer_->grass_heights.empty());
+    EXPECT_TRUE(RendererTestAccess::terrain_meshes(*renderer_).empty());
+    EXPECT_TRUE(RendererTestAccess::grass_heights(*renderer_).empty());
 }
 
 TEST_F(PrepareTest, ReplacedDeformedMeshesWaitForTheNextFinishedSubmission) {
@@ -65,8 +65,8 @@ TEST_F(PrepareTest, ReplacedDeformedMeshesWaitForTheNextFinishedSubmission) {
     world_.insert_resource(deformed);
     const std::size_t pending = gfx().pending_releases();
     prepare();  // call 1
-    ASSERT_EQ(renderer_->deformed_meshes.size(), 1u);
-    EXPECT_EQ(renderer_->deformed_meshes.at(rig).mesh.index_count, 6u);
+    ASSERT_EQ(RendererTestAccess::deformed_meshes(*renderer_).size(), 1u);
+    EXPECT_EQ(RendererTestAccess::deformed_meshes(*renderer_).at(rig).mesh.index_count, 6u);
 
     world_.get_resource_mut<Deformed>()->meshes[rig].generation = 2;
     prepare();  // call 2 replaces the mesh and retires the old one
@@ -79,7 +79,7 @@ TEST_F(PrepareTest, ReplacedDeformedMeshesWaitForTheNextFinishedSubmission) {
 
     world_.get_resource_mut<Deformed>()->meshes.clear();
     prepare();
-    EXPECT_TRUE(renderer_->deformed_meshes.empty());
+    EXPECT_TRUE(RendererTestAccess::deformed_meshes(*renderer_).empty());
     EXPECT_EQ(gfx().pending_releases(), pending + 1);  // destroy() releases it whatever its age
 }
 
@@ -99,11 +99,11 @@ TEST_F(PrepareTest, DeformedIndicesNeverPassTheColouredVertices) {
         world.insert_resource(deformed);
         renderer_->prepare_frame(gfx(), world);
         if (c.indices == 0) {
-            EXPECT_FALSE(renderer_->deformed_meshes.contains(rig))
+            EXPECT_FALSE(RendererTestAccess::deformed_meshes(*renderer_).contains(rig))
                 << c.vertices << "/" << c.colours;
             continue;
         }
-        const DeformedMeshEntry& entry = renderer_->deformed_meshes.at(rig);
+        const DeformedMeshEntry& entry = RendererTestAccess::deformed_meshes(*renderer_).at(rig);
         EXPECT_TRUE(entry.coloured);
         EXPECT_EQ(entry.mesh.index_count, c.indices);
         EXPECT_LE(entry.mesh.index_count, entry.mesh.vertex_count);

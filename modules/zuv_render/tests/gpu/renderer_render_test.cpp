@@ -22,14 +22,14 @@ class RenderTest : public RendererWorldTest {
 };
 
 TEST_F(RenderTest, PipelinesAreMadeOncePerFormat) {
-    auto first = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+    auto first = RendererTestAccess::scene_pass(*renderer_).pipelines(VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_TRUE(first) << first.error().text();
-    auto again = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+    auto again = RendererTestAccess::scene_pass(*renderer_).pipelines(VK_FORMAT_R8G8B8A8_SRGB);
     ASSERT_TRUE(again);
     EXPECT_EQ(*first, *again);
     EXPECT_EQ((*first)->count(), gfx().fill_mode_non_solid ? 18u : 15u);
-    EXPECT_EQ(renderer_->scene_pipeline_sets.size(), 1u);
-    EXPECT_EQ(renderer_->shape_meshes.size(), 7u);
+    EXPECT_EQ(RendererTestAccess::scene_pass(*renderer_).pipeline_formats(), 1u);
+    EXPECT_EQ(RendererTestAccess::shape_meshes(*renderer_).size(), 7u);
 }
 
 TEST_F(RenderTest, EmptySceneShowsTheClearColour) {
@@ -189,7 +189,8 @@ TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
         SCOPED_TRACE(c.sun_shadows ? "shadowing sun" : "sun without shadows");
         world_.get_mut<zuv_gamesys::Light>(sun)->cast_shadows = c.sun_shadows;
         const Pixels sun_only = render(view);
-        auto pipelines = renderer_->scene_pipelines(gfx(), VK_FORMAT_R8G8B8A8_SRGB);
+        auto pipelines =
+            RendererTestAccess::scene_pass(*renderer_).pipelines(VK_FORMAT_R8G8B8A8_SRGB);
         ASSERT_TRUE(pipelines);
         EXPECT_TRUE((*pipelines)->sun_light_sets[c.light_set].has_value());
 
@@ -235,7 +236,7 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     });
     ASSERT_TRUE(submitted) << submitted.error().text();
     ASSERT_TRUE(recorded) << recorded.error().text();
-    EXPECT_EQ(renderer_->scene_targets.size(), 3u);
+    EXPECT_EQ(RendererTestAccess::scene_pass(*renderer_).targets().size(), 3u);
     // The evicted set waited for the command buffer that used it.
     EXPECT_EQ(pending_while_recording, pending + 1);
     EXPECT_EQ(gfx().pending_releases(), pending);
@@ -258,8 +259,8 @@ TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
         EXPECT_TRUE(r);
     });
     ASSERT_TRUE(submitted);
-    EXPECT_EQ(renderer_->view_count, 0u);
-    EXPECT_FALSE(renderer_->shadow_map);
+    EXPECT_EQ(RendererTestAccess::view_count(*renderer_), 0u);
+    EXPECT_FALSE(RendererTestAccess::shadow_map(*renderer_));
 }
 
 // Particles kept by the particle module draw as camera-facing quads.

@@ -113,7 +113,7 @@ TEST_F(UiPassTest, SolidRectangleKeepsItsColourInEveryTargetFormat) {
         EXPECT_THAT(p.at(32, 32), ::testing::ElementsAre(200, 120, 40, 255)) << format;
         EXPECT_THAT(p.at(4, 4), ::testing::ElementsAre(0, 0, 0, 255)) << format;
     }
-    const UiPass& pass = *renderer_->ui_pass;
+    const UiPass& pass = *RendererTestAccess::ui_pass(*renderer_);
     ASSERT_TRUE(pass.vertex_buffer(0) && pass.index_buffer(0));
     EXPECT_EQ(pass.vertex_buffer(0)->allocation->name, "ui vertices");
     EXPECT_EQ(pass.index_buffer(0)->allocation->name, "ui indices");
@@ -161,7 +161,7 @@ TEST_F(UiPassTest, FullAtlasCoverageGivesTheVertexColourAndUploadsOncePerVersion
                        srgb_byte(srgb_to_linear(220 / 255.0f) * 0.25f), 255};
     EXPECT_THAT(p.at(48, 32), near(quarter));
 
-    const UiPass& pass = *renderer_->ui_pass;
+    const UiPass& pass = *RendererTestAccess::ui_pass(*renderer_);
     EXPECT_EQ(pass.atlas_uploads(), 1u);
     EXPECT_EQ(pass.atlas_version(), 1u);
     draw();

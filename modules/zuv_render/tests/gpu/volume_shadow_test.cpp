@@ -12,6 +12,17 @@
 #include "zuv_render/shape_mesh.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
 
+namespace zuv_render {
+
+// Stale casters of an earlier frame, put back by hand.
+struct VolumeShadowPassTestAccess {
+    static std::vector<zuv_shadow::VolumeCaster>& casters(Renderer& renderer) {
+        return RendererTestAccess::volume_shadows(renderer).casters_;
+    }
+};
+
+}  // namespace zuv_render
+
 namespace zuv_render::testing {
 namespace {
 
@@ -51,13 +62,13 @@ TEST_F(VolumeShadowTest, FrameWithoutVolumeLightsMakesNothing) {
     // A volume light without colour gives no light, so no volumes either.
     const Entity black = spawn_light(ShadowTechnique::Volume);
     world_.get_mut<zuv_gamesys::Light>(black)->color = {0, 0, 0};
-    renderer_->volume_casters.resize(3);  // left from an earlier frame
+    VolumeShadowPassTestAccess::casters(*renderer_).resize(3);  // left from an earlier frame
     render();
-    EXPECT_FALSE(renderer_->shadow_volumes);
-    EXPECT_FALSE(renderer_->volume_prepass_pipelines);
-    EXPECT_TRUE(renderer_->volume_casters.empty());
-    EXPECT_FALSE(renderer_->volume_result);
-    EXPECT_FALSE(renderer_->volume_shadows_unavailable);
+    EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).state());
+    EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).prepass_pipelines());
+    EXPECT_TRUE(RendererTestAccess::volume_shadows(*renderer_).casters().empty());
+    EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).result());
+    EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).unavailable());
 }
 
 TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
@@ -94,9 +105,9 @@ TEST_F(VolumeShadowTest, FailedCreationIsReportedOnceAndNotRetried) {
     EXPECT_EQ(line.text,
               "Volumetric shadows unavailable on this GPU: no depth/stencil attachment format on "
               "this GPU");
-    EXPECT_TRUE(renderer_->volume_shadows_unavailable);
-    EXPECT_FALSE(renderer_->shadow_volumes);
-    EXPECT_TRUE(renderer_->volume_casters.empty());
+    EXPECT_TRUE(RendererTestAccess::volume_shadows(*renderer_).unavailable());
+    EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).state());
+    EXPECT_TRUE(RendererTestAccess::volume_shadows(*renderer_).casters().empty());
 }
 
 // The casters the preparation hands the volumes, and the state it keeps.
@@ -108,33 +119,37 @@ TEST_F(VolumeShadowTest, PreparationGathersCasters) {
                                     {1, 1, 1, 1}, false);
     spawn_light(ShadowTechnique::Volume);
     renderer_->prepare_frame(gfx(), world_);
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    ASSERT_TRUE(renderer_->volume_prepass_pipelines);
-    ASSERT_EQ(renderer_->volume_casters.size(), 2u);
-    for (const zuv_shadow::VolumeCaster& c : renderer_->volume_casters) {
+    ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).state());
+    ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).prepass_pipelines());
+    ASSERT_EQ(RendererTestAccess::volume_shadows(*renderer_).casters().size(), 2u);
+    for (const zuv_shadow::VolumeCaster& c :
+         RendererTestAccess::volume_shadows(*renderer_).casters()) {
         EXPECT_EQ(c.vertex_stride, 8u);
         EXPECT_GT(c.plan.triangles, 0u);
         EXPECT_FALSE(c.plan.dynamic);
         if (c.plan.entity == cube) {
             EXPECT_TRUE(c.plan.closed);
-            EXPECT_EQ(c.vertex_buffer, renderer_->shape_meshes.at(BuiltinMesh::Cube).vertex.handle);
+            EXPECT_EQ(
+                c.vertex_buffer,
+                RendererTestAccess::shape_meshes(*renderer_).at(BuiltinMesh::Cube).vertex.handle);
         } else {
             EXPECT_EQ(c.plan.entity, ground);
             EXPECT_FALSE(c.plan.closed);
         }
     }
-    const std::size_t entries = renderer_->shadow_volumes->geometry.size();
-    const std::uint32_t capacity = renderer_->shadow_volumes->capacity;
+    const std::size_t entries =
+        RendererTestAccess::volume_shadows(*renderer_).state()->geometry.size();
+    const std::uint32_t capacity = RendererTestAccess::volume_shadows(*renderer_).state()->capacity;
     EXPECT_EQ(entries, 2u);
 
     // A second frame finds everything cached; a budget that clamps alike
     // keeps the state.
-    const zuv_shadow::ShadowVolumes* state = renderer_->shadow_volumes.get();
+    const zuv_shadow::ShadowVolumes* state = RendererTestAccess::volume_shadows(*renderer_).state();
     renderer_->prepare_frame(gfx(), world_);
-    EXPECT_EQ(renderer_->shadow_volumes.get(), state);
-    EXPECT_EQ(renderer_->shadow_volumes->geometry.size(), entries);
-    EXPECT_EQ(renderer_->shadow_volumes->capacity, capacity);
-    EXPECT_EQ(renderer_->volume_casters.size(), 2u);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state(), state);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state()->geometry.size(), entries);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state()->capacity, capacity);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).casters().size(), 2u);
 }
 
 TEST_F(VolumeShadowTest, StateFollowsTheClampedBudget) {
@@ -147,22 +162,22 @@ TEST_F(VolumeShadowTest, StateFollowsTheClampedBudget) {
     world_.insert(holder, settings);
     world_.insert(holder, zuv_scene::Transform{});
     renderer_->prepare_frame(gfx(), world_);
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    EXPECT_EQ(renderer_->shadow_volumes->capacity, 65536u);
-    const zuv_shadow::ShadowVolumes* first = renderer_->shadow_volumes.get();
+    ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).state());
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state()->capacity, 65536u);
+    const zuv_shadow::ShadowVolumes* first = RendererTestAccess::volume_shadows(*renderer_).state();
 
     world_.get_mut<zuv_gamesys::shadow::ShadowSettings>(holder)->vertex_budget =
         1000;  // clamps alike
     renderer_->prepare_frame(gfx(), world_);
-    EXPECT_EQ(renderer_->shadow_volumes.get(), first);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state(), first);
 
     world_.get_mut<zuv_gamesys::shadow::ShadowSettings>(holder)->vertex_budget = 131072;
     renderer_->prepare_frame(gfx(), world_);
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    EXPECT_EQ(renderer_->shadow_volumes->capacity, 131072u);
+    ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).state());
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state()->capacity, 131072u);
     // The new state's cache was filled by the same preparation.
-    EXPECT_EQ(renderer_->shadow_volumes->geometry.size(), 1u);
-    EXPECT_EQ(renderer_->volume_casters.size(), 1u);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state()->geometry.size(), 1u);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).casters().size(), 1u);
 }
 
 // A rigged mesh keeps its cached analysis while it moves; its bounds follow
@@ -191,7 +206,7 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     world_.insert(ground, zuv_scene::GlobalTransform{});
 
     auto caster_of = [&](Entity e) -> const zuv_shadow::VolumeCaster* {
-        for (const auto& c : renderer_->volume_casters) {
+        for (const auto& c : RendererTestAccess::volume_shadows(*renderer_).casters()) {
             if (c.plan.entity == e) return &c;
         }
         return nullptr;
@@ -203,7 +218,8 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     EXPECT_TRUE(moving->plan.dynamic);
     EXPECT_TRUE(moving->plan.closed);
     EXPECT_EQ(moving->plan.bounds_max.x, 0.5f);
-    EXPECT_EQ(moving->vertex_buffer, renderer_->deformed_meshes.at(rig).mesh.vertex.handle);
+    EXPECT_EQ(moving->vertex_buffer,
+              RendererTestAccess::deformed_meshes(*renderer_).at(rig).mesh.vertex.handle);
     const std::uint64_t key = moving->plan.geometry_key;
     const std::uint64_t content = moving->plan.content_key;
 
@@ -214,8 +230,10 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     EXPECT_FALSE(land->plan.two_sided);
     EXPECT_FALSE(land->plan.dynamic);
     EXPECT_EQ(land->plan.triangles, 8u);  // a 5 x 5 grid at step 2: 2 x 2 cells
-    EXPECT_EQ(land->vertex_buffer, renderer_->terrain_meshes.at(ground).mesh.vertex.handle);
-    const std::size_t entries = renderer_->shadow_volumes->geometry.size();
+    EXPECT_EQ(land->vertex_buffer,
+              RendererTestAccess::terrain_meshes(*renderer_).at(ground).mesh.vertex.handle);
+    const std::size_t entries =
+        RendererTestAccess::volume_shadows(*renderer_).state()->geometry.size();
 
     // The next pose: every vertex one unit along x.
     {
@@ -231,7 +249,7 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     EXPECT_NE(moving->plan.content_key, content);
     EXPECT_EQ(moving->plan.bounds_min.x, 0.5f);
     EXPECT_EQ(moving->plan.bounds_max.x, 1.5f);
-    EXPECT_EQ(renderer_->shadow_volumes->geometry.size(), entries);
+    EXPECT_EQ(RendererTestAccess::volume_shadows(*renderer_).state()->geometry.size(), entries);
 
     // Shown with its skin-weight colours, the mesh holds terrain-layout
     // vertices, only as many as have a colour: the volumes must not index
@@ -243,7 +261,7 @@ TEST_F(VolumeShadowTest, DeformedAndTerrainCasters) {
     moving = caster_of(rig);
     ASSERT_TRUE(moving);
     EXPECT_EQ(moving->vertex_stride, 11u);
-    EXPECT_EQ(renderer_->deformed_meshes.at(rig).mesh.vertex_count, 12u);
+    EXPECT_EQ(RendererTestAccess::deformed_meshes(*renderer_).at(rig).mesh.vertex_count, 12u);
     EXPECT_EQ(moving->plan.triangles, 4u);
     EXPECT_NE(moving->plan.geometry_key, key);
 }
@@ -260,9 +278,10 @@ TEST_F(VolumeShadowTest, DebugViewsDrawInTheScenePass) {
     for (auto debug : {zuv_gamesys::ShadowDebug::Volumes, zuv_gamesys::ShadowDebug::Stencil}) {
         world_.get_mut<zuv_gamesys::Light>(sun)->shadow.debug = debug;
         const Pixels shown = render();
-        ASSERT_TRUE(renderer_->shadow_volumes);
-        EXPECT_TRUE(renderer_->shadow_volumes->has_debug());
-        EXPECT_FALSE(renderer_->shadow_volumes->debug_pipelines.empty());
+        ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).state());
+        EXPECT_TRUE(RendererTestAccess::volume_shadows(*renderer_).state()->has_debug());
+        EXPECT_FALSE(
+            RendererTestAccess::volume_shadows(*renderer_).state()->debug_pipelines.empty());
         EXPECT_NE(shown.rgba, plain.rgba)
             << "debug view " << static_cast<int>(debug) << " drew nothing";
     }
@@ -325,15 +344,17 @@ TEST_F(VolumeShadowTest, CubeShadowsTheGround) {
 
     const Pixels with_cube = render();
     ASSERT_FALSE(with_cube.rgba.empty());
-    ASSERT_TRUE(renderer_->shadow_volumes);
-    ASSERT_TRUE(renderer_->volume_result) << "the view recorded no shadow volumes";
-    EXPECT_FALSE(renderer_->volume_result->channels.empty());
+    ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).state());
+    ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).result())
+        << "the view recorded no shadow volumes";
+    EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).result()->channels.empty());
     const CameraView view = view_;
     // The scene pass bound a water set holding the view's mask; the next
     // frame of the same view reuses it.
     auto mask_sets = [&] {
         std::size_t n = 0;
-        for (const SceneTargets& t : renderer_->scene_targets) n += t.mask_sets.size();
+        for (const SceneTargets& t : RendererTestAccess::scene_pass(*renderer_).targets())
+            n += t.mask_sets.size();
         return n;
     };
     EXPECT_EQ(mask_sets(), 1u);
