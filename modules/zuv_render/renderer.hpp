@@ -284,8 +284,11 @@ class Renderer {
     friend struct VolumePrepassDrawer;
     friend struct RendererTestAccess;
 
-    // The world's part of a view, for the steps below.
-    ViewInputs gather_view_inputs(const World& world, const CameraView& view) const;
+    // The world's part of a view, for the steps below. Its lists are the
+    // last view's, refilled.
+    ViewInputs gather_view_inputs(const World& world, const CameraView& view);
+    // Takes a recorded view's lists back for the next view to refill.
+    void keep_view_lists(ViewInputs& inputs);
 
     // ---- post-processing (vulkan_post.cpp) ----
     // The view's post plan (the view asks for one), or none.
@@ -343,6 +346,14 @@ class Renderer {
     // View recording.
     std::unique_ptr<ShadowMapPass> shadow_map;  // made by the first view
     std::optional<std::uint64_t> view_frame_index;
+    // The last view's draw lists and batches, kept so that the next view
+    // refills them instead of allocating lists of every item anew.
+    struct SpareViewLists {
+        DrawLists lists;
+        BatchedDraws all_opaque;
+        BatchedDraws opaque;
+        BatchedDraws casters;
+    } spare_view_lists;
     std::uint32_t view_count = 0;
     std::uint64_t view_frames = 0;  // distinct frame indices seen by render_view
 

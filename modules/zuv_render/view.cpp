@@ -29,33 +29,6 @@ Vec3 up_for(Vec3 d) {
     return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
 }
 
-// The last view's draw lists, handed back when it is recorded so that the
-// next view refills them instead of allocating lists of every item anew.
-struct SpareLists {
-    DrawLists lists;
-    BatchedDraws all_opaque;
-    BatchedDraws opaque;
-    BatchedDraws casters;
-};
-thread_local SpareLists spare_lists;
-
-// Hands a view's lists back to the spares when the view is recorded.
-class ReturnLists {
-  public:
-    explicit ReturnLists(ViewInputs& inputs) : inputs_(inputs) {}
-    ReturnLists(const ReturnLists&) = delete;
-    ReturnLists& operator=(const ReturnLists&) = delete;
-    ~ReturnLists() {
-        spare_lists.lists = std::move(inputs_.lists);
-        spare_lists.all_opaque = std::move(inputs_.all_opaque);
-        spare_lists.opaque = std::move(inputs_.opaque);
-        spare_lists.casters = std::move(inputs_.casters);
-    }
-
-  private:
-    ViewInputs& inputs_;
-};
-
 }  // namespace
 
 Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
@@ -128,7 +101,12 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     ViewInputs inputs = gather_view_inputs(world, view);
-    const ReturnLists returned(inputs);
+    // The view's lists go back to the renderer however the recording ends.
+    struct ReturnLists {
+        Renderer& renderer;
+        ViewInputs& inputs;
+        ~ReturnLists() { renderer.keep_view_lists(inputs); }
+    } const returned{*this, inputs};
     if (view_count <= 4) {
         // The casters follow room for every opaque and blended item.
         const std::size_t scene_items = inputs.lists.opaque.size() + inputs.lists.blended.size();
@@ -161,7 +139,14 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     return {};
 }
 
-ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& view) const {
+void Renderer::keep_view_lists(ViewInputs& inputs) {
+    spare_view_lists.lists = std::move(inputs.lists);
+    spare_view_lists.all_opaque = std::move(inputs.all_opaque);
+    spare_view_lists.opaque = std::move(inputs.opaque);
+    spare_view_lists.casters = std::move(inputs.casters);
+}
+
+ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& view) {
     ViewInputs inputs;
     if (auto held = world.get_resource<zuv_resource::Resources>()) inputs.project = held->resources;
     DrawSources sources;
@@ -169,10 +154,10 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     sources.models = &imported_models;
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
-    inputs.lists = std::move(spare_lists.lists);
-    inputs.all_opaque = std::move(spare_lists.all_opaque);
-    inputs.opaque = std::move(spare_lists.opaque);
-    inputs.casters = std::move(spare_lists.casters);
+    inputs.lists = std::move(spare_view_lists.lists);
+    inputs.all_opaque = std::move(spare_view_lists.all_opaque);
+    inputs.opaque = std::move(spare_view_lists.opaque);
+    inputs.casters = std::move(spare_view_lists.casters);
     inputs.casters.batches.clear();
     inputs.casters.instances.clear();
     collect_draws_into(world, view, sources, inputs.lists);

@@ -38,8 +38,7 @@ struct RendererTestAccess {
     static std::uint32_t view_count(const Renderer& r) { return r.view_count; }
     static ScenePass& scene_pass(Renderer& r) { return *r.scene_pass_; }
     static VolumeShadowPass& volume_shadows(Renderer& r) { return *r.volume_shadows_; }
-    static ViewInputs gather_view_inputs(const Renderer& r, const World& world,
-                                         const CameraView& view) {
+    static ViewInputs gather_view_inputs(Renderer& r, const World& world, const CameraView& view) {
         return r.gather_view_inputs(world, view);
     }
     static std::optional<zuv_post::PostPlan> plan_post(const Renderer& r, const World& world,
