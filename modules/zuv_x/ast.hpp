@@ -18,8 +18,9 @@
 //   - Every name (variable, field, parameter, function, class, member, object
 //     key, loop variable, module, TAKE path) is an interned `Symbol`
 //     (symbol.hpp): compare ids, never strings; `Symbol::shared()` gives the
-//     text as an immortal `SharedText` for storing into values. String
-//     literals hold a `SharedText`.
+//     text as a `SharedText` for storing into values. String literals hold a
+//     `SharedText`. The shared records and the Program keep the parse's
+//     `NameSet`, which keeps those names in the table.
 //   - The parser bounds the nesting of blocks and expressions (`kMaxNesting`),
 //     so walking or destroying a tree recursively cannot exhaust the stack.
 //   - `XType` knows its own text here; the operations that need values
@@ -352,6 +353,7 @@ using StmtPtr = std::unique_ptr<Stmt>;
 // A statement list: the body of a function, a branch or a loop. Shared so a
 // coroutine can hold the block it is running.
 struct Block {
+    NameSetPtr names;  // the parse's names; may be null for built trees
     std::vector<StmtPtr> statements;
     // False when no statement of the block itself declares a name, so running
     // it needs no scope of its own (nested blocks decide for themselves).
@@ -373,6 +375,7 @@ struct Param {
 };
 
 struct FunctionDecl {
+    NameSetPtr names;  // the parse's names; may be null for built trees
     Symbol name;
     std::vector<Param> params;
     // Empty for a function that gives nothing (VOID or plain CREATE); one or
@@ -392,6 +395,7 @@ struct FieldDecl {
 };
 
 struct ClassDecl {
+    NameSetPtr names;  // the parse's names; may be null for built trees
     Symbol name;
     std::optional<Symbol> parent;      // the RIDE parent
     std::vector<FieldDecl> fields;     // source order

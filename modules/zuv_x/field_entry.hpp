@@ -15,6 +15,9 @@ struct ScriptFieldEntry {
     XType type;
     XValue value;
     Visibility visibility = Visibility::Public;  // Public or Edit, never None
+    // The names of the parse that declared the field, which `type` may use
+    // (a class type), kept for as long as the entry lives.
+    NameSetPtr names;
 };
 
 }  // namespace zuv_x

@@ -205,6 +205,10 @@ class Interp {
   private:
     friend class Compiler;
     using Global = GlobalCell;
+
+    // The name sets of every program this interpreter loaded. Declared first
+    // so the names outlive every table, record and compiled code below.
+    std::vector<NameSetPtr> kept_names_;
     enum class Flow : uint8_t { Normal, Exit, Skip, Give, Error };
 
     // ---- errors and state (interp_state.cpp)

@@ -88,7 +88,7 @@ bool Interp::construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host
             }
         }
     }
-    static const Symbol kNew = Symbol::intern("New");
+    static const Symbol kNew = Symbol::permanent("New");
     if (XFunc* ctor = cls->find_method(kNew)) {
         XValue ignored;
         if (!call_declared(ctor, inst, std::move(args), line, host, ignored)) return false;

@@ -66,7 +66,7 @@ const SharedText& ascii_char_text(char c) {
     static const auto table = [] {
         std::array<Symbol, 128> t{};
         for (int i = 0; i < 128; ++i)
-            t[i] = Symbol::intern(std::string_view(std::string(1, char(i))));
+            t[i] = Symbol::permanent(std::string_view(std::string(1, char(i))));
         return t;
     }();
     return table[static_cast<unsigned char>(c) & 0x7F].shared();

@@ -1,6 +1,8 @@
 // The statements a coroutine hands over to run whole, assignment, TAKE and
 // program loading.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zuv_x/interp.hpp"
@@ -444,6 +446,11 @@ bool Interp::store_index(const XValue& obj, const XValue& index, XValue value, u
 }
 
 bool Interp::load_program(const Program& program, ScriptHost& host) {
+    // Globals, classes and compiled code name things by this parse's symbols,
+    // so the interpreter keeps them for as long as it lives.
+    if (program.names &&
+        std::find(kept_names_.begin(), kept_names_.end(), program.names) == kept_names_.end())
+        kept_names_.push_back(program.names);
     for (const auto& s : program.statements) {
         if (const auto* c = s->as_if<ClassStmt>()) {
             Symbol name = c->decl->name;

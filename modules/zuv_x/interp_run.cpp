@@ -257,7 +257,7 @@ bool Interp::run_call_member(const Instr& I, const Code& code, size_t base, uint
     uint32_t at = sp - n - 1;
     Symbol name = code.syms[I.b];
     XValue& receiver = stack_[base + at];
-    static const Symbol kAdd = Symbol::intern("Add");
+    static const Symbol kAdd = Symbol::permanent("Add");
     if (receiver.kind() == Kind::Index && name == kAdd && n == 1) {
         // The commonest list method, without building an argument list.
         XList& list = *receiver.as_list();

@@ -140,6 +140,7 @@ Parser::TypedDecl Parser::parse_typed_declaration() {
 FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results,
                                         std::uint32_t line) {
     auto decl = std::make_shared<FunctionDecl>();
+    decl->names = names_;
     decl->name = name;
     decl->results = std::move(results);
     decl->line = line;
@@ -167,6 +168,7 @@ FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results,
 
 ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
     auto decl = std::make_shared<ClassDecl>();
+    decl->names = names_;
     decl->name = name;
     decl->line = line;
     if (eat_keyword(Keyword::Ride)) decl->parent = expect_name("a parent class after RIDE");
@@ -231,6 +233,7 @@ BlockPtr Parser::parse_block() {
     NestingGuard guard(*this, current());
     expect(TokenKind::LBracket, "`[` to open a block");
     auto block = std::make_shared<Block>();
+    block->names = names_;
     while (!check(TokenKind::RBracket)) {
         if (at_end()) fail_at(current(), "unclosed block: expected `]`");
         block->statements.push_back(parse_statement(false));
@@ -430,10 +433,13 @@ StmtPtr Parser::parse_general_statement() {
 }  // namespace detail
 
 std::expected<Program, XError> parse_program(std::string_view source) {
+    auto names = std::make_shared<NameSet>();
+    NameCollector collect(*names);
     auto tokens = tokenize(source);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
-    detail::Parser parser(std::move(*tokens));
+    detail::Parser parser(std::move(*tokens), names);
     Program program;
+    program.names = names;
     try {
         while (!parser.at_end()) program.statements.push_back(parser.parse_statement(true));
     } catch (detail::SyntaxFailure& failure) {

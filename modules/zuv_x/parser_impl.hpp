@@ -21,7 +21,10 @@ struct SyntaxFailure {
 
 class Parser {
   public:
-    explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+    // Declarations keep `names`, the set this parse interns into, so their
+    // names outlive the Program when an interpreter or value holds them.
+    Parser(std::vector<Token> tokens, NameSetPtr names)
+        : tokens_(std::move(tokens)), names_(std::move(names)) {}
 
     bool at_end() const { return current().kind == TokenKind::End; }
 
@@ -97,6 +100,7 @@ class Parser {
     ExprPtr finish(ExprPtr node) const;
 
     std::vector<Token> tokens_;
+    NameSetPtr names_;
     std::size_t index_ = 0;
     std::uint32_t depth_ = 0;  // blocks and expressions being parsed
 };

@@ -144,7 +144,7 @@ std::vector<ScriptFieldEntry> Program::declared_fields(std::string_view preferre
                 it->visibility = field.visibility;
             } else {
                 entries.push_back({std::string(field.name.text()), field.type, std::move(value),
-                                   field.visibility});
+                                   field.visibility, names});
             }
         }
     }

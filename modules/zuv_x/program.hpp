@@ -11,6 +11,9 @@
 namespace zuv_x {
 
 struct Program {
+    // The names this parse interned; first, so they outlive the statements.
+    NameSetPtr names;
+
     // Top-level statements in source order. Declarations among them are
     // shared records that outlive the Program once an interpreter holds them.
     std::vector<StmtPtr> statements;

@@ -4,21 +4,32 @@
 // `SharedText` is an immutable UTF-8 text in one reference-counted block, so
 // values, tables and the syntax tree can pass texts around without copying
 // bytes. Its owner count is a plain counter: a text belongs to one thread.
-// Interned texts are immortal: copying them touches no counter, which makes
-// them safe to share between interpreters on any thread.
+// Interned texts are the exception: their count is atomic, because one name
+// may be held by interpreters on several threads.
 //
 // `Symbol` is a name interned in one process-wide table: two symbols are the
 // same name exactly when their ids are equal, so lookups never compare
 // strings. Every name in the syntax tree is a Symbol; `Symbol::shared()` gives
-// its text as an immortal SharedText for storing into values.
+// its text as a SharedText for storing into values.
+//
+// A Symbol itself owns nothing. A table entry lives while something holds
+// its text: the `NameSet` of the parse that interned it (kept by the
+// program, its shared declarations and every interpreter that ran them), a
+// value storing the text, or the table itself for names interned outside any
+// parse (the host's and the built-ins' own names), which stay for the
+// process. When the last holder lets go, the entry and its id are freed, so a
+// process that parses scripts for hours keeps only the names still in use.
 
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "zuv_x/budget.hpp"
 
@@ -51,7 +62,7 @@ class SharedText {
 
     // Appends in place when this handle is the text's only owner (growing
     // its storage geometrically, so repeated appends take linear time); false,
-    // changing nothing, when the text is shared or immortal. `more` must not
+    // changing nothing, when the text is shared or interned. `more` must not
     // point into this text.
     bool append_in_place(std::string_view more);
     // True when every byte is below 0x80, so byte positions are character
@@ -60,8 +71,8 @@ class SharedText {
 
     // True when both refer to the same storage (not merely equal bytes).
     bool same_record(const SharedText& other) const noexcept { return rep_ == other.rep_; }
-    // Owners of this storage; 0 for the empty text and for immortal texts.
-    std::uint32_t use_count() const noexcept { return rep_ && !rep_->immortal ? rep_->refs : 0; }
+    // Owners of this storage; 0 for the empty text.
+    std::uint32_t use_count() const noexcept;
 
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
         return a.rep_ == b.rep_ || a.view() == b.view();
@@ -73,19 +84,20 @@ class SharedText {
   private:
     friend class SymbolTable;
     struct Rep {
-        std::uint32_t refs;
-        bool immortal;
+        std::uint32_t refs;  // atomic for interned texts
+        bool interned;
         mutable std::uint8_t ascii;  // 0 not yet known, 1 ASCII only, 2 not
         std::size_t size;
         std::size_t capacity;  // bytes of room for characters, past the NUL excluded
         ByteBudget* budget;    // the budget that paid for the block, or null
     };
     // A block with room for `capacity` characters holding `bytes`; texts that
-    // are not immortal are charged to the current byte budget.
-    static Rep* allocate(std::string_view bytes, bool immortal, std::size_t capacity = 0);
+    // are not interned are charged to the current byte budget.
+    static Rep* allocate(std::string_view bytes, bool interned, std::size_t capacity = 0);
     char* chars() const noexcept { return reinterpret_cast<char*>(rep_ + 1); }
     void retain();
     void release() noexcept;
+    static void release_interned(Rep* rep) noexcept;
 
     Rep* rep_ = nullptr;
 };
@@ -97,19 +109,60 @@ inline SharedText text_from(std::string_view bytes) {
 }
 }  // namespace XShared
 
+class Symbol;
+
+// The names one parse interned, each kept in the table while the set lives.
+class NameSet {
+  public:
+    NameSet() = default;
+    NameSet(const NameSet&) = delete;
+    NameSet& operator=(const NameSet&) = delete;
+
+    std::size_t size() const noexcept { return texts_.size(); }
+    bool holds(Symbol name) const;
+
+  private:
+    friend class SymbolTable;
+    std::vector<SharedText> texts_;  // one handle per name, keeping its entry
+    std::unordered_set<std::uint32_t> ids_;
+};
+using NameSetPtr = std::shared_ptr<const NameSet>;
+
+// While one lives, names this thread interns are held by `set` (nested
+// collectors hand the thread back to the outer one when they end).
+class NameCollector {
+  public:
+    explicit NameCollector(NameSet& set) noexcept;
+    ~NameCollector();
+    NameCollector(const NameCollector&) = delete;
+    NameCollector& operator=(const NameCollector&) = delete;
+
+  private:
+    NameSet* outer_;
+};
+
 class Symbol {
   public:
     // The empty name (id 0).
     constexpr Symbol() noexcept = default;
 
     // The symbol of these bytes, entering it into the table on first use.
+    // Held by this thread's NameCollector when there is one, else kept for
+    // the life of the process.
     static Symbol intern(std::string_view text);
-    // The symbol of these bytes if it was ever interned; never adds one.
-    // Handy for looking up names that come from run-time text.
+    // Always kept for the life of the process, whatever collector is open:
+    // for names stored in statics.
+    static Symbol permanent(std::string_view text);
+    // The symbol of these bytes if it is in the table; never adds one.
+    // Handy for looking up names that come from run-time text; the result is
+    // only meaningful while something holds the name (the interpreter that
+    // is asked about it, say).
     static std::optional<Symbol> find(std::string_view text);
+    // Entries in the table now, the empty name excluded.
+    static std::size_t live_count();
 
     std::string_view text() const noexcept;
-    // The text as an immortal shared text (copies cost no counter).
+    // The text as a shared text; a copy holds the name in the table.
     const SharedText& shared() const noexcept;
     std::uint32_t id() const noexcept { return id_; }
     bool empty() const noexcept { return id_ == 0; }

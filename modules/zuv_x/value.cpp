@@ -140,14 +140,17 @@ std::vector<ScriptFieldEntry> XInstance::field_entries() {
     SharedBorrow b(guard);
     for (const XField& slot : fields) {
         const FieldDecl* decl = nullptr;
+        const XClass* owner = nullptr;
         for (const XClass* c = cls; c && !decl; c = c->parent)
             for (const FieldDecl& fd : c->decl->fields)
                 if (fd.name == slot.name) {
                     decl = &fd;
+                    owner = c;
                     break;
                 }
         if (!decl || decl->visibility == Visibility::None) continue;
-        out.push_back({std::string(slot.name.text()), slot.type, slot.value, decl->visibility});
+        out.push_back({std::string(slot.name.text()), slot.type, slot.value, decl->visibility,
+                       owner->decl->names});
     }
     return out;
 }

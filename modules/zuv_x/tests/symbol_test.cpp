@@ -59,11 +59,13 @@ TEST(SharedText, CopiesShareOneRecord) {
     EXPECT_EQ(a.view(), "two words");
 }
 
-TEST(SharedText, InternedTextsAreImmortal) {
+TEST(SharedText, InternedTextsCountTheirHolders) {
     const SharedText& t = Symbol::intern("Speed").shared();
     SharedText copy = t;
-    EXPECT_EQ(copy.use_count(), 0u);
     EXPECT_TRUE(copy.same_record(Symbol::intern("Speed").shared()));
+    EXPECT_EQ(copy.view(), "Speed");
+    // An interned text is never grown in place, whoever holds it.
+    EXPECT_FALSE(copy.append_in_place("x"));
     EXPECT_EQ(copy.view(), "Speed");
 }
 
