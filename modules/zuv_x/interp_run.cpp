@@ -7,58 +7,15 @@
 #include <fmt/format.h>
 
 #include "zuv_x/code.hpp"
+#include "zuv_x/int_ops.hpp"
 #include "zuv_x/interp.hpp"
 
 namespace zuv_x {
 
 namespace {
 
-inline int64_t wrap(uint64_t v) {
-    return static_cast<int64_t>(v);
-}
-
-// Integer fast path of the common operators; false when it does not apply.
-[[gnu::always_inline]] inline bool int_fast(uint8_t op, int64_t a, int64_t b, XValue& out) {
-    switch (static_cast<BinaryOp>(op)) {
-        case BinaryOp::Add:
-            out.set_integer(wrap(uint64_t(a) + uint64_t(b)));
-            return true;
-        case BinaryOp::Sub:
-            out.set_integer(wrap(uint64_t(a) - uint64_t(b)));
-            return true;
-        case BinaryOp::Mul:
-            out.set_integer(wrap(uint64_t(a) * uint64_t(b)));
-            return true;
-        case BinaryOp::Div:
-            if (b == 0 || b == -1) return false;
-            out.set_integer(a / b);
-            return true;
-        case BinaryOp::Rem:
-            if (b == 0 || b == -1) return false;
-            out.set_integer(a % b);
-            return true;
-        case BinaryOp::Lt:
-            out.set_boolean(a < b);
-            return true;
-        case BinaryOp::Gt:
-            out.set_boolean(a > b);
-            return true;
-        case BinaryOp::Le:
-            out.set_boolean(a <= b);
-            return true;
-        case BinaryOp::Ge:
-            out.set_boolean(a >= b);
-            return true;
-        case BinaryOp::Eq:
-            out.set_boolean(a == b);
-            return true;
-        case BinaryOp::Ne:
-            out.set_boolean(a != b);
-            return true;
-        default:
-            return false;
-    }
-}
+using detail::int_fast;
+using detail::wrap;
 
 // The comparison operators on two INTEGERs.
 [[gnu::always_inline]] inline bool compare_ints(uint8_t op, int64_t a, int64_t b) {
@@ -786,7 +743,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         XValue& l = R[sp - 2];
         XValue& r = R[sp - 1];
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
-            int_fast(I->x, l.as_int(), r.as_int(), l)) {
+            int_fast(static_cast<BinaryOp>(I->x), l.as_int(), r.as_int(), l)) {
             --sp;
             NEXT();
         }
@@ -802,7 +759,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
                                                   : code.consts[I->a];
         uint32_t to = I->op == Op::BinaryK ? sp - 1 : sp++;
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
-            int_fast(I->x, l.as_int(), r.as_int(), R[to]))
+            int_fast(static_cast<BinaryOp>(I->x), l.as_int(), r.as_int(), R[to]))
             NEXT();
         if (!binary_into(I->x, l, r, R[to], I->line)) goto error;
         NEXT();
