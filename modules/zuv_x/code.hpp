@@ -6,6 +6,10 @@
 // expression being evaluated. Blocks, loops and nested expressions become
 // jumps and stack positions, so running code never recurses natively except
 // into the calls it makes.
+//
+// A coroutine's body is compiled on its own: WAIT suspends it between two
+// statements, where its window holds only its local slots, so the next
+// instruction and those slots are all it keeps while it waits.
 
 #include <cstdint>
 #include <string>
@@ -65,7 +69,7 @@ enum class Op : uint8_t {
     AssignMember,  // by sites[a]
     AssignIndex,   // [value, object, index]
     GrabInit,      // pop the items into slots a (items) and a+1 (position)
-    GrabNext,      // next item into slot a+2 and count a step, or go to b
+    GrabNext,      // next item into slot a+2 and count a step (unless x), or go to b
     AppendBegin,   // `S: S + ...` on names[a]: go to b unless S holds a text
     AppendPiece,   // pop; append its text to the pending tail
     AppendEnd,     // [base copy] -> S holds base and tail
@@ -75,6 +79,7 @@ enum class Op : uint8_t {
     Import,  // imports[a]
     Give,    // pop the value the function gives
     Fail,    // the error messages[a] at `line`
+    Wait,    // pop a number of seconds and suspend the coroutine
     End,
 };
 

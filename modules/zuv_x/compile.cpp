@@ -17,14 +17,33 @@ uint32_t stmt_line(const Stmt& s) {
     return s.line;
 }
 
+// The statements a coroutine's runner steers itself, at one step each; it
+// counts two for every other statement, one to reach it and one to run it.
+bool controls(StmtKind kind) {
+    switch (kind) {
+        case StmtKind::If:
+        case StmtKind::Loop:
+        case StmtKind::Grab:
+        case StmtKind::Exit:
+        case StmtKind::Skip:
+        case StmtKind::Give:
+        case StmtKind::Wait:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 class Compiler {
   public:
     enum class Mode : uint8_t { Function, TopLevel, Init };
 
-    Compiler(Interp& interp, Code& code, Mode mode, uint32_t fn_line)
-        : interp_(interp), code_(code), mode_(mode), fn_line_(fn_line) {
+    // A coroutine's body may WAIT, and counts its steps as coroutines always
+    // have: one more per loop (at its last test) and per plain statement.
+    Compiler(Interp& interp, Code& code, Mode mode, uint32_t fn_line, bool coroutine = false)
+        : interp_(interp), code_(code), mode_(mode), fn_line_(fn_line), coroutine_(coroutine) {
         code_.owner = interp.serial_;
     }
 
@@ -69,6 +88,7 @@ class Compiler {
     Code& code_;
     Mode mode_;
     uint32_t fn_line_;
+    bool coroutine_;
     uint32_t top_line_ = 0;
     uint32_t stmt_line_ = 0;
     struct Scope {
@@ -234,6 +254,7 @@ class Compiler {
         uint32_t outer_line = stmt_line_;
         stmt_line_ = line;
         emit(Op::Step, line);
+        if (coroutine_ && !controls(s.kind)) emit(Op::Step, line);
         switch (s.kind) {
             case StmtKind::Import:
                 emit(Op::Import, line, add(code_.imports, &s.as<ImportStmt>()));
@@ -290,6 +311,12 @@ class Compiler {
                 break;
             }
             case StmtKind::Wait:
+                if (coroutine_) {
+                    expr(*s.as<WaitStmt>().value);
+                    emit(Op::Wait, line);
+                    grow(-1);
+                    break;
+                }
                 fail(line,
                      "WAIT only works in a coroutine's own body: start the method with "
                      "Time.Start(\"Name\")");
@@ -426,9 +453,10 @@ class Compiler {
 
     void loop_stmt(const LoopStmt& s) {
         uint32_t again = target();
+        if (coroutine_) emit(Op::Step, s.line);
         expr(*s.condition);
         size_t out = emit_jump_if_false(s.line);
-        emit(Op::Step, s.line);
+        if (!coroutine_) emit(Op::Step, s.line);
         loops_.push_back(LoopCtx{again, {}});
         block(*s.body);
         emit(Op::Jump, s.line, again);
@@ -446,7 +474,8 @@ class Compiler {
         emit(Op::GrabInit, s.line, items);
         grow(-1);
         uint32_t next = target();
-        size_t at = emit(Op::GrabNext, s.line, items);
+        if (coroutine_) emit(Op::Step, s.line);
+        size_t at = emit(Op::GrabNext, s.line, items, 0, coroutine_);
         loops_.push_back(LoopCtx{next, {}});
         block(*s.body);
         emit(Op::Jump, s.line, next);
@@ -457,6 +486,11 @@ class Compiler {
     }
 
     void give_stmt(const GiveStmt& g) {
+        if (coroutine_) {
+            // A coroutine's result goes nowhere: GIVE only ends it.
+            emit(Op::End, g.line);
+            return;
+        }
         if (g.values.empty()) {
             emit(Op::Const, g.line, add(code_.consts, XValue()));
             grow(1);
@@ -479,7 +513,9 @@ class Compiler {
 
     void exit_or_skip(bool is_exit, uint32_t line) {
         if (loops_.empty()) {
-            if (mode_ == Mode::TopLevel)
+            if (coroutine_)
+                fail(line, "EXIT/SKIP used outside of LOOP or GRAB");
+            else if (mode_ == Mode::TopLevel)
                 fail(top_line_, "EXIT/SKIP are only allowed inside LOOP or GRAB");
             else
                 fail(fn_line_, "EXIT/SKIP used outside of LOOP or GRAB");
@@ -644,9 +680,9 @@ class Compiler {
     }
 };
 
-std::shared_ptr<Code> Interp::compile_function(const FunctionDecl& fn) {
+std::shared_ptr<Code> Interp::compile_function(const FunctionDecl& fn, bool coroutine) {
     auto code = std::make_shared<Code>();
-    Compiler c(*this, *code, Compiler::Mode::Function, fn.line);
+    Compiler c(*this, *code, Compiler::Mode::Function, fn.line, coroutine);
     c.params(fn);
     c.block(*fn.body);
     c.finish(Op::End);

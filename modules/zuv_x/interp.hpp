@@ -3,10 +3,10 @@
 // classes, taken files, step budget, call depth and random state. It reaches
 // the outside world only through the ScriptHost lent to each call.
 //
-// Function bodies, top-level statements and field start values run as code
-// compiled once (code.hpp) on the interpreter's value stack. A coroutine's own
-// statements are walked on its tree by the coroutine runner, which reaches
-// compiled code through the calls they make.
+// Function bodies, top-level statements, field start values and coroutine
+// bodies run as code compiled once (code.hpp) on the interpreter's value
+// stack. A waiting coroutine keeps its place in its code and its local slots,
+// which go back onto the stack when it resumes.
 //
 // Internally errors travel as a `false` result with the error parked in the
 // interpreter, and statements end with a Flow code; the public entries turn
@@ -118,24 +118,15 @@ struct GrabItems {
     }
 };
 
-struct StatementFrame {
-    enum class Kind : uint8_t { Block, Loop, Grab };
-    Kind kind = Kind::Block;
-    bool scope_pushed = false;
-    const Block* block = nullptr;  // the statements (Block) or the body (Loop, Grab)
-    uint64_t next = 0;
-    const Expr* condition = nullptr;  // Loop
-    uint32_t line = 0;
-    Symbol variable;  // Grab
-    GrabItems items;  // Grab
-};
-
 // A method or function run a little at a time by Interp::run_block_limited.
 struct Coroutine {
-    CallFrame frame;
-    std::vector<StatementFrame> frames;
-    Ref<XFunc> function;  // keeps the body the frames point into alive
-    bool finished() const { return frames.empty(); }
+    Ref<XFunc> function;  // keeps the body its code was compiled from alive
+    Ref<XInstance> self;
+    std::shared_ptr<const Code> code;
+    std::vector<XValue> slots;  // its local slots while it waits
+    uint32_t resume_at = 0;     // the instruction it goes on with
+    bool done = false;
+    bool finished() const { return done; }
 };
 
 struct RunOutcome {
@@ -209,7 +200,7 @@ class Interp {
     // The name sets of every program this interpreter loaded. Declared first
     // so the names outlive every table, record and compiled code below.
     std::vector<NameSetPtr> kept_names_;
-    enum class Flow : uint8_t { Normal, Exit, Skip, Give, Error };
+    enum class Flow : uint8_t { Normal, Exit, Skip, Give, Error, Wait };
 
     // ---- errors and state (interp_state.cpp)
     bool fail(uint32_t line, std::string message);
@@ -349,7 +340,7 @@ class Interp {
     bool load_program(const Program& program, ScriptHost& host);
 
     // ---- compiled code (compile.cpp, interp_run.cpp)
-    std::shared_ptr<Code> compile_function(const FunctionDecl& fn);
+    std::shared_ptr<Code> compile_function(const FunctionDecl& fn, bool coroutine = false);
     std::unique_ptr<Code> compile_program(const Program& program);
     std::unique_ptr<Code> compile_value(const Expr& e);
     const Code& code_of(XFunc* fn) {
@@ -373,7 +364,9 @@ class Interp {
                      ScriptHost& host, XValue& out);
     // Runs code in a new window at the top of the value stack.
     Flow run_window(const Code& code, XInstance* self, ScriptHost& host);
-    Flow run(const Code& code, size_t base, XInstance* self, ScriptHost& host);
+    // Runs code from instruction `start`; Flow::Wait when a coroutine waits
+    // (wait_seconds_, to go on at wait_resume_).
+    Flow run(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start = 0);
     Args pop_args(size_t at, uint32_t n);
     bool push_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, size_t at);
     // `out` (which may be `l`) becomes l (op) r, or the operator's error at `line`.
@@ -405,8 +398,7 @@ class Interp {
     bool call_math(std::string_view name, const Args& args, uint32_t line, XValue& out);
 
     // ---- coroutines (interp_coroutine.cpp)
-    bool unwind_loop(Coroutine& co, bool is_exit, uint32_t line);
-    static void clear_frames(Coroutine& co);
+    const std::shared_ptr<Code>& coroutine_code(XFunc* fn);
 
     // Globals by symbol id, in pages made on first use. Symbol ids number the
     // names of every script the process has parsed, so a flat table would
@@ -443,6 +435,10 @@ class Interp {
     std::unordered_map<const XFunc*, ForeignCode> foreign_code_;
     const uint64_t serial_;  // unique in the process, unlike an address
     std::unordered_map<const FieldDecl*, std::unique_ptr<Code>> init_code_;
+    // Bodies compiled to be run as coroutines, by their functions.
+    std::unordered_map<const XFunc*, ForeignCode> coroutine_code_;
+    double wait_seconds_ = 0.0;
+    uint32_t wait_resume_ = 0;
     XError error_;  // the error of the last `false` result
     XValue give_;   // the value of the last Flow::Give
 };

@@ -1,30 +1,11 @@
-// Coroutines: a body run a little at a time on an explicit stack of
-// statement frames, so it can stop at WAIT inside loops and resume there.
-
-#include <cmath>
+// Coroutines: a body compiled to stop at WAIT, between two statements, and
+// to go on from there on the next run with its local slots put back.
 
 #include <fmt/format.h>
 
 #include "zuv_x/interp.hpp"
 
 namespace zuv_x {
-
-namespace {
-
-uint32_t stmt_line(const Stmt& s) {
-    if (const auto* c = s.as_if<ClassStmt>()) return c->decl->line;
-    if (const auto* f = s.as_if<FunctionStmt>()) return f->decl->line;
-    return s.line;
-}
-
-StatementFrame block_frame(const Block* b) {
-    StatementFrame f;
-    f.kind = StatementFrame::Kind::Block;
-    f.block = b;
-    return f;
-}
-
-}  // namespace
 
 std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::string_view name,
                                                          Args args, ScriptHost& host) {
@@ -56,160 +37,62 @@ std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::s
     }
     Coroutine co;
     co.function = Ref<XFunc>::share(fn);
-    co.frame.self = std::move(self);
+    co.self = std::move(self);
     bool ok = guarded([&] {
-        co.frame.push_scope();
-        if (!bind_params(decl, std::move(args), co.frame)) return false;
-        co.frames.push_back(block_frame(decl.body.get()));
+        co.code = coroutine_code(fn);
+        co.slots.resize(co.code->slots);
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Param& p = decl.params[i];
+            if (!check(p.type, args[i], decl.line, p.name)) return false;
+            co.slots[i] = std::move(args[i]);
+        }
         return true;
     });
     if (!ok) return std::unexpected(attach_script_path(std::move(error_)));
     return co;
 }
 
-void Interp::clear_frames(Coroutine& co) {
-    co.frames.clear();
-}
-
-bool Interp::unwind_loop(Coroutine& co, bool is_exit, uint32_t line) {
-    while (!co.frames.empty() && co.frames.back().kind == StatementFrame::Kind::Block) {
-        if (co.frames.back().scope_pushed) co.frame.pop_scope();
-        co.frames.pop_back();
+const std::shared_ptr<Code>& Interp::coroutine_code(XFunc* fn) {
+    ForeignCode& kept = coroutine_code_[fn];
+    if (!kept.code) {
+        kept.fn = Ref<XFunc>::share(fn);
+        kept.code = compile_function(fn->fn(), true);
     }
-    if (co.frames.empty()) return fail(line, "EXIT/SKIP used outside of LOOP or GRAB");
-    if (is_exit) {
-        StatementFrame& top = co.frames.back();
-        if (top.kind == StatementFrame::Kind::Grab && top.scope_pushed) co.frame.pop_scope();
-        co.frames.pop_back();
-    }
-    return true;
+    return kept.code;
 }
 
 std::expected<RunOutcome, XError> Interp::run_block_limited(Coroutine& co, ScriptHost& host) {
     steps_ = 0;
     RunOutcome out;
+    if (co.finished()) return out;
     if (!guarded([&] { return resume(co, host, out); }))
         return std::unexpected(attach_script_path(std::move(error_)));
     return out;
 }
 
-// Runs the coroutine's statements until it ends or waits; false on an error.
+// Runs the coroutine until it ends or waits; false on an error. Only a wait
+// leaves it to be run again.
 bool Interp::resume(Coroutine& co, ScriptHost& host, RunOutcome& out) {
-    CallFrame& frame = co.frame;
-    while (!co.frames.empty()) {
-        StatementFrame& top = co.frames.back();
-        switch (top.kind) {
-            case StatementFrame::Kind::Block: {
-                if (!top.scope_pushed) {
-                    frame.push_scope();
-                    top.scope_pushed = true;
-                }
-                if (top.next >= top.block->statements.size()) {
-                    frame.pop_scope();
-                    co.frames.pop_back();
-                    continue;
-                }
-                const Stmt& s = *top.block->statements[top.next++];
-                if (!count_step(stmt_line(s))) return false;
-                switch (s.kind) {
-                    case StmtKind::If: {
-                        const auto& i = s.as<IfStmt>();
-                        const Block* chosen = nullptr;
-                        for (const auto& br : i.branches) {
-                            XValue c;
-                            if (!eval(*br.condition, frame, host, c)) return false;
-                            if (c.is_truthy()) {
-                                chosen = br.body.get();
-                                break;
-                            }
-                        }
-                        if (!chosen && i.else_body) chosen = i.else_body.get();
-                        if (chosen) co.frames.push_back(block_frame(chosen));
-                        break;
-                    }
-                    case StmtKind::Loop: {
-                        const auto& l = s.as<LoopStmt>();
-                        StatementFrame f;
-                        f.kind = StatementFrame::Kind::Loop;
-                        f.condition = l.condition.get();
-                        f.block = l.body.get();
-                        f.line = s.line;
-                        co.frames.push_back(std::move(f));
-                        break;
-                    }
-                    case StmtKind::Grab: {
-                        const auto& g = s.as<GrabStmt>();
-                        XValue src;
-                        if (!eval(*g.items, frame, host, src)) return false;
-                        StatementFrame f;
-                        f.kind = StatementFrame::Kind::Grab;
-                        if (!grab_items(src, s.line, f.items)) return false;
-                        f.variable = g.variable;
-                        f.block = g.body.get();
-                        f.line = s.line;
-                        co.frames.push_back(std::move(f));
-                        break;
-                    }
-                    case StmtKind::Exit:
-                    case StmtKind::Skip:
-                        if (!unwind_loop(co, s.kind == StmtKind::Exit, s.line)) return false;
-                        break;
-                    case StmtKind::Give:
-                        clear_frames(co);
-                        out = RunOutcome::finished();
-                        return true;
-                    case StmtKind::Wait: {
-                        XValue v;
-                        if (!eval(*s.as<WaitStmt>().value, frame, host, v)) return false;
-                        if (!v.is_number()) {
-                            fail(s.line, "WAIT needs a number of seconds");
-                            return false;
-                        }
-                        double secs = v.number_value();
-                        if (!(secs >= 0)) secs = 0;  // negative and NaN
-                        out = RunOutcome::waiting(secs);
-                        return true;
-                    }
-                    default: {
-                        Flow f = exec(s, frame, host);
-                        if (f == Flow::Error) return false;
-                        // Control statements are all handled above; the rest end normally.
-                        break;
-                    }
-                }
-                break;
-            }
-            case StatementFrame::Kind::Loop: {
-                if (!count_step(top.line)) return false;
-                XValue c;
-                if (!eval(*top.condition, frame, host, c)) return false;
-                if (c.is_truthy())
-                    co.frames.push_back(block_frame(co.frames.back().block));
-                else
-                    co.frames.pop_back();
-                break;
-            }
-            case StatementFrame::Kind::Grab: {
-                if (top.scope_pushed) {
-                    frame.pop_scope();
-                    top.scope_pushed = false;
-                }
-                if (!count_step(top.line)) return false;
-                if (top.next >= top.items.size()) {
-                    co.frames.pop_back();
-                    break;
-                }
-                frame.push_scope();
-                frame.entries.push_back(
-                    ScopeEntry{top.variable, XType::builtin(XType::Any), top.items.at(top.next)});
-                top.scope_pushed = true;
-                ++top.next;
-                const Block* body = top.block;
-                co.frames.push_back(block_frame(body));
-                break;
-            }
-        }
+    const Code& code = *co.code;
+    co.done = true;
+    size_t base = stack_top_;
+    size_t end = base + code.frame_size;
+    ensure_stack(end);
+    for (size_t i = 0; i < co.slots.size(); ++i) stack_[base + i] = std::move(co.slots[i]);
+    stack_top_ = end;
+    Flow flow = run(code, base, co.self.get(), host, co.resume_at);
+    stack_top_ = base;
+    if (flow == Flow::Wait) {
+        for (size_t i = 0; i < co.slots.size(); ++i) co.slots[i] = std::move(stack_[base + i]);
+        clear_stack(base, end);
+        co.resume_at = wait_resume_;
+        co.done = false;
+        out = RunOutcome::waiting(wait_seconds_);
+        return true;
     }
+    clear_stack(base, end);
+    co.slots.clear();
+    if (flow == Flow::Error) return false;
     out = RunOutcome::finished();
     return true;
 }

@@ -556,7 +556,8 @@ bool Interp::binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& o
 
 // Each instruction ends with its own jump to the next one (threaded
 // dispatch), which predicts far better than one shared switch.
-Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host) {
+Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host,
+                         uint32_t start) {
     static void* const kLabels[] = {
         &&op_step,         // Step
         &&op_const,        // Const
@@ -608,11 +609,12 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         &&op_cold,         // Import
         &&op_give,         // Give
         &&op_cold,         // Fail
+        &&op_wait,         // Wait
         &&op_end,          // End
     };
     static_assert(std::size(kLabels) == static_cast<size_t>(Op::End) + 1);
 
-    const Instr* ins = code.ins.data();
+    const Instr* ins = code.ins.data() + start;
     const Instr* I = ins;
     uint32_t sp = code.slots;
     size_t parts = text_parts_.size();
@@ -781,7 +783,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             ins = code.ins.data() + I->b;
             NEXT();
         }
-        if (++steps_ > step_limit_) [[unlikely]] {
+        if (!I->x && ++steps_ > step_limit_) [[unlikely]] {
             step_limit_exceeded(I->line);
             goto error;
         }
@@ -818,6 +820,18 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     op_end:
         text_parts_.resize(parts);
         return Flow::Normal;
+    op_wait : {
+        XValue v = std::move(R[--sp]);
+        if (!v.is_number()) {
+            fail(I->line, "WAIT needs a number of seconds");
+            goto error;
+        }
+        double seconds = v.number_value();
+        wait_seconds_ = seconds >= 0 ? seconds : 0.0;  // negative and NaN
+        wait_resume_ = static_cast<uint32_t>(ins - code.ins.data());
+        text_parts_.resize(parts);
+        return Flow::Wait;
+    }
     op_cold:
         if (!run_cold(*I, code, base, sp, self, host)) goto error;
         R = stack_.data() + base;
