@@ -107,17 +107,6 @@ struct CallFrame {
     }
 };
 
-// Items of a GRAB: a snapshot, except that a count of INTEGERs is produced
-// one at a time (a GRAB over a huge number never builds a huge list).
-struct GrabItems {
-    std::vector<XValue> values;
-    int64_t range = -1;  // >= 0: the items are 0 .. range-1
-    uint64_t size() const { return range >= 0 ? static_cast<uint64_t>(range) : values.size(); }
-    XValue at(uint64_t i) const {
-        return range >= 0 ? XValue::integer(static_cast<int64_t>(i)) : values[i];
-    }
-};
-
 // A method or function run a little at a time by Interp::run_block_limited.
 struct Coroutine {
     Ref<XFunc> function;  // keeps the body its code was compiled from alive
@@ -246,7 +235,6 @@ class Interp {
         return const_cast<Interp*>(this)->find_global(name);
     }
     void set_global(Symbol name, XType type, XValue value);
-    bool lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host, XValue& out);
     // The lookup past the local scopes: THIS, globals, built-ins.
     bool lookup_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, XValue& out);
     XFunc* func_record(const FunctionPtr& decl);
@@ -284,34 +272,17 @@ class Interp {
     bool check_slow(const XType& type, XValue& value, uint32_t line, std::string_view description);
     std::expected<XValue, XError> finish_entry(bool ok, XValue value);
 
-    // ---- expressions (interp_eval.cpp)
-    bool eval(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
-    bool eval_cold(const Expr& e, CallFrame& frame, ScriptHost& host, XValue& out);
-    bool binary_slow(const BinaryExpr& b, const XValue& l, const XValue& r, XValue& out);
-    // Operator runs longer than this are evaluated in a loop (eval_chain).
-    static constexpr uint32_t kChainInLoop = 32;
-    bool eval_chain(const BinaryExpr& top, CallFrame& frame, ScriptHost& host, XValue& out);
-    bool eval_arguments(const ExprList& exprs, CallFrame& frame, ScriptHost& host, Args& out);
+    // ---- members and elements (interp_eval.cpp)
     bool member_of(const XValue& obj, Symbol name, uint32_t line, ScriptHost& host, XValue& out);
     bool index_of(const XValue& obj, const XValue& index, uint32_t line, XValue& out);
-    bool eval_call(const CallExpr& c, CallFrame& frame, ScriptHost& host, XValue& out);
 
     // ---- statements (interp_exec.cpp)
-    // A statement other than IF, LOOP, GRAB, EXIT, SKIP, GIVE and WAIT,
-    // which the coroutine runner carries out itself.
-    Flow exec(const Stmt& s, CallFrame& frame, ScriptHost& host);
-    Flow exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host);
-    Flow exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host);
     Flow exec_import(const ImportStmt& s, ScriptHost& host);
-    bool resume(Coroutine& co, ScriptHost& host, RunOutcome& out);
-    bool grab_items(const XValue& items, uint32_t line, GrabItems& out);
-    bool append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled);
     struct NameSlot {
         XValue* value = nullptr;
         const XType* type = nullptr;
         enum Where : uint8_t { Local, Field, Global } where = Local;
     };
-    bool name_slot(Symbol name, CallFrame& frame, NameSlot& out);
     // Where a value was read from, so a rebuilt vector can be stored back
     // without evaluating the place's expressions a second time.
     struct Place {
@@ -321,8 +292,6 @@ class Interp {
         XValue index;
         GlobalCell* cell = nullptr;  // Name, in compiled code: past the locals
     };
-    bool assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame,
-                ScriptHost& host);
     bool assign_name(Symbol name, XValue value, uint32_t line, CallFrame& frame);
     // The assignment of a name past the local variables: a field of THIS,
     // then a global (`cell` when known).
@@ -333,8 +302,6 @@ class Interp {
                        ScriptHost& host, Place* obj_place, XInstance* self,
                        CallFrame* frame = nullptr);
     bool store_index(const XValue& obj, const XValue& index, XValue value, uint32_t line);
-    bool eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place,
-                    XValue& current);
     bool store_place(Place& place, XValue value, uint32_t line, CallFrame* frame, XInstance* self,
                      ScriptHost& host);
     bool load_program(const Program& program, ScriptHost& host);
@@ -385,7 +352,6 @@ class Interp {
     // ---- calls and classes (interp_call.cpp)
     bool call_declared(XFunc* fn, XInstance* self, Args&& args, uint32_t line, ScriptHost& host,
                        XValue& out);
-    bool bind_params(const FunctionDecl& fn, Args&& args, CallFrame& frame);
     bool construct(XClass* cls, Args&& args, uint32_t line, ScriptHost& host, XValue& out);
     bool find_class(Symbol name, uint32_t line, XClass*& out);
     bool link_class(Symbol name, std::vector<Symbol>& resolving, XClass*& out);
@@ -399,6 +365,7 @@ class Interp {
 
     // ---- coroutines (interp_coroutine.cpp)
     const std::shared_ptr<Code>& coroutine_code(XFunc* fn);
+    bool resume(Coroutine& co, ScriptHost& host, RunOutcome& out);
 
     // Globals by symbol id, in pages made on first use. Symbol ids number the
     // names of every script the process has parsed, so a flat table would

@@ -8,16 +8,6 @@
 
 namespace zuv_x {
 
-bool Interp::bind_params(const FunctionDecl& fn, Args&& args, CallFrame& frame) {
-    for (size_t i = 0; i < fn.params.size(); ++i) {
-        const Param& p = fn.params[i];
-        XValue v = std::move(args[i]);
-        if (!check(p.type, v, fn.line, p.name)) return false;
-        frame.entries.push_back(ScopeEntry{p.name, p.type, std::move(v)});
-    }
-    return true;
-}
-
 bool Interp::find_class(Symbol name, uint32_t line, XClass*& out) {
     auto it = classes_.find(name);
     if (it == classes_.end()) return fail(line, fmt::format("unknown class `{}`", name.text()));

@@ -1,5 +1,4 @@
-// The statements a coroutine hands over to run whole, assignment, TAKE and
-// program loading.
+// TAKE, the stores of assignments past the local slots, and program loading.
 
 #include <algorithm>
 
@@ -11,12 +10,6 @@
 namespace zuv_x {
 
 namespace {
-
-uint32_t stmt_line(const Stmt& s) {
-    if (const auto* c = s.as_if<ClassStmt>()) return c->decl->line;
-    if (const auto* f = s.as_if<FunctionStmt>()) return f->decl->line;
-    return s.line;
-}
 
 std::string key_text(const XValue& index) {
     if (index.kind() == Kind::String) return std::string(index.as_text());
@@ -31,200 +24,6 @@ void object_put(XObject* o, std::string_view key, XValue value) {
 }
 
 }  // namespace
-
-bool Interp::grab_items(const XValue& items, uint32_t line, GrabItems& out) {
-    switch (items.kind()) {
-        case Kind::Integer:
-            out.range = items.as_int() > 0 ? items.as_int() : 0;
-            return true;
-        case Kind::String:
-            out.values = items.char_values();
-            return true;
-        case Kind::Index:
-            out.values = copy_items(*items.as_list());
-            return true;
-        case Kind::Object:
-            out.values = items.as_object()->keys();
-            return true;
-        default:
-            return fail(line, fmt::format("cannot GRAB items from {}", items.type_name()));
-    }
-}
-
-// The variable a name both reads and assigns; false when there is none, or
-// when the name reads as a method of THIS before reaching a global.
-bool Interp::name_slot(Symbol name, CallFrame& frame, NameSlot& out) {
-    if (ScopeEntry* e = frame.find(name)) {
-        out = {&e->value, &e->type, NameSlot::Local};
-        return true;
-    }
-    if (XInstance* self = frame.self.get()) {
-        if (XField* f = self->find(name)) {
-            out = {&f->value, &f->type, NameSlot::Field};
-            return true;
-        }
-        if (self->cls->find_method(name)) return false;
-    }
-    if (Global* g = find_global(name)) {
-        out = {&g->value, &g->type, NameSlot::Global};
-        return true;
-    }
-    return false;
-}
-
-// `S: S + a + b`. With S holding a STRING, the pieces' texts are appended to
-// S in place when S holds the text's only owner, instead of copying S at
-// every `+`; the pieces are evaluated in order as usual, S being read before
-// them, and if they change S the statement assigns as written. Otherwise the
-// value is evaluated as usual and stored into the variable found once.
-// `handled` is false, with nothing evaluated, when the general rule applies.
-// Expressions never declare names, so the variable stays where it is while
-// the value is evaluated.
-bool Interp::append_assign(const AssignStmt& a, CallFrame& frame, ScriptHost& host, bool& handled) {
-    handled = false;
-    Symbol name = a.target->as<NameRef>().name;
-    NameSlot slot;
-    if (!name_slot(name, frame, slot)) return true;
-    if (slot.value->kind() != Kind::String) {
-        handled = true;
-        XValue v;
-        if (!eval(*a.value, frame, host, v)) return false;
-        Kind k = slot.value->kind();
-        if (slot.where == NameSlot::Global &&
-            (k == Kind::Function || k == Kind::Class || k == Kind::Module))
-            return fail(a.line, fmt::format("cannot assign to `{}`", name.text()));
-        if (!check(*slot.type, v, a.line, name)) return false;
-        XValue old;  // released after the borrow
-        if (slot.where == NameSlot::Field) {
-            ExclusiveBorrow b(frame.self->guard);
-            old = std::exchange(*slot.value, std::move(v));
-        } else {
-            old = std::exchange(*slot.value, std::move(v));
-        }
-        return true;
-    }
-    handled = true;
-    std::array<const Expr*, AssignStmt::kMaxAppendPieces> pieces;
-    size_t n = 0;
-    for (const Expr* e = a.value.get(); e->kind == ExprKind::Binary;
-         e = e->as<BinaryExpr>().left.get())
-        pieces[n++] = e->as<BinaryExpr>().right.get();
-    XValue base = *slot.value;
-    std::string tail;
-    for (size_t i = n; i-- > 0;) {
-        XValue v;
-        if (!eval(*pieces[i], frame, host, v)) return false;
-        if (v.kind() == Kind::String)
-            tail += v.as_text();
-        else
-            v.write_text(tail);
-    }
-    XValue* now = slot.value;
-    if (now->kind() == Kind::String && now->as_shared_text().same_record(base.as_shared_text())) {
-        base = XValue();  // the variable may now be the only owner
-        if (now->append_text_in_place(tail)) return true;
-        return assign_name(name, XValue::string(SharedText::concat(now->as_text(), tail)), a.line,
-                           frame);
-    }
-    return assign_name(name, XValue::string(SharedText::concat(base.as_text(), tail)), a.line,
-                       frame);
-}
-
-Interp::Flow Interp::exec(const Stmt& s, CallFrame& frame, ScriptHost& host) {
-    if (!count_step(stmt_line(s))) return Flow::Error;
-    // Allocation failures end the statement, and with it the script's run.
-    try {
-        return exec_statement(s, frame, host);
-    } catch (const std::bad_alloc& e) {
-        out_of_memory(stmt_line(s), e);
-    } catch (const std::length_error&) {
-        fail(stmt_line(s), "out of memory");
-    }
-    return Flow::Error;
-}
-
-Interp::Flow Interp::exec_statement(const Stmt& s, CallFrame& frame, ScriptHost& host) {
-    switch (s.kind) {
-        case StmtKind::VarDecl: {
-            const auto& d = s.as<VarDecl>();
-            XValue v;
-            if (d.init) {
-                if (!eval(*d.init, frame, host, v)) return Flow::Error;
-                if (!check(d.type, v, s.line, d.name)) return Flow::Error;
-            } else {
-                v = d.type.default_value();
-            }
-            if (!declare(frame, d.name, d.type, std::move(v), s.line)) return Flow::Error;
-            return Flow::Normal;
-        }
-        case StmtKind::Assign: {
-            const auto& a = s.as<AssignStmt>();
-            if (a.appends_to_target) {
-                bool handled;
-                if (!append_assign(a, frame, host, handled)) return Flow::Error;
-                if (handled) return Flow::Normal;
-            }
-            XValue v;
-            if (!eval(*a.value, frame, host, v)) return Flow::Error;
-            if (!assign(*a.target, std::move(v), s.line, frame, host)) return Flow::Error;
-            return Flow::Normal;
-        }
-        case StmtKind::Expr: {
-            XValue v;
-            if (!eval(*s.as<ExprStmt>().value, frame, host, v)) return Flow::Error;
-            return Flow::Normal;
-        }
-        default:
-            return exec_cold(s, frame, host);
-    }
-}
-
-Interp::Flow Interp::exec_cold(const Stmt& s, CallFrame& frame, ScriptHost& host) {
-    switch (s.kind) {
-        case StmtKind::Class:
-            fail(stmt_line(s), "classes must be declared at the top level");
-            return Flow::Error;
-        case StmtKind::Function: {
-            const auto& f = s.as<FunctionStmt>();
-            XValue fn = XValue::share_function(func_record(f.decl));
-            if (!declare(frame, f.decl->name, XType::builtin(XType::Any), std::move(fn),
-                         f.decl->line))
-                return Flow::Error;
-            return Flow::Normal;
-        }
-        case StmtKind::Display: {
-            const auto& d = s.as<DisplayStmt>();
-            std::string text;
-            for (size_t i = 0; i < d.args.size(); ++i) {
-                XValue v;
-                if (!eval(*d.args[i], frame, host, v)) return Flow::Error;
-                if (i) text += ' ';
-                v.write_text(text);
-            }
-            host.display(text);
-            return Flow::Normal;
-        }
-        case StmtKind::NewInstance: {
-            const auto& n = s.as<NewInstance>();
-            XClass* cls;
-            if (!find_class(n.class_name, s.line, cls)) return Flow::Error;
-            Ref<XClass> keep = Ref<XClass>::share(cls);
-            Args args = take_args();
-            if (!eval_arguments(n.args, frame, host, args)) return Flow::Error;
-            XValue inst;
-            if (!construct(cls, std::move(args), s.line, host, inst)) return Flow::Error;
-            if (!declare(frame, n.instance_name, XType::of_class(n.class_name), std::move(inst),
-                         s.line))
-                return Flow::Error;
-            return Flow::Normal;
-        }
-        default:
-            // Control statements are the coroutine runner's own, TAKE is
-            // top-level only: neither is ever handed over.
-            fail(s.line, "unknown statement");
-            return Flow::Error;
-    }
-}
 
 Interp::Flow Interp::exec_import(const ImportStmt& s, ScriptHost& host) {
     for (const auto& item : s.items) {
@@ -295,33 +94,6 @@ bool Interp::assign_outer(Symbol name, XValue value, uint32_t line, XInstance* s
         line,
         fmt::format("`{0}` is not declared; declare it with a type first, e.g. `FLOAT {0}: 0.0`",
                     name.text()));
-}
-
-bool Interp::eval_place(const Expr& e, CallFrame& frame, ScriptHost& host, Place& place,
-                        XValue& current) {
-    switch (e.kind) {
-        case ExprKind::NameRef:
-            place.kind = Place::Name;
-            place.name = e.as<NameRef>().name;
-            return eval(e, frame, host, current);
-        case ExprKind::Member: {
-            const auto& m = e.as<MemberExpr>();
-            if (!eval(*m.object, frame, host, place.container)) return false;
-            place.kind = Place::Member;
-            place.name = m.name;
-            return member_of(place.container, m.name, m.line, host, current);
-        }
-        case ExprKind::Index: {
-            const auto& ix = e.as<IndexExpr>();
-            if (!eval(*ix.object, frame, host, place.container)) return false;
-            if (!eval(*ix.index, frame, host, place.index)) return false;
-            place.kind = Place::Index;
-            return index_of(place.container, place.index, ix.line, current);
-        }
-        default:
-            place.kind = Place::None;
-            return eval(e, frame, host, current);
-    }
 }
 
 bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame* frame,
@@ -398,31 +170,6 @@ bool Interp::assign_member(const XValue& obj, Symbol member, XValue value, uint3
         }
         default:
             return fail(line, fmt::format("cannot set `{}` on {}", name, obj.type_name()));
-    }
-}
-
-bool Interp::assign(const Expr& target, XValue value, uint32_t line, CallFrame& frame,
-                    ScriptHost& host) {
-    switch (target.kind) {
-        case ExprKind::NameRef:
-            return assign_name(target.as<NameRef>().name, std::move(value), line, frame);
-        case ExprKind::Member: {
-            const auto& m = target.as<MemberExpr>();
-            Place place;
-            XValue obj;
-            if (!eval_place(*m.object, frame, host, place, obj)) return false;
-            return assign_member(obj, m.name, std::move(value), line, host, &place,
-                                 frame.self.get(), &frame);
-        }
-        case ExprKind::Index: {
-            const auto& ix = target.as<IndexExpr>();
-            XValue obj, index;
-            if (!eval(*ix.object, frame, host, obj)) return false;
-            if (!eval(*ix.index, frame, host, index)) return false;
-            return store_index(obj, index, std::move(value), line);
-        }
-        default:
-            return fail(line, "invalid assignment target");
     }
 }
 

@@ -137,15 +137,6 @@ bool Interp::declare(CallFrame& frame, Symbol name, const XType& type, XValue va
     return true;
 }
 
-bool Interp::lookup_name(Symbol name, uint32_t line, CallFrame& frame, ScriptHost& host,
-                         XValue& out) {
-    if (ScopeEntry* e = frame.find(name)) {
-        out = e->value;
-        return true;
-    }
-    return lookup_outer(name, line, frame.self.get(), host, out);
-}
-
 bool Interp::lookup_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host,
                           XValue& out) {
     if (self) {
