@@ -52,7 +52,7 @@ TEST(CinematicOverlay, BarsAndFadeFollowTheAmounts) {
          {top + "11%" + bar_tail, bottom + "89%; width: 100%; height: 11%" + bar_tail}},
         {{"", -1.0f, 0.0f}, {}},
         {{"", 0.0f, 1.0f}, {fade + "ff; border-radius: 0;"}},
-        // 127.5 rounds away from zero.
+        // Half of full alpha rounds up to 0x80.
         {{"", 0.0f, 0.5f}, {fade + "80; border-radius: 0;"}},
         {{"", 0.0f, 2.0f}, {fade + "ff; border-radius: 0;"}},
         // Needed, yet too faint to give any alpha: no panel.

@@ -16,8 +16,8 @@ constexpr Color32 placeholder_stroke{60, 60, 60, 60};
 constexpr Color32 default_text_color{244, 242, 255, 255};
 constexpr Color32 white{255, 255, 255, 255};
 
-// 0..255, truncated; not-a-number (an infinite box times a zero percent)
-// gives 0.
+// Clamps a channel or radius into a byte, dropping the fraction; a
+// not-a-number (an infinite box times a zero percent) gives 0.
 std::uint8_t to_byte(float value) {
     if (!(value > 0.0f)) return 0;
     return value < 255.0f ? static_cast<std::uint8_t>(value) : std::uint8_t{255};
