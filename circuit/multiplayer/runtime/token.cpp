@@ -12,6 +12,7 @@
 
 #include "zuv_base/siphash.hpp"
 #include "zuv_json/value.hpp"
+#include "zuv_json/writer.hpp"
 
 namespace zuv_multiplayer {
 
@@ -26,43 +27,6 @@ std::uint64_t random_u64() {
         if (n > 0) got += static_cast<std::size_t>(n);
     }
     return v;
-}
-
-void append_quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += fmt::format("\\u00{:02x}", c);
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
 }
 
 struct Reply {
@@ -102,9 +66,9 @@ std::string new_sid() {
 
 std::string token_request_body(std::string_view environment, std::string_view sid) {
     std::string body = "{\n  \"environment\": ";
-    append_quoted(body, environment);
+    zuv_json::append_quoted(body, environment);
     body += ",\n  \"sid\": ";
-    append_quoted(body, sid);
+    zuv_json::append_quoted(body, sid);
     body += "\n}";
     return body;
 }
