@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <span>
+#include <variant>
 
+#include "zuv_base/matrix.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/pipelines.hpp"
 #include "zuv_render/renderer.hpp"
+#include "zuv_render/shape_mesh.hpp"
 
 namespace zuv_render {
 
@@ -22,6 +25,19 @@ constexpr VkShaderStageFlags kPushStages =
 // without a cut-off (extra.y is the negated cut-off).
 bool without_cutoff(const DrawInstance& record) {
     return record.extra.y >= 0.0f;
+}
+
+// A mirroring model turns the shape's front faces into back faces.
+bool keeps_winding(const DrawInstance& record) {
+    return zuv_base::determinant3(record.model) > 0.0f;
+}
+
+// Casters whose back faces can be culled: a closed built-in shape, drawn
+// whole, by instances that neither mirror it nor alpha-test it.
+bool cullable(const DrawBatch& batch, std::span<const DrawInstance> run) {
+    const auto* builtin = std::get_if<BuiltinKey>(&batch.mesh);
+    return builtin && is_closed_shape(builtin->kind) && !batch.index_count &&
+           batch.first_index == 0 && std::all_of(run.begin(), run.end(), keeps_winding);
 }
 
 }  // namespace
@@ -49,12 +65,15 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
         const char* fragment_entry;  // null: depth only
         bool instanced;
         bool terrain;
+        VkCullModeFlags cull = VK_CULL_MODE_NONE;
     };
     const Row rows[] = {
         {&alpha_tested_, "vs_mesh", "fs_shadow_mesh", false, false},
         {&alpha_tested_instanced_, "vs_instanced", "fs_shadow_mesh", true, false},
         {&solid_, "vs_shadow", nullptr, false, false},
         {&solid_instanced_, "vs_shadow_instanced", nullptr, true, false},
+        {&closed_, "vs_shadow", nullptr, false, false, VK_CULL_MODE_BACK_BIT},
+        {&closed_instanced_, "vs_shadow_instanced", nullptr, true, false, VK_CULL_MODE_BACK_BIT},
         {&terrain_, "vs_terrain", nullptr, false, true},
     };
     const zuv_graphics::VertexLayout instances = instance_layout();
@@ -68,6 +87,7 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
         desc.depth_format = kSceneDepthFormat;
         desc.depth_test = true;
         desc.depth_write = true;
+        desc.cull_mode = row.cull;
         auto pipeline = zuv_graphics::create_graphics_pipeline(
             gfx_, desc, module, row.instanced ? &instances : nullptr);
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
@@ -147,13 +167,16 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
                 }
                 use_texture(texture_set);
             }
+            const bool closed = cull_closed_ && !tested && cullable(batch, run);
             if (inputs.instance_buffer) {
-                use(tested ? alpha_tested_instanced_.get() : solid_instanced_.get());
+                use(tested   ? alpha_tested_instanced_.get()
+                    : closed ? closed_instanced_.get()
+                             : solid_instanced_.get());
                 rec.draw_indexed(range->count, batch.instance_count, range->first, 0,
                                  batch.first_instance);
                 continue;
             }
-            use(tested ? alpha_tested_.get() : solid_.get());
+            use(tested ? alpha_tested_.get() : closed ? closed_.get() : solid_.get());
         }
         for (const DrawInstance& record : run) {
             push(record);

@@ -46,6 +46,8 @@ class ShadowMapPass {
                 std::uint32_t frame_offset) const;
 
   private:
+    friend struct RendererTestAccess;  // compares pictures with culling off
+
     ShadowMapPass(const Gfx& gfx, VkPipelineLayout layout, std::uint32_t size)
         : gfx_(gfx), layout_(layout), size_(size) {}
     Result<void> init(VkShaderModule module);
@@ -60,6 +62,12 @@ class ShadowMapPass {
     zuv_graphics::Pipeline alpha_tested_instanced_;
     zuv_graphics::Pipeline solid_;
     zuv_graphics::Pipeline solid_instanced_;
+    // Closed shapes drawn whole with no mirroring: the front faces alone
+    // leave the same depth, and the back half of the triangles is never
+    // rasterised.
+    zuv_graphics::Pipeline closed_;
+    zuv_graphics::Pipeline closed_instanced_;
+    bool cull_closed_ = true;
     zuv_graphics::Pipeline terrain_;
 };
 

@@ -40,6 +40,14 @@ inline ShapeMesh build_shape_mesh(BuiltinMesh kind) {
     return build_shape_mesh(static_cast<std::uint8_t>(kind));
 }
 
+// Whether the shape's surface is closed (every edge shared by two
+// triangles of opposite winding), so that the nearest surface along any
+// ray is a front face: its back faces can be culled wherever only the
+// nearest depth counts. Plane and Quad are open.
+constexpr bool is_closed_shape(BuiltinMesh kind) {
+    return kind != BuiltinMesh::Plane && kind != BuiltinMesh::Quad;
+}
+
 // Whether a terrain can be meshed: at least 2 points per side and a height
 // list holding all resolution^2 values. A terrain read from a damaged scene
 // can fail either; callers skip such a terrain as they skip its grass.

@@ -1,6 +1,8 @@
 #include "zuv_render/shape_mesh.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -67,6 +69,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{3, 4, 6}, ShapeCase{4, 134, 384}, ShapeCase{5, 1029, 5760},
                       ShapeCase{6, 16, 18}, ShapeCase{7, 16, 18}, ShapeCase{255, 16, 18}),
     [](const auto& info) { return "kind_" + std::to_string(static_cast<int>(info.param.kind)); });
+
+// The shadow pass culls the back faces of the shapes called closed, which
+// leaves the same depth only if every edge is shared by two triangles that
+// run along it in opposite directions and the faces point outwards.
+TEST(ShapeMesh, ClosedShapesAreWatertightAndFaceOutwards) {
+    using Point = std::array<long, 3>;
+    auto key = [](const std::array<float, 3>& p) {
+        return Point{std::lround(p[0] * 1e4f), std::lround(p[1] * 1e4f), std::lround(p[2] * 1e4f)};
+    };
+    for (std::uint8_t kind = 0; kind <= 6; ++kind) {
+        const auto shape = static_cast<zuv_gamesys::BuiltinMesh>(kind);
+        SCOPED_TRACE(std::string(zuv_gamesys::builtin_mesh_names[kind]));
+        const auto mesh = build_shape_mesh(kind);
+        std::map<std::pair<Point, Point>, int> edges;  // directed: +1 one way, -1 back
+        float volume = 0.0f;
+        for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            const Point p[3] = {key(mesh.vertices[mesh.indices[t]].position),
+                                key(mesh.vertices[mesh.indices[t + 1]].position),
+                                key(mesh.vertices[mesh.indices[t + 2]].position)};
+            if (p[0] == p[1] || p[1] == p[2] || p[2] == p[0]) continue;  // collapsed at a pole
+            for (int k = 0; k < 3; ++k) {
+                const Point& a = p[k];
+                const Point& b = p[(k + 1) % 3];
+                if (a < b)
+                    ++edges[{a, b}];
+                else
+                    --edges[{b, a}];
+            }
+            const Vec3 a = v3(mesh.vertices[mesh.indices[t]].position);
+            const Vec3 b = v3(mesh.vertices[mesh.indices[t + 1]].position);
+            const Vec3 c = v3(mesh.vertices[mesh.indices[t + 2]].position);
+            volume += zuv_base::dot(a, zuv_base::cross(b, c)) / 6.0f;
+        }
+        const auto open =
+            std::count_if(edges.begin(), edges.end(), [](const auto& e) { return e.second != 0; });
+        if (zuv_render::is_closed_shape(shape)) {
+            EXPECT_EQ(open, 0);
+            EXPECT_GT(volume, 0.0f);
+        } else {
+            EXPECT_GT(open, 0);
+        }
+    }
+}
 
 TEST(ShapeMesh, CubeFrontFace) {
     const auto mesh = build_shape_mesh(zuv_gamesys::BuiltinMesh::Cube);

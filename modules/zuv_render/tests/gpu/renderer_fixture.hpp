@@ -33,6 +33,7 @@ struct RendererTestAccess {
     static auto& shape_meshes(Renderer& r) { return r.shape_meshes; }
     static auto& post_renderer(Renderer& r) { return r.post_renderer; }
     static auto& shadow_map(Renderer& r) { return r.shadow_map; }
+    static bool& cull_closed_shapes(ShadowMapPass& pass) { return pass.cull_closed_; }
     static auto& ui_pass(Renderer& r) { return r.ui_pass; }
     static std::uint32_t& sample_count(Renderer& r) { return r.sample_count; }
     static std::uint32_t view_count(const Renderer& r) { return r.view_count; }

@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "renderer_fixture.hpp"
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_particles/particles.hpp"
 #include "zuv_render/frame_uniforms.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_render::testing {
 namespace {
@@ -103,6 +107,70 @@ TEST_F(RenderTest, InstancedShadowCastersCastTheShadowsOfSingleDraws) {
     // The sun throws the first cube's shadow onto the floor beside it.
     const auto shadowed = views[0].at_world(view, {-1.5f, 0, -0.7f});
     const auto lit = views[0].at_world(view, {-4.5f, 0, -2.0f});
+    EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
+}
+
+TEST_F(RenderTest, CulledClosedCastersLeaveTheShadowsOfAllTheirFaces) {
+    // The shadow map draws only the front faces of closed shapes that are
+    // not mirrored; the picture must be the one of drawing every face, for
+    // instanced and single draws alike. The mirrored cube and the plane
+    // keep all their faces.
+    spawn_camera(world_, {0, 8, 8}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(14, 1, 14), {0.8f, 0.8f, 0.8f, 1}, false);
+    auto turned = [](Vec3 at, float angle, Vec3 scale) {
+        zuv_scene::Transform t;
+        t.translation = at;
+        const float s = std::sin(angle * 0.5f);
+        t.rotation = {0.6f * s, 0.8f * s, 0.0f, std::cos(angle * 0.5f)};
+        t.scale = scale;
+        return t.to_matrix();
+    };
+    const std::tuple<BuiltinMesh, Vec3, Vec3> casters[] = {
+        {BuiltinMesh::Cube, {-2.5f, 1.0f, -1.0f}, {1, 1, 1}},
+        {BuiltinMesh::Cube, {0.0f, 1.5f, 1.5f}, {1.5f, 0.5f, 1}},
+        {BuiltinMesh::Cube, {2.0f, 0.8f, -2.0f}, {-1, 1, 1}},
+        {BuiltinMesh::Sphere, {-1.0f, 1.2f, 2.5f}, {1, 1, 1}},
+        {BuiltinMesh::Cylinder, {-3.0f, 1.0f, 2.0f}, {1, 2, 1}},
+        {BuiltinMesh::Torus, {1.5f, 2.0f, 0.0f}, {2, 2, 2}},
+        {BuiltinMesh::Pyramid, {3.0f, 1.0f, 2.5f}, {1, 1, 1}},
+        {BuiltinMesh::Quad, {-0.5f, 2.5f, -2.5f}, {1, 1, 1}},
+    };
+    float angle = 0.4f;
+    for (const auto& [mesh, at, scale] : casters) {
+        spawn_model(world_, mesh, turned(at, angle, scale), {0.7f, 0.5f, 0.3f, 1}, false);
+        angle += 0.7f;
+    }
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
+    const CameraView view = camera(160, 90);
+    auto frame = [&](std::uint64_t frame_index, bool cull) {
+        renderer_->prepare_frame(gfx(), world_);
+        std::vector<Pixels> views;
+        for (int n = 0; n < 5; ++n) {
+            auto target = create_offscreen_target(gfx(), 160, 90);
+            EXPECT_TRUE(target) << target.error().text();
+            if (!target) return views;
+            if (auto& pass = RendererTestAccess::shadow_map(*renderer_))
+                RendererTestAccess::cull_closed_shapes(*pass) = cull;
+            auto drawn = render_offscreen(gfx(), *renderer_, frame_index, *target, view, world_);
+            EXPECT_TRUE(drawn) << drawn.error().text();
+            auto pixels = read_back_rgba8(gfx(), target->image);
+            destroy_offscreen_target(gfx(), *target);
+            EXPECT_TRUE(pixels) << pixels.error().text();
+            if (!pixels) return views;
+            views.push_back({std::move(*pixels), 160, 90});
+        }
+        return views;
+    };
+    frame(1, true);  // makes the shadow pass
+    const std::vector<Pixels> all_faces = frame(2, false);
+    const std::vector<Pixels> culled = frame(3, true);
+    ASSERT_EQ(all_faces.size(), 5u);
+    ASSERT_EQ(culled.size(), 5u);
+    EXPECT_TRUE(culled[0].rgba == all_faces[0].rgba) << "instanced casters differ";
+    EXPECT_TRUE(culled[4].rgba == all_faces[4].rgba) << "single casters differ";
+    // The scene does cast: the cube's shadow falls beside it.
+    const auto shadowed = culled[0].at_world(view, {-1.5f, 0, -0.7f});
+    const auto lit = culled[0].at_world(view, {-4.5f, 0, -2.0f});
     EXPECT_GT(lit[0], shadowed[0] + 40) << "lit " << lit[0] << " shadowed " << shadowed[0];
 }
 
