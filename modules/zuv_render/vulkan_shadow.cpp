@@ -171,19 +171,79 @@ void free_volume_mask_sets(const Gfx& gfx, VkDescriptorPool pool,
 
 // ---- frame preparation ----------------------------------------------------------
 
+// The frame's CPU-deformed meshes, looked up by entity.
+class DeformedLookup {
+  public:
+    explicit DeformedLookup(const World& world) : deformed_(world.get_resource<Deformed>()) {}
+    const DeformedMesh* find(Entity entity) const {
+        if (!deformed_) return nullptr;
+        auto found = deformed_->meshes.find(entity);
+        return found == deformed_->meshes.end() ? nullptr : &found->second;
+    }
+
+  private:
+    decltype(std::declval<const World&>().get_resource<Deformed>()) deformed_;
+};
+
+namespace {
+
+// Bounds of a deformed mesh's current pose.
+void pose_bounds(const DeformedMesh& mesh, Vec3& bounds_min, Vec3& bounds_max) {
+    constexpr float big = 3.4028235e38f;
+    bounds_min = {big, big, big};
+    bounds_max = {-big, -big, -big};
+    for (const MeshVertex& v : mesh.vertices) {
+        const Vec3 p{v.position[0], v.position[1], v.position[2]};
+        bounds_min = min3(bounds_min, p);
+        bounds_max = max3(bounds_max, p);
+    }
+}
+
+}  // namespace
+
+// Where a mesh caster's geometry comes from: the drawn mesh, the cache key
+// of its analysis and the gatherer of its vertices for a cache miss.
+struct VolumeShadowPass::MeshCasterSource {
+    const GpuMesh* mesh = nullptr;
+    std::uint64_t key = 0;
+    std::uint64_t model_vertex_buffer = 0;
+    zuv_shadow::CasterGatherer gather;
+};
+
 void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResources* project) {
     // The list keeps its storage from frame to frame.
     casters_.clear();
 
-    // Lights. Frames without a volume light touch nothing else.
-    const SunChoice sun = pick_sun_light(world);
-    const std::vector<VolumeLight> lights = volume_lights(sun);
+    // Frames without a volume light touch nothing else.
+    const std::vector<VolumeLight> lights = volume_lights(pick_sun_light(world));
     if (lights.empty() || unavailable_) return;
+    if (!ensure_state(gfx, world, zuv_gamesys::active_shadow_settings(world))) return;
+    if (!ensure_prepass_pipelines(gfx)) return;
 
-    // Settings.
-    const zuv_gamesys::shadow::ShadowSettings settings = zuv_gamesys::active_shadow_settings(world);
+    DrawSources sources;
+    sources.resources = project;
+    sources.models = &r_.imported_models;
+    const CasterList list = collect_shadow_casters(world, sources);
+    skips_ = {list.skipped_transparent, list.skipped_cutout};
 
-    // The state, re-created when the pool it would get changes.
+    const DeformedLookup deformed(world);
+    for (const ShadowCasterItem& item : list.casters) {
+        if (std::holds_alternative<WaterKey>(item.mesh)) continue;
+        const std::optional<MeshCasterSource> source = mesh_caster_source(item, deformed, project);
+        if (source) add_mesh_caster(gfx, item, *source, deformed);
+    }
+    if (!r_.terrain_meshes.empty()) {
+        const std::uint32_t grid_step = terrain_grid_step(lights);
+        for (const TerrainCasterItem& item : list.terrain)
+            add_terrain_caster(gfx, world, item, grid_step);
+    }
+
+    state_->prune_casters(gfx);
+}
+
+bool VolumeShadowPass::ensure_state(const Gfx& gfx, World& world,
+                                    const zuv_gamesys::shadow::ShadowSettings& settings) {
+    // The state is re-created when the pool it would get changes.
     const std::uint32_t wanted =
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     if (state_ && state_->capacity != wanted) {
@@ -193,197 +253,168 @@ void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResour
         result_.reset();
         r_.scene_pass_->forget_volume_masks();
     }
-    if (!state_) {
-        auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
-        if (!made) {
-            const std::string text = made.error().text();
-            zuv_base::log_error(kVolumeLogTarget, "stencil shadow volumes unavailable: {}", text);
-            if (auto console = world.get_resource_mut<zuv_core::Console>()) {
-                console->push(zuv_core::ConsoleLevel::Error, "render",
-                              fmt::format("Volumetric shadows unavailable on this GPU: {}", text));
-            }
-            unavailable_ = true;
-            return;
+    if (state_) return true;
+    auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
+    if (!made) {
+        const std::string text = made.error().text();
+        zuv_base::log_error(kVolumeLogTarget, "stencil shadow volumes unavailable: {}", text);
+        if (auto console = world.get_resource_mut<zuv_core::Console>()) {
+            console->push(zuv_core::ConsoleLevel::Error, "render",
+                          fmt::format("Volumetric shadows unavailable on this GPU: {}", text));
         }
-        state_ = std::move(*made);
+        unavailable_ = true;
+        return false;
+    }
+    state_ = std::move(*made);
+    return true;
+}
+
+bool VolumeShadowPass::ensure_prepass_pipelines(const Gfx& gfx) {
+    // Made once; a re-created state keeps them (the device's depth-stencil
+    // format does not change).
+    if (prepass_) return true;
+    auto pipelines = create_prepass_pipelines(
+        gfx, r_.builtin_module.get(), r_.pipeline_layout.get(), state_->depth_stencil_format);
+    if (!pipelines) {
+        zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}",
+                            pipelines.error().text());
+        unavailable_ = true;
+        return false;
+    }
+    prepass_ = std::move(*pipelines);
+    return true;
+}
+
+std::optional<VolumeShadowPass::MeshCasterSource> VolumeShadowPass::mesh_caster_source(
+    const ShadowCasterItem& item, const DeformedLookup& deformed,
+    const ProjectResources* project) const {
+    MeshCasterSource out;
+    if (const auto* builtin = std::get_if<BuiltinKey>(&item.mesh)) {
+        auto found = r_.shape_meshes.find(builtin->kind);
+        if (found == r_.shape_meshes.end()) return std::nullopt;
+        out.mesh = &found->second;
+        const auto shape = static_cast<std::uint8_t>(builtin->kind);
+        out.key = zuv_shadow::fingerprint(
+            zuv_shadow::BuiltinCasterKey{shape, item.first_index, item.index_count});
+        out.gather = [shape, &item]() -> std::optional<CasterMeshData> {
+            const ShapeMesh built = build_shape_mesh(shape);
+            return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 8, built.indices,
+                                                  item.first_index, item.index_count);
+        };
+    } else if (const auto* imported = std::get_if<ImportedKey>(&item.mesh)) {
+        if (!project) return std::nullopt;
+        auto resolved = project->resolve_path(imported->path);
+        if (!resolved) return std::nullopt;
+        auto found = r_.imported_models.entries().find(*resolved);
+        if (found == r_.imported_models.entries().end() || !found->second.loaded)
+            return std::nullopt;
+        const auto& loaded = *found->second.loaded;
+        out.mesh = &loaded.mesh;
+        out.model_vertex_buffer = handle_bits(loaded.mesh.vertex.handle);
+        out.key = zuv_shadow::fingerprint(zuv_shadow::ImportedCasterKey{
+            resolved->string(), item.first_index, item.index_count, out.model_vertex_buffer});
+        out.gather = [&loaded, &item]() -> std::optional<CasterMeshData> {
+            return zuv_shadow::mesh_from_vertices(vertex_floats(loaded.positions), 3,
+                                                  loaded.model.indices, item.first_index,
+                                                  item.index_count);
+        };
+    } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
+        auto found = r_.deformed_meshes.find(d->entity);
+        if (found == r_.deformed_meshes.end()) return std::nullopt;
+        out.mesh = &found->second.mesh;
+        out.key = zuv_shadow::fingerprint(zuv_shadow::EntityCasterKey{
+            d->entity, out.mesh->vertex_count, item.first_index, item.index_count});
+        out.gather = [&deformed, entity = d->entity, &item,
+                      drawn = out.mesh->vertex_count]() -> std::optional<CasterMeshData> {
+            const DeformedMesh* source = deformed.find(entity);
+            if (!source) return std::nullopt;
+            // The extrusion reads the renderer's copy of the mesh, which
+            // can hold fewer vertices (a coloured mesh keeps only those
+            // with a colour): no index may reach past it.
+            const std::span<const float> floats = vertex_floats(source->vertices);
+            return zuv_shadow::mesh_from_vertex_run(
+                floats.first(std::min<std::size_t>(floats.size(), drawn * 8)), 8, item.first_index,
+                item.index_count);
+        };
+    }
+    if (!out.mesh) return std::nullopt;
+    return out;
+}
+
+void VolumeShadowPass::add_mesh_caster(const Gfx& gfx, const ShadowCasterItem& item,
+                                       const MeshCasterSource& source,
+                                       const DeformedLookup& deformed) {
+    const CasterGeometry geometry =
+        ShadowCasterCache::build(*state_, gfx, source.key, source.gather);
+    if (geometry.closed == CasterClosure::None) return;
+
+    Vec3 bounds_min = geometry.bounds_min;
+    Vec3 bounds_max = geometry.bounds_max;
+    if (std::holds_alternative<DeformedKey>(item.mesh)) {
+        // The cached analysis stays while the vertex count does; the
+        // bounds follow the current pose.
+        if (const DeformedMesh* posed = deformed.find(item.entity))
+            pose_bounds(*posed, bounds_min, bounds_max);
     }
 
-    // Pre-pass pipelines, made once; a re-created state keeps them (the
-    // device's depth-stencil format does not change).
-    if (!prepass_) {
-        auto pipelines = create_prepass_pipelines(
-            gfx, r_.builtin_module.get(), r_.pipeline_layout.get(), state_->depth_stencil_format);
-        if (!pipelines) {
-            zuv_base::log_error(kVolumeLogTarget, "shadow volume prepass: {}",
-                                pipelines.error().text());
-            unavailable_ = true;
-            return;
-        }
-        prepass_ = std::move(*pipelines);
-    }
+    VolumeCaster caster;
+    caster.plan.model = item.model;
+    caster.plan.entity = item.entity;
+    caster.plan.geometry_key = source.key;
+    caster.plan.content_key = mesh_content_key(item.geometry_version, source.model_vertex_buffer,
+                                               handle_bits(source.mesh->vertex.handle));
+    caster.plan.bounds_min = bounds_min;
+    caster.plan.bounds_max = bounds_max;
+    caster.plan.triangles = geometry.triangles;
+    caster.plan.edges = geometry.edges;
+    caster.plan.layers = item.layers;
+    caster.plan.closed = geometry.closed == CasterClosure::Closed;
+    caster.plan.two_sided = item.double_sided != 0;
+    caster.plan.dynamic = item.animated != 0;
+    caster.vertex_buffer = source.mesh->vertex.handle;
+    caster.vertex_stride = item.coloured ? 11 : 8;
+    casters_.push_back(caster);
+}
 
-    // Grid step.
-    const std::uint32_t grid_step = terrain_grid_step(lights);
-
-    // Casters.
-    DrawSources sources;
-    sources.resources = project;
-    sources.models = &r_.imported_models;
-    const CasterList list = collect_shadow_casters(world, sources);
-    skips_ = {list.skipped_transparent, list.skipped_cutout};
-
-    // The caster cache works on the state.
-    zuv_shadow::ShadowVolumes& state = *state_;
-    const auto deformed = world.get_resource<Deformed>();
-    const Deformed* deformed_table = deformed ? &*deformed : nullptr;
-    auto deformed_mesh = [&](Entity entity) -> const DeformedMesh* {
-        if (!deformed_table) return nullptr;
-        auto found = deformed_table->meshes.find(entity);
-        return found == deformed_table->meshes.end() ? nullptr : &found->second;
-    };
-
-    // Mesh casters.
-    for (const ShadowCasterItem& item : list.casters) {
-        const GpuMesh* mesh = nullptr;
-        std::uint64_t key = 0;
-        std::uint64_t model_vertex_buffer = 0;
-        zuv_shadow::CasterGatherer gather;
-        const bool is_deformed = std::holds_alternative<DeformedKey>(item.mesh);
-        if (const auto* builtin = std::get_if<BuiltinKey>(&item.mesh)) {
-            auto found = r_.shape_meshes.find(builtin->kind);
-            if (found == r_.shape_meshes.end()) continue;
-            mesh = &found->second;
-            const auto shape = static_cast<std::uint8_t>(builtin->kind);
-            key = zuv_shadow::fingerprint(
-                zuv_shadow::BuiltinCasterKey{shape, item.first_index, item.index_count});
-            gather = [shape, &item]() -> std::optional<CasterMeshData> {
-                const ShapeMesh built = build_shape_mesh(shape);
-                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 8,
-                                                      built.indices, item.first_index,
-                                                      item.index_count);
-            };
-        } else if (std::holds_alternative<WaterKey>(item.mesh)) {
-            continue;
-        } else if (const auto* imported = std::get_if<ImportedKey>(&item.mesh)) {
-            if (!project) continue;
-            auto resolved = project->resolve_path(imported->path);
-            if (!resolved) continue;
-            auto found = r_.imported_models.entries().find(*resolved);
-            if (found == r_.imported_models.entries().end() || !found->second.loaded) continue;
-            const auto& loaded = *found->second.loaded;
-            mesh = &loaded.mesh;
-            model_vertex_buffer = handle_bits(loaded.mesh.vertex.handle);
-            key = zuv_shadow::fingerprint(zuv_shadow::ImportedCasterKey{
-                resolved->string(), item.first_index, item.index_count, model_vertex_buffer});
-            gather = [&loaded, &item]() -> std::optional<CasterMeshData> {
-                return zuv_shadow::mesh_from_vertices(vertex_floats(loaded.positions), 3,
-                                                      loaded.model.indices, item.first_index,
-                                                      item.index_count);
-            };
-        } else if (const auto* d = std::get_if<DeformedKey>(&item.mesh)) {
-            auto found = r_.deformed_meshes.find(d->entity);
-            if (found == r_.deformed_meshes.end()) continue;
-            mesh = &found->second.mesh;
-            key = zuv_shadow::fingerprint(zuv_shadow::EntityCasterKey{
-                d->entity, mesh->vertex_count, item.first_index, item.index_count});
-            gather = [&deformed_mesh, entity = d->entity, &item,
-                      drawn = mesh->vertex_count]() -> std::optional<CasterMeshData> {
-                const DeformedMesh* source = deformed_mesh(entity);
-                if (!source) return std::nullopt;
-                // The extrusion reads the renderer's copy of the mesh, which
-                // can hold fewer vertices (a coloured mesh keeps only those
-                // with a colour): no index may reach past it.
-                const std::span<const float> floats = vertex_floats(source->vertices);
-                return zuv_shadow::mesh_from_vertex_run(
-                    floats.first(std::min<std::size_t>(floats.size(), drawn * 8)), 8,
-                    item.first_index, item.index_count);
-            };
-        }
-        if (!mesh) continue;
-
-        const CasterGeometry geometry = ShadowCasterCache::build(state, gfx, key, gather);
-        if (geometry.closed == CasterClosure::None) continue;
-
-        Vec3 bounds_min = geometry.bounds_min;
-        Vec3 bounds_max = geometry.bounds_max;
-        if (is_deformed) {
-            // The cached analysis stays while the vertex count does; the
-            // bounds follow the current pose.
-            if (const DeformedMesh* source = deformed_mesh(item.entity)) {
-                constexpr float big = 3.4028235e38f;
-                bounds_min = {big, big, big};
-                bounds_max = {-big, -big, -big};
-                for (const MeshVertex& v : source->vertices) {
-                    const Vec3 p{v.position[0], v.position[1], v.position[2]};
-                    bounds_min = min3(bounds_min, p);
-                    bounds_max = max3(bounds_max, p);
-                }
-            }
-        }
-
-        VolumeCaster caster;
-        caster.plan.model = item.model;
-        caster.plan.entity = item.entity;
-        caster.plan.geometry_key = key;
-        caster.plan.content_key = mesh_content_key(item.geometry_version, model_vertex_buffer,
-                                                   handle_bits(mesh->vertex.handle));
-        caster.plan.bounds_min = bounds_min;
-        caster.plan.bounds_max = bounds_max;
-        caster.plan.triangles = geometry.triangles;
-        caster.plan.edges = geometry.edges;
-        caster.plan.layers = item.layers;
-        caster.plan.closed = geometry.closed == CasterClosure::Closed;
-        caster.plan.two_sided = item.double_sided != 0;
-        caster.plan.dynamic = item.animated != 0;
-        caster.vertex_buffer = mesh->vertex.handle;
-        caster.vertex_stride = item.coloured ? 11 : 8;
-        casters_.push_back(caster);
-    }
-
-    // Terrain casters.
-    for (const TerrainCasterItem& item : list.terrain) {
-        if (r_.terrain_meshes.empty()) break;
-        auto entry = r_.terrain_meshes.find(item.entity);
-        if (entry == r_.terrain_meshes.end()) continue;
-        auto terrain = world.get<Terrain>(item.entity);
-        if (!terrain) continue;
-        const Terrain& source = *terrain;
-        const std::uint64_t key = zuv_shadow::fingerprint(
-            zuv_shadow::TerrainCasterKey{item.entity, entry->second.hash, grid_step});
-        const CasterGeometry geometry = ShadowCasterCache::build(
-            state, gfx, key, [&source, grid_step]() -> std::optional<CasterMeshData> {
-                // A damaged terrain (its height list does not match its
-                // resolution) has no mesh; its grid would index nothing.
-                if (!terrain_mesh_buildable(source)) return CasterMeshData{};
-                const TerrainMesh built = build_terrain_mesh(source);
-                const std::vector<std::uint32_t> indices =
-                    zuv_shadow::grid_triangles(source.resolution, grid_step);
-                return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 11, indices, 0,
-                                                      std::nullopt);
-            });
-        if (geometry.closed == CasterClosure::None) continue;
-        const GpuMesh& mesh = entry->second.mesh;
-        VolumeCaster caster;
-        caster.plan.model = item.model;
-        caster.plan.entity = item.entity;
-        caster.plan.geometry_key = key;
-        caster.plan.content_key =
-            terrain_content_key(entry->second.hash, handle_bits(mesh.vertex.handle));
-        caster.plan.bounds_min = geometry.bounds_min;
-        caster.plan.bounds_max = geometry.bounds_max;
-        caster.plan.triangles = geometry.triangles;
-        caster.plan.edges = geometry.edges;
-        caster.plan.layers = item.layers;
-        caster.plan.closed = true;
-        caster.plan.two_sided = false;
-        caster.plan.dynamic = false;
-        caster.vertex_buffer = mesh.vertex.handle;
-        caster.vertex_stride = 11;
-        casters_.push_back(caster);
-    }
-
-    // Age the caches.
-    state.prune_casters(gfx);
+void VolumeShadowPass::add_terrain_caster(const Gfx& gfx, const World& world,
+                                          const TerrainCasterItem& item, std::uint32_t grid_step) {
+    auto entry = r_.terrain_meshes.find(item.entity);
+    if (entry == r_.terrain_meshes.end()) return;
+    auto terrain = world.get<Terrain>(item.entity);
+    if (!terrain) return;
+    const Terrain& source = *terrain;
+    const std::uint64_t key = zuv_shadow::fingerprint(
+        zuv_shadow::TerrainCasterKey{item.entity, entry->second.hash, grid_step});
+    const CasterGeometry geometry = ShadowCasterCache::build(
+        *state_, gfx, key, [&source, grid_step]() -> std::optional<CasterMeshData> {
+            // A damaged terrain (its height list does not match its
+            // resolution) has no mesh; its grid would index nothing.
+            if (!terrain_mesh_buildable(source)) return CasterMeshData{};
+            const TerrainMesh built = build_terrain_mesh(source);
+            const std::vector<std::uint32_t> indices =
+                zuv_shadow::grid_triangles(source.resolution, grid_step);
+            return zuv_shadow::mesh_from_vertices(vertex_floats(built.vertices), 11, indices, 0,
+                                                  std::nullopt);
+        });
+    if (geometry.closed == CasterClosure::None) return;
+    const GpuMesh& mesh = entry->second.mesh;
+    VolumeCaster caster;
+    caster.plan.model = item.model;
+    caster.plan.entity = item.entity;
+    caster.plan.geometry_key = key;
+    caster.plan.content_key =
+        terrain_content_key(entry->second.hash, handle_bits(mesh.vertex.handle));
+    caster.plan.bounds_min = geometry.bounds_min;
+    caster.plan.bounds_max = geometry.bounds_max;
+    caster.plan.triangles = geometry.triangles;
+    caster.plan.edges = geometry.edges;
+    caster.plan.layers = item.layers;
+    caster.plan.closed = true;
+    caster.plan.two_sided = false;
+    caster.plan.dynamic = false;
+    caster.vertex_buffer = mesh.vertex.handle;
+    caster.vertex_stride = 11;
+    casters_.push_back(caster);
 }
 
 // ---- the volume step of a view ---------------------------------------------------

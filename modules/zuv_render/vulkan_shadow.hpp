@@ -25,13 +25,19 @@
 namespace zuv_graphics {
 class Gfx;
 }
+namespace zuv_gamesys::shadow {
+struct ShadowSettings;
+}
 
 namespace zuv_render {
 
 using zuv_base::Result;
 
 class Renderer;
+class DeformedLookup;
 struct DrawItem;
+struct ShadowCasterItem;
+struct TerrainCasterItem;
 struct TerrainDraw;
 struct ViewTarget;
 struct ViewInputs;
@@ -86,6 +92,21 @@ class VolumeShadowPass {
 
   private:
     friend struct VolumeShadowPassTestAccess;
+    struct MeshCasterSource;
+
+    // Makes the state (re-made when its pool size changes) and the pre-pass
+    // pipelines; false, with the pass unavailable, when either fails.
+    bool ensure_state(const zuv_graphics::Gfx& gfx, World& world,
+                      const zuv_gamesys::shadow::ShadowSettings& settings);
+    bool ensure_prepass_pipelines(const zuv_graphics::Gfx& gfx);
+    std::optional<MeshCasterSource> mesh_caster_source(
+        const ShadowCasterItem& item, const DeformedLookup& deformed,
+        const zuv_resource::ProjectResources* project) const;
+    // Adds the caster if its geometry can cast volumes.
+    void add_mesh_caster(const zuv_graphics::Gfx& gfx, const ShadowCasterItem& item,
+                         const MeshCasterSource& source, const DeformedLookup& deformed);
+    void add_terrain_caster(const zuv_graphics::Gfx& gfx, const World& world,
+                            const TerrainCasterItem& item, std::uint32_t grid_step);
 
     Renderer& r_;
     std::unique_ptr<zuv_shadow::ShadowVolumes> state_;
