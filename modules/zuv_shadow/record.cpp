@@ -307,16 +307,13 @@ void dispatch_jobs(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
     }
 }
 
-Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
-                            const ViewSets& sets, std::span<const VolumeCaster> casters,
-                            VolumeStats& stats) {
-    const Gfx& gfx = rec.gfx();
-    // The job list: counted jobs, write-only jobs, allocation entries.
-    const std::uint64_t counted = sets.counted_jobs.size();
-    const std::uint64_t written = sets.write_jobs.size();
-    const std::uint64_t allocations = sets.allocation_commands.size();
+// The view's job list: counted jobs, write-only jobs, then one entry per
+// allocation command. Never empty, so the jobs binding is never a zero-size
+// range.
+std::vector<Job> view_job_list(const ViewSets& sets) {
     std::vector<Job> list;
-    list.reserve(std::max<std::uint64_t>(counted + written + allocations, 1));
+    list.reserve(std::max<std::uint64_t>(
+        sets.counted_jobs.size() + sets.write_jobs.size() + sets.allocation_commands.size(), 1));
     list.insert(list.end(), sets.counted_jobs.begin(), sets.counted_jobs.end());
     list.insert(list.end(), sets.write_jobs.begin(), sets.write_jobs.end());
     for (const std::uint32_t command : sets.allocation_commands) {
@@ -325,7 +322,19 @@ Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& sl
         list.push_back(entry);
     }
     if (list.empty()) list.push_back(zeroed_job());
+    return list;
+}
 
+// Where a view's job list was written: the job buffer and the list's first
+// job in it.
+struct UploadedJobs {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    std::uint64_t base = 0;
+};
+
+// Appends the list to the slot's last job buffer, or to a new one of at
+// least twice its size when the list does not fit.
+Result<UploadedJobs> upload_jobs(const Gfx& gfx, FrameSlot& slot, std::span<const Job> list) {
     JobBuffer* jobs = slot.job_buffers.empty() ? nullptr : &slot.job_buffers.back();
     if (jobs == nullptr || jobs->capacity_jobs() - jobs->used < list.size()) {
         const std::uint64_t wanted = std::max<std::uint64_t>(
@@ -337,19 +346,27 @@ Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& sl
         slot.job_buffers.push_back(JobBuffer{std::move(*buffer), 0});
         jobs = &slot.job_buffers.back();
     }
-    jobs->buffer.write_mapped(jobs->used * kJobBytes, std::span<const Job>(list));
-    const std::uint64_t base = jobs->used;
+    jobs->buffer.write_mapped(jobs->used * kJobBytes, list);
+    const UploadedJobs uploaded{jobs->buffer.handle, jobs->used};
     jobs->used += list.size();
+    return uploaded;
+}
 
-    // The view's buffers.
-    const std::array<VkBuffer, 5> buffers{jobs->buffer.handle, s.pool.handle, s.indirect.handle,
+// The set of the view's buffers: jobs, pool, indirect commands, debug
+// vertices, allocation table.
+Result<VkDescriptorSet> view_buffer_set(ShadowVolumes& s, const Gfx& gfx, FrameSlot& slot,
+                                        VkBuffer jobs) {
+    const std::array<VkBuffer, 5> buffers{jobs, s.pool.handle, s.indirect.handle,
                                           s.debug_vertices.handle, s.allocation_table.handle};
-    auto set0 = allocate_storage_set(gfx, slot.descriptor_pool, s.compute_set_layouts[0], buffers);
-    if (!set0)
+    auto set = allocate_storage_set(gfx, slot.descriptor_pool, s.compute_set_layouts[0], buffers);
+    if (!set)
         return std::unexpected(
-            std::move(set0.error()).with_context("shadow descriptor pool exhausted"));
+            std::move(set.error()).with_context("shadow descriptor pool exhausted"));
+    return *set;
+}
 
-    // This view's writes come after the previous view's reads.
+// This view's writes come after the previous view's reads.
+void after_previous_view(const Recorder& rec) {
     rec.memory_barrier(VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
                            VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
                        VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
@@ -357,72 +374,104 @@ Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& sl
                            VK_ACCESS_TRANSFER_READ_BIT,
                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
                        VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT);
+}
 
-    // Indirect commands: the write pass adds the vertex counts.
-    auto update_words = [&](const Buffer& buffer, std::uint64_t offset,
-                            std::array<std::uint32_t, 4> words) {
-        rec.update_buffer(buffer.handle, offset, std::as_bytes(std::span(words)));
-    };
+void update_words(const Recorder& rec, const Buffer& buffer, std::uint64_t offset,
+                  std::array<std::uint32_t, 4> words) {
+    rec.update_buffer(buffer.handle, offset, std::as_bytes(std::span(words)));
+}
+
+// The view's indirect commands start at zero vertices (the write pass adds
+// the counts) and its allocation table holds the arena and the exact-size
+// sets' ranges; the shaders read both after the closing barrier.
+void write_commands_and_table(ShadowVolumes& s, const Recorder& rec, const ViewSets& sets) {
     for (const std::uint32_t command : sets.allocation_commands) {
-        update_words(s.indirect, std::uint64_t{command} * 16, {0, 1, 0, 0});
+        update_words(rec, s.indirect, std::uint64_t{command} * 16, {0, 1, 0, 0});
     }
     for (const WrittenCommand& w : sets.written_commands) {
-        update_words(s.indirect, std::uint64_t{w.command} * 16,
+        update_words(rec, s.indirect, std::uint64_t{w.command} * 16,
                      {0, 1, static_cast<std::uint32_t>(w.first), 0});
     }
     if (sets.gpu_debug) {
-        update_words(s.indirect, std::uint64_t{kCommandDebugLines} * 16, {0, 1, 0, 0});
-        update_words(s.indirect, std::uint64_t{kCommandDebugTriangles} * 16,
+        update_words(rec, s.indirect, std::uint64_t{kCommandDebugLines} * 16, {0, 1, 0, 0});
+        update_words(rec, s.indirect, std::uint64_t{kCommandDebugTriangles} * 16,
                      {0, 1, kGpuDebugVertices, 0});
     }
 
-    // Allocation table: the arena, and the exact-size sets' ranges.
-    update_words(s.allocation_table, 0,
+    update_words(rec, s.allocation_table, 0,
                  {static_cast<std::uint32_t>(s.arena_first),
                   static_cast<std::uint32_t>(s.arena_first + s.arena_size), 0, 0});
     for (const WrittenCommand& w : sets.written_commands) {
         const auto count = static_cast<std::uint32_t>(w.count);
-        update_words(s.allocation_table, 16 + std::uint64_t{w.command} * 16,
+        update_words(rec, s.allocation_table, 16 + std::uint64_t{w.command} * 16,
                      {count, static_cast<std::uint32_t>(w.first), count, 0});
     }
 
-    // The updates before the shaders.
     rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
                        VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
-    rec.bind_sets(s.compute_layout, 0, std::span(&*set0, 1), {}, VK_PIPELINE_BIND_POINT_COMPUTE);
+}
 
+// Gives every counted set its range in the arena: one thread per allocation
+// entry, which sits after the counted and write-only jobs in the list.
+void dispatch_allocation(ShadowVolumes& s, const Recorder& rec, const ViewSets& sets,
+                         std::uint64_t base) {
+    const std::uint64_t allocations = sets.allocation_commands.size();
+    rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
+    ComputePush push;
+    push.job = static_cast<std::uint32_t>(base + sets.counted_jobs.size() + sets.write_jobs.size());
+    push.debug_lines_command = 0;
+    push.debug_triangles_command = 0;
+    push.debug_capacity = 0;
+    push.mode = kModeWrite;
+    push.count = static_cast<std::uint32_t>(allocations);
+    rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
+    rec.dispatch(static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize));
+}
+
+// Counted sets are counted, allocated, then written; exact-size sets are
+// written straight into their ranges.
+void dispatch_volumes(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot, const ViewSets& sets,
+                      std::uint64_t base, std::span<const VolumeCaster> casters,
+                      VolumeStats& stats) {
     GeometrySets geometry_sets;
-    // Count, allocate, write.
-    if (counted > 0) {
+    if (!sets.counted_jobs.empty()) {
         const std::span<const Job> counted_jobs(sets.counted_jobs);
         dispatch_jobs(s, rec, slot, counted_jobs, base, kModeCount, casters, geometry_sets, stats);
         compute_barrier(rec);
-        rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
-        ComputePush push;
-        push.job = static_cast<std::uint32_t>(base + counted + written);
-        push.debug_lines_command = 0;
-        push.debug_triangles_command = 0;
-        push.debug_capacity = 0;
-        push.mode = kModeWrite;
-        push.count = static_cast<std::uint32_t>(allocations);
-        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
-        rec.dispatch(
-            static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize));
+        dispatch_allocation(s, rec, sets, base);
         compute_barrier(rec);
         dispatch_jobs(s, rec, slot, counted_jobs, base, kModeWrite, casters, geometry_sets, stats);
     }
-    // Exact-size sets are written straight into their ranges.
-    if (written > 0) {
-        dispatch_jobs(s, rec, slot, sets.write_jobs, base + counted, kModeWrite, casters,
-                      geometry_sets, stats);
+    if (!sets.write_jobs.empty()) {
+        dispatch_jobs(s, rec, slot, sets.write_jobs, base + sets.counted_jobs.size(), kModeWrite,
+                      casters, geometry_sets, stats);
     }
-    // The volumes before the draws and the read-back copy.
+}
+
+// The volumes before the draws and the read-back copy.
+void volumes_before_draws(const Recorder& rec) {
     rec.memory_barrier(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                        VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
                            VK_PIPELINE_STAGE_TRANSFER_BIT,
                        VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
                            VK_ACCESS_TRANSFER_READ_BIT);
+}
+
+Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
+                            const ViewSets& sets, std::span<const VolumeCaster> casters,
+                            VolumeStats& stats) {
+    const std::vector<Job> list = view_job_list(sets);
+    auto jobs = upload_jobs(rec.gfx(), slot, list);
+    if (!jobs) return std::unexpected(std::move(jobs.error()));
+    auto set0 = view_buffer_set(s, rec.gfx(), slot, jobs->buffer);
+    if (!set0) return std::unexpected(std::move(set0.error()));
+
+    after_previous_view(rec);
+    write_commands_and_table(s, rec, sets);
+    rec.bind_sets(s.compute_layout, 0, std::span(&*set0, 1), {}, VK_PIPELINE_BIND_POINT_COMPUTE);
+    dispatch_volumes(s, rec, slot, sets, jobs->base, casters, stats);
+    volumes_before_draws(rec);
     return {};
 }
 
