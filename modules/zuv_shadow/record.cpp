@@ -652,111 +652,103 @@ void collect_debug(ShadowVolumes& s, const Gfx& gfx, FrameSlot& slot, const Shad
     slot.debug_lines_used += count;
 }
 
-}  // namespace
+// ---- one view -----------------------------------------------------------------
 
-Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
-    const Gfx& gfx, VkCommandBuffer cmd, const VolumeViewDesc& view,
-    std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
-    const zuv_gamesys::shadow::ShadowSettings& settings, const PrepassDrawer& prepass) {
-    // The first view of a new frame turns its slot over.
-    if (seen_frame && view.frame_index == frame_index) {
-        view_in_frame += 1;
+// The first view of a new frame turns its slot over; later views of the
+// frame only count themselves.
+void enter_view(ShadowVolumes& s, const Gfx& gfx, std::uint64_t frame_index) {
+    if (s.seen_frame && frame_index == s.frame_index) {
+        s.view_in_frame += 1;
     } else {
-        turn_frame_over(*this, gfx, view.frame_index);
+        turn_frame_over(s, gfx, frame_index);
     }
-    const auto slot_index = static_cast<std::uint32_t>(frame_index & 1);
-    FrameSlot& slot = slots[slot_index];
-    const Recorder rec(gfx, cmd);
-    const std::uint64_t view_number = view_in_frame;
-    const bool first_view = view_number == 0;
+}
 
-    // The debug state belongs to the last recorded view.
-    debug_set = VK_NULL_HANDLE;
-    debug_volume_draws.clear();
-    debug_stencil_channels.clear();
-    gpu_debug = false;
-    cpu_debug_lines.reset();
+// The debug state belongs to the last recorded view.
+void clear_debug_state(ShadowVolumes& s) {
+    s.debug_set = VK_NULL_HANDLE;
+    s.debug_volume_draws.clear();
+    s.debug_stencil_channels.clear();
+    s.gpu_debug = false;
+    s.cpu_debug_lines.reset();
+}
 
-    // Which casters have settled.
-    if (first_view) update_motion(*this, casters);
-
-    // The plan.
+ShadowPlan plan_view(const ShadowVolumes& s, const VolumeViewDesc& view,
+                     std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
+                     const zuv_gamesys::shadow::ShadowSettings& settings, VolumeStats& stats) {
     std::vector<PlanCaster> plan_casters;
     plan_casters.reserve(casters.size());
     for (const VolumeCaster& caster : casters) plan_casters.push_back(caster.plan);
-    VolumeStats view_stats{};
-    const ShadowPlan shadow_plan = zuv_shadow::plan(view.volume_view, lights, plan_casters,
-                                                    settings, motion, frame_count, view_stats);
-    view_stats.over_light_budget = static_cast<std::uint32_t>(shadow_plan.over_budget.size());
-    auto store_stats = [&] {
-        view_stats.triangles = triangles;
-        view_stats.gpu_memory = shadow_gpu_memory();
-        view_stats.gpu_ms = gpu_ms;
-        stats = view_stats;
-    };
-    if (shadow_plan.lights.empty()) {
-        store_stats();
-        return std::nullopt;
+    ShadowPlan shadow_plan = zuv_shadow::plan(view.volume_view, lights, plan_casters, settings,
+                                              s.motion, s.frame_count, stats);
+    stats.over_light_budget = static_cast<std::uint32_t>(shadow_plan.over_budget.size());
+    return shadow_plan;
+}
+
+// The view's statistics, with the state-wide figures of the last read-back.
+void store_stats(ShadowVolumes& s, VolumeStats view_stats) {
+    view_stats.triangles = s.triangles;
+    view_stats.gpu_memory = s.shadow_gpu_memory();
+    view_stats.gpu_ms = s.gpu_ms;
+    s.stats = view_stats;
+}
+
+// Records the compute passes when the view has jobs to run or GPU debug
+// primitives to write.
+Result<void> compute_volumes(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
+                             const ViewSets& sets, std::span<const VolumeCaster> casters,
+                             std::uint64_t view_number, VolumeStats& stats) {
+    if (sets.counted_jobs.empty() && sets.write_jobs.empty() && !sets.gpu_debug) return {};
+    if (auto computed = record_compute(s, rec, slot, sets, casters, stats); !computed) {
+        // Nothing of the view will run: its cache entries would point at
+        // ranges that were never written.
+        release_view_sets(s, sets, false);
+        return computed;
     }
+    if (view_number < kReadbackViews) slot.fresh_tables |= 1u << view_number;
+    return {};
+}
 
-    // Targets.
-    const std::uint32_t width = view.volume_view.viewport_width;
-    const std::uint32_t height = view.volume_view.viewport_height;
-    auto target_index = find_targets(*this, gfx, width, height);
-    if (!target_index) return std::unexpected(std::move(target_index.error()));
-    const ViewTargets& targets = view_targets[*target_index];
+// Copies the allocation table of one of the first views into the slot's
+// read-back buffer, with the size requests it answers.
+void copy_table_for_read_back(const ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
+                              const ViewSets& sets, std::uint64_t view_number) {
+    const VkBufferCopy region{0, view_number * kAllocTableBytes, kAllocTableBytes};
+    rec.copy_buffer(s.allocation_table.handle, slot.readback.handle, std::span(&region, 1));
+    rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+    slot.views_recorded =
+        std::max(slot.views_recorded, static_cast<std::uint32_t>(view_number + 1));
+    slot.size_requests.insert(slot.size_requests.end(), sets.size_requests.begin(),
+                              sets.size_requests.end());
+}
 
-    const Mat4 view_proj = infinite_far_view_proj(view.projection, view.view);
-
-    // How each set is served.
-    const ViewSets sets = walk_sets(*this, shadow_plan, casters, view_number, view_stats);
-
-    // Sets that found no room in the arena two frames ago.
-    view_stats.budget += overflow_sets;
-
-    // The first view of a frame measures the GPU time of its passes.
-    const bool timing = first_view && timestamp_pool;
-    if (timing) {
-        rec.reset_queries(timestamp_pool, 2 * slot_index, 2);
-        rec.write_timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamp_pool, 2 * slot_index);
-    }
-
-    // Compute.
-    if (!sets.counted_jobs.empty() || !sets.write_jobs.empty() || sets.gpu_debug) {
-        if (auto computed = record_compute(*this, rec, slot, sets, casters, view_stats);
-            !computed) {
-            // Nothing of the view will run: its cache entries would point at
-            // ranges that were never written.
-            release_view_sets(*this, sets, false);
-            return std::unexpected(std::move(computed.error()));
-        }
-        if (view_number < kReadbackViews) slot.fresh_tables |= 1u << view_number;
-    }
-
-    // Read-back copy of the first views' allocation tables.
-    if (view_number < kReadbackViews) {
-        const VkBufferCopy region{0, view_number * kAllocTableBytes, kAllocTableBytes};
-        rec.copy_buffer(allocation_table.handle, slot.readback.handle, std::span(&region, 1));
-        rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                           VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
-        slot.views_recorded =
-            std::max(slot.views_recorded, static_cast<std::uint32_t>(view_number + 1));
-        slot.size_requests.insert(slot.size_requests.end(), sets.size_requests.begin(),
-                                  sets.size_requests.end());
-    }
-    if (first_view) {
-        slot.stat_commands.clear();
-        for (const auto& light_draws : sets.draws) {
-            for (const auto& records : light_draws) {
-                for (const DrawRecord& record : records) {
-                    if (record.has_a) slot.stat_commands.push_back({view_number, record.command_a});
-                    if (record.has_b) slot.stat_commands.push_back({view_number, record.command_b});
-                }
+// The commands whose vertex counts make the triangle statistic.
+void note_stat_commands(FrameSlot& slot, const ViewSets& sets, std::uint64_t view_number) {
+    slot.stat_commands.clear();
+    for (const auto& light_draws : sets.draws) {
+        for (const auto& records : light_draws) {
+            for (const DrawRecord& record : records) {
+                if (record.has_a) slot.stat_commands.push_back({view_number, record.command_a});
+                if (record.has_b) slot.stat_commands.push_back({view_number, record.command_b});
             }
         }
     }
+}
 
-    // Target layouts; both are cleared by the pre-pass.
+// The slot's two timestamps bracket the view's passes.
+void write_start_time(ShadowVolumes& s, const Recorder& rec, std::uint32_t slot_index) {
+    rec.reset_queries(s.timestamp_pool, 2 * slot_index, 2);
+    rec.write_timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, s.timestamp_pool, 2 * slot_index);
+}
+
+void write_end_time(ShadowVolumes& s, const Recorder& rec, std::uint32_t slot_index) {
+    rec.write_timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, s.timestamp_pool, 2 * slot_index + 1);
+    s.slots[slot_index].timestamps_written = true;
+}
+
+// Target layouts; both are cleared by the pre-pass.
+void prepare_targets(const Recorder& rec, const ViewTargets& targets) {
     rec.image_barrier(
         targets.depth_stencil.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -768,32 +760,69 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
                       VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
                       VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                       VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+}
 
-    // Depth of the receivers.
-    view_stats.draws += record_prepass(rec, targets, view_proj, prepass);
-
-    // Stencil volumes and the mask.
-    record_stencil_pass(*this, rec, targets, view_proj, shadow_plan, sets, view_stats);
-
-    if (timing) {
-        rec.write_timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, timestamp_pool,
-                            2 * slot_index + 1);
-        slot.timestamps_written = true;
-    }
-
-    // Debug state, commands back, statistics, result.
-    collect_debug(*this, gfx, slot, shadow_plan, sets, casters);
-    debug_set = targets.mask_set;
-    release_view_sets(*this, sets, true);
-    store_stats();
-
+VolumeShadowOutput view_output(const Mat4& view_proj, const ViewTargets& targets,
+                               const ViewSets& sets, const ShadowPlan& plan) {
     VolumeShadowOutput output;
     output.view_proj = view_proj;
     output.mask_view = targets.mask.view;
     output.target_id = targets.id;
     output.channels = sets.channels;
-    output.over_budget = shadow_plan.over_budget;
+    output.over_budget = plan.over_budget;
     return output;
+}
+
+}  // namespace
+
+Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
+    const Gfx& gfx, VkCommandBuffer cmd, const VolumeViewDesc& view,
+    std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
+    const zuv_gamesys::shadow::ShadowSettings& settings, const PrepassDrawer& prepass) {
+    enter_view(*this, gfx, view.frame_index);
+    const auto slot_index = static_cast<std::uint32_t>(frame_index & 1);
+    FrameSlot& slot = slots[slot_index];
+    const Recorder rec(gfx, cmd);
+    const std::uint64_t view_number = view_in_frame;
+    const bool first_view = view_number == 0;
+    clear_debug_state(*this);
+    if (first_view) update_motion(*this, casters);
+
+    VolumeStats view_stats{};
+    const ShadowPlan shadow_plan = plan_view(*this, view, lights, casters, settings, view_stats);
+    if (shadow_plan.lights.empty()) {
+        store_stats(*this, view_stats);
+        return std::nullopt;
+    }
+
+    auto target_index =
+        find_targets(*this, gfx, view.volume_view.viewport_width, view.volume_view.viewport_height);
+    if (!target_index) return std::unexpected(std::move(target_index.error()));
+    const ViewTargets& targets = view_targets[*target_index];
+    const Mat4 view_proj = infinite_far_view_proj(view.projection, view.view);
+    const ViewSets sets = walk_sets(*this, shadow_plan, casters, view_number, view_stats);
+    // Sets that found no room in the arena two frames ago.
+    view_stats.budget += overflow_sets;
+
+    // The first view of a frame measures the GPU time of its passes.
+    const bool timing = first_view && timestamp_pool;
+    if (timing) write_start_time(*this, rec, slot_index);
+    if (auto computed = compute_volumes(*this, rec, slot, sets, casters, view_number, view_stats);
+        !computed) {
+        return std::unexpected(std::move(computed.error()));
+    }
+    if (view_number < kReadbackViews) copy_table_for_read_back(*this, rec, slot, sets, view_number);
+    if (first_view) note_stat_commands(slot, sets, view_number);
+    prepare_targets(rec, targets);
+    view_stats.draws += record_prepass(rec, targets, view_proj, prepass);
+    record_stencil_pass(*this, rec, targets, view_proj, shadow_plan, sets, view_stats);
+    if (timing) write_end_time(*this, rec, slot_index);
+
+    collect_debug(*this, gfx, slot, shadow_plan, sets, casters);
+    debug_set = targets.mask_set;
+    release_view_sets(*this, sets, true);
+    store_stats(*this, view_stats);
+    return view_output(view_proj, targets, sets, shadow_plan);
 }
 
 }  // namespace zuv_shadow
