@@ -308,8 +308,7 @@ void dispatch_jobs(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
 }
 
 // The view's job list: counted jobs, write-only jobs, then one entry per
-// allocation command. Never empty, so the jobs binding is never a zero-size
-// range.
+// allocation command; never empty.
 std::vector<Job> view_job_list(const ViewSets& sets) {
     std::vector<Job> list;
     list.reserve(std::max<std::uint64_t>(
