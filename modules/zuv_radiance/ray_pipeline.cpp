@@ -1,6 +1,7 @@
 // The water ray pipeline: its shaders, its binding table and the dispatch.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -105,71 +106,73 @@ void destroy_ray_pipeline(const Gfx& gfx, RayPipeline& p) {
     p.regions = {};
 }
 
-Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSetLayout* layouts,
-                                           std::uint32_t layout_count) {
-    // The three programs.
+namespace {
+
+// The raygen, miss and closest-hit programs, in stage order.
+using RayPrograms = std::array<std::vector<std::uint32_t>, 3>;
+
+constexpr VkShaderStageFlagBits kRayStageBits[3] = {VK_SHADER_STAGE_RAYGEN_BIT_KHR,
+                                                    VK_SHADER_STAGE_MISS_BIT_KHR,
+                                                    VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR};
+
+Result<RayPrograms> compile_ray_programs() {
     auto raygen_words = zuv_graphics::compile_shader(raygen_shader_text(), kRaygenLabel);
     if (!raygen_words) return std::unexpected(std::move(raygen_words.error()));
     auto miss_words = zuv_graphics::compile_shader(miss_shader_text(), kMissLabel);
     if (!miss_words) return std::unexpected(std::move(miss_words.error()));
     auto hit_words = zuv_graphics::compile_shader(closest_hit_shader_text(), kClosestHitLabel);
     if (!hit_words) return std::unexpected(std::move(hit_words.error()));
+    return RayPrograms{std::move(*raygen_words), std::move(*miss_words), std::move(*hit_words)};
+}
 
-    // The device's path.
+Result<void> check_ray_device(const Gfx& gfx) {
     if (!gfx.ray_tracing_pipeline)
         return zuv_base::fail("ray-tracing extensions and features are unavailable");
     if (gfx.max_ray_recursion_depth == 0 || gfx.shader_group_handle_size == 0) {
         return zuv_base::fail("ray-tracing pipeline properties are unavailable");
     }
+    return {};
+}
 
-    // The compiled words.
-    const std::span<const std::uint32_t> word_lists[3] = {*raygen_words, *miss_words, *hit_words};
+Result<void> check_ray_programs(const RayPrograms& programs, bool geometry_shader) {
     const std::string_view stage_names[3] = {"raygen", "miss", "closest-hit"};
-    for (int i = 0; i < 3; ++i) {
-        if (auto checked =
-                check_ray_shader_words(word_lists[i], stage_names[i], gfx.geometry_shader);
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (auto checked = check_ray_shader_words(programs[i], stage_names[i], geometry_shader);
             !checked) {
-            return std::unexpected(std::move(checked.error()));
+            return checked;
         }
     }
+    return {};
+}
 
-    RayPipeline p;
-    auto commands = load_ray_pipeline_commands(gfx);
-    if (!commands) return std::unexpected(std::move(commands.error()));
-    p.commands = *commands;
-
-    // Anything made before a failure is released with it: a failed pipeline
-    // is never retried, so nothing here would be reused.
-    auto failed = [&](zuv_base::Error error) -> Result<RayPipeline> {
-        destroy_ray_pipeline(gfx, p);
-        return std::unexpected(std::move(error));
-    };
-
-    // Modules and layout.
+Result<void> create_modules_and_layout(const Gfx& gfx, RayPipeline& p, const RayPrograms& programs,
+                                       const VkDescriptorSetLayout* layouts,
+                                       std::uint32_t layout_count) {
     VkShaderModule* modules[3] = {&p.raygen, &p.miss, &p.closest_hit};
-    for (int i = 0; i < 3; ++i) {
-        auto module = gfx.create_shader_module_from_words(word_lists[i]);
-        if (!module) return failed(std::move(module.error()));
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto module = gfx.create_shader_module_from_words(programs[i]);
+        if (!module) return std::unexpected(std::move(module.error()));
         *modules[i] = *module;
     }
     auto pli = vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     pli.setLayoutCount = layout_count;
     pli.pSetLayouts = layouts;
     auto layout_made = zuv_graphics::make_pipeline_layout(gfx, pli);
-    if (!layout_made) return failed(std::move(layout_made.error()));
+    if (!layout_made) return std::unexpected(std::move(layout_made.error()));
     p.layout = layout_made->release();
+    return {};
+}
 
-    // The pipeline: stages raygen, miss, closest hit; one group each.
-    constexpr VkShaderStageFlagBits stage_bits[3] = {VK_SHADER_STAGE_RAYGEN_BIT_KHR,
-                                                     VK_SHADER_STAGE_MISS_BIT_KHR,
-                                                     VK_SHADER_STAGE_CLOSEST_HIT_BIT_KHR};
+// Stages raygen, miss, closest hit; one group each.
+Result<void> create_ray_tracing_pipeline(const Gfx& gfx, RayPipeline& p) {
+    const VkShaderModule modules[3] = {p.raygen, p.miss, p.closest_hit};
     VkPipelineShaderStageCreateInfo stages[3];
     VkRayTracingShaderGroupCreateInfoKHR groups[3];
     for (std::uint32_t i = 0; i < 3; ++i) {
         stages[i] = vk_struct<VkPipelineShaderStageCreateInfo>(
             VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
-        stages[i].stage = stage_bits[i];
-        stages[i].module = *modules[i];
+        stages[i].stage = kRayStageBits[i];
+        stages[i].module = modules[i];
         stages[i].pName = "main";
         groups[i] = vk_struct<VkRayTracingShaderGroupCreateInfoKHR>(
             VK_STRUCTURE_TYPE_RAY_TRACING_SHADER_GROUP_CREATE_INFO_KHR);
@@ -196,11 +199,15 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
             gfx.device, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &rpi, nullptr, &p.pipeline);
         r < 0) {
         p.pipeline = VK_NULL_HANDLE;
-        return failed(zuv_base::Error::msg("creating ray-tracing pipeline: {}",
-                                           zuv_graphics::vk_result_text(r)));
+        return std::unexpected(zuv_base::Error::msg("creating ray-tracing pipeline: {}",
+                                                    zuv_graphics::vk_result_text(r)));
     }
+    return {};
+}
 
-    // The binding table, written once through its mapping.
+// The binding table, written once through its mapping, and its regions,
+// which must start on base-aligned addresses.
+Result<void> write_binding_table(const Gfx& gfx, RayPipeline& p) {
     const std::uint32_t h = gfx.shader_group_handle_size;
     const SbtLayout layout =
         sbt_layout(h, gfx.shader_group_handle_alignment, gfx.shader_group_base_alignment);
@@ -208,13 +215,13 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     if (VkResult r = p.commands.GetRayTracingShaderGroupHandlesKHR(gfx.device, p.pipeline, 0, 3,
                                                                    handles.size(), handles.data());
         r < 0) {
-        return failed(zuv_graphics::vk_error(r));
+        return std::unexpected(zuv_graphics::vk_error(r));
     }
     auto sbt = gfx.create_buffer(
         layout.size,
         VK_BUFFER_USAGE_SHADER_BINDING_TABLE_BIT_KHR | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT,
         zuv_graphics::MemoryPlacement::Upload, "ray shader binding table", false);
-    if (!sbt) return failed(std::move(sbt.error()));
+    if (!sbt) return std::unexpected(std::move(sbt.error()));
     p.sbt = std::move(*sbt);
     std::vector<std::byte> table(layout.size, std::byte{0});
     std::memcpy(table.data(), handles.data(), h);
@@ -223,11 +230,44 @@ Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSet
     p.sbt.write_mapped(0, std::span<const std::byte>(table));
     const VkDeviceAddress address = zuv_graphics::buffer_address(gfx, p.sbt.handle);
 
-    // The regions must start on base-aligned addresses.
     if (gfx.shader_group_base_alignment > 1 && address % gfx.shader_group_base_alignment != 0) {
-        return failed(zuv_base::Error::msg("ray SBT allocation is not base-aligned"));
+        return std::unexpected(zuv_base::Error::msg("ray SBT allocation is not base-aligned"));
     }
     p.regions = sbt_regions(layout, address);
+    return {};
+}
+
+// Makes the pipeline's objects in order; the first failure ends the build.
+Result<void> create_pipeline_objects(const Gfx& gfx, RayPipeline& p, const RayPrograms& programs,
+                                     const VkDescriptorSetLayout* layouts,
+                                     std::uint32_t layout_count) {
+    if (auto made = create_modules_and_layout(gfx, p, programs, layouts, layout_count); !made)
+        return made;
+    if (auto made = create_ray_tracing_pipeline(gfx, p); !made) return made;
+    return write_binding_table(gfx, p);
+}
+
+}  // namespace
+
+Result<RayPipeline> RayScene::new_pipeline(const Gfx& gfx, const VkDescriptorSetLayout* layouts,
+                                           std::uint32_t layout_count) {
+    auto programs = compile_ray_programs();
+    if (!programs) return std::unexpected(std::move(programs.error()));
+    if (auto usable = check_ray_device(gfx); !usable)
+        return std::unexpected(std::move(usable.error()));
+    if (auto checked = check_ray_programs(*programs, gfx.geometry_shader); !checked)
+        return std::unexpected(std::move(checked.error()));
+
+    RayPipeline p;
+    auto commands = load_ray_pipeline_commands(gfx);
+    if (!commands) return std::unexpected(std::move(commands.error()));
+    p.commands = *commands;
+    // Anything made before a failure is released with it: a failed pipeline
+    // is never retried, so nothing here would be reused.
+    if (auto made = create_pipeline_objects(gfx, p, *programs, layouts, layout_count); !made) {
+        destroy_ray_pipeline(gfx, p);
+        return std::unexpected(std::move(made.error()));
+    }
     return p;
 }
 

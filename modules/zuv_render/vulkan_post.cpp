@@ -328,74 +328,125 @@ Result<void> PostRenderer::record_view(const zuv_graphics::Gfx& gfx, VkCommandBu
     return {};
 }
 
-Result<void> PostRenderer::record_pass(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
-                                       const ViewPassInputs& in, std::uint32_t index,
-                                       const PostPass& pass) {
-    const zuv_graphics::Recorder rec(gfx, cmd);
-    const ViewTarget& target = in.target;
-    const PostTargetSet& targets = in.targets;
+namespace {
 
-    VkImage out_image = VK_NULL_HANDLE;
-    VkImageView out_view = VK_NULL_HANDLE;
-    std::uint32_t out_width = 0;
-    std::uint32_t out_height = 0;
-    std::uint32_t out_format = kPostFormat;
-    bool into_target = false;
-    switch (pass.output.kind) {
+// The image a pass draws into.
+struct PassOutput {
+    VkImage image = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t format = kPostFormat;
+    bool into_target = false;  // a post target, read by later passes
+};
+
+Result<PassOutput> pass_output(const ViewTarget& target, const PostTargetSet& targets,
+                               const PassTarget& output) {
+    PassOutput out;
+    switch (output.kind) {
         case PassTarget::Kind::Output:
-            out_image = target.image;
-            out_view = target.view;
-            out_width = target.width;
-            out_height = target.height;
-            out_format = target.format;
+            out.image = target.image;
+            out.view = target.view;
+            out.width = target.width;
+            out.height = target.height;
+            out.format = target.format;
             break;
         case PassTarget::Kind::Target: {
-            if (pass.output.index >= zuv_post::kTargetCount || !targets.slots[pass.output.index]) {
+            if (output.index >= zuv_post::kTargetCount || !targets.slots[output.index]) {
                 return zuv_base::fail("post target missing");
             }
-            const zuv_graphics::Image& image = *targets.slots[pass.output.index];
-            out_image = image.image;
-            out_view = image.view;
-            out_width = image.width;
-            out_height = image.height;
-            into_target = true;
+            const zuv_graphics::Image& image = *targets.slots[output.index];
+            out.image = image.image;
+            out.view = image.view;
+            out.width = image.width;
+            out.height = image.height;
+            out.into_target = true;
             break;
         }
         case PassTarget::Kind::Scene:
             return zuv_base::fail("post passes can't write the scene");
     }
+    return out;
+}
 
-    auto pipeline = pass_pipeline(gfx, pass.entry, out_format, in.object_volumes);
-    if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+// What a pass input samples; the placeholder stands in for none and for a
+// target the set does not have.
+VkImageView pass_input_view(const ViewTarget& target, const PostTargetSet& targets,
+                            VkImageView placeholder, const std::optional<PassTarget>& input) {
+    if (!input) return placeholder;
+    switch (input->kind) {
+        case PassTarget::Kind::Scene:
+            return targets.scene.view;
+        case PassTarget::Kind::Output:
+            return target.view;
+        case PassTarget::Kind::Target:
+            if (input->index < zuv_post::kTargetCount && targets.slots[input->index]) {
+                return targets.slots[input->index]->view;
+            }
+            return placeholder;
+    }
+    return placeholder;
+}
 
-    const std::uint32_t pass_slot = in.slot * kMaxPostPasses + index;
-    const VkDeviceSize pass_offset = pass_slot * kPassSlotStride;
-    pass_uniforms.write_mapped(pass_offset, std::as_bytes(std::span(&pass.uniform, 1)));
+// A post target is drawn anew by its pass, then read by the later ones.
+void make_output_writable(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                          const PassOutput& out) {
+    if (!out.into_target) return;
+    gfx.transition_image(cmd, out.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
+                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+}
 
-    auto input_view = [&](const std::optional<PassTarget>& input) -> VkImageView {
-        if (!input) return placeholder.view;
-        switch (input->kind) {
-            case PassTarget::Kind::Scene:
-                return targets.scene.view;
-            case PassTarget::Kind::Output:
-                return target.view;
-            case PassTarget::Kind::Target:
-                if (input->index < zuv_post::kTargetCount && targets.slots[input->index]) {
-                    return targets.slots[input->index]->view;
-                }
-                return placeholder.view;
-        }
-        return placeholder.view;
-    };
-    const VkDescriptorSet set = sets[pass_slot];
+void make_output_readable(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                          const PassOutput& out) {
+    if (!out.into_target) return;
+    gfx.transition_image(
+        cmd, out.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT);
+}
+
+// One full-screen triangle into the output, with the view's and the pass's
+// uniform records at their dynamic offsets.
+void draw_full_screen(const zuv_graphics::Recorder& rec, const PassOutput& out, VkPipeline pipeline,
+                      VkPipelineLayout layout, VkDescriptorSet set,
+                      std::span<const std::uint32_t, 2> offsets) {
+    auto color = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
+    color.imageView = out.view;
+    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    const VkRect2D area{{0, 0}, {out.width, out.height}};
+    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
+    ri.renderArea = area;
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &color;
+    rec.begin_rendering(ri);
+    rec.set_viewport(out.width, out.height);
+    rec.bind_pipeline(pipeline);
+    rec.bind_sets(layout, 0, std::span(&set, 1), offsets);
+    rec.draw(3);
+    rec.end_rendering();
+}
+
+}  // namespace
+
+void PostRenderer::write_pass_set(const zuv_graphics::Gfx& gfx, const ViewPassInputs& in,
+                                  VkDescriptorSet set, const PostPass& pass) const {
+    const VkImageView none = placeholder.view;
     const VkDescriptorBufferInfo buffers[2] = {{post_uniforms.handle, 0, kPostRecordSize},
                                                {pass_uniforms.handle, 0, kPassSlotStride}};
     const VkImageLayout read = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    const VkDescriptorImageInfo images[5] = {{sampler.get(), VK_NULL_HANDLE, read},
-                                             {VK_NULL_HANDLE, input_view(pass.input_a), read},
-                                             {VK_NULL_HANDLE, input_view(pass.input_b), read},
-                                             {VK_NULL_HANDLE, in.depth, read},
-                                             {VK_NULL_HANDLE, in.shadow_map, read}};
+    const VkDescriptorImageInfo images[5] = {
+        {sampler.get(), VK_NULL_HANDLE, read},
+        {VK_NULL_HANDLE, pass_input_view(in.target, in.targets, none, pass.input_a), read},
+        {VK_NULL_HANDLE, pass_input_view(in.target, in.targets, none, pass.input_b), read},
+        {VK_NULL_HANDLE, in.depth, read},
+        {VK_NULL_HANDLE, in.shadow_map, read}};
     VkWriteDescriptorSet writes[7];
     for (std::uint32_t b = 0; b < 7; ++b) {
         writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
@@ -410,40 +461,28 @@ Result<void> PostRenderer::record_pass(const zuv_graphics::Gfx& gfx, VkCommandBu
         }
     }
     zuv_graphics::write_sets(gfx, std::span(writes, 7));
+}
 
-    if (into_target) {
-        gfx.transition_image(cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                             VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
-                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-    }
-    auto color = vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
-    color.imageView = out_view;
-    color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    const VkRect2D area{{0, 0}, {out_width, out_height}};
-    auto ri = vk_struct<VkRenderingInfo>(VK_STRUCTURE_TYPE_RENDERING_INFO);
-    ri.renderArea = area;
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &color;
-    rec.begin_rendering(ri);
-    rec.set_viewport(out_width, out_height);
-    rec.bind_pipeline(*pipeline);
-    const std::uint32_t dynamic[2] = {static_cast<std::uint32_t>(in.view_offset),
+Result<void> PostRenderer::record_pass(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
+                                       const ViewPassInputs& in, std::uint32_t index,
+                                       const PostPass& pass) {
+    auto out = pass_output(in.target, in.targets, pass.output);
+    if (!out) return std::unexpected(std::move(out.error()));
+    auto pipeline = pass_pipeline(gfx, pass.entry, out->format, in.object_volumes);
+    if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+
+    const std::uint32_t pass_slot = in.slot * kMaxPostPasses + index;
+    const VkDeviceSize pass_offset = pass_slot * kPassSlotStride;
+    pass_uniforms.write_mapped(pass_offset, std::as_bytes(std::span(&pass.uniform, 1)));
+    const VkDescriptorSet set = sets[pass_slot];
+    write_pass_set(gfx, in, set, pass);
+
+    make_output_writable(gfx, cmd, *out);
+    const std::uint32_t offsets[2] = {static_cast<std::uint32_t>(in.view_offset),
                                       static_cast<std::uint32_t>(pass_offset)};
-    rec.bind_sets(pipeline_layout.get(), 0, std::span(&set, 1), std::span(dynamic, 2));
-    rec.draw(3);
-    rec.end_rendering();
-    if (into_target) {
-        gfx.transition_image(
-            cmd, out_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-            VK_ACCESS_SHADER_READ_BIT);
-    }
+    draw_full_screen(zuv_graphics::Recorder(gfx, cmd), *out, *pipeline, pipeline_layout.get(), set,
+                     offsets);
+    make_output_readable(gfx, cmd, *out);
     return {};
 }
 

@@ -136,6 +136,10 @@ class PostRenderer {
     // Scene colour and depth become shader inputs.
     void make_scene_readable(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
                              const PostTargetSet& targets, const zuv_graphics::Image& depth) const;
+    // Points the pass's descriptor set at the uniform records and the images
+    // the pass samples.
+    void write_pass_set(const zuv_graphics::Gfx& gfx, const ViewPassInputs& in, VkDescriptorSet set,
+                        const zuv_post::PostPass& pass) const;
     Result<void> record_pass(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
                              const ViewPassInputs& in, std::uint32_t index,
                              const zuv_post::PostPass& pass);

@@ -315,20 +315,29 @@ std::optional<ScissorRect> light_scissor(const Mat4& view_proj, const VolumeLigh
     return rect;
 }
 
-ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
-                std::span<const PlanCaster> casters,
-                const zuv_gamesys::shadow::ShadowSettings& settings, const MotionTable& motion,
-                std::uint64_t frame_count, VolumeStats& stats) {
-    ShadowPlan result;
-    const std::array<Vec4, 6> planes = frustum_planes(view.view_proj);
-    const std::array<Vec3, 4> corners = near_plane_corners(view.view_proj, view.reversed_depth);
+namespace {
 
-    // Ranking: the sun first, then brightness falling off with distance
-    // beyond the light's reach. Lights whose range misses the view drop out.
-    struct Ranked {
-        std::size_t light;
-        float score;
-    };
+// What every light of one plan reads: the view, its culling planes and near
+// plane, and the light-independent caster facts (empty when no light is
+// planned).
+struct PlanInputs {
+    const VolumeView& view;
+    std::span<const PlanCaster> casters;
+    std::array<Vec4, 6> planes;
+    std::array<Vec3, 4> corners;
+    std::vector<Sphere> spheres{};
+    std::vector<std::uint8_t> settled{};
+};
+
+struct Ranked {
+    std::size_t light;
+    float score;
+};
+
+// The sun first, then brightness falling off with distance beyond the
+// light's reach. Lights whose range misses the view drop out.
+std::vector<Ranked> rank_lights(const VolumeView& view, const std::array<Vec4, 6>& planes,
+                                std::span<const VolumeLight> lights) {
     std::vector<Ranked> ranked;
     ranked.reserve(lights.size());
     for (std::size_t i = 0; i < lights.size(); ++i) {
@@ -349,160 +358,202 @@ ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         return total_key(a.score) > total_key(b.score);
     });
+    return ranked;
+}
+
+// Drops the lights past the budget, naming them in `over_budget`.
+void keep_light_budget(std::vector<Ranked>& ranked, std::span<const VolumeLight> lights,
+                       const zuv_gamesys::shadow::ShadowSettings& settings,
+                       std::vector<Entity>& over_budget) {
     const std::size_t light_budget = std::clamp(settings.max_volume_lights, 1u, kMaxVolumeLights);
     for (std::size_t r = light_budget; r < ranked.size(); ++r)
-        result.over_budget.push_back(lights[ranked[r].light].entity);
+        over_budget.push_back(lights[ranked[r].light].entity);
     if (ranked.size() > light_budget) ranked.resize(light_budget);
+}
 
-    // Light-independent caster facts, worked out once.
-    std::vector<Sphere> spheres;
-    std::vector<std::uint8_t> settled;
-    if (!ranked.empty()) {
-        spheres.reserve(casters.size());
-        settled.reserve(casters.size());
-        for (const PlanCaster& c : casters) {
-            spheres.push_back(world_sphere(c));
-            bool still = !c.dynamic;
-            if (still) {
-                auto it = motion.find(c.entity);
-                still = it == motion.end() || it->second.changed_frame == 0 ||
-                        frame_count >= it->second.changed_frame + kSettleFrames;
-            }
-            settled.push_back(still ? 1 : 0);
+// Each caster's world sphere and whether it has settled, worked out once for
+// all lights.
+void work_out_caster_facts(PlanInputs& in, const MotionTable& motion, std::uint64_t frame_count) {
+    in.spheres.reserve(in.casters.size());
+    in.settled.reserve(in.casters.size());
+    for (const PlanCaster& c : in.casters) {
+        in.spheres.push_back(world_sphere(c));
+        bool still = !c.dynamic;
+        if (still) {
+            auto it = motion.find(c.entity);
+            still = it == motion.end() || it->second.changed_frame == 0 ||
+                    frame_count >= it->second.changed_frame + kSettleFrames;
         }
+        in.settled.push_back(still ? 1 : 0);
     }
+}
+
+// Whether a positional light's range, or a spot light's cone, misses the
+// caster's sphere taken with the radius `padded`.
+bool beyond_light_reach(const VolumeLight& light, const Sphere& s, float padded) {
+    const Vec3 to = s.centre - light.position;
+    const float d = zuv_base::length(to);
+    if (d > padded + light.range) return true;
+    if (light.kind == kKindSpot && d > padded) {
+        const float off_axis =
+            std::acos(std::clamp(zuv_base::dot(to / d, light.direction), -1.0f, 1.0f));
+        const float angular_radius = std::asin(std::clamp(padded / d, -1.0f, 1.0f));
+        const float half_cone = std::min(light.cone_angle * kPi / 180.0f * 0.5f, kPi / 2.0f);
+        if (off_axis - angular_radius > half_cone) return true;
+    }
+    return false;
+}
+
+// The casters whose shadow of the light may be seen, in caster order; each
+// caster that drops out is counted under its reason.
+void select_casters(const PlanInputs& in, const VolumeLight& light, const LightValues& values,
+                    std::vector<Candidate>& candidates, VolumeStats& stats) {
+    const LightShadow& shadow = light.shadow;
+    const bool positional = light.kind != kKindDirectional;
+    candidates.clear();
+    for (std::size_t i = 0; i < in.casters.size(); ++i) {
+        const PlanCaster& c = in.casters[i];
+        if ((c.layers & shadow.caster_layers) == 0 || c.triangles == 0) {
+            ++stats.layer;
+            continue;
+        }
+        if (c.dynamic && !shadow.dynamic_updates) {
+            ++stats.dynamic_skipped;
+            continue;
+        }
+        const Sphere& s = in.spheres[i];
+        if (!finite(s.centre) || !std::isfinite(s.radius)) {
+            ++stats.invalid;
+            continue;
+        }
+        if (positional && beyond_light_reach(light, s, s.radius + values.pad)) {
+            ++stats.range;
+            continue;
+        }
+        const float camera_distance = zuv_base::length(in.view.camera_position - s.centre);
+        if (shadow.max_distance > 0.0f && camera_distance - s.radius > shadow.max_distance) {
+            ++stats.distance;
+            continue;
+        }
+        if (values.small_factor && s.radius < *values.small_factor * camera_distance) {
+            ++stats.small;
+            continue;
+        }
+        // Settled casters of caching lights stay in the plan off screen
+        // too, so their cached set does not change as the camera turns.
+        const bool keep_cached = in.settled[i] && shadow.static_caching;
+        if (!keep_cached && !shadow_reaches_view(in.planes, light, values, s)) {
+            ++stats.frustum;
+            continue;
+        }
+        candidates.push_back({i, s, camera_distance});
+    }
+}
+
+// Nearest casters first; those past the budget drop out.
+void keep_caster_budget(std::vector<Candidate>& candidates,
+                        const zuv_gamesys::shadow::ShadowSettings& settings, VolumeStats& stats) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         return total_key(a.camera_distance) < total_key(b.camera_distance);
+                     });
+    const std::size_t caster_budget = std::max(settings.caster_budget, 1u);
+    if (candidates.size() > caster_budget) {
+        stats.budget += static_cast<std::uint32_t>(candidates.size() - caster_budget);
+        candidates.resize(caster_budget);
+    }
+    stats.casters += static_cast<std::uint32_t>(candidates.size());
+}
+
+// The light's entry of the plan, its casters and samples; the samples' jobs
+// come after.
+LightPlan light_plan(const VolumeView& view, const VolumeLight& light, const LightValues& values,
+                     std::size_t index, const std::vector<Candidate>& candidates) {
+    LightPlan lp;
+    lp.entity = light.entity;
+    lp.kind = light.kind;
+    lp.position = light.position;
+    lp.direction = light.direction;
+    lp.range = light.range;
+    lp.cone_angle = light.cone_angle;
+    lp.intensity = light.shadow.intensity;
+    lp.shadow = light.shadow;
+    lp.index = static_cast<std::uint32_t>(index);
+    lp.extrusion = values.job_length;
+    lp.bias = values.bias;
+    lp.scissor = light_scissor(view.view_proj, light, view.viewport_width, view.viewport_height);
+    lp.casters.reserve(candidates.size());
+    for (const Candidate& c : candidates) lp.casters.push_back(c.index);
+    lp.samples = light_samples(light, values);
+    return lp;
+}
+
+// One job per caster for the sample, each in the cached set when the caster
+// has settled under a caching light and in the dynamic set otherwise, with
+// the vertex bound of every set and the fingerprint of what it holds.
+void plan_sample_jobs(const PlanInputs& in, const VolumeLight& light, const LightValues& values,
+                      const std::vector<Candidate>& candidates, LightSample& sample) {
+    const LightShadow& shadow = light.shadow;
+    const std::uint64_t side = values.directional_infinite ? 3 : 6;
+    sample.cached.cached = true;
+    Fingerprint cached_print;
+    Fingerprint dynamic_print;
+    for (Fingerprint* f : {&cached_print, &dynamic_print}) {
+        f->vec3(sample.light.positional ? sample.light.value : light.position);
+        f->vec3(sample.light.positional ? light.direction : sample.light.value);
+        f->f32(values.job_length);
+        f->f32(values.bias);
+        f->u8(light.kind);
+    }
+    for (const Candidate& cand : candidates) {
+        const PlanCaster& c = in.casters[cand.index];
+        CasterJob job;
+        job.caster = cand.index;
+        job.caps = needs_caps(in.corners, sample.light, cand.sphere.centre, cand.sphere.radius,
+                              values.bias);
+        job.two_sided = c.two_sided || !c.closed;
+        const std::uint64_t caps_vertices = job.caps ? std::uint64_t{c.triangles} * side : 0;
+        const std::uint64_t bound = side * c.edges * (job.two_sided ? 2 : 1) + caps_vertices;
+
+        const bool to_cache = in.settled[cand.index] && shadow.static_caching;
+        VolumeSet& set = to_cache ? sample.cached : sample.dynamic;
+        Fingerprint& print = to_cache ? cached_print : dynamic_print;
+        (job.caps ? set.capped_vertices : set.uncapped_vertices) += bound;
+        set.jobs.push_back(job);
+        print.u32(c.entity.index);
+        print.u32(c.entity.generation);
+        print.u64(c.geometry_key);
+        print.u64(c.content_key);
+        for (float f : c.model.m) print.f32(f);
+        print.u8(job.caps ? 1 : 0);
+        print.u8(job.two_sided ? 1 : 0);
+    }
+    sample.cached.fingerprint = cached_print.finish();
+    sample.dynamic.fingerprint = dynamic_print.finish();
+}
+
+}  // namespace
+
+ShadowPlan plan(const VolumeView& view, std::span<const VolumeLight> lights,
+                std::span<const PlanCaster> casters,
+                const zuv_gamesys::shadow::ShadowSettings& settings, const MotionTable& motion,
+                std::uint64_t frame_count, VolumeStats& stats) {
+    ShadowPlan result;
+    PlanInputs in{view, casters, frustum_planes(view.view_proj),
+                  near_plane_corners(view.view_proj, view.reversed_depth)};
+    std::vector<Ranked> ranked = rank_lights(view, in.planes, lights);
+    keep_light_budget(ranked, lights, settings, result.over_budget);
+    if (!ranked.empty()) work_out_caster_facts(in, motion, frame_count);
 
     std::vector<Candidate> candidates;
     for (const Ranked& rank : ranked) {
         const VolumeLight& light = lights[rank.light];
-        const LightShadow& shadow = light.shadow;
         const LightValues values = light_values(view, light);
-        const bool positional = light.kind != kKindDirectional;
-
-        candidates.clear();
-        for (std::size_t i = 0; i < casters.size(); ++i) {
-            const PlanCaster& c = casters[i];
-            if ((c.layers & shadow.caster_layers) == 0 || c.triangles == 0) {
-                ++stats.layer;
-                continue;
-            }
-            if (c.dynamic && !shadow.dynamic_updates) {
-                ++stats.dynamic_skipped;
-                continue;
-            }
-            const Sphere& s = spheres[i];
-            if (!finite(s.centre) || !std::isfinite(s.radius)) {
-                ++stats.invalid;
-                continue;
-            }
-            const float padded = s.radius + values.pad;
-            if (positional) {
-                const Vec3 to = s.centre - light.position;
-                const float d = zuv_base::length(to);
-                if (d > padded + light.range) {
-                    ++stats.range;
-                    continue;
-                }
-                if (light.kind == kKindSpot && d > padded) {
-                    const float off_axis =
-                        std::acos(std::clamp(zuv_base::dot(to / d, light.direction), -1.0f, 1.0f));
-                    const float angular_radius = std::asin(std::clamp(padded / d, -1.0f, 1.0f));
-                    const float half_cone =
-                        std::min(light.cone_angle * kPi / 180.0f * 0.5f, kPi / 2.0f);
-                    if (off_axis - angular_radius > half_cone) {
-                        ++stats.range;
-                        continue;
-                    }
-                }
-            }
-            const float camera_distance = zuv_base::length(view.camera_position - s.centre);
-            if (shadow.max_distance > 0.0f && camera_distance - s.radius > shadow.max_distance) {
-                ++stats.distance;
-                continue;
-            }
-            if (values.small_factor && s.radius < *values.small_factor * camera_distance) {
-                ++stats.small;
-                continue;
-            }
-            // Settled casters of caching lights stay in the plan off screen
-            // too, so their cached set does not change as the camera turns.
-            const bool keep_cached = settled[i] && shadow.static_caching;
-            if (!keep_cached && !shadow_reaches_view(planes, light, values, s)) {
-                ++stats.frustum;
-                continue;
-            }
-            candidates.push_back({i, s, camera_distance});
-        }
-
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) {
-                             return total_key(a.camera_distance) < total_key(b.camera_distance);
-                         });
-        const std::size_t caster_budget = std::max(settings.caster_budget, 1u);
-        if (candidates.size() > caster_budget) {
-            stats.budget += static_cast<std::uint32_t>(candidates.size() - caster_budget);
-            candidates.resize(caster_budget);
-        }
-        stats.casters += static_cast<std::uint32_t>(candidates.size());
-
-        LightPlan lp;
-        lp.entity = light.entity;
-        lp.kind = light.kind;
-        lp.position = light.position;
-        lp.direction = light.direction;
-        lp.range = light.range;
-        lp.cone_angle = light.cone_angle;
-        lp.intensity = shadow.intensity;
-        lp.shadow = shadow;
-        lp.index = static_cast<std::uint32_t>(result.lights.size());
-        lp.extrusion = values.job_length;
-        lp.bias = values.bias;
-        lp.scissor =
-            light_scissor(view.view_proj, light, view.viewport_width, view.viewport_height);
-        lp.casters.reserve(candidates.size());
-        for (const Candidate& c : candidates) lp.casters.push_back(c.index);
-        lp.samples = light_samples(light, values);
-
-        const std::uint64_t side = values.directional_infinite ? 3 : 6;
-        for (LightSample& sample : lp.samples) {
-            sample.cached.cached = true;
-            Fingerprint cached_print;
-            Fingerprint dynamic_print;
-            for (Fingerprint* f : {&cached_print, &dynamic_print}) {
-                f->vec3(sample.light.positional ? sample.light.value : light.position);
-                f->vec3(sample.light.positional ? light.direction : sample.light.value);
-                f->f32(values.job_length);
-                f->f32(values.bias);
-                f->u8(light.kind);
-            }
-            for (const Candidate& cand : candidates) {
-                const PlanCaster& c = casters[cand.index];
-                CasterJob job;
-                job.caster = cand.index;
-                job.caps = needs_caps(corners, sample.light, cand.sphere.centre, cand.sphere.radius,
-                                      values.bias);
-                job.two_sided = c.two_sided || !c.closed;
-                const std::uint64_t caps_vertices =
-                    job.caps ? std::uint64_t{c.triangles} * side : 0;
-                const std::uint64_t bound =
-                    side * c.edges * (job.two_sided ? 2 : 1) + caps_vertices;
-
-                const bool to_cache = settled[cand.index] && shadow.static_caching;
-                VolumeSet& set = to_cache ? sample.cached : sample.dynamic;
-                Fingerprint& print = to_cache ? cached_print : dynamic_print;
-                (job.caps ? set.capped_vertices : set.uncapped_vertices) += bound;
-                set.jobs.push_back(job);
-                print.u32(c.entity.index);
-                print.u32(c.entity.generation);
-                print.u64(c.geometry_key);
-                print.u64(c.content_key);
-                for (float f : c.model.m) print.f32(f);
-                print.u8(job.caps ? 1 : 0);
-                print.u8(job.two_sided ? 1 : 0);
-            }
-            sample.cached.fingerprint = cached_print.finish();
-            sample.dynamic.fingerprint = dynamic_print.finish();
-        }
+        select_casters(in, light, values, candidates, stats);
+        keep_caster_budget(candidates, settings, stats);
+        LightPlan lp = light_plan(view, light, values, result.lights.size(), candidates);
+        for (LightSample& sample : lp.samples)
+            plan_sample_jobs(in, light, values, candidates, sample);
         result.lights.push_back(std::move(lp));
     }
     stats.lights = static_cast<std::uint32_t>(result.lights.size());

@@ -307,16 +307,12 @@ void dispatch_jobs(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
     }
 }
 
-Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
-                            const ViewSets& sets, std::span<const VolumeCaster> casters,
-                            VolumeStats& stats) {
-    const Gfx& gfx = rec.gfx();
-    // The job list: counted jobs, write-only jobs, allocation entries.
-    const std::uint64_t counted = sets.counted_jobs.size();
-    const std::uint64_t written = sets.write_jobs.size();
-    const std::uint64_t allocations = sets.allocation_commands.size();
+// The view's job list: counted jobs, write-only jobs, then one entry per
+// allocation command; never empty.
+std::vector<Job> view_job_list(const ViewSets& sets) {
     std::vector<Job> list;
-    list.reserve(std::max<std::uint64_t>(counted + written + allocations, 1));
+    list.reserve(std::max<std::uint64_t>(
+        sets.counted_jobs.size() + sets.write_jobs.size() + sets.allocation_commands.size(), 1));
     list.insert(list.end(), sets.counted_jobs.begin(), sets.counted_jobs.end());
     list.insert(list.end(), sets.write_jobs.begin(), sets.write_jobs.end());
     for (const std::uint32_t command : sets.allocation_commands) {
@@ -325,7 +321,19 @@ Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& sl
         list.push_back(entry);
     }
     if (list.empty()) list.push_back(zeroed_job());
+    return list;
+}
 
+// Where a view's job list was written: the job buffer and the list's first
+// job in it.
+struct UploadedJobs {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    std::uint64_t base = 0;
+};
+
+// Appends the list to the slot's last job buffer, or to a new one of at
+// least twice its size when the list does not fit.
+Result<UploadedJobs> upload_jobs(const Gfx& gfx, FrameSlot& slot, std::span<const Job> list) {
     JobBuffer* jobs = slot.job_buffers.empty() ? nullptr : &slot.job_buffers.back();
     if (jobs == nullptr || jobs->capacity_jobs() - jobs->used < list.size()) {
         const std::uint64_t wanted = std::max<std::uint64_t>(
@@ -337,19 +345,27 @@ Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& sl
         slot.job_buffers.push_back(JobBuffer{std::move(*buffer), 0});
         jobs = &slot.job_buffers.back();
     }
-    jobs->buffer.write_mapped(jobs->used * kJobBytes, std::span<const Job>(list));
-    const std::uint64_t base = jobs->used;
+    jobs->buffer.write_mapped(jobs->used * kJobBytes, list);
+    const UploadedJobs uploaded{jobs->buffer.handle, jobs->used};
     jobs->used += list.size();
+    return uploaded;
+}
 
-    // The view's buffers.
-    const std::array<VkBuffer, 5> buffers{jobs->buffer.handle, s.pool.handle, s.indirect.handle,
+// The set of the view's buffers: jobs, pool, indirect commands, debug
+// vertices, allocation table.
+Result<VkDescriptorSet> view_buffer_set(ShadowVolumes& s, const Gfx& gfx, FrameSlot& slot,
+                                        VkBuffer jobs) {
+    const std::array<VkBuffer, 5> buffers{jobs, s.pool.handle, s.indirect.handle,
                                           s.debug_vertices.handle, s.allocation_table.handle};
-    auto set0 = allocate_storage_set(gfx, slot.descriptor_pool, s.compute_set_layouts[0], buffers);
-    if (!set0)
+    auto set = allocate_storage_set(gfx, slot.descriptor_pool, s.compute_set_layouts[0], buffers);
+    if (!set)
         return std::unexpected(
-            std::move(set0.error()).with_context("shadow descriptor pool exhausted"));
+            std::move(set.error()).with_context("shadow descriptor pool exhausted"));
+    return *set;
+}
 
-    // This view's writes come after the previous view's reads.
+// This view's writes come after the previous view's reads.
+void after_previous_view(const Recorder& rec) {
     rec.memory_barrier(VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
                            VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
                        VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
@@ -357,72 +373,104 @@ Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& sl
                            VK_ACCESS_TRANSFER_READ_BIT,
                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
                        VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT);
+}
 
-    // Indirect commands: the write pass adds the vertex counts.
-    auto update_words = [&](const Buffer& buffer, std::uint64_t offset,
-                            std::array<std::uint32_t, 4> words) {
-        rec.update_buffer(buffer.handle, offset, std::as_bytes(std::span(words)));
-    };
+void update_words(const Recorder& rec, const Buffer& buffer, std::uint64_t offset,
+                  std::array<std::uint32_t, 4> words) {
+    rec.update_buffer(buffer.handle, offset, std::as_bytes(std::span(words)));
+}
+
+// The view's indirect commands start at zero vertices (the write pass adds
+// the counts) and its allocation table holds the arena and the exact-size
+// sets' ranges; the shaders read both after the closing barrier.
+void write_commands_and_table(ShadowVolumes& s, const Recorder& rec, const ViewSets& sets) {
     for (const std::uint32_t command : sets.allocation_commands) {
-        update_words(s.indirect, std::uint64_t{command} * 16, {0, 1, 0, 0});
+        update_words(rec, s.indirect, std::uint64_t{command} * 16, {0, 1, 0, 0});
     }
     for (const WrittenCommand& w : sets.written_commands) {
-        update_words(s.indirect, std::uint64_t{w.command} * 16,
+        update_words(rec, s.indirect, std::uint64_t{w.command} * 16,
                      {0, 1, static_cast<std::uint32_t>(w.first), 0});
     }
     if (sets.gpu_debug) {
-        update_words(s.indirect, std::uint64_t{kCommandDebugLines} * 16, {0, 1, 0, 0});
-        update_words(s.indirect, std::uint64_t{kCommandDebugTriangles} * 16,
+        update_words(rec, s.indirect, std::uint64_t{kCommandDebugLines} * 16, {0, 1, 0, 0});
+        update_words(rec, s.indirect, std::uint64_t{kCommandDebugTriangles} * 16,
                      {0, 1, kGpuDebugVertices, 0});
     }
 
-    // Allocation table: the arena, and the exact-size sets' ranges.
-    update_words(s.allocation_table, 0,
+    update_words(rec, s.allocation_table, 0,
                  {static_cast<std::uint32_t>(s.arena_first),
                   static_cast<std::uint32_t>(s.arena_first + s.arena_size), 0, 0});
     for (const WrittenCommand& w : sets.written_commands) {
         const auto count = static_cast<std::uint32_t>(w.count);
-        update_words(s.allocation_table, 16 + std::uint64_t{w.command} * 16,
+        update_words(rec, s.allocation_table, 16 + std::uint64_t{w.command} * 16,
                      {count, static_cast<std::uint32_t>(w.first), count, 0});
     }
 
-    // The updates before the shaders.
     rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
                        VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
-    rec.bind_sets(s.compute_layout, 0, std::span(&*set0, 1), {}, VK_PIPELINE_BIND_POINT_COMPUTE);
+}
 
+// Gives every counted set its range in the arena: one thread per allocation
+// entry, which sits after the counted and write-only jobs in the list.
+void dispatch_allocation(ShadowVolumes& s, const Recorder& rec, const ViewSets& sets,
+                         std::uint64_t base) {
+    const std::uint64_t allocations = sets.allocation_commands.size();
+    rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
+    ComputePush push;
+    push.job = static_cast<std::uint32_t>(base + sets.counted_jobs.size() + sets.write_jobs.size());
+    push.debug_lines_command = 0;
+    push.debug_triangles_command = 0;
+    push.debug_capacity = 0;
+    push.mode = kModeWrite;
+    push.count = static_cast<std::uint32_t>(allocations);
+    rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
+    rec.dispatch(static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize));
+}
+
+// Counted sets are counted, allocated, then written; exact-size sets are
+// written straight into their ranges.
+void dispatch_volumes(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot, const ViewSets& sets,
+                      std::uint64_t base, std::span<const VolumeCaster> casters,
+                      VolumeStats& stats) {
     GeometrySets geometry_sets;
-    // Count, allocate, write.
-    if (counted > 0) {
+    if (!sets.counted_jobs.empty()) {
         const std::span<const Job> counted_jobs(sets.counted_jobs);
         dispatch_jobs(s, rec, slot, counted_jobs, base, kModeCount, casters, geometry_sets, stats);
         compute_barrier(rec);
-        rec.bind_pipeline(s.cs_allocate, VK_PIPELINE_BIND_POINT_COMPUTE);
-        ComputePush push;
-        push.job = static_cast<std::uint32_t>(base + counted + written);
-        push.debug_lines_command = 0;
-        push.debug_triangles_command = 0;
-        push.debug_capacity = 0;
-        push.mode = kModeWrite;
-        push.count = static_cast<std::uint32_t>(allocations);
-        rec.push(s.compute_layout, VK_SHADER_STAGE_COMPUTE_BIT, push);
-        rec.dispatch(
-            static_cast<std::uint32_t>((allocations + kWorkgroupSize - 1) / kWorkgroupSize));
+        dispatch_allocation(s, rec, sets, base);
         compute_barrier(rec);
         dispatch_jobs(s, rec, slot, counted_jobs, base, kModeWrite, casters, geometry_sets, stats);
     }
-    // Exact-size sets are written straight into their ranges.
-    if (written > 0) {
-        dispatch_jobs(s, rec, slot, sets.write_jobs, base + counted, kModeWrite, casters,
-                      geometry_sets, stats);
+    if (!sets.write_jobs.empty()) {
+        dispatch_jobs(s, rec, slot, sets.write_jobs, base + sets.counted_jobs.size(), kModeWrite,
+                      casters, geometry_sets, stats);
     }
-    // The volumes before the draws and the read-back copy.
+}
+
+// The volumes before the draws and the read-back copy.
+void volumes_before_draws(const Recorder& rec) {
     rec.memory_barrier(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                        VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT |
                            VK_PIPELINE_STAGE_TRANSFER_BIT,
                        VK_ACCESS_INDIRECT_COMMAND_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT |
                            VK_ACCESS_TRANSFER_READ_BIT);
+}
+
+Result<void> record_compute(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
+                            const ViewSets& sets, std::span<const VolumeCaster> casters,
+                            VolumeStats& stats) {
+    const std::vector<Job> list = view_job_list(sets);
+    auto jobs = upload_jobs(rec.gfx(), slot, list);
+    if (!jobs) return std::unexpected(std::move(jobs.error()));
+    auto set0 = view_buffer_set(s, rec.gfx(), slot, jobs->buffer);
+    if (!set0) return std::unexpected(std::move(set0.error()));
+
+    after_previous_view(rec);
+    write_commands_and_table(s, rec, sets);
+    rec.bind_sets(s.compute_layout, 0, std::span(&*set0, 1), {}, VK_PIPELINE_BIND_POINT_COMPUTE);
+    dispatch_volumes(s, rec, slot, sets, jobs->base, casters, stats);
+    volumes_before_draws(rec);
     return {};
 }
 
@@ -603,111 +651,103 @@ void collect_debug(ShadowVolumes& s, const Gfx& gfx, FrameSlot& slot, const Shad
     slot.debug_lines_used += count;
 }
 
-}  // namespace
+// ---- one view -----------------------------------------------------------------
 
-Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
-    const Gfx& gfx, VkCommandBuffer cmd, const VolumeViewDesc& view,
-    std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
-    const zuv_gamesys::shadow::ShadowSettings& settings, const PrepassDrawer& prepass) {
-    // The first view of a new frame turns its slot over.
-    if (seen_frame && view.frame_index == frame_index) {
-        view_in_frame += 1;
+// The first view of a new frame turns its slot over; later views of the
+// frame only count themselves.
+void enter_view(ShadowVolumes& s, const Gfx& gfx, std::uint64_t frame_index) {
+    if (s.seen_frame && frame_index == s.frame_index) {
+        s.view_in_frame += 1;
     } else {
-        turn_frame_over(*this, gfx, view.frame_index);
+        turn_frame_over(s, gfx, frame_index);
     }
-    const auto slot_index = static_cast<std::uint32_t>(frame_index & 1);
-    FrameSlot& slot = slots[slot_index];
-    const Recorder rec(gfx, cmd);
-    const std::uint64_t view_number = view_in_frame;
-    const bool first_view = view_number == 0;
+}
 
-    // The debug state belongs to the last recorded view.
-    debug_set = VK_NULL_HANDLE;
-    debug_volume_draws.clear();
-    debug_stencil_channels.clear();
-    gpu_debug = false;
-    cpu_debug_lines.reset();
+// The debug state belongs to the last recorded view.
+void clear_debug_state(ShadowVolumes& s) {
+    s.debug_set = VK_NULL_HANDLE;
+    s.debug_volume_draws.clear();
+    s.debug_stencil_channels.clear();
+    s.gpu_debug = false;
+    s.cpu_debug_lines.reset();
+}
 
-    // Which casters have settled.
-    if (first_view) update_motion(*this, casters);
-
-    // The plan.
+ShadowPlan plan_view(const ShadowVolumes& s, const VolumeViewDesc& view,
+                     std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
+                     const zuv_gamesys::shadow::ShadowSettings& settings, VolumeStats& stats) {
     std::vector<PlanCaster> plan_casters;
     plan_casters.reserve(casters.size());
     for (const VolumeCaster& caster : casters) plan_casters.push_back(caster.plan);
-    VolumeStats view_stats{};
-    const ShadowPlan shadow_plan = zuv_shadow::plan(view.volume_view, lights, plan_casters,
-                                                    settings, motion, frame_count, view_stats);
-    view_stats.over_light_budget = static_cast<std::uint32_t>(shadow_plan.over_budget.size());
-    auto store_stats = [&] {
-        view_stats.triangles = triangles;
-        view_stats.gpu_memory = shadow_gpu_memory();
-        view_stats.gpu_ms = gpu_ms;
-        stats = view_stats;
-    };
-    if (shadow_plan.lights.empty()) {
-        store_stats();
-        return std::nullopt;
+    ShadowPlan shadow_plan = zuv_shadow::plan(view.volume_view, lights, plan_casters, settings,
+                                              s.motion, s.frame_count, stats);
+    stats.over_light_budget = static_cast<std::uint32_t>(shadow_plan.over_budget.size());
+    return shadow_plan;
+}
+
+// The view's statistics, with the state-wide figures of the last read-back.
+void store_stats(ShadowVolumes& s, VolumeStats view_stats) {
+    view_stats.triangles = s.triangles;
+    view_stats.gpu_memory = s.shadow_gpu_memory();
+    view_stats.gpu_ms = s.gpu_ms;
+    s.stats = view_stats;
+}
+
+// Records the compute passes when the view has jobs to run or GPU debug
+// primitives to write.
+Result<void> compute_volumes(ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
+                             const ViewSets& sets, std::span<const VolumeCaster> casters,
+                             std::uint64_t view_number, VolumeStats& stats) {
+    if (sets.counted_jobs.empty() && sets.write_jobs.empty() && !sets.gpu_debug) return {};
+    if (auto computed = record_compute(s, rec, slot, sets, casters, stats); !computed) {
+        // Nothing of the view will run: its cache entries would point at
+        // ranges that were never written.
+        release_view_sets(s, sets, false);
+        return computed;
     }
+    if (view_number < kReadbackViews) slot.fresh_tables |= 1u << view_number;
+    return {};
+}
 
-    // Targets.
-    const std::uint32_t width = view.volume_view.viewport_width;
-    const std::uint32_t height = view.volume_view.viewport_height;
-    auto target_index = find_targets(*this, gfx, width, height);
-    if (!target_index) return std::unexpected(std::move(target_index.error()));
-    const ViewTargets& targets = view_targets[*target_index];
+// Copies the allocation table of one of the first views into the slot's
+// read-back buffer, with the size requests it answers.
+void copy_table_for_read_back(const ShadowVolumes& s, const Recorder& rec, FrameSlot& slot,
+                              const ViewSets& sets, std::uint64_t view_number) {
+    const VkBufferCopy region{0, view_number * kAllocTableBytes, kAllocTableBytes};
+    rec.copy_buffer(s.allocation_table.handle, slot.readback.handle, std::span(&region, 1));
+    rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+    slot.views_recorded =
+        std::max(slot.views_recorded, static_cast<std::uint32_t>(view_number + 1));
+    slot.size_requests.insert(slot.size_requests.end(), sets.size_requests.begin(),
+                              sets.size_requests.end());
+}
 
-    const Mat4 view_proj = infinite_far_view_proj(view.projection, view.view);
-
-    // How each set is served.
-    const ViewSets sets = walk_sets(*this, shadow_plan, casters, view_number, view_stats);
-
-    // Sets that found no room in the arena two frames ago.
-    view_stats.budget += overflow_sets;
-
-    // The first view of a frame measures the GPU time of its passes.
-    const bool timing = first_view && timestamp_pool;
-    if (timing) {
-        rec.reset_queries(timestamp_pool, 2 * slot_index, 2);
-        rec.write_timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamp_pool, 2 * slot_index);
-    }
-
-    // Compute.
-    if (!sets.counted_jobs.empty() || !sets.write_jobs.empty() || sets.gpu_debug) {
-        if (auto computed = record_compute(*this, rec, slot, sets, casters, view_stats);
-            !computed) {
-            // Nothing of the view will run: its cache entries would point at
-            // ranges that were never written.
-            release_view_sets(*this, sets, false);
-            return std::unexpected(std::move(computed.error()));
-        }
-        if (view_number < kReadbackViews) slot.fresh_tables |= 1u << view_number;
-    }
-
-    // Read-back copy of the first views' allocation tables.
-    if (view_number < kReadbackViews) {
-        const VkBufferCopy region{0, view_number * kAllocTableBytes, kAllocTableBytes};
-        rec.copy_buffer(allocation_table.handle, slot.readback.handle, std::span(&region, 1));
-        rec.memory_barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                           VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
-        slot.views_recorded =
-            std::max(slot.views_recorded, static_cast<std::uint32_t>(view_number + 1));
-        slot.size_requests.insert(slot.size_requests.end(), sets.size_requests.begin(),
-                                  sets.size_requests.end());
-    }
-    if (first_view) {
-        slot.stat_commands.clear();
-        for (const auto& light_draws : sets.draws) {
-            for (const auto& records : light_draws) {
-                for (const DrawRecord& record : records) {
-                    if (record.has_a) slot.stat_commands.push_back({view_number, record.command_a});
-                    if (record.has_b) slot.stat_commands.push_back({view_number, record.command_b});
-                }
+// The commands whose vertex counts make the triangle statistic.
+void note_stat_commands(FrameSlot& slot, const ViewSets& sets, std::uint64_t view_number) {
+    slot.stat_commands.clear();
+    for (const auto& light_draws : sets.draws) {
+        for (const auto& records : light_draws) {
+            for (const DrawRecord& record : records) {
+                if (record.has_a) slot.stat_commands.push_back({view_number, record.command_a});
+                if (record.has_b) slot.stat_commands.push_back({view_number, record.command_b});
             }
         }
     }
+}
 
-    // Target layouts; both are cleared by the pre-pass.
+// The slot's two timestamps bracket the view's passes.
+void write_start_time(ShadowVolumes& s, const Recorder& rec, std::uint32_t slot_index) {
+    rec.reset_queries(s.timestamp_pool, 2 * slot_index, 2);
+    rec.write_timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, s.timestamp_pool, 2 * slot_index);
+}
+
+void write_end_time(ShadowVolumes& s, const Recorder& rec, std::uint32_t slot_index) {
+    rec.write_timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, s.timestamp_pool, 2 * slot_index + 1);
+    s.slots[slot_index].timestamps_written = true;
+}
+
+// Target layouts; both are cleared by the pre-pass.
+void prepare_targets(const Recorder& rec, const ViewTargets& targets) {
     rec.image_barrier(
         targets.depth_stencil.image, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT,
         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -719,32 +759,69 @@ Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
                       VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
                       VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                       VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+}
 
-    // Depth of the receivers.
-    view_stats.draws += record_prepass(rec, targets, view_proj, prepass);
-
-    // Stencil volumes and the mask.
-    record_stencil_pass(*this, rec, targets, view_proj, shadow_plan, sets, view_stats);
-
-    if (timing) {
-        rec.write_timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, timestamp_pool,
-                            2 * slot_index + 1);
-        slot.timestamps_written = true;
-    }
-
-    // Debug state, commands back, statistics, result.
-    collect_debug(*this, gfx, slot, shadow_plan, sets, casters);
-    debug_set = targets.mask_set;
-    release_view_sets(*this, sets, true);
-    store_stats();
-
+VolumeShadowOutput view_output(const Mat4& view_proj, const ViewTargets& targets,
+                               const ViewSets& sets, const ShadowPlan& plan) {
     VolumeShadowOutput output;
     output.view_proj = view_proj;
     output.mask_view = targets.mask.view;
     output.target_id = targets.id;
     output.channels = sets.channels;
-    output.over_budget = shadow_plan.over_budget;
+    output.over_budget = plan.over_budget;
     return output;
+}
+
+}  // namespace
+
+Result<std::optional<VolumeShadowOutput>> ShadowVolumes::record(
+    const Gfx& gfx, VkCommandBuffer cmd, const VolumeViewDesc& view,
+    std::span<const VolumeLight> lights, std::span<const VolumeCaster> casters,
+    const zuv_gamesys::shadow::ShadowSettings& settings, const PrepassDrawer& prepass) {
+    enter_view(*this, gfx, view.frame_index);
+    const auto slot_index = static_cast<std::uint32_t>(frame_index & 1);
+    FrameSlot& slot = slots[slot_index];
+    const Recorder rec(gfx, cmd);
+    const std::uint64_t view_number = view_in_frame;
+    const bool first_view = view_number == 0;
+    clear_debug_state(*this);
+    if (first_view) update_motion(*this, casters);
+
+    VolumeStats view_stats{};
+    const ShadowPlan shadow_plan = plan_view(*this, view, lights, casters, settings, view_stats);
+    if (shadow_plan.lights.empty()) {
+        store_stats(*this, view_stats);
+        return std::nullopt;
+    }
+
+    auto target_index =
+        find_targets(*this, gfx, view.volume_view.viewport_width, view.volume_view.viewport_height);
+    if (!target_index) return std::unexpected(std::move(target_index.error()));
+    const ViewTargets& targets = view_targets[*target_index];
+    const Mat4 view_proj = infinite_far_view_proj(view.projection, view.view);
+    const ViewSets sets = walk_sets(*this, shadow_plan, casters, view_number, view_stats);
+    // Sets that found no room in the arena two frames ago.
+    view_stats.budget += overflow_sets;
+
+    // The first view of a frame measures the GPU time of its passes.
+    const bool timing = first_view && timestamp_pool;
+    if (timing) write_start_time(*this, rec, slot_index);
+    if (auto computed = compute_volumes(*this, rec, slot, sets, casters, view_number, view_stats);
+        !computed) {
+        return std::unexpected(std::move(computed.error()));
+    }
+    if (view_number < kReadbackViews) copy_table_for_read_back(*this, rec, slot, sets, view_number);
+    if (first_view) note_stat_commands(slot, sets, view_number);
+    prepare_targets(rec, targets);
+    view_stats.draws += record_prepass(rec, targets, view_proj, prepass);
+    record_stencil_pass(*this, rec, targets, view_proj, shadow_plan, sets, view_stats);
+    if (timing) write_end_time(*this, rec, slot_index);
+
+    collect_debug(*this, gfx, slot, shadow_plan, sets, casters);
+    debug_set = targets.mask_set;
+    release_view_sets(*this, sets, true);
+    store_stats(*this, view_stats);
+    return view_output(view_proj, targets, sets, shadow_plan);
 }
 
 }  // namespace zuv_shadow

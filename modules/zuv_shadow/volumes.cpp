@@ -261,22 +261,15 @@ Result<zuv_graphics::DescriptorPool> create_pool(const Gfx& gfx, VkDescriptorPoo
         (target) = std::move(*zuv_made_);                                     \
     } while (0)
 
-// Makes the state's GPU objects: shader modules, layouts, pipelines and the
-// mask pool. Whatever was made before a failure stays in the state for its
-// destroy.
-Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
-                         const zuv_gamesys::shadow::ShadowSettings& settings) {
-    s.depth_stencil_format = *gfx.depth_stencil_format;
-    s.depth_clamp = gfx.depth_clamp;
-    s.fill_mode_non_solid = gfx.fill_mode_non_solid;
-
-    // Shader modules.
+Result<void> create_shader_modules(ShadowVolumes& s, const Gfx& gfx) {
     ZUV_SHADOW_TRY_ASSIGN(s.extrude_module, zuv_graphics::make_shader_module(
                                                 gfx, extrude_shader_text(), kExtrudeShaderLabel));
     ZUV_SHADOW_TRY_ASSIGN(s.volume_module, zuv_graphics::make_shader_module(
                                                gfx, volume_shader_text(), kVolumeShaderLabel));
+    return {};
+}
 
-    // Compute layouts and pipelines, then the mask layouts and pool.
+Result<void> create_compute_pipelines(ShadowVolumes& s, const Gfx& gfx) {
     ZUV_SHADOW_TRY_ASSIGN(
         s.compute_set_layouts[0],
         create_set_layout(gfx, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 5, VK_SHADER_STAGE_COMPUTE_BIT));
@@ -293,6 +286,10 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                                                                 s.compute_layout, "cs_extrude"));
     ZUV_SHADOW_TRY_ASSIGN(s.cs_allocate, create_compute_pipeline(gfx, s.extrude_module,
                                                                  s.compute_layout, "cs_allocate"));
+    return {};
+}
+
+Result<void> create_mask_layouts(ShadowVolumes& s, const Gfx& gfx) {
     ZUV_SHADOW_TRY_ASSIGN(
         s.mask_set_layout,
         create_set_layout(gfx, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT));
@@ -303,8 +300,10 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     ZUV_SHADOW_TRY_ASSIGN(
         s.mask_pool, create_pool(gfx, VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT,
                                  kMaskPoolSets, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kMaskPoolSets));
+    return {};
+}
 
-    // Frame slots.
+Result<void> create_frame_slots(ShadowVolumes& s, const Gfx& gfx) {
     for (FrameSlot& slot : s.slots) {
         ZUV_SHADOW_TRY_ASSIGN(slot.descriptor_pool,
                               create_pool(gfx, 0, kSlotPoolSets, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
@@ -314,8 +313,11 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
             gfx.create_buffer(kReadbackBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                               MemoryPlacement::Readback, "shadow volume counters readback"));
     }
+    return {};
+}
 
-    // Timing is optional: without a pool the state just does not measure.
+// Timing is optional: without a pool the state just does not measure.
+void create_timestamp_pool(ShadowVolumes& s, const Gfx& gfx) {
     s.timestamp_period = gfx.timestamp_period;
     if (gfx.timestamp_period > 0.0f) {
         auto info = vk_struct<VkQueryPoolCreateInfo>(VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO);
@@ -324,8 +326,12 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
         if (auto pool = zuv_graphics::make_query_pool(gfx, info))
             s.timestamp_pool = std::move(*pool);
     }
+}
 
-    // The fixed buffers.
+// The vertex pool, the indirect commands, the debug vertices and the
+// allocation table, sized once for the state's life.
+Result<void> create_fixed_buffers(ShadowVolumes& s, const Gfx& gfx,
+                                  const zuv_gamesys::shadow::ShadowSettings& settings) {
     s.capacity = pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
     const std::uint32_t wanted =
         std::clamp(settings.vertex_budget, kMinPoolVertices, kMaxPoolVertices);
@@ -359,10 +365,13 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                           VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                           MemoryPlacement::DeviceLocal, "shadow volume allocation table"));
+    return {};
+}
 
-    // Zeroed indirect commands and allocation table; the closing barrier
-    // makes the fills visible to every later submission on the queue.
-    auto zeroed = gfx.submit_one_time([&](VkCommandBuffer cmd) {
+// Zeroes the indirect commands and the allocation table; the closing barrier
+// makes the fills visible to every later submission on the queue.
+Result<void> zero_commands_and_table(ShadowVolumes& s, const Gfx& gfx) {
+    return gfx.submit_one_time([&](VkCommandBuffer cmd) {
         const zuv_graphics::Recorder rec(gfx, cmd);
         rec.fill_buffer(s.indirect.handle, 0, VK_WHOLE_SIZE, 0);
         rec.fill_buffer(s.allocation_table.handle, 0, VK_WHOLE_SIZE, 0);
@@ -370,10 +379,11 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                            VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT);
     });
-    if (!zeroed) return zeroed;
+}
 
-    // Pool bookkeeping: the lower half is handed out by the CPU, the upper
-    // half is the view arena; command 2 is taken first.
+// The lower half of the pool is handed out by the CPU, the upper half is the
+// view arena; command 2 is taken first.
+void reset_pool_bookkeeping(ShadowVolumes& s) {
     s.arena_first = s.capacity / 2;
     s.arena_size = s.capacity - s.capacity / 2;
     s.free_ranges = {FreeRange{0, s.capacity / 2}};
@@ -386,8 +396,10 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
     s.frame_count = 0;
     s.view_in_frame = 0;
     s.target_generation = 0;
+}
 
-    // Stencil volumes and the mask resolve.
+// The stencil volume pipelines, depth-pass and depth-fail.
+Result<void> create_volume_pipelines(ShadowVolumes& s, const Gfx& gfx) {
     const VkFormat ds = s.depth_stencil_format;
     VolumePipelineDesc volume;
     volume.vertex_entry = "vs_volume";
@@ -418,7 +430,12 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                                      VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS);
     ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline,
                           create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zpass));
+    return {};
+}
 
+// One mask resolve pipeline per light channel.
+Result<void> create_mask_pipelines(ShadowVolumes& s, const Gfx& gfx) {
+    const VkFormat ds = s.depth_stencil_format;
     const VkColorComponentFlags channel_masks[kMaskChannels] = {
         VK_COLOR_COMPONENT_R_BIT, VK_COLOR_COMPONENT_G_BIT, VK_COLOR_COMPONENT_B_BIT,
         VK_COLOR_COMPONENT_A_BIT};
@@ -441,6 +458,26 @@ Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
                               create_volume_pipeline(gfx, s.volume_module, s.volume_layout, mask));
     }
     return {};
+}
+
+// Makes the state's GPU objects: shader modules, layouts, pipelines and the
+// mask pool. Whatever was made before a failure stays in the state for its
+// destroy.
+Result<void> build_state(ShadowVolumes& s, const Gfx& gfx,
+                         const zuv_gamesys::shadow::ShadowSettings& settings) {
+    s.depth_stencil_format = *gfx.depth_stencil_format;
+    s.depth_clamp = gfx.depth_clamp;
+    s.fill_mode_non_solid = gfx.fill_mode_non_solid;
+    if (auto made = create_shader_modules(s, gfx); !made) return made;
+    if (auto made = create_compute_pipelines(s, gfx); !made) return made;
+    if (auto made = create_mask_layouts(s, gfx); !made) return made;
+    if (auto made = create_frame_slots(s, gfx); !made) return made;
+    create_timestamp_pool(s, gfx);
+    if (auto made = create_fixed_buffers(s, gfx, settings); !made) return made;
+    if (auto zeroed = zero_commands_and_table(s, gfx); !zeroed) return zeroed;
+    reset_pool_bookkeeping(s);
+    if (auto made = create_volume_pipelines(s, gfx); !made) return made;
+    return create_mask_pipelines(s, gfx);
 }
 
 #undef ZUV_SHADOW_TRY_ASSIGN
