@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -112,10 +113,10 @@ class SourceReader {
 
     JsonResult<std::string> read_text();
     JsonResult<bool> read_bool();
-    JsonResult<std::uint32_t> read_u32();
-    JsonResult<std::uint64_t> read_u64();
-    JsonResult<std::uint64_t> read_size();
-    JsonResult<std::int64_t> read_i64();
+    JsonResult<std::uint32_t> read_u32() { return read_integer<std::uint32_t>(kind_name::u32); }
+    JsonResult<std::uint64_t> read_u64() { return read_integer<std::uint64_t>(kind_name::u64); }
+    JsonResult<std::uint64_t> read_size() { return read_integer<std::uint64_t>(kind_name::size); }
+    JsonResult<std::int64_t> read_i64() { return read_integer<std::int64_t>(kind_name::i64); }
     JsonResult<double> read_f64();
     // Any JSON number as the reader found it; `expected` names the kind when
     // something else stands there.
@@ -159,6 +160,9 @@ class SourceReader {
     JsonResult<std::string_view> parse_string_body();
 
   private:
+    template <typename T>
+    JsonResult<T> read_integer(std::string_view kind);
+
     JsonResult<int> next_byte() {
         auto c = source_.peek();
         if (c) source_.discard();
@@ -619,62 +623,27 @@ JsonResult<Number> SourceReader<Source>::read_number(std::string_view expected) 
     return parse_number();
 }
 
+// A number as an integer of type T: a whole number outside T's range is an
+// invalid value, a fraction or exponent form an invalid type.
 template <typename Source>
-JsonResult<std::uint32_t> SourceReader<Source>::read_u32() {
-    auto n = read_number(kind_name::u32);
+template <typename T>
+JsonResult<T> SourceReader<Source>::read_integer(std::string_view kind) {
+    auto n = read_number(kind);
     if (!n) return JsonFail(std::move(n.error()));
     switch (n->kind) {
         case Number::Kind::U64:
-            if (n->u <= std::numeric_limits<std::uint32_t>::max()) {
-                return static_cast<std::uint32_t>(n->u);
-            }
-            return fail_here(record_error::invalid_value(Unexpected::number(*n), kind_name::u32));
+            if (n->u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                return static_cast<T>(n->u);
+            return fail_here(record_error::invalid_value(Unexpected::number(*n), kind));
         case Number::Kind::I64:
-            return fail_here(record_error::invalid_value(Unexpected::number(*n), kind_name::u32));
+            if constexpr (std::is_signed_v<T>) {
+                if (n->i >= std::numeric_limits<T>::min()) return static_cast<T>(n->i);
+            }
+            return fail_here(record_error::invalid_value(Unexpected::number(*n), kind));
         case Number::Kind::F64:
             break;
     }
-    return fail_here(record_error::invalid_type(Unexpected::number(*n), kind_name::u32));
-}
-
-template <typename Source>
-JsonResult<std::uint64_t> SourceReader<Source>::read_u64() {
-    auto n = read_number(kind_name::u64);
-    if (!n) return JsonFail(std::move(n.error()));
-    if (n->kind == Number::Kind::U64) return n->u;
-    if (n->kind == Number::Kind::I64) {
-        return fail_here(record_error::invalid_value(Unexpected::number(*n), kind_name::u64));
-    }
-    return fail_here(record_error::invalid_type(Unexpected::number(*n), kind_name::u64));
-}
-
-template <typename Source>
-JsonResult<std::uint64_t> SourceReader<Source>::read_size() {
-    auto n = read_number(kind_name::size);
-    if (!n) return JsonFail(std::move(n.error()));
-    if (n->kind == Number::Kind::U64) return n->u;
-    if (n->kind == Number::Kind::I64) {
-        return fail_here(record_error::invalid_value(Unexpected::number(*n), kind_name::size));
-    }
-    return fail_here(record_error::invalid_type(Unexpected::number(*n), kind_name::size));
-}
-
-template <typename Source>
-JsonResult<std::int64_t> SourceReader<Source>::read_i64() {
-    auto n = read_number(kind_name::i64);
-    if (!n) return JsonFail(std::move(n.error()));
-    switch (n->kind) {
-        case Number::Kind::U64:
-            if (n->u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                return static_cast<std::int64_t>(n->u);
-            }
-            return fail_here(record_error::invalid_value(Unexpected::number(*n), kind_name::i64));
-        case Number::Kind::I64:
-            return n->i;
-        case Number::Kind::F64:
-            break;
-    }
-    return fail_here(record_error::invalid_type(Unexpected::number(*n), kind_name::i64));
+    return fail_here(record_error::invalid_type(Unexpected::number(*n), kind));
 }
 
 template <typename Source>
