@@ -11,7 +11,7 @@ thread_local constinit SmallBlockPool g_small_blocks;
 namespace {
 
 void give_to_heap(void* block) noexcept {
-    ::operator delete(block, kSmallBlockBytes);
+    ::operator delete(block);
 }
 
 // Gives the free list back to the heap when its thread ends.

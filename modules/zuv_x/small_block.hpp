@@ -6,7 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// g++ announces the address sanitizer with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZUV_X_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUV_X_ASAN 1
+#endif
+#endif
+#if defined(ZUV_X_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -37,12 +45,12 @@ void give_small_block_slowly(void* block) noexcept;
 // A block waiting in the free list is poisoned, so a stale reference to a
 // freed vector or method is still caught by the address sanitizer.
 inline void poison_small_block([[maybe_unused]] void* block) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZUV_X_ASAN)
     ASAN_POISON_MEMORY_REGION(block, kSmallBlockBytes);
 #endif
 }
 inline void unpoison_small_block([[maybe_unused]] void* block) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZUV_X_ASAN)
     ASAN_UNPOISON_MEMORY_REGION(block, kSmallBlockBytes);
 #endif
 }

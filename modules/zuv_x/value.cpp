@@ -68,6 +68,11 @@ thread_local ReleaseQueue g_release;
 // Records freed while another is being freed are queued instead of freed in
 // place, so freeing a deep chain takes a loop, not a deep native stack.
 void destroy_record(XRecord* r) {
+    // A vector box holds no owners, so it goes straight back to its pool.
+    if (r->record_kind == RecordKind::Vector) {
+        delete static_cast<XVector*>(r);
+        return;
+    }
     ReleaseQueue& q = g_release;
     if (q.active) {
         q.pending.push_back(r);

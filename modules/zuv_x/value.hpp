@@ -117,7 +117,9 @@ struct Vec3 {
 
 // The components of a VECTOR value. Values share boxes, so a box is only
 // ever written while a single value holds it (nobody else can see the
-// change); any other operation on vectors makes a new box.
+// change); any other operation on vectors makes a new box. Boxes are not
+// charged to the byte budget: a box holds no other value, so vector data
+// grows only with the charged lists and objects that hold the values.
 struct XVector : XRecord, SmallBlockRecord<XVector> {
     Vec3 v;
     explicit XVector(Vec3 p) : XRecord(RecordKind::Vector), v(p) {}
@@ -262,6 +264,8 @@ class XValue {
     double number_value() const {
         return kind_ == Kind::Integer ? static_cast<double>(u_.i) : u_.f;
     }
+    // The components live in the value's box: the reference is good while
+    // this value holds it (assigning to the value may free the box).
     const Vec3& as_vector() const { return u_.vec->v; }
     const SharedText& as_shared_text() const { return text_ref(); }
     std::string_view as_text() const { return text_ref().view(); }
