@@ -135,6 +135,26 @@ const Program kPrograms[] = {
      "  for I = 0, 199999 do C:Bump(I % 3) end\n"
      "  return C:Get()\n"
      "end\n"},
+    {"vectors",
+     "INTEGER CREATE Run()[\n"
+     "  VECTOR P: VECTOR()\n"
+     "  VECTOR V: VECTOR(1, 2, 3)\n"
+     "  GRAB I IN 100000[\n"
+     "    P: P + V * 0.5\n"
+     "    P.x: P.x - 0.25\n"
+     "  ]\n"
+     "  GIVE INTEGER(P.x + P.y + P.z)\n"
+     "]\n",
+     "function Run()\n"
+     "  local P = {x = 0, y = 0, z = 0}\n"
+     "  local V = {x = 1, y = 2, z = 3}\n"
+     "  for I = 0, 99999 do\n"
+     "    local S = {x = V.x * 0.5, y = V.y * 0.5, z = V.z * 0.5}\n"
+     "    P = {x = P.x + S.x, y = P.y + S.y, z = P.z + S.z}\n"
+     "    P = {x = P.x - 0.25, y = P.y, z = P.z}\n"
+     "  end\n"
+     "  return math.floor(P.x + P.y + P.z)\n"
+     "end\n"},
 };
 
 const Program kAppend = {"append",

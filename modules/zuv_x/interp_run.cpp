@@ -292,8 +292,8 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
                     v.set_number(-v.as_float());
                     return true;
                 case Kind::Vector: {
-                    Vec3 p = v.as_vector();
-                    v = XValue::vector(-p.x, -p.y, -p.z);
+                    const Vec3& p = v.as_vector();
+                    v.set_vector(Vec3{-p.x, -p.y, -p.z});
                     return true;
                 }
                 default:
@@ -746,6 +746,12 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         XValue& r = R[sp - 1];
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
             int_fast(static_cast<BinaryOp>(I->x), l.as_int(), r.as_int(), l)) {
+            --sp;
+            NEXT();
+        }
+        if ((l.kind() == Kind::Vector || r.kind() == Kind::Vector) &&
+            XValue::vector_op_in_place(static_cast<BinaryOp>(I->x), l, r)) {
+            r = XValue();
             --sp;
             NEXT();
         }

@@ -48,6 +48,12 @@ void free_one(XRecord* r) {
         case RecordKind::Feature:
             delete static_cast<XFeature*>(r);
             break;
+        case RecordKind::Vector:
+            delete static_cast<XVector*>(r);
+            break;
+        case RecordKind::Method:
+            delete static_cast<XMethod*>(r);
+            break;
     }
 }
 
@@ -62,6 +68,11 @@ thread_local ReleaseQueue g_release;
 // Records freed while another is being freed are queued instead of freed in
 // place, so freeing a deep chain takes a loop, not a deep native stack.
 void destroy_record(XRecord* r) {
+    // A vector box holds no owners, so it goes straight back to its pool.
+    if (r->record_kind == RecordKind::Vector) {
+        delete static_cast<XVector*>(r);
+        return;
+    }
     ReleaseQueue& q = g_release;
     if (q.active) {
         q.pending.push_back(r);
@@ -75,6 +86,18 @@ void destroy_record(XRecord* r) {
         free_one(next);
     }
     q.active = false;
+}
+
+XMethod::XMethod(XInstance* r, XFunc* f) : XRecord(RecordKind::Method), receiver(r), fn(f) {
+    retain(receiver);
+    retain(fn);
+}
+
+// Both owners go through `release`, so a chain of methods whose receivers
+// hold further methods is freed by the release loop, not by recursion.
+XMethod::~XMethod() {
+    release(fn);
+    release(receiver);
 }
 
 XClass::XClass(ClassPtr d, XClass* p) : XRecord(RecordKind::Class), decl(std::move(d)), parent(p) {
@@ -157,40 +180,15 @@ std::vector<ScriptFieldEntry> XInstance::field_entries() {
 
 // -------------------------------------------------------------- values ----
 
-void XValue::retain_other() const {
-    switch (kind_) {
-        case Kind::String:
-        case Kind::Module: {
-            // Construct a second handle in scratch storage and leave it be:
-            // that is exactly one more owner of the same text.
-            alignas(SharedText) unsigned char scratch[sizeof(SharedText)];
-            new (scratch) SharedText(text_ref());
-            break;
-        }
-        case Kind::Method:
-            retain(u_.m.inst);
-            retain(u_.m.fn);
-            break;
-        default:
-            retain(u_.rec);
-            break;
-    }
+void XValue::retain_text() const {
+    // Construct a second handle in scratch storage and leave it be: that is
+    // exactly one more owner of the same text.
+    alignas(SharedText) unsigned char scratch[sizeof(SharedText)];
+    new (scratch) SharedText(text_ref());
 }
 
-void XValue::release_other() {
-    switch (kind_) {
-        case Kind::String:
-        case Kind::Module:
-            text_ref().~SharedText();
-            break;
-        case Kind::Method:
-            release(u_.m.inst);
-            release(u_.m.fn);
-            break;
-        default:
-            release(u_.rec);
-            break;
-    }
+void XValue::release_text() {
+    text_ref().~SharedText();
     kind_ = Kind::Null;
 }
 
@@ -223,14 +221,7 @@ XValue XValue::share_function(XFunc* f) {
     return make_ptr(Kind::Function, f);
 }
 XValue XValue::method(XInstance* receiver, XFunc* fn) {
-    retain(receiver);
-    retain(fn);
-    XValue v;
-    v.kind_ = Kind::Method;
-    v.u_.m.inst = receiver;
-    v.u_.m.fn = fn;
-    v.u_.w[2] = 0;
-    return v;
+    return make_ptr(Kind::Method, new XMethod(receiver, fn));
 }
 
 XValue XValue::feature(std::string_view name, int64_t entity) {
@@ -313,8 +304,10 @@ bool XValue::equals(const XValue& o) const {
         case Kind::String:
         case Kind::Module:
             return text_ref() == o.text_ref();
-        case Kind::Vector:
-            return u_.v.x == o.u_.v.x && u_.v.y == o.u_.v.y && u_.v.z == o.u_.v.z;
+        case Kind::Vector: {
+            const Vec3 &a = u_.vec->v, &b = o.u_.vec->v;
+            return a.x == b.x && a.y == b.y && a.z == b.z;
+        }
         case Kind::Index:
         case Kind::Object:
         case Kind::Instance:

@@ -1,10 +1,11 @@
 #pragma once
-// Values of X. An XValue is a small tagged value (32 bytes); texts, lists,
-// objects, instances, classes, functions and features live in shared records
-// with plain (non-atomic) owner counts, because one interpreter is only ever
-// used by one thread. Copying a value adds an owner, never copies a record.
-// Releasing the last owner frees records without native recursion, so a list
-// nested a million levels deep is freed as safely as a flat one.
+// Values of X. An XValue is 16 bytes: a kind tag and one 8-byte payload.
+// Numbers, booleans and builtins sit in the payload; texts, vectors, lists,
+// objects, instances, classes, functions, bound methods and features live in
+// shared records with plain (non-atomic) owner counts, because one interpreter
+// is only ever used by one thread. Copying a value adds an owner, never copies
+// a record. Releasing the last owner frees records without native recursion,
+// so a list nested a million levels deep is freed as safely as a flat one.
 
 #include <cstdint>
 #include <expected>
@@ -17,32 +18,46 @@
 #include <utility>
 #include <vector>
 
+#include "zuv_x/small_block.hpp"
 #include "zuv_x/symbol.hpp"
 
 namespace zuv_x {
 
-// The kinds from String on hold an owner of a shared record or text, so
-// copying and destroying a value tests one comparison.
+// Kinds whose payload holds an owner carry `kSharedKind`, so copying and
+// destroying a value decide whether there is an owner to count with one bit
+// test. Of those, the text kinds also carry `kTextKind`: their payload is a
+// SharedText, every other shared payload an XRecord pointer.
+inline constexpr uint8_t kSharedKind = 0x80;
+inline constexpr uint8_t kTextKind = 0x40;
 enum class Kind : uint8_t {
     Null,
     Bool,
     Integer,
     Float,
-    Vector,
     Builtin,
-    String,
+    String = kSharedKind | kTextKind,
+    Module,
+    Vector = kSharedKind,
     Index,
     Object,
     Instance,
     Function,
     Method,
     Class,
-    Module,
     Feature,
 };
 
 // Tag of a shared record, so the releaser knows what it frees.
-enum class RecordKind : uint8_t { List, Object, Instance, Class, Function, Feature };
+enum class RecordKind : uint8_t {
+    List,
+    Object,
+    Instance,
+    Class,
+    Function,
+    Feature,
+    Vector,
+    Method
+};
 
 struct XRecord {
     uint32_t refs = 1;
@@ -100,9 +115,29 @@ struct Vec3 {
     double x, y, z;
 };
 
+// The components of a VECTOR value. Values share boxes, so a box is only
+// ever written while a single value holds it (nobody else can see the
+// change); any other operation on vectors makes a new box. Boxes are not
+// charged to the byte budget: a box holds no other value, so vector data
+// grows only with the charged lists and objects that hold the values.
+struct XVector : XRecord, SmallBlockRecord<XVector> {
+    Vec3 v;
+    explicit XVector(Vec3 p) : XRecord(RecordKind::Vector), v(p) {}
+};
+
+// A bound method: one owner of the receiver and one of the function.
+struct XMethod : XRecord, SmallBlockRecord<XMethod> {
+    XInstance* receiver;
+    XFunc* fn;
+    XMethod(XInstance* r, XFunc* f);  // shares both
+    ~XMethod();
+    XMethod(const XMethod&) = delete;
+    XMethod& operator=(const XMethod&) = delete;
+};
+
 class XValue {
   public:
-    XValue() : kind_(Kind::Null) { u_.w[0] = 0; }
+    XValue() : kind_(Kind::Null) { u_.w = 0; }
     ~XValue() {
         if (is_shared()) release_payload();
     }
@@ -139,7 +174,7 @@ class XValue {
     static XValue boolean(bool b) {
         XValue v;
         v.kind_ = Kind::Bool;
-        v.u_.w[0] = b ? 1 : 0;  // the whole word: see copy_payload
+        v.u_.w = b ? 1 : 0;  // the whole word: see copy_payload
         return v;
     }
     static XValue integer(int64_t i) {
@@ -154,13 +189,8 @@ class XValue {
         v.u_.f = f;
         return v;
     }
-    static XValue vector(double x, double y, double z) {
-        XValue v;
-        v.kind_ = Kind::Vector;
-        v.u_.v = Vec3{x, y, z};
-        return v;
-    }
-    static XValue vector(Vec3 p) { return vector(p.x, p.y, p.z); }
+    static XValue vector(double x, double y, double z) { return vector(Vec3{x, y, z}); }
+    static XValue vector(Vec3 p) { return make_ptr(Kind::Vector, new XVector(p)); }
     static XValue string(std::string_view text);
     static XValue string(std::string&& text);
     static XValue string(const char* text) { return string(std::string_view(text)); }
@@ -207,8 +237,17 @@ class XValue {
     void set_boolean(bool b) {
         if (is_shared()) release_payload();
         kind_ = Kind::Bool;
-        u_.w[0] = b ? 1 : 0;
+        u_.w = b ? 1 : 0;
     }
+
+    // Makes this a VECTOR of `p`, writing into this value's own box when it
+    // holds the box's only owner (no one else can see the change).
+    void set_vector(Vec3 p);
+    // Vector arithmetic without a new box: `l` becomes `l op r` when one of
+    // the two holds the only owner of its VECTOR box, which then takes the
+    // result; `r` may be left NULL. False, changing neither, when `op` is not
+    // vector arithmetic on these kinds or no box is free to reuse.
+    static bool vector_op_in_place(BinaryOp op, XValue& l, XValue& r);
 
     // Appends to a STRING in place when this value holds the text's only
     // owner; false (nothing changed) otherwise.
@@ -225,14 +264,16 @@ class XValue {
     double number_value() const {
         return kind_ == Kind::Integer ? static_cast<double>(u_.i) : u_.f;
     }
-    const Vec3& as_vector() const { return u_.v; }
+    // The components live in the value's box: the reference is good while
+    // this value holds it (assigning to the value may free the box).
+    const Vec3& as_vector() const { return u_.vec->v; }
     const SharedText& as_shared_text() const { return text_ref(); }
     std::string_view as_text() const { return text_ref().view(); }
     XList* as_list() const { return u_.l; }
     XObject* as_object() const { return u_.o; }
-    XInstance* as_instance() const { return kind_ == Kind::Method ? u_.m.inst : u_.inst; }
+    XInstance* as_instance() const { return kind_ == Kind::Method ? u_.meth->receiver : u_.inst; }
     XClass* as_class() const { return u_.c; }
-    XFunc* as_function() const { return kind_ == Kind::Method ? u_.m.fn : u_.fn; }
+    XFunc* as_function() const { return kind_ == Kind::Method ? u_.meth->fn : u_.fn; }
     const SharedText& as_module_name() const { return text_ref(); }
     uint8_t as_builtin() const { return static_cast<uint8_t>(u_.i); }
     XFeature* as_feature() const { return u_.feat; }
@@ -281,17 +322,12 @@ class XValue {
                                                           std::vector<XValue>&& args);
 
   private:
-    bool is_shared() const { return kind_ >= Kind::String; }
-    // Payloads are copied word by word, and only the words a kind uses:
-    // copying the whole union at once would read it with wider loads than
-    // the stores that wrote it, which stalls store forwarding on every copy.
-    void copy_payload(const XValue& o) {
-        u_.w[0] = o.u_.w[0];
-        if (o.kind_ == Kind::Vector || o.kind_ == Kind::Method) {
-            u_.w[1] = o.u_.w[1];
-            u_.w[2] = o.u_.w[2];
-        }
-    }
+    bool is_shared() const { return (static_cast<uint8_t>(kind_) & kSharedKind) != 0; }
+    bool is_text() const { return (static_cast<uint8_t>(kind_) & kTextKind) != 0; }
+    bool holds_sole_vector() const { return kind_ == Kind::Vector && u_.vec->refs == 1; }
+    // The payload is copied as the one word every kind writes whole, so the
+    // load never straddles narrower stores (which would stall forwarding).
+    void copy_payload(const XValue& o) { u_.w = o.u_.w; }
     static XValue make_ptr(Kind k, XRecord* r) {
         XValue v;
         v.kind_ = k;
@@ -308,46 +344,44 @@ class XValue {
     const SharedText& text_ref() const {
         return *std::launder(reinterpret_cast<const SharedText*>(u_.txt));
     }
-    // Records are counted inline; texts and methods out of line.
+    // Records are counted inline; texts out of line.
     void retain_payload() const {
-        if (kind_ >= Kind::Index && kind_ != Kind::Method && kind_ != Kind::Module)
+        if (!is_text())
             retain(u_.rec);
         else
-            retain_other();
+            retain_text();
     }
     void release_payload() {
-        if (kind_ >= Kind::Index && kind_ != Kind::Method && kind_ != Kind::Module) {
+        if (!is_text()) {
             XRecord* r = u_.rec;
             kind_ = Kind::Null;
             release(r);
         } else {
-            release_other();
+            release_text();
         }
     }
-    void retain_other() const;
-    void release_other();
+    void retain_text() const;
+    void release_text();
 
     Kind kind_;
     union U {
-        uint64_t w[3];
+        uint64_t w;
         bool b;
         int64_t i;
         double f;
-        Vec3 v;
         XRecord* rec;
         alignas(SharedText) unsigned char txt[sizeof(SharedText)];
+        XVector* vec;
+        XMethod* meth;
         XList* l;
         XObject* o;
         XInstance* inst;
         XClass* c;
         XFunc* fn;
         XFeature* feat;
-        struct {
-            XInstance* inst;
-            XFunc* fn;
-        } m;
     } u_;
 };
+static_assert(sizeof(XValue) == 16);
 
 // Lists and objects are charged to the byte budget for their storage; code
 // that grows `items` or `entries` calls `account()` afterwards.

@@ -316,6 +316,69 @@ TEST(InterpClasses, Table) {
     });
 }
 
+// Vectors and bound methods are boxes that values share. Whatever holds a
+// copy keeps what it saw: arithmetic may only write into a box nobody else
+// holds, and a bound method keeps its receiver alive after the variable goes.
+// Bodies run inside a function, so vectors live in local slots.
+TEST(InterpValues, SharedBoxes) {
+    const Case cases[] = {
+        {"component of a copy", "VECTOR A: VECTOR(1, 2, 3)\nVECTOR B: A\nB.x: 9\nDISPLAY[A, B]",
+         "(1.0, 2.0, 3.0) (9.0, 2.0, 3.0)"},
+        {"sum beside a copy",
+         "VECTOR A: VECTOR(1, 1, 1)\nVECTOR B: A\nA: A + VECTOR(1, 0, 0)\nDISPLAY[A, B]",
+         "(2.0, 1.0, 1.0) (1.0, 1.0, 1.0)"},
+        {"operands in order",
+         "VECTOR V: VECTOR(1, 2, 3)\nDISPLAY[V - V * 3, (V * 3) - V, 2 * (V + V), (V + V) / 4, V]",
+         "(-2.0, -4.0, -6.0) (2.0, 4.0, 6.0) (4.0, 8.0, 12.0) (0.5, 1.0, 1.5) (1.0, 2.0, 3.0)"},
+        {"negated copy", "VECTOR A: VECTOR(1, 2, 3)\nINDEX L: [A]\nA: -A\nDISPLAY[A, L, -(A * 2)]",
+         "(-1.0, -2.0, -3.0) [(1.0, 2.0, 3.0)] (2.0, 4.0, 6.0)"},
+        {"item of a joined list",
+         "INDEX L: [VECTOR(1, 1, 1)]\nINDEX M: L + []\nM[0].x: 7\nDISPLAY[L, M]",
+         "[(1.0, 1.0, 1.0)] [(7.0, 1.0, 1.0)]"},
+        {"entry read before a change",
+         "OBJECT O: {V: VECTOR()}\nVECTOR K: O.V\nO.V.z: 3\nK: K + K\nDISPLAY[K, O.V]",
+         "(0.0, 0.0, 0.0) (0.0, 0.0, 3.0)"},
+        {"argument changed by the callee",
+         "VECTOR CREATE Bump(VECTOR V)[ V.x: V.x + 1 V: V * 2 GIVE V ]\nVECTOR A: VECTOR(1, 1, "
+         "1)\nDISPLAY[Bump(A), A]",
+         "(4.0, 2.0, 2.0) (1.0, 1.0, 1.0)"},
+        {"accumulated in a loop",
+         "VECTOR P\nVECTOR V: VECTOR(1, 2, 3)\nINDEX Seen: []\n"
+         "GRAB I IN 4[ P: P + V * 0.5 Seen.Add(P) ]\nDISPLAY[P, V, Seen[0], Seen[2]]",
+         "(2.0, 4.0, 6.0) (1.0, 2.0, 3.0) (0.5, 1.0, 1.5) (1.5, 3.0, 4.5)"},
+        {"equal but apart", "VECTOR A: VECTOR(1, 2, 3)\nVECTOR B: A * 1\nDISPLAY[A == B, A != B]",
+         "TRUE FALSE"},
+        {"method outlives its variable",
+         "ANY CREATE Make(INTEGER N)[ NEW K Counter\nK.N: N\nGIVE K.Get ]\n"
+         "ANY M: Make(5)\nINDEX L: [Make(6), Make(7)]\nANY Last: L[1]\nL: []\n"
+         "DISPLAY[M(), Last(), TYPEOF(M), M]",
+         "5 7 FUNCTION <function Get>"},
+        {"method keeps its receiver's state",
+         "NEW K Counter\nANY Bump: K.Bump\nK: NULL\nBump()\nBump()\nDISPLAY[Bump()]", "3"},
+    };
+    for (const Case& c : cases) {
+        std::string source = fmt::format(
+            "CREATE Counter[ INTEGER N\n INTEGER CREATE Get()[ GIVE N ]\n"
+            " INTEGER CREATE Bump()[ N: N + 1 GIVE N ] ]\nCREATE F()[\n{} ]\nF()",
+            c.source);
+        EXPECT_EQ(run_source(source), c.expected) << c.name;
+    }
+}
+
+// A chain of bound methods, each receiver holding the next method in a
+// field, is released by a loop: freeing it must not recurse per link.
+TEST(InterpValues, LongMethodChainIsFreedIteratively) {
+    TestHost host;
+    Interp interp("");
+    std::string out = run_source(
+        "CREATE Node[ ANY Next\n ANY CREATE Get()[ GIVE Next ] ]\n"
+        "ANY CREATE Chain(INTEGER N)[ ANY Head: VECTOR(1, 2, 3)\n"
+        "  GRAB I IN N[ NEW K Node\n K.Next: Head\n Head: K.Get ]\n GIVE Head ]\n"
+        "ANY Head: Chain(300000)\nDISPLAY[Head()()()]\nHead: NULL\nDISPLAY['freed']",
+        host, interp);
+    EXPECT_EQ(out, "<function Get>\nfreed");
+}
+
 // "name TYPE value vis" for each listed field of a live instance.
 std::string live_listing(XInstance& instance) {
     std::string out;

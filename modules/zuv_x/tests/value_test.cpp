@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,50 @@ TEST(ValueSharing, ListHoldingItselfDisplaysAMarker) {
     v.as_list()->items.push_back(v);
     EXPECT_EQ(v.to_text(), "[1, [...]]");
     v.as_list()->items.clear();  // break the cycle so the test leaks nothing
+}
+
+// Vector boxes come from a per-thread free list. Boxes must stay valid
+// through many rounds of reuse, when a box made on one thread is released
+// on another, and when the thread that made a still-held box ends.
+TEST(ValueVectors, BoxesSurviveReuseAndThreads) {
+    auto make = [](int n, int from) {
+        std::vector<XValue> out;
+        for (int i = 0; i < n; ++i) out.push_back(XValue::vector(from + i, -(from + i), 0.5));
+        return out;
+    };
+    auto intact = [](const std::vector<XValue>& values, int from) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const Vec3& p = values[i].as_vector();
+            double want = from + static_cast<double>(i);
+            if (p.x != want || p.y != -want || p.z != 0.5) return false;
+        }
+        return true;
+    };
+    // More boxes than the free list keeps, several times over.
+    std::vector<XValue> kept = make(20000, 0);
+    for (int round = 1; round <= 3; ++round) {
+        std::vector<XValue> churn = make(20000, round * 100000);
+        std::vector<XValue> copies = churn;
+        churn.clear();
+        ASSERT_TRUE(intact(copies, round * 100000)) << round;
+    }
+    EXPECT_TRUE(intact(kept, 0));
+
+    // A thread that only releases boxes made elsewhere keeps them on its own
+    // list, which must go back to the heap when it ends (or the leak check fails).
+    std::vector<XValue> to_thread = make(5000, 7);
+    std::thread([&] { to_thread.clear(); }).join();
+    // Boxes a thread made stay valid after it ends.
+    std::vector<XValue> from_thread;
+    std::thread([&] {
+        from_thread = make(5000, 3);
+        std::vector<XValue> churn = make(5000, 9);
+        churn.clear();
+        EXPECT_TRUE(intact(make(5000, 9), 9));
+    }).join();
+    EXPECT_TRUE(intact(from_thread, 3));
+    from_thread.clear();
+    EXPECT_TRUE(intact(make(5000, 11), 11));
 }
 
 TEST(Operators, Table) {
