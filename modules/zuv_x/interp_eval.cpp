@@ -107,10 +107,9 @@ bool Interp::index_of(const XValue& obj, const XValue& index, uint32_t line, XVa
                 out = XValue::string(ascii_char_text(text.view()[*pos]));
                 return true;
             }
-            auto chars = utf8_chars(text.view());
-            auto pos = resolve_index(index, chars.size());
+            auto pos = resolve_index(index, text.char_count());
             if (!pos) return fail(line, std::move(pos.error()));
-            out = XValue::string(chars[*pos]);
+            out = XValue::string(text.char_at(*pos));
             return true;
         }
         case Kind::Vector: {

@@ -33,7 +33,7 @@ SharedText::Rep* SharedText::allocate(std::string_view bytes, bool interned, std
         throw std::bad_alloc();
     }
     if (budget) budget->retain();
-    Rep* rep = new (block) Rep{1, interned, 0, bytes.size(), capacity, budget};
+    Rep* rep = new (block) Rep{1, interned, 0, bytes.size(), capacity, budget, nullptr};
     char* chars = reinterpret_cast<char*>(rep + 1);
     if (!bytes.empty()) std::memcpy(chars, bytes.data(), bytes.size());
     chars[bytes.size()] = '\0';
@@ -64,6 +64,7 @@ bool SharedText::append_in_place(std::string_view more) {
     }
     if (rep_->interned || rep_->refs != 1) return false;
     if (more.empty()) return true;
+    free_starts(rep_);  // the offsets end at the old size
     std::size_t size = rep_->size + more.size();
     if (size > rep_->capacity) {
         std::size_t capacity = std::max(size, rep_->capacity + rep_->capacity / 2 + 16);
@@ -145,6 +146,7 @@ void SharedText::release() noexcept {
     if (rep_->interned) {
         release_interned(rep_);
     } else if (--rep_->refs == 0) {
+        free_starts(rep_);
         if (ByteBudget* budget = rep_->budget) {
             budget->refund(sizeof(Rep) + block_bytes(rep_->capacity));
             budget->release();

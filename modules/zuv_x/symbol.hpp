@@ -68,6 +68,13 @@ class SharedText {
     // True when every byte is below 0x80, so byte positions are character
     // positions; worked out once per text.
     bool is_ascii() const noexcept;
+    // The number of Unicode characters (a stray byte counts as one) and the
+    // character at a position below it. An ASCII text answers from its
+    // bytes; any other text keeps its characters' byte offsets, worked out
+    // on first use and charged to its budget, so indexing it is O(1) after
+    // that (interned texts, which threads share, are scanned instead).
+    std::size_t char_count() const;
+    std::string_view char_at(std::size_t index) const;
 
     // True when both refer to the same storage (not merely equal bytes).
     bool same_record(const SharedText& other) const noexcept { return rep_ == other.rep_; }
@@ -90,7 +97,14 @@ class SharedText {
         std::size_t size;
         std::size_t capacity;  // bytes of room for characters, past the NUL excluded
         ByteBudget* budget;    // the budget that paid for the block, or null
+        // Character count, then each character's byte offset and the size;
+        // null until a non-ASCII text is first indexed.
+        mutable std::uint32_t* starts;
     };
+    // The offsets of `starts`, made if missing; null for interned texts and
+    // texts past 4 GiB.
+    const std::uint32_t* char_starts() const;
+    static void free_starts(Rep* rep) noexcept;
     // A block with room for `capacity` characters holding `bytes`; texts that
     // are not interned are charged to the current byte budget.
     static Rep* allocate(std::string_view bytes, bool interned, std::size_t capacity = 0);

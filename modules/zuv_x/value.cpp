@@ -651,6 +651,53 @@ std::vector<std::string_view> utf8_chars(std::string_view s) {
     return out;
 }
 
+const std::uint32_t* SharedText::char_starts() const {
+    if (!rep_ || rep_->interned || rep_->size > UINT32_MAX - 1) return nullptr;
+    if (rep_->starts) return rep_->starts;
+    const std::string_view s = view();
+    const size_t count = utf8_length(s);
+    const size_t bytes = (count + 2) * sizeof(std::uint32_t);
+    if (rep_->budget) rep_->budget->charge(bytes);
+    auto* starts = static_cast<std::uint32_t*>(std::malloc(bytes));
+    if (!starts) {
+        if (rep_->budget) rep_->budget->refund(bytes);
+        throw std::bad_alloc();
+    }
+    starts[0] = static_cast<std::uint32_t>(count);
+    size_t n = 1;
+    for (size_t i = 0; i < s.size();) {
+        starts[n++] = static_cast<std::uint32_t>(i);
+        i += std::min(utf8_seq_len(static_cast<unsigned char>(s[i])), s.size() - i);
+    }
+    starts[n] = static_cast<std::uint32_t>(s.size());
+    rep_->starts = starts;
+    return starts;
+}
+
+void SharedText::free_starts(Rep* rep) noexcept {
+    if (!rep->starts) return;
+    if (rep->budget) rep->budget->refund((size_t{rep->starts[0]} + 2) * sizeof(std::uint32_t));
+    std::free(rep->starts);
+    rep->starts = nullptr;
+}
+
+size_t SharedText::char_count() const {
+    if (is_ascii()) return size();
+    if (const std::uint32_t* starts = char_starts()) return starts[0];
+    return utf8_length(view());
+}
+
+std::string_view SharedText::char_at(size_t index) const {
+    const std::string_view s = view();
+    if (is_ascii()) return s.substr(index, 1);
+    if (const std::uint32_t* starts = char_starts())
+        return s.substr(starts[index + 1], starts[index + 2] - starts[index + 1]);
+    size_t i = 0;
+    for (size_t k = 0; k < index; ++k)
+        i += std::min(utf8_seq_len(static_cast<unsigned char>(s[i])), s.size() - i);
+    return s.substr(i, std::min(utf8_seq_len(static_cast<unsigned char>(s[i])), s.size() - i));
+}
+
 std::vector<XValue> XValue::char_values() const {
     std::vector<XValue> out;
     for (auto c : utf8_chars(as_text())) out.push_back(XValue::string(c));

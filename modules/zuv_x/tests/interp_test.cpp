@@ -40,6 +40,13 @@ TEST(InterpExpressions, Table) {
          "OBJECT O: {A: 1, A: 2, '5': 'five'}\nDISPLAY[O.A, O.Missing, O['Missing'], O[5]]",
          "1 NULL NULL five"},
         {"string index", "STRING S: 'aéb'\nDISPLAY[S[1], S[-1], LENGTH(S)]", "é b 3"},
+        {"string index past the end", "STRING S: 'aéb'\nDISPLAY[S[0]]\nDISPLAY[S[3]]",
+         "a\nerror:3: index 3 is out of range (length 3)"},
+        // Indexing keeps the text's character offsets; growing the text in
+        // place must not leave stale ones.
+        {"string index after growing in place",
+         "STRING S: 'é' + 'a'\nDISPLAY[S[0]]\nS: S + 'ü' + 'x'\nDISPLAY[S[2], S[-1], S[-4]]",
+         "é\nü x é"},
         {"vector members", "VECTOR V: VECTOR(1, 2, 3)\nDISPLAY[V.x, V.X, V[0], V.Length]",
          "1.0 1.0 1.0 3.7416573867739413"},
         {"vector index range", "VECTOR V\nDISPLAY[V[3]]",
