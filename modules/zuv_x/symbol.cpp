@@ -277,6 +277,7 @@ class SymbolTable {
         std::uint32_t id = it->second;
         ids_.erase(it);
         SharedText& slot = slot_of(id);
+        SharedText::free_starts(slot.rep_);  // no handle is left to read them
         std::free(slot.rep_);
         slot.rep_ = nullptr;  // the slot never counted, so nothing to release
         try {

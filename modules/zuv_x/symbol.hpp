@@ -72,7 +72,7 @@ class SharedText {
     // character at a position below it. An ASCII text answers from its
     // bytes; any other text keeps its characters' byte offsets, worked out
     // on first use and charged to its budget, so indexing it is O(1) after
-    // that (interned texts, which threads share, are scanned instead).
+    // that.
     std::size_t char_count() const;
     std::string_view char_at(std::size_t index) const;
 
@@ -101,8 +101,7 @@ class SharedText {
         // null until a non-ASCII text is first indexed.
         mutable std::uint32_t* starts;
     };
-    // The offsets of `starts`, made if missing; null for interned texts and
-    // texts past 4 GiB.
+    // The offsets of `starts`, made if missing; null for texts past 4 GiB.
     const std::uint32_t* char_starts() const;
     static void free_starts(Rep* rep) noexcept;
     // A block with room for `capacity` characters holding `bytes`; texts that

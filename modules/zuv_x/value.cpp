@@ -1,6 +1,7 @@
 #include "zuv_x/value.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
@@ -651,16 +652,17 @@ std::vector<std::string_view> utf8_chars(std::string_view s) {
     return out;
 }
 
-const std::uint32_t* SharedText::char_starts() const {
-    if (!rep_ || rep_->interned || rep_->size > UINT32_MAX - 1) return nullptr;
-    if (rep_->starts) return rep_->starts;
-    const std::string_view s = view();
+namespace {
+
+// Character count, each character's byte offset, then the size; charged to
+// `budget` when there is one.
+std::uint32_t* build_char_starts(std::string_view s, ByteBudget* budget) {
     const size_t count = utf8_length(s);
     const size_t bytes = (count + 2) * sizeof(std::uint32_t);
-    if (rep_->budget) rep_->budget->charge(bytes);
+    if (budget) budget->charge(bytes);
     auto* starts = static_cast<std::uint32_t*>(std::malloc(bytes));
     if (!starts) {
-        if (rep_->budget) rep_->budget->refund(bytes);
+        if (budget) budget->refund(bytes);
         throw std::bad_alloc();
     }
     starts[0] = static_cast<std::uint32_t>(count);
@@ -670,8 +672,26 @@ const std::uint32_t* SharedText::char_starts() const {
         i += std::min(utf8_seq_len(static_cast<unsigned char>(s[i])), s.size() - i);
     }
     starts[n] = static_cast<std::uint32_t>(s.size());
-    rep_->starts = starts;
     return starts;
+}
+
+}  // namespace
+
+const std::uint32_t* SharedText::char_starts() const {
+    if (!rep_ || rep_->size > UINT32_MAX - 1) return nullptr;
+    if (!rep_->interned) {
+        if (!rep_->starts) rep_->starts = build_char_starts(view(), rep_->budget);
+        return rep_->starts;
+    }
+    // Threads share interned texts: the first to finish the offsets keeps
+    // them, any other frees its copy.
+    std::atomic_ref<std::uint32_t*> slot(rep_->starts);
+    if (std::uint32_t* starts = slot.load(std::memory_order_acquire)) return starts;
+    std::uint32_t* made = build_char_starts(view(), nullptr);
+    std::uint32_t* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    std::free(made);
+    return expected;
 }
 
 void SharedText::free_starts(Rep* rep) noexcept {
@@ -684,7 +704,7 @@ void SharedText::free_starts(Rep* rep) noexcept {
 size_t SharedText::char_count() const {
     if (is_ascii()) return size();
     if (const std::uint32_t* starts = char_starts()) return starts[0];
-    return utf8_length(view());
+    return utf8_length(view());  // past 4 GiB
 }
 
 std::string_view SharedText::char_at(size_t index) const {

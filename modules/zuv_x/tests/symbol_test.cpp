@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace zuv_x {
 namespace {
 
@@ -67,6 +71,32 @@ TEST(SharedText, InternedTextsCountTheirHolders) {
     // An interned text is never grown in place, whoever holds it.
     EXPECT_FALSE(copy.append_in_place("x"));
     EXPECT_EQ(copy.view(), "Speed");
+}
+
+// Characters of texts beyond ASCII: counted with stray bytes as one
+// character each, found by position, and for an interned text (which
+// threads share) the offsets are made once however many threads ask.
+TEST(SharedText, CharactersByPosition) {
+    const SharedText own = SharedText::from(
+        "\xC3\xA9"
+        "a"
+        "\xFF\xE2\x82\xAC");
+    ASSERT_EQ(own.char_count(), 4u);
+    const char* expected[] = {"\xC3\xA9", "a", "\xFF", "\xE2\x82\xAC"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(own.char_at(i), expected[i]) << i;
+
+    const SharedText shared = Symbol::intern("\xC3\xBC\xC3\xA9x").shared();
+    std::vector<std::thread> threads;
+    std::vector<std::string> seen(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared, &seen, t] {
+            for (int n = 0; n < 200; ++n)
+                seen[t] = std::string(shared.char_at(2)) + std::string(shared.char_at(0));
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::string& s : seen) EXPECT_EQ(s, "x\xC3\xBC");
+    EXPECT_EQ(shared.char_count(), 3u);
 }
 
 }  // namespace
