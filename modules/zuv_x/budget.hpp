@@ -79,6 +79,28 @@ class BudgetScope {
 
 // A record's link to the budget that paid for it: the charge taken from
 // the current budget, kept in `bytes` and refunded on `reset` or destruction.
+// A fixed charge of `Bytes` to the budget current when it is made, given
+// back when it goes: one pointer, for records too small for a BudgetCharge.
+template <std::size_t Bytes>
+class FixedCharge {
+  public:
+    FixedCharge() : budget_(ByteBudget::current()) {
+        if (!budget_) return;
+        budget_->charge(Bytes);
+        budget_->retain();
+    }
+    ~FixedCharge() {
+        if (!budget_) return;
+        budget_->refund(Bytes);
+        budget_->release();
+    }
+    FixedCharge(const FixedCharge&) = delete;
+    FixedCharge& operator=(const FixedCharge&) = delete;
+
+  private:
+    ByteBudget* budget_;
+};
+
 class BudgetCharge {
   public:
     BudgetCharge() noexcept = default;

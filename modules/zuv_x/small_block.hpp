@@ -24,7 +24,7 @@ namespace zuv_x {
 // then joins that thread's list. Blocks beyond the list's cap go back to the
 // heap, and so does the list itself when its thread ends.
 namespace detail {
-inline constexpr size_t kSmallBlockBytes = 32;
+inline constexpr size_t kSmallBlockBytes = 40;
 struct SmallBlockPool {
     enum State : uint8_t {
         Unseen,  // no block has passed through yet: nothing to give back at thread end

@@ -117,16 +117,17 @@ struct Vec3 {
 
 // The components of a VECTOR value. Values share boxes, so a box is only
 // ever written while a single value holds it (nobody else can see the
-// change); any other operation on vectors makes a new box. Boxes are not
-// charged to the byte budget: a box holds no other value, so vector data
-// grows only with the charged lists and objects that hold the values.
+// change); any other operation on vectors makes a new box. Each box is
+// charged to the byte budget as the block it takes.
 struct XVector : XRecord, SmallBlockRecord<XVector> {
+    FixedCharge<detail::kSmallBlockBytes> charge;
     Vec3 v;
     explicit XVector(Vec3 p) : XRecord(RecordKind::Vector), v(p) {}
 };
 
 // A bound method: one owner of the receiver and one of the function.
 struct XMethod : XRecord, SmallBlockRecord<XMethod> {
+    FixedCharge<detail::kSmallBlockBytes> charge;
     XInstance* receiver;
     XFunc* fn;
     XMethod(XInstance* r, XFunc* f);  // shares both

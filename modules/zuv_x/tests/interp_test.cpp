@@ -761,6 +761,8 @@ TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
          "INDEX L: [RANGE(N), RANGE(N), RANGE(N), RANGE(N), RANGE(N)]"},
         {"object entries", "OBJECT O: {}", "GRAB I IN 10000000[ O['key number ' + I]: I ]"},
         {"adding", "INDEX L: []", "GRAB I IN 10000000[ L.Add(I) ]"},
+        // The list's own slots stay below the limit; its vectors' boxes do not.
+        {"vectors", "INDEX L: []", "GRAB I IN 200000[ L.Add(VECTOR(I, 0, 0)) ]"},
     };
     for (const Growth& c : cases) {
         TestHost host;
