@@ -51,10 +51,7 @@ void give_small_block_slowly(void* block) noexcept {
         give_to_heap(block);
         return;
     }
-    *static_cast<void**>(block) = pool.head;
-    pool.head = block;
-    ++pool.free_count;
-    poison_small_block(block);
+    push_free_block(pool, block);
 }
 
 }  // namespace detail

@@ -65,16 +65,19 @@ inline void* take_small_block() {
     --pool.free_count;
     return block;
 }
+inline void push_free_block(SmallBlockPool& pool, void* block) noexcept {
+    *static_cast<void**>(block) = pool.head;
+    pool.head = block;
+    ++pool.free_count;
+    poison_small_block(block);
+}
 inline void give_small_block(void* block) noexcept {
     SmallBlockPool& pool = g_small_blocks;
     if (pool.state != SmallBlockPool::Open || pool.free_count >= kSmallBlocksKept) [[unlikely]] {
         give_small_block_slowly(block);
         return;
     }
-    *static_cast<void**>(block) = pool.head;
-    pool.head = block;
-    ++pool.free_count;
-    poison_small_block(block);
+    push_free_block(pool, block);
 }
 }  // namespace detail
 
