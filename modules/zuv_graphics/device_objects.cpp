@@ -35,26 +35,28 @@ Result<QueryPool> make_query_pool(const Gfx& gfx, const VkQueryPoolCreateInfo& i
     return QueryPool(gfx, made);
 }
 
+namespace {
+
+// One pipeline through the device's graphics or compute create command.
+template <typename Create, typename Info>
+std::expected<Pipeline, VkResult> make_one_pipeline(const Gfx& gfx, Create create,
+                                                    const Info& info) {
+    VkPipeline made = VK_NULL_HANDLE;
+    if (VkResult r = create(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &made); r < 0)
+        return std::unexpected(r);
+    return Pipeline(gfx, made);
+}
+
+}  // namespace
+
 std::expected<Pipeline, VkResult> make_graphics_pipeline(const Gfx& gfx,
                                                          const VkGraphicsPipelineCreateInfo& info) {
-    VkPipeline made = VK_NULL_HANDLE;
-    if (VkResult r =
-            gfx.vk.CreateGraphicsPipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &made);
-        r < 0) {
-        return std::unexpected(r);
-    }
-    return Pipeline(gfx, made);
+    return make_one_pipeline(gfx, gfx.vk.CreateGraphicsPipelines, info);
 }
 
 std::expected<Pipeline, VkResult> make_compute_pipeline(const Gfx& gfx,
                                                         const VkComputePipelineCreateInfo& info) {
-    VkPipeline made = VK_NULL_HANDLE;
-    if (VkResult r =
-            gfx.vk.CreateComputePipelines(gfx.device, VK_NULL_HANDLE, 1, &info, nullptr, &made);
-        r < 0) {
-        return std::unexpected(r);
-    }
-    return Pipeline(gfx, made);
+    return make_one_pipeline(gfx, gfx.vk.CreateComputePipelines, info);
 }
 
 Result<VkPipeline> create_graphics_pipeline(const Gfx& gfx, const PipelineDesc& desc,
@@ -122,6 +124,32 @@ void reset_pool(const Gfx& gfx, VkDescriptorPool pool) {
 void write_sets(const Gfx& gfx, std::span<const VkWriteDescriptorSet> writes) {
     gfx.vk.UpdateDescriptorSets(gfx.device, static_cast<std::uint32_t>(writes.size()),
                                 writes.data(), 0, nullptr);
+}
+
+namespace {
+VkWriteDescriptorSet one_descriptor(VkDescriptorSet set, std::uint32_t binding,
+                                    VkDescriptorType type) {
+    auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = type;
+    return write;
+}
+}  // namespace
+
+VkWriteDescriptorSet descriptor_write(VkDescriptorSet set, std::uint32_t binding,
+                                      VkDescriptorType type, const VkDescriptorImageInfo* image) {
+    VkWriteDescriptorSet write = one_descriptor(set, binding, type);
+    write.pImageInfo = image;
+    return write;
+}
+
+VkWriteDescriptorSet descriptor_write(VkDescriptorSet set, std::uint32_t binding,
+                                      VkDescriptorType type, const VkDescriptorBufferInfo* buffer) {
+    VkWriteDescriptorSet write = one_descriptor(set, binding, type);
+    write.pBufferInfo = buffer;
+    return write;
 }
 
 bool read_queries(const Gfx& gfx, VkQueryPool pool, std::uint32_t first,

@@ -54,6 +54,12 @@ inline Result<void> free_set(const Gfx& gfx, VkDescriptorPool pool, VkDescriptor
 // Returns every set of the pool to it.
 void reset_pool(const Gfx& gfx, VkDescriptorPool pool);
 void write_sets(const Gfx& gfx, std::span<const VkWriteDescriptorSet> writes);
+// A write of the one descriptor at `binding` of `set`, from `image` or
+// `buffer` (which must outlive it).
+VkWriteDescriptorSet descriptor_write(VkDescriptorSet set, std::uint32_t binding,
+                                      VkDescriptorType type, const VkDescriptorImageInfo* image);
+VkWriteDescriptorSet descriptor_write(VkDescriptorSet set, std::uint32_t binding,
+                                      VkDescriptorType type, const VkDescriptorBufferInfo* buffer);
 
 // Copies `results.size()` 64-bit query results from `first` on; false when
 // they are not all available.

@@ -133,12 +133,8 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
             continue;
         }
         VkDescriptorBufferInfo info{device.handle, 0, device.size};
-        auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-        write.dstSet = sets->front();
-        write.dstBinding = 0;
-        write.descriptorCount = 1;
-        write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        write.pBufferInfo = &info;
+        const VkWriteDescriptorSet write = zuv_graphics::descriptor_write(
+            sets->front(), 0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
         zuv_graphics::write_sets(gfx, std::span(&write, 1));
         grass_heights.emplace(entity, GrassHeightsEntry{hash, sets->front(), std::move(device)});
     }

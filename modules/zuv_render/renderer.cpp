@@ -291,12 +291,8 @@ Result<void> Renderer::create_frame_uniforms(const Gfx& gfx) {
     if (!frame_sets) return std::unexpected(std::move(frame_sets.error()));
     frame_set = frame_sets->front();
     VkDescriptorBufferInfo bi{frame_uniforms.handle, 0, sizeof(Frame)};
-    auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-    write.dstSet = frame_set;
-    write.dstBinding = 0;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
-    write.pBufferInfo = &bi;
+    const VkWriteDescriptorSet write = zuv_graphics::descriptor_write(
+        frame_set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, &bi);
     zuv_graphics::write_sets(gfx, std::span(&write, 1));
     return {};
 }
@@ -348,19 +344,9 @@ Result<VkDescriptorSet> Renderer::create_texture_set(const Gfx& gfx, VkImageView
     VkDescriptorSet set = sets->front();
     VkDescriptorImageInfo image{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     VkDescriptorImageInfo samp{sampler.get(), VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
-    VkWriteDescriptorSet writes[2];
-    writes[0] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-    writes[0].dstSet = set;
-    writes[0].dstBinding = 0;
-    writes[0].descriptorCount = 1;
-    writes[0].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    writes[0].pImageInfo = &image;
-    writes[1] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-    writes[1].dstSet = set;
-    writes[1].dstBinding = 1;
-    writes[1].descriptorCount = 1;
-    writes[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
-    writes[1].pImageInfo = &samp;
+    const VkWriteDescriptorSet writes[2] = {
+        zuv_graphics::descriptor_write(set, 0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &image),
+        zuv_graphics::descriptor_write(set, 1, VK_DESCRIPTOR_TYPE_SAMPLER, &samp)};
     zuv_graphics::write_sets(gfx, std::span(writes, 2));
     return set;
 }

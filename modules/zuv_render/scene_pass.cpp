@@ -4,6 +4,7 @@
 // is in view, so that water can read the scene depth) the blended batches.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "zuv_render/picking.hpp"
 #include "zuv_render/ray_water.hpp"
 #include "zuv_render/renderer.hpp"
+#include "zuv_render/vulkan_records.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -77,21 +79,12 @@ Result<VkDescriptorSet> volume_water_set(
     if (!sets) return std::unexpected(std::move(sets.error()));
     const VkDescriptorSet set = sets->front();
     const VkImageView radiance = t.water_radiance ? t.water_radiance->view : white;
-    const VkDescriptorImageInfo images[3] = {
+    const std::array<VkDescriptorImageInfo, 3> images = {{
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, radiance, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, result.mask_view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-    };
-    VkWriteDescriptorSet writes[3];
-    for (std::uint32_t b = 0; b < 3; ++b) {
-        writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-        writes[b].dstSet = set;
-        writes[b].dstBinding = b;
-        writes[b].descriptorCount = 1;
-        writes[b].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-        writes[b].pImageInfo = &images[b];
-    }
-    zuv_graphics::write_sets(gfx, std::span(writes, 3));
+    }};
+    zuv_graphics::write_sets(gfx, build_descriptor_writes(set, images, 0, 3));
     t.mask_sets.push_back({result.mask_view, result.target_id, set});
     return set;
 }
@@ -211,22 +204,13 @@ Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
         return std::unexpected(std::move(sets.error()));
     }
     t.water_set = sets->front();
-    const VkDescriptorImageInfo images[3] = {
+    const std::array<VkDescriptorImageInfo, 3> images = {{
         {VK_NULL_HANDLE, t.depth.view, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, t.water_radiance ? t.water_radiance->view : r_.white_texture.view,
          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
         {VK_NULL_HANDLE, r_.white_texture.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-    };
-    VkWriteDescriptorSet writes[3];
-    for (std::uint32_t b = 0; b < 3; ++b) {
-        writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-        writes[b].dstSet = t.water_set;
-        writes[b].dstBinding = b;
-        writes[b].descriptorCount = 1;
-        writes[b].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-        writes[b].pImageInfo = &images[b];
-    }
-    zuv_graphics::write_sets(gfx, std::span(writes, 3));
+    }};
+    zuv_graphics::write_sets(gfx, build_descriptor_writes(t.water_set, images, 0, 3));
     targets_.push_back(std::move(t));
     return targets_.size() - 1;
 }

@@ -222,16 +222,9 @@ void UiPass::update_atlas(const zuv_xui::UiAtlas& atlas) {
         VkDescriptorImageInfo view{VK_NULL_HANDLE, out.image.view,
                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkDescriptorImageInfo samp{sampler_, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
-        VkWriteDescriptorSet writes[2];
-        for (std::uint32_t b = 0; b < 2; ++b) {
-            writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-            writes[b].dstSet = out.set;
-            writes[b].dstBinding = b;
-            writes[b].descriptorCount = 1;
-            writes[b].descriptorType =
-                b == 0 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
-            writes[b].pImageInfo = b == 0 ? &view : &samp;
-        }
+        const VkWriteDescriptorSet writes[2] = {
+            zuv_graphics::descriptor_write(out.set, 0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &view),
+            zuv_graphics::descriptor_write(out.set, 1, VK_DESCRIPTOR_TYPE_SAMPLER, &samp)};
         zuv_graphics::write_sets(gfx_, std::span(writes, 2));
         return out;
     }();

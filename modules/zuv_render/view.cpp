@@ -188,12 +188,8 @@ Buffer* Renderer::view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::
 void Renderer::write_shadow_map_binding(const Gfx& gfx) {
     VkDescriptorImageInfo image{VK_NULL_HANDLE, shadow_map->depth_view(),
                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-    write.dstSet = frame_set;
-    write.dstBinding = 1;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    write.pImageInfo = &image;
+    const VkWriteDescriptorSet write =
+        zuv_graphics::descriptor_write(frame_set, 1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &image);
     zuv_graphics::write_sets(gfx, std::span(&write, 1));
 }
 

@@ -449,16 +449,9 @@ void PostRenderer::write_pass_set(const zuv_graphics::Gfx& gfx, const ViewPassIn
         {VK_NULL_HANDLE, in.shadow_map, read}};
     VkWriteDescriptorSet writes[7];
     for (std::uint32_t b = 0; b < 7; ++b) {
-        writes[b] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-        writes[b].dstSet = set;
-        writes[b].dstBinding = b;
-        writes[b].descriptorCount = 1;
-        writes[b].descriptorType = kBindingTypes[b];
-        if (b < 2) {
-            writes[b].pBufferInfo = &buffers[b];
-        } else {
-            writes[b].pImageInfo = &images[b - 2];
-        }
+        writes[b] = b < 2
+                        ? zuv_graphics::descriptor_write(set, b, kBindingTypes[b], &buffers[b])
+                        : zuv_graphics::descriptor_write(set, b, kBindingTypes[b], &images[b - 2]);
     }
     zuv_graphics::write_sets(gfx, std::span(writes, 7));
 }

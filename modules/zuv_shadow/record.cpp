@@ -190,12 +190,8 @@ Result<void> make_targets(ShadowVolumes& s, const Gfx& gfx, ViewTargets& t) {
     t.mask_set = *set;
     VkDescriptorImageInfo image{VK_NULL_HANDLE, t.mask.view,
                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    auto write = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-    write.dstSet = t.mask_set;
-    write.dstBinding = 0;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    write.pImageInfo = &image;
+    const VkWriteDescriptorSet write =
+        zuv_graphics::descriptor_write(t.mask_set, 0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &image);
     zuv_graphics::write_sets(gfx, std::span(&write, 1));
 
     // The scene pass may sample the mask of a view that drew no volumes.

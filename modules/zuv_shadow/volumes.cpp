@@ -522,12 +522,8 @@ Result<VkDescriptorSet> allocate_storage_set(const Gfx& gfx, VkDescriptorPool po
     const std::size_t n = std::min(buffers.size(), infos.size());
     for (std::size_t i = 0; i < n; ++i) {
         infos[i] = {buffers[i], 0, VK_WHOLE_SIZE};
-        writes[i] = vk_struct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-        writes[i].dstSet = set;
-        writes[i].dstBinding = static_cast<std::uint32_t>(i);
-        writes[i].descriptorCount = 1;
-        writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        writes[i].pBufferInfo = &infos[i];
+        writes[i] = zuv_graphics::descriptor_write(set, static_cast<std::uint32_t>(i),
+                                                   VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &infos[i]);
     }
     zuv_graphics::write_sets(gfx, std::span(writes.data(), n));
     return set;

@@ -3,6 +3,7 @@
 // to lay out files in it.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,20 @@
 #include "zuv_resource/file_io.hpp"
 
 namespace zuv_resource::testing {
+
+// Writes `text` to `relative` below `root`, making its folders; a rewrite
+// moves the file's time stamp on by a second, so that the change shows
+// whatever the file system's granularity.
+inline void write_changed(const std::filesystem::path& root, std::string_view relative,
+                          std::string_view text) {
+    const auto full = root / std::filesystem::path(relative);
+    std::filesystem::create_directories(full.parent_path());
+    const bool existed = std::filesystem::exists(full);
+    const auto before =
+        existed ? std::filesystem::last_write_time(full) : std::filesystem::file_time_type::min();
+    std::ofstream(full, std::ios::binary) << text;
+    if (existed) std::filesystem::last_write_time(full, before + std::chrono::seconds(1));
+}
 
 class TempDir {
   public:

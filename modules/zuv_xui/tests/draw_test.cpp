@@ -5,18 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "zuv_xui/src/doc/parse.hpp"
+#include "parsed.hpp"
 
 namespace zuv_xui {
 namespace {
 
 SharedElement element(std::string_view text) {
-    auto root = parse_document(text);
-    if (!root) {
-        ADD_FAILURE() << root.error().text();
-        return std::make_shared<InterfaceElement>();
-    }
-    return std::make_shared<const InterfaceElement>(std::move(*root));
+    return testing::parsed_shared(text);
 }
 
 LayoutBox box_of(std::string_view markup, Rect rect, float scale = 1.0f,

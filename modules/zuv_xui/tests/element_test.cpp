@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "zuv_xui/src/doc/parse.hpp"
+#include "parsed.hpp"
 #include "zuv_xui/src/doc/write.hpp"
 
 namespace zuv_xui {
 namespace {
 
-InterfaceElement parsed(std::string_view text) {
-    auto root = parse_document(text);
-    if (!root) ADD_FAILURE() << root.error().text();
-    return root ? std::move(*root) : InterfaceElement{};
-}
+using testing::parsed;
 
 // Names, attributes in order and children; offsets are not compared.
 bool same_tree(const InterfaceElement& a, const InterfaceElement& b) {

@@ -2,18 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "zuv_xui/src/doc/parse.hpp"
+#include "parsed.hpp"
 
 namespace zuv_xui {
 namespace {
 
 SharedElement document(std::string_view text) {
-    auto root = parse_document(text);
-    if (!root) {
-        ADD_FAILURE() << root.error().text();
-        return std::make_shared<InterfaceElement>();
-    }
-    return std::make_shared<const InterfaceElement>(std::move(*root));
+    return testing::parsed_shared(text);
 }
 
 // Eight pixels per byte at any size, one line as high as the font.

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "zuv_xui/src/doc/parse.hpp"
+#include "parsed.hpp"
 
 namespace zuv_xui {
 namespace {
 
-InterfaceElement parsed(std::string_view text) {
-    auto root = parse_document(text);
-    if (!root) ADD_FAILURE() << root.error().text();
-    return root ? std::move(*root) : InterfaceElement{};
-}
+using testing::parsed;
 
 TEST(StyleProperty, AttributesBeforeDeclarations) {
     const InterfaceElement panel = parsed(

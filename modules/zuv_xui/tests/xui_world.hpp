@@ -25,6 +25,7 @@
 #include "zuv_gamesys/script.hpp"
 #include "zuv_input/input.hpp"
 #include "zuv_resource/resources.hpp"
+#include "zuv_resource/tests/test_support.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_script/runtime.hpp"
 #include "zuv_xui/src/runtime/frame.hpp"
@@ -82,13 +83,7 @@ class XuiWorld {
     void write(std::string_view path, std::string_view text) { write_at(dir, path, text); }
     static void write_at(const std::filesystem::path& root, std::string_view path,
                          std::string_view text) {
-        const auto full = root / std::filesystem::path(path);
-        std::filesystem::create_directories(full.parent_path());
-        const bool existed = std::filesystem::exists(full);
-        const auto before = existed ? std::filesystem::last_write_time(full)
-                                    : std::filesystem::file_time_type::min();
-        std::ofstream(full, std::ios::binary) << text;
-        if (existed) std::filesystem::last_write_time(full, before + std::chrono::seconds(1));
+        zuv_resource::testing::write_changed(root, path, text);
     }
 
     // A root camera carrying the interface at `asset`.

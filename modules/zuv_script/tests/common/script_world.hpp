@@ -22,6 +22,7 @@
 #include "zuv_gamesys/requests.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_resource/resources.hpp"
+#include "zuv_resource/tests/test_support.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/host.hpp"
@@ -51,13 +52,7 @@ class ScriptWorld {
     // Writes a project file; a rewrite moves its time stamp on by a second
     // so that the change shows whatever the file system's granularity.
     void write(std::string_view path, std::string_view text) {
-        const auto full = dir / std::filesystem::path(path);
-        std::filesystem::create_directories(full.parent_path());
-        const bool existed = std::filesystem::exists(full);
-        const auto before = existed ? std::filesystem::last_write_time(full)
-                                    : std::filesystem::file_time_type::min();
-        std::ofstream(full, std::ios::binary) << text;
-        if (existed) std::filesystem::last_write_time(full, before + std::chrono::seconds(1));
+        zuv_resource::testing::write_changed(dir, path, text);
     }
 
     zuv_ecs::Entity object(std::string_view name) {

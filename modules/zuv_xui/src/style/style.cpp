@@ -10,6 +10,19 @@ namespace zuv_xui {
 
 namespace {
 
+// Calls `piece` with each run of `text` between any of the `separators`
+// (empty runs included) until it returns true; whether one did.
+template <typename Piece>
+bool each_piece(std::string_view text, std::string_view separators, Piece piece) {
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find_first_of(separators, at);
+        if (end == std::string_view::npos) end = text.size();
+        if (piece(text.substr(at, end - at))) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 bool all_ascii_letters(std::string_view word) {
     return std::all_of(word.begin(), word.end(),
                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
@@ -65,12 +78,10 @@ std::optional<Color32> parse_functional(std::string_view lowered) {
     if (!inside.ends_with(')')) return std::nullopt;
     inside.remove_suffix(1);
     std::vector<std::string_view> pieces;
-    for (std::size_t at = 0;;) {
-        const std::size_t comma = inside.find(',', at);
-        pieces.push_back(trim(inside.substr(at, comma - at)));
-        if (comma == std::string_view::npos) break;
-        at = comma + 1;
-    }
+    each_piece(inside, ",", [&](std::string_view piece) {
+        pieces.push_back(trim(piece));
+        return false;
+    });
     if (pieces.size() < 3) return std::nullopt;
     std::uint8_t channels[3] = {};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -126,20 +137,18 @@ std::optional<float> resolve_length(const Length& length, float base, float scal
 std::optional<std::string_view> style_property(const InterfaceElement& element,
                                                std::string_view name) {
     if (auto value = element.attribute(name)) return value;
+    std::optional<std::string_view> found;
     for (const auto& [key, value] : element.attributes) {
         if (key != "style") continue;
-        const std::string_view style = value;
-        for (std::size_t at = 0; at <= style.size();) {
-            std::size_t semicolon = style.find(';', at);
-            if (semicolon == std::string_view::npos) semicolon = style.size();
-            const std::string_view declaration = style.substr(at, semicolon - at);
-            at = semicolon + 1;
+        const bool declared = each_piece(value, ";", [&](std::string_view declaration) {
             const std::size_t colon = declaration.find(':');
-            if (colon == std::string_view::npos) continue;
-            if (equals_ignore_ascii_case(trim(declaration.substr(0, colon)), name)) {
-                return trim(declaration.substr(colon + 1));
-            }
-        }
+            if (colon == std::string_view::npos ||
+                !equals_ignore_ascii_case(trim(declaration.substr(0, colon)), name))
+                return false;
+            found = trim(declaration.substr(colon + 1));
+            return true;
+        });
+        if (declared) return found;
     }
     return std::nullopt;
 }
@@ -293,12 +302,7 @@ Anchor parse_anchor(std::string_view text) {
         if (keyword.text == whole) return keyword.anchor;
     }
     std::optional<Align> horizontal, vertical;
-    const std::string_view all = whole;
-    for (std::size_t at = 0; at <= all.size();) {
-        std::size_t end = all.find_first_of("- ", at);
-        if (end == std::string_view::npos) end = all.size();
-        const std::string_view word = all.substr(at, end - at);
-        at = end + 1;
+    each_piece(whole, "- ", [&](std::string_view word) {
         if (word == "top") {
             vertical = Align::Start;
         } else if (word == "bottom") {
@@ -311,7 +315,8 @@ Anchor parse_anchor(std::string_view text) {
             if (!horizontal) horizontal = Align::Center;
             if (!vertical) vertical = Align::Center;
         }
-    }
+        return false;
+    });
     if (vertical && !horizontal) horizontal = Align::Center;
     if (horizontal && !vertical) {
         const bool middle =
