@@ -3,9 +3,15 @@
 // lies inside the text. A program that parses runs under a small step limit
 // against a host that refuses every call: it may fail, but only with an
 // error that names a line of the text.
+//
+// X does not reclaim reference cycles (an object stored in itself lives until
+// the process ends), so what the interpreter allocates is kept out of the
+// leak check; the lexer and parser stay under it.
 
 #include <algorithm>
 #include <vector>
+
+#include <sanitizer/lsan_interface.h>
 
 #include "check.hpp"
 #include "zuv_x/host.hpp"
@@ -105,7 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RefusingHost host;
     zuv_x::Interp interp("fuzz.x");
     interp.set_step_limit(20'000);
-    auto ran = interp.run_program(*program, host);
+    auto ran = [&] {
+        struct LeaksIgnored {
+            LeaksIgnored() { __lsan_disable(); }
+            ~LeaksIgnored() { __lsan_enable(); }
+        } ignored;
+        return interp.run_program(*program, host);
+    }();
     if (!ran) {
         const auto& e = ran.error();
         ZUV_FUZZ_CHECK(e.line <= lines.size(), "{}:{}: {}", e.line, e.column, e.message);

@@ -60,6 +60,24 @@ std::optional<Vec3> vector_arith(BinaryOp op, const XValue& l, const XValue& r) 
     return std::nullopt;
 }
 
+// The order comparisons of two integers, numbers or texts; empty for any
+// other operator.
+template <typename T>
+std::optional<bool> compare(BinaryOp op, const T& a, const T& b) {
+    switch (op) {
+        case BinaryOp::Lt:
+            return a < b;
+        case BinaryOp::Gt:
+            return a > b;
+        case BinaryOp::Le:
+            return a <= b;
+        case BinaryOp::Ge:
+            return a >= b;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool XValue::vector_op_in_place(BinaryOp op, XValue& l, XValue& r) {
@@ -110,17 +128,10 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
                 if (b == 0) return std::unexpected(std::string("division by zero"));
                 if (b == -1) return XValue::integer(0);
                 return XValue::integer(a % b);
-            case BinaryOp::Lt:
-                return XValue::boolean(a < b);
-            case BinaryOp::Gt:
-                return XValue::boolean(a > b);
-            case BinaryOp::Le:
-                return XValue::boolean(a <= b);
-            case BinaryOp::Ge:
-                return XValue::boolean(a >= b);
             default:
                 break;
         }
+        if (std::optional<bool> c = compare(op, a, b)) return XValue::boolean(*c);
         return std::unexpected(cannot_apply(op, l, r));
     }
     if (l.is_number() && r.is_number()) {
@@ -136,17 +147,10 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
                 return XValue::number(a / b);
             case BinaryOp::Rem:
                 return XValue::number(std::fmod(a, b));
-            case BinaryOp::Lt:
-                return XValue::boolean(a < b);
-            case BinaryOp::Gt:
-                return XValue::boolean(a > b);
-            case BinaryOp::Le:
-                return XValue::boolean(a <= b);
-            case BinaryOp::Ge:
-                return XValue::boolean(a >= b);
             default:
                 break;
         }
+        if (std::optional<bool> c = compare(op, a, b)) return XValue::boolean(*c);
         return std::unexpected(cannot_apply(op, l, r));
     }
     if (lk == Kind::Vector || rk == Kind::Vector) {
@@ -155,18 +159,7 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
     }
     if (lk == Kind::String && rk == Kind::String) {
         std::string_view a = l.as_text(), b = r.as_text();
-        switch (op) {
-            case BinaryOp::Lt:
-                return XValue::boolean(a < b);
-            case BinaryOp::Gt:
-                return XValue::boolean(a > b);
-            case BinaryOp::Le:
-                return XValue::boolean(a <= b);
-            case BinaryOp::Ge:
-                return XValue::boolean(a >= b);
-            default:
-                break;
-        }
+        if (std::optional<bool> c = compare(op, a, b)) return XValue::boolean(*c);
         return std::unexpected(cannot_apply(op, l, r));
     }
     if (lk == Kind::Index && rk == Kind::Index && op == BinaryOp::Add) {

@@ -9,29 +9,6 @@ namespace zuv_x {
 namespace detail {
 namespace {
 
-XType builtin_type(std::uint8_t keyword) {
-    switch (keyword) {
-        case Keyword::String:
-            return XType::builtin(XType::String);
-        case Keyword::Integer:
-            return XType::builtin(XType::Integer);
-        case Keyword::Float:
-            return XType::builtin(XType::Float);
-        case Keyword::Bool:
-            return XType::builtin(XType::Bool);
-        case Keyword::Index:
-            return XType::builtin(XType::Index);
-        case Keyword::Object:
-            return XType::builtin(XType::Object);
-        case Keyword::Vector:
-            return XType::builtin(XType::Vector);
-        case Keyword::Void:
-            return XType::builtin(XType::Void);
-        default:
-            return XType::builtin(XType::Any);
-    }
-}
-
 bool editable(const XType& type) {
     switch (type.code) {
         case XType::String:
@@ -58,6 +35,29 @@ static bool appends_to(const Expr& target, const Expr& value) {
     }
     return pieces > 0 && e->kind == ExprKind::NameRef &&
            e->as<NameRef>().name == target.as<NameRef>().name;
+}
+
+XType type_of_keyword(std::uint8_t keyword) {
+    switch (keyword) {
+        case Keyword::String:
+            return XType::builtin(XType::String);
+        case Keyword::Integer:
+            return XType::builtin(XType::Integer);
+        case Keyword::Float:
+            return XType::builtin(XType::Float);
+        case Keyword::Bool:
+            return XType::builtin(XType::Bool);
+        case Keyword::Index:
+            return XType::builtin(XType::Index);
+        case Keyword::Object:
+            return XType::builtin(XType::Object);
+        case Keyword::Vector:
+            return XType::builtin(XType::Vector);
+        case Keyword::Void:
+            return XType::builtin(XType::Void);
+        default:
+            return XType::builtin(XType::Any);
+    }
 }
 
 std::string nesting_message() {
@@ -90,7 +90,7 @@ XType Parser::parse_type() {
     const Token& t = current();
     if (t.kind == TokenKind::Keyword && Keyword::is_type(t.keyword)) {
         advance();
-        return builtin_type(t.keyword);
+        return type_of_keyword(t.keyword);
     }
     if (t.kind == TokenKind::Ident) {
         advance();

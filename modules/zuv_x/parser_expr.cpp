@@ -52,29 +52,6 @@ InfixOp infix_of(const Token& t) {
     }
 }
 
-XType type_of_keyword(std::uint8_t keyword) {
-    switch (keyword) {
-        case Keyword::String:
-            return XType::builtin(XType::String);
-        case Keyword::Integer:
-            return XType::builtin(XType::Integer);
-        case Keyword::Float:
-            return XType::builtin(XType::Float);
-        case Keyword::Bool:
-            return XType::builtin(XType::Bool);
-        case Keyword::Index:
-            return XType::builtin(XType::Index);
-        case Keyword::Object:
-            return XType::builtin(XType::Object);
-        case Keyword::Vector:
-            return XType::builtin(XType::Vector);
-        case Keyword::Void:
-            return XType::builtin(XType::Void);
-        default:
-            return XType::builtin(XType::Any);
-    }
-}
-
 std::uint32_t height_of(const ExprPtr& e) {
     return e ? e->height : 0;
 }

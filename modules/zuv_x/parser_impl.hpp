@@ -119,4 +119,7 @@ class NestingGuard {
 
 std::string nesting_message();
 
+// The type a type keyword names; ANY for any other keyword.
+XType type_of_keyword(std::uint8_t keyword);
+
 }  // namespace zuv_x::detail
