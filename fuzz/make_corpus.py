@@ -91,6 +91,21 @@ def test_literals(root, *modules):
     return [t for t in found if len(t) >= 2]
 
 
+def json_literals(root, *modules):
+    return [t for t in test_literals(root, *modules) if t.lstrip().startswith(b"{")]
+
+
+def realtime_seeds():
+    """Frames of a few service messages: a player joining (0x88), a notice
+    (0x8A) and an object moving with every transform field (0x84)."""
+    presence = bytes([0x88, 1]) + struct.pack("<I", 7) + bytes([4]) + b"Hero"
+    notice = bytes([0x8A]) + struct.pack("<H", 3) + struct.pack("<H", 5) + b"Hello"
+    moved = (bytes([0x84]) + struct.pack("<I", 9) + bytes([0x1F]) + struct.pack("<3f", 1, 2, 3) +
+             struct.pack("<I", 0xC01FF7FF) + struct.pack("<3f", 1, 1, 1) +
+             struct.pack("<3h", 100, 0, -100) * 2)
+    return [presence, notice, moved, presence + notice + moved]
+
+
 def files(root, *patterns):
     return [p.read_bytes() for pattern in patterns for p in sorted((root / "examples").rglob(pattern))]
 
@@ -182,6 +197,9 @@ def corpus(root):
         "x": files(root, "*.x") + test_literals(root, "zuv_x", "zuv_script"),
         "xui_document": files(root, "*.xui") + [t for t in test_literals(root, "zuv_xui")
                                                 if b"<" in t],
+        "diagram": files(root, "*.zdiagram") + json_literals(root, "zuv_diagram"),
+        "game_data": files(root, "*.zdata") + json_literals(root, "zuv_gamedata"),
+        "realtime_batch": realtime_seeds(),
     }
 
 

@@ -1,5 +1,6 @@
 #include "zuv_realtime/sync.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -133,6 +134,20 @@ Quat slerp(const Quat& a, Quat b, float t) {
     return out;
 }
 
+template <std::size_t N>
+bool all_finite(const std::array<float, N>& v) {
+    return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
+}
+
+// A field sent with a NaN or an infinity is passed over: the last known value
+// stays, so a broken or hostile peer cannot put one into this world's
+// transforms (and from there into physics and drawing).
+template <std::size_t N>
+void take_finite(std::optional<std::array<float, N>>& known,
+                 const std::optional<std::array<float, N>>& sent) {
+    if (sent && all_finite(*sent)) known = sent;
+}
+
 }  // namespace
 
 std::expected<SyncScope, std::string> scope_from_json(const Value& v) {
@@ -237,11 +252,11 @@ std::optional<TransformUpdate> SyncTracker::poll(const RealtimeSync& settings,
 }
 
 void RemoteTrack::push(const TransformUpdate& update, double time) {
-    if (update.position) last_.position = update.position;
-    if (update.rotation) last_.rotation = update.rotation;
-    if (update.scale) last_.scale = update.scale;
-    if (update.velocity) last_.velocity = update.velocity;
-    if (update.second_velocity) last_.second_velocity = update.second_velocity;
+    take_finite(last_.position, update.position);
+    take_finite(last_.rotation, update.rotation);
+    take_finite(last_.scale, update.scale);
+    take_finite(last_.velocity, update.velocity);
+    take_finite(last_.second_velocity, update.second_velocity);
     TrackSample s;
     s.rotation = last_.rotation.value_or(Quat{0, 0, 0, 1});
     s.time = time;

@@ -1,6 +1,7 @@
 #include "zuv_realtime/sync.hpp"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -150,6 +151,28 @@ TEST(RemoteTrack, InterpolatesInThePastAndExtrapolatesALittle) {
     for (int i = 0; i < 40; ++i) track.push(u, 10.0 + i);
     EXPECT_EQ(track.samples().size(), RemoteTrack::kCapacity);
     EXPECT_EQ(track.samples().front().time, 18.0);
+}
+
+TEST(RemoteTrack, PassesOverFieldsThatAreNotFinite) {
+    RemoteTrack track;
+    TransformUpdate good;
+    good.position = Vec3f{1, 2, 3};
+    good.scale = Vec3f{2, 2, 2};
+    track.push(good, 1.0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    TransformUpdate bad;
+    bad.position = Vec3f{nan, 0, 0};
+    bad.rotation = Quat{0, 0, 0, inf};
+    bad.scale = Vec3f{1, -inf, 1};
+    bad.velocity = Vec3f{0, nan, 0};
+    track.push(bad, 2.0);
+    EXPECT_EQ(track.samples().back().position, (Vec3f{1, 2, 3}));
+    EXPECT_EQ(track.samples().back().rotation, (Quat{0, 0, 0, 1}));
+    EXPECT_EQ(track.samples().back().velocity, ZERO);
+    EXPECT_EQ(track.last_known().scale, (Vec3f{2, 2, 2}));
+    EXPECT_FALSE(track.last_known().rotation);
+    EXPECT_EQ(track.sample(true, 5.0)->first, (Vec3f{1, 2, 3}));
 }
 
 TEST(RemoteTrack, TakesSamplesInCallOrder) {
