@@ -95,6 +95,22 @@ def json_literals(root, *modules):
     return [t for t in test_literals(root, *modules) if t.lstrip().startswith(b"{")]
 
 
+def manifest_seeds(root):
+    """The TOML and JSON texts of the Hook and Circuit tests, and the lock
+    files of examples/, each behind the byte of every reader that could take
+    it; two secrets and a line for the redaction."""
+    found = []
+    for folder in (root / "hook" / "sdk" / "tests", root / "modules" / "zuv_circuit" / "tests"):
+        for path in sorted(folder.glob("*.[ch]pp")):
+            found += literals(path.read_text(errors="replace"))
+    seeds = [bytes([3]) + lock for lock in files(root, "circuits.lock")]
+    for text in (t for t in found if len(t) >= 2):
+        kinds = (4,) if text.lstrip().startswith(b"{") else (0, 1, 2, 3)
+        seeds += [bytes([k]) + text for k in kinds]
+    seeds.append(bytes([5]) + b"hunter22\nsecret-key\nlogin with hunter22, token=secret-key")
+    return seeds
+
+
 def realtime_seeds():
     """Frames of a few service messages: a player joining (0x88), a notice
     (0x8A) and an object moving with every transform field (0x84)."""
@@ -200,6 +216,7 @@ def corpus(root):
         "diagram": files(root, "*.zdiagram") + json_literals(root, "zuv_diagram"),
         "game_data": files(root, "*.zdata") + json_literals(root, "zuv_gamedata"),
         "realtime_batch": realtime_seeds(),
+        "manifests": manifest_seeds(root),
     }
 
 
