@@ -352,7 +352,7 @@ class World {
 
     template <typename... Cells>
     static std::vector<Entity> query_cells(const Cells*... cells) {
-        if (((cells == nullptr) || ...)) return {};
+        if ((!cells || ...)) return {};
         (cells->counter.check_shared(), ...);
         const std::size_t sizes[] = {cells->set.size()...};
         const std::span<const Entity> lists[] = {cells->set.entities()...};

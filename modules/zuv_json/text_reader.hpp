@@ -5,6 +5,7 @@
 // and names every problem with its line and column.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,10 @@ class TextReader final : public Reader {
     int remaining_depth_ = max_depth + 1;
     // Per nesting level: no element or member read yet.
     std::vector<bool> first_;
-    // Key texts that needed unescaping, one per nesting level.
-    std::vector<std::string> key_scratch_;
+    // Key texts that needed unescaping, one per nesting level. A key stays
+    // valid while its member's value is read, however deep that goes: a
+    // deque grows without moving the keys of the outer levels.
+    std::deque<std::string> key_scratch_;
     std::string scratch_;
     // Line of the last computed position, to find later positions quickly.
     mutable std::size_t line_cache_index_ = 0;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,18 @@ TEST(TextReader, StringEscapesAndSurrogatePairsDecode) {
     EXPECT_EQ(*a[1].if_string(), "\xc3\xa9\xe4\xb8\xad");
     EXPECT_EQ(*a[2].if_string(), "\xf0\x9f\x98\x80");
     EXPECT_EQ(*a[3].if_string(), "\xc3\xa9");
+}
+
+// A key with an escape is unescaped into the reader's storage of its level;
+// reading the member's value goes deeper and must not move it.
+TEST(TextReader, EscapedKeysOutliveTheirDeeperValues) {
+    using Inner = std::map<std::string, std::map<std::string, std::map<std::string, int>>>;
+    auto read = zuv_json::from_text<std::map<std::string, Inner>>(
+        R"({"\u0061": {"\u0062": {"\u0063": {"\u0064": 1}}}, "e\n": {}})");
+    ASSERT_TRUE(read) << read.error().text();
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ(read->at("a").at("b").at("c").at("d"), 1);
+    EXPECT_TRUE(read->at("e\n").empty());
 }
 
 // Integer literals that fit stay integers; -0, fractions, exponents and
