@@ -217,6 +217,7 @@ def corpus(root):
         "game_data": files(root, "*.zdata") + json_literals(root, "zuv_gamedata"),
         "realtime_batch": realtime_seeds(),
         "manifests": manifest_seeds(root),
+        "save_value": json_literals(root, "zuv_script") + [b'{"at": {"$vector": [1, 2, 3]}}'],
     }
 
 
