@@ -204,6 +204,7 @@ def corpus(root):
     seals += [bytes([1, 49, 0, 0, 0, 1]) + packs[0]]
     return {
         "scene_file": scenes + gamesys,
+        "scene_play": scenes + gamesys,
         "json": scenes + gamesys + test_literals(root, "zuv_json"),
         "toml": projects + files(root, "*.toml") + toml_literals + project_literals,
         "project_config": projects + project_literals,

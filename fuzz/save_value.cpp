@@ -1,9 +1,9 @@
 // Save files as scripts read them back: any JSON document's values turn into
 // script values, and those into JSON again; a second trip changes nothing.
 
+#include "zuv_script/save_value.hpp"
 #include "check.hpp"
 #include "zuv_json/value.hpp"
-#include "zuv_script/save_value.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto document = zuv_json::Value::parse(zuv_fuzz::as_text(data, size));

@@ -1,0 +1,58 @@
+// A scene played: any scene file the reader accepts is spawned as the main
+// scene of a small game (with the starter's scripts beside it) and runs a
+// few frames of the whole runtime without a window or a GPU. Nothing may
+// crash, hang or touch memory it does not own, whatever the scene holds.
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "check.hpp"
+#include "player/run.hpp"
+#include "zuv_base/log.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_gamesys/scene_file.hpp"
+#include "zuv_resource/project.hpp"
+
+namespace {
+
+zuv_resource::Bytes bytes_of(std::string_view text) {
+    return zuv_resource::Bytes(text.begin(), text.end());
+}
+
+// The starter's scripts, read once: scenes from its corpus name them.
+void add_starter_scripts(zuv_resource::PackedFiles& pack) {
+    static const auto scripts = [] {
+        std::vector<std::pair<std::string, zuv_resource::Bytes>> found;
+        for (const char* name : {"scripts/player.x", "scripts/spinner.x"}) {
+            std::ifstream in(std::string(ZUV_EXAMPLES_DIR "/starter/") + name, std::ios::binary);
+            found.emplace_back(name, zuv_resource::Bytes(std::istreambuf_iterator<char>(in), {}));
+        }
+        return found;
+    }();
+    for (const auto& [name, bytes] : scripts) pack.files.emplace(name, bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool quiet = [] {
+        zuv_base::set_log_filter("off");
+        return true;
+    }();
+    (void)quiet;
+    const std::string_view text = zuv_fuzz::as_text(data, size);
+    if (!zuv_gamesys::SceneFile::parse(text)) return 0;
+
+    auto pack = std::make_shared<zuv_resource::PackedFiles>();
+    pack->files.emplace("zuv.project", bytes_of("[project]\ntitle = \"Fuzz\"\n"
+                                                "main_scene = \"main.zscene\"\n"));
+    pack->files.emplace("main.zscene", bytes_of(text));
+    add_starter_scripts(*pack);
+    auto project = zuv_resource::Project::from_pack(pack);
+    ZUV_FUZZ_CHECK(project.has_value(), "{}", project ? "" : project.error().text());
+    auto game = zuv_player::open_game(std::move(*project));
+    if (!game) return 0;
+    for (int frame = 0; frame < 3; ++frame) game->app->update(1.0f / 60.0f);
+    return 0;
+}
