@@ -214,6 +214,8 @@ def corpus(root):
         "x": files(root, "*.x") + test_literals(root, "zuv_x", "zuv_script"),
         "xui_document": files(root, "*.xui") + [t for t in test_literals(root, "zuv_xui")
                                                 if b"<" in t],
+        "xui_layout": files(root, "*.xui") + [t for t in test_literals(root, "zuv_xui")
+                                              if b"<" in t],
         "diagram": files(root, "*.zdiagram") + json_literals(root, "zuv_diagram"),
         "game_data": files(root, "*.zdata") + json_literals(root, "zuv_gamedata"),
         "realtime_batch": realtime_seeds(),
