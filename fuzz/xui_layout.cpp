@@ -13,8 +13,7 @@
 namespace {
 
 bool finite(const zuv_xui::Rect& r) {
-    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) &&
-           std::isfinite(r.y1);
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
 }
 
 // Text as wide as half its size a character, wrapped at the width given.
@@ -32,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto root = std::make_shared<const zuv_xui::InterfaceElement>(std::move(*document));
     zuv_xui::LayoutHost host;
     host.load_interface = [&](std::string_view) { return root; };
-    for (const zuv_xui::Rect viewport : {zuv_xui::Rect{0, 0, 1280, 720}, zuv_xui::Rect{0, 0, 3, 2}}) {
+    for (const zuv_xui::Rect viewport :
+         {zuv_xui::Rect{0, 0, 1280, 720}, zuv_xui::Rect{0, 0, 3, 2}}) {
         const auto layout = zuv_xui::layout_interface(root, viewport, measure, host);
         ZUV_FUZZ_CHECK(std::isfinite(layout.scale), "{}", layout.scale);
         for (const zuv_xui::LayoutBox& box : layout.boxes) {

@@ -181,6 +181,23 @@ TEST(LayoutInterface, EmbeddedInterfacesStopAfterEightLevels) {
     }
 }
 
+// Four self-embeddings a level would be 4^8 layouts of the document: the
+// layout stops at its total instead.
+TEST(LayoutInterface, EmbeddedInterfacesStopAtTheirTotalForOneLayout) {
+    const SharedElement fan = document(
+        "<interface><panel width='1' height='1'/><xui interface='fan'/><xui interface='fan'/>"
+        "<xui interface='fan'/><xui interface='fan'/></interface>");
+    int loads = 0;
+    LayoutHost host;
+    host.load_interface = [&](std::string_view) {
+        ++loads;
+        return fan;
+    };
+    const InterfaceLayout layout = layout_interface(fan, {0, 0, 1280, 720}, fake_measure, host);
+    EXPECT_EQ(loads, max_embedded_interfaces_per_layout);
+    EXPECT_EQ(layout.boxes.size(), std::size_t{max_embedded_interfaces_per_layout} + 1);
+}
+
 TEST(LayoutInterface, BoxesKeepTheirDocumentAlive) {
     SharedElement root = document("<interface><label id='kept'>text</label></interface>");
     const std::weak_ptr<const InterfaceElement> watch = root;

@@ -354,8 +354,10 @@ class Layout {
                                    const Rect& clip, std::size_t depth) {
         const auto name = element.attribute("interface");
         if (!name || nesting_ >= max_embedded_interfaces || !host_.load_interface) return;
+        if (embedded_ >= max_embedded_interfaces_per_layout) return;
         const SharedElement document = host_.load_interface(*name);
         if (!document) return;
+        ++embedded_;
         ++nesting_;
         const SharedElement outer = std::exchange(document_, document);
         for (const InterfaceElement& child : document->children) {
@@ -370,6 +372,7 @@ class Layout {
     float scale_;
     SharedElement document_;  // the document the element being laid out lies in
     int nesting_ = 0;
+    int embedded_ = 0;  // interfaces laid out so far
     std::vector<LayoutBox> boxes_;
 };
 

@@ -67,6 +67,10 @@ struct InterfaceLayout {
 
 // Embedding stops at this many nested xui elements.
 inline constexpr int max_embedded_interfaces = 8;
+// And after this many embedded interfaces in one layout, however they nest:
+// an interface that embeds itself a few times over would otherwise be
+// loaded and laid out (a few)^8 times every frame.
+inline constexpr int max_embedded_interfaces_per_layout = 1024;
 
 // A null root lays out nothing.
 InterfaceLayout layout_interface(const SharedElement& root, const Rect& viewport,
