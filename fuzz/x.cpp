@@ -1,8 +1,8 @@
 // The X front end and interpreter. The lexer's tokens stand in source order,
 // end with exactly one End token, and every position it or the parser names
-// lies inside the text. A program that parses runs under a small step limit
-// against a host that refuses every call: it may fail, but only with an
-// error that names a line of the text.
+// lies inside the text. A program that parses runs under small step and
+// memory limits against a host that refuses every call: it may fail, but
+// only with an error that names a line of the text.
 //
 // X does not reclaim reference cycles (an object stored in itself lives until
 // the process ends), so what the interpreter allocates is kept out of the
@@ -111,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RefusingHost host;
     zuv_x::Interp interp("fuzz.x");
     interp.set_step_limit(20'000);
+    // Steps do not count the work of one builtin, so a few statements can
+    // build a text or list as large as the memory limit; a small limit keeps
+    // each input quick.
+    interp.set_byte_limit(16u << 20);
     auto ran = [&] {
         struct LeaksIgnored {
             LeaksIgnored() { __lsan_disable(); }
