@@ -4,6 +4,7 @@
 // like math.hpp, so that the editor and the player compute the same numbers.
 
 #include <cmath>
+#include <span>
 
 #include "zuv_base/math.hpp"
 
@@ -58,11 +59,14 @@ inline float determinant4(const Mat4& a) {
     return m[0] * c0 + m[1] * c1 + m[2] * c2 + m[3] * c3;
 }
 
-inline bool all_finite(const Mat4& m) {
-    for (float v : m.m) {
+inline bool all_finite(std::span<const float> values) {
+    for (float v : values) {
         if (!std::isfinite(v)) return false;
     }
     return true;
+}
+inline bool all_finite(const Mat4& m) {
+    return all_finite(std::span<const float>(m.m));
 }
 
 inline Mat4 scale_matrix(float x, float y, float z) {

@@ -77,8 +77,6 @@ class BudgetScope {
     ByteBudget* saved_;
 };
 
-// A record's link to the budget that paid for it: the charge taken from
-// the current budget, kept in `bytes` and refunded on `reset` or destruction.
 // A fixed charge of `Bytes` to the budget current when it is made, given
 // back when it goes: one pointer, for records too small for a BudgetCharge.
 template <std::size_t Bytes>
@@ -101,6 +99,8 @@ class FixedCharge {
     ByteBudget* budget_;
 };
 
+// A record's link to the budget that paid for it: the charge taken from
+// the current budget, kept in `bytes` and refunded on `reset` or destruction.
 class BudgetCharge {
   public:
     BudgetCharge() noexcept = default;

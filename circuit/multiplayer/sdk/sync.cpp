@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include <fmt/format.h>
+
+#include "zuv_base/matrix.hpp"
 
 namespace zuv_realtime {
 
@@ -134,18 +137,13 @@ Quat slerp(const Quat& a, Quat b, float t) {
     return out;
 }
 
-template <std::size_t N>
-bool all_finite(const std::array<float, N>& v) {
-    return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
-}
-
 // A field sent with a NaN or an infinity is passed over: the last known value
 // stays, so a broken or hostile peer cannot put one into this world's
 // transforms (and from there into physics and drawing).
 template <std::size_t N>
 void take_finite(std::optional<std::array<float, N>>& known,
                  const std::optional<std::array<float, N>>& sent) {
-    if (sent && all_finite(*sent)) known = sent;
+    if (sent && zuv_base::all_finite(std::span<const float>(*sent))) known = sent;
 }
 
 }  // namespace
