@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zuv_ecs/world.hpp"
-#include "zuv_render/picking.hpp"
+#include "zuv_render_frame/picking.hpp"
 
 namespace zuv_editor {
 

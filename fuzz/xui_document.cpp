@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "zuv_xui/src/doc/parse.hpp"
-#include "zuv_xui/src/doc/write.hpp"
+#include "zuv_xui/doc/parse.hpp"
+#include "zuv_xui/doc/write.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "check.hpp"
-#include "zuv_xui/src/doc/parse.hpp"
-#include "zuv_xui/src/style/layout.hpp"
+#include "zuv_xui/doc/parse.hpp"
+#include "zuv_xui/style/layout.hpp"
 
 namespace {
 

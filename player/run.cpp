@@ -22,9 +22,9 @@
 #include "zuv_graphics/swapchain.hpp"
 #include "zuv_input/sdl_window.hpp"
 #include "zuv_input/window.hpp"
-#include "zuv_render/frame_uniforms.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace zuv_player {

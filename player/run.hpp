@@ -14,9 +14,9 @@
 #include "zuv_base/error.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_input/window.hpp"
-#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_resource/project.hpp"
-#include "zuv_xui/src/runtime/frame.hpp"
+#include "zuv_xui/runtime/frame.hpp"
 
 namespace zuv_player {
 

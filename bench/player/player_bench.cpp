@@ -15,7 +15,7 @@
 #include "player/run.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/camera.hpp"
-#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace {

@@ -23,11 +23,11 @@
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/post.hpp"
-#include "zuv_render/frame_uniforms.hpp"
-#include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/renderer.hpp"
-#include "zuv_render/shape_mesh.hpp"
 #include "zuv_render/view.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_render_frame/matrix_ops.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "zuv_gamesys/model.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/pipeline.hpp"
-#include "zuv_render/shape_mesh.hpp"
 #include "zuv_render/view.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_bench {
 

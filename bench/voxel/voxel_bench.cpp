@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_voxel/lib.hpp"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_script/runtime.hpp"
-#include "zuv_xui/src/runtime/frame.hpp"
-#include "zuv_xui/src/runtime/runtime.hpp"
-#include "zuv_xui/src/runtime/update.hpp"
+#include "zuv_xui/runtime/frame.hpp"
+#include "zuv_xui/runtime/runtime.hpp"
+#include "zuv_xui/runtime/update.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "zuv_script/runtime.hpp"
 #include "zuv_sky/sky.hpp"
 #include "zuv_voxel/lib.hpp"
-#include "zuv_xui/src/runtime/runtime.hpp"
+#include "zuv_xui/runtime/runtime.hpp"
 
 namespace zuv_engine {
 

@@ -18,7 +18,7 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_engine/shader_check.hpp"
 #include "zuv_json/value.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 
 namespace zuv_core {
 class App;

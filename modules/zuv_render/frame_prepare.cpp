@@ -9,8 +9,8 @@
 #include "zuv_graphics/material.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
-#include "zuv_render/scene_inputs.hpp"
-#include "zuv_render/shape_mesh.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_render {
 

@@ -11,7 +11,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/pipeline.hpp"
-#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 
 namespace zuv_render {
 

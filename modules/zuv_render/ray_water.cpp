@@ -11,7 +11,7 @@
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_render/renderer.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 

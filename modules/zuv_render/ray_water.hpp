@@ -14,7 +14,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_radiance/ray_scene.hpp"
 #include "zuv_radiance/water_ray.hpp"
-#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 
 namespace zuv_render {
 

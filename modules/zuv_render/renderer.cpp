@@ -5,7 +5,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_render/builtin_shader.hpp"
-#include "zuv_render/shape_mesh.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_render {
 

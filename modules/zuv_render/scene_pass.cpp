@@ -12,11 +12,11 @@
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/matrix_ops.hpp"
-#include "zuv_render/picking.hpp"
 #include "zuv_render/ray_water.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/vulkan_records.hpp"
+#include "zuv_render_frame/matrix_ops.hpp"
+#include "zuv_render_frame/picking.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 

@@ -10,7 +10,7 @@
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/pipelines.hpp"
 #include "zuv_render/renderer.hpp"
-#include "zuv_render/shape_mesh.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_render {
 

@@ -24,7 +24,7 @@
 #include "zuv_base/error.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/handles.hpp"
-#include "zuv_xui/src/runtime/frame.hpp"
+#include "zuv_xui/runtime/frame.hpp"
 
 namespace zuv_render {
 

@@ -15,8 +15,8 @@
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/effect_samples.hpp"
-#include "zuv_render/matrix_ops.hpp"
+#include "zuv_render_frame/effect_samples.hpp"
+#include "zuv_render_frame/matrix_ops.hpp"
 
 namespace zuv_render {
 

@@ -10,7 +10,7 @@
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_post/shader.hpp"
 #include "zuv_render/renderer.hpp"
-#include "zuv_render/scene_lights.hpp"
+#include "zuv_render_frame/scene_lights.hpp"
 
 namespace zuv_render {
 

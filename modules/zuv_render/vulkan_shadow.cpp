@@ -15,7 +15,7 @@
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_render/renderer.hpp"
-#include "zuv_render/shape_mesh.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 #include "zuv_resource/render_helpers.hpp"
 #include "zuv_shadow/caster_cache.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "zuv_base/math.hpp"
 #include "zuv_gamesys/rig.hpp"
-#include "zuv_render/gpu_records.hpp"
+#include "zuv_render_frame/gpu_records.hpp"
 
 namespace zuv_rigg {
 

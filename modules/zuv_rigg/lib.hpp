@@ -20,7 +20,7 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/rig.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_rigg/clip.hpp"
 #include "zuv_rigg/deform.hpp"
 

@@ -36,7 +36,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/shadow_slot.hpp"
+#include "zuv_render_frame/shadow_slot.hpp"
 #include "zuv_shadow/adjacency.hpp"
 #include "zuv_shadow/plan.hpp"
 #include "zuv_shadow/vulkan.hpp"

@@ -7,8 +7,8 @@
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_gamesys/shadow.hpp"
-#include "zuv_render/frame_uniforms.hpp"
-#include "zuv_render/scene_lights.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_render_frame/scene_lights.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_toml/parser.hpp"
 

@@ -25,7 +25,7 @@
 #include "zuv_base/math.hpp"
 #include "zuv_base/type_name.hpp"
 #include "zuv_ecs/entity.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_sky/settings.hpp"
 
 namespace zuv_core {

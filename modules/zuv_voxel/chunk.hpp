@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zuv_base/math.hpp"
-#include "zuv_render/gpu_records.hpp"
+#include "zuv_render_frame/gpu_records.hpp"
 #include "zuv_voxel/worldgen.hpp"
 
 namespace zuv_voxel {

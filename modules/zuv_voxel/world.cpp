@@ -14,7 +14,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/model.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_voxel {

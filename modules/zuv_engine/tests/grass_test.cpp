@@ -18,7 +18,7 @@
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_gamesys/terrain.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 

@@ -20,7 +20,7 @@
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/runtime.hpp"
-#include "zuv_xui/src/runtime/runtime.hpp"
+#include "zuv_xui/runtime/runtime.hpp"
 
 namespace zuv_engine {
 namespace {

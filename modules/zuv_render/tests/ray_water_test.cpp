@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "zuv_render/matrix_ops.hpp"
-#include "zuv_render/scene_inputs.hpp"
 #include "zuv_render/view.hpp"
+#include "zuv_render_frame/matrix_ops.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 

@@ -10,7 +10,7 @@
 #include "zuv_core/app.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/queries.hpp"
-#include "zuv_render/shape_mesh.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 

@@ -15,7 +15,7 @@
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_input/input.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_voxel/quat.hpp"
 

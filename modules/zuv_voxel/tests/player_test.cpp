@@ -5,7 +5,7 @@
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_input/input.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_voxel {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "zuv_gamesys/model.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_voxel {

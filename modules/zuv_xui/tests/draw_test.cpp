@@ -1,4 +1,4 @@
-#include "zuv_xui/src/style/draw.hpp"
+#include "zuv_xui/style/draw.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "zuv_xui/src/doc/element.hpp"
+#include "zuv_xui/doc/element.hpp"
 
 #include <gtest/gtest.h>
 
 #include "parsed.hpp"
-#include "zuv_xui/src/doc/write.hpp"
+#include "zuv_xui/doc/write.hpp"
 
 namespace zuv_xui {
 namespace {

@@ -1,4 +1,4 @@
-#include "zuv_xui/src/paint/fonts.hpp"
+#include "zuv_xui/paint/fonts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zuv_xui/src/runtime/image_header.hpp"
+#include "zuv_xui/runtime/image_header.hpp"
 
 #include <gtest/gtest.h>
 

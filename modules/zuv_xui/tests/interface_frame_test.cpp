@@ -1,4 +1,4 @@
-#include "zuv_xui/src/runtime/interface_frame.hpp"
+#include "zuv_xui/runtime/interface_frame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zuv_xui/src/style/layout.hpp"
+#include "zuv_xui/style/layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "zuv_xui/src/runtime/overlay.hpp"
+#include "zuv_xui/runtime/overlay.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "zuv_xui/src/doc/parse.hpp"
+#include "zuv_xui/doc/parse.hpp"
 
 namespace zuv_xui {
 namespace {

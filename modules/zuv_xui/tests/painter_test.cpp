@@ -1,10 +1,10 @@
-#include "zuv_xui/src/paint/painter.hpp"
+#include "zuv_xui/paint/painter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "zuv_xui/src/paint/fonts.hpp"
+#include "zuv_xui/paint/fonts.hpp"
 
 namespace zuv_xui {
 namespace {

@@ -1,8 +1,8 @@
-#include "zuv_xui/src/doc/parse.hpp"
+#include "zuv_xui/doc/parse.hpp"
 
 #include <gtest/gtest.h>
 
-#include "zuv_xui/src/doc/write.hpp"
+#include "zuv_xui/doc/write.hpp"
 
 namespace zuv_xui {
 namespace {

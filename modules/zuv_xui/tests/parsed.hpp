@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zuv_xui/src/doc/parse.hpp"
+#include "zuv_xui/doc/parse.hpp"
 
 namespace zuv_xui::testing {
 

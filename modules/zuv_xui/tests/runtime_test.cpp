@@ -1,4 +1,4 @@
-#include "zuv_xui/src/runtime/runtime.hpp"
+#include "zuv_xui/runtime/runtime.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

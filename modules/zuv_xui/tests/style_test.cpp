@@ -1,4 +1,4 @@
-#include "zuv_xui/src/style/style.hpp"
+#include "zuv_xui/style/style.hpp"
 
 #include <gtest/gtest.h>
 

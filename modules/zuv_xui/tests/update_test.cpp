@@ -1,4 +1,4 @@
-#include "zuv_xui/src/runtime/update.hpp"
+#include "zuv_xui/runtime/update.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "xui_world.hpp"
 #include "zuv_gamesys/requests.hpp"
-#include "zuv_xui/src/doc/parse.hpp"
-#include "zuv_xui/src/runtime/runtime.hpp"
+#include "zuv_xui/doc/parse.hpp"
+#include "zuv_xui/runtime/runtime.hpp"
 
 namespace zuv_xui {
 namespace {

@@ -28,9 +28,9 @@
 #include "zuv_resource/tests/test_support.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_script/runtime.hpp"
-#include "zuv_xui/src/runtime/frame.hpp"
-#include "zuv_xui/src/runtime/runtime.hpp"
-#include "zuv_xui/src/runtime/update.hpp"
+#include "zuv_xui/runtime/frame.hpp"
+#include "zuv_xui/runtime/runtime.hpp"
+#include "zuv_xui/runtime/update.hpp"
 
 namespace zuv_xui::testing {
 

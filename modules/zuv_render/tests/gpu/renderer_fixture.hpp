@@ -18,9 +18,9 @@
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_graphics/gfx.hpp"
-#include "zuv_render/matrix_ops.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
+#include "zuv_render_frame/matrix_ops.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace zuv_render {

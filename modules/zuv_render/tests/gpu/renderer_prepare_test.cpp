@@ -4,7 +4,7 @@
 
 #include "renderer_fixture.hpp"
 #include "zuv_gamesys/terrain.hpp"
-#include "zuv_render/scene_inputs.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 
 namespace zuv_render::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_particles/particles.hpp"
-#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace zuv_render::testing {

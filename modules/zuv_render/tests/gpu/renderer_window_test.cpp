@@ -10,7 +10,7 @@
 
 #include "renderer_fixture.hpp"
 #include "zuv_graphics/swapchain.hpp"
-#include "zuv_render/frame_uniforms.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 
 namespace zuv_render::testing {
 namespace {

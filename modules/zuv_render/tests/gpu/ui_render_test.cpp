@@ -10,8 +10,8 @@
 
 #include "renderer_fixture.hpp"
 #include "temp_project.hpp"
-#include "zuv_render/scene_inputs.hpp"
 #include "zuv_render/ui_pass.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_render::testing {

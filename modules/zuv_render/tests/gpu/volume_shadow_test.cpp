@@ -8,9 +8,9 @@
 #include "renderer_fixture.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_core/console.hpp"
-#include "zuv_render/scene_inputs.hpp"
-#include "zuv_render/shape_mesh.hpp"
 #include "zuv_render/vulkan_shadow.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_render {
 
