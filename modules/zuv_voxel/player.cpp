@@ -101,15 +101,19 @@ Model cube_model(Vec4 color, bool unlit) {
     return m;
 }
 
-// The cells the body covers at `p`, and whether any blocks.
+// The cells the body covers at `p`, and whether any blocks. The walk counts
+// in 64 bits: near the ends of the 32-bit range a coordinate saturates, and
+// a 32-bit counter stepping past INT32_MAX would never end.
 bool body_blocked(const VoxelWorld& world, Vec3 p) {
-    const std::int32_t x0 = floor_i(p.x - 0.3f), x1 = floor_i(p.x + 0.3f - 0.0001f);
-    const std::int32_t y0 = floor_i(p.y), y1 = floor_i(p.y + 1.8f - 0.0001f);
-    const std::int32_t z0 = floor_i(p.z - 0.3f), z1 = floor_i(p.z + 0.3f - 0.0001f);
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        for (std::int32_t z = z0; z <= z1; ++z) {
-            for (std::int32_t x = x0; x <= x1; ++x) {
-                const VoxelLookup look = world.voxel({x, y, z});
+    const std::int64_t x0 = floor_i(p.x - 0.3f), x1 = floor_i(p.x + 0.3f - 0.0001f);
+    const std::int64_t y0 = floor_i(p.y), y1 = floor_i(p.y + 1.8f - 0.0001f);
+    const std::int64_t z0 = floor_i(p.z - 0.3f), z1 = floor_i(p.z + 0.3f - 0.0001f);
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        for (std::int64_t z = z0; z <= z1; ++z) {
+            for (std::int64_t x = x0; x <= x1; ++x) {
+                const VoxelLookup look =
+                    world.voxel({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                 static_cast<std::int32_t>(z)});
                 if (!look.known || look.id != 0) return true;
             }
         }
@@ -422,8 +426,9 @@ void update_voxel_player(PlayerState& p, float frame_delta, float fall_limit, Vo
                                  t.z < floor_i(pos.z - 0.3f) || t.z > floor_i(pos.z + 0.3f);
             const VoxelLookup there = voxels.voxel(t);
             if (!(nrm == IVec3{0, 0, 0}) && outside && there.known && there.id == 0) {
-                voxels.set_voxel(t, static_cast<std::uint8_t>(kHotbar[p.selected_slot]));
-                p.swing = 1.0f;
+                // The hotbar holds block kinds only, and `there` is loaded.
+                if (voxels.set_voxel(t, static_cast<std::uint8_t>(kHotbar[p.selected_slot])))
+                    p.swing = 1.0f;
             }
             p.place_cooldown = 0.22f;
         }

@@ -1,5 +1,6 @@
 #include "zuv_voxel/settings.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zuv_voxel {
@@ -44,7 +45,10 @@ std::optional<VoxelSettings> VoxelSettings::from_json(const zuv_json::Value& val
         }
         if (taken.size() == 3 && std::isfinite(taken[0]) && std::isfinite(taken[1]) &&
             std::isfinite(taken[2]))
-            s.spawn = std::array<float, 3>{taken[0], taken[1], taken[2]};
+            s.spawn = std::array<float, 3>{
+                std::clamp(taken[0], -kMaxSpawnCoordinate, kMaxSpawnCoordinate),
+                std::clamp(taken[1], -kMaxSpawnCoordinate, kMaxSpawnCoordinate),
+                std::clamp(taken[2], -kMaxSpawnCoordinate, kMaxSpawnCoordinate)};
     }
     return s;
 }

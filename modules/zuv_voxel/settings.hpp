@@ -13,6 +13,12 @@
 
 namespace zuv_voxel {
 
+// How far from the origin a spawn point may lie on any axis. Floats still
+// tell neighbouring voxels apart there, and voxel coordinates stay far from
+// the ends of 32-bit integers, so every walk over the cells near the player
+// ends.
+inline constexpr float kMaxSpawnCoordinate = 1'000'000.0f;
+
 struct VoxelSettings {
     std::uint32_t seed = 1337;
     float haven_radius = 56.0f;      // 16 to 160
@@ -21,7 +27,8 @@ struct VoxelSettings {
     std::int32_t view_distance = 9;  // chunks, 2 to 24
     std::uint32_t stars = 700;       // 0 to 4000
     bool backdrop = true;
-    std::optional<std::array<float, 3>> spawn;  // voxel space; none: (0.5, 5, 3.5)
+    // Voxel space, each axis clamped to +-kMaxSpawnCoordinate; none: (0.5, 5, 3.5).
+    std::optional<std::array<float, 3>> spawn;
     bool operator==(const VoxelSettings&) const = default;
 
     // None when the value is not an object.

@@ -57,6 +57,19 @@ void worker_loop(unsigned index, const std::shared_ptr<SharedRequests>& requests
     }
 }
 
+// The chunk `d` away from `c`, or none past the ends of the 32-bit range: a
+// point far out saturates its chunk at those ends, and stepping on from
+// there must neither wrap nor overflow.
+std::optional<IVec3> offset_chunk(IVec3 c, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
+    const std::int64_t x = std::int64_t{c.x} + dx, y = std::int64_t{c.y} + dy,
+                       z = std::int64_t{c.z} + dz;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    if (x < lo || x > hi || y < lo || y > hi || z < lo || z > hi) return std::nullopt;
+    return IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                 static_cast<std::int32_t>(z)};
+}
+
 float squared(float v) {
     return v * v;
 }
@@ -200,8 +213,8 @@ void VoxelWorld::load(World& world, Vec3 viewer) {
                     const std::int64_t d2 =
                         std::int64_t{dx} * dx + std::int64_t{dy} * dy + std::int64_t{dz} * dz;
                     if (d2 > std::int64_t{r} * r) continue;
-                    const IVec3 c = now + IVec3{dx, dy, dz};
-                    if (in_bounds(c)) kept.push_back({d2, c});
+                    const auto c = offset_chunk(now, dx, dy, dz);
+                    if (c && in_bounds(*c)) kept.push_back({d2, *c});
                 }
             }
         }
@@ -349,12 +362,12 @@ void VoxelWorld::despawn_chunk_entity(World& world, Entity e) {
 void VoxelWorld::prime(World& world, Vec3 point, std::int32_t radius) {
     const IVec3 q = chunk_of_point(point);
     const std::int32_t m = radius + 1;
-    for (std::int32_t z = q.z - m; z <= q.z + m; ++z) {
-        for (std::int32_t y = q.y - m; y <= q.y + m; ++y) {
-            for (std::int32_t x = q.x - m; x <= q.x + m; ++x) {
-                const IVec3 c{x, y, z};
-                if (!in_bounds(c) || chunks.contains(c)) continue;
-                install(world, c, generator->generate_chunk(c));
+    for (std::int32_t dz = -m; dz <= m; ++dz) {
+        for (std::int32_t dy = -m; dy <= m; ++dy) {
+            for (std::int32_t dx = -m; dx <= m; ++dx) {
+                const auto c = offset_chunk(q, dx, dy, dz);
+                if (!c || !in_bounds(*c) || chunks.contains(*c)) continue;
+                install(world, *c, generator->generate_chunk(*c));
             }
         }
     }
@@ -421,6 +434,11 @@ std::optional<RayHit> VoxelWorld::raycast(Vec3 o, Vec3 d, float m) const {
         std::int32_t n[3] = {0, 0, 0};
         n[axis] = -step[axis];
         normal = {n[0], n[1], n[2]};
+        // A ray from a saturated point has nowhere to go past the ends of
+        // the 32-bit range, and no chunk lies there.
+        if (step[axis] > 0 ? v[axis] == std::numeric_limits<std::int32_t>::max()
+                           : v[axis] == std::numeric_limits<std::int32_t>::min())
+            return std::nullopt;
         v[axis] += step[axis];
         const float t = t_next[axis];
         t_next[axis] += t_delta[axis];
@@ -429,10 +447,15 @@ std::optional<RayHit> VoxelWorld::raycast(Vec3 o, Vec3 d, float m) const {
     return std::nullopt;
 }
 
-bool VoxelWorld::set_voxel(IVec3 p, std::uint8_t id) {
+zuv_base::Result<void> VoxelWorld::set_voxel(IVec3 p, std::uint8_t id) {
+    // The mesher looks every kind up in the block table; a kind past it
+    // would stop the game at the chunk's next mesh.
+    if (id >= kBlockKinds)
+        return zuv_base::fail("voxel kind {} is not a block kind (0 to {})", id, kBlockKinds - 1);
     const IVec3 c = chunk_of_voxel(p);
     auto it = chunks.find(c);
-    if (it == chunks.end()) return false;
+    if (it == chunks.end())
+        return zuv_base::fail("the chunk of voxel ({}, {}, {}) is not loaded", p.x, p.y, p.z);
     ChunkEntry& entry = it->second;
     if (!entry.data) {
         entry.data = std::make_unique<VoxelBlock>();
@@ -456,7 +479,7 @@ bool VoxelWorld::set_voxel(IVec3 p, std::uint8_t id) {
             }
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace zuv_voxel

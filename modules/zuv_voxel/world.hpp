@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zuv_base/error.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_voxel/channel.hpp"
 #include "zuv_voxel/chunk.hpp"
@@ -103,8 +104,9 @@ class VoxelWorld {
 
     VoxelLookup voxel(IVec3 p) const;
     std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float max_distance) const;
-    // False, with nothing recorded, when the voxel's chunk is not loaded.
-    bool set_voxel(IVec3 p, std::uint8_t id);
+    // An error, with nothing recorded, when `id` is not a block kind or the
+    // voxel's chunk is not loaded.
+    zuv_base::Result<void> set_voxel(IVec3 p, std::uint8_t id);
 
     bool in_bounds(IVec3 chunk) const;
     // All neighbours inside the bounds are loaded.

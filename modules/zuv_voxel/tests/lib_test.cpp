@@ -88,6 +88,13 @@ TEST(VoxelSettings, ReadWithoutComplaint) {
         {R"({"spawn": [1, 2]})", VoxelSettings{}},
         {R"({"spawn": [1, 2, 3, 4]})", VoxelSettings{}},
         {R"({"spawn": [1, 2, 1e300]})", VoxelSettings{}},
+        // Far spawn points are brought within the world's usable range.
+        {R"({"spawn": [3e9, -1e38, 2]})",
+         [] {
+             VoxelSettings s;
+             s.spawn = std::array{kMaxSpawnCoordinate, -kMaxSpawnCoordinate, 2.0f};
+             return s;
+         }()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(*VoxelSettings::from_json(parse(c.json)), c.expected) << c.json;
@@ -209,6 +216,26 @@ TEST_F(VoxelModuleTest, TheFirstQualifyingEntityWinsAndChangesRestart) {
     world.get_mut<ExtraData>(second)->values.insert("voxel_player", parse(R"({"walk_speed": 9})"));
     app.update(1.0f / 60.0f);
     EXPECT_TRUE(world.is_alive(backdrop)) << "a restart would have made a new backdrop";
+}
+
+// A spawn point where voxel coordinates would reach the ends of the 32-bit
+// range: the first frame, with its walk over the cells around the body,
+// its streaming around the viewer and its aiming ray, ends.
+TEST_F(VoxelModuleTest, AFirstFrameFarOutEnds) {
+    for (const char* spawn : {"[3e9, 0, 0]", "[0, 3e9, 0]", "[1e38, -1e38, 1e38]"}) {
+        const Entity e = settings_entity(fmt::format(
+            R"({{"view_distance": 2, "asteroids": 1, "haven_radius": 16, "stars": 3, "spawn": {}}})",
+            spawn));
+        const Entity camera = zuv_scene::spawn_named(world, "Camera", zuv_scene::Transform{});
+        zuv_gamesys::Camera cam;
+        cam.active = true;
+        world.insert(camera, cam);
+        app.update(1.0f / 60.0f);
+        EXPECT_TRUE(run() && run()->player) << spawn;
+        reset(app);
+        zuv_scene::despawn_recursive(world, e);
+        zuv_scene::despawn_recursive(world, camera);
+    }
 }
 
 TEST_F(VoxelModuleTest, OriginAndPlayerFromTheCamera) {

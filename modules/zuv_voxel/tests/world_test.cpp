@@ -193,11 +193,31 @@ TEST_F(VoxelWorldTest, RaysWalkTheVoxels) {
               (RayHit{{3, 0, 0}, {-1, 0, 0}}));
 }
 
+// Far out, voxel and chunk coordinates saturate at the ends of the 32-bit
+// range; stepping on from there must end without wrapping round.
+TEST_F(VoxelWorldTest, WalksFromTheEndsOfTheRangeEnd) {
+    auto w = make(2);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vec3 o : {Vec3{3e9f, 0, 0}, Vec3{0, -3e9f, 0}, Vec3{1e38f, -1e38f, 1e38f}}) {
+        EXPECT_EQ(w->raycast(o, {1, 1, 1}, inf), std::nullopt);
+        EXPECT_EQ(w->raycast(o, {-1, -1, -1}, 10.0f), std::nullopt);
+        w->prime(world, o, 1);
+    }
+    EXPECT_TRUE(w->chunks.empty()) << "nothing lies inside the bounds out there";
+}
+
 TEST_F(VoxelWorldTest, EditsFlagTheChunksTheyTouch) {
     auto w = make(2);
     w->prime(world, {8.0f, 8.0f, 8.0f}, 1);
     EXPECT_FALSE(w->set_voxel({500, 0, 0}, kBasalt)) << "unloaded";
     EXPECT_FALSE(w->edits.contains({500, 0, 0}));
+    // A kind past the block table would stop the game when the chunk is
+    // meshed, so it is refused before anything is recorded.
+    const auto refused = w->set_voxel({0, 7, 15}, 200);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "voxel kind 200 is not a block kind (0 to 16)");
+    EXPECT_FALSE(w->edits.contains({0, 7, 15}));
+    EXPECT_TRUE(w->set_voxel({0, 7, 15}, kBlockKinds - 1)) << "the last kind is a block";
     for (auto& [c, entry] : w->chunks) entry.urgent = false;
     ASSERT_TRUE(w->set_voxel({0, 7, 15}, kBasalt));
     std::vector<IVec3> urgent;
