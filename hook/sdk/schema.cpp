@@ -1,11 +1,8 @@
 #include "zuv_hook/schema.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
 
+#include "zuv_base/contained_file.hpp"
 #include "zuv_base/text.hpp"
 #include "zuv_hook/status.hpp"
 #include "zuv_hook/text.hpp"
@@ -246,17 +243,9 @@ zuv_core::Result<HookManifest> read_manifest(const std::filesystem::path& folder
     auto failed = [&](std::string_view why) {
         return zuv_core::fail("reading {}: {}", path.string(), why);
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) return failed(std::generic_category().message(errno));
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, got);
-        if (got < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) return failed(std::generic_category().message(errno));
+    auto read = zuv_base::read_contained_file(folder, "hook.toml");
+    if (!read) return failed(read.error().text());
+    const std::string& text = *read;
     if (!zuv_toml::detail::valid_utf8(text)) return failed("stream did not contain valid UTF-8");
     auto manifest = HookManifest::parse_toml(text);
     if (!manifest) return zuv_core::fail("hook.toml: {}", manifest.error().text());

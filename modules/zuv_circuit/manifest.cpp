@@ -1,10 +1,6 @@
 #include "zuv_circuit/manifest.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
-
+#include "zuv_base/contained_file.hpp"
 #include "zuv_toml/utf8.hpp"
 
 namespace zuv_circuit {
@@ -109,17 +105,9 @@ zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder) {
         return std::unexpected(
             zuv_base::Error(std::move(cause)).with_context("reading {}", path.string()));
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) return failed(std::generic_category().message(errno));
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, got);
-        if (got < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) return failed(std::generic_category().message(errno));
+    auto read = zuv_base::read_contained_file(folder, "circuit.toml");
+    if (!read) return failed(read.error().text());
+    const std::string& text = *read;
     if (!zuv_toml::detail::valid_utf8(text)) return failed("stream did not contain valid UTF-8");
     auto manifest = parse_manifest_text(text);
     if (!manifest) {

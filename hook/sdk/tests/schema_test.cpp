@@ -140,6 +140,21 @@ TEST_F(ManifestFolder, AFileThatDoesNotReadNamesItsPath) {
     EXPECT_TRUE(not_utf8.error().text().starts_with("reading ")) << not_utf8.error().text();
 }
 
+TEST_F(ManifestFolder, AManifestLinkedFromOutsideIsRefused) {
+    const auto elsewhere = folder_.parent_path() / (folder_.filename().string() + "_elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "hook.toml", std::ios::binary) << steam_manifest;
+    std::filesystem::create_symlink(elsewhere / "hook.toml", folder_ / "hook.toml");
+    const std::string expected = "reading " + (folder_ / "hook.toml").string() +
+                                 ": hook.toml links to " +
+                                 std::filesystem::canonical(elsewhere / "hook.toml").string() +
+                                 ", outside " + std::filesystem::canonical(folder_).string();
+    auto manifest = read_manifest(folder_);
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_FALSE(manifest);
+    EXPECT_EQ(manifest.error().text(), expected);
+}
+
 TEST_F(ManifestFolder, SchemaIsAnUnsigned32BitInteger) {
     auto largest = read("schema = 4294967295\n");
     ASSERT_TRUE(largest) << largest.error().text();

@@ -144,6 +144,25 @@ TEST_F(InstalledCircuits, PairsEachEntryWithItsManifest) {
     EXPECT_TRUE(installed[3].problem->ends_with("missing field `circuit`\n"));
 }
 
+// A package whose manifest is a link to a file elsewhere would speak for
+// files it does not hold: it is refused, naming the link.
+TEST_F(InstalledCircuits, AManifestLinkedFromOutsideIsRefused) {
+    write_manifest(root_ / "elsewhere", "acme.linked", "1.0.0");
+    std::filesystem::create_directories(project_ / "circuits" / "acme.linked");
+    std::filesystem::create_symlink(root_ / "elsewhere" / "circuit.toml",
+                                    project_ / "circuits" / "acme.linked" / "circuit.toml");
+    auto installed =
+        InstalledCircuit::load_all(project_, {{"acme.linked", "1.0.0", "0", "s", true}});
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_FALSE(installed[0].manifest);
+    const auto folder = std::filesystem::canonical(project_ / "circuits" / "acme.linked");
+    EXPECT_EQ(installed[0].problem,
+              fmt::format("reading {}: circuit.toml links to {}, outside {}",
+                          (project_ / "circuits" / "acme.linked" / "circuit.toml").string(),
+                          std::filesystem::canonical(root_ / "elsewhere" / "circuit.toml").string(),
+                          folder.string()));
+}
+
 // A cloned project's lock must not lead the editor out of its circuits
 // folder: an id that fails the id rule reads no file.
 TEST_F(InstalledCircuits, AnIdOutsideTheRuleTouchesNoFile) {
