@@ -28,25 +28,27 @@ float nearest_f32(double d) {
     return static_cast<float>(d);
 }
 
-// The members of an event object other than "type", in document order,
-// repeated keys kept. Each getter fails (false) on a repeated key or a value
-// of the wrong kind, and on an absent required key.
+// The members of an event object other than "type", in document order.
+// A key that occurs twice, read or not, makes the whole object no event:
+// which of the two a reader would take is not for the Hook to decide. Each
+// getter fails (false) on a value of the wrong kind and on an absent
+// required key.
 class Members {
   public:
-    explicit Members(std::vector<zuv_json::Member> members) : members_(std::move(members)) {}
+    explicit Members(std::vector<zuv_json::Member> members) : members_(std::move(members)) {
+        std::vector<std::string_view> keys;
+        keys.reserve(members_.size());
+        for (const auto& [k, v] : members_) keys.push_back(k);
+        std::sort(keys.begin(), keys.end());
+        if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) ok = false;
+    }
 
-    // The one value of `key`; ok false when the key occurs twice.
-    const zuv_json::Value* find(std::string_view key) {
-        const zuv_json::Value* found = nullptr;
+    // The value of `key` (keys are unique once `ok` holds).
+    const zuv_json::Value* find(std::string_view key) const {
         for (const auto& [k, v] : members_) {
-            if (k != key) continue;
-            if (found) {
-                ok = false;
-                return nullptr;
-            }
-            found = &v;
+            if (k == key) return &v;
         }
-        return found;
+        return nullptr;
     }
 
     void text(std::string_view key, std::string& out, bool required) {

@@ -71,6 +71,8 @@ TEST(ParseEventLine, LogLines) {
         R"({"type":"log","type":"log","line":"x"})",
         R"({"type":"log","line":"x"} trailing)",
         R"({"type":"log","line":"x","line":"x"})",
+        R"({"type":"log","line":"x","z":1,"z":1})",
+        R"({"type":"progress","message":"m","z":[],"fraction":0.5,"z":{}})",
         R"({"type":"log","line":null})",
         R"({"type":"progress","message":"m","fraction":"0.5"})",
         R"({"type":"result","ok":1,"message":"m"})",
