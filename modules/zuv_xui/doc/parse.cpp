@@ -150,6 +150,12 @@ class Parser {
             }
             if (at == name_start) return error("invalid attribute", base + name_start);
             const std::string_view name = region.substr(name_start, at - name_start);
+            // A quote inside a name would be written back as the start of a
+            // value, and the written document would no longer read.
+            if (name.find_first_of("\"'") != std::string_view::npos) {
+                return error(fmt::format("attribute name `{}` holds a quote", name),
+                             base + name_start);
+            }
             const std::size_t after_name = at;
             AttributeSpan span{base + name_start, base + after_name, base + after_name,
                                base + after_name};

@@ -31,6 +31,9 @@ TEST(ParseDocument, ErrorsNameTheirPlace) {
         {"<a =x/>", "invalid attribute", 1, 4},
         {"<a\"x b='y\">", "attribute `b` is missing its closing quote", 1, 6},
         {"<a>\nh\xC3\xA9<b x='1' =2/>", "invalid attribute", 2, 12},
+        // Written back, a quote in a name would open a value.
+        {"<a b=x'y c'd/>", "attribute name `c'd` holds a quote", 1, 10},
+        {"<a \"b\"=1/>", "attribute name `\"b\"` holds a quote", 1, 4},
     };
     for (const Case& c : cases) {
         auto parsed = parse_document(c.text);
