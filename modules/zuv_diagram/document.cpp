@@ -34,9 +34,22 @@ void write_kind(Writer& out, const NodeKind& kind) {
     kind.write_json(out);
 }
 
+// A coordinate beyond the f32 range would read as an infinity, and a
+// document holding one could never be saved again (saving refuses
+// non-finite numbers), so it is refused here, where the reader stands.
 Result<void> read_pos(Reader& in, zuv_base::Vec2& out) {
     std::array<float, 2> f{};
-    if (auto r = zuv_json::read_f32_array(in, f); !r) return r;
+    auto read = zuv_json::read_fixed(in, 2, "an array of length 2", [&](Reader& r, std::size_t i) {
+        double d = 0;
+        if (auto n = zuv_json::read_f64(r, d); !n) return n;
+        // From half an f32 step above the largest f32 on, the nearest f32 is
+        // infinite.
+        if (!(std::fabs(d) < 0x1.ffffffp127))
+            return Result<void>(r.invalid_value(zuv_json::Unexpected::floating(d), "a finite f32"));
+        f[i] = static_cast<float>(d);
+        return Result<void>{};
+    });
+    if (!read) return read;
     out = {f[0], f[1]};
     return {};
 }

@@ -124,6 +124,11 @@ TEST(DiagramDocument, RefusalsCarryTheReadersMessageAndPosition) {
          "invalid type: unit variant, expected newtype variant at line 1 column 68"},
         {"{\"nodes\": [{\"id\": 1, \"kind\": {\"type\": \"OnStart\"}, \"target\": \"Self\"}]}",
          "unknown variant `Self`, expected `SelfObject` or `Picked` at line 1 column 66"},
+        // A position that would read as an infinity could never be saved.
+        {"{\"nodes\": [{\"id\": 1, \"kind\": {\"type\": \"OnStart\"}, \"pos\": [1e39, 0]}]}",
+         "invalid value: floating point `1e+39`, expected a finite f32 at line 1 column 62"},
+        {"{\"nodes\": [{\"id\": 1, \"kind\": {\"type\": \"OnStart\"}, \"pos\": [0, -3.5e38]}]}",
+         "invalid value: floating point `-3.5e+38`, expected a finite f32 at line 1 column 68"},
     };
     for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.message) << c.text;
 }
