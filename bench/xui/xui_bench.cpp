@@ -61,16 +61,35 @@ std::string hud_markup() {
     return out;
 }
 
+// `panels` small panels in rows of 100, and four more stacked under the
+// pointer: a large document with a few boxes hovered.
+std::string boxes_markup(int panels) {
+    std::string out = "<interface width=\"1920\" height=\"1080\">\n";
+    for (int p = 0; p < panels; ++p) {
+        out += fmt::format(
+            "<panel style=\"position: absolute; x: {}; y: {}; width: 16; height: 8;\" "
+            "background=\"#334455\"/>\n",
+            (p % 100) * 19, (p / 100) * 2);
+    }
+    for (int p = 0; p < 4; ++p) {
+        out +=
+            "<panel style=\"position: absolute; x: 590; y: 80; width: 40; height: 40;\" "
+            "hover-background=\"#9478ff\"/>\n";
+    }
+    out += "</interface>\n";
+    return out;
+}
+
 class HudGame {
   public:
-    HudGame() {
+    explicit HudGame(const std::string& markup = hud_markup()) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "zuv_bench_xui_XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         dir_ = pattern;
         std::filesystem::create_directories(dir_ / "interfaces");
         std::filesystem::create_directories(dir_ / "art");
-        std::ofstream(dir_ / "interfaces/hud.xui") << hud_markup();
+        std::ofstream(dir_ / "interfaces/hud.xui") << markup;
         std::ofstream(dir_ / "art/icon.qoi", std::ios::binary)
             << std::string("qoif\0\0\0\x20\0\0\0\x20\x04\0", 14);
 
@@ -113,6 +132,20 @@ void BM_XuiUpdate(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
 }
 BENCHMARK(BM_XuiUpdate)->Unit(benchmark::kMillisecond);
+
+// Layout and drawing of 1,000 to 40,000 boxes: the time per box stays flat
+// as the document grows ("per_box", seconds).
+void BM_XuiBoxes(benchmark::State& state) {
+    const int panels = static_cast<int>(state.range(0));
+    HudGame game(boxes_markup(panels));
+    for (auto _ : state) {
+        zuv_xui::xui_update(game.app);
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_box"] = benchmark::Counter(
+        panels + 4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_XuiBoxes)->Arg(1'000)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 // The same amount of geometry as the HUD's frame, written vertex by vertex.
 void BM_WriteFrameGeometry(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "zuv_xui/paint/painter.hpp"
@@ -58,15 +60,12 @@ std::vector<MeasuredImage> measure_images(UiHost& host,
                                           const zuv_resource::ProjectResources& resources,
                                           const InterfaceLayout& layout) {
     std::vector<MeasuredImage> images;
+    std::unordered_set<std::string_view> seen;  // views of the document's own text
     for (const LayoutBox& box : layout.boxes) {
         const InterfaceElement& element = *box.element;
         if (element.name != "image") continue;
         auto source = image_source(element);
-        if (!source || source->empty()) continue;
-        if (std::any_of(images.begin(), images.end(),
-                        [&](const MeasuredImage& m) { return m.path == *source; })) {
-            continue;
-        }
+        if (!source || source->empty() || !seen.insert(*source).second) continue;
         const std::string path(*source);
         auto known = host.image_sizes.find(path);
         if (known == host.image_sizes.end()) {
@@ -103,10 +102,41 @@ void follow_atlas(UiHost& host) {
     ++host.atlas_version;
 }
 
+// The boxes under the pointer as a set, so that the hover test costs about
+// one path comparison per box drawn, not one per hovered box: a stack of
+// many panels under the pointer would otherwise cost their square.
+class HoveredBoxes {
+  public:
+    explicit HoveredBoxes(const std::vector<BoxPath>& hovered, std::uint64_t& comparisons)
+        : paths_(hovered.size(), PathHash{}, CountingEqual{&comparisons}) {
+        paths_.insert(hovered.begin(), hovered.end());
+        comparisons = 0;
+    }
+    bool contains(const BoxPath& path) const { return paths_.contains(path); }
+
+  private:
+    struct PathHash {
+        std::size_t operator()(const BoxPath& path) const {
+            std::size_t h = path.size();
+            for (std::size_t step : path) h = (h ^ step) * 0x100000001b3ULL;
+            return h;
+        }
+    };
+    struct CountingEqual {
+        std::uint64_t* count;
+        bool operator()(const BoxPath& a, const BoxPath& b) const {
+            ++*count;
+            return a == b;
+        }
+    };
+    std::unordered_set<BoxPath, PathHash, CountingEqual> paths_;
+};
+
 UiFrame draw_interface_frame(UiHost& host, const zuv_resource::ProjectResources& resources,
                              const InterfaceLayout& layout, const FrameInputs& inputs) {
     const std::vector<MeasuredImage> images = measure_images(host, resources, layout);
     std::vector<std::string> textures;
+    const HoveredBoxes hovered(host.hovered, host.hover_comparisons);
 
     auto state_of = [&](const LayoutBox& box) {
         ElementState state;
@@ -116,23 +146,27 @@ UiFrame draw_interface_frame(UiHost& host, const zuv_resource::ProjectResources&
                 state.classes = found->second;
             }
         }
-        state.hover =
-            std::find(host.hovered.begin(), host.hovered.end(), box.path) != host.hovered.end();
+        state.hover = hovered.contains(box.path);
         state.pressed = host.pressed == box.path;
         state.focus = false;
         return state;
     };
+    // Path -> its measured size and its texture handle, each found in one
+    // look-up whatever the number of images.
+    std::unordered_map<std::string_view, const MeasuredImage*> measured;
+    for (const MeasuredImage& m : images) measured.emplace(m.path, &m);
+    std::unordered_map<std::string, TextureHandle> texture_of;
     auto image_of = [&](std::string_view source) -> std::optional<InterfaceImage> {
-        auto known = std::find(textures.begin(), textures.end(), source);
-        if (known == textures.end()) known = textures.insert(textures.end(), std::string(source));
+        auto known = texture_of.find(std::string(source));
+        if (known == texture_of.end()) {
+            known = texture_of.emplace(source, static_cast<TextureHandle>(textures.size())).first;
+            textures.emplace_back(source);
+        }
         InterfaceImage image;
-        image.texture = static_cast<TextureHandle>(known - textures.begin());
-        for (const MeasuredImage& m : images) {
-            if (m.path == source) {
-                image.width = m.width;
-                image.height = m.height;
-                break;
-            }
+        image.texture = known->second;
+        if (auto m = measured.find(source); m != measured.end()) {
+            image.width = m->second->width;
+            image.height = m->second->height;
         }
         return image;
     };

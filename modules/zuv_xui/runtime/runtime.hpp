@@ -123,6 +123,9 @@ struct UiHost {
     std::unique_ptr<Fonts> fonts = std::make_unique<Fonts>(2048);
     // Every box under the pointer at the last update.
     std::vector<BoxPath> hovered;
+    // Paths compared by the last drawn frame's hover test: about one per
+    // box however many are hovered (kept for the tests of that cost).
+    std::uint64_t hover_comparisons = 0;
     // The button the left mouse button went down on, while the press lasts.
     std::optional<BoxPath> pressed;
     // The copy of the glyph atlas: one f32 coverage per texel, row by row.

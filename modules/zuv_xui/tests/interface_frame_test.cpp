@@ -123,6 +123,27 @@ TEST(InterfaceFrame, PointerOverCountsBoxesThatTakeThePointer) {
     }
 }
 
+// Many panels stacked under the pointer, all of them hovered: the hover
+// test of a frame costs about one path comparison per box, where a search
+// of the hovered list for each box would cost their square.
+TEST(InterfaceFrame, TheHoverTestGrowsWithTheBoxesNotTheirSquare) {
+    for (const std::size_t panels : {1'000u, 40'000u}) {
+        std::string markup = "<interface>";
+        for (std::size_t i = 0; i < panels; ++i)
+            markup += "<panel style=\"position: absolute; width: 100; height: 100\"/>";
+        markup += "</interface>";
+        XuiWorld w;
+        w.write("interfaces/hud.xui", markup);
+        w.camera("Cam", "interfaces/hud.xui");
+        w.mouse(50.0f, 50.0f);
+        w.frame();
+        auto host = w.app.world.resource<runtime::UiHost>();
+        EXPECT_EQ(host->hovered.size(), panels);
+        EXPECT_GE(host->hover_comparisons, panels);
+        EXPECT_LE(host->hover_comparisons, 4 * panels) << panels;
+    }
+}
+
 TEST(InterfaceFrame, PointerIsMeasuredFromTheScreenOriginInPoints) {
     XuiWorld w;
     w.write("interfaces/hud.xui", "<interface><panel width=\"100\" height=\"100\"/></interface>");
