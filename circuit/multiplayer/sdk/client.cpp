@@ -143,11 +143,20 @@ struct Read {
     std::string reason;
 };
 
-// An open WebSocket connection whose read stays pending across passes.
+// An open WebSocket connection whose read and write stay pending across
+// passes, so a pass never waits for more than its receive time-out: a peer
+// that stops reading must not hold the link (and its stop flag) for good.
 class Connection {
   public:
     virtual ~Connection() = default;
-    virtual boost::system::error_code write(const Bytes& buffer) = 0;
+    // Whether a write is in flight; only one may be.
+    virtual bool writing() const = 0;
+    // Starts sending `buffer` (nothing in flight) and takes it as far as the
+    // socket allows without waiting.
+    virtual void start_write(Bytes buffer) = 0;
+    // Why the connection is lost on the writing side: the write in flight
+    // failed, or has not finished within `limit` of its start.
+    virtual std::optional<std::string> write_lost(std::chrono::milliseconds limit) = 0;
     virtual Read read_for(std::chrono::milliseconds wait) = 0;
     // Sends a close frame without a code (when not closing already) and
     // closes the socket without waiting for the reply.
@@ -165,18 +174,31 @@ class WsConnection final : public Connection {
     }
     ~WsConnection() override { drop(); }
 
-    boost::system::error_code write(const Bytes& buffer) override {
-        bool done = false;
-        boost::system::error_code result;
-        ws_->async_write(net::buffer(buffer), [&](boost::system::error_code ec, std::size_t) {
-            result = ec;
-            done = true;
-        });
+    bool writing() const override { return write_->pending; }
+
+    void start_write(Bytes buffer) override {
+        write_->buffer = std::move(buffer);
+        write_->pending = true;
+        write_->done = false;
+        write_->started = std::chrono::steady_clock::now();
+        std::shared_ptr<WriteState> state = write_;
+        ws_->async_write(net::buffer(state->buffer),
+                         [state](boost::system::error_code ec, std::size_t) {
+                             state->ec = ec;
+                             state->done = true;
+                         });
         ioc_->restart();
-        while (!done && ioc_->run_one() > 0) {
+        ioc_->poll();
+        settle_write();
+    }
+
+    std::optional<std::string> write_lost(std::chrono::milliseconds limit) override {
+        if (write_->done && write_->ec) return write_->ec.message();
+        settle_write();
+        if (write_->pending && std::chrono::steady_clock::now() - write_->started > limit) {
+            return fmt::format("the service took no data for {} ms", limit.count());
         }
-        if (!done) result = net::error::operation_aborted;
-        return result;
+        return std::nullopt;
     }
 
     Read read_for(std::chrono::milliseconds wait) override {
@@ -221,7 +243,9 @@ class WsConnection final : public Connection {
     }
 
     void close_now() override {
-        if (ws_->is_open()) {
+        // A close frame is a write too, and may not start while one is in
+        // flight: then the socket is only closed.
+        if (ws_->is_open() && !write_->pending) {
             bool done = false;
             ws_->async_close(websocket::close_reason{},
                              [&done](boost::system::error_code) { done = true; });
@@ -251,10 +275,26 @@ class WsConnection final : public Connection {
         bool reading = false;
         bool done = false;
     };
+    // Shared with the write's handler, which may run after the connection
+    // has let go of the write (when the socket is closed).
+    struct WriteState {
+        Bytes buffer;
+        boost::system::error_code ec;
+        std::chrono::steady_clock::time_point started;
+        bool pending = false;
+        bool done = false;
+    };
+
+    // A finished write without an error frees the way for the next one.
+    void settle_write() {
+        if (write_->pending && write_->done && !write_->ec) write_->pending = false;
+    }
+
     std::unique_ptr<net::io_context> ioc_;
     std::unique_ptr<ssl::context> tls_;
     std::unique_ptr<websocket::stream<Stream>> ws_;
     std::shared_ptr<ReadState> state_ = std::make_shared<ReadState>();
+    std::shared_ptr<WriteState> write_ = std::make_shared<WriteState>();
 };
 
 struct HandshakeFailure {
@@ -449,8 +489,12 @@ struct LinkThread {
                 send(status::Closed{"closed"});
                 return false;
             }
-            while (auto buffer = commands->try_pop()) {
-                if (conn.write(*buffer)) break;
+            // As many commands as the socket takes at once; the rest wait in
+            // the queue (which refuses offers once full) for the next pass.
+            while (!conn.writing()) {
+                auto buffer = commands->try_pop();
+                if (!buffer) break;
+                conn.start_write(std::move(*buffer));
             }
             Read read = conn.read_for(5ms);
             switch (read.kind) {
@@ -467,6 +511,10 @@ struct LinkThread {
                 case Read::Kind::Lost:
                     lost = std::move(read.reason);
                     return true;
+            }
+            if (auto why = conn.write_lost(options.write_timeout)) {
+                lost = std::move(*why);
+                return true;
             }
         }
     }

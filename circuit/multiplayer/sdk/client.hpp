@@ -44,6 +44,10 @@ struct LinkOptions {
     std::string extra_roots_pem;
     std::function<std::chrono::steady_clock::time_point()> now;
     std::function<void(std::chrono::milliseconds)> sleep;
+    // How long one write may wait for the service to take its data before
+    // the link counts as lost and reconnects (the steady clock's time, not
+    // `now`'s).
+    std::chrono::milliseconds write_timeout{10'000};
 };
 
 std::string build_connect_url(const LinkSettings& settings);

@@ -247,6 +247,39 @@ TEST(RealtimeLink, ReconnectsAfterTheServiceClosesOrDrops) {
     service.stop();
 }
 
+// A service that stops taking data: the write waiting on it fails the link
+// after its time-out, the link reconnects, and dropping the link ends its
+// thread instead of leaving it stuck in the write.
+TEST(RealtimeLink, AServiceThatStopsReadingFailsTheWriteAndTheLinkReconnects) {
+    FakeService service;
+    auto tokens = std::make_shared<TestTokens>();
+    LinkOptions options = FakeClock{}.options();
+    options.write_timeout = std::chrono::milliseconds(300);
+    std::optional<RealtimeLink> link =
+        RealtimeLink::open(settings_for(service.ws_url()), tokens, options);
+    EXPECT_EQ(next_status(*link), LinkStatus(status::Connecting{}));
+    EXPECT_EQ(next_status(*link), LinkStatus(status::Connected{}));
+    auto session = service.wait_session(0);
+    ASSERT_TRUE(session);
+    session->stalled = true;
+    // Far more than the socket buffers of both ends hold.
+    const Bytes big(1 << 20, 0x06);
+    for (int i = 0; i < 64; ++i) link->offer(big);
+    EXPECT_EQ(next_status(*link),
+              LinkStatus(status::Reconnecting{"the service took no data for 300 ms", 500, 1}));
+    EXPECT_EQ(next_status(*link), LinkStatus(status::Connecting{}));
+    EXPECT_EQ(next_status(*link), LinkStatus(status::Connected{}));
+    EXPECT_TRUE(service.wait_session(1));
+
+    // The new connection is stalled too; dropping the link still ends it.
+    service.wait_session(1)->stalled = true;
+    for (int i = 0; i < 64; ++i) link->offer(big);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    link.reset();
+    EXPECT_TRUE(wait_until([] { return testing::link_threads() == 0; }));
+    service.stop();
+}
+
 TEST(RealtimeLink, AFullEventQueueStallsTheLinkWithoutLosingEvents) {
     FakeService service;
     auto tokens = std::make_shared<TestTokens>();

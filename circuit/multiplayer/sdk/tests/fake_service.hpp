@@ -185,6 +185,9 @@ class FakeService {
         std::uint32_t player = 0;
         std::atomic<bool> accepted{false};
         std::atomic<bool> ended{false};
+        // While set, the session reads nothing and sends nothing: a peer
+        // that has stopped taking data, whose socket buffers fill up.
+        std::atomic<bool> stalled{false};
         int fd = -1;
 
         void push(Out o) {
@@ -373,6 +376,10 @@ class FakeService {
         bool done = false;
         boost::system::error_code read_ec;
         while (!stopping_) {
+            if (session.stalled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             if (!reading) {
                 reading = true;
                 done = false;
