@@ -10,9 +10,9 @@
 // the ray-traced water) and, when the view asks for one, the post chain;
 // each pass reads the shared resources, gets what earlier passes of the view
 // made as arguments, owns its pipelines and targets and releases them when
-// it goes. The renderer owns
-// every GPU object it creates and releases them when it goes, or earlier in
-// destroy(); either must happen before the Gfx it was made with goes.
+// it goes. The renderer owns every GPU object it creates and releases them
+// when it goes, or earlier in destroy(); either must happen before the Gfx
+// it was made with goes.
 //
 // Main thread only.
 
