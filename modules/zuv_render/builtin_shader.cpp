@@ -1,4 +1,4 @@
-#include "zuv_render/builtin_shader.hpp"
+#include "zuv_render/detail/builtin_shader.hpp"
 
 namespace zuv_render {
 

@@ -2,12 +2,16 @@
 // GPU copies of the world are brought up to date. Nothing here records draw
 // commands; failures are logged or put on the Console and the frame goes on.
 
+#include <functional>
 #include <set>
 
 #include "zuv_base/log.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/material.hpp"
 #include "zuv_graphics/recorder.hpp"
+#include "zuv_render/detail/ray_water.hpp"
+#include "zuv_render/detail/scene_pass.hpp"
+#include "zuv_render/detail/vulkan_shadow.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
@@ -19,13 +23,13 @@ using zuv_graphics::MemoryPlacement;
 using zuv_graphics::vk_struct;
 
 void Renderer::prepare_frame(const Gfx& gfx, World& world) {
-    prepare_water_ray(gfx, world);
+    ray_water_->prepare_description(world);
     prepare_terrain_meshes(gfx, world);
     prepare_grass_heights(gfx, world);
     frame_counter += 1;
     prepare_deformed_meshes(gfx, world);
-    prepare_ray_scene(gfx, world);
-    prepare_water_ray_buffers(gfx);
+    ray_water_->prepare_scene(world);
+    ray_water_->prepare_buffers();
     prepare_project_files(gfx, world);
     prepare_interface(gfx, world);
 }
@@ -37,16 +41,16 @@ void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
             current.emplace_back(entity, terrain.content_hash());
     }
     std::vector<Entity> stale;
-    for (const auto& [entity, entry] : terrain_meshes) {
+    for (const auto& [entity, entry] : resources_.terrain_meshes) {
         bool kept = false;
         for (const auto& [e, hash] : current) kept = kept || (e == entity && hash == entry.hash);
         if (!kept) stale.push_back(entity);
     }
     // Frames still on the GPU may draw the stale meshes.
     for (Entity entity : stale)
-        retire_mesh(gfx, std::move(terrain_meshes.extract(entity).mapped().mesh));
+        retire_mesh(gfx, std::move(resources_.terrain_meshes.extract(entity).mapped().mesh));
     for (const auto& [entity, hash] : current) {
-        if (terrain_meshes.contains(entity)) continue;
+        if (resources_.terrain_meshes.contains(entity)) continue;
         auto terrain = world.get<Terrain>(entity);
         // A terrain read from a damaged scene may be too small or miss
         // heights; it gets no mesh (and is looked at again next frame).
@@ -54,12 +58,12 @@ void Renderer::prepare_terrain_meshes(const Gfx& gfx, const World& world) {
         TerrainMesh built = build_terrain_mesh(*terrain);
         auto mesh = upload_mesh(gfx, std::as_bytes(std::span(built.vertices)),
                                 static_cast<std::uint32_t>(built.vertices.size()), built.indices,
-                                "terrain", ray_tracing_buffers);
+                                "terrain", resources_.ray_tracing_buffers);
         if (!mesh) {
             zuv_base::log_error(kRenderLogTarget, "terrain mesh: {}", mesh.error().text());
             continue;
         }
-        terrain_meshes.emplace(entity, TerrainMeshEntry{hash, std::move(*mesh)});
+        resources_.terrain_meshes.emplace(entity, TerrainMeshEntry{hash, std::move(*mesh)});
     }
 }
 
@@ -73,20 +77,20 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         }
     }
     std::vector<Entity> stale;
-    for (const auto& [entity, entry] : grass_heights) {
+    for (const auto& [entity, entry] : resources_.grass_heights) {
         auto found = wanted.find(entity);
         if (found == wanted.end() || found->second != entry.hash) stale.push_back(entity);
     }
     if (!stale.empty()) {
         gfx.wait_idle();
         for (Entity entity : stale) {
-            auto node = grass_heights.extract(entity);
-            (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), node.mapped().set);
+            auto node = resources_.grass_heights.extract(entity);
+            (void)zuv_graphics::free_set(gfx, resources_.descriptor_pool.get(), node.mapped().set);
             gfx.destroy_buffer(node.mapped().heights);
         }
     }
     for (const auto& [entity, hash] : wanted) {
-        if (grass_heights.contains(entity)) continue;
+        if (resources_.grass_heights.contains(entity)) continue;
         auto terrain = world.get<Terrain>(entity);
         if (!terrain || terrain->resolution < 2 ||
             terrain->heights.size() < std::size_t{terrain->resolution} * terrain->resolution) {
@@ -127,7 +131,8 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
             continue;
         }
         gfx.destroy_buffer(staging);
-        auto sets = allocate_descriptor_sets(gfx, descriptor_pool.get(), grass_set_layout.get(), 1);
+        auto sets = allocate_descriptor_sets(gfx, resources_.descriptor_pool.get(),
+                                             resources_.grass_set_layout.get(), 1);
         if (!sets) {
             fail(sets.error());
             continue;
@@ -136,7 +141,8 @@ void Renderer::prepare_grass_heights(const Gfx& gfx, const World& world) {
         const VkWriteDescriptorSet write = zuv_graphics::descriptor_write(
             sets->front(), 0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
         zuv_graphics::write_sets(gfx, std::span(&write, 1));
-        grass_heights.emplace(entity, GrassHeightsEntry{hash, sets->front(), std::move(device)});
+        resources_.grass_heights.emplace(entity,
+                                         GrassHeightsEntry{hash, sets->front(), std::move(device)});
     }
 }
 
@@ -147,18 +153,18 @@ void Renderer::retire_mesh(const Gfx& gfx, GpuMesh mesh) {
 
 void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
     auto deformed = world.get_resource<Deformed>();
-    for (auto it = deformed_meshes.begin(); it != deformed_meshes.end();) {
+    for (auto it = resources_.deformed_meshes.begin(); it != resources_.deformed_meshes.end();) {
         if (deformed && deformed->meshes.contains(it->first)) {
             ++it;
             continue;
         }
         retire_mesh(gfx, std::move(it->second.mesh));
-        it = deformed_meshes.erase(it);
+        it = resources_.deformed_meshes.erase(it);
     }
     if (!deformed) return;
     for (const auto& [entity, source] : deformed->meshes) {
-        if (auto held = deformed_meshes.find(entity);
-            held != deformed_meshes.end() && held->second.version == source.generation) {
+        if (auto held = resources_.deformed_meshes.find(entity);
+            held != resources_.deformed_meshes.end() && held->second.version == source.generation) {
             continue;
         }
         if (source.vertices.empty()) continue;
@@ -170,7 +176,7 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
             for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint32_t>(i);
             mesh = upload_mesh(gfx, std::as_bytes(std::span(source.vertices)),
                                static_cast<std::uint32_t>(n), indices, "deformed",
-                               ray_tracing_buffers);
+                               resources_.ray_tracing_buffers);
         } else {
             // A colour list shorter than the vertex list gives fewer coloured
             // vertices; only whole triangles of those are indexed, so no
@@ -188,7 +194,7 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
             if (indices.empty()) continue;
             mesh =
                 upload_mesh(gfx, std::as_bytes(std::span(vertices)), static_cast<std::uint32_t>(m),
-                            indices, "deformed", ray_tracing_buffers);
+                            indices, "deformed", resources_.ray_tracing_buffers);
             coloured = true;
         }
         if (!mesh) {
@@ -196,11 +202,12 @@ void Renderer::prepare_deformed_meshes(const Gfx& gfx, const World& world) {
             continue;
         }
         DeformedMeshEntry entry{std::move(*mesh), source.generation, coloured};
-        if (auto held = deformed_meshes.find(entity); held != deformed_meshes.end()) {
+        if (auto held = resources_.deformed_meshes.find(entity);
+            held != resources_.deformed_meshes.end()) {
             retire_mesh(gfx, std::move(held->second.mesh));
             held->second = std::move(entry);
         } else {
-            deformed_meshes.emplace(entity, std::move(entry));
+            resources_.deformed_meshes.emplace(entity, std::move(entry));
         }
     }
 }
@@ -221,32 +228,33 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
     shader_ops.release = [&gfx](MaterialShader& shader) { clear_material_pipelines(shader, gfx); };
     shader_ops.wait_idle = wait_idle;
 
+    // A rebuilt volume state takes the masks the scene targets' water sets
+    // name.
+    const std::function<void()> forget_masks = [this] { scene_pass_->forget_volume_masks(); };
     std::optional<ProjectResources> project;
     if (auto held = world.get_resource<zuv_resource::Resources>()) project = held->resources;
     if (!project) {
         // No project: volumes without imported casters, no water ray data,
         // no material shaders.
-        volume_shadows_->prepare(gfx, world, nullptr);
-        water_ray.reset();
-        release_water_ray_buffers(gfx);
-        ray_set_written.clear();
-        material_shaders.clear_for_no_project(shader_ops);
+        volume_shadows_->prepare(gfx, world, nullptr, forget_masks);
+        ray_water_->forget_description();
+        resources_.material_shaders.clear_for_no_project(shader_ops);
         return;
     }
     const auto now = CheckClock::now();
-    material_shaders.update(world, *project, now, shader_ops);
+    resources_.material_shaders.update(world, *project, now, shader_ops);
 
     ImportedModelOps<GpuMesh> model_ops;
     model_ops.upload = [this, &gfx](const LoadedModel& model) {
         return upload_mesh(gfx, std::as_bytes(std::span(model.vertices)),
                            static_cast<std::uint32_t>(model.vertices.size()), model.indices,
-                           "imported mesh", ray_tracing_buffers);
+                           "imported mesh", resources_.ray_tracing_buffers);
     };
     model_ops.release = [&gfx](GpuMesh& mesh) { destroy_mesh(gfx, mesh); };
     model_ops.wait_idle = wait_idle;
-    imported_models.update(world, *project, model_ops);
+    resources_.imported_models.update(world, *project, model_ops);
 
-    volume_shadows_->prepare(gfx, world, &*project);
+    volume_shadows_->prepare(gfx, world, &*project, forget_masks);
 
     TextureOps<GpuTexture> texture_ops;
     texture_ops.create = [this, &gfx](std::string_view path,
@@ -257,7 +265,7 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
         auto made = gfx.create_texture(image.width, image.height,
                                        std::as_bytes(std::span(image.pixels)), true, path);
         if (!made) return std::unexpected(std::move(made.error()));
-        auto set = create_texture_set(gfx, made->view);
+        auto set = resources_.create_texture_set(gfx, made->view);
         if (!set) {
             gfx.destroy_image(*made);
             return std::unexpected(std::move(set.error()));
@@ -265,22 +273,23 @@ void Renderer::prepare_project_files(const Gfx& gfx, World& world) {
         return GpuTexture{std::move(*made), *set};
     };
     texture_ops.release = [this, &gfx](GpuTexture& texture) {
-        if (texture.set) (void)zuv_graphics::free_set(gfx, descriptor_pool.get(), texture.set);
+        if (texture.set)
+            (void)zuv_graphics::free_set(gfx, resources_.descriptor_pool.get(), texture.set);
         texture.set = VK_NULL_HANDLE;
         gfx.destroy_image(texture.image);
     };
     texture_ops.wait_idle = wait_idle;
-    textures.follow_project_root(project->root(), texture_ops);
+    resources_.textures.follow_project_root(project->root(), texture_ops);
 
     DrawSources sources;
     sources.resources = &*project;
-    sources.models = &imported_models;
+    sources.models = &resources_.imported_models;
     std::vector<std::string> list;
     {
         auto ui = world.get_resource<UiFrame>();
         list = frame_texture_list(collect_texture_paths(world, sources), ui ? &*ui : nullptr);
     }
-    textures.update(world, *project, list, now, texture_ops);
+    resources_.textures.update(world, *project, list, now, texture_ops);
 }
 
 }  // namespace zuv_render

@@ -1,9 +1,9 @@
-#include "zuv_render/pipelines.hpp"
+#include "zuv_render/detail/pipelines.hpp"
 
 #include <vector>
 
 #include "zuv_graphics/device_objects.hpp"
-#include "zuv_render/builtin_shader.hpp"
+#include "zuv_render/detail/builtin_shader.hpp"
 
 namespace zuv_render {
 

@@ -12,9 +12,10 @@
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/ray_water.hpp"
-#include "zuv_render/renderer.hpp"
-#include "zuv_render/vulkan_records.hpp"
+#include "zuv_render/detail/scene_pass.hpp"
+
+#include "zuv_render/detail/ray_water.hpp"
+#include "zuv_render/detail/vulkan_records.hpp"
 #include "zuv_render_frame/matrix_ops.hpp"
 #include "zuv_render_frame/picking.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -56,11 +57,12 @@ VkRenderingAttachmentInfo attachment(VkImageView view, VkImageLayout layout,
 // The set-2 water set of a pass: the target set's own, or, when the view
 // drew shadow volumes, one whose binding 2 holds the view's shadow mask.
 // Each target set keeps the last few of these.
-// `pool` and `layout` are the renderer's; `white` stands in for a missing
+// `pool` and `layout` are the resources'; `white` stands in for a missing
 // radiance image.
-Result<VkDescriptorSet> volume_water_set(
-    const Gfx& gfx, VkDescriptorPool pool, VkDescriptorSetLayout layout, VkImageView white,
-    const std::optional<zuv_shadow::VolumeShadowOutput>& volumes, SceneTargets& t) {
+Result<VkDescriptorSet> volume_water_set(const Gfx& gfx, VkDescriptorPool pool,
+                                         VkDescriptorSetLayout layout, VkImageView white,
+                                         const zuv_shadow::VolumeShadowOutput* volumes,
+                                         SceneTargets& t) {
     if (!volumes || !volumes->mask_view) return t.water_set;
     const zuv_shadow::VolumeShadowOutput& result = *volumes;
     for (const VolumeMaskSet& held : t.mask_sets) {
@@ -126,7 +128,7 @@ void ScenePass::destroy_targets(SceneTargets& targets) {
 }
 
 Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
-                                           std::uint32_t height, bool has_water) {
+                                           std::uint32_t height, bool has_water, bool radiance) {
     const Gfx& gfx = gfx_;
     const std::uint64_t view_frames = r_.view_frames;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -153,7 +155,7 @@ Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
             // The images go with the release; the sets only while their pool
             // lives (dropping the pool frees them).
             gfx.release_after_use([&gfx, pool = r_.descriptor_pool.get(),
-                                   pool_alive = std::weak_ptr<const bool>(r_.pool_alive_),
+                                   pool_alive = std::weak_ptr<const bool>(r_.pool_alive),
                                    retired = std::move(targets_.front())]() mutable {
                 if (pool_alive.expired()) return;
                 free_volume_mask_sets(gfx, pool, retired.mask_sets);
@@ -186,9 +188,9 @@ Result<std::size_t> ScenePass::targets_for(VkFormat format, std::uint32_t width,
         return std::unexpected(std::move(depth.error()));
     }
     t.depth = std::move(*depth);
-    // "water ray radiance", only with the ray pipeline state; without it the
-    // views of this set draw water without ray-traced lighting.
-    if (r_.ray_pipeline) {
+    // "water ray radiance", only with the ray pipeline; without it the views
+    // of this set draw water without ray-traced lighting.
+    if (radiance) {
         auto radiance = create_water_radiance_image(gfx, width, height);
         if (radiance) {
             t.water_radiance = std::move(*radiance);
@@ -289,7 +291,7 @@ struct BatchContext {
     VkCommandBuffer cmd;
     const CameraView& view;
     const ScenePipelines& pipelines;
-    const Renderer& renderer;  // for its meshes
+    const FrameResources& resources;  // for its meshes
     VkPipelineLayout layout;
     VkDescriptorSet white_texture_set;
     const TextureCache<GpuTexture>& textures;
@@ -339,7 +341,7 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
         return;
     }
 
-    const auto [mesh, coloured] = ctx.renderer.find_draw_mesh(batch.mesh, ctx.project);
+    const auto [mesh, coloured] = ctx.resources.find_draw_mesh(batch.mesh, ctx.project);
     if (!mesh) return;
     // A coloured deformed mesh is drawn whole (its index count is the
     // coloured vertices'); other ranges must stay inside the mesh.
@@ -507,12 +509,12 @@ void ScenePass::record_editor_grid(VkCommandBuffer cmd, const CameraView& view,
 // call and holds what the steps hand each other.
 class SceneViewRecording {
   public:
-    SceneViewRecording(ScenePass& pass, Renderer& renderer, const Gfx& gfx, VkCommandBuffer cmd,
-                       std::uint32_t slot, const ViewTarget& target, const CameraView& view,
-                       const World& world, bool keep_depth, const ShadowMapView& shadow,
-                       ViewInputs& inputs)
+    SceneViewRecording(ScenePass& pass, FrameResources& resources, const Gfx& gfx,
+                       VkCommandBuffer cmd, std::uint32_t slot, const ViewTarget& target,
+                       const CameraView& view, const World& world, bool keep_depth,
+                       const SceneViewLinks& links, ViewInputs& inputs)
         : pass_(pass),
-          r_(renderer),
+          r_(resources),
           gfx_(gfx),
           cmd_(cmd),
           rec_(gfx, cmd),
@@ -521,23 +523,24 @@ class SceneViewRecording {
           view_(view),
           world_(world),
           keep_depth_(keep_depth),
-          shadow_(shadow),
+          links_(links),
           inputs_(inputs) {}
 
     Result<std::size_t> record() {
         if (auto ready = prepare_pipelines(); !ready) return std::unexpected(ready.error());
         has_water_ =
             std::any_of(inputs_.lists.blended.begin(), inputs_.lists.blended.end(), is_water);
-        auto index = pass_.targets_for(static_cast<VkFormat>(target_.format), target_.width,
-                                       target_.height, has_water_);
+        auto index =
+            pass_.targets_for(static_cast<VkFormat>(target_.format), target_.width, target_.height,
+                              has_water_, links_.water_rays.has_pipeline());
         if (!index) return std::unexpected(std::move(index.error()));
         targets_index_ = *index;
         mark_traced_water();
         batch_blended_after_opaque();
         const Frame frame = view_frame();
-        auto water_set = volume_water_set(gfx_, r_.descriptor_pool.get(), r_.water_set_layout.get(),
-                                          r_.white_texture.view, r_.volume_shadows_->result(),
-                                          pass_.targets_[targets_index_]);
+        auto water_set =
+            volume_water_set(gfx_, r_.descriptor_pool.get(), r_.water_set_layout.get(),
+                             r_.white_texture.view, links_.volumes, pass_.targets_[targets_index_]);
         if (!water_set) return std::unexpected(std::move(water_set.error()));
         water_set_ = *water_set;
         if (auto debug = prepare_volume_debug(); !debug) return std::unexpected(debug.error());
@@ -578,9 +581,9 @@ class SceneViewRecording {
     // (emission.w) when the rays can be traced for it.
     void mark_traced_water() {
         const SceneTargets& t = targets();
-        trace_water_ = has_water_ && r_.water_rays_possible(gfx_) && t.water_radiance &&
-                       r_.prepare_water_ray_set(gfx_, target_.width, target_.height,
-                                                t.water_radiance->view, view_, world_);
+        trace_water_ = has_water_ && links_.water_rays.possible() && t.water_radiance &&
+                       links_.water_rays.prepare_view(target_.width, target_.height,
+                                                      t.water_radiance->view, view_, world_);
         if (!trace_water_) return;
         for (DrawItem& item : inputs_.lists.blended) {
             if (is_water(item)) item.emission.w = 1.0f;
@@ -605,23 +608,21 @@ class SceneViewRecording {
     // The view's frame uniforms with its shadow map and shadow-volume channels.
     Frame view_frame() const {
         Frame frame = inputs_.frame;
-        frame.ray_flags.y =
-            gfx_.ray_query && r_.ray_scene_ready && r_.ray_scene && r_.ray_scene->tlas ? 1.0f
-                                                                                       : 0.0f;
-        if (shadow_.drawn) {
-            frame.shadow_view_proj = shadow_.light_view_proj;
-            frame.light_dir.w = static_cast<float>(shadow_.selector);
+        frame.ray_flags.y = gfx_.ray_query && links_.water_rays.scene_complete() ? 1.0f : 0.0f;
+        const ShadowMapView& shadow = links_.shadow;
+        if (shadow.drawn) {
+            frame.shadow_view_proj = shadow.light_view_proj;
+            frame.light_dir.w = static_cast<float>(shadow.selector);
         }
-        if (const auto& volumes = r_.volume_shadows_->result())
-            assign_light_shadow_slots(frame, world_, volumes->channels);
+        if (links_.volumes) assign_light_shadow_slots(frame, world_, links_.volumes->channels);
         return frame;
     }
 
     // The shadow-volume debug pipelines, when the view shows a debug view.
     Result<void> prepare_volume_debug() {
         samples_ = static_cast<VkSampleCountFlagBits>(r_.sample_count);
-        zuv_shadow::ShadowVolumes* state = r_.volume_shadows_->state();
-        volume_debug_ = state && state->has_debug() && r_.volume_shadows_->result();
+        zuv_shadow::ShadowVolumes* state = links_.volume_state;
+        volume_debug_ = state && state->has_debug() && links_.volumes;
         if (!volume_debug_) return {};
         return state->ensure_debug_pipelines(gfx_, static_cast<VkFormat>(target_.format),
                                              kSceneDepthFormat, samples_);
@@ -752,7 +753,7 @@ class SceneViewRecording {
         rec_.end_rendering();
         // A failed trace leaves the water without ray lighting this frame.
         if (trace_water_)
-            r_.trace_water_rays(gfx_, cmd_, *t.water_radiance, target_.width, target_.height);
+            links_.water_rays.record(cmd_, *t.water_radiance, target_.width, target_.height);
         const VkImage color_image = t.msaa_color ? t.msaa_color->image : target_.image;
         rec_.image_barrier(
             color_image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -781,8 +782,8 @@ class SceneViewRecording {
         VkPipeline memo = VK_NULL_HANDLE;
         for (const DrawBatch& batch : blended_.batches) record_batch(ctx, batch, memo);
         if (volume_debug_) {
-            r_.volume_shadows_->state()->draw_debug(
-                gfx_, cmd_, static_cast<VkFormat>(target_.format), samples_, mat4_mul(view_));
+            links_.volume_state->draw_debug(gfx_, cmd_, static_cast<VkFormat>(target_.format),
+                                            samples_, mat4_mul(view_));
         }
     }
 
@@ -801,7 +802,7 @@ class SceneViewRecording {
     }
 
     ScenePass& pass_;
-    Renderer& r_;
+    FrameResources& r_;
     const Gfx& gfx_;
     VkCommandBuffer cmd_;
     zuv_graphics::Recorder rec_;
@@ -810,7 +811,7 @@ class SceneViewRecording {
     const CameraView& view_;
     const World& world_;
     bool keep_depth_;
-    const ShadowMapView& shadow_;
+    const SceneViewLinks& links_;
     ViewInputs& inputs_;
 
     ScenePipelines* pipelines_ = nullptr;
@@ -831,9 +832,9 @@ class SceneViewRecording {
 Result<std::size_t> ScenePass::record(VkCommandBuffer cmd, std::uint32_t slot,
                                       const ViewTarget& target, const CameraView& view,
                                       const World& world, bool keep_depth,
-                                      const ShadowMapView& shadow, ViewInputs& inputs) {
-    SceneViewRecording recording(*this, r_, gfx_, cmd, slot, target, view, world, keep_depth,
-                                 shadow, inputs);
+                                      const SceneViewLinks& links, ViewInputs& inputs) {
+    SceneViewRecording recording(*this, r_, gfx_, cmd, slot, target, view, world, keep_depth, links,
+                                 inputs);
     return recording.record();
 }
 

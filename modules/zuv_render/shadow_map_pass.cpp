@@ -1,4 +1,4 @@
-#include "zuv_render/shadow_map_pass.hpp"
+#include "zuv_render/detail/shadow_map_pass.hpp"
 
 #include <algorithm>
 #include <span>
@@ -8,8 +8,9 @@
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/pipelines.hpp"
-#include "zuv_render/renderer.hpp"
+#include "zuv_render/detail/pipelines.hpp"
+#include "zuv_render/detail/view_inputs.hpp"
+#include "zuv_render/frame_resources.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_render {
@@ -42,15 +43,19 @@ bool cullable(const DrawBatch& batch, std::span<const DrawInstance> run) {
 
 }  // namespace
 
-Result<std::unique_ptr<ShadowMapPass>> ShadowMapPass::create(const Gfx& gfx, VkShaderModule module,
-                                                             VkPipelineLayout layout,
+ShadowMapPass::ShadowMapPass(const Gfx& gfx, const FrameResources& resources, std::uint32_t size)
+    : gfx_(gfx), r_(resources), layout_(resources.pipeline_layout.get()), size_(size) {}
+
+Result<std::unique_ptr<ShadowMapPass>> ShadowMapPass::create(const Gfx& gfx,
+                                                             const FrameResources& resources,
                                                              std::uint32_t size) {
-    std::unique_ptr<ShadowMapPass> pass(new ShadowMapPass(gfx, layout, size));
-    if (auto made = pass->init(module); !made) return std::unexpected(std::move(made.error()));
+    std::unique_ptr<ShadowMapPass> pass(new ShadowMapPass(gfx, resources, size));
+    if (auto made = pass->init(); !made) return std::unexpected(std::move(made.error()));
     return pass;
 }
 
-Result<void> ShadowMapPass::init(VkShaderModule module) {
+Result<void> ShadowMapPass::init() {
+    const VkShaderModule module = r_.builtin_module.get();
     auto depth =
         gfx_.create_image(size_, size_, kSceneDepthFormat,
                           VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
@@ -96,7 +101,7 @@ Result<void> ShadowMapPass::init(VkShaderModule module) {
     return {};
 }
 
-void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,
+void ShadowMapPass::record(VkCommandBuffer cmd, const ViewInputs& inputs,
                            std::uint32_t frame_offset) const {
     const zuv_graphics::Recorder rec(gfx_, cmd);
     rec.image_barrier(
@@ -120,7 +125,7 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
     rec.set_viewport(size_, size_);
 
     // Pipelines, sets and buffers are bound only when they change.
-    rec.bind_sets(layout_, 0, std::span(&renderer.frame_set, 1), std::span(&frame_offset, 1));
+    rec.bind_sets(layout_, 0, std::span(&r_.frame_set, 1), std::span(&frame_offset, 1));
     VkPipeline bound = VK_NULL_HANDLE;
     auto use = [&](VkPipeline pipeline) {
         if (pipeline != bound) rec.bind_pipeline(pipeline);
@@ -139,14 +144,14 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
         bound_mesh = &mesh;
     };
     auto push = [&](const Push& record) { rec.push(layout_, kPushStages, record); };
-    use_texture(renderer.white_texture_set);
+    use_texture(r_.white_texture_set);
     if (inputs.instance_buffer) {
         rec.bind_vertex_buffer(1, inputs.instance_buffer->handle, inputs.caster_offset);
     }
 
     const std::span<const DrawInstance> instances = inputs.casters.instances;
     for (const DrawBatch& batch : inputs.casters.batches) {
-        const auto [mesh, coloured] = renderer.find_draw_mesh(batch.mesh, inputs.resources());
+        const auto [mesh, coloured] = r_.find_draw_mesh(batch.mesh, inputs.resources());
         if (!mesh) continue;
         const auto range =
             draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);
@@ -160,12 +165,7 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
         } else {
             const bool tested = !std::all_of(run.begin(), run.end(), without_cutoff);
             if (tested) {
-                VkDescriptorSet texture_set = renderer.white_texture_set;
-                if (!batch.texture.empty()) {
-                    if (const GpuTexture* t = renderer.textures.find(batch.texture))
-                        texture_set = t->set;
-                }
-                use_texture(texture_set);
+                use_texture(r_.texture_set_or_white(batch.texture));
             }
             const bool closed = cull_closed_ && !tested && cullable(batch, run);
             if (inputs.instance_buffer) {
@@ -186,9 +186,8 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const Renderer& renderer, const 
     if (!inputs.lists.terrain.empty()) {
         use(terrain_.get());
         for (const TerrainDraw& draw : inputs.lists.terrain) {
-            auto found = renderer.terrain_meshes.find(draw.entity);
-            if (found == renderer.terrain_meshes.end() || found->second.mesh.index_count == 0)
-                continue;
+            auto found = r_.terrain_meshes.find(draw.entity);
+            if (found == r_.terrain_meshes.end() || found->second.mesh.index_count == 0) continue;
             use_mesh(found->second.mesh);
             push(Push{draw.model, draw.color, draw.extra, draw.surface, draw.emission});
             rec.draw_indexed(found->second.mesh.index_count);

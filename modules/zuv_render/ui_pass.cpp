@@ -10,7 +10,7 @@
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/pipelines.hpp"
+#include "zuv_render/detail/pipelines.hpp"
 #include "zuv_render/renderer.hpp"
 
 namespace zuv_render {
@@ -385,7 +385,7 @@ Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
 UiPass* Renderer::interface_pass(const Gfx& gfx) {
     if (ui_pass) return ui_pass.get();
     if (ui_pass_unavailable) return nullptr;
-    auto made = UiPass::create(gfx, texture_set_layout.get(), sampler.get());
+    auto made = UiPass::create(gfx, resources_.texture_set_layout.get(), resources_.sampler.get());
     if (!made) {
         zuv_base::log_error(kUiLogTarget, "the interface cannot be drawn: {}", made.error().text());
         ui_pass_unavailable = true;
@@ -411,10 +411,10 @@ Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
     UiPass* pass = interface_pass(gfx);
     if (!pass) return {};
     const UiPass::ImageSets image_sets = [this](const std::string& path) -> VkDescriptorSet {
-        const GpuTexture* texture = textures.find(path);
+        const GpuTexture* texture = resources_.textures.find(path);
         return texture ? texture->set : VK_NULL_HANDLE;
     };
-    return pass->record(cmd, frame_index, target, *frame, image_sets, white_texture_set);
+    return pass->record(cmd, frame_index, target, *frame, image_sets, resources_.white_texture_set);
 }
 
 }  // namespace zuv_render

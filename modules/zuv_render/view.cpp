@@ -15,6 +15,10 @@
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
+#include "zuv_render/detail/scene_pass.hpp"
+#include "zuv_render/detail/shadow_map_pass.hpp"
+#include "zuv_render/detail/view_inputs.hpp"
+#include "zuv_render/detail/vulkan_shadow.hpp"
 #include "zuv_render_frame/effect_samples.hpp"
 #include "zuv_render_frame/matrix_ops.hpp"
 
@@ -84,7 +88,7 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     if (!view_frame_index || *view_frame_index != frame_index) {
         view_frame_index = frame_index;
         view_count = 0;
-        view_frames += 1;
+        resources_.view_frames += 1;
     }
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;
@@ -93,8 +97,7 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     if (view.post) plan = plan_post(world, view, target.width, target.height);
 
     if (!shadow_map) {
-        auto made =
-            ShadowMapPass::create(gfx, builtin_module.get(), pipeline_layout.get(), kShadowMapSize);
+        auto made = ShadowMapPass::create(gfx, resources_, kShadowMapSize);
         if (!made) return std::unexpected(std::move(made.error()));
         shadow_map = std::move(*made);
         write_shadow_map_binding(gfx);
@@ -134,7 +137,8 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
 
     if (plan) return record_post_view(gfx, cmd, slot, target, view, world, *plan, inputs, shadow);
-    auto pass = scene_pass_->record(cmd, slot, target, view, world, false, shadow, inputs);
+    auto pass =
+        scene_pass_->record(cmd, slot, target, view, world, false, scene_links(shadow), inputs);
     if (!pass) return std::unexpected(std::move(pass.error()));
     return {};
 }
@@ -151,7 +155,7 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     if (auto held = world.get_resource<zuv_resource::Resources>()) inputs.project = held->resources;
     DrawSources sources;
     sources.resources = inputs.resources();
-    sources.models = &imported_models;
+    sources.models = &resources_.imported_models;
     const EffectSamples effects = gather_effect_samples(world);
     effects.attach(sources);
     inputs.lists = std::move(spare_view_lists.lists);
@@ -188,8 +192,8 @@ Buffer* Renderer::view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::
 void Renderer::write_shadow_map_binding(const Gfx& gfx) {
     VkDescriptorImageInfo image{VK_NULL_HANDLE, shadow_map->depth_view(),
                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    const VkWriteDescriptorSet write =
-        zuv_graphics::descriptor_write(frame_set, 1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &image);
+    const VkWriteDescriptorSet write = zuv_graphics::descriptor_write(
+        resources_.frame_set, 1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &image);
     zuv_graphics::write_sets(gfx, std::span(&write, 1));
 }
 
@@ -211,12 +215,12 @@ Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint
     Frame frame = inputs.frame;
     frame.view_proj = light_view_proj;
     const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
-    frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
+    resources_.frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
     keep_visible_instances(inputs.all_opaque, light_view_proj, inputs.casters);
     if (inputs.instance_buffer && !inputs.casters.instances.empty())
         inputs.instance_buffer->write_mapped(
             inputs.caster_offset, std::span<const DrawInstance>(inputs.casters.instances));
-    shadow_map->record(cmd, *this, inputs, static_cast<std::uint32_t>(offset));
+    shadow_map->record(cmd, inputs, static_cast<std::uint32_t>(offset));
     out.drawn = true;
     out.light_view_proj = light_view_proj;
     out.selector = choice->selector;

@@ -1,6 +1,6 @@
 // Post-processing on the GPU: the PostRenderer and the post passes of a view.
 
-#include "zuv_render/vulkan_post.hpp"
+#include "zuv_render/detail/vulkan_post.hpp"
 
 #include <cstring>
 #include <functional>
@@ -9,6 +9,9 @@
 #include "zuv_graphics/pipeline.hpp"
 #include "zuv_graphics/recorder.hpp"
 #include "zuv_post/shader.hpp"
+#include "zuv_render/detail/scene_pass.hpp"
+#include "zuv_render/detail/shadow_map_pass.hpp"
+#include "zuv_render/detail/view_inputs.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render_frame/scene_lights.hpp"
 
@@ -484,19 +487,19 @@ Result<void> Renderer::record_post_view(const Gfx& gfx, VkCommandBuffer cmd, std
                                         const World& world, zuv_post::PostPlan& plan,
                                         ViewInputs& inputs, const ShadowMapView& shadow) {
     // The post renderer, for the scene's sample count.
-    if (post_renderer && post_renderer->samples != sample_count) {
+    if (post_renderer && post_renderer->samples != resources_.sample_count) {
         gfx.wait_idle();
         post_renderer.reset();
     }
     if (!post_renderer) {
-        auto made = PostRenderer::create(gfx, sample_count);
+        auto made = PostRenderer::create(gfx, resources_.sample_count);
         if (!made) return std::unexpected(std::move(made.error()));
         post_renderer = std::move(*made);
     }
     const PostSceneDrawer draw_scene = [&](const ViewTarget& scene_target,
                                            bool keep_depth) -> Result<const zuv_graphics::Image*> {
-        auto drawn =
-            scene_pass_->record(cmd, slot, scene_target, view, world, keep_depth, shadow, inputs);
+        auto drawn = scene_pass_->record(cmd, slot, scene_target, view, world, keep_depth,
+                                         scene_links(shadow), inputs);
         if (!drawn) return std::unexpected(std::move(drawn.error()));
         return &scene_pass_->targets()[*drawn].depth;
     };

@@ -1,4 +1,4 @@
-#include "zuv_render/vulkan_records.hpp"
+#include "zuv_render/detail/vulkan_records.hpp"
 
 #include "zuv_base/fatal.hpp"
 

@@ -1,7 +1,7 @@
 // The renderer's shadow-volume preparation, the volume step of a view and
 // the depth pre-pass drawer.
 
-#include "zuv_render/vulkan_shadow.hpp"
+#include "zuv_render/detail/vulkan_shadow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,10 @@
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_graphics/device_objects.hpp"
 #include "zuv_graphics/recorder.hpp"
-#include "zuv_render/renderer.hpp"
+#include "zuv_render/detail/pipelines.hpp"
+#include "zuv_render/detail/view_inputs.hpp"
+#include "zuv_render/frame_resources.hpp"
+#include "zuv_render/view_target.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
 #include "zuv_resource/render_helpers.hpp"
 #include "zuv_shadow/caster_cache.hpp"
@@ -210,14 +213,15 @@ struct VolumeShadowPass::MeshCasterSource {
     zuv_shadow::CasterGatherer gather;
 };
 
-void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResources* project) {
+void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResources* project,
+                               const std::function<void()>& masks_gone) {
     // The list keeps its storage from frame to frame.
     casters_.clear();
 
     // Frames without a volume light touch nothing else.
     const std::vector<VolumeLight> lights = volume_lights(pick_sun_light(world));
     if (lights.empty() || unavailable_) return;
-    if (!ensure_state(gfx, world, zuv_gamesys::active_shadow_settings(world))) return;
+    if (!ensure_state(gfx, world, zuv_gamesys::active_shadow_settings(world), masks_gone)) return;
     if (!ensure_prepass_pipelines(gfx)) return;
 
     DrawSources sources;
@@ -242,7 +246,8 @@ void VolumeShadowPass::prepare(const Gfx& gfx, World& world, const ProjectResour
 }
 
 bool VolumeShadowPass::ensure_state(const Gfx& gfx, World& world,
-                                    const zuv_gamesys::shadow::ShadowSettings& settings) {
+                                    const zuv_gamesys::shadow::ShadowSettings& settings,
+                                    const std::function<void()>& masks_gone) {
     // The state is re-created when the pool it would get changes.
     const std::uint32_t wanted =
         zuv_shadow::pool_capacity(settings.vertex_budget, gfx.max_storage_buffer_range);
@@ -251,7 +256,7 @@ bool VolumeShadowPass::ensure_state(const Gfx& gfx, World& world,
         state_.reset();
         // The old state's mask views are gone: no water set may keep them.
         result_.reset();
-        r_.scene_pass_->forget_volume_masks();
+        masks_gone();
     }
     if (state_) return true;
     auto made = zuv_shadow::ShadowVolumes::create(gfx, settings);
@@ -469,11 +474,11 @@ Result<void> VolumeShadowPass::record(const Gfx& gfx, VkCommandBuffer cmd,
 
 std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& view_proj) {
     const zuv_graphics::Recorder rec(gfx, cmd);
-    const Renderer& r = renderer;
+    const FrameResources& r = resources;
 
     // The frame record with the volumes' projection.
     frame.view_proj = view_proj;
-    renderer.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
+    resources.frame_uniforms.write_mapped(frame_offset, std::as_bytes(std::span(&frame, 1)));
     const VkDescriptorSet sets[2] = {r.frame_set, r.white_texture_set};
     rec.bind_sets(r.pipeline_layout.get(), 0, sets, std::span(&frame_offset, 1));
 
@@ -498,11 +503,7 @@ std::uint32_t VolumePrepassDrawer::operator()(VkCommandBuffer cmd, const Mat4& v
         if (item.material_kind == MaterialKind::TerrainShaded) continue;
         const GpuMesh* mesh = r.find_draw_mesh(item.mesh, project).mesh;
         if (!mesh) continue;
-        VkDescriptorSet texture_set = r.white_texture_set;
-        if (!item.texture.empty()) {
-            if (const GpuTexture* t = r.textures.find(item.texture)) texture_set = t->set;
-        }
-        rec.bind_set(r.pipeline_layout.get(), 1, texture_set);
+        rec.bind_set(r.pipeline_layout.get(), 1, r.texture_set_or_white(item.texture));
         if (draw(*mesh, item, false)) count += 1;
     }
 

@@ -91,106 +91,37 @@ VkPipelineColorBlendAttachmentState debug_blend() {
 Result<zuv_graphics::Pipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
                                                       VkPipelineLayout layout,
                                                       const VolumePipelineDesc& desc) {
-    VkPipelineShaderStageCreateInfo stages[2]{};
-    std::uint32_t stage_count = 1;
-    stages[0] = vk_struct<VkPipelineShaderStageCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = module;
-    stages[0].pName = desc.vertex_entry;
-    if (desc.fragment_entry) {
-        stages[1] = vk_struct<VkPipelineShaderStageCreateInfo>(
-            VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
-        stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        stages[1].module = module;
-        stages[1].pName = desc.fragment_entry;
-        stage_count = 2;
-    }
-
-    VkVertexInputBindingDescription binding{0, desc.vertex_stride, VK_VERTEX_INPUT_RATE_VERTEX};
-    VkVertexInputAttributeDescription attributes[2]{};
-    for (std::uint32_t i = 0; i < desc.vertex_attributes && i < 2; ++i) {
-        attributes[i] = {i, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i};
-    }
-    auto vertex_input = vk_struct<VkPipelineVertexInputStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    zuv_graphics::GraphicsPipelineState state;
+    state.vertex_module = module;
+    state.vertex_entry = desc.vertex_entry;
+    state.fragment_module = module;
+    state.fragment_entry = desc.fragment_entry;
     if (desc.vertex_stride > 0) {
-        vertex_input.vertexBindingDescriptionCount = 1;
-        vertex_input.pVertexBindingDescriptions = &binding;
-        vertex_input.vertexAttributeDescriptionCount =
-            std::min<std::uint32_t>(desc.vertex_attributes, 2);
-        vertex_input.pVertexAttributeDescriptions = attributes;
+        zuv_graphics::VertexLayout vertices{desc.vertex_stride, {}};
+        for (std::uint32_t i = 0; i < desc.vertex_attributes && i < 2; ++i)
+            vertices.attributes.push_back({i, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i});
+        state.vertex_layout = std::move(vertices);
     }
-
-    auto assembly = vk_struct<VkPipelineInputAssemblyStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
-    assembly.topology = desc.topology;
-
-    auto viewport = vk_struct<VkPipelineViewportStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-
-    auto raster = vk_struct<VkPipelineRasterizationStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
-    raster.depthClampEnable = desc.depth_clamp ? VK_TRUE : VK_FALSE;
-    raster.polygonMode = desc.polygon_mode;
-    raster.cullMode = VK_CULL_MODE_NONE;
-    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    raster.depthBiasEnable = VK_FALSE;
-    raster.lineWidth = 1.0f;
-
-    auto multisample = vk_struct<VkPipelineMultisampleStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
-    multisample.rasterizationSamples = desc.samples;
-    multisample.sampleShadingEnable = VK_FALSE;
-
-    auto depth = vk_struct<VkPipelineDepthStencilStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
-    depth.depthTestEnable = desc.depth_test ? VK_TRUE : VK_FALSE;
-    depth.depthWriteEnable = VK_FALSE;
-    depth.depthCompareOp = desc.depth_compare;
-    depth.stencilTestEnable = desc.stencil_test ? VK_TRUE : VK_FALSE;
-    depth.front = desc.stencil_front;
-    depth.back = desc.stencil_back;
-    depth.minDepthBounds = 0.0f;
-    depth.maxDepthBounds = 1.0f;
-
-    auto blend = vk_struct<VkPipelineColorBlendStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
-    blend.attachmentCount = 1;
-    blend.pAttachments = &desc.blend;
-
-    const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    auto dynamic = vk_struct<VkPipelineDynamicStateCreateInfo>(
-        VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
-    dynamic.dynamicStateCount = 2;
-    dynamic.pDynamicStates = dynamic_states;
-
-    auto rendering =
-        vk_struct<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);
-    rendering.colorAttachmentCount = 1;
-    rendering.pColorAttachmentFormats = &desc.color_format;
-    rendering.depthAttachmentFormat = desc.depth_format;
-    rendering.stencilAttachmentFormat = desc.stencil_format;
-
-    auto info =
-        vk_struct<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
-    info.pNext = &rendering;
-    info.stageCount = stage_count;
-    info.pStages = stages;
-    info.pVertexInputState = &vertex_input;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pDepthStencilState = &depth;
-    info.pColorBlendState = &blend;
-    info.pDynamicState = &dynamic;
-    info.layout = layout;
-    info.basePipelineIndex = -1;
-
-    auto pipeline = zuv_graphics::make_graphics_pipeline(gfx, info);
+    state.layout = layout;
+    state.topology = desc.topology;
+    state.depth_clamp = desc.depth_clamp;
+    state.polygon_mode = desc.polygon_mode;
+    state.cull_mode = VK_CULL_MODE_NONE;
+    state.samples = desc.samples;
+    state.depth_test = desc.depth_test;
+    state.depth_write = false;
+    state.depth_compare = desc.depth_compare;
+    state.stencil_test = desc.stencil_test;
+    state.stencil_front = desc.stencil_front;
+    state.stencil_back = desc.stencil_back;
+    state.min_depth_bounds = 0.0f;
+    state.max_depth_bounds = 1.0f;
+    state.color_blend = desc.blend;
+    state.color_format = desc.color_format;
+    state.depth_format = desc.depth_format;
+    state.stencil_format = desc.stencil_format;
+    auto pipeline = zuv_graphics::make_graphics_pipeline(
+        gfx, zuv_graphics::GraphicsPipelineBuilder(state).info());
     if (!pipeline)
         return std::unexpected(
             graphics_pipeline_error(zuv_graphics::vk_result_text(pipeline.error())));

@@ -142,6 +142,42 @@ TEST(GraphicsPipeline, FailureNamesTheStep) {
     EXPECT_EQ(r.error().text(), "creating pipeline: A host memory allocation has failed.");
 }
 
+// The states only the full description carries, read back from the create
+// info the builder assembles: a stencil-only volume pipeline without a
+// fragment stage or colour attachment.
+TEST(GraphicsPipelineBuilder, StencilClampAndFormatsReachTheCreateInfo) {
+    GraphicsPipelineState state;
+    state.vertex_entry = "vs_volume";
+    state.vertex_layout = VertexLayout{32, {{0, VK_FORMAT_R32G32B32A32_SFLOAT, 0}}};
+    state.depth_clamp = true;
+    state.depth_test = true;
+    state.depth_compare = VK_COMPARE_OP_LESS;
+    state.stencil_test = true;
+    state.stencil_front.passOp = VK_STENCIL_OP_INCREMENT_AND_WRAP;
+    state.stencil_back.passOp = VK_STENCIL_OP_DECREMENT_AND_WRAP;
+    state.max_depth_bounds = 1.0f;
+    state.depth_format = VK_FORMAT_D32_SFLOAT_S8_UINT;
+    state.stencil_format = VK_FORMAT_D32_SFLOAT_S8_UINT;
+    const GraphicsPipelineBuilder builder(state);
+    const VkGraphicsPipelineCreateInfo& info = builder.info();
+
+    EXPECT_EQ(info.stageCount, 1u);
+    EXPECT_STREQ(info.pStages[0].pName, "vs_volume");
+    EXPECT_EQ(info.pRasterizationState->depthClampEnable, VK_TRUE);
+    const VkPipelineDepthStencilStateCreateInfo& depth = *info.pDepthStencilState;
+    EXPECT_EQ(depth.depthCompareOp, VK_COMPARE_OP_LESS);
+    EXPECT_EQ(depth.stencilTestEnable, VK_TRUE);
+    EXPECT_EQ(depth.front.passOp, VK_STENCIL_OP_INCREMENT_AND_WRAP);
+    EXPECT_EQ(depth.back.passOp, VK_STENCIL_OP_DECREMENT_AND_WRAP);
+    EXPECT_EQ(depth.maxDepthBounds, 1.0f);
+    EXPECT_EQ(info.pColorBlendState->attachmentCount, 0u);
+    const auto* rendering = static_cast<const VkPipelineRenderingCreateInfo*>(info.pNext);
+    EXPECT_EQ(rendering->colorAttachmentCount, 0u);
+    EXPECT_EQ(rendering->stencilAttachmentFormat, VK_FORMAT_D32_SFLOAT_S8_UINT);
+    ASSERT_EQ(info.pVertexInputState->vertexAttributeDescriptionCount, 1u);
+    EXPECT_EQ(info.pVertexInputState->pVertexAttributeDescriptions[0].binding, 0u);
+}
+
 TEST(BlendModes, FactorsPerMode) {
     struct Case {
         BlendMode mode;

@@ -1,4 +1,4 @@
-#include "zuv_render/ray_water.hpp"
+#include "zuv_render/detail/ray_water.hpp"
 
 #include <gtest/gtest.h>
 

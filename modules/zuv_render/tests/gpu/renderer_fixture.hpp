@@ -18,6 +18,11 @@
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_render/detail/scene_pass.hpp"
+#include "zuv_render/detail/shadow_map_pass.hpp"
+#include "zuv_render/detail/view_inputs.hpp"
+#include "zuv_render/detail/vulkan_post.hpp"
+#include "zuv_render/detail/vulkan_shadow.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
 #include "zuv_render_frame/matrix_ops.hpp"
@@ -27,15 +32,15 @@ namespace zuv_render {
 
 // The renderer's private state and steps, for the GPU tests.
 struct RendererTestAccess {
-    static auto& terrain_meshes(Renderer& r) { return r.terrain_meshes; }
-    static auto& grass_heights(Renderer& r) { return r.grass_heights; }
-    static auto& deformed_meshes(Renderer& r) { return r.deformed_meshes; }
-    static auto& shape_meshes(Renderer& r) { return r.shape_meshes; }
+    static auto& terrain_meshes(Renderer& r) { return r.resources_.terrain_meshes; }
+    static auto& grass_heights(Renderer& r) { return r.resources_.grass_heights; }
+    static auto& deformed_meshes(Renderer& r) { return r.resources_.deformed_meshes; }
+    static auto& shape_meshes(Renderer& r) { return r.resources_.shape_meshes; }
     static auto& post_renderer(Renderer& r) { return r.post_renderer; }
     static auto& shadow_map(Renderer& r) { return r.shadow_map; }
     static bool& cull_closed_shapes(ShadowMapPass& pass) { return pass.cull_closed_; }
     static auto& ui_pass(Renderer& r) { return r.ui_pass; }
-    static std::uint32_t& sample_count(Renderer& r) { return r.sample_count; }
+    static std::uint32_t& sample_count(Renderer& r) { return r.resources_.sample_count; }
     static std::uint32_t view_count(const Renderer& r) { return r.view_count; }
     static ScenePass& scene_pass(Renderer& r) { return *r.scene_pass_; }
     static VolumeShadowPass& volume_shadows(Renderer& r) { return *r.volume_shadows_; }

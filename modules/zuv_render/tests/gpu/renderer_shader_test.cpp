@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "zuv_graphics/shader.hpp"
-#include "zuv_render/builtin_shader.hpp"
+#include "zuv_render/detail/builtin_shader.hpp"
 
 namespace zuv_render {
 namespace {

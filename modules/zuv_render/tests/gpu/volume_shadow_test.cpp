@@ -8,7 +8,7 @@
 #include "renderer_fixture.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_core/console.hpp"
-#include "zuv_render/vulkan_shadow.hpp"
+#include "zuv_render/detail/vulkan_shadow.hpp"
 #include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
 

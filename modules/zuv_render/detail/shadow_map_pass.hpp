@@ -18,16 +18,16 @@ using zuv_base::Result;
 using zuv_graphics::Gfx;
 using zuv_graphics::Image;
 
-class Renderer;
+class FrameResources;
 struct ViewInputs;
 
 class ShadowMapPass {
   public:
     // The "scene shadow map" image (D32_SFLOAT, `size` square, left in
-    // SHADER_READ_ONLY_OPTIMAL) and the pipelines, on the renderer's shader
+    // SHADER_READ_ONLY_OPTIMAL) and the pipelines, on the resources' shader
     // module and pipeline layout.
-    static Result<std::unique_ptr<ShadowMapPass>> create(const Gfx& gfx, VkShaderModule module,
-                                                         VkPipelineLayout layout,
+    static Result<std::unique_ptr<ShadowMapPass>> create(const Gfx& gfx,
+                                                         const FrameResources& resources,
                                                          std::uint32_t size);
     ShadowMapPass(const ShadowMapPass&) = delete;
     ShadowMapPass& operator=(const ShadowMapPass&) = delete;
@@ -38,22 +38,21 @@ class ShadowMapPass {
     VkImageView depth_view() const { return depth_.view; }
 
     // Records the view's casters seen by `light_view_proj`, whose frame
-    // record sits at `frame_offset` of the renderer's frame set: the
+    // record sits at `frame_offset` of the resources' frame set: the
     // caster batches, one instanced draw each (each instance pushed on its
     // own without an instance buffer), then the terrain. Rendering must not
     // be active; the map is back in SHADER_READ_ONLY_OPTIMAL afterwards.
-    void record(VkCommandBuffer cmd, const Renderer& renderer, const ViewInputs& inputs,
-                std::uint32_t frame_offset) const;
+    void record(VkCommandBuffer cmd, const ViewInputs& inputs, std::uint32_t frame_offset) const;
 
   private:
     friend struct RendererTestAccess;  // compares pictures with culling off
 
-    ShadowMapPass(const Gfx& gfx, VkPipelineLayout layout, std::uint32_t size)
-        : gfx_(gfx), layout_(layout), size_(size) {}
-    Result<void> init(VkShaderModule module);
+    ShadowMapPass(const Gfx& gfx, const FrameResources& resources, std::uint32_t size);
+    Result<void> init();
 
     const Gfx& gfx_;
-    VkPipelineLayout layout_ = VK_NULL_HANDLE;  // the renderer's
+    const FrameResources& r_;
+    VkPipelineLayout layout_ = VK_NULL_HANDLE;  // the resources'
     std::uint32_t size_ = 0;
     Image depth_;
     // Casters with an alpha cut-off run the fragment test; the others and

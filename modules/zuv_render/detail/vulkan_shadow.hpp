@@ -5,6 +5,7 @@
 // that work that need no GPU.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,7 +34,7 @@ namespace zuv_render {
 
 using zuv_base::Result;
 
-class Renderer;
+class FrameResources;
 class DeformedLookup;
 struct DrawItem;
 struct ShadowCasterItem;
@@ -62,15 +63,18 @@ struct VolumeCasterSkips {
 // finished every frame that used them.
 class VolumeShadowPass {
   public:
-    explicit VolumeShadowPass(Renderer& renderer) : r_(renderer) {}
+    explicit VolumeShadowPass(FrameResources& resources) : r_(resources) {}
     VolumeShadowPass(const VolumeShadowPass&) = delete;
     VolumeShadowPass& operator=(const VolumeShadowPass&) = delete;
 
     // Creates or rebuilds the state and gathers the frame's casters with
     // their geometry; nothing on frames without volume lights. Failures are
     // logged (and put on the Console once), and the pass stays unavailable.
+    // `masks_gone` runs when a rebuild drops the old state's masks: whoever
+    // holds descriptor sets naming them must let them go.
     void prepare(const zuv_graphics::Gfx& gfx, World& world,
-                 const zuv_resource::ProjectResources* project);
+                 const zuv_resource::ProjectResources* project,
+                 const std::function<void()>& masks_gone);
     // The volume step of a lit view: sets the result. Does nothing unless
     // ready().
     Result<void> record(const zuv_graphics::Gfx& gfx, VkCommandBuffer cmd,
@@ -97,7 +101,8 @@ class VolumeShadowPass {
     // Makes the state (re-made when its pool size changes) and the pre-pass
     // pipelines; false, with the pass unavailable, when either fails.
     bool ensure_state(const zuv_graphics::Gfx& gfx, World& world,
-                      const zuv_gamesys::shadow::ShadowSettings& settings);
+                      const zuv_gamesys::shadow::ShadowSettings& settings,
+                      const std::function<void()>& masks_gone);
     bool ensure_prepass_pipelines(const zuv_graphics::Gfx& gfx);
     std::optional<MeshCasterSource> mesh_caster_source(
         const ShadowCasterItem& item, const DeformedLookup& deformed,
@@ -108,7 +113,7 @@ class VolumeShadowPass {
     void add_terrain_caster(const zuv_graphics::Gfx& gfx, const World& world,
                             const TerrainCasterItem& item, std::uint32_t grid_step);
 
-    Renderer& r_;
+    FrameResources& r_;
     std::unique_ptr<zuv_shadow::ShadowVolumes> state_;
     std::optional<VolumePrepassPipelines> prepass_;
     std::vector<zuv_shadow::VolumeCaster> casters_;
@@ -167,7 +172,7 @@ std::uint64_t handle_bits(Handle handle) {
 // volume recording once, inside its pre-pass rendering.
 struct VolumePrepassDrawer {
     const zuv_graphics::Gfx& gfx;
-    Renderer& renderer;  // its frame uniforms are written
+    FrameResources& resources;  // its frame uniforms are written
     Frame frame;
     std::uint32_t frame_offset = 0;  // 16384 + slot x 1024 in the frame uniforms
     const VolumePrepassPipelines& pipelines;
