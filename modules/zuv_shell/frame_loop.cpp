@@ -112,21 +112,22 @@ zuv_base::Result<void> FrameLoop::draw_window(FrameProgram& program, const Scree
     if (!*begun) return {};  // nothing to draw into this time
     const GpuSession::WindowFrame& window_frame = **begun;
     const zuv_graphics::SwapchainFrame& image = window_frame.image;
-    // A step that throws must not leave the frame open for the next one.
+    // A step that fails or throws must not leave the frame open for the
+    // next one.
     struct Abandon {
         GpuSession& gpu;
-        const GpuSession::WindowFrame* frame;
+        bool armed = true;
         ~Abandon() {
-            if (frame) gpu.abandon(*frame);
+            if (armed) gpu.abandon_window_frame();
         }
-    } abandon{gpu_, &window_frame};
+    } abandon{gpu_};
 
     ViewFrame frame(gpu_, image.command_buffer,
                     {image.image, image.view, image.extent.width, image.extent.height,
                      static_cast<std::uint32_t>(image.format)},
                     number_);
     if (auto recorded = record(program, screen, frame); !recorded) return recorded;
-    abandon.frame = nullptr;
+    abandon.armed = false;
     return gpu_.present(window_frame);
 }
 

@@ -147,7 +147,7 @@ zuv_base::Result<void> GpuSession::present(const WindowFrame& frame) {
     return frame.presentation->swapchain.submit_and_present(*gfx_, frame.image);
 }
 
-void GpuSession::abandon(const WindowFrame&) {
+void GpuSession::abandon_window_frame() {
     frame_open_ = false;
     gfx_->end_frame();
 }

@@ -124,7 +124,7 @@ class GpuSession {
     zuv_base::Result<void> present(const WindowFrame& frame);
     // Ends a frame whose recording failed without submitting it; the
     // swapchain gets its image back at the next acquire.
-    void abandon(const WindowFrame& frame);
+    void abandon_window_frame();
     // The headless frame's bracket around its one-time submission.
     void begin_headless_frame();
     void end_headless_frame();

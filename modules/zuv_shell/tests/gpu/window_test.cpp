@@ -176,6 +176,24 @@ TEST_F(ShellWindow, AResizedWindowIsDrawnAtItsNewSizeInTheTurnOfTheEvent) {
     EXPECT_EQ(program_.last_screens.at(0).inner_pixels, (zuv_base::Vec2{200, 120}));
 }
 
+// A failing drawing step ends its window's frame unsubmitted; the swapchain
+// gets its image back and the next turn draws.
+TEST_F(ShellWindow, AFailingStepEndsTheFrameAndTheNextTurnDraws) {
+    open({{96, 64}});
+    run_turns(1);
+    program_.after_clear = [](const Screen&, ViewFrame&) -> zuv_base::Result<void> {
+        return zuv_base::fail("the view failed");
+    };
+    auto failed = loop_->run_frame(program_, 0.01f);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text(), "the view failed");
+    program_.after_clear = nullptr;
+    program_.steps.clear();
+    run_turns(2);
+    EXPECT_EQ(program_.steps, (std::vector<std::string>{"update", "views A 3", "interface A",
+                                                        "update", "views A 4", "interface A"}));
+}
+
 // A quit request ends the loop once the queued events are handed on;
 // nothing of the frame runs after them.
 TEST_F(ShellWindow, AQuitRequestEndsTheLoopAfterTheQueuedEvents) {
