@@ -17,7 +17,6 @@
 #include "zuv_gamesys/spawn.hpp"
 #include "zuv_input/sdl_window.hpp"
 #include "zuv_input/window.hpp"
-#include "zuv_render/view.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_shell/gpu_session.hpp"

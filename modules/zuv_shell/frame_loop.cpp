@@ -46,9 +46,10 @@ FrameLoop::FrameLoop(GpuSession& gpu, std::span<Window* const> windows) : gpu_(g
 
 FrameLoop::FrameLoop(GpuSession& gpu, zuv_render::OffscreenTarget& target)
     : gpu_(gpu), target_(&target) {
-    screens_.push_back({.cursor = &no_cursor_,
-                        .inner_pixels = {static_cast<float>(target.image.width),
-                                         static_cast<float>(target.image.height)}});
+    const zuv_render::ViewTarget view = target.target();
+    screens_.push_back(
+        {.cursor = &no_cursor_,
+         .inner_pixels = {static_cast<float>(view.width), static_cast<float>(view.height)}});
 }
 
 zuv_base::Result<bool> FrameLoop::run_frame(FrameProgram& program, float dt) {
