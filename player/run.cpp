@@ -1,9 +1,7 @@
 #include "player/run.hpp"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_vulkan.h>
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -17,58 +15,22 @@
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/scene_requests.hpp"
 #include "zuv_gamesys/spawn.hpp"
-#include "zuv_graphics/display.hpp"
-#include "zuv_graphics/gfx.hpp"
-#include "zuv_graphics/swapchain.hpp"
 #include "zuv_input/sdl_window.hpp"
 #include "zuv_input/window.hpp"
-#include "zuv_render/renderer.hpp"
-#include "zuv_render/view.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_shell/gpu_session.hpp"
+#include "zuv_shell/window.hpp"
 
 namespace zuv_player {
 namespace {
 
-constexpr float kFixedDt = 1.0f / 60.0f;
 // Said when there is no window to open, as on a machine without a display.
 constexpr std::string_view kNoDisplayHint =
     " (without a display, --screenshot renders the game headless, and xvfb-run gives the "
     "window a virtual display)";
 // The clear colour of a frame without a camera: that of a new camera.
 const zuv_base::Vec4 kNoCameraClear = zuv_gamesys::Camera{}.clear_color;
-
-using zuv_graphics::Gfx;
-using zuv_render::Renderer;
-
-// Owns the renderer so that it is destroyed before the context, on every
-// path out of a loop.
-struct RendererHolder {
-    Gfx& gfx;
-    std::unique_ptr<Renderer> renderer;
-    ~RendererHolder() {
-        if (renderer) {
-            gfx.wait_idle();
-            renderer->destroy(gfx);
-        }
-    }
-};
-
-// The player's window as the game's input sees it, fed every frame before
-// App::update: the game view is the whole window, and the cursor requests of
-// the game follow the window's focus.
-void feed_window_state(zuv_ecs::World& world, zuv_input::CursorWindow& window, bool focused,
-                       zuv_base::Vec2 size, zuv_input::CursorCaptureState& capture) {
-    zuv_input::set_input_viewport(world, 0.0f, 0.0f, size.x, size.y);
-    zuv_input::sync_cursor_capture(window, world, focused, capture);
-}
-
-// Headless mode has no window: cursor requests are taken and go nowhere.
-class NoCursorWindow final : public zuv_input::CursorWindow {
-  public:
-    bool set_cursor_grab(zuv_input::CursorGrab) override { return true; }
-    void set_cursor_visible(bool) override {}
-};
 
 }  // namespace
 
@@ -132,72 +94,62 @@ zuv_base::Result<Game> open_game(zuv_resource::Project project) {
     return game;
 }
 
-struct HeadlessSession::Gpu {
-    std::unique_ptr<Gfx> gfx;
-    std::unique_ptr<Renderer> renderer;
-    std::optional<zuv_render::OffscreenTarget> target;
-    ~Gpu() {
-        if (!gfx) return;
-        gfx->wait_idle();
-        if (target) zuv_render::destroy_offscreen_target(*gfx, *target);
-        if (renderer) renderer->destroy(*gfx);
-    }
-};
+void GameFrames::window_event(const SDL_Event& event, zuv_shell::Window*) {
+    zuv_ecs::World& world = game_.app->world;
+    zuv_input::translate_window_event(world, zuv_input::window_event_from_sdl(event, window_));
+    zuv_input::apply_device_motion(world, zuv_input::device_event_from_sdl(event));
+}
 
-HeadlessSession::HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint32_t width,
-                                 std::uint32_t height)
-    : game_(game), gpu_(std::move(gpu)), width_(width), height_(height) {}
+void GameFrames::update(std::span<const zuv_shell::Screen> screens, float dt) {
+    zuv_core::App& app = *game_.app;
+    if (!screens.empty()) {
+        // The game view is the whole target, and the cursor requests of the
+        // game follow the window's focus.
+        const zuv_shell::Screen& screen = screens.front();
+        const zuv_base::Vec2 size = screen.inner_pixels;
+        zuv_input::set_input_viewport(app.world, 0.0f, 0.0f, size.x, size.y);
+        zuv_input::sync_cursor_capture(*screen.cursor, app.world, screen.focused, cursor_capture_);
+        app.world.insert_resource(screen.window
+                                      ? window_ui_screen(size, screen.pixels_per_point)
+                                      : headless_ui_screen(static_cast<std::uint32_t>(size.x),
+                                                           static_cast<std::uint32_t>(size.y)));
+    }
+    app.update(dt);
+}
+
+zuv_base::Result<void> GameFrames::draw_views(const zuv_shell::Screen&,
+                                              zuv_shell::ViewFrame& frame) {
+    if (auto view = camera_.view(*game_.app, frame.aspect()))
+        return frame.draw_view(*view, game_.app->world);
+    frame.clear(kNoCameraClear);
+    return {};
+}
+
+zuv_base::Result<void> GameFrames::draw_interface(const zuv_shell::Screen&,
+                                                  zuv_shell::ViewFrame& frame) {
+    return frame.draw_interface(game_.app->world);
+}
+
+HeadlessSession::HeadlessSession(Game& game, std::unique_ptr<zuv_shell::HeadlessSession> shell)
+    : shell_(std::move(shell)), frames_(game, nullptr) {}
 
 HeadlessSession::~HeadlessSession() = default;
 
 zuv_base::Result<std::unique_ptr<HeadlessSession>> HeadlessSession::create(Game& game,
                                                                            std::uint32_t width,
                                                                            std::uint32_t height) {
-    auto gpu = std::make_unique<Gpu>();
-    auto gfx = Gfx::create(std::nullopt, game.project.config.project.title);
-    if (!gfx) return std::unexpected(std::move(gfx.error()));
-    gpu->gfx = std::move(*gfx);
-    auto renderer = Renderer::create(*gpu->gfx);
-    if (!renderer) return std::unexpected(std::move(renderer.error()));
-    gpu->renderer = std::move(*renderer);
-    auto target = zuv_render::create_offscreen_target(*gpu->gfx, width, height);
-    if (!target) return std::unexpected(std::move(target.error()));
-    gpu->target = std::move(*target);
-    return std::unique_ptr<HeadlessSession>(
-        new HeadlessSession(game, std::move(gpu), width, height));
+    auto shell =
+        zuv_shell::HeadlessSession::create(game.project.config.project.title, width, height);
+    if (!shell) return std::unexpected(std::move(shell.error()));
+    return std::unique_ptr<HeadlessSession>(new HeadlessSession(game, std::move(*shell)));
 }
 
 zuv_base::Result<void> HeadlessSession::frame() {
-    zuv_core::App& app = *game_.app;
-    ++frames_;
-    NoCursorWindow no_window;
-    feed_window_state(app.world, no_window, true,
-                      {static_cast<float>(width_), static_cast<float>(height_)}, cursor_capture_);
-    app.world.insert_resource(headless_ui_screen(width_, height_));
-    app.update(kFixedDt);
-    Renderer& renderer = *gpu_->renderer;
-    const Gfx& gfx = *gpu_->gfx;
-    renderer.prepare_frame(gfx, app.world);
-    auto view = camera_.view(app, static_cast<float>(width_) / static_cast<float>(height_));
-    const zuv_render::ViewTarget target = gpu_->target->target();
-    // The scene (or the clear colour), then the interface over it.
-    zuv_base::Result<void> drawn;
-    auto submitted = gfx.submit_one_time([&](VkCommandBuffer cmd) {
-        if (view) {
-            drawn = renderer.render_view(gfx, cmd, frames_, target, *view, app.world);
-        } else {
-            zuv_render::record_clear_view(gfx, cmd, target, kNoCameraClear);
-        }
-        if (drawn) drawn = renderer.record_interface(gfx, cmd, frames_, target, app.world);
-    });
-    if (!submitted) drawn = std::move(submitted);
-    if (!drawn)
-        return std::unexpected(std::move(drawn.error()).with_context("drawing frame {}", frames_));
-    return {};
+    return shell_->frame(frames_);
 }
 
 zuv_base::Result<std::vector<std::uint8_t>> HeadlessSession::pixels() {
-    return zuv_render::read_back_rgba8(*gpu_->gfx, gpu_->target->image);
+    return shell_->pixels();
 }
 
 zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& path,
@@ -216,115 +168,36 @@ zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& p
 
 zuv_base::Result<void> run_window(Game& game) {
     const auto& display = game.project.config.display;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return zuv_base::fail("cannot start the window system: {}{}", SDL_GetError(),
+    const std::string& title = game.project.config.project.title;
+    auto system = zuv_shell::WindowSystem::start();
+    if (!system)
+        return zuv_base::fail("cannot start the window system: {}{}", system.error().text(),
                               kNoDisplayHint);
-    struct SdlGuard {
-        ~SdlGuard() { SDL_Quit(); }
-    } sdl_guard;
-
-    Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(
-        game.project.config.project.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        static_cast<int>(display.width), static_cast<int>(display.height), flags);
+    auto window = zuv_shell::Window::open(*system, {.title = title,
+                                                    .width = display.width,
+                                                    .height = display.height,
+                                                    .fullscreen_desktop = display.fullscreen});
     if (!window)
-        return zuv_base::fail("cannot open the game window: {}{}", SDL_GetError(), kNoDisplayHint);
-    struct WindowGuard {
-        SDL_Window* window;
-        ~WindowGuard() { SDL_DestroyWindow(window); }
-    } window_guard{window};
-
-    auto display_handle = zuv_graphics::display_of(window);
+        return zuv_base::fail("cannot open the game window: {}{}", window.error().text(),
+                              kNoDisplayHint);
+    auto display_handle = (*window)->display();
     if (!display_handle) return std::unexpected(std::move(display_handle.error()));
-    auto gfx = Gfx::create(*display_handle, game.project.config.project.title);
-    if (!gfx) return std::unexpected(std::move(gfx.error()));
-    auto surface = (*gfx)->create_surface({window});
-    if (!surface) return std::unexpected(std::move(surface.error()));
+    auto gpu = zuv_shell::GpuSession::create(*display_handle, title);
+    if (!gpu) return std::unexpected(std::move(gpu.error()));
+    if (auto attached = (*gpu)->attach(**window, display.vsync); !attached) return attached;
 
-    int pixel_w = 0, pixel_h = 0;
-    SDL_Vulkan_GetDrawableSize(window, &pixel_w, &pixel_h);
-    auto swapchain =
-        zuv_graphics::Swapchain::create(**gfx, *surface, static_cast<std::uint32_t>(pixel_w),
-                                        static_cast<std::uint32_t>(pixel_h), display.vsync, false);
-    if (!swapchain) {
-        (*gfx)->destroy_surface(*surface);
-        return std::unexpected(std::move(swapchain.error()));
-    }
-    struct SwapchainGuard {
-        Gfx& gfx;
-        zuv_graphics::Swapchain& swapchain;
-        VkSurfaceKHR surface;
-        ~SwapchainGuard() {
-            gfx.wait_idle();
-            swapchain.destroy(gfx);
-            gfx.destroy_surface(surface);
-        }
-    } swapchain_guard{**gfx, *swapchain, *surface};
-
-    auto renderer = Renderer::create(**gfx);
-    if (!renderer) return std::unexpected(std::move(renderer.error()));
-    RendererHolder holder{**gfx, std::move(*renderer)};
-
-    zuv_core::App& app = *game.app;
-    zuv_input::SdlCursorWindow cursor_window{window};
-    zuv_input::CursorCaptureState cursor_capture;
-    CameraWatch camera;
+    zuv_shell::Window* const windows[] = {window->get()};
+    zuv_shell::FrameLoop loop(**gpu, windows);
+    GameFrames frames(game, (*window)->sdl());
     auto last = std::chrono::steady_clock::now();
-    std::uint64_t frame_counter = 0;
-    for (bool running = true; running;) {
-        // Window events -> input.
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) running = false;
-            if (event.type == SDL_WINDOWEVENT &&
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                SDL_Vulkan_GetDrawableSize(window, &pixel_w, &pixel_h);
-                swapchain->request_resize(static_cast<std::uint32_t>(pixel_w),
-                                          static_cast<std::uint32_t>(pixel_h));
-            }
-            zuv_input::translate_window_event(app.world,
-                                              zuv_input::window_event_from_sdl(event, window));
-            zuv_input::apply_device_motion(app.world, zuv_input::device_event_from_sdl(event));
-        }
-        if (!running) break;
-        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-        const zuv_base::Vec2 inner = cursor_window.inner_size();
-        feed_window_state(app.world, cursor_window, focused, inner, cursor_capture);
-        int points_w = 0, points_h = 0;
-        SDL_GetWindowSize(window, &points_w, &points_h);
-        app.world.insert_resource(
-            window_ui_screen(inner, points_w > 0 ? inner.x / static_cast<float>(points_w) : 1.0f));
-
-        auto now = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        app.update(dt);
-
-        holder.renderer->prepare_frame(**gfx, app.world);
-        auto frame = swapchain->acquire_next_image(**gfx);
-        if (!frame) return std::unexpected(std::move(frame.error()));
-        if (!*frame) continue;  // minimised or being re-created: draw next time
-        const auto& f = **frame;
-        const float aspect =
-            f.extent.height ? static_cast<float>(f.extent.width) / f.extent.height : 1.0f;
-        const zuv_render::ViewTarget target{f.image, f.view, f.extent.width, f.extent.height,
-                                            static_cast<std::uint32_t>(f.format)};
-        ++frame_counter;
-        if (auto view = camera.view(app, aspect)) {
-            auto drawn = holder.renderer->render_view(**gfx, f.command_buffer, frame_counter,
-                                                      target, *view, app.world);
-            if (!drawn) return std::unexpected(std::move(drawn.error()));
-        } else {
-            zuv_render::record_clear_view(**gfx, f.command_buffer, target, kNoCameraClear);
-        }
-        auto ui_drawn = holder.renderer->record_interface(**gfx, f.command_buffer, frame_counter,
-                                                          target, app.world);
-        if (!ui_drawn) return std::unexpected(std::move(ui_drawn.error()));
-        auto presented = swapchain->submit_and_present(**gfx, f);
-        if (!presented) return std::unexpected(std::move(presented.error()));
+        auto running = loop.run_frame(frames, dt);
+        if (!running) return std::unexpected(std::move(running.error()));
+        if (!*running) return {};
     }
-    return {};
 }
 
 namespace {

@@ -1,13 +1,15 @@
 #pragma once
 // Running a game folder: the App with the runtime assembly and the main
-// scene, then either the frame loop in a window or the headless screenshot
-// mode. One frame reads top to bottom in each loop: window events -> input,
-// App::update, renderer prepare, record the view, present.
+// scene, then the shell's frame loop either in a window or headless for the
+// screenshot mode. The player gives the loop its own steps of a frame
+// (GameFrames): the game's input and update, the active camera's view and
+// the game interface.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "player/cli.hpp"
@@ -16,7 +18,11 @@
 #include "zuv_input/window.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_resource/project.hpp"
+#include "zuv_shell/frame_loop.hpp"
+#include "zuv_shell/headless.hpp"
 #include "zuv_xui/runtime/frame.hpp"
+
+struct SDL_Window;
 
 namespace zuv_player {
 
@@ -55,10 +61,36 @@ class CameraWatch {
     bool warned_ = false;
 };
 
-// A headless renderer for one game: a context without a display, the
-// renderer and an offscreen target. Each frame() gives Input the target's
-// size as the game view, runs App::update with a fixed 1/60 s step and draws
-// from the active camera.
+// The player's steps of the shell's frame for one game: the window's events
+// into the game's input; the game view, the cursor requests and the
+// interface's drawable area fed before every App::update; the active
+// camera's view (the clear colour without one), then the game interface.
+class GameFrames final : public zuv_shell::FrameProgram {
+  public:
+    // `window`: the game's window, whose events the input takes; none when
+    // headless.
+    GameFrames(Game& game, SDL_Window* window) : game_(game), window_(window) {}
+
+    void window_event(const SDL_Event& event, zuv_shell::Window* window) override;
+    void update(std::span<const zuv_shell::Screen> screens, float dt) override;
+    zuv_ecs::World& world() override { return game_.app->world; }
+    zuv_base::Result<void> draw_views(const zuv_shell::Screen& screen,
+                                      zuv_shell::ViewFrame& frame) override;
+    zuv_base::Result<void> draw_interface(const zuv_shell::Screen& screen,
+                                          zuv_shell::ViewFrame& frame) override;
+
+  private:
+    Game& game_;
+    SDL_Window* window_;
+    zuv_input::CursorCaptureState cursor_capture_;
+    CameraWatch camera_;
+};
+
+// A headless renderer for one game: the shell's headless session (a context
+// without a display, the renderer and an offscreen target) running the
+// game's frames. Each frame() gives Input the target's size as the game
+// view, runs App::update with a fixed 1/60 s step and draws from the active
+// camera.
 class HeadlessSession {
   public:
     static zuv_base::Result<std::unique_ptr<HeadlessSession>> create(Game& game,
@@ -72,19 +104,13 @@ class HeadlessSession {
     // The last frame's pixels, RGBA8, top row first.
     zuv_base::Result<std::vector<std::uint8_t>> pixels();
 
-    std::uint32_t width() const { return width_; }
-    std::uint32_t height() const { return height_; }
+    std::uint32_t width() const { return shell_->width(); }
+    std::uint32_t height() const { return shell_->height(); }
 
   private:
-    struct Gpu;
-    HeadlessSession(Game& game, std::unique_ptr<Gpu> gpu, std::uint32_t width,
-                    std::uint32_t height);
-    Game& game_;
-    std::unique_ptr<Gpu> gpu_;
-    std::uint32_t width_, height_;
-    std::uint64_t frames_ = 0;
-    zuv_input::CursorCaptureState cursor_capture_;
-    CameraWatch camera_;
+    HeadlessSession(Game& game, std::unique_ptr<zuv_shell::HeadlessSession> shell);
+    std::unique_ptr<zuv_shell::HeadlessSession> shell_;
+    GameFrames frames_;
 };
 
 // Renders `frames` frames of 1/60 s headless and writes the last one.

@@ -1,17 +1,10 @@
 #pragma once
-// Writing the headless mode's last frame. The encoder is chosen by the
-// file's extension (PNG, BMP, TGA or JPEG), compared without regard to case.
+// The headless mode writes its last frame with the shell's screenshot writer.
 
-#include <cstdint>
-#include <filesystem>
-#include <span>
-
-#include "zuv_base/error.hpp"
+#include "zuv_shell/screenshot.hpp"
 
 namespace zuv_player {
 
-// `rgba` holds width * height pixels of four bytes, top row first.
-zuv_base::Result<void> write_screenshot(const std::filesystem::path& path, std::uint32_t width,
-                                        std::uint32_t height, std::span<const std::uint8_t> rgba);
+using zuv_shell::write_screenshot;
 
 }  // namespace zuv_player

@@ -1,4 +1,4 @@
-#include "player/screenshot.hpp"
+#include "zuv_shell/screenshot.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include <stb_image_write.h>
 
-namespace zuv_player {
+namespace zuv_shell {
 
 zuv_base::Result<void> write_screenshot(const std::filesystem::path& path, std::uint32_t width,
                                         std::uint32_t height, std::span<const std::uint8_t> rgba) {
@@ -53,4 +53,4 @@ zuv_base::Result<void> write_screenshot(const std::filesystem::path& path, std::
     return {};
 }
 
-}  // namespace zuv_player
+}  // namespace zuv_shell
