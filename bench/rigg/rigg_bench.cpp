@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zuv_core/app.hpp"
-#include "zuv_rigg/lib.hpp"
+#include "zuv_rigg/module.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace {

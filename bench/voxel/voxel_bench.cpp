@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "zuv_render_frame/scene_inputs.hpp"
-#include "zuv_voxel/lib.hpp"
+#include "zuv_voxel/module.hpp"
 
 namespace {
 

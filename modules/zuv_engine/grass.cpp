@@ -570,12 +570,16 @@ void shader_grass(zuv_core::App& app) {
 }
 
 void shader_grass_stop(zuv_core::App& app) {
-    stop_when_idle<GrassState>(app.world, reset);
+    stop_when_idle<GrassState>(app.world, drop_state);
 }
 
-void reset(World& world, GrassState state) {
+void drop_state(World& world, GrassState state) {
     for (const auto& [surface, grass] : state.surfaces) despawn_grass(world, grass);
     world.insert_resource(GrassState{});
+}
+
+void clear_grass(World& world) {
+    drop_now<GrassState>(world, drop_state);
 }
 
 }  // namespace zuv_engine::grass

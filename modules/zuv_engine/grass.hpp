@@ -177,8 +177,11 @@ void shader_grass_stop(zuv_core::App& app);
 
 // Takes a GrassState that was removed from the world: despawns the grass of
 // every surface in it and inserts a fresh GrassState (readiness Unchecked).
-// Called when the world's scene entities are replaced.
-void reset(World& world, GrassState state);
+void drop_state(World& world, GrassState state);
+
+// Takes the GrassState out of the world now and drops it as above: the
+// module's stop at the end of play and its reset before another scene.
+void clear_grass(World& world);
 
 struct GrassModule {
     static constexpr std::string_view name = "shader_grass";

@@ -67,13 +67,38 @@ enum class Presence : std::uint8_t {
     SkyInLock,
 };
 
+// One moment in a module's life at which some of its state must go. It
+// takes the App rather than the World: both callers hold one (the editor,
+// and the scene Load's system, which receives the App), and the resets that
+// already take the App (the voxel world's, multiplayer's with its report)
+// fit as they are; World-level resets are adapted in the table.
+using LifecycleFn = void (*)(zuv_core::App& app);
+
 struct RuntimeModule {
     std::string_view name;
     Presence presence = Presence::Always;
     void (*add)(zuv_core::App& app, const RuntimeSettings& settings) = nullptr;
+    // The end of play: sounds stopped, threads and links ended, per-play
+    // state dropped, so the next play starts as a fresh one would. Null for
+    // a module that keeps nothing per play.
+    LifecycleFn stop = nullptr;
+    // Before another scene's content is spawned: per-scene caches and state
+    // cleared, so nothing of the old scene's entities stays behind. Null for
+    // a module that keeps nothing per scene.
+    LifecycleFn reset_scene = nullptr;
 };
 
 // The runtime modules of this build, in installation order.
 std::span<const RuntimeModule> runtime_modules();
+
+// Both walk the modules installed in `app` (only those, and only once
+// each) in reverse installation order, calling the column's function where
+// there is one. Reverse, because a module comes after the modules it
+// builds on: it stops while they still run (a script's Final may still
+// play a sound or queue a request), and the modules that own the shared
+// queues ("gamesys") clear them last, taking whatever the later stops
+// queued with them.
+void stop_play(zuv_core::App& app);
+void reset_scene(zuv_core::App& app);
 
 }  // namespace zuv_engine

@@ -13,7 +13,7 @@
 namespace zuv_engine {
 
 // The cached answer of the shader Circuit check, kept by the grass and water
-// modules until their next reset.
+// modules until their state is next dropped.
 enum class Readiness : std::uint8_t { Unchecked, NotReady, Ready };
 
 inline constexpr const char* kShaderCircuitId = "zuv.shader";
@@ -39,9 +39,9 @@ bool begin_play_pass(const zuv_ecs::World& world, State& state, Check check) {
 }
 
 // The stop pass: in a frame in which the pass did not run, takes the State
-// out of the world, a fresh one in its place, and hands it to `reset`.
+// out of the world, a fresh one in its place, and hands it to `drop`.
 template <class State>
-void stop_when_idle(zuv_ecs::World& world, void (*reset)(zuv_ecs::World&, State)) {
+void stop_when_idle(zuv_ecs::World& world, void (*drop)(zuv_ecs::World&, State)) {
     State stopped;
     {
         zuv_ecs::ResourceHold<State> held = world.hold<State>();
@@ -52,7 +52,20 @@ void stop_when_idle(zuv_ecs::World& world, void (*reset)(zuv_ecs::World&, State)
         }
         stopped = std::exchange(*held, State{});
     }
-    reset(world, std::move(stopped));
+    drop(world, std::move(stopped));
+}
+
+// The same at once, whatever ran this frame: the end of play and a change
+// of scene do not wait for an idle frame.
+template <class State>
+void drop_now(zuv_ecs::World& world, void (*drop)(zuv_ecs::World&, State)) {
+    State stopped;
+    {
+        zuv_ecs::ResourceHold<State> held = world.hold<State>();
+        if (!held) return;
+        stopped = std::exchange(*held, State{});
+    }
+    drop(world, std::move(stopped));
 }
 
 }  // namespace zuv_engine

@@ -131,12 +131,16 @@ void shader_water(zuv_core::App& app) {
 }
 
 void shader_water_stop(zuv_core::App& app) {
-    stop_when_idle<WaterState>(app.world, reset);
+    stop_when_idle<WaterState>(app.world, drop_state);
 }
 
-void reset(World& world, WaterState state) {
+void drop_state(World& world, WaterState state) {
     for (Entity entity : state.tracked) world.remove<Water>(entity);
     world.insert_resource(WaterState{});
+}
+
+void clear_water(World& world) {
+    drop_now<WaterState>(world, drop_state);
 }
 
 }  // namespace zuv_engine::water

@@ -52,8 +52,12 @@ void shader_water_stop(zuv_core::App& app);
 
 // Takes a WaterState that was removed from the world: removes Water from
 // every tracked entity and inserts a fresh WaterState (readiness
-// Unchecked). Called when the world's scene entities are replaced.
-void reset(World& world, WaterState state);
+// Unchecked).
+void drop_state(World& world, WaterState state);
+
+// Takes the WaterState out of the world now and drops it as above: the
+// module's stop at the end of play and its reset before another scene.
+void clear_water(World& world);
 
 struct WaterModule {
     static constexpr std::string_view name = "shader_water";

@@ -165,6 +165,11 @@ void clear_fog_states(World& world) {
     for (Entity e : world.query<FogState>()) world.remove<FogState>(e);
 }
 
+void reset_fog(World& world) {
+    clear_fog_states(world);
+    if (auto flags = world.get_resource_mut<FogRunFlags>()) *flags = FogRunFlags{};
+}
+
 void fog(zuv_core::App& app) {
     zuv_core::run_play_step<FogRunFlags, FogState, update_fog>(app);
 }

@@ -77,6 +77,11 @@ void update_fog(World& world, float dt);
 // Removes every FogState, in ascending entity order.
 void clear_fog_states(World& world);
 
+// Every FogState removed and FogRunFlags as after install: the end of play
+// and the reset before another scene. Every emitter starts again with its
+// burst.
+void reset_fog(World& world);
+
 struct ColliderProbe {
     Vec3 push{};             // away from what the puff touches or is heading into
     float clearance = 1.0f;  // 0 inside a collider, the free fraction of the probe ahead

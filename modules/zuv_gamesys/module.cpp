@@ -10,9 +10,9 @@
 
 namespace zuv_gamesys {
 
-void install(zuv_core::App& app) {
-    using zuv_core::Stage;
-    zuv_ecs::World& world = app.world;
+namespace {
+
+void insert_empty_queues(zuv_ecs::World& world) {
     world.insert_resource(SoundCommands{});
     world.insert_resource(PlayingSounds{});
     world.insert_resource(EventQueue{});
@@ -23,11 +23,23 @@ void install(zuv_core::App& app) {
     world.insert_resource(InterfaceRequests{});
     world.insert_resource(CinematicRequests{});
     world.insert_resource(CinematicOverlay{});
+}
+
+}  // namespace
+
+void install(zuv_core::App& app) {
+    using zuv_core::Stage;
+    insert_empty_queues(app.world);
 
     app.stage_systems(Stage::First).push_back({"clear_scene_events", clear_scene_events, true});
     app.stage_systems(Stage::First).push_back({"debug_draw_expire", debug_draw_expire, true});
     app.stage_systems(Stage::Update).push_back({"animation_clocks", animation_clocks, true});
     app.stage_systems(Stage::Last).push_back({"scene_requests", scene_requests, true});
+}
+
+void clear_play_queues(zuv_core::App& app) {
+    insert_empty_queues(app.world);
+    app.world.remove_resource<scenes::LoadedScenes>();
 }
 
 void animation_clocks(zuv_core::App& app) {

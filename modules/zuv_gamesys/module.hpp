@@ -34,6 +34,14 @@ void install(zuv_core::App& app);
 // negative or NaN speed counts as 0), in f64. Needs Time.
 void animation_clocks(zuv_core::App& app);
 
+// Puts every resource install() inserts back to empty and removes
+// LoadedScenes, so nothing a game queued or loaded reaches the next play:
+// the first request of that play records the world as it then stands. Runs
+// at the end of play, after the modules that consume the queues have
+// stopped, so what their stops queue (a script's Final playing a sound)
+// goes too.
+void clear_play_queues(zuv_core::App& app);
+
 struct GameSysModule {
     static constexpr std::string_view name = "gamesys";
     static constexpr std::array<std::string_view, 1> prerequisites{"scene"};

@@ -47,10 +47,27 @@ zuv_base::Result<std::vector<Entity>> read_and_spawn(World& world, const std::st
     return scene_file::spawn(world, *scene);
 }
 
-void handle_load(World& world, const std::string& path, std::vector<SceneEvent>& events) {
+void run_scene_reset(zuv_core::App& app) {
+    void (*run)(zuv_core::App&) = nullptr;
+    if (auto reset = app.world.get_resource<SceneReset>()) run = reset->run;
+    // Called with no borrow held: the resets change resources of every kind.
+    if (run) run(app);
+}
+
+void handle_load(zuv_core::App& app, const std::string& path, std::vector<SceneEvent>& events) {
+    World& world = app.world;
+    auto scene = load_scene(world, path);
+    if (!scene) {
+        events.push_back(SceneEvent::Failed{path, scene.error().text()});
+        return;
+    }
+    // The old scene's per-scene state goes while its entities still live (a
+    // script's Final still sees its object), and before the new scene's
+    // entities exist, so no module keeps them as leftovers of the old one.
+    run_scene_reset(app);
     // Spawned before the loaded scenes go, so that a scene which fails to
-    // load leaves the running game as it was.
-    auto spawned = read_and_spawn(world, path);
+    // load leaves the running game's entities as they were.
+    auto spawned = scene_file::spawn(world, *scene);
     if (!spawned) {
         events.push_back(SceneEvent::Failed{path, spawned.error().text()});
         return;
@@ -172,7 +189,7 @@ void scene_requests(zuv_core::App& app) {
         const std::string path = scene_request_path(request.scene);
         switch (request.kind) {
             case SceneRequestKind::Load:
-                handle_load(world, path, events);
+                handle_load(app, path, events);
                 break;
             case SceneRequestKind::LoadAdditive:
                 handle_load_additive(world, path, events);

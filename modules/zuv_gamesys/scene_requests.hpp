@@ -80,6 +80,15 @@ struct SceneEvent {
     bool operator==(const SceneEvent&) const = default;
 };
 
+// What a Load runs after reading the new scene and before spawning it: the
+// runtime's reset of every module's per-scene state. The runtime assembly
+// inserts it, since the modules it resets sit above this one; without it a
+// Load resets nothing. LoadAdditive and Unload never run it.
+struct SceneReset {
+    void (*run)(zuv_core::App& app) = nullptr;
+};
+ZUV_TYPE_NAME(SceneReset, "zuv_gamesys::scenes::SceneReset")
+
 // The outcomes of the current frame, in order; emptied at the next First.
 struct SceneEvents {
     std::vector<SceneEvent> events;
@@ -115,7 +124,10 @@ void push_scene_event(zuv_ecs::World& world, scenes::SceneRequest request);
 // Failures become Failed events and are logged (target
 // "zuv_gamesys::scenes"); requests with nothing to do report nothing. A
 // request that fails leaves the world and LoadedScenes as they were: a Load
-// spawns the new scene before it removes the loaded ones.
+// spawns the new scene before it removes the loaded ones. A Load whose file
+// reads and parses runs the SceneReset first, so when its records then fail
+// to spawn the old scene stays with its modules' per-scene state reset
+// (they rebuild it from the components, as at the start of play).
 void scene_requests(zuv_core::App& app);
 
 }  // namespace zuv_gamesys

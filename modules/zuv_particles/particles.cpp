@@ -133,6 +133,11 @@ void clear_particle_states(World& world) {
     for (Entity e : world.query<ParticleState>()) world.remove<ParticleState>(e);
 }
 
+void reset_particles(World& world) {
+    clear_particle_states(world);
+    if (auto flags = world.get_resource_mut<ParticlePlayback>()) *flags = ParticlePlayback{};
+}
+
 void particles(zuv_core::App& app) {
     zuv_core::run_play_step<ParticlePlayback, ParticleState, step_particles>(app);
 }

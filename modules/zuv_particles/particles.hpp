@@ -69,6 +69,11 @@ void step_particles(World& world, float dt);
 // Removes every ParticleState.
 void clear_particle_states(World& world);
 
+// Every ParticleState removed and ParticlePlayback as after install: the
+// end of play and the reset before another scene. Every emitter starts
+// again with its burst.
+void reset_particles(World& world);
+
 // The systems (PostUpdate): `particles` pausable with the scaled delta,
 // `particles_preview` not pausable with the raw delta. Both need Time.
 void particles(zuv_core::App& app);

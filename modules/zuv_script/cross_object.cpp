@@ -45,10 +45,9 @@ HostResult HostContext::call_other_object(zuv_x::FeatureRef target, std::string_
     if (!find_matching_record(*scripts, e, target.name))
         return host_error(script_feature_error(world, e, target.name, false));
 
-    auto node = scripts->extract(e);
-    ScriptRecord& record = node.mapped();
+    RecordLoan loan(world, *scripts, e);
+    ScriptRecord& record = *loan;
     if (record.stopped) {
-        scripts->insert(std::move(node));
         return host_error(
             fmt::format("{}'s script stopped after an error", entity_display_name(world, e)));
     }
@@ -62,7 +61,6 @@ HostResult HostContext::call_other_object(zuv_x::FeatureRef target, std::string_
     // for the end of the outermost run, after the caller's earlier ones.
     record.absorb_requests(callee.requests);
     for (HostRequest& r : callee.requests) requests.push_back(std::move(r));
-    put_back(world, *scripts, std::move(node));
     if (!result) return host_error(std::move(result.error().message));
     return std::move(*result);
 }

@@ -259,9 +259,9 @@ void put_back(World& world, ScriptTable& table, ScriptTable::node_type node) {
 
 void deliver_click(ScriptTable& table, World& world, const Click& click,
                    const OptionalResources& resources) {
-    auto node = table.extract(click.entity);
-    if (node.empty()) return;
-    ScriptRecord& record = node.mapped();
+    RecordLoan loan(world, table, click.entity);
+    if (!loan) return;
+    ScriptRecord& record = *loan;
     std::vector<XValue> args;
     auto params = record.method_param_count("OnClick");
     if (params && *params >= 1) {
@@ -273,7 +273,6 @@ void deliver_click(ScriptTable& table, World& world, const Click& click,
         args.push_back(XValue::from_object(std::move(entries)));
     }
     run_script_function(world, click.entity, record, "OnClick", std::move(args), resources, &table);
-    put_back(world, table, std::move(node));
 }
 
 }  // namespace zuv_script

@@ -66,6 +66,29 @@ void run_script_function(World& world, Entity entity, ScriptRecord& record, std:
 // newer: it was made for the object's current Script component).
 void put_back(World& world, ScriptTable& table, ScriptTable::node_type node);
 
+// One object's record lent out of the table while its code runs, and put
+// back (by put_back's rules) when the loan ends, also while unwinding from a
+// throw: a fatal stop inside a host function or the interpreter must not
+// lose the object's script for the rest of play. Empty when the table has
+// no record for the object. Table and world must outlive the loan.
+class RecordLoan {
+  public:
+    RecordLoan(World& world, ScriptTable& table, Entity entity)
+        : world_(&world), table_(&table), node_(table.extract(entity)) {}
+    ~RecordLoan() { put_back(*world_, *table_, std::move(node_)); }
+    RecordLoan(const RecordLoan&) = delete;
+    RecordLoan& operator=(const RecordLoan&) = delete;
+
+    explicit operator bool() const { return !node_.empty(); }
+    ScriptRecord& operator*() { return node_.mapped(); }
+    ScriptRecord* operator->() { return &node_.mapped(); }
+
+  private:
+    World* world_;
+    ScriptTable* table_;
+    ScriptTable::node_type node_;
+};
+
 // A click on an object that runs a script.
 struct Click {
     Entity entity;

@@ -68,13 +68,12 @@ bool is_blank(std::string_view path) {
     return true;
 }
 
-// Runs `f` on the object's record taken out of the table, then puts it back.
+// Runs `f` on the object's record lent out of the table; the record goes
+// back however `f` ends.
 template <typename F>
 void with_record(World& world, ScriptTable& table, Entity e, F&& f) {
-    auto node = table.extract(e);
-    if (node.empty()) return;
-    f(node.mapped());
-    put_back(world, table, std::move(node));
+    RecordLoan record(world, table, e);
+    if (record) f(*record);
 }
 
 void call_hook(World& world, ScriptTable& table, Entity e, std::string_view name,
@@ -173,8 +172,8 @@ std::expected<std::optional<zuv_gamesys::ScriptValue>, std::string> answer_call(
     std::vector<XValue> args;
     args.reserve(call.args.size());
     for (const auto& a : call.args) args.push_back(x_value_from_script_value(a));
-    auto node = table.extract(target);
-    ScriptRecord& record = node.mapped();
+    RecordLoan loan(world, table, target);
+    ScriptRecord& record = *loan;
     std::expected<std::optional<zuv_gamesys::ScriptValue>, std::string> outcome;
     if (record.stopped || !record.interp) {
         outcome = std::unexpected(fmt::format("{} stopped after an error", record.path));
@@ -198,7 +197,6 @@ std::expected<std::optional<zuv_gamesys::ScriptValue>, std::string> answer_call(
             outcome = std::unexpected(std::move(text));
         }
     }
-    put_back(world, table, std::move(node));
     return outcome;
 }
 

@@ -153,6 +153,10 @@ void sky_disable(App& app) {
     world.resource_mut<SkyFrame>()->active = false;
 }
 
+void reset_sky_clock(World& world) {
+    if (auto clock = world.get_resource_mut<SkyClock>()) *clock = SkyClock{};
+}
+
 void install(App& app) {
     app.world.insert_resource(SkyState::Pending);
     zuv_gamesys::scene_file::reads_extra_key(app.world, "sky");

@@ -31,6 +31,9 @@
 namespace zuv_core {
 class App;
 }
+namespace zuv_ecs {
+class World;
+}
 
 namespace zuv_sky {
 
@@ -87,6 +90,10 @@ Sun choose_sun(std::span<const zuv_render::SceneLight> lights, Vec3 time_sun);
 // The systems.
 void sky_update(zuv_core::App& app);
 void sky_disable(zuv_core::App& app);
+
+// A fresh SkyClock: the next play starts from the settings' own time of
+// day. The end of play and the reset before another scene.
+void reset_sky_clock(zuv_ecs::World& world);
 
 // Inserts SkyState Pending, SkyFrame with its defaults (replacing any held)
 // and a fresh SkyClock, then appends "sky_update" to PostUpdate (pausable)

@@ -38,9 +38,16 @@ void cinematics_stop(zuv_core::App& app) {
             return;
         }
         if (state->gate == Gate::Unchecked) return;
+    }
+    reset_cinematics(world);
+}
+
+void reset_cinematics(World& world) {
+    if (auto state = world.get_resource_mut<CinematicsState>()) {
         state->running.reset();
         state->autoplay_done = false;
         state->gate = Gate::Unchecked;
+        state->ran_this_frame = false;
     }
     if (auto overlay = world.get_resource_mut<zuv_gamesys::CinematicOverlay>())
         *overlay = zuv_gamesys::CinematicOverlay{};

@@ -10,6 +10,9 @@
 namespace zuv_core {
 class App;
 }
+namespace zuv_ecs {
+class World;
+}
 
 namespace zuv_cinematics {
 
@@ -25,6 +28,11 @@ void cinematics_restore(zuv_core::App& app);
 // cameras or sending events, the gate is read again and autoplay happens
 // again on the next run; the overlay and the shared status are cleared.
 void cinematics_stop(zuv_core::App& app);
+
+// What cinematics_stop does in such a frame, at once: the end of play and
+// the reset before another scene (whose cameras the running cinematic
+// cannot use).
+void reset_cinematics(zuv_ecs::World& world);
 
 struct CinematicsModule {
     static constexpr std::string_view name = "cinematics";

@@ -678,7 +678,7 @@ TEST_F(GrassModuleTest, ResetDespawnsRecordedGrass) {
     ASSERT_EQ(grass_entity_count(), 2u);
     std::optional<GrassState> state = app.world.remove_resource<GrassState>();
     ASSERT_TRUE(state);
-    zuv_engine::grass::reset(app.world, std::move(*state));
+    zuv_engine::grass::drop_state(app.world, std::move(*state));
     EXPECT_EQ(grass_entity_count(), 0u);
     EXPECT_EQ(app.world.entities().size(), 2u);
     EXPECT_TRUE(app.world.resource<GrassState>()->surfaces.empty());

@@ -237,7 +237,7 @@ TEST_F(WaterModuleTest, ResetRemovesTrackedWaterOnly) {
 
     std::optional<WaterState> state = app.world.remove_resource<WaterState>();
     ASSERT_TRUE(state);
-    zuv_engine::water::reset(app.world, std::move(*state));
+    zuv_engine::water::drop_state(app.world, std::move(*state));
     EXPECT_FALSE(water_of(lake));
     EXPECT_TRUE(water_of(own));
     EXPECT_EQ(readiness(), Readiness::Unchecked);

@@ -245,4 +245,49 @@ TEST_F(SceneSwitching, FirstRequestKeepsTheEarlierWorldAsEntryZero) {
     EXPECT_TRUE(app.world.resource<scenes::SceneRequests>()->requests.empty());
 }
 
+// What the SceneReset hook saw of the world: the names alive at each call.
+std::vector<std::vector<std::string>> g_resets;
+
+void record_reset(App& app) {
+    g_resets.push_back(names_of(app.world, app.world.entities()));
+}
+
+TEST_F(SceneSwitching, OnlyALoadThatReadsItsFileResetsAndBeforeSpawning) {
+    struct Case {
+        const char* label;
+        std::vector<scenes::SceneRequest> requests;
+        std::vector<std::vector<std::string>> resets;
+    };
+    const std::vector<std::string> editor = {"editor root"};
+    const std::vector<Case> cases = {
+        {"a Load resets while only the old scene lives", {{SceneRequestKind::Load, "a"}}, {editor}},
+        {"each Load of a frame resets once",
+         {{SceneRequestKind::Load, "a"}, {SceneRequestKind::Load, "b"}},
+         {editor, {"a root", "a child"}}},
+        {"adding and unloading never reset",
+         {{SceneRequestKind::LoadAdditive, "a"}, {SceneRequestKind::Unload, "a"}},
+         {}},
+        {"a file that cannot be read or parsed changes nothing",
+         {{SceneRequestKind::Load, "missing"}, {SceneRequestKind::Load, "broken"}},
+         {}},
+        // Its records fail only when spawned: the reset has run by then.
+        {"records that fail to spawn", {{SceneRequestKind::Load, "dup"}}, {editor}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        App fresh;
+        fresh.world.insert_resource(zuv_core::Time{});
+        fresh.world.insert_resource(zuv_core::Console{});
+        fresh.add_module<SceneModule>();
+        fresh.add_module<zuv_gamesys::GameSysModule>();
+        fresh.world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(root_)});
+        fresh.world.insert_resource(scenes::SceneReset{record_reset});
+        zuv_scene::spawn_named(fresh.world, "editor root", {});
+        app = std::move(fresh);
+        g_resets.clear();
+        frame(c.requests);
+        EXPECT_EQ(g_resets, c.resets);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/script_world.hpp"
+#include "zuv_base/fatal.hpp"
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_script/dispatch.hpp"
 #include "zuv_x/records.hpp"
@@ -228,6 +229,38 @@ CREATE Body[
     EXPECT_EQ(seen(b), "[[" + id(a) + ", 1.0, 4.0]]");
     EXPECT_EQ(seen(late), "[]");  // not started yet
     EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+}
+
+TEST(ScriptStep, AFatalStopInsideAHookLeavesTheRecordInItsTable) {
+    struct Case {
+        const char* label;
+        const char* source;
+    };
+    // Each hook writes to the Console, which the test keeps borrowed, so the
+    // write stops with "already borrowed" in the middle of the hook.
+    const Case cases[] = {
+        {"Update", "CREATE S[ INTEGER N: 0 CREATE Update(FLOAT Dt)[ N: N + 1 DISPLAY['n'] ] ]"},
+        {"a timer",
+         "TAKE Time\nCREATE S[ INTEGER N: 0 CREATE Init()[ Time.Every(0, 'Ring') ] "
+         "CREATE Ring()[ N: N + 1 DISPLAY['n'] ] ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptWorld w;
+        const zuv_ecs::Entity e = w.script("S", c.source);
+        w.frame();
+        ASSERT_NE(w.record(e), nullptr);
+        w.world.resource_mut<zuv_core::Time>()->elapsed += 0.1;
+        {
+            auto console = w.world.resource<zuv_core::Console>();
+            EXPECT_THROW(run_script_step(w.world), zuv_base::Fatal);
+        }
+        ASSERT_NE(w.record(e), nullptr);
+        // The same running instance, with what it did before the stop.
+        EXPECT_EQ(field(w, e, "N").as_int(), 2);
+        w.frame();
+        EXPECT_EQ(field(w, e, "N").as_int(), 3);
+    }
 }
 
 TEST(ScriptReset, EndsEveryScriptOnceAndStartsAfresh) {

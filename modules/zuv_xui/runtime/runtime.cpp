@@ -6,6 +6,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/queries.hpp"
+#include "zuv_gamesys/requests.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_xui/doc/parse.hpp"
@@ -64,6 +65,17 @@ zuv_base::Result<InterfaceElement> InterfaceLoader::load_interface(std::string_v
     auto root = parse_document(*text);
     if (!root) return std::unexpected(zuv_base::Error(root.error().text()));
     return std::move(*root);
+}
+
+void reset_interfaces(World& world) {
+    if (auto runtime = world.get_resource_mut<InterfaceRuntime>()) runtime->instances.clear();
+    if (auto requests = world.get_resource_mut<zuv_gamesys::InterfaceRequests>())
+        *requests = zuv_gamesys::InterfaceRequests{};
+    if (auto host = world.get_resource_mut<runtime::UiHost>()) {
+        host->hovered.clear();
+        host->pressed.reset();
+        host->owner.reset();
+    }
 }
 
 void install(zuv_core::App& app) {

@@ -90,6 +90,13 @@ struct InterfaceLoader {
     zuv_base::Result<InterfaceElement> load_interface(std::string_view name) const;
 };
 
+// Drops every camera's instance (the classes button logic added), the
+// interface changes scripts asked for (InterfaceRequests) and the screen's
+// hover, press and owner; the fonts and the file caches stay, since they
+// follow the files rather than the play. The end of play and the reset
+// before another scene.
+void reset_interfaces(World& world);
+
 // Inserts an empty InterfaceRuntime and registers `xui_instances`
 // (PreUpdate) and `xui_update` (PostUpdate), both pausable. The UiHost is
 // made by the first update that has something to draw on.

@@ -1,4 +1,4 @@
-#include "zuv_multiplayer/lib.hpp"
+#include "zuv_multiplayer/module.hpp"
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service.hpp"
+#include "zuv_base/fatal.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
@@ -150,6 +151,44 @@ TEST(MultiplayerModule, TwoGamesSeeEachOthersPlayersAlsoAfterASceneReload) {
     EXPECT_TRUE(a.console_has("moving to main.zscene"));
     a.app.world.get_mut<zuv_scene::Transform>(hero_a)->translation.x = -2.0f;
     ASSERT_TRUE(play({&a, &b}, [&] { return copy_at(b, -2.0f); }));
+    service.stop();
+}
+
+TEST(MultiplayerModule, AFatalStopInsideASystemLeavesTheStateInTheWorld) {
+    struct Case {
+        const char* label;
+        bool connected;
+        void (*system)(zuv_core::App&);
+    };
+    // The test keeps the Console (or the objects' ExtraData) borrowed, so
+    // the system stops with "already borrowed" halfway through its work.
+    const Case cases[] = {
+        {"receive, reporting a missing environment", false, multiplayer_receive},
+        {"send, reading the shared objects", true, multiplayer_send},
+        {"scenes, reporting the move", true, multiplayer_scenes},
+    };
+    FakeService service(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Game game(c.connected ? settings_for(service) : "[\"zuv.multiplayer\"]\n");
+        game.spawn("Box", "{}");
+        if (c.connected) {
+            game.frame();
+            ASSERT_EQ(game.phase(), MultiplayerPhase::Running);
+            game.app.world.resource_mut<MultiplayerState>()->sector_ready = true;
+            game.app.world.insert_resource(zuv_gamesys::scenes::SceneEvents{
+                {zuv_gamesys::scenes::SceneEvent::Loaded{"other.zscene", false}}});
+        }
+        {
+            auto console = game.app.world.resource<zuv_core::Console>();
+            auto objects = game.app.world.storage_mut<zuv_gamesys::ExtraData>();
+            EXPECT_THROW(c.system(game.app), zuv_base::Fatal);
+        }
+        ASSERT_TRUE(game.app.world.get_resource<MultiplayerState>());
+        // The receive stopped before noting "off": the next frame reads the
+        // settings again.
+        EXPECT_EQ(game.phase(), c.connected ? MultiplayerPhase::Running : MultiplayerPhase::Idle);
+    }
     service.stop();
 }
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service.hpp"
-#include "zuv_realtime/lib.hpp"
+#include "zuv_realtime/realtime_client.hpp"
 
 namespace zuv_realtime {
 namespace {

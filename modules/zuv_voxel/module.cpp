@@ -1,4 +1,4 @@
-#include "zuv_voxel/lib.hpp"
+#include "zuv_voxel/module.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -181,7 +181,7 @@ void voxel_stop(zuv_core::App& app) {
     }
 }
 
-void reset(zuv_core::App& app) {
+void stop_voxel_world(zuv_core::App& app) {
     World& world = app.world;
     // Put back when the system ends, also when a step throws.
     auto state = world.hold<VoxelState>();

@@ -1,4 +1,4 @@
-#include "zuv_rigg/lib.hpp"
+#include "zuv_rigg/module.hpp"
 
 #include <cmath>
 #include <limits>
@@ -376,6 +376,22 @@ void install(zuv_core::App& app) {
         .push_back({"animate_rigs", animate_rigs_system, true});
     app.stage_systems(zuv_core::Stage::PostUpdate)
         .push_back({"deform_rigs", deform_rigs_system, false});
+}
+
+void stop_rig_clips(World& world) {
+    auto runtime = world.get_resource_mut<RigRuntime>();
+    if (!runtime) return;
+    runtime->playing.clear();
+    runtime->autoplay_started = false;
+}
+
+void reset_rigs(World& world) {
+    if (auto runtime = world.get_resource_mut<RigRuntime>()) {
+        const std::uint64_t generation = runtime->generation;
+        *runtime = RigRuntime{};
+        runtime->generation = generation;
+    }
+    if (auto deformed = world.get_resource_mut<Deformed>()) deformed->meshes.clear();
 }
 
 void deform_rigs(World& world) {

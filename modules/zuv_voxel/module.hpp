@@ -52,9 +52,10 @@ inline constexpr Vec3 kDefaultStart{0.5f, 5.0f, 3.5f};
 // Inserts VoxelState (no run) and appends "voxel_world" (Update, pausable)
 // and "voxel_stop" (Last).
 void install(zuv_core::App& app);
-// Stops a running world and leaves VoxelState with no run; for the
-// editor's scene replacement. Nothing without VoxelState.
-void reset(zuv_core::App& app);
+// Stops a running world (its worker threads end, its chunks, player and
+// backdrop go) and leaves VoxelState with no run: the end of play and the
+// reset before another scene. Nothing without VoxelState.
+void stop_voxel_world(zuv_core::App& app);
 
 void voxel_world(zuv_core::App& app);
 void voxel_stop(zuv_core::App& app);

@@ -1,4 +1,4 @@
-#include "zuv_voxel/lib.hpp"
+#include "zuv_voxel/module.hpp"
 
 #include <cmath>
 #include <mutex>
@@ -130,7 +130,7 @@ struct VoxelModuleTest : ::testing::Test {
             });
     }
     void TearDown() override {
-        reset(app);
+        stop_voxel_world(app);
         zuv_base::reset_log_sink();
     }
 
@@ -187,7 +187,7 @@ TEST_F(VoxelModuleTest, APausedFrameStopsTheWorld) {
     app.paused = false;
     app.update(1.0f / 60.0f);
     EXPECT_TRUE(run()) << "built again from scratch";
-    reset(app);
+    stop_voxel_world(app);
     EXPECT_FALSE(run());
     EXPECT_FALSE(world.resource<VoxelState>()->ran_this_frame);
 }

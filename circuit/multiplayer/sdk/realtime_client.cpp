@@ -1,4 +1,4 @@
-#include "zuv_realtime/lib.hpp"
+#include "zuv_realtime/realtime_client.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "zuv_multiplayer/lib.hpp"
+#include "zuv_multiplayer/module.hpp"
 
 #include <sys/random.h>
 
@@ -455,7 +455,9 @@ void install(App& app) {
 }
 
 void multiplayer_receive(App& app) {
-    auto taken = app.world.remove_resource<MultiplayerState>();
+    // Lent out for the run and put back however it ends: a realtime link
+    // that cannot start throws, and the state must survive that.
+    auto taken = app.world.hold<MultiplayerState>();
     if (!taken) return;
     MultiplayerState& state = *taken;
     state.receive_ran = true;
@@ -465,18 +467,16 @@ void multiplayer_receive(App& app) {
     if (state.phase == MultiplayerPhase::Running) events = state.client->poll_events();
     for (const ClientEvent& e : events) handle(app, state, e, now);
     apply_remote_poses(app, state, now);
-    app.world.insert_resource(std::move(state));
 }
 
 void multiplayer_send(App& app) {
-    auto taken = app.world.remove_resource<MultiplayerState>();
+    auto taken = app.world.hold<MultiplayerState>();
     if (!taken) return;
     MultiplayerState& state = *taken;
     if (state.phase == MultiplayerPhase::Running) {
         if (state.sector_ready) send_objects(app, state, state.clock());
         state.client->flush();
     }
-    app.world.insert_resource(std::move(state));
 }
 
 void multiplayer_scenes(App& app) {
@@ -490,7 +490,7 @@ void multiplayer_scenes(App& app) {
         }
     }
     if (!last) return;
-    auto taken = app.world.remove_resource<MultiplayerState>();
+    auto taken = app.world.hold<MultiplayerState>();
     if (!taken) return;
     MultiplayerState& state = *taken;
     if (state.phase == MultiplayerPhase::Running) {
@@ -503,20 +503,37 @@ void multiplayer_scenes(App& app) {
         state.client->enter_sector(*last, true);
         report_info(app, fmt::format("moving to {}", *last));
     }
-    app.world.insert_resource(std::move(state));
 }
 
 void multiplayer_stop(App& app) {
-    bool was_running = false;
     {
         auto state = app.world.get_resource_mut<MultiplayerState>();
         if (!state) return;
         const bool ran = std::exchange(state->receive_ran, false);
         if (ran || state->phase == MultiplayerPhase::Idle) return;
+    }
+    stop_multiplayer(app);
+}
+
+void stop_multiplayer(App& app) {
+    bool was_running = false;
+    {
+        auto state = app.world.get_resource_mut<MultiplayerState>();
+        if (!state) return;
         was_running = state->phase == MultiplayerPhase::Running;
         *state = MultiplayerState{};
     }
     if (was_running) report_info(app, "disconnected (play stopped)");
+}
+
+void reset_multiplayer_scene(App& app) {
+    auto state = app.world.hold<MultiplayerState>();
+    if (!state) return;
+    for (const auto& [id, remote] : state->remote_objects) despawn_copy(app, remote);
+    state->remote_objects.clear();
+    state->local_objects.clear();
+    state->pending_creates.clear();
+    state->sector_ready = false;
 }
 
 }  // namespace zuv_multiplayer

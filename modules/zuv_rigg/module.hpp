@@ -93,6 +93,16 @@ std::string shape_text(const zuv_gamesys::rig::RigShape& shape);
 // "animate_rigs" (Update, pausable) and "deform_rigs" (PostUpdate).
 void install(zuv_core::App& app);
 
+// The end of play: every playing clip stops where it stands and autoplay
+// starts again with the next play. Bindings and meshes stay, since edit mode
+// deforms with them too. Nothing without RigRuntime.
+void stop_rig_clips(World& world);
+
+// Before another scene: a fresh RigRuntime (its mesh cache too, so a mesh
+// that failed to load is tried again) and no Deformed meshes. The
+// generation keeps counting, so no new mesh takes an old mesh's number.
+void reset_rigs(World& world);
+
 struct RigModule {
     static constexpr std::string_view name = "rigg";
     static constexpr std::array<std::string_view, 1> prerequisites{"scene"};

@@ -18,7 +18,7 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/script.hpp"
-#include "zuv_realtime/lib.hpp"
+#include "zuv_realtime/realtime_client.hpp"
 #include "zuv_realtime/sync.hpp"
 
 namespace zuv_core {
@@ -86,6 +86,17 @@ void multiplayer_receive(zuv_core::App& app);
 void multiplayer_send(zuv_core::App& app);
 void multiplayer_scenes(zuv_core::App& app);
 void multiplayer_stop(zuv_core::App& app);
+
+// The end of play, at once: the links close (their threads end at their
+// next check) and the state starts afresh, reporting "disconnected (play
+// stopped)" when a connection was running. What multiplayer_stop does in
+// the first frame without play.
+void stop_multiplayer(zuv_core::App& app);
+
+// Before another scene: other players' copies are despawned and every
+// object record dropped; the link stays, and multiplayer_scenes moves it to
+// the new scene's sector once the scene has loaded.
+void reset_multiplayer_scene(zuv_core::App& app);
 
 void report_info(zuv_core::App& app, std::string_view text);
 void report_warning(zuv_core::App& app, std::string_view text);

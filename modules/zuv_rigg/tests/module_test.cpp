@@ -1,4 +1,4 @@
-#include "zuv_rigg/lib.hpp"
+#include "zuv_rigg/module.hpp"
 
 #include <cmath>
 #include <string>
@@ -271,6 +271,43 @@ TEST_F(RigFixture, ClipPlaybackTimes) {
     pose_at(1.0);
     EXPECT_EQ(world.resource<RigRuntime>()->playing.at(root).clip, "Missing");
     EXPECT_FALSE(apply_clip(world, root, "Missing", 0.0f));
+}
+
+TEST_F(RigFixture, StopEndsClipsAndASceneResetForgetsEverythingButTheCount) {
+    Rig rig = *world.get_cloned<Rig>(root);
+    rig.clips = {zuv_gamesys::rig::RigClip{"Loop", 2.0f, true, {}}};
+    rig.autoplay = "Loop";
+    world.insert(root, rig);
+    world.insert_resource(zuv_core::Time{});
+    animate_rigs(world);
+    frame();
+    ASSERT_TRUE(entry());
+    const std::uint64_t before = generation();
+
+    stop_rig_clips(world);
+    {
+        auto runtime = world.resource<RigRuntime>();
+        EXPECT_TRUE(runtime->playing.empty());
+        EXPECT_FALSE(runtime->autoplay_started);
+        // Edit mode still deforms with what play left.
+        EXPECT_EQ(runtime->bindings.size(), 1u);
+    }
+    EXPECT_TRUE(entry());
+    animate_rigs(world);  // the next play starts its autoplay again
+    EXPECT_TRUE(world.resource<RigRuntime>()->playing.contains(root));
+
+    reset_rigs(world);
+    {
+        auto runtime = world.resource<RigRuntime>();
+        EXPECT_TRUE(runtime->playing.empty());
+        EXPECT_TRUE(runtime->bindings.empty());
+        EXPECT_TRUE(runtime->mesh_cache.empty());
+        EXPECT_EQ(runtime->generation, before);
+    }
+    EXPECT_FALSE(entry());
+    frame();
+    ASSERT_TRUE(entry());
+    EXPECT_GT(entry()->generation, before);
 }
 
 TEST_F(RigFixture, KeyVolumesRecordsTheCurrentPose) {
