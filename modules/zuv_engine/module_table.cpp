@@ -75,9 +75,8 @@ void on_world(App& app) {
     F(app.world);
 }
 
-// One line per module, in installation order. The commented slots belong to
-// modules not in this build yet; each joins as one line in its slot, the sky
-// as plain<...>(Presence::SkyInLock).
+// One line per module, in installation order; a new module joins as one
+// line in its slot (a Circuit's as plain<...>(Presence::SkyInLock) does).
 constexpr RuntimeModule kModules[] = {
     {ResourceModule::name, Presence::Always,
      [](App& app, const RuntimeSettings& s) { add_resource_module(app, s.resources); }},

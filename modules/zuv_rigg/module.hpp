@@ -105,7 +105,7 @@ void reset_rigs(World& world);
 
 struct RigModule {
     static constexpr std::string_view name = "rigg";
-    static constexpr std::array<std::string_view, 1> prerequisites{"scene"};
+    static constexpr std::array<std::string_view, 2> prerequisites{"scene", "gamesys"};
     static void install(zuv_core::App& app) { zuv_rigg::install(app); }
 };
 

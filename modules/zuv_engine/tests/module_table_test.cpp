@@ -17,6 +17,7 @@
 #include "zuv_input/input.hpp"
 #include "zuv_localization/localization.hpp"
 #include "zuv_path/path.hpp"
+#include "zuv_rigg/module.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/runtime.hpp"
@@ -70,6 +71,9 @@ TEST(ModuleInstallation, MissingPrerequisiteStopsBeforeTheModuleIsListed) {
         {{scene},
          [](App& app) { app.add_module<zuv_fog::FogModule>(); },
          "module `fog` requires module `gamesys` to be added first"},
+        {{scene},
+         [](App& app) { app.add_module<zuv_rigg::RigModule>(); },
+         "module `rigg` requires module `gamesys` to be added first"},
         {{},
          [](App& app) { app.add_module<zuv_xui::XuiModule>(); },
          "module `xui` requires module `resource` to be added first"},
@@ -113,8 +117,7 @@ TEST(ModuleInstallation, ResourceModuleKeepsTheFirstFiles) {
     EXPECT_EQ(app.modules(), (std::vector<std::string_view>{"resource"}));
 }
 
-// The full runtime, in the order every game is built with; modules of this
-// build appear in this order and no other.
+// The full runtime, in the order every game is built with.
 const std::vector<std::string_view> RUNTIME_ORDER = {
     "resource",     "localization", "scene",      "input", "gamesys",   "shader_grass",
     "shader_water", "script",       "xui",        "path",  "gamedata",  "diagram",
@@ -122,12 +125,15 @@ const std::vector<std::string_view> RUNTIME_ORDER = {
     "voxel",        "multiplayer",  "cinematics", "sky"};
 
 TEST(ModuleTable, FollowsTheRuntimeOrderAndPrerequisites) {
-    std::size_t next = 0;
+    // The whole list, so that a module dropped from the table or moved in
+    // it is noticed (the assembly's tests compare what it installs with
+    // the table).
+    std::vector<std::string_view> names;
     for (const RuntimeModule& m : runtime_modules()) {
-        while (next < RUNTIME_ORDER.size() && RUNTIME_ORDER[next] != m.name) ++next;
-        ASSERT_LT(next, RUNTIME_ORDER.size()) << m.name << " is out of order";
+        names.push_back(m.name);
         EXPECT_EQ(m.presence == Presence::SkyInLock, m.name == "sky") << m.name;
     }
+    EXPECT_EQ(names, RUNTIME_ORDER);
     // Every module finds its prerequisites already there: adding them all
     // in order never stops.
     App app;

@@ -232,7 +232,7 @@ TEST_F(VoxelModuleTest, AFirstFrameFarOutEnds) {
         world.insert(camera, cam);
         app.update(1.0f / 60.0f);
         EXPECT_TRUE(run() && run()->player) << spawn;
-        reset(app);
+        stop_voxel_world(app);
         zuv_scene::despawn_recursive(world, e);
         zuv_scene::despawn_recursive(world, camera);
     }
