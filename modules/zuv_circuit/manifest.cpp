@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#include "zuv_toml/utf8.hpp"
+#include "zuv_base/utf8.hpp"
 
 namespace zuv_circuit {
 
@@ -120,7 +120,7 @@ zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder) {
         if (got < sizeof buffer) break;
     }
     if (std::ferror(file.get())) return failed(std::generic_category().message(errno));
-    if (!zuv_toml::detail::valid_utf8(text)) return failed("stream did not contain valid UTF-8");
+    if (!zuv_base::is_valid_utf8(text)) return failed("stream did not contain valid UTF-8");
     auto manifest = parse_manifest_text(text);
     if (!manifest) {
         return std::unexpected(
