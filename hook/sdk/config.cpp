@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_hook/text.hpp"
 
 namespace zuv_hook {
@@ -71,13 +72,13 @@ zuv_toml::TomlResult<ConfigSchema> ConfigSchema::parse_toml(std::string_view tex
     return zuv_toml::read_text<ConfigSchema>(text);
 }
 
-zuv_core::Result<ConfigSchema> ConfigSchema::validate(std::string_view text) {
+zuv_base::Result<ConfigSchema> ConfigSchema::validate(std::string_view text) {
     auto schema = parse_toml(text);
-    if (!schema) return zuv_core::fail("config schema: {}", schema.error().text());
+    if (!schema) return zuv_base::fail("config schema: {}", schema.error().text());
     for (const Section& section : schema->section) {
         bool ids = !section.id.empty() && std::none_of(section.field.begin(), section.field.end(),
                                                        [](const Field& f) { return f.id.empty(); });
-        if (!ids) return zuv_core::fail("config schema: every section and field needs an id");
+        if (!ids) return zuv_base::fail("config schema: every section and field needs an id");
     }
     return std::move(*schema);
 }
@@ -96,7 +97,7 @@ const zuv_toml::Value* resolve(const zuv_toml::Table& values, std::string_view k
 
 bool is_missing(const zuv_toml::Value* value) {
     if (!value) return true;
-    if (const std::string* text = value->string_if()) return trim(*text).empty();
+    if (const std::string* text = value->string_if()) return zuv_base::trim(*text).empty();
     if (const zuv_toml::Array* array = value->array_if()) return array->empty();
     return false;
 }
@@ -211,7 +212,7 @@ class FieldCheck {
 
   private:
     void text_checks(std::string_view raw) {
-        std::string_view text = trim(raw);
+        std::string_view text = zuv_base::trim(raw);
         if (field_.max_length && code_point_count(text) > *field_.max_length) {
             out_.push_back(SettingProblem{
                 key_,

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zuv_core/error.hpp"
+#include "zuv_base/error.hpp"
 #include "zuv_hook/status.hpp"
 #include "zuv_toml/read.hpp"
 
@@ -70,7 +70,7 @@ struct ConfigSchema {
     // Reads schema text and refuses a section or field without an id:
     // "config schema: {}" with the reader's message, or "config schema:
     // every section and field needs an id".
-    static zuv_core::Result<ConfigSchema> validate(std::string_view text);
+    static zuv_base::Result<ConfigSchema> validate(std::string_view text);
 };
 
 // One problem of the entered values, tied to a field's setting key.

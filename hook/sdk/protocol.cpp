@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zuv_base/text.hpp"
-#include "zuv_hook/text.hpp"
+#include "zuv_base/utf8.hpp"
 #include "zuv_json/text_reader.hpp"
 
 namespace zuv_hook {
@@ -207,11 +207,11 @@ std::optional<Event> read_event(std::string_view text) {
 }  // namespace
 
 Event parse_event_line(std::string_view line) {
-    std::string_view text = trim(line);
+    std::string_view text = zuv_base::trim(line);
     if (!text.empty() && text.front() == '{') {
         if (auto event = read_event(text)) return std::move(*event);
     }
-    return Event{Event::Log{std::string(trim_end(line))}};
+    return Event{Event::Log{std::string(zuv_base::trim_end(line))}};
 }
 
 std::string redact_secrets(std::string_view line, std::span<const std::string> secrets) {

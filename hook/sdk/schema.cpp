@@ -4,9 +4,8 @@
 
 #include "zuv_base/contained_file.hpp"
 #include "zuv_base/text.hpp"
+#include "zuv_base/utf8.hpp"
 #include "zuv_hook/status.hpp"
-#include "zuv_hook/text.hpp"
-#include "zuv_toml/utf8.hpp"
 
 namespace zuv_hook {
 
@@ -177,78 +176,78 @@ zuv_toml::TomlResult<Permission> read_permission(const zuv_toml::Value& value) {
     return zuv_toml::fault(std::string(permission_mismatch), value.span);
 }
 
-zuv_core::Result<PublishingMode> publishing_mode_from_name(std::string_view text) {
+zuv_base::Result<PublishingMode> publishing_mode_from_name(std::string_view text) {
     for (std::size_t i = 0; i < publishing_mode_names.size(); ++i) {
         if (publishing_mode_names[i] == text) return static_cast<PublishingMode>(i);
     }
     std::vector<std::string> names(publishing_mode_names.begin(), publishing_mode_names.end());
-    return std::unexpected(zuv_core::Error(zuv_toml::message::unknown_variant(text, names)));
+    return std::unexpected(zuv_base::Error(zuv_toml::message::unknown_variant(text, names)));
 }
 
 zuv_toml::TomlResult<HookManifest> HookManifest::parse_toml(std::string_view text) {
     return zuv_toml::read_text<HookManifest>(text);
 }
 
-zuv_core::Result<void> HookManifest::check_basics() const {
+zuv_base::Result<void> HookManifest::check_basics() const {
     if (!is_identifier(id)) {
-        return zuv_core::fail("Hook id must contain lowercase letters, digits, '-' or '_'");
+        return zuv_base::fail("Hook id must contain lowercase letters, digits, '-' or '_'");
     }
-    if (trim(name).empty()) return zuv_core::fail("Hook name is required");
-    if (!one_of(group, groups)) return zuv_core::fail("unknown Hook group `{}`", group);
-    if (!one_of(access, access_levels)) return zuv_core::fail("unknown Hook access `{}`", access);
+    if (zuv_base::trim(name).empty()) return zuv_base::fail("Hook name is required");
+    if (!one_of(group, groups)) return zuv_base::fail("unknown Hook group `{}`", group);
+    if (!one_of(access, access_levels)) return zuv_base::fail("unknown Hook access `{}`", access);
     if (export_) {
         if (!is_inside_folder(export_->command)) {
-            return zuv_core::fail("a Hook's export command must be a program inside its folder");
+            return zuv_base::fail("a Hook's export command must be a program inside its folder");
         }
         if (export_->protocol > 1) {
-            return zuv_core::fail("Hook protocol {} needs a newer Zuv", export_->protocol);
+            return zuv_base::fail("Hook protocol {} needs a newer Zuv", export_->protocol);
         }
         if (const std::string* build = first_unknown(export_->builds, builds)) {
-            return zuv_core::fail("unknown Zuv build `{}`", *build);
+            return zuv_base::fail("unknown Zuv build `{}`", *build);
         }
     }
     if (config_schema && !is_inside_folder(*config_schema)) {
-        return zuv_core::fail("config_schema must be a file inside the Hook");
+        return zuv_base::fail("config_schema must be a file inside the Hook");
     }
     return {};
 }
 
-zuv_core::Result<void> HookManifest::validate() const {
+zuv_base::Result<void> HookManifest::validate() const {
     if (auto basics = check_basics(); !basics) return basics;
-    if (schema != 1) return zuv_core::fail("unsupported Hook manifest schema {}", schema);
-    if (trim(version).empty() || trim(zuv).empty()) {
-        return zuv_core::fail("Hook version and Zuv compatibility are required");
+    if (schema != 1) return zuv_base::fail("unsupported Hook manifest schema {}", schema);
+    if (zuv_base::trim(version).empty() || zuv_base::trim(zuv).empty()) {
+        return zuv_base::fail("Hook version and Zuv compatibility are required");
     }
-    if (platforms.empty()) return zuv_core::fail("Hook must declare at least one platform");
+    if (platforms.empty()) return zuv_base::fail("Hook must declare at least one platform");
     if (const std::string* platform = first_unknown(platforms, zuv_hook::platforms)) {
-        return zuv_core::fail("unknown Hook platform `{}`", *platform);
+        return zuv_base::fail("unknown Hook platform `{}`", *platform);
     }
     if (const std::string* arch = first_unknown(architectures, zuv_hook::architectures)) {
-        return zuv_core::fail("unknown Hook architecture `{}`", *arch);
+        return zuv_base::fail("unknown Hook architecture `{}`", *arch);
     }
     for (const Permission& permission : permissions) {
         if (!one_of(permission.name(), zuv_hook::permissions)) {
-            return zuv_core::fail("unknown Hook permission `{}`", permission.name());
+            return zuv_base::fail("unknown Hook permission `{}`", permission.name());
         }
     }
     if (export_ && std::none_of(permissions.begin(), permissions.end(),
                                 [](const Permission& p) { return p.name() == "process.spawn"; })) {
-        return zuv_core::fail("a Hook with an exporter must declare the process.spawn permission");
+        return zuv_base::fail("a Hook with an exporter must declare the process.spawn permission");
     }
     return {};
 }
 
-zuv_core::Result<HookManifest> read_manifest(const std::filesystem::path& folder) {
+zuv_base::Result<HookManifest> read_manifest(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / "hook.toml";
     auto failed = [&](std::string_view why) {
-        return zuv_core::fail("reading {}: {}", path.string(), why);
+        return zuv_base::fail("reading {}: {}", path.string(), why);
     };
     auto read = zuv_base::read_contained_file(folder, "hook.toml");
     if (!read) return failed(read.error().text());
     const std::string& text = *read;
-    if (!zuv_toml::detail::valid_utf8(text)) return failed("stream did not contain valid UTF-8");
+    if (!zuv_base::is_valid_utf8(text)) return failed("stream did not contain valid UTF-8");
     auto manifest = HookManifest::parse_toml(text);
-    if (!manifest) return zuv_core::fail("hook.toml: {}", manifest.error().text());
+    if (!manifest) return zuv_base::fail("hook.toml: {}", manifest.error().text());
     return std::move(*manifest);
 }
 

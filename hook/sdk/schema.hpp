@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "zuv_core/error.hpp"
+#include "zuv_base/error.hpp"
 #include "zuv_toml/read.hpp"
 
 namespace zuv_hook {
@@ -69,7 +69,7 @@ inline constexpr std::array<std::string_view, 5> publishing_mode_names{
 
 // The mode whose wire name is `text`, byte for byte; otherwise an error that
 // quotes the text and lists the five wire names.
-zuv_core::Result<PublishingMode> publishing_mode_from_name(std::string_view text);
+zuv_base::Result<PublishingMode> publishing_mode_from_name(std::string_view text);
 constexpr std::string_view wire_name(PublishingMode mode) {
     return publishing_mode_names[static_cast<std::size_t>(mode)];
 }
@@ -158,14 +158,14 @@ struct HookManifest {
 
     // The rules every manifest meets, built-in texts included; the first
     // rule that fails gives its message.
-    zuv_core::Result<void> check_basics() const;
+    zuv_base::Result<void> check_basics() const;
     // check_basics() and then the rules of an installable Hook.
-    zuv_core::Result<void> validate() const;
+    zuv_base::Result<void> validate() const;
 };
 
 // Reads `hook.toml` in a Hook's folder: "reading {}: {}" when the file
 // cannot be read or is not UTF-8, "hook.toml: {}" when it does not read.
-zuv_core::Result<HookManifest> read_manifest(const std::filesystem::path& folder);
+zuv_base::Result<HookManifest> read_manifest(const std::filesystem::path& folder);
 
 // A relative path inside a folder, by its text alone: not empty, "/" the
 // only separator, no "\" or ":", every part non-empty and neither "." nor "..".

@@ -5,6 +5,7 @@
 
 #include "zuv_audio/game_sounds.hpp"
 #include "zuv_base/log.hpp"
+#include "zuv_base/utf8.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_resource/resources.hpp"
 
@@ -14,44 +15,10 @@ namespace {
 
 constexpr float kCentreGain = 0.99999994f;
 
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 // The lower-cased extension of the path's last component, or "".
 std::string extension_hint(std::string_view clip) {
     const std::optional<std::string_view> extension = zuv_resource::file_extension(clip);
-    if (!extension || !valid_utf8(*extension)) return {};
+    if (!extension || !zuv_base::is_valid_utf8(*extension)) return {};
     std::string hint(*extension);
     std::transform(hint.begin(), hint.end(), hint.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

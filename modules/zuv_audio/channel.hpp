@@ -4,6 +4,10 @@
 // mixer. Receiving never waits: the audio thread must not block on the
 // sender, so a receive that finds the channel busy counts as "nothing
 // waiting" and is tried again on the next sample.
+//
+// It is not zuv_base::Channel: that channel's try_recv takes its lock, which
+// the audio callback may not wait for, and cannot tell "nothing waiting"
+// from "the sender is gone", which the mixer needs to end a stream.
 
 #include <deque>
 #include <memory>

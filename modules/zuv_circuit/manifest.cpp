@@ -1,7 +1,7 @@
 #include "zuv_circuit/manifest.hpp"
 
 #include "zuv_base/contained_file.hpp"
-#include "zuv_toml/utf8.hpp"
+#include "zuv_base/utf8.hpp"
 
 namespace zuv_circuit {
 
@@ -108,7 +108,7 @@ zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder) {
     auto read = zuv_base::read_contained_file(folder, "circuit.toml");
     if (!read) return failed(read.error().text());
     const std::string& text = *read;
-    if (!zuv_toml::detail::valid_utf8(text)) return failed("stream did not contain valid UTF-8");
+    if (!zuv_base::is_valid_utf8(text)) return failed("stream did not contain valid UTF-8");
     auto manifest = parse_manifest_text(text);
     if (!manifest) {
         return std::unexpected(

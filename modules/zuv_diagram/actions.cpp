@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_collider/physics.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
@@ -299,7 +300,7 @@ NodeResult<Pins> DiagramRuntime::run_node(FrameContext& ctx, std::size_t instanc
             if (!sound::available(world)) return Fail("audio is off");
             const auto* text = clip->get_if<std::string>();
             const std::string path = text ? *text : std::string();
-            if (zuv_resource::trim_unicode_space(path).empty()) {
+            if (zuv_base::trim(path).empty()) {
                 if (!world.has<zuv_gamesys::audio::AudioSource>(*target))
                     return lacks(world, *target, "Audio Source (or give Play Sound a sound file)");
                 sound::play(world, *target);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/fatal.hpp"
+#include "zuv_base/utf8.hpp"
 #include "zuv_collider/physics.hpp"
 #include "zuv_core/console.hpp"
 #include "zuv_diagram/objects.hpp"
@@ -56,7 +57,7 @@ std::vector<std::pair<Entity, std::string>> diagram_objects(const World& world,
         if (zuv_gamesys::feature_disabled(world, e, "Diagram")) continue;
         auto diagram = world.get<zuv_gamesys::bridge::Diagram>(e);
         if (!diagram) continue;
-        if (zuv_resource::trim_unicode_space(diagram->graph).empty()) continue;
+        if (zuv_base::trim(diagram->graph).empty()) continue;
         out.emplace_back(e, diagram->graph);
     }
     return out;

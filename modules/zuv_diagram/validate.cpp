@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "zuv_resource/text.hpp"
+#include "zuv_base/utf8.hpp"
 
 namespace zuv_diagram {
 
@@ -17,7 +17,7 @@ using Tag = NodeKind::Tag;
 using PinTable = std::unordered_map<std::uint32_t, NodePins>;
 
 bool blank(std::string_view text) {
-    return zuv_resource::trim_unicode_space(text).empty();
+    return zuv_base::trim(text).empty();
 }
 
 bool link_into_row(const Graph& graph, std::uint32_t node) {

@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/text.hpp"
 
 namespace zuv_export_security {
 
 std::optional<Protection> Protection::parse(std::string_view text) {
-    std::string word = zuv_resource::ascii_lower(zuv_resource::trim_unicode_space(text));
+    std::string word = zuv_resource::ascii_lower(zuv_base::trim(text));
     if (word == "none" || word == "plain" || word == "standard") return Standard;
     if (word == "signed") return Signed;
     if (word == "encrypted" || word == "signed+encrypted" || word == "signed-encrypted")

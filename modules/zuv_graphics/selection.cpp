@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zuv_base/utf8.hpp"
+
 namespace zuv_graphics {
 
 bool validation_requested(const char* value) {
@@ -148,41 +150,19 @@ std::optional<VkFormat> choose_depth_stencil_format(
 std::string lossy_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    size_t n = s.size(), i = 0;
-    auto cont = [&](size_t k) { return k < n && (p[k] & 0xC0) == 0x80; };
-    while (i < n) {
-        unsigned char c = p[i];
-        size_t len = 0;
-        if (c < 0x80) {
-            len = 1;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            if (cont(i + 1)) len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (cont(i + 1) && cont(i + 2)) {
-                unsigned char c1 = p[i + 1];
-                bool overlong = c == 0xE0 && c1 < 0xA0;
-                bool surrogate = c == 0xED && c1 >= 0xA0;
-                if (!overlong && !surrogate) len = 3;
-            }
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-                unsigned char c1 = p[i + 1];
-                bool overlong = c == 0xF0 && c1 < 0x90;
-                bool too_big = c == 0xF4 && c1 >= 0x90;
-                if (!overlong && !too_big) len = 4;
-            }
+    for (std::size_t i = 0; i < s.size();) {
+        const zuv_base::Utf8Char c = zuv_base::decode_utf8(s, i);
+        if (c.valid) {
+            out.append(s.substr(i, c.length));
+            i += c.length;
+            continue;
         }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            // Skip the continuation bytes of the broken sequence so that one
-            // bad character gives one replacement.
-            while (i < n && (p[i] & 0xC0) == 0x80 && c >= 0xC0) ++i;
-        } else {
-            out.append(s.substr(i, len));
-            i += len;
-        }
+        out += "\xEF\xBF\xBD";
+        const bool lead = static_cast<unsigned char>(s[i]) >= 0xC0;
+        ++i;
+        // Unlike zuv_base::utf8_lossy, a broken sequence that began with a
+        // lead byte gives one replacement: its continuation bytes go with it.
+        while (lead && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
     }
     return out;
 }

@@ -3,81 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_core/app.hpp"
 
 namespace zuv_input {
 
 namespace {
-
-// Unicode White_Space code points.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-bool is_continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The code point encoded by `bytes` (one whole UTF-8 sequence), or a value
-// that is never white space when the sequence is malformed.
-char32_t decode(std::string_view bytes) {
-    constexpr char32_t kNotSpace = 0xFFFFFFFF;
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    if (bytes.size() == 1) return b0 < 0x80 ? b0 : kNotSpace;
-    int length = 0;
-    char32_t c = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        c = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        c = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        c = b0 & 0x07;
-    } else {
-        return kNotSpace;
-    }
-    if (static_cast<int>(bytes.size()) != length) return kNotSpace;
-    for (std::size_t i = 1; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (!is_continuation(b)) return kNotSpace;
-        c = (c << 6) | (b & 0x3F);
-    }
-    return c;
-}
-
-// Length of the UTF-8 sequence starting the text (at least 1).
-std::size_t first_length(std::string_view text) {
-    std::size_t n = 1;
-    while (n < text.size() && n < 4 && is_continuation(static_cast<unsigned char>(text[n]))) ++n;
-    return n;
-}
-
-// Length of the UTF-8 sequence ending the text (at least 1).
-std::size_t last_length(std::string_view text) {
-    std::size_t n = 1;
-    while (n < text.size() && n < 4 &&
-           is_continuation(static_cast<unsigned char>(text[text.size() - n])))
-        ++n;
-    return n;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t n = first_length(text);
-        if (!is_white_space(decode(text.substr(0, n)))) break;
-        text.remove_prefix(n);
-    }
-    while (!text.empty()) {
-        const std::size_t n = last_length(text);
-        if (!is_white_space(decode(text.substr(text.size() - n)))) break;
-        text.remove_suffix(n);
-    }
-    return text;
-}
 
 struct Alias {
     std::string_view text;
@@ -104,7 +35,7 @@ constexpr std::array<Alias, 13> kAliases{{
 
 std::string Input::normalize_name(std::string_view text) {
     if (text == " ") return "space";
-    text = trim_white_space(text);
+    text = zuv_base::trim(text);
     if (text.size() == 4 && text.starts_with("Key")) text.remove_prefix(3);
     if (text.size() == 6 && text.starts_with("Digit")) text.remove_prefix(5);
     if (text.size() >= 5 && text.starts_with("Arrow")) text.remove_prefix(5);

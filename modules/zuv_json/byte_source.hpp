@@ -19,13 +19,12 @@
 #include <string>
 #include <string_view>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_json/json_error.hpp"
 #include "zuv_json/reader.hpp"
 
 namespace zuv_json {
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text);
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, std::uint32_t code_point);
 

@@ -494,7 +494,7 @@ JsonResult<std::string_view> SourceReader<Source>::parse_string_body() {
         if (rest[i] == '"') {
             source_.advance(i + 1);
             const std::string_view text = rest.substr(0, i);
-            if (source_.checks_utf8() && !is_valid_utf8(text)) {
+            if (source_.checks_utf8() && !zuv_base::is_valid_utf8(text)) {
                 return error(syntax::invalid_unicode);
             }
             return text;
@@ -515,7 +515,8 @@ JsonResult<std::string_view> SourceReader<Source>::parse_string_body() {
             scratch_ += static_cast<char>(*c);
         }
     }
-    if (source_.checks_utf8() && !is_valid_utf8(scratch_)) return error(syntax::invalid_unicode);
+    if (source_.checks_utf8() && !zuv_base::is_valid_utf8(scratch_))
+        return error(syntax::invalid_unicode);
     return std::string_view(scratch_);
 }
 

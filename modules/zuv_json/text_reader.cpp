@@ -336,7 +336,8 @@ Result<std::string_view> TextReader::parse_string(std::string& scratch) {
                 result = scratch;
             }
             ++pos_;
-            if (non_ascii && !is_valid_utf8(result)) return error(syntax::invalid_unicode);
+            if (non_ascii && !zuv_base::is_valid_utf8(result))
+                return error(syntax::invalid_unicode);
             return result;
         }
         if (c == '\\') {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/text.hpp"
 
 namespace zuv_resource {
@@ -26,7 +27,7 @@ bool is_safe_pack_name(std::string_view name) {
 
 std::optional<Error> pack_name_error(std::string_view name) {
     if (!is_safe_pack_name(name)) return Error::msg("game pack has an unsafe file name: {}", name);
-    if (trim_unicode_space(name) != name) {
+    if (zuv_base::trim(name) != name) {
         return Error::msg("game pack has a file name with white space at an end: `{}`", name);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_resource/text.hpp"
 
@@ -55,7 +56,7 @@ std::vector<std::string> ProjectResources::list_files(
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             const fs::directory_entry& entry = *it;
-            std::string name = utf8_lossy(entry.path().filename().string());
+            std::string name = zuv_base::utf8_lossy(entry.path().filename().string());
             if (skipped_name(name)) continue;
             std::error_code status_ec;
             auto status = entry.symlink_status(status_ec);

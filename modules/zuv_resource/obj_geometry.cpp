@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/model_asset.hpp"
 #include "zuv_resource/text.hpp"
 
@@ -24,15 +25,14 @@ std::vector<std::string_view> tokens_of(std::string_view line) {
     std::size_t pos = 0;
     std::size_t start = std::string_view::npos;
     while (pos < line.size()) {
-        std::size_t length = 1;
-        char32_t cp = decode_utf8_at(line, pos, &length);
-        if (is_unicode_space(cp)) {
+        const zuv_base::Utf8Char c = zuv_base::decode_utf8(line, pos);
+        if (zuv_base::is_white_space(c.code)) {
             if (start != std::string_view::npos) tokens.push_back(line.substr(start, pos - start));
             start = std::string_view::npos;
         } else if (start == std::string_view::npos) {
             start = pos;
         }
-        pos += length;
+        pos += c.length;
     }
     if (start != std::string_view::npos) tokens.push_back(line.substr(start));
     return tokens;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_resource/text.hpp"
 
@@ -18,7 +19,7 @@ constexpr const char* kPackRoot = "/game";
 // Steps shared by resolution and pack lookup: surrounding white space and
 // every leading '/' go.
 std::string_view strip_path(std::string_view text) {
-    text = trim_unicode_space(text);
+    text = zuv_base::trim(text);
     while (!text.empty() && text.front() == '/') text.remove_prefix(1);
     return text;
 }
@@ -224,7 +225,7 @@ std::optional<std::string> ProjectResources::relative_name(const fs::path& path)
     std::string name;
     for (std::size_t i = head.size(); i < whole.size(); ++i) {
         if (!name.empty()) name += '/';
-        name += utf8_lossy(whole[i].string());
+        name += zuv_base::utf8_lossy(whole[i].string());
     }
     return name;
 }

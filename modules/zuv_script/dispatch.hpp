@@ -72,7 +72,7 @@
 #include "zuv_base/math.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamedata/value.hpp"
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 #include "zuv_x/value.hpp"
 
 namespace zuv_script {

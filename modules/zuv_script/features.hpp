@@ -10,7 +10,7 @@
 
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/physics.hpp"
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 
 namespace zuv_script {
 

@@ -6,7 +6,7 @@
 
 #include "zuv_core/console.hpp"
 #include "zuv_script/dispatch.hpp"
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 #include "zuv_x/parser.hpp"
 #include "zuv_x/records.hpp"
 

@@ -18,8 +18,8 @@
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/conversions.hpp"
 #include "zuv_script/dispatch.hpp"
-#include "zuv_script/host.hpp"
 #include "zuv_script/host_camera.hpp"
+#include "zuv_script/host_context.hpp"
 
 namespace zuv_script {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_json/loose.hpp"
@@ -40,31 +41,6 @@ bool read_field(std::size_t field, const Value& value, Sky& sky) {
         default:
             return false;
     }
-}
-
-// White space as Unicode defines it, by its UTF-8 bytes.
-constexpr std::array<std::string_view, 25> kWhiteSpace{
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80"};
-
-std::string_view trim(std::string_view text) {
-    for (bool again = true; again;) {
-        again = false;
-        for (std::string_view space : kWhiteSpace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                again = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                again = true;
-            }
-        }
-    }
-    return text;
 }
 
 std::optional<std::uint32_t> parse_hex_u32(std::string_view digits) {
@@ -124,7 +100,7 @@ std::optional<Sky> entity_sky(const World& world, Entity entity) {
 }
 
 Vec3 parse_color(std::string_view text) {
-    text = trim(text);
+    text = zuv_base::trim(text);
     while (text.starts_with('#')) text.remove_prefix(1);
     std::uint32_t rgb = parse_hex_u32(text).value_or(0);
     // Colours are written elsewhere in the engine as #rgb shorthand and as

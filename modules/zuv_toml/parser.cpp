@@ -5,13 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "zuv_toml/utf8.hpp"
+#include "zuv_base/utf8.hpp"
+
 #include "zuv_toml/writer.hpp"
 
 namespace zuv_toml {
 namespace {
-
-using detail::utf8_sequence;
 
 bool is_bare_key_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -182,7 +181,7 @@ class Parser {
     }
     // An error about the character ahead (an empty span at the end).
     Fault error_here(std::string_view message) const {
-        std::size_t length = at_end() ? 0 : std::max<std::size_t>(utf8_sequence(src_, pos_), 1);
+        std::size_t length = at_end() ? 0 : zuv_base::decode_utf8(src_, pos_).length;
         return error_at(message, pos_, pos_ + length);
     }
 
@@ -203,9 +202,9 @@ class Parser {
             unsigned char c = static_cast<unsigned char>(src_[pos_]);
             if (c == '\n' || (c == '\r' && peek(1) == '\n')) break;
             if (is_control(c)) return error_at(syntax::control_in_comment, pos_, pos_ + 1);
-            std::size_t length = utf8_sequence(src_, pos_);
-            if (length == 0) return error_at(syntax::invalid_utf8, pos_, pos_ + 1);
-            pos_ += length;
+            const zuv_base::Utf8Char ch = zuv_base::decode_utf8(src_, pos_);
+            if (!ch.valid) return error_at(syntax::invalid_utf8, pos_, pos_ + 1);
+            pos_ += ch.length;
         }
         return {};
     }
@@ -574,10 +573,10 @@ class Parser {
     TomlResult<void> plain_char(std::string& out) {
         unsigned char c = static_cast<unsigned char>(src_[pos_]);
         if (is_control(c)) return error_at(syntax::control_in_string, pos_, pos_ + 1);
-        std::size_t length = utf8_sequence(src_, pos_);
-        if (length == 0) return error_at(syntax::invalid_utf8, pos_, pos_ + 1);
-        out.append(src_.substr(pos_, length));
-        pos_ += length;
+        const zuv_base::Utf8Char ch = zuv_base::decode_utf8(src_, pos_);
+        if (!ch.valid) return error_at(syntax::invalid_utf8, pos_, pos_ + 1);
+        out.append(src_.substr(pos_, ch.length));
+        pos_ += ch.length;
         return {};
     }
 
@@ -633,7 +632,7 @@ class Parser {
             default:
                 pos_ = start + 1;
                 return error_at(syntax::invalid_escape, start,
-                                start + 1 + std::max<std::size_t>(utf8_sequence(src_, pos_), 1));
+                                start + 1 + zuv_base::decode_utf8(src_, pos_).length);
         }
     }
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_toml/parser.hpp"
-#include "zuv_toml/utf8.hpp"
 
 namespace zuv_toml {
 namespace {
@@ -57,7 +57,7 @@ class Writer {
         switch (value.kind()) {
             case Kind::String: {
                 const std::string& text = *value.string_if();
-                if (!detail::valid_utf8(text)) return false;
+                if (!zuv_base::is_valid_utf8(text)) return false;
                 out += format_string(text);
                 return true;
             }
@@ -122,7 +122,7 @@ class Writer {
     }
 
     bool key(std::string_view text, std::string& out) {
-        if (!detail::valid_utf8(text)) return false;
+        if (!zuv_base::is_valid_utf8(text)) return false;
         out += format_key(text);
         return true;
     }
@@ -176,7 +176,7 @@ class Writer {
     // The sections of the tables and arrays of tables inside `table`.
     bool children(const Table& table, const std::string& path) {
         for (const Entry& entry : table.entries()) {
-            if (!detail::valid_utf8(entry.key.text)) return false;
+            if (!zuv_base::is_valid_utf8(entry.key.text)) return false;
             if (section_table(entry.value)) {
                 if (!section(*entry.value.table_if(), join(path, entry.key.text), false)) {
                     return false;

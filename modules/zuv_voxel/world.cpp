@@ -1,7 +1,5 @@
 #include "zuv_voxel/world.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_base/thread_name.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -23,8 +22,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zuv_voxel::world";
 
-using Requests = Channel<IVec3>;
-using Results = Channel<ChunkResult>;
+using Requests = zuv_base::Channel<IVec3>;
+using Results = zuv_base::Channel<ChunkResult>;
 
 // The request receiver the workers share: one waits on the channel while
 // holding the lock, the others wait for the lock.
@@ -37,8 +36,7 @@ struct SharedRequests {
 void worker_loop(unsigned index, const std::shared_ptr<SharedRequests>& requests,
                  const Results::Sender& results,
                  const std::shared_ptr<const WorldGenerator>& generator) {
-    const std::string name = fmt::format("zuv-voxel-{}", index);
-    pthread_setname_np(pthread_self(), name.c_str());
+    zuv_base::set_thread_name(fmt::format("zuv-voxel-{}", index));
     try {
         for (;;) {
             std::optional<IVec3> request;

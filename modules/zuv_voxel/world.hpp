@@ -22,9 +22,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zuv_base/channel.hpp"
 #include "zuv_base/error.hpp"
 #include "zuv_ecs/world.hpp"
-#include "zuv_voxel/channel.hpp"
 #include "zuv_voxel/chunk.hpp"
 #include "zuv_voxel/worldgen.hpp"
 
@@ -136,8 +136,8 @@ class VoxelWorld {
     void despawn_chunk_entity(World& world, Entity e);
     void build_mesh(World& world, IVec3 c, ChunkEntry& entry);
 
-    std::optional<Channel<IVec3>::Sender> requests_;
-    std::optional<Channel<ChunkResult>::Receiver> results_;
+    std::optional<zuv_base::Channel<IVec3>::Sender> requests_;
+    std::optional<zuv_base::Channel<ChunkResult>::Receiver> results_;
     std::vector<std::thread> threads_;
     std::size_t in_flight_ = 0;
     std::size_t max_in_flight_ = 0;

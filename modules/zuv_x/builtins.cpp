@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_x/interp.hpp"
 
 namespace zuv_x {
@@ -19,42 +20,6 @@ using Text = std::expected<XValue, std::string>;
 
 std::unexpected<std::string> err(std::string s) {
     return std::unexpected(std::move(s));
-}
-
-bool is_space_char(char32_t c) {
-    return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
-
-// Decodes one UTF-8 character at `i` (advancing it); stray bytes stand for themselves.
-char32_t decode_at(std::string_view s, size_t& i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80           ? 1
-                 : (c >> 5) == 0x6  ? 2
-                 : (c >> 4) == 0xE  ? 3
-                 : (c >> 3) == 0x1E ? 4
-                                    : 1;
-    if (i + len > s.size()) len = 1;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    return cp;
-}
-
-std::string_view trim_unicode(std::string_view s) {
-    size_t begin = 0;
-    while (begin < s.size()) {
-        size_t j = begin;
-        if (!is_space_char(decode_at(s, j))) break;
-        begin = j;
-    }
-    size_t end = begin, last_keep = begin;
-    while (end < s.size()) {
-        size_t j = end;
-        char32_t c = decode_at(s, j);
-        if (!is_space_char(c)) last_keep = j;
-        end = j;
-    }
-    return s.substr(begin, last_keep - begin);
 }
 
 std::string case_map(std::string_view s, bool upper) {
@@ -80,7 +45,7 @@ std::string arg_text(const XValue& v) {
 
 Text string_method(const XValue& recv, std::string_view name, Args& args) {
     std::string_view s = recv.as_text();
-    if (name == "Trim") return XValue::string(trim_unicode(s));
+    if (name == "Trim") return XValue::string(zuv_base::trim(s));
     if (name == "Upper") return XValue::string(case_map(s, true));
     if (name == "Lower") return XValue::string(case_map(s, false));
     if (name == "Length") {
@@ -398,7 +363,7 @@ std::expected<XValue, std::string> Interp::convert_to_type(const XType& type, Ar
                 case Kind::Float:
                     return XValue::integer(float_to_int(v.as_float()));
                 case Kind::String: {
-                    if (auto n = read_integer(trim_unicode(v.as_text())))
+                    if (auto n = read_integer(zuv_base::trim(v.as_text())))
                         return XValue::integer(*n);
                     return err(fmt::format("cannot convert \"{}\" to INTEGER", v.as_text()));
                 }
@@ -415,7 +380,7 @@ std::expected<XValue, std::string> Interp::convert_to_type(const XType& type, Ar
                 case Kind::Float:
                     return v;
                 case Kind::String: {
-                    if (auto n = read_float(trim_unicode(v.as_text()))) return XValue::number(*n);
+                    if (auto n = read_float(zuv_base::trim(v.as_text()))) return XValue::number(*n);
                     return err(fmt::format("cannot convert \"{}\" to FLOAT", v.as_text()));
                 }
                 default:

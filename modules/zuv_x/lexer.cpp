@@ -8,13 +8,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "zuv_base/utf8.hpp"
+
 namespace zuv_x {
 namespace {
-
-bool is_white_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
 
 bool is_digit(char32_t c) {
     return c >= '0' && c <= '9';
@@ -75,7 +72,7 @@ class Lexer {
     std::expected<std::vector<Token>, XError> run() {
         while (pos_ < chars_.size()) {
             char32_t c = chars_[pos_];
-            if (is_white_space(c)) {
+            if (zuv_base::is_white_space(c)) {
                 advance();
             } else if (c == '#') {
                 while (pos_ < chars_.size() && chars_[pos_] != '\n') advance();

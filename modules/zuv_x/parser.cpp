@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "zuv_x/detail/parser_impl.hpp"
 #include "zuv_x/lexer.hpp"
-#include "zuv_x/parser_impl.hpp"
 
 namespace zuv_x {
 namespace detail {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "zuv_x/parser_impl.hpp"
+#include "zuv_x/detail/parser_impl.hpp"
 
 namespace zuv_x::detail {
 namespace {

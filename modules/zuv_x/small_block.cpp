@@ -1,4 +1,4 @@
-#include "zuv_x/small_block.hpp"
+#include "zuv_x/detail/small_block.hpp"
 
 #include <new>
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "zuv_x/small_block.hpp"
+#include "zuv_x/detail/small_block.hpp"
 #include "zuv_x/symbol.hpp"
 
 namespace zuv_x {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/features.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -131,7 +132,7 @@ void update_shot_camera(World& world, RunningCinematic& running) {
     Vec3 p = pose.position;
     Quat q = pose.rotation;
 
-    const std::string_view target_name = trim_unicode(settings.look_at);
+    const std::string_view target_name = zuv_base::trim(settings.look_at);
     if (!target_name.empty()) {
         if (const std::optional<Entity> target = zuv_scene::find_by_name(world, target_name)) {
             const Vec3 d = world_pose(world, *target).position - p;

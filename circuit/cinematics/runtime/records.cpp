@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/physics.hpp"
@@ -65,32 +66,7 @@ std::optional<Value> extra_value(const World& world, Entity entity, std::string_
     return *value;
 }
 
-// White space as Unicode defines it, by its UTF-8 bytes.
-constexpr std::array<std::string_view, 25> kWhiteSpace{
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80"};
-
 }  // namespace
-
-std::string_view trim_unicode(std::string_view text) {
-    for (bool again = true; again;) {
-        again = false;
-        for (std::string_view space : kWhiteSpace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                again = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                again = true;
-            }
-        }
-    }
-    return text;
-}
 
 std::optional<Director> read_director(const Value& value) {
     static constexpr std::array<std::string_view, 7> kKeys{
@@ -126,7 +102,7 @@ std::vector<DirectorEntry> find_directors(const World& world) {
         if (!director) continue;
         DirectorEntry entry;
         entry.entity = entity;
-        if (!trim_unicode(director->name).empty()) {
+        if (!zuv_base::trim(director->name).empty()) {
             entry.name = director->name;
         } else if (auto name = world.get<zuv_scene::Name>(entity)) {
             entry.name = name->value;

@@ -144,7 +144,4 @@ inline float shot_length(const ShotSettings& settings) {
     return settings.duration >= 0.05f ? settings.duration : 0.05f;
 }
 
-// Unicode white space trimmed from both ends.
-std::string_view trim_unicode(std::string_view text);
-
 }  // namespace zuv_cinematics

@@ -5,35 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_toml/parser.hpp"
 
 namespace zuv_multiplayer {
 
 namespace {
-
-// The code point starting at `i` and its length; invalid bytes are taken
-// one at a time as no white space.
-std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    auto cont = [&](std::size_t k) {
-        return i + k < s.size() ? static_cast<std::uint8_t>(s[i + k]) & 0x3F : 0;
-    };
-    if (b < 0x80) return {b, 1};
-    if ((b & 0xE0) == 0xC0 && i + 1 < s.size()) return {(b & 0x1F) << 6 | cont(1), 2};
-    if ((b & 0xF0) == 0xE0 && i + 2 < s.size()) {
-        return {(b & 0x0F) << 12 | cont(1) << 6 | cont(2), 3};
-    }
-    if ((b & 0xF8) == 0xF0 && i + 3 < s.size()) {
-        return {(b & 0x07) << 18 | cont(1) << 12 | cont(2) << 6 | cont(3), 4};
-    }
-    return {0xFFFD, 1};
-}
-
-bool white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
 
 std::string replace_first(std::string text, std::string_view from, std::string_view to) {
     const auto at = text.find(from);
@@ -42,22 +19,6 @@ std::string replace_first(std::string text, std::string_view from, std::string_v
 }
 
 }  // namespace
-
-std::string trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto [c, n] = decode(text, begin);
-        if (!white_space(c)) break;
-        begin += n;
-    }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < text.size();) {
-        const auto [c, n] = decode(text, i);
-        i += n;
-        if (!white_space(c)) end = i;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
 
 std::string MultiplayerSettings::default_connect_url() {
     return fmt::format("wss://{}/api/v1/realtime/connect", kServiceHost);
@@ -74,7 +35,7 @@ MultiplayerSettings MultiplayerSettings::parse(std::string_view text) {
         const zuv_toml::Value* v = table->find(key);
         const std::string* str = v ? v->string_if() : nullptr;
         if (!str) return;
-        std::string trimmed = trim_white_space(*str);
+        std::string trimmed(zuv_base::trim(*str));
         if (!trimmed.empty()) out = std::move(trimmed);
     };
     field("environment", s.environment);

@@ -35,9 +35,6 @@ struct MultiplayerSettings {
     bool operator==(const MultiplayerSettings&) const = default;
 };
 
-// Trims every Unicode White_Space character from both ends.
-std::string trim_white_space(std::string_view text);
-
 // True when the lock text enables the Circuit; false when it cannot be read.
 bool multiplayer_circuit_enabled(std::string_view lock_text);
 

@@ -4,7 +4,6 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <pthread.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -16,13 +15,15 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/log.hpp"
-#include "zuv_toml/utf8.hpp"
+#include "zuv_base/thread_name.hpp"
+#include "zuv_base/utf8.hpp"
 
 namespace zuv_realtime {
 
@@ -111,22 +112,6 @@ void add_pem_roots(X509_STORE* store, std::string_view pem) {
     }
     BIO_free(bio);
     ERR_clear_error();
-}
-
-// Text of a reply body with invalid sequences as U+FFFD.
-std::string lossy_utf8(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = zuv_toml::detail::utf8_sequence(s, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
 }
 
 bool header_safe(std::string_view value) {
@@ -334,7 +319,7 @@ std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handsha
             return HandshakeFailure{
                 fmt::format("refused ({} {}): {}", status,
                             std::string_view(http::obsolete_reason(res.result())),
-                            lossy_utf8(res.body())),
+                            zuv_base::utf8_lossy(res.body())),
                 ""};
         }
         if (status != 0 && status != 101) {
@@ -421,13 +406,14 @@ Opened open_connection(Url url, const std::string& token, const LinkOptions& opt
 struct LinkThread {
     LinkSettings settings;
     std::shared_ptr<const TokenProvider> tokens;
-    std::shared_ptr<BoundedQueue<Bytes>> commands;
-    std::shared_ptr<BoundedQueue<RealtimeEvent>> events;
+    // Reset when the thread ends, so the game side sees both ends gone.
+    std::optional<zuv_base::Channel<Bytes>::Receiver> commands;
+    std::optional<zuv_base::Channel<RealtimeEvent>::Sender> events;
     std::shared_ptr<std::atomic<bool>> stop;
     LinkOptions options;
     std::uint32_t failures = 0;
 
-    void send(LinkStatus status) { events->push_wait(event::Status{std::move(status)}); }
+    void send(LinkStatus status) { events->send(event::Status{std::move(status)}); }
     bool stopped() const { return stop->load(std::memory_order_acquire); }
 
     // Waits out the back-off; false when the stop flag ended the wait.
@@ -492,7 +478,7 @@ struct LinkThread {
             // As many commands as the socket takes at once; the rest wait in
             // the queue (which refuses offers once full) for the next pass.
             while (!conn.writing()) {
-                auto buffer = commands->try_pop();
+                auto buffer = commands->try_recv();
                 if (!buffer) break;
                 conn.start_write(std::move(*buffer));
             }
@@ -504,7 +490,7 @@ struct LinkThread {
                 case Read::Kind::Binary: {
                     std::vector<RealtimeEvent> decoded;
                     auto result = RealtimeProtocol::decode_batch(read.bytes, decoded);
-                    for (RealtimeEvent& e : decoded) events->push_wait(std::move(e));
+                    for (RealtimeEvent& e : decoded) events->send(std::move(e));
                     if (!result) zuv_base::log_warn(kLogTarget, "realtime: {}", result.error());
                     break;
                 }
@@ -530,11 +516,7 @@ std::string build_connect_url(const LinkSettings& s) {
 }
 
 std::string link_thread_name(std::string_view scope) {
-    std::string name = fmt::format("zuv-realtime {}", scope);
-    std::size_t n = std::min<std::size_t>(name.size(), 15);
-    while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-    name.resize(n);
-    return name;
+    return zuv_base::thread_name_cut(fmt::format("zuv-realtime {}", scope));
 }
 
 std::uint64_t backoff_delay_ms(std::uint32_t counter) {
@@ -547,19 +529,20 @@ RealtimeLink RealtimeLink::open(LinkSettings settings, std::shared_ptr<const Tok
     if (!options.sleep)
         options.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     RealtimeLink link;
-    link.commands_ = std::make_shared<BoundedQueue<Bytes>>(kCommandCapacity);
-    link.events_ = std::make_shared<BoundedQueue<RealtimeEvent>>(kEventCapacity);
+    auto [command_sender, command_receiver] = zuv_base::Channel<Bytes>::make(kCommandCapacity);
+    auto [event_sender, event_receiver] = zuv_base::Channel<RealtimeEvent>::make(kEventCapacity);
+    link.commands_.emplace(std::move(command_sender));
+    link.events_.emplace(std::move(event_receiver));
     link.stop_ = std::make_shared<std::atomic<bool>>(false);
-    auto body = std::make_shared<LinkThread>(LinkThread{std::move(settings), std::move(tokens),
-                                                        link.commands_, link.events_, link.stop_,
-                                                        std::move(options)});
+    auto body = std::make_shared<LinkThread>(
+        LinkThread{std::move(settings), std::move(tokens), std::move(command_receiver),
+                   std::move(event_sender), link.stop_, std::move(options)});
     try {
         std::thread([body] {
-            const std::string name = link_thread_name(body->settings.scope);
-            pthread_setname_np(pthread_self(), name.c_str());
+            zuv_base::set_thread_name(link_thread_name(body->settings.scope));
             body->run();
-            body->commands->release_receiver();
-            body->events->release_sender();
+            body->commands.reset();
+            body->events.reset();
         }).detach();
     } catch (const std::system_error&) {
         zuv_base::fatal("spawn realtime thread");
@@ -567,11 +550,17 @@ RealtimeLink RealtimeLink::open(LinkSettings settings, std::shared_ptr<const Tok
     return link;
 }
 
+RealtimeLink::RealtimeLink(RealtimeLink&& other) noexcept
+    : commands_(std::exchange(other.commands_, std::nullopt)),
+      events_(std::exchange(other.events_, std::nullopt)),
+      stop_(std::move(other.stop_)),
+      dropped_(other.dropped_) {}
+
 RealtimeLink& RealtimeLink::operator=(RealtimeLink&& other) noexcept {
     if (this != &other) {
         release();
-        commands_ = std::move(other.commands_);
-        events_ = std::move(other.events_);
+        commands_ = std::exchange(other.commands_, std::nullopt);
+        events_ = std::exchange(other.events_, std::nullopt);
         stop_ = std::move(other.stop_);
         dropped_ = other.dropped_;
     }
@@ -584,15 +573,13 @@ RealtimeLink::~RealtimeLink() {
 
 void RealtimeLink::release() {
     if (stop_) stop_->store(true, std::memory_order_release);
-    if (commands_) commands_->release_sender();
-    if (events_) events_->release_receiver();
     commands_.reset();
     events_.reset();
     stop_.reset();
 }
 
 bool RealtimeLink::offer(Bytes buffer) {
-    if (commands_ && commands_->try_push(std::move(buffer))) {
+    if (commands_ && commands_->try_send(std::move(buffer)) == zuv_base::SendStatus::sent) {
         return true;
     }
     ++dropped_;
@@ -601,7 +588,7 @@ bool RealtimeLink::offer(Bytes buffer) {
 
 std::optional<RealtimeEvent> RealtimeLink::try_event() {
     if (!events_) return std::nullopt;
-    return events_->try_pop();
+    return events_->try_recv();
 }
 
 }  // namespace zuv_realtime

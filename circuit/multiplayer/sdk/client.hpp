@@ -1,7 +1,7 @@
 #pragma once
 // One realtime link: a WebSocket connection to the realtime service for one
 // scope, run on a detached thread of its own. The game side talks to it only
-// through two bounded queues and an atomic stop flag; dropping the handle
+// through two bounded channels and an atomic stop flag; dropping the handle
 // raises the flag and the thread ends at its next check.
 
 #include <atomic>
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "zuv_base/channel.hpp"
 #include "zuv_base/error.hpp"
 #include "zuv_realtime/protocol.hpp"
-#include "zuv_realtime/queue.hpp"
 
 namespace zuv_realtime {
 
@@ -62,7 +62,7 @@ class RealtimeLink {
     static RealtimeLink open(LinkSettings settings, std::shared_ptr<const TokenProvider> tokens,
                              LinkOptions options = {});
 
-    RealtimeLink(RealtimeLink&& other) noexcept = default;
+    RealtimeLink(RealtimeLink&& other) noexcept;
     RealtimeLink& operator=(RealtimeLink&& other) noexcept;
     ~RealtimeLink();
 
@@ -76,8 +76,8 @@ class RealtimeLink {
     RealtimeLink() = default;
     void release();
 
-    std::shared_ptr<BoundedQueue<Bytes>> commands_;
-    std::shared_ptr<BoundedQueue<RealtimeEvent>> events_;
+    std::optional<zuv_base::Channel<Bytes>::Sender> commands_;
+    std::optional<zuv_base::Channel<RealtimeEvent>::Receiver> events_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::uint64_t dropped_ = 0;
 };

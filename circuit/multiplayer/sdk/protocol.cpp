@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "zuv_toml/utf8.hpp"
+#include "zuv_base/utf8.hpp"
 
 namespace zuv_realtime::RealtimeProtocol {
 
@@ -39,7 +39,7 @@ Read<std::string> read_text(Reader& r, std::size_t count) {
     if (!has(r, count)) return ends_early();
     std::string text(reinterpret_cast<const char*>(r.bytes.data() + r.position), count);
     r.position += count;
-    if (!zuv_toml::detail::valid_utf8(text)) return std::unexpected(std::string("bad utf-8"));
+    if (!zuv_base::is_valid_utf8(text)) return std::unexpected(std::string("bad utf-8"));
     return text;
 }
 
@@ -53,6 +53,10 @@ long saturate(float v, float lo, float hi) {
     return static_cast<long>(r);
 }
 
+// Reads one field into `var` or hands the read's error up. The decoders
+// below read some eighty fields this way; spelled out, each would take three
+// lines and hide the order of the wire format, which is what a reader of
+// this file checks them against.
 #define TRY(var, expr)                                     \
     auto var##_r = (expr);                                 \
     if (!var##_r) return std::unexpected(var##_r.error()); \

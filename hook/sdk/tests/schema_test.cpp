@@ -89,7 +89,7 @@ class ManifestFolder : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    zuv_core::Result<HookManifest> read(std::string_view text) {
+    zuv_base::Result<HookManifest> read(std::string_view text) {
         std::ofstream(folder_ / "hook.toml", std::ios::binary) << text;
         return read_manifest(folder_);
     }

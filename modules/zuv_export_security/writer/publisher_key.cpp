@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_resource/text.hpp"
 
@@ -91,7 +92,7 @@ Result<PublisherSigningKey> PublisherSigningKey::parse(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = zuv_resource::trim_unicode_space(line);
+        line = zuv_base::trim(line);
         if (line.empty() || line.front() == '#') continue;
         data.push_back(line);
     }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/game_pack.hpp"
 #include "zuv_resource/text.hpp"
 
@@ -47,7 +48,7 @@ struct Walk {
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             const fs::path& path = it->path();
-            std::string name = utf8_lossy(path.filename().string());
+            std::string name = zuv_base::utf8_lossy(path.filename().string());
             if (left_out_by_name(name)) continue;
 
             std::error_code canon_ec;
@@ -86,7 +87,7 @@ struct Walk {
             }
             std::string pack_name;
             for (; part != path.end(); ++part) {
-                std::string component = utf8_lossy(part->string());
+                std::string component = zuv_base::utf8_lossy(part->string());
                 if (component.find('/') != std::string::npos) {
                     return zuv_base::fail("bad file name {}", path.string());
                 }

@@ -7,6 +7,7 @@
 
 #include <tiny_obj_loader.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/editor/model_formats.hpp"
 #include "zuv_resource/model_asset.hpp"
 #include "zuv_resource/resources.hpp"
@@ -66,7 +67,7 @@ std::string percent_decode(std::string_view text) {
             bytes += text[i];
         }
     }
-    return utf8_lossy(bytes);
+    return zuv_base::utf8_lossy(bytes);
 }
 
 std::vector<std::array<float, 3>> compute_smooth_normals(

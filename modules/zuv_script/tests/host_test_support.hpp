@@ -15,7 +15,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_script/dispatch.hpp"
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 
 namespace zuv_script::testing {
 

@@ -31,7 +31,7 @@
 #include "zuv_scene/transform.hpp"
 #include "zuv_script/conversions.hpp"
 #include "zuv_script/dispatch.hpp"
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 
 namespace zuv_script {
 namespace {

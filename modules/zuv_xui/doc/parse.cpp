@@ -144,7 +144,7 @@ class Parser {
             if (at >= region.size()) break;
             const std::size_t name_start = at;
             while (at < region.size() && region[at] != '=') {
-                const DecodedChar c = decode_char(region, at);
+                const zuv_base::Utf8Char c = decode_utf8(region, at);
                 if (is_white_space(c.code)) break;
                 at += c.length;
             }

@@ -3,25 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "zuv_resource/text.hpp"
-
 namespace zuv_xui {
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-DecodedChar decode_char(std::string_view text, std::size_t at) {
-    std::size_t length = 1;
-    const char32_t code = zuv_resource::decode_utf8_at(text, at, &length);
-    return {code, length};
-}
 
 std::size_t skip_white_space(std::string_view text, std::size_t at) {
     while (at < text.size()) {
-        const DecodedChar c = decode_char(text, at);
+        const zuv_base::Utf8Char c = decode_utf8(text, at);
         if (!is_white_space(c.code)) break;
         at += c.length;
     }
@@ -30,25 +16,11 @@ std::size_t skip_white_space(std::string_view text, std::size_t at) {
 
 std::size_t find_white_space(std::string_view text, std::size_t at) {
     while (at < text.size()) {
-        const DecodedChar c = decode_char(text, at);
+        const zuv_base::Utf8Char c = decode_utf8(text, at);
         if (is_white_space(c.code)) break;
         at += c.length;
     }
     return at;
-}
-
-std::string_view trim_end(std::string_view text) {
-    std::size_t end = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const DecodedChar c = decode_char(text, at);
-        at += c.length;
-        if (!is_white_space(c.code)) end = at;
-    }
-    return text.substr(0, end);
-}
-
-std::string_view trim(std::string_view text) {
-    return trim_end(text.substr(skip_white_space(text, 0)));
 }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {

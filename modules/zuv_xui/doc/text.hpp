@@ -9,16 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "zuv_base/utf8.hpp"
+
 namespace zuv_xui {
 
-bool is_white_space(char32_t c);
-
-// The character starting at byte `at` and its length in bytes (at least 1).
-struct DecodedChar {
-    char32_t code = 0;
-    std::size_t length = 1;
-};
-DecodedChar decode_char(std::string_view text, std::size_t at);
+// The engine's one reading of UTF-8 and White_Space.
+using zuv_base::decode_utf8;
+using zuv_base::is_white_space;
+using zuv_base::trim;
+using zuv_base::trim_end;
 
 // Byte offset of the first character at or after `at` that is not white
 // space (the text's size when there is none).
@@ -26,8 +25,6 @@ std::size_t skip_white_space(std::string_view text, std::size_t at);
 // Byte offset of the first white-space character at or after `at`.
 std::size_t find_white_space(std::string_view text, std::size_t at);
 
-std::string_view trim(std::string_view text);
-std::string_view trim_end(std::string_view text);
 // The non-empty words between runs of white space.
 std::vector<std::string_view> split_white_space(std::string_view text);
 

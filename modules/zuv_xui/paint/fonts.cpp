@@ -25,8 +25,8 @@
 #include <unordered_map>
 
 #include "zuv_base/fatal.hpp"
-#include "zuv_resource/text.hpp"
-#include "zuv_xui/paint/default_font.hpp"
+#include "zuv_base/utf8.hpp"
+#include "zuv_xui/detail/default_font.hpp"
 
 namespace zuv_xui {
 
@@ -47,10 +47,9 @@ constexpr int kTabSpaces = 4;
 // Decodes the UTF-8 sequence at `i` and moves past it. A malformed sequence
 // gives U+FFFD and moves one byte.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-    std::size_t length = 1;
-    const char32_t code = zuv_resource::decode_utf8_at(s, i, &length);
-    i += length;
-    return code;
+    const zuv_base::Utf8Char c = zuv_base::decode_utf8(s, i);
+    i += c.length;
+    return c.code;
 }
 
 // White space a line may break at: the Unicode White_Space characters other

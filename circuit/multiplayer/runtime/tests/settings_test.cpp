@@ -67,7 +67,6 @@ TEST(MultiplayerSettings, DerivesTheServiceBaseAndTokenAddress) {
         EXPECT_EQ(s.service_base_url(), c.base) << c.connect;
         EXPECT_EQ(s.token_address(), c.token) << c.connect;
     }
-    EXPECT_EQ(trim_white_space("\t\r\n x y \xE3\x80\x80"), "x y");
 }
 
 TEST(MultiplayerSettings, FindsTheEnabledLockEntryAndTheFirstScene) {

@@ -25,7 +25,7 @@
 #include "zuv_resource/tests/test_support.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 #include "zuv_script/runtime.hpp"
 
 namespace zuv_script::testing {

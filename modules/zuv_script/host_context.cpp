@@ -1,7 +1,7 @@
 // The simple host operations, the request list and the script record's
 // own bookkeeping.
 
-#include "zuv_script/host.hpp"
+#include "zuv_script/host_context.hpp"
 
 #include <algorithm>
 
