@@ -188,7 +188,8 @@ zuv_base::Result<void> HeadlessSession::frame() {
         } else {
             zuv_render::record_clear_view(gfx, cmd, target, kNoCameraClear);
         }
-        if (drawn) drawn = renderer.record_interface(gfx, cmd, frames_, target, app.world);
+        auto ui = app.world.get_resource<zuv_xui::UiFrame>();
+        if (drawn && ui) drawn = renderer.record_interface(gfx, cmd, frames_, target, *ui);
     });
     if (!submitted) drawn = std::move(submitted);
     if (!drawn)
@@ -318,9 +319,11 @@ zuv_base::Result<void> run_window(Game& game) {
         } else {
             zuv_render::record_clear_view(**gfx, f.command_buffer, target, kNoCameraClear);
         }
-        auto ui_drawn = holder.renderer->record_interface(**gfx, f.command_buffer, frame_counter,
-                                                          target, app.world);
-        if (!ui_drawn) return std::unexpected(std::move(ui_drawn.error()));
+        if (auto ui = app.world.get_resource<zuv_xui::UiFrame>()) {
+            auto ui_drawn = holder.renderer->record_interface(**gfx, f.command_buffer,
+                                                              frame_counter, target, *ui);
+            if (!ui_drawn) return std::unexpected(std::move(ui_drawn.error()));
+        }
         auto presented = swapchain->submit_and_present(**gfx, f);
         if (!presented) return std::unexpected(std::move(presented.error()));
     }

@@ -377,6 +377,7 @@ void Renderer::destroy(const Gfx& gfx) {
     shadow_map.reset();
     scene_pass_.reset();
     ui_pass.reset();
+    frame_timer_.reset();
     release_caches();
     release_frame_objects();
 }

@@ -85,7 +85,10 @@ class UiPassTest : public RendererWorldTest {
         Result<void> recorded;
         auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
             record_clear_view(gfx(), cmd, target->target(), {0, 0, 0, 1});
-            recorded = renderer_->record_interface(gfx(), cmd, ++frame_, target->target(), world_);
+            auto frame = world_.get_resource<UiFrame>();
+            if (frame)
+                recorded =
+                    renderer_->record_interface(gfx(), cmd, ++frame_, target->target(), *frame);
         });
         EXPECT_TRUE(submitted) << submitted.error().text();
         EXPECT_TRUE(recorded) << recorded.error().text();
@@ -114,10 +117,10 @@ TEST_F(UiPassTest, SolidRectangleKeepsItsColourInEveryTargetFormat) {
         EXPECT_THAT(p.at(4, 4), ::testing::ElementsAre(0, 0, 0, 255)) << format;
     }
     const UiPass& pass = *RendererTestAccess::ui_pass(*renderer_);
-    ASSERT_TRUE(pass.vertex_buffer(0) && pass.index_buffer(0));
-    EXPECT_EQ(pass.vertex_buffer(0)->allocation->name, "ui vertices");
-    EXPECT_EQ(pass.index_buffer(0)->allocation->name, "ui indices");
-    EXPECT_EQ(pass.vertex_buffer(0)->size, kMinUiBufferSize);
+    ASSERT_TRUE(pass.vertex_buffer(0, 0) && pass.index_buffer(0, 0));
+    EXPECT_EQ(pass.vertex_buffer(0, 0)->allocation->name, "ui vertices");
+    EXPECT_EQ(pass.index_buffer(0, 0)->allocation->name, "ui indices");
+    EXPECT_EQ(pass.vertex_buffer(0, 0)->size, kMinUiBufferSize);
 }
 
 TEST_F(UiPassTest, PointsScaleToPixelsAndTheClipCutsTheShape) {
@@ -206,9 +209,9 @@ TEST_F(UiPassTest, ImagesAreSampledAsStraightAlpha) {
     world_.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(project.path())});
 
     UiPrimitive image = quad(0, 0, 32, 64, {255, 255, 255, 255}, std::nullopt);
-    image.image = "ui/dot.png";
+    image.texture = zuv_xui::UiTexture::image("ui/dot.png");
     UiPrimitive missing = quad(32, 0, 64, 64, {40, 80, 120, 255}, std::nullopt);
-    missing.image = "ui/none.png";
+    missing.texture = zuv_xui::UiTexture::image("ui/none.png");
     ui().primitives = {image, missing};
     const Pixels p = draw();
     ASSERT_FALSE(p.rgba.empty());
