@@ -110,7 +110,7 @@ struct UiDraw {
     std::uint32_t index_count = 0;
     std::int64_t vertex_offset = 0;
     std::array<float, 4> clip{};  // x0, y0, x1, y1 in points
-    zuv_xui::UiTexture texture;
+    zuv_xui::UiTexture texture{};
 };
 
 // What the pass draws, in its own form: every mesh's vertices and u32
@@ -130,7 +130,7 @@ struct UiCommand16 {
     std::uint32_t first_index = 0;
     std::uint32_t vertex_offset = 0;
     std::array<float, 4> clip{};  // x0, y0, x1, y1 in points
-    zuv_xui::UiTexture texture;
+    zuv_xui::UiTexture texture{};
 };
 
 // Appends the frame's primitives (and takes its pixels per point).
