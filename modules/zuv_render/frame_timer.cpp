@@ -14,6 +14,11 @@ constexpr std::uint32_t kQueriesPerHalf = 1 + kMaxTimedViews;  // the start, the
 
 }  // namespace
 
+// Out of line: a translation unit that sees SDL's Vulkan header first has
+// an integer VK_NULL_HANDLE, which the handle's move cannot take.
+FrameTimer::FrameTimer(const Gfx& gfx, zuv_graphics::QueryPool pool, std::uint64_t mask)
+    : gfx_(gfx), pool_(std::move(pool)), mask_(mask) {}
+
 std::unique_ptr<FrameTimer> FrameTimer::create(const Gfx& gfx) {
     if (gfx.timestamp_period <= 0.0f) return nullptr;
     std::uint32_t count = 0;

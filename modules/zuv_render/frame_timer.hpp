@@ -42,8 +42,7 @@ class FrameTimer {
         std::uint32_t ends = 0;  // end timestamps written
         bool pending = false;    // written and not read back yet
     };
-    FrameTimer(const Gfx& gfx, zuv_graphics::QueryPool pool, std::uint64_t mask)
-        : gfx_(gfx), pool_(std::move(pool)), mask_(mask) {}
+    FrameTimer(const Gfx& gfx, zuv_graphics::QueryPool pool, std::uint64_t mask);
     // Reads a half back if its results are there; `last` drops it either way.
     void collect(std::uint32_t half, bool last);
 
