@@ -210,6 +210,13 @@ TEST_F(TextureRegistryTest, AReplacedViewKeepsItsIdAfterAResize) {
     EXPECT_EQ(registry_->replace(*id, 2, 2, texels(3, {0, 0, 0, 0}), false, "short").error().text(),
               "texture \"short\": 2 x 2 texels need 16 bytes, it has 12");
     EXPECT_NE(registry_->find(*id), VK_NULL_HANDLE) << "a failed replacement keeps the entry";
+
+    // A dropped target retires its image; the one it was moved from has
+    // nothing left to retire.
+    registry_->release(*id);
+    const std::size_t before_drop = gfx().pending_releases();
+    { const OffscreenTarget dropped = std::move(*view); }
+    EXPECT_EQ(gfx().pending_releases(), before_drop + 1);
 }
 
 // The editor's scene view: a view rendered into an offscreen target, turned
