@@ -127,7 +127,9 @@ zuv_base::Result<void> GameFrames::draw_views(const zuv_shell::Screen&,
 
 zuv_base::Result<void> GameFrames::draw_interface(const zuv_shell::Screen&,
                                                   zuv_shell::ViewFrame& frame) {
-    return frame.draw_interface(game_.app->world);
+    auto ui = game_.app->world.get_resource<zuv_xui::UiFrame>();
+    if (!ui) return {};
+    return frame.draw_interface(*ui);
 }
 
 HeadlessSession::HeadlessSession(Game& game, std::unique_ptr<zuv_shell::HeadlessSession> shell)

@@ -165,7 +165,11 @@ Result<void> Swapchain::recreate(const Gfx& gfx, VkColorSpaceKHR color_space) {
     ci.imageColorSpace = color_space;
     ci.imageExtent = new_extent;
     ci.imageArrayLayers = 1;
-    ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    // Reading frames back (screenshots) needs transfer-source images; a
+    // surface without them still presents.
+    const bool readable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+    ci.imageUsage =
+        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (readable ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0);
     ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     ci.preTransform = caps.currentTransform;
     ci.compositeAlpha = choose_composite_alpha(transparent, caps.supportedCompositeAlpha);
@@ -179,6 +183,7 @@ Result<void> Swapchain::recreate(const Gfx& gfx, VkColorSpaceKHR color_space) {
     if (handle) swc.DestroySwapchainKHR(gfx.device, handle, nullptr);
     handle = created;
     extent = new_extent;
+    transfer_source = readable;
 
     count = 0;
     ZUV_VK_TRY(swc.GetSwapchainImagesKHR(gfx.device, handle, &count, nullptr));

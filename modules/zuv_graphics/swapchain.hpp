@@ -94,6 +94,7 @@ class Swapchain {
     bool vsync = true;
     bool transparent = false;
     bool needs_recreate = true;
+    bool transfer_source = false;  // the images can be copied from (read back)
 
   private:
     Result<void> recreate(const Gfx& gfx, VkColorSpaceKHR color_space);

@@ -57,6 +57,7 @@ void Renderer::destroy(const Gfx& gfx) {
     shadow_map.reset();
     scene_pass_.reset();
     ui_pass.reset();
+    frame_timer_.reset();
     for (auto& slot : instance_buffers) slot.reset();
     resources_.release();
 }

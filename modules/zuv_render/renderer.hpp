@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -28,6 +30,7 @@
 #include "zuv_graphics/handles.hpp"
 #include "zuv_post/plan.hpp"
 #include "zuv_render/frame_resources.hpp"
+#include "zuv_render/frame_timer.hpp"
 #include "zuv_render/ui_pass.hpp"
 #include "zuv_render/view_target.hpp"
 #include "zuv_render_frame/draw_list.hpp"
@@ -66,11 +69,36 @@ class Renderer {
     Result<void> render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
                              const ViewTarget& target, const CameraView& view, const World& world);
 
-    // Draws the world's UiFrame over a finished view target (in
-    // COLOR_ATTACHMENT_OPTIMAL, left there); nothing without one. Only the
-    // player draws the interface.
+    // The set of a texture registered outside the renderer, by id; null when
+    // the id names none.
+    using RegisteredTextures = std::function<VkDescriptorSet(std::uint64_t)>;
+    // Draws an interface over a finished view target (in
+    // COLOR_ATTACHMENT_OPTIMAL, left there) with the frame slots of
+    // `window` (see UiPass). Atlases are the world's, uploaded by
+    // prepare_frame; project images are the renderer's texture cache;
+    // registered ids go to `registered`.
     Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
-                                  const ViewTarget& target, const World& world);
+                                  const ViewTarget& target, const zuv_xui::UiFrame& frame,
+                                  const RegisteredTextures& registered = {},
+                                  std::uint32_t window = 0);
+    Result<void> record_interface(const Gfx& gfx, VkCommandBuffer cmd, std::uint64_t frame_index,
+                                  const ViewTarget& target, const UiDrawData& data,
+                                  const RegisteredTextures& registered = {},
+                                  std::uint32_t window = 0);
+
+    // What a texture registry outside the renderer makes its sets with, so
+    // that the interface pass can sample them: the texture set layout
+    // (binding 0 a sampled image, binding 1 a sampler) and the sampler.
+    VkDescriptorSetLayout texture_layout() const { return resources_.texture_set_layout.get(); }
+    VkSampler texture_sampler() const { return resources_.sampler.get(); }
+
+    // The shadow-volume statistics of the last view that drew volumes; none
+    // before the first.
+    std::optional<zuv_shadow::VolumeStats> volume_stats() const;
+    // The GPU time of the views of the last frame whose timestamps came
+    // back, in milliseconds; none when the device writes no timestamps or
+    // no frame has finished yet.
+    std::optional<double> gpu_frame_ms() const;
 
     // Releases everything now; the renderer must not be used afterwards.
     void destroy(const Gfx& gfx);
@@ -151,6 +179,10 @@ class Renderer {
     std::unique_ptr<ScenePass> scene_pass_;
     std::unique_ptr<VolumeShadowPass> volume_shadows_;
     std::unique_ptr<RayWaterPass> ray_water_;
+    // Timestamps around each frame's views, made by the first view (none
+    // without device timestamps).
+    std::unique_ptr<FrameTimer> frame_timer_;
+    bool frame_timer_tried_ = false;
 
     // Destroys the pipelines and the module of a material shader, keeping
     // the (emptied) tables.

@@ -73,16 +73,17 @@ void main() {
 #endif
 )GLSL";
 
-// The part of a primitive the pass draws: its indices all name one of its
-// own vertices (a mesh that does not is skipped whole), whole triangles only.
+// A primitive the pass draws: its indices all name one of its own vertices
+// (a mesh that does not is skipped whole).
 bool drawable(const UiPrimitive& p) {
     if (p.indices.size() < 3 || p.vertices.empty()) return false;
     const std::size_t n = p.vertices.size();
     return std::all_of(p.indices.begin(), p.indices.end(), [n](std::uint32_t i) { return i < n; });
 }
 
-std::uint32_t whole_triangles(const UiPrimitive& p) {
-    return static_cast<std::uint32_t>(p.indices.size() - p.indices.size() % 3);
+// Whole triangles only.
+std::uint32_t whole_triangles(std::size_t indices) {
+    return static_cast<std::uint32_t>(indices - indices % 3);
 }
 
 }  // namespace
@@ -142,6 +143,53 @@ bool is_srgb_format(VkFormat format) {
     }
 }
 
+void append_ui_frame(UiDrawData& out, const UiFrame& frame) {
+    out.pixels_per_point = frame.pixels_per_point;
+    for (const UiPrimitive& p : frame.primitives) {
+        if (!drawable(p)) continue;
+        const std::uint32_t count = whole_triangles(p.indices.size());
+        out.draws.push_back({static_cast<std::uint32_t>(out.indices.size()), count,
+                             static_cast<std::int64_t>(out.vertices.size()), p.clip, p.texture});
+        out.vertices.insert(out.vertices.end(), p.vertices.begin(), p.vertices.end());
+        out.indices.insert(out.indices.end(), p.indices.begin(), p.indices.begin() + count);
+    }
+}
+
+void append_ui_list16(UiDrawData& out, std::span<const UiVertex> vertices,
+                      std::span<const std::uint16_t> indices,
+                      std::span<const UiCommand16> commands) {
+    const auto base = static_cast<std::int64_t>(out.vertices.size());
+    const auto first = static_cast<std::uint32_t>(out.indices.size());
+    bool any = false;
+    for (const UiCommand16& c : commands) {
+        const std::uint32_t count = whole_triangles(c.index_count);
+        if (count == 0 || std::size_t{c.first_index} + count > indices.size()) continue;
+        const auto range = indices.subspan(c.first_index, count);
+        const std::size_t highest = *std::max_element(range.begin(), range.end());
+        if (std::size_t{c.vertex_offset} + highest >= vertices.size()) continue;
+        out.draws.push_back(
+            {first + c.first_index, count, base + c.vertex_offset, c.clip, c.texture});
+        any = true;
+    }
+    if (!any) return;
+    out.vertices.insert(out.vertices.end(), vertices.begin(), vertices.end());
+    out.indices.insert(out.indices.end(), indices.begin(), indices.end());
+}
+
+Result<std::span<const std::byte>> ui_color_atlas_texels(const zuv_xui::UiColorAtlas& atlas) {
+    if (atlas.width == 0 || atlas.height == 0 || atlas.width > kMaxUiAtlasSide ||
+        atlas.height > kMaxUiAtlasSide) {
+        return zuv_base::fail("a colour atlas of {} x {} texels cannot be drawn", atlas.width,
+                              atlas.height);
+    }
+    const std::size_t bytes = atlas.width * atlas.height * 4;
+    if (atlas.pixels.size() != bytes) {
+        return zuv_base::fail("a colour atlas of {} x {} texels needs {} bytes, it has {}",
+                              atlas.width, atlas.height, bytes, atlas.pixels.size());
+    }
+    return std::as_bytes(std::span(atlas.pixels));
+}
+
 // ---- The pass ----------------------------------------------------------------
 
 Result<std::unique_ptr<UiPass>> UiPass::create(const Gfx& gfx, VkDescriptorSetLayout texture_layout,
@@ -168,12 +216,14 @@ Result<void> UiPass::init(VkDescriptorSetLayout texture_layout) {
     if (!layout) return std::unexpected(std::move(layout.error()));
     layout_ = std::move(*layout);
 
-    // Room for the atlas's set and the one replacing it.
-    const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 2},
-                                          {VK_DESCRIPTOR_TYPE_SAMPLER, 2}};
+    // Room for both atlases' sets and those replacing them while the
+    // frames that sample the old ones finish.
+    constexpr std::uint32_t kSets = 16;
+    const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kSets},
+                                          {VK_DESCRIPTOR_TYPE_SAMPLER, kSets}};
     auto dpi = vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
     dpi.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
-    dpi.maxSets = 2;
+    dpi.maxSets = kSets;
     dpi.poolSizeCount = 2;
     dpi.pPoolSizes = sizes;
     auto pool = zuv_graphics::make_descriptor_pool(gfx_, dpi);
@@ -183,16 +233,28 @@ Result<void> UiPass::init(VkDescriptorSetLayout texture_layout) {
 }
 
 UiPass::~UiPass() {
-    for (Slot& slot : slots_) release(slot);
-    if (atlas_) release(*atlas_);
+    for (auto& [key, slot] : slots_) release(slot);
+    if (glyphs_.atlas) release(*glyphs_.atlas, false);
+    if (colors_.atlas) release(*colors_.atlas, false);
     // Pipelines, the layout, the pool (with its sets) and the module go
-    // with their handles.
+    // with their handles; queued set frees see the pool gone and skip.
 }
 
-void UiPass::release(Atlas& atlas) {
-    if (atlas.set) (void)zuv_graphics::free_set(gfx_, pool_.get(), atlas.set);
+void UiPass::release(Atlas& atlas, bool retire) {
+    if (!retire) {
+        if (atlas.set) (void)zuv_graphics::free_set(gfx_, pool_.get(), atlas.set);
+        atlas.set = VK_NULL_HANDLE;
+        gfx_.destroy_image(atlas.image);
+        return;
+    }
+    if (atlas.set) {
+        gfx_.release_after_use([&gfx = gfx_, pool = pool_.get(), set = atlas.set,
+                                alive = std::weak_ptr<const bool>(pool_alive_)] {
+            if (!alive.expired()) (void)zuv_graphics::free_set(gfx, pool, set);
+        });
+    }
     atlas.set = VK_NULL_HANDLE;
-    gfx_.destroy_image(atlas.image);
+    gfx_.retire(std::move(atlas.image));
 }
 
 void UiPass::release(Slot& slot) {
@@ -202,44 +264,91 @@ void UiPass::release(Slot& slot) {
     slot.indices.reset();
 }
 
-void UiPass::update_atlas(const zuv_xui::UiAtlas& atlas) {
-    if (atlas.pixels.empty() || atlas_tried_ == atlas.version) return;
-    atlas_tried_ = atlas.version;
+Result<UiPass::Atlas> UiPass::make_atlas(Image image) {
+    Atlas out{std::move(image)};
+    auto sets = allocate_descriptor_sets(gfx_, pool_.get(), texture_layout_, 1);
+    if (!sets) {
+        release(out, false);
+        return std::unexpected(std::move(sets.error()));
+    }
+    out.set = sets->front();
+    VkDescriptorImageInfo view{VK_NULL_HANDLE, out.image.view,
+                               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkDescriptorImageInfo samp{sampler_, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+    const VkWriteDescriptorSet writes[2] = {
+        zuv_graphics::descriptor_write(out.set, 0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &view),
+        zuv_graphics::descriptor_write(out.set, 1, VK_DESCRIPTOR_TYPE_SAMPLER, &samp)};
+    zuv_graphics::write_sets(gfx_, std::span(writes, 2));
+    return out;
+}
+
+void UiPass::update(AtlasState& state, std::uint64_t version, std::string_view name,
+                    const std::function<Result<Image>()>& upload) {
+    if (state.tried == version) return;
+    state.tried = version;
     auto made = [&]() -> Result<Atlas> {
-        auto texels = ui_atlas_texels(atlas);
-        if (!texels) return std::unexpected(std::move(texels.error()));
-        auto image = gfx_.create_texture(static_cast<std::uint32_t>(atlas.width),
-                                         static_cast<std::uint32_t>(atlas.height), *texels, false,
-                                         "ui font atlas");
+        auto image = upload();
         if (!image) return std::unexpected(std::move(image.error()));
-        Atlas out{std::move(*image)};
-        auto sets = allocate_descriptor_sets(gfx_, pool_.get(), texture_layout_, 1);
-        if (!sets) {
-            release(out);
-            return std::unexpected(std::move(sets.error()));
-        }
-        out.set = sets->front();
-        VkDescriptorImageInfo view{VK_NULL_HANDLE, out.image.view,
-                                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        VkDescriptorImageInfo samp{sampler_, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
-        const VkWriteDescriptorSet writes[2] = {
-            zuv_graphics::descriptor_write(out.set, 0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &view),
-            zuv_graphics::descriptor_write(out.set, 1, VK_DESCRIPTOR_TYPE_SAMPLER, &samp)};
-        zuv_graphics::write_sets(gfx_, std::span(writes, 2));
-        return out;
+        return make_atlas(std::move(*image));
     }();
     if (!made) {
-        zuv_base::log_error(kUiLogTarget, "ui font atlas: {}", made.error().text());
+        zuv_base::log_error(kUiLogTarget, "{}: {}", name, made.error().text());
         return;
     }
-    if (atlas_) {
-        // Frames still in flight may sample the old atlas.
-        gfx_.wait_idle();
-        release(*atlas_);
+    // Frames still in flight may sample the old atlas.
+    if (state.atlas) release(*state.atlas, true);
+    state.atlas = std::move(*made);
+    state.version = version;
+    ++state.uploads;
+}
+
+void UiPass::update_atlas(const zuv_xui::UiAtlas& atlas) {
+    if (atlas.pixels.empty()) return;
+    update(glyphs_, atlas.version, "ui font atlas", [&]() -> Result<Image> {
+        auto texels = ui_atlas_texels(atlas);
+        if (!texels) return std::unexpected(std::move(texels.error()));
+        return gfx_.create_texture(static_cast<std::uint32_t>(atlas.width),
+                                   static_cast<std::uint32_t>(atlas.height), *texels, false,
+                                   "ui font atlas");
+    });
+}
+
+void UiPass::update_color_atlas(const zuv_xui::UiColorAtlas& atlas) {
+    if (atlas.pixels.empty()) return;
+    update(colors_, atlas.version, "ui colour atlas", [&]() -> Result<Image> {
+        auto texels = ui_color_atlas_texels(atlas);
+        if (!texels) return std::unexpected(std::move(texels.error()));
+        return gfx_.create_texture(static_cast<std::uint32_t>(atlas.width),
+                                   static_cast<std::uint32_t>(atlas.height), *texels, true,
+                                   "ui colour atlas");
+    });
+}
+
+UiSampled UiPass::resolve(const zuv_xui::UiTexture& texture,
+                          const UiTextureSources& sources) const {
+    using Source = zuv_xui::UiTexture::Source;
+    switch (texture.source) {
+        case Source::glyphs:
+            return {glyphs_.atlas ? glyphs_.atlas->set : VK_NULL_HANDLE, false};
+        case Source::colors:
+            return {colors_.atlas ? colors_.atlas->set : VK_NULL_HANDLE, false};
+        case Source::project_image:
+            return {sources.image ? sources.image(texture.path) : VK_NULL_HANDLE, true};
+        case Source::registered:
+            return {sources.registered ? sources.registered(texture.id) : VK_NULL_HANDLE,
+                    texture.straight_alpha};
     }
-    atlas_ = std::move(*made);
-    atlas_version_ = atlas.version;
-    ++atlas_uploads_;
+    return {};
+}
+
+const Buffer* UiPass::vertex_buffer(std::uint32_t window, std::uint32_t parity) const {
+    const auto found = slots_.find({window, parity});
+    return found != slots_.end() && found->second.vertices ? &*found->second.vertices : nullptr;
+}
+
+const Buffer* UiPass::index_buffer(std::uint32_t window, std::uint32_t parity) const {
+    const auto found = slots_.find({window, parity});
+    return found != slots_.end() && found->second.indices ? &*found->second.indices : nullptr;
 }
 
 Result<VkPipeline> UiPass::pipeline_for(VkFormat format) {
@@ -281,48 +390,32 @@ Result<void> UiPass::reserve(Slot& slot, VkDeviceSize vertex_bytes, VkDeviceSize
 
 Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
                             const ViewTarget& target, const UiFrame& frame,
-                            const ImageSets& image_sets, VkDescriptorSet white_set) {
-    if (target.width == 0 || target.height == 0) return {};
-    std::size_t vertex_count = 0, index_count = 0;
-    for (const UiPrimitive& p : frame.primitives) {
-        if (!drawable(p)) continue;
-        vertex_count += p.vertices.size();
-        index_count += whole_triangles(p);
-    }
-    if (index_count == 0) return {};
+                            const UiTextureSources& sources, std::uint32_t window) {
+    UiDrawData data;
+    append_ui_frame(data, frame);
+    return record(cmd, frame_index, target, data, sources, window);
+}
+
+Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
+                            const ViewTarget& target, const UiDrawData& data,
+                            const UiTextureSources& sources, std::uint32_t window) {
+    if (target.width == 0 || target.height == 0 || data.draws.empty()) return {};
     // Draws address vertices with a signed 32-bit offset.
-    if (vertex_count > std::size_t{INT32_MAX})
-        return zuv_base::fail("the interface has too many vertices ({})", vertex_count);
+    for (const UiDraw& draw : data.draws) {
+        if (draw.vertex_offset < 0 || draw.vertex_offset > std::int64_t{INT32_MAX})
+            return zuv_base::fail("the interface has too many vertices ({})", data.vertices.size());
+    }
 
     const auto format = static_cast<VkFormat>(target.format);
     auto pipeline = pipeline_for(format);
     if (!pipeline) return std::unexpected(std::move(pipeline.error()));
-    Slot& slot = slots_[frame_index & 1];
-    if (auto room =
-            reserve(slot, vertex_count * sizeof(UiVertex), index_count * sizeof(std::uint32_t));
+    Slot& slot = slots_[{window, static_cast<std::uint32_t>(frame_index & 1)}];
+    if (auto room = reserve(slot, data.vertices.size() * sizeof(UiVertex),
+                            data.indices.size() * sizeof(std::uint32_t));
         !room)
         return room;
-
-    // The meshes, one after another, and where each one's draw starts.
-    struct Draw {
-        const UiPrimitive* primitive;
-        std::uint32_t first_index;
-        std::int32_t vertex_offset;
-    };
-    std::vector<Draw> draws;
-    draws.reserve(frame.primitives.size());
-    VkDeviceSize vertex_at = 0, index_at = 0;
-    for (const UiPrimitive& p : frame.primitives) {
-        if (!drawable(p)) continue;
-        const std::uint32_t count = whole_triangles(p);
-        draws.push_back(
-            {&p, static_cast<std::uint32_t>(index_at), static_cast<std::int32_t>(vertex_at)});
-        slot.vertices->write_mapped(vertex_at * sizeof(UiVertex), std::span(p.vertices));
-        slot.indices->write_mapped(index_at * sizeof(std::uint32_t),
-                                   std::span(p.indices).first(count));
-        vertex_at += p.vertices.size();
-        index_at += count;
-    }
+    slot.vertices->write_mapped(0, std::span(data.vertices));
+    slot.indices->write_mapped(0, std::span(data.indices));
 
     const zuv_graphics::Recorder rec(gfx_, cmd);
     // The scene and post passes wrote the target as an attachment too.
@@ -347,34 +440,30 @@ Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
     rec.bind_vertex_buffer(0, slot.vertices->handle);
     rec.bind_index_buffer(slot.indices->handle);
 
-    const float ppp = std::max(frame.pixels_per_point, 0.1f);
+    const float ppp = std::max(data.pixels_per_point, 0.1f);
     UiPush push;
     push.screen = {float(target.width) / ppp, float(target.height) / ppp};
     const std::uint32_t encode = is_srgb_format(format) ? 0 : kUiEncodeSrgb;
-    const VkDescriptorSet atlas_set = atlas_ ? atlas_->set : white_set;
     // Sets and push constants are recorded only when they change.
     VkDescriptorSet bound = VK_NULL_HANDLE;
     std::optional<std::uint32_t> pushed;
-    for (const Draw& draw : draws) {
-        const UiPrimitive& p = *draw.primitive;
-        const auto scissor = ui_scissor(p.clip, ppp, target.width, target.height);
+    for (const UiDraw& draw : data.draws) {
+        const auto scissor = ui_scissor(draw.clip, ppp, target.width, target.height);
         if (!scissor) continue;
         rec.set_scissor(*scissor);
-        VkDescriptorSet set = atlas_set;
-        std::uint32_t flags = encode;
-        if (p.image) {
-            set = image_sets(*p.image);
-            if (!set) set = white_set;
-            flags |= kUiStraightAlpha;
-        }
-        if (set != bound) rec.bind_set(layout_.get(), 0, set);
-        bound = set;
+        UiSampled sampled = resolve(draw.texture, sources);
+        // White texels are white in either alpha form.
+        if (!sampled.set) sampled = {sources.white, false};
+        const std::uint32_t flags = encode | (sampled.straight_alpha ? kUiStraightAlpha : 0);
+        if (sampled.set != bound) rec.bind_set(layout_.get(), 0, sampled.set);
+        bound = sampled.set;
         if (pushed != flags) {
             push.flags = flags;
             rec.push(layout_.get(), kUiStages, push);
         }
         pushed = flags;
-        rec.draw_indexed(whole_triangles(p), 1, draw.first_index, draw.vertex_offset);
+        rec.draw_indexed(draw.index_count, 1, draw.first_index,
+                         static_cast<std::int32_t>(draw.vertex_offset));
     }
     rec.end_rendering();
     return {};
@@ -397,24 +486,43 @@ UiPass* Renderer::interface_pass(const Gfx& gfx) {
 
 void Renderer::prepare_interface(const Gfx& gfx, const World& world) {
     auto frame = world.get_resource<UiFrame>();
-    if (!frame || !frame->atlas || frame->atlas->pixels.empty()) return;
-    if (!font_atlas_upload_needed(&*frame, ui_pass ? ui_pass->atlas_version() : std::nullopt))
-        return;
-    if (UiPass* pass = interface_pass(gfx)) pass->update_atlas(*frame->atlas);
+    if (!frame) return;
+    if (font_atlas_upload_needed(&*frame, ui_pass ? ui_pass->atlas_version() : std::nullopt)) {
+        if (UiPass* pass = interface_pass(gfx)) pass->update_atlas(*frame->atlas);
+    }
+    const auto& colors = frame->color_atlas;
+    if (colors && !colors->pixels.empty() &&
+        (!ui_pass || ui_pass->color_atlas_version() != colors->version)) {
+        if (UiPass* pass = interface_pass(gfx)) pass->update_color_atlas(*colors);
+    }
 }
 
 Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
                                         std::uint64_t frame_index, const ViewTarget& target,
-                                        const World& world) {
-    auto frame = world.get_resource<UiFrame>();
-    if (!frame || frame->primitives.empty()) return {};
+                                        const UiFrame& frame, const RegisteredTextures& registered,
+                                        std::uint32_t window) {
+    if (frame.primitives.empty()) return {};
+    UiDrawData data;
+    append_ui_frame(data, frame);
+    return record_interface(gfx, cmd, frame_index, target, data, registered, window);
+}
+
+Result<void> Renderer::record_interface(const Gfx& gfx, VkCommandBuffer cmd,
+                                        std::uint64_t frame_index, const ViewTarget& target,
+                                        const UiDrawData& data,
+                                        const RegisteredTextures& registered,
+                                        std::uint32_t window) {
+    if (data.draws.empty()) return {};
     UiPass* pass = interface_pass(gfx);
     if (!pass) return {};
-    const UiPass::ImageSets image_sets = [this](const std::string& path) -> VkDescriptorSet {
+    UiTextureSources sources;
+    sources.image = [this](const std::string& path) -> VkDescriptorSet {
         const GpuTexture* texture = resources_.textures.find(path);
         return texture ? texture->set : VK_NULL_HANDLE;
     };
-    return pass->record(cmd, frame_index, target, *frame, image_sets, resources_.white_texture_set);
+    sources.registered = registered;
+    sources.white = resources_.white_texture_set;
+    return pass->record(cmd, frame_index, target, data, sources, window);
 }
 
 }  // namespace zuv_render

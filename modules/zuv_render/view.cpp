@@ -9,7 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "zuv_base/fatal.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/shadow.hpp"
@@ -92,6 +94,21 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     }
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;
+
+    if (!frame_timer_tried_) {
+        frame_timer_tried_ = true;
+        frame_timer_ = FrameTimer::create(gfx);
+    }
+    // The view's end timestamp follows whatever it recorded, however the
+    // recording ends.
+    struct TimeView {
+        FrameTimer* timer;
+        VkCommandBuffer cmd;
+        ~TimeView() {
+            if (timer) timer->end_view(cmd);
+        }
+    } const timed{frame_timer_.get(), cmd};
+    if (frame_timer_) frame_timer_->begin_view(cmd, frame_index);
 
     std::optional<zuv_post::PostPlan> plan;
     if (view.post) plan = plan_post(world, view, target.width, target.height);
@@ -227,10 +244,23 @@ Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint
     return out;
 }
 
+std::optional<zuv_shadow::VolumeStats> Renderer::volume_stats() const {
+    const zuv_shadow::ShadowVolumes* state = volume_shadows_ ? volume_shadows_->state() : nullptr;
+    if (!state) return std::nullopt;
+    return state->stats;
+}
+
+std::optional<double> Renderer::gpu_frame_ms() const {
+    return frame_timer_ ? frame_timer_->last_frame_ms() : std::nullopt;
+}
+
 // ---- Rendering without a window ---------------------------------------------
 
-Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width,
-                                                std::uint32_t height, VkFormat format) {
+namespace {
+
+// A new offscreen image in COLOR_ATTACHMENT_OPTIMAL.
+Result<Image> make_offscreen_image(const Gfx& gfx, std::uint32_t width, std::uint32_t height,
+                                   VkFormat format) {
     auto image = gfx.create_image(width, height, format,
                                   VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
                                       VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
@@ -246,7 +276,78 @@ Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t wi
         gfx.destroy_image(*image);
         return std::unexpected(std::move(laid.error()));
     }
-    return OffscreenTarget{std::move(*image)};
+    return std::move(*image);
+}
+
+}  // namespace
+
+Result<OffscreenTarget> OffscreenTarget::create(const Gfx& gfx, std::uint32_t width,
+                                                std::uint32_t height, VkFormat format) {
+    auto image = make_offscreen_image(gfx, width, height, format);
+    if (!image) return std::unexpected(std::move(image.error()));
+    return OffscreenTarget(gfx, std::move(*image));
+}
+
+OffscreenTarget::OffscreenTarget(OffscreenTarget&& other) noexcept
+    : image(std::move(other.image)),
+      gfx_(std::exchange(other.gfx_, nullptr)),
+      sampled_(std::exchange(other.sampled_, false)) {}
+
+OffscreenTarget& OffscreenTarget::operator=(OffscreenTarget&& other) noexcept {
+    if (this != &other) {
+        if (gfx_ && image.image) gfx_->retire(std::move(image));
+        image = std::move(other.image);
+        gfx_ = std::exchange(other.gfx_, nullptr);
+        sampled_ = std::exchange(other.sampled_, false);
+    }
+    return *this;
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    if (gfx_ && image.image) gfx_->retire(std::move(image));
+}
+
+Result<void> OffscreenTarget::resize(std::uint32_t width, std::uint32_t height) {
+    if (!gfx_) zuv_base::fatal("resizing an offscreen target that was moved from");
+    if (image.image && image.width == width && image.height == height) return {};
+    auto made = make_offscreen_image(*gfx_, width, height, image.format);
+    if (!made)
+        return std::unexpected(
+            std::move(made.error())
+                .with_context("resizing an offscreen target to {} x {}", width, height));
+    if (image.image) gfx_->retire(std::move(image));
+    image = std::move(*made);
+    sampled_ = false;
+    return {};
+}
+
+void OffscreenTarget::record_to_sampled(VkCommandBuffer cmd) {
+    if (sampled_ || !gfx_) return;
+    gfx_->transition_image(
+        cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+        VK_ACCESS_SHADER_READ_BIT);
+    sampled_ = true;
+}
+
+void OffscreenTarget::record_to_attachment(VkCommandBuffer cmd) {
+    if (!sampled_ || !gfx_) return;
+    gfx_->transition_image(
+        cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    sampled_ = false;
+}
+
+void OffscreenTarget::destroy_now() {
+    if (gfx_) gfx_->destroy_image(image);
+}
+
+Result<OffscreenTarget> create_offscreen_target(const Gfx& gfx, std::uint32_t width,
+                                                std::uint32_t height, VkFormat format) {
+    return OffscreenTarget::create(gfx, width, height, format);
 }
 
 void destroy_offscreen_target(const Gfx& gfx, OffscreenTarget& target) {
@@ -286,56 +387,116 @@ Result<void> clear_offscreen(const Gfx& gfx, OffscreenTarget& target, Vec4 color
         [&](VkCommandBuffer cmd) { record_clear_view(gfx, cmd, target.target(), color); });
 }
 
-Result<std::vector<std::uint8_t>> read_back_rgba8(const Gfx& gfx, const Image& image) {
-    bool swap_rb = false;
-    switch (image.format) {
+namespace {
+
+// Whether an 8-bit colour format is read back with red and blue swapped;
+// an error for the formats that cannot be read back.
+Result<bool> swaps_red_and_blue(VkFormat format) {
+    switch (format) {
         case VK_FORMAT_R8G8B8A8_SRGB:
         case VK_FORMAT_R8G8B8A8_UNORM:
-            break;
+            return false;
         case VK_FORMAT_B8G8R8A8_SRGB:
         case VK_FORMAT_B8G8R8A8_UNORM:
-            swap_rb = true;
-            break;
+            return true;
         default:
             return zuv_base::fail(
                 "reading back an image of format {}: only 8-bit RGBA or BGRA images can be read",
-                zuv_graphics::format_name(image.format));
+                zuv_graphics::format_name(format));
     }
+}
+
+// Records the copy of a colour image in COLOR_ATTACHMENT_OPTIMAL into a
+// buffer, leaving the image in that layout.
+void record_copy_to_buffer(const Gfx& gfx, VkCommandBuffer cmd, VkImage image, VkExtent2D extent,
+                           VkBuffer buffer) {
+    gfx.transition_image(
+        cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+        VK_ACCESS_TRANSFER_READ_BIT);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {extent.width, extent.height, 1};
+    zuv_graphics::Recorder(gfx, cmd).copy_image_to_buffer(
+        image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, std::span(&region, 1));
+    gfx.transition_image(
+        cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+}
+
+// The buffer's copy as RGBA8. Host-visible placements are coherent; the
+// fence wait made the copy visible to the host.
+std::vector<std::uint8_t> copied_pixels(const Buffer& buffer, VkDeviceSize size, bool swap_rb) {
+    std::vector<std::uint8_t> pixels(size);
+    std::memcpy(pixels.data(), buffer.mapped(), size);
+    if (swap_rb) {
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_back_rgba8(const Gfx& gfx, const Image& image) {
+    auto swap_rb = swaps_red_and_blue(image.format);
+    if (!swap_rb) return std::unexpected(std::move(swap_rb.error()));
     const VkDeviceSize size = VkDeviceSize{image.width} * image.height * 4;
     auto buffer = gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                     MemoryPlacement::Readback, "read back");
     if (!buffer) return std::unexpected(std::move(buffer.error()));
     auto copied = gfx.submit_one_time([&](VkCommandBuffer cmd) {
-        gfx.transition_image(
-            cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-            VK_ACCESS_TRANSFER_READ_BIT);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {image.width, image.height, 1};
-        zuv_graphics::Recorder(gfx, cmd).copy_image_to_buffer(
-            image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->handle,
-            std::span(&region, 1));
-        gfx.transition_image(
-            cmd, image.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-            VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        record_copy_to_buffer(gfx, cmd, image.image, {image.width, image.height}, buffer->handle);
     });
     if (!copied) {
         gfx.destroy_buffer(*buffer);
         return std::unexpected(std::move(copied.error()));
     }
-    std::vector<std::uint8_t> pixels(size);
-    // Host-visible placements are coherent; the fence wait made the copy
-    // visible to the host.
-    std::memcpy(pixels.data(), buffer->mapped(), size);
+    std::vector<std::uint8_t> pixels = copied_pixels(*buffer, size, *swap_rb);
     gfx.destroy_buffer(*buffer);
-    if (swap_rb) {
-        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
-    }
     return pixels;
+}
+
+Result<SwapchainReadBack> SwapchainReadBack::record(const Gfx& gfx,
+                                                    const zuv_graphics::Swapchain& swapchain,
+                                                    const zuv_graphics::SwapchainFrame& frame) {
+    if (!swapchain.transfer_source) {
+        return zuv_base::fail(
+            "reading back a window's frame: its surface does not allow copying from swapchain "
+            "images");
+    }
+    auto swap_rb = swaps_red_and_blue(frame.format);
+    if (!swap_rb) return std::unexpected(std::move(swap_rb.error()));
+    const VkDeviceSize size = VkDeviceSize{frame.extent.width} * frame.extent.height * 4;
+    auto buffer = gfx.create_buffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                    MemoryPlacement::Readback, "frame read back");
+    if (!buffer) return std::unexpected(std::move(buffer.error()));
+    record_copy_to_buffer(gfx, frame.command_buffer, frame.image, frame.extent, buffer->handle);
+    return SwapchainReadBack(gfx, std::move(*buffer), frame.extent, frame.format,
+                             frame.frame_index);
+}
+
+SwapchainReadBack::~SwapchainReadBack() {
+    if (gfx_ && buffer_) gfx_->retire(std::move(*buffer_));
+}
+
+Result<FramePixels> SwapchainReadBack::pixels(const zuv_graphics::Swapchain& swapchain) {
+    if (!gfx_ || !buffer_) return zuv_base::fail("the frame's pixels were taken already");
+    const auto& sync = swapchain.frames.at(slot_);
+    if (!sync.armed) return zuv_base::fail("reading back a window's frame: it was not submitted");
+    if (VkResult r = gfx_->vk.WaitForFences(gfx_->device, 1, &sync.in_flight, VK_TRUE, UINT64_MAX);
+        r < 0)
+        return zuv_graphics::vk_fail(r);
+    FramePixels out;
+    out.extent = extent_;
+    out.format = format_;
+    const bool swap_rb = format_ == VK_FORMAT_B8G8R8A8_SRGB || format_ == VK_FORMAT_B8G8R8A8_UNORM;
+    out.rgba = copied_pixels(*buffer_, buffer_->size, swap_rb);
+    gfx_->destroy_buffer(*buffer_);
+    buffer_.reset();
+    return out;
 }
 
 }  // namespace zuv_render

@@ -61,9 +61,10 @@ std::vector<std::string> frame_texture_list(std::vector<std::string> draw_paths,
                                             const UiFrame* ui) {
     if (!ui) return draw_paths;
     for (const zuv_xui::UiPrimitive& mesh : ui->primitives) {
-        if (!mesh.image) continue;
-        if (std::find(draw_paths.begin(), draw_paths.end(), *mesh.image) == draw_paths.end()) {
-            draw_paths.push_back(*mesh.image);
+        const std::string* path = mesh.texture.image_path();
+        if (!path) continue;
+        if (std::find(draw_paths.begin(), draw_paths.end(), *path) == draw_paths.end()) {
+            draw_paths.push_back(*path);
         }
     }
     return draw_paths;

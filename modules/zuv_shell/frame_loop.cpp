@@ -126,7 +126,7 @@ zuv_base::Result<void> FrameLoop::draw_window(FrameProgram& program, const Scree
     ViewFrame frame(gpu_, image.command_buffer,
                     {image.image, image.view, image.extent.width, image.extent.height,
                      static_cast<std::uint32_t>(image.format)},
-                    number_);
+                    number_, screen.window->id());
     if (auto recorded = record(program, screen, frame); !recorded) return recorded;
     abandon.armed = false;
     return gpu_.present(window_frame);
@@ -148,7 +148,7 @@ zuv_base::Result<void> FrameLoop::draw_headless(FrameProgram& program, const Scr
     } recording{*this, program, screen, {}};
     auto submitted = gpu_.gfx().submit_one_time([&recording](VkCommandBuffer cmd) {
         FrameLoop& loop = recording.loop;
-        ViewFrame frame(loop.gpu_, cmd, loop.target_->target(), loop.number_);
+        ViewFrame frame(loop.gpu_, cmd, loop.target_->target(), loop.number_, 0);
         recording.drawn = loop.record(recording.program, recording.screen, frame);
     });
     if (!submitted) return submitted;

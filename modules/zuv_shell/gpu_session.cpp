@@ -24,8 +24,10 @@ void ViewFrame::clear(zuv_base::Vec4 color) {
     zuv_render::record_clear_view(*gpu_.gfx_, cmd_, target_, color);
 }
 
-zuv_base::Result<void> ViewFrame::draw_interface(const zuv_ecs::World& world) {
-    return gpu_.renderer_->record_interface(*gpu_.gfx_, cmd_, number_, target_, world);
+zuv_base::Result<void> ViewFrame::draw_interface(
+    const zuv_xui::UiFrame& frame, const zuv_render::Renderer::RegisteredTextures& registered) {
+    return gpu_.renderer_->record_interface(*gpu_.gfx_, cmd_, number_, target_, frame, registered,
+                                            slots_);
 }
 
 zuv_base::Result<std::unique_ptr<GpuSession>> GpuSession::create(

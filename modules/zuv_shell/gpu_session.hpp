@@ -39,6 +39,7 @@
 #include "zuv_graphics/swapchain.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_xui/runtime/frame.hpp"
 
 namespace zuv_shell {
 
@@ -63,19 +64,24 @@ class ViewFrame {
     // The target cleared to `color` (sRGB rgb, linear alpha), as a view
     // without a camera shows.
     void clear(zuv_base::Vec4 color);
-    // The world's game interface over what was drawn.
-    zuv_base::Result<void> draw_interface(const zuv_ecs::World& world);
+    // An interface frame over what was drawn, in this target's own frame
+    // slots (so several windows never share buffers); `registered` resolves
+    // the frame's registered textures (a TextureRegistry's lookup()).
+    zuv_base::Result<void> draw_interface(
+        const zuv_xui::UiFrame& frame,
+        const zuv_render::Renderer::RegisteredTextures& registered = {});
 
   private:
     friend class FrameLoop;
     ViewFrame(GpuSession& gpu, VkCommandBuffer cmd, const zuv_render::ViewTarget& target,
-              std::uint64_t number)
-        : gpu_(gpu), cmd_(cmd), target_(target), number_(number) {}
+              std::uint64_t number, std::uint32_t slots)
+        : gpu_(gpu), cmd_(cmd), target_(target), number_(number), slots_(slots) {}
 
     GpuSession& gpu_;
     VkCommandBuffer cmd_;
     zuv_render::ViewTarget target_;
     std::uint64_t number_;
+    std::uint32_t slots_;  // the interface pass's window key of this target
 };
 
 class GpuSession {

@@ -331,9 +331,10 @@ TEST_F(TextureWorld, AnotherProjectRootFlushesEverything) {
 TEST(FrameTextureList, InterfaceImagesFollowUnlisted) {
     zuv_xui::UiFrame ui;
     ui.primitives.resize(4);
-    ui.primitives[0].image = "ui/b.png";
-    ui.primitives[1].image = "a.png";
-    ui.primitives[3].image = "ui/b.png";
+    ui.primitives[0].texture = zuv_xui::UiTexture::image("ui/b.png");
+    ui.primitives[1].texture = zuv_xui::UiTexture::image("a.png");
+    ui.primitives[2].texture = zuv_xui::UiTexture::registered(7);  // not a project file
+    ui.primitives[3].texture = zuv_xui::UiTexture::image("ui/b.png");
     EXPECT_EQ(zuv_render::frame_texture_list({"a.png", "c.png"}, &ui),
               (std::vector<std::string>{"a.png", "c.png", "ui/b.png"}));
     EXPECT_EQ(zuv_render::frame_texture_list({"a.png"}, nullptr),

@@ -38,12 +38,54 @@ struct UiVertex {
 static_assert(sizeof(UiVertex) == 20);
 static_assert(offsetof(UiVertex, uv) == 8 && offsetof(UiVertex, color) == 16);
 
-// One clipped triangle mesh. Without an image it samples the glyph atlas,
-// which keeps texels of full coverage for solid fills.
+// What a primitive samples: one of the frame's two atlases, a project image
+// or a texture the program registered beside the renderer (an offscreen
+// view, an asset preview, a foreign interface's atlas). A registered id is
+// the registry's; the renderer never interprets it. Texels are premultiplied
+// except for project images and registered textures marked straight.
+struct UiTexture {
+    enum class Source : std::uint8_t {
+        glyphs,         // the coverage atlas; solid fills sample its full-coverage texels
+        colors,         // the RGBA8 colour atlas
+        project_image,  // `path`, straight alpha
+        registered,     // `id`
+    };
+    Source source = Source::glyphs;
+    bool straight_alpha = false;  // registered only: the texels are straight alpha
+    std::uint64_t id = 0;         // registered only
+    std::string path;             // project_image only
+
+    static UiTexture glyphs() { return {}; }
+    static UiTexture colors() {
+        UiTexture t;
+        t.source = Source::colors;
+        return t;
+    }
+    static UiTexture image(std::string project_path) {
+        UiTexture t;
+        t.source = Source::project_image;
+        t.path = std::move(project_path);
+        return t;
+    }
+    static UiTexture registered(std::uint64_t texture_id, bool straight = false) {
+        UiTexture t;
+        t.source = Source::registered;
+        t.straight_alpha = straight;
+        t.id = texture_id;
+        return t;
+    }
+    // The project path of an image reference, else null.
+    const std::string* image_path() const {
+        return source == Source::project_image ? &path : nullptr;
+    }
+    bool operator==(const UiTexture&) const = default;
+};
+
+// One clipped triangle mesh over one texture.
 struct UiPrimitive {
     std::vector<UiVertex> vertices;
     std::vector<std::uint32_t> indices;  // three per triangle
-    std::optional<std::string> image;    // project path of a straight-alpha image
+    UiTexture texture;                   // the glyph atlas
     std::array<float, 4> clip{};         // x0, y0, x1, y1 in points
 };
 
@@ -57,10 +99,21 @@ struct UiAtlas {
     std::uint64_t version = 0;
 };
 
+// The colour glyph atlas (colour emoji): RGBA8 texels premultiplied by
+// their alpha, row by row. Shared between frames like UiAtlas and uploaded
+// again only when `version` changes.
+struct UiColorAtlas {
+    std::vector<std::uint8_t> pixels;  // 4 bytes per texel
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t version = 0;
+};
+
 struct UiFrame {
     std::vector<UiPrimitive> primitives;  // drawing order, later over earlier
     std::shared_ptr<const UiAtlas> atlas;
-    zuv_base::Vec2 size{};  // points
+    std::shared_ptr<const UiColorAtlas> color_atlas;  // none until a colour glyph is drawn
+    zuv_base::Vec2 size{};                            // points
     float pixels_per_point = 1.0f;
     bool pointer_over = false;  // a box under the pointer takes the pointer
 };

@@ -185,7 +185,7 @@ UiFrame draw_interface_frame(UiHost& host, const zuv_resource::ProjectResources&
         primitive.vertices = std::move(mesh.vertices);
         primitive.indices = std::move(mesh.indices);
         if (mesh.texture && *mesh.texture < textures.size())
-            primitive.image = textures[*mesh.texture];
+            primitive.texture = UiTexture::image(textures[*mesh.texture]);
         primitive.clip = {mesh.clip.x0, mesh.clip.y0, mesh.clip.x1, mesh.clip.y1};
         frame.primitives.push_back(std::move(primitive));
     }

@@ -41,7 +41,7 @@ TEST(InterfaceFrame, TheAtlasCopyStartsWholeAndChangesOnlyWithTheFonts) {
     EXPECT_EQ(first.size.x, 1280.0f);
     EXPECT_EQ(first.pixels_per_point, 1.0f);
     ASSERT_FALSE(first.primitives.empty());
-    EXPECT_FALSE(first.primitives[0].image);
+    EXPECT_EQ(first.primitives[0].texture, UiTexture::glyphs());
 
     // No text: the same atlas, shared, at the same version.
     w.frame();
@@ -75,9 +75,10 @@ TEST(InterfaceFrame, ImagesAreMeasuredOncePerPathAndShareATexture) {
     std::set<std::string> images;
     std::size_t a_vertices = 0;
     for (const UiPrimitive& p : w.shown().primitives) {
-        if (!p.image) continue;
-        images.insert(*p.image);
-        if (*p.image == "art/a.qoi") a_vertices += p.vertices.size();
+        const std::string* path = p.texture.image_path();
+        if (!path) continue;
+        images.insert(*path);
+        if (*path == "art/a.qoi") a_vertices += p.vertices.size();
     }
     EXPECT_EQ(images, (std::set<std::string>{"art/a.qoi", "art/b.qoi", "art/missing.png"}));
     EXPECT_GE(a_vertices, 8u);  // both quads of the shared source

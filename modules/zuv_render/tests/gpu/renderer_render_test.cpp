@@ -318,6 +318,42 @@ TEST_F(RenderTest, ManyTargetSizesInOneFrameKeepTheUsedTargetsAlive) {
     }
 }
 
+// A frame's GPU time is read back when a later frame starts, never waited
+// for; what lavapipe's timestamps say is not checked beyond being a time.
+TEST_F(RenderTest, FrameGpuTimeComesBackWhenTheNextFrameStarts) {
+    spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Cube, Mat4{}, {0, 1, 0, 1}, true);
+    renderer_->prepare_frame(gfx(), world_);
+    const CameraView view = camera(64, 36);
+    auto a = create_offscreen_target(gfx(), 64, 36);
+    auto b = create_offscreen_target(gfx(), 64, 36);
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(renderer_->gpu_frame_ms());
+    // Frame 1 has two views, each ending the frame's time in turn.
+    Result<void> recorded;
+    auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
+        recorded = renderer_->render_view(gfx(), cmd, 1, a->target(), view, world_);
+        if (recorded) recorded = renderer_->render_view(gfx(), cmd, 1, b->target(), view, world_);
+    });
+    ASSERT_TRUE(submitted) << submitted.error().text();
+    ASSERT_TRUE(recorded) << recorded.error().text();
+    EXPECT_FALSE(renderer_->gpu_frame_ms()) << "read when frame 2 starts";
+    for (std::uint64_t frame = 2; frame <= 4; ++frame) {
+        auto drawn = render_offscreen(gfx(), *renderer_, frame, *a, view, world_);
+        ASSERT_TRUE(drawn) << drawn.error().text();
+    }
+    destroy_offscreen_target(gfx(), *a);
+    destroy_offscreen_target(gfx(), *b);
+    if (gfx().timestamp_period <= 0.0f) {
+        EXPECT_FALSE(renderer_->gpu_frame_ms()) << "the device writes no timestamps";
+        return;
+    }
+    const std::optional<double> ms = renderer_->gpu_frame_ms();
+    ASSERT_TRUE(ms);
+    EXPECT_TRUE(std::isfinite(*ms));
+    EXPECT_GE(*ms, 0.0);
+}
+
 TEST_F(RenderTest, ZeroSizedTargetRecordsNothing) {
     spawn_camera(world_, {0, 0, 4}, {0, 0, 0}, {0, 0, 0, 1});
     const CameraView view = camera(160, 90);

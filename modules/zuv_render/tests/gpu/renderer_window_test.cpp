@@ -10,6 +10,7 @@
 
 #include "renderer_fixture.hpp"
 #include "zuv_graphics/swapchain.hpp"
+#include "zuv_render/view.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 
 namespace zuv_render::testing {
@@ -97,6 +98,60 @@ TEST_F(RenderWindowTest, SceneFramesPresentWithoutValidationErrors) {
         EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_) << "after frame " << n;
     }
     EXPECT_GE(presented, 4);
+}
+
+// A frame read back before it is presented: RGBA8 rows from the top, its
+// extent and format, whatever channel order the swapchain has.
+TEST_F(RenderWindowTest, FrameReadBackGivesRgbaRowsFromTheTop) {
+    zuv_xui::UiFrame ui;
+    ui.size = {float(kWidth), float(kHeight)};
+    zuv_xui::UiPrimitive corner;
+    corner.vertices = {{{0, 0}, {0, 0}, {255, 0, 0, 255}},
+                       {{40, 0}, {0, 0}, {255, 0, 0, 255}},
+                       {{40, 24}, {0, 0}, {255, 0, 0, 255}},
+                       {{0, 24}, {0, 0}, {255, 0, 0, 255}}};
+    corner.indices = {0, 1, 2, 0, 2, 3};
+    corner.clip = {0, 0, float(kWidth), float(kHeight)};
+    ui.primitives = {corner};
+
+    for (std::uint64_t n = 1; n <= 6; ++n) {
+        SDL_PumpEvents();
+        auto frame = swapchain_->acquire_next_image(*gfx_);
+        ASSERT_TRUE(frame) << frame.error().text();
+        if (!*frame) continue;
+        const zuv_graphics::SwapchainFrame& f = **frame;
+        const ViewTarget target{f.image, f.view, f.extent.width, f.extent.height,
+                                static_cast<std::uint32_t>(f.format)};
+        record_clear_view(*gfx_, f.command_buffer, target, {0, 0, 1, 1});
+        auto drawn = renderer_->record_interface(*gfx_, f.command_buffer, n, target, ui);
+        ASSERT_TRUE(drawn) << drawn.error().text();
+        auto read = SwapchainReadBack::record(*gfx_, *swapchain_, f);
+        if (!swapchain_->transfer_source) {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().text(),
+                      "reading back a window's frame: its surface does not allow copying from "
+                      "swapchain images");
+            ASSERT_TRUE(swapchain_->submit_and_present(*gfx_, f));
+            return;
+        }
+        ASSERT_TRUE(read) << read.error().text();
+        auto shown = swapchain_->submit_and_present(*gfx_, f);
+        ASSERT_TRUE(shown) << shown.error().text();
+        auto pixels = read->pixels(*swapchain_);
+        ASSERT_TRUE(pixels) << pixels.error().text();
+        EXPECT_EQ(pixels->extent.width, f.extent.width);
+        EXPECT_EQ(pixels->extent.height, f.extent.height);
+        EXPECT_EQ(pixels->format, f.format);
+        const Pixels p{std::move(pixels->rgba), f.extent.width, f.extent.height};
+        ASSERT_EQ(p.rgba.size(), std::size_t{f.extent.width} * f.extent.height * 4);
+        EXPECT_EQ(p.at(5, 5), (std::array<int, 4>{255, 0, 0, 255})) << "the top-left corner";
+        EXPECT_EQ(p.at(f.extent.width - 5, f.extent.height - 5),
+                  (std::array<int, 4>{0, 0, 255, 255}));
+        EXPECT_FALSE(read->pixels(*swapchain_)) << "the pixels are taken once";
+        EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_);
+        return;
+    }
+    FAIL() << "no frame was acquired";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <span>
 
 #include <stb_image_write.h>
 
@@ -85,7 +87,10 @@ class UiPassTest : public RendererWorldTest {
         Result<void> recorded;
         auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
             record_clear_view(gfx(), cmd, target->target(), {0, 0, 0, 1});
-            recorded = renderer_->record_interface(gfx(), cmd, ++frame_, target->target(), world_);
+            auto frame = world_.get_resource<UiFrame>();
+            if (frame)
+                recorded =
+                    renderer_->record_interface(gfx(), cmd, ++frame_, target->target(), *frame);
         });
         EXPECT_TRUE(submitted) << submitted.error().text();
         EXPECT_TRUE(recorded) << recorded.error().text();
@@ -93,6 +98,38 @@ class UiPassTest : public RendererWorldTest {
         EXPECT_TRUE(pixels) << pixels.error().text();
         if (pixels) out = {std::move(*pixels), kSize, kSize};
         destroy_offscreen_target(gfx(), *target);
+        return out;
+    }
+
+    // Prepares the frame and records `paint` over targets cleared to opaque
+    // black, all in one submission; their pixels.
+    std::vector<Pixels> paint(
+        std::size_t targets,
+        const std::function<Result<void>(VkCommandBuffer, std::span<const ViewTarget>)>& paint) {
+        renderer_->prepare_frame(gfx(), world_);
+        std::vector<OffscreenTarget> made;
+        std::vector<ViewTarget> views;
+        for (std::size_t i = 0; i < targets; ++i) {
+            auto target = create_offscreen_target(gfx(), kSize, kSize);
+            EXPECT_TRUE(target) << target.error().text();
+            if (!target) return {};
+            made.push_back(std::move(*target));
+            views.push_back(made.back().target());
+        }
+        Result<void> recorded;
+        auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
+            for (const ViewTarget& v : views) record_clear_view(gfx(), cmd, v, {0, 0, 0, 1});
+            recorded = paint(cmd, views);
+        });
+        EXPECT_TRUE(submitted) << submitted.error().text();
+        EXPECT_TRUE(recorded) << recorded.error().text();
+        std::vector<Pixels> out;
+        for (OffscreenTarget& t : made) {
+            auto pixels = read_back_rgba8(gfx(), t.image);
+            EXPECT_TRUE(pixels) << pixels.error().text();
+            out.push_back(pixels ? Pixels{std::move(*pixels), kSize, kSize} : Pixels{});
+            destroy_offscreen_target(gfx(), t);
+        }
         return out;
     }
 
@@ -114,10 +151,10 @@ TEST_F(UiPassTest, SolidRectangleKeepsItsColourInEveryTargetFormat) {
         EXPECT_THAT(p.at(4, 4), ::testing::ElementsAre(0, 0, 0, 255)) << format;
     }
     const UiPass& pass = *RendererTestAccess::ui_pass(*renderer_);
-    ASSERT_TRUE(pass.vertex_buffer(0) && pass.index_buffer(0));
-    EXPECT_EQ(pass.vertex_buffer(0)->allocation->name, "ui vertices");
-    EXPECT_EQ(pass.index_buffer(0)->allocation->name, "ui indices");
-    EXPECT_EQ(pass.vertex_buffer(0)->size, kMinUiBufferSize);
+    ASSERT_TRUE(pass.vertex_buffer(0, 0) && pass.index_buffer(0, 0));
+    EXPECT_EQ(pass.vertex_buffer(0, 0)->allocation->name, "ui vertices");
+    EXPECT_EQ(pass.index_buffer(0, 0)->allocation->name, "ui indices");
+    EXPECT_EQ(pass.vertex_buffer(0, 0)->size, kMinUiBufferSize);
 }
 
 TEST_F(UiPassTest, PointsScaleToPixelsAndTheClipCutsTheShape) {
@@ -206,9 +243,9 @@ TEST_F(UiPassTest, ImagesAreSampledAsStraightAlpha) {
     world_.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(project.path())});
 
     UiPrimitive image = quad(0, 0, 32, 64, {255, 255, 255, 255}, std::nullopt);
-    image.image = "ui/dot.png";
+    image.texture = zuv_xui::UiTexture::image("ui/dot.png");
     UiPrimitive missing = quad(32, 0, 64, 64, {40, 80, 120, 255}, std::nullopt);
-    missing.image = "ui/none.png";
+    missing.texture = zuv_xui::UiTexture::image("ui/none.png");
     ui().primitives = {image, missing};
     const Pixels p = draw();
     ASSERT_FALSE(p.rgba.empty());
@@ -231,6 +268,102 @@ TEST_F(UiPassTest, MeshesWithIndicesPastTheirVerticesAreSkipped) {
     ASSERT_FALSE(p.rgba.empty());
     EXPECT_EQ(p.at(48, 32), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(p.at(16, 32), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(UiPassTest, ColourAtlasTexelsArePremultipliedAndUploadedOncePerVersion) {
+    // Texel 0 opaque orange, texel 1 fully transparent.
+    auto colors = [](std::uint64_t version, std::array<std::uint8_t, 4> first) {
+        auto atlas = std::make_shared<zuv_xui::UiColorAtlas>();
+        atlas->width = 2;
+        atlas->height = 1;
+        atlas->version = version;
+        atlas->pixels = {first[0], first[1], first[2], first[3], 0, 0, 0, 0};
+        return atlas;
+    };
+    UiFrame& frame = ui();
+    frame.color_atlas = colors(1, {200, 100, 50, 255});
+    UiPrimitive left = quad(0, 0, 32, 64, {255, 255, 255, 255}, std::array<float, 2>{0.25f, 0.5f});
+    left.texture = zuv_xui::UiTexture::colors();
+    UiPrimitive right =
+        quad(32, 0, 64, 64, {255, 255, 255, 255}, std::array<float, 2>{0.75f, 0.5f});
+    right.texture = zuv_xui::UiTexture::colors();
+    frame.primitives = {left, right};
+    const Pixels p = draw();
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_THAT(p.at(16, 32), near({200, 100, 50, 255}));
+    EXPECT_EQ(p.at(48, 32), (Rgba{0, 0, 0, 255})) << "a transparent texel leaves the frame";
+
+    const UiPass& pass = *RendererTestAccess::ui_pass(*renderer_);
+    EXPECT_EQ(pass.color_atlas_uploads(), 1u);
+    EXPECT_EQ(pass.atlas_uploads(), 0u) << "the coverage atlas is another texture";
+    draw();
+    EXPECT_EQ(pass.color_atlas_uploads(), 1u) << "the version stayed";
+    world_.get_resource_mut<UiFrame>()->color_atlas = colors(2, {20, 200, 90, 255});
+    const Pixels second = draw();
+    EXPECT_EQ(pass.color_atlas_uploads(), 2u);
+    EXPECT_EQ(pass.color_atlas_version(), 2u);
+    EXPECT_THAT(second.at(16, 32), near({20, 200, 90, 255}));
+}
+
+// Dear ImGui's shape of the same two quads: two lists, u16 indices counted
+// from a vertex offset past some other vertices, and a command whose
+// indices would reach past the list (skipped).
+TEST_F(UiPassTest, SixteenBitListsWithVertexOffsetsDrawLikeTheFrameForm) {
+    const UiPrimitive a = quad(8, 8, 40, 40, {250, 40, 40, 255}, kCorner, {0, 0, 30, 64});
+    const UiPrimitive b = quad(24, 24, 56, 56, {40, 40, 250, 160});
+    ui().primitives = {a, b};
+    const Pixels u32 = draw();
+    ASSERT_FALSE(u32.rgba.empty());
+    EXPECT_EQ(u32.at(12, 12), (Rgba{250, 40, 40, 255}));
+    EXPECT_NE(u32.at(50, 50), (Rgba{0, 0, 0, 255}));
+
+    UiDrawData data;
+    std::vector<zuv_xui::UiVertex> first(3);  // not drawn
+    first.insert(first.end(), a.vertices.begin(), a.vertices.end());
+    const std::vector<std::uint16_t> quad_indices = {0, 1, 2, 0, 2, 3};
+    const UiCommand16 draw_a{
+        .index_count = 6, .first_index = 0, .vertex_offset = 3, .clip = a.clip};
+    append_ui_list16(data, first, quad_indices, std::span(&draw_a, 1));
+    std::vector<zuv_xui::UiVertex> second(5);
+    second.insert(second.end(), b.vertices.begin(), b.vertices.end());
+    const UiCommand16 second_commands[] = {
+        {.index_count = 6, .first_index = 0, .vertex_offset = 5, .clip = b.clip},
+        {.index_count = 6, .first_index = 0, .vertex_offset = 6, .clip = b.clip}};
+    append_ui_list16(data, second, quad_indices, second_commands);
+    ASSERT_EQ(data.draws.size(), 2u);
+    const std::vector<Pixels> u16 = paint(1, [&](VkCommandBuffer cmd, auto targets) {
+        return renderer_->record_interface(gfx(), cmd, ++frame_, targets[0], data);
+    });
+    ASSERT_EQ(u16.size(), 1u);
+    EXPECT_EQ(u16[0].rgba, u32.rgba);
+}
+
+// Two windows painted in one frame: each keeps its own frame slot, so the
+// second window's vertices do not overwrite the first's before the GPU
+// reads them.
+TEST_F(UiPassTest, TwoWindowsInOneFrameDrawFromTheirOwnBuffers) {
+    UiFrame left = ui();
+    left.primitives = {quad(0, 0, 32, 64, {255, 0, 0, 255})};
+    UiFrame right = left;
+    right.primitives = {quad(32, 0, 64, 64, {0, 0, 255, 255})};
+    const std::uint64_t frame = ++frame_;
+    const std::vector<Pixels> p = paint(2, [&](VkCommandBuffer cmd, auto targets) {
+        auto one = renderer_->record_interface(gfx(), cmd, frame, targets[0], left, {}, 0);
+        if (!one) return one;
+        return renderer_->record_interface(gfx(), cmd, frame, targets[1], right, {}, 1);
+    });
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].at(16, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(p[0].at(48, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(p[1].at(16, 32), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(p[1].at(48, 32), (Rgba{0, 0, 255, 255}));
+
+    const UiPass& pass = *RendererTestAccess::ui_pass(*renderer_);
+    const auto parity = static_cast<std::uint32_t>(frame & 1);
+    ASSERT_TRUE(pass.vertex_buffer(0, parity) && pass.vertex_buffer(1, parity));
+    EXPECT_NE(pass.vertex_buffer(0, parity)->handle, pass.vertex_buffer(1, parity)->handle);
+    EXPECT_NE(pass.index_buffer(0, parity)->handle, pass.index_buffer(1, parity)->handle);
+    EXPECT_FALSE(pass.vertex_buffer(1, parity ^ 1u)) << "the other frame's slot was not used";
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(VolumeShadowTest, FrameWithoutVolumeLightsMakesNothing) {
     EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).prepass_pipelines());
     EXPECT_TRUE(RendererTestAccess::volume_shadows(*renderer_).casters().empty());
     EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).result());
+    EXPECT_FALSE(renderer_->volume_stats());
     EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).unavailable());
 }
 
@@ -348,6 +349,11 @@ TEST_F(VolumeShadowTest, CubeShadowsTheGround) {
     ASSERT_TRUE(RendererTestAccess::volume_shadows(*renderer_).result())
         << "the view recorded no shadow volumes";
     EXPECT_FALSE(RendererTestAccess::volume_shadows(*renderer_).result()->channels.empty());
+    // The renderer reports the view's volume statistics.
+    const std::optional<zuv_shadow::VolumeStats> stats = renderer_->volume_stats();
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->lights, 1u);
+    EXPECT_GE(stats->casters, 1u);
     const CameraView view = view_;
     // The scene pass bound a water set holding the view's mask; the next
     // frame of the same view reuses it.

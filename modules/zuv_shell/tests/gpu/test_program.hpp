@@ -63,7 +63,9 @@ class TestProgram final : public FrameProgram {
     }
     zuv_base::Result<void> draw_interface(const Screen& screen, ViewFrame& frame) override {
         if (write_steps) steps.push_back(fmt::format("interface {}", name(screen)));
-        return frame.draw_interface(scene);
+        auto ui = scene.get_resource<zuv_xui::UiFrame>();
+        if (!ui) return {};
+        return frame.draw_interface(*ui);
     }
 };
 
