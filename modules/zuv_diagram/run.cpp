@@ -309,8 +309,8 @@ void run_diagrams(World& world) {
 
     // Timers.
     for (std::size_t i = 0; i < rt.instances.size(); ++i) {
-        const auto graph = rt.instances[i].graph;
-        for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnTimer)) {
+        const auto form = rt.form_of(i);
+        for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnTimer)) {
             double interval = 1.0;
             if (auto v = rt.evaluate_input(ctx, i, node, "interval", 0)) {
                 double seconds = 0.0;

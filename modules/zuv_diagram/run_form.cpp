@@ -2,12 +2,18 @@
 
 #include "zuv_diagram/run_form.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace zuv_diagram::exec {
 
 RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) {
-    for (const Node& n : graph_->nodes) nodes_.try_emplace(n.id, &n);
+    for (const Node& n : graph_->nodes) {
+        nodes_.try_emplace(n.id, &n);
+        by_kind_[n.kind.tag].push_back(n.id);
+    }
+    for (auto& [tag, ids] : by_kind_) std::sort(ids.begin(), ids.end());
     for (const Link& l : graph_->links) {
         from_[key(l.from.node, intern(l.from.pin))].push_back(&l);
         into_.try_emplace(key(l.to.node, intern(l.to.pin)), &l);
@@ -51,6 +57,12 @@ const Link* RunForm::wire_into(std::uint32_t node, std::string_view pin) const {
     if (index == no_pin) return nullptr;
     const auto it = into_.find(key(node, index));
     return it == into_.end() ? nullptr : it->second;
+}
+
+std::span<const std::uint32_t> RunForm::nodes_of(NodeKind::Tag tag) const {
+    const auto it = by_kind_.find(tag);
+    if (it == by_kind_.end()) return {};
+    return it->second;
 }
 
 std::span<const std::string> RunForm::wired_sequence_outputs(std::uint32_t node) const {

@@ -42,6 +42,10 @@ class RunForm {
     // The first wire entering an input, or null.
     const Link* wire_into(std::uint32_t node, std::string_view pin) const;
 
+    // The ids of the nodes of one kind, ascending (a repeated id as often as
+    // it stands): the event nodes a frame fires.
+    std::span<const std::uint32_t> nodes_of(NodeKind::Tag tag) const;
+
     // A Sequence's execution outputs that have a wire, in output order: the
     // only ones it needs to continue from.
     std::span<const std::string> wired_sequence_outputs(std::uint32_t node) const;
@@ -65,6 +69,7 @@ class RunForm {
     std::unordered_map<std::uint64_t, std::vector<const Link*>> from_;
     std::unordered_map<std::uint64_t, const Link*> into_;
     std::unordered_map<std::uint32_t, std::vector<std::string>> sequence_outputs_;
+    std::unordered_map<NodeKind::Tag, std::vector<std::uint32_t>> by_kind_;
 };
 
 }  // namespace zuv_diagram::exec

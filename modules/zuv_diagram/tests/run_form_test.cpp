@@ -96,6 +96,31 @@ TEST(RunForm, OutputsWiredTwiceRunTheirTargetsLastWireFirst) {
     EXPECT_EQ(w.errors(), (std::vector<std::string>{probe_line("second"), probe_line("first")}));
 }
 
+TEST(RunForm, AReplacedFileRunsItsOwnWiresWhileEarlierInstancesKeepTheirs) {
+    const auto timed = [](const std::string& probe) {
+        GraphBuilder b;
+        const auto timer = b.add_with(Tag::OnTimer, "interval", Value::floating(0.0));
+        b.wire(timer, "then", b.probe(probe), "exec");
+        return b.graph;
+    };
+    DiagramWorld w;
+    w.running("Old", timed("old"));
+    w.frame();
+    w.frame();  // the timer falls due
+    ASSERT_EQ(w.errors(), (std::vector<std::string>{probe_line("old")}));
+    w.clear_console();
+
+    w.world.resource_mut<DiagramRuntime>()->graphs.insert_or_assign(
+        "diagrams/test.zdiagram",
+        exec::CachedGraph{std::make_shared<const Graph>(timed("new")), true});
+    w.running("New", timed("unused"));
+    w.frame();
+    w.frame();
+    // The new object's timer is first seen in the first of the two frames.
+    EXPECT_EQ(w.errors(),
+              (std::vector<std::string>{probe_line("old"), probe_line("old"), probe_line("new")}));
+}
+
 TEST(RunForm, AChainOfValuesReadsBackAsThroughTheGraph) {
     GraphBuilder b;
     const auto start = b.add(Tag::OnStart);
