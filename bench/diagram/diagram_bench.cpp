@@ -1,26 +1,38 @@
 // One frame of run_diagrams over 1,000 objects whose repeating OnTimer
 // drives a 20-node chain (Math, Compare, Branch, SetPosition) every frame,
-// against a reference that does the same reads, arithmetic, tests and
-// world-position writes directly in C++. And one Diagram whose Sequence
-// loops back on itself until the per-frame budget of 10,000 nodes stops
-// it, against a reference walk that pushes and pops the same 10,000 pins.
-// Each reports time per frame; the Diagram runs also print their time
-// divided by the reference's ("vs_reference").
+// beside a reference that does the same reads, arithmetic, tests and
+// world-position writes directly in C++, and beside the same logic as an X
+// script's Update run by the script step. And the node budget: a Diagram
+// whose two-output Sequence loops back on itself until the budget of 10,000
+// nodes stops it (10,000 simple node runs, beside a reference walk that
+// pushes and pops the same pins), and the wide document that once froze a
+// frame: a 255-output Sequence whose last output loops back, with 4,000
+// other wires. After the table, each figure divided by the one it is
+// measured against.
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <map>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "../common/ratios.hpp"
 
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_gamesys/script.hpp"
+#include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_script/runtime.hpp"
 
 namespace {
 
@@ -146,6 +158,62 @@ void BM_ChainDiagrams(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainDiagrams)->Unit(benchmark::kMillisecond);
 
+// The chain's logic as its X users would write it: each step reads the
+// position again, as the Diagram pulls it again.
+constexpr const char* kChainScript = R"(TAKE Transform
+CREATE Chain[
+  CREATE Update(FLOAT Dt)[
+    IF (Transform.WorldPosition().X + 0.01 < 100.0)[
+      Transform.SetWorldPosition(Transform.WorldPosition())
+      IF (Transform.WorldPosition().Y + 0.01 < 100.0)[
+        Transform.SetWorldPosition(Transform.WorldPosition())
+        IF (Transform.WorldPosition().Z + 0.01 < 100.0)[
+          Transform.SetWorldPosition(Transform.WorldPosition())
+          IF (Transform.WorldPosition().X + 0.01 < 100.0)[
+            Transform.SetWorldPosition(Transform.WorldPosition() * 1.0)
+          ]
+        ]
+      ]
+    ]
+  ]
+]
+)";
+
+void BM_ChainScript(benchmark::State& state) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zuv_bench_diagram_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path dir = pattern;
+    std::filesystem::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts/Chain.x") << kChainScript;
+
+    World world;
+    world.insert_resource(zuv_core::Console{});
+    world.insert_resource(zuv_core::Time{});
+    world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(dir)});
+    world.insert_resource(zuv_script::ScriptRuntime{});
+    for (int i = 0; i < kObjects; ++i) {
+        zuv_scene::Transform t;
+        t.translation = {static_cast<float>(i % 40), 0, static_cast<float>(i / 40)};
+        const Entity e = zuv_scene::spawn_named(world, "Object " + std::to_string(i), t);
+        world.insert(e, zuv_gamesys::Script{"scripts/Chain.x", {}});
+    }
+    zuv_scene::propagate_transforms(world);
+    for (int i = 0; i < 3; ++i) {  // scripts loaded and started
+        tick(world);
+        zuv_script::run_script_step(world);
+    }
+    for (auto _ : state) {
+        tick(world);
+        zuv_script::run_script_step(world);
+        benchmark::ClobberMemory();
+    }
+    state.counters["errors"] =
+        static_cast<double>(world.resource<zuv_core::Console>()->error_count());
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ChainScript)->Unit(benchmark::kMillisecond);
+
 void BM_LoopReference(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<zuv_diagram::PinRef> stack{{1, "then"}};
@@ -184,38 +252,48 @@ void BM_BudgetLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BudgetLoop)->Unit(benchmark::kMicrosecond);
 
-// Prints each run and, at the end, every Diagram figure divided by its
-// reference's.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            times_[run.benchmark_name()] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+// The document that froze a frame for seconds when firing a pin scanned
+// every wire: it must stop at the budget about as fast as the loop above.
+void BM_BudgetWideDocument(benchmark::State& state) {
+    Builder b;
+    const auto start = b.add(Tag::OnTimer);
+    b.set(start, "interval", Value::floating(0.001));
+    const auto seq = b.add(NodeKind::sequence(255));
+    b.wire(start, "then", seq, "exec");
+    b.wire(seq, "then254", seq, "exec");
+    std::uint32_t prev = b.add(Tag::GetSelf);
+    for (int i = 0; i < 2000; ++i) {
+        const auto add =
+            b.add(NodeKind::math_of(zuv_diagram::MathOp::Add, zuv_diagram::NumberType::Float));
+        b.wire(prev, i == 0 ? "object" : "result", add, "a");
+        b.wire(prev, i == 0 ? "object" : "result", add, "b");
+        prev = add;
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        print("BM_ChainDiagrams", "BM_ChainReference");
-        print("BM_BudgetLoop", "BM_LoopReference");
+    World world;
+    prepare(world, b.graph, 1);
+    for (int i = 0; i < 3; ++i) {
+        tick(world);
+        zuv_diagram::run_diagrams(world);
     }
-
-  private:
-    void print(const std::string& ours, const std::string& reference) {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(reference);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        GetOutputStream() << ours << " / " << reference << " = " << a->second / b->second << "\n";
+    for (auto _ : state) {
+        tick(world);
+        zuv_diagram::run_diagrams(world);
+        world.resource_mut<zuv_core::Console>()->clear();
     }
-    std::map<std::string, double> times_;
-};
+    state.counters["nodes_run"] =
+        static_cast<double>(world.resource<zuv_diagram::DiagramRuntime>()->nodes_run);
+}
+BENCHMARK(BM_BudgetWideDocument)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {
+            {"chain diagrams / C++ reference", "BM_ChainDiagrams", "BM_ChainReference", ""},
+            {"chain diagrams / X script", "BM_ChainDiagrams", "BM_ChainScript", ""},
+            {"budget loop / reference walk", "BM_BudgetLoop", "BM_LoopReference", ""},
+            {"wide budget document / budget loop", "BM_BudgetWideDocument", "BM_BudgetLoop", ""},
+        });
 }

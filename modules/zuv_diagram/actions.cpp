@@ -71,9 +71,10 @@ void stop_body(World& world, Entity target) {
 
 NodeResult<Pins> DiagramRuntime::run_node(FrameContext& ctx, std::size_t instance,
                                           std::uint32_t node_id) {
-    const std::shared_ptr<const Graph> graph = at(instance).graph;
-    const Node* node = graph->find_node(node_id);
+    const std::shared_ptr<const RunForm> form = form_of(instance);
+    const Node* node = form->find_node(node_id);
     if (!node) return Fail("missing node");
+    ++nodes_run;
     const NodeKind kind = node->kind;
     World& world = ctx.world;
     const Pins then{"then"};
@@ -250,11 +251,10 @@ NodeResult<Pins> DiagramRuntime::run_node(FrameContext& ctx, std::size_t instanc
             return Pins{is_true(*condition) ? "true" : "false"};
         }
         case Tag::Sequence: {
-            const unsigned n = kind.outputs < 2 ? 2u : kind.outputs;
-            Pins out;
-            out.reserve(n);
-            for (unsigned i = 0; i < n; ++i) out.push_back(fmt::format("then{}", i));
-            return out;
+            // An output without a wire would continue nowhere: skipping it
+            // keeps a wide Sequence as cheap as the outputs it uses.
+            const auto wired = form->wired_sequence_outputs(node_id);
+            return Pins(wired.begin(), wired.end());
         }
         case Tag::Delay: {
             auto seconds = input("seconds");

@@ -183,21 +183,23 @@ std::optional<Value> from_field(const zuv_gamesys::FieldValue& f) {
 NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t instance,
                                                  std::uint32_t node_id, std::string_view pin,
                                                  std::uint32_t depth) {
-    // The graph is held for the call, whatever the nodes do to the instance.
-    const std::shared_ptr<const Graph> graph = at(instance).graph;
-    const Node* node = graph->find_node(node_id);
+    // The form, and with it the graph, is held for the call, whatever the
+    // nodes do to the instance.
+    const std::shared_ptr<const RunForm> form = form_of(instance);
+    const Graph& graph = *form->graph();
+    const Node* node = form->find_node(node_id);
     if (!node) return Fail("missing node");
-    const PinInfo* input = ctx.pins_of(*graph, *node).input(pin);
+    const PinInfo* input = ctx.pins_of(graph, *node).input(pin);
     if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
 
     const PinRef here(node_id, std::string(pin));
     Value value;
-    if (const Link* link = graph->link_into(here)) {
-        const Node* source = graph->find_node(link->from.node);
+    if (const Link* link = form->wire_into(node_id, pin)) {
+        const Node* source = form->find_node(link->from.node);
         if (!source) return Fail("a wire points to a missing node");
         // Resolving variable pins changes their types, never which pins carry
         // execution, so the graph's pins tell value nodes apart as well.
-        if (!ctx.pins_of(*graph, *source).is_value_node()) {
+        if (!ctx.pins_of(graph, *source).is_value_node()) {
             const auto& outputs = at(instance).outputs;
             const auto it = outputs.find(link->from);
             value = it != outputs.end() ? it->second : input->value_type->default_value();
@@ -223,11 +225,11 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
 
 NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t instance,
                                                   std::uint32_t node_id, std::uint32_t depth) {
-    const std::shared_ptr<const Graph> graph = at(instance).graph;
-    const Node* node = graph->find_node(node_id);
+    const std::shared_ptr<const RunForm> form = form_of(instance);
+    const Node* node = form->find_node(node_id);
     if (!node) return Fail("missing node");
     std::optional<Entity> target;
-    if (graph->link_into(PinRef(node_id, "target"))) {
+    if (form->wire_into(node_id, "target")) {
         auto v = evaluate_input(ctx, instance, node_id, "target", depth);
         if (!v) return Fail(std::move(v.error()));
         const auto* e = v->get_if<std::optional<Entity>>();
@@ -280,7 +282,7 @@ NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t i
             const auto* dataset = ctx.data.find_dataset(kind.text);
             if (!dataset) return Fail("its dataset was deleted");
             std::string row;
-            if (at(instance).graph->link_into(PinRef(id, "row"))) {
+            if (form_of(instance)->wire_into(id, "row")) {
                 auto v = input("row");
                 if (!v) return v;
                 const auto* ref = v->get_if<zuv_gamedata::RowRef>();

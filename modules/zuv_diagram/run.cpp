@@ -71,35 +71,42 @@ bool advance_move(World& world, const LatentTask::Move& move, double now, float 
 }  // namespace
 
 void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start) {
-    // The graph is held for the walk, whatever the nodes do meanwhile.
-    const std::shared_ptr<const Graph> graph = at(instance).graph;
-    std::vector<PinRef> stack{start};
-    std::vector<PinRef> targets;
+    // The form, and with it the graph, is held for the walk, whatever the
+    // nodes do meanwhile.
+    const std::shared_ptr<const RunForm> form = form_of(instance);
+    // Only wired outputs are ever pushed, so the stack and the work of a walk
+    // follow the nodes it runs, however many pins they have.
+    struct Output {
+        std::uint32_t node = 0;
+        std::uint32_t pin = 0;
+    };
+    std::vector<Output> stack{{start.node, form->pin_index(start.pin)}};
     while (!stack.empty()) {
-        const PinRef from = std::move(stack.back());
+        const Output from = stack.back();
         stack.pop_back();
-        targets.clear();
-        for (const auto& link : graph->links)
-            if (link.from == from) targets.push_back(link.to);
-        for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-            const PinRef& to = *it;
-            at(instance).wire_times.insert_or_assign(Link{from, to}, now);
+        const auto wires = form->wires_from(from.node, from.pin);
+        for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
+            const Link& link = **it;
+            const std::uint32_t to = link.to.node;
+            at(instance).wire_times.insert_or_assign(link, now);
             if (budget == 0) {
                 report_node_error(
-                    ctx, instance, to.node,
+                    ctx, instance, to,
                     fmt::format("stopped: more than {} nodes ran this frame (a loop?)",
                                 node_budget));
                 return;
             }
             --budget;
-            at(instance).node_times.insert_or_assign(to.node, now);
-            auto next = run_node(ctx, instance, to.node);
+            at(instance).node_times.insert_or_assign(to, now);
+            auto next = run_node(ctx, instance, to);
             if (!next) {
-                report_node_error(ctx, instance, to.node, std::move(next.error()));
+                report_node_error(ctx, instance, to, std::move(next.error()));
                 continue;
             }
-            for (auto pin = next->rbegin(); pin != next->rend(); ++pin)
-                stack.emplace_back(to.node, std::move(*pin));
+            for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
+                const std::uint32_t index = form->pin_index(*pin);
+                if (!form->wires_from(to, index).empty()) stack.push_back({to, index});
+            }
         }
     }
 }
@@ -129,6 +136,7 @@ void run_diagrams(World& world) {
         rt.delta = 0.0f;
     }
     rt.budget = node_budget;
+    rt.nodes_run = 0;
 
     rt.synchronise(ctx);
 
@@ -301,8 +309,8 @@ void run_diagrams(World& world) {
 
     // Timers.
     for (std::size_t i = 0; i < rt.instances.size(); ++i) {
-        const auto graph = rt.instances[i].graph;
-        for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnTimer)) {
+        const auto form = rt.form_of(i);
+        for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnTimer)) {
             double interval = 1.0;
             if (auto v = rt.evaluate_input(ctx, i, node, "interval", 0)) {
                 double seconds = 0.0;

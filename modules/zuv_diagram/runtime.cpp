@@ -87,6 +87,13 @@ const DiagramInstance& DiagramRuntime::at(std::size_t instance) const {
     return instances[instance];
 }
 
+const std::shared_ptr<const RunForm>& DiagramRuntime::form_of(std::size_t instance) {
+    DiagramInstance& inst = at(instance);
+    if (!inst.form || inst.form->graph() != inst.graph)
+        inst.form = std::make_shared<const RunForm>(inst.graph);
+    return inst.form;
+}
+
 void DiagramRuntime::reset(World& world) {
     if (auto runtime = world.get_resource_mut<DiagramRuntime>()) *runtime = DiagramRuntime{};
 }
@@ -152,6 +159,11 @@ void DiagramRuntime::synchronise(FrameContext& ctx) {
             inst.graph = std::make_shared<const Graph>();
         } else {
             inst.graph = cached->second.graph;
+            // One form per file, remade only when the cached file was replaced.
+            auto& form = run_forms[path];
+            if (!form || form->graph() != inst.graph)
+                form = std::make_shared<const RunForm>(inst.graph);
+            inst.form = form;
             for (const auto& v : inst.graph->variables) {
                 if (v.scope == VariableScope::Scene && !scene_variables.contains(v.name))
                     scene_variables.emplace(v.name, v.default_value);

@@ -33,6 +33,7 @@
 #include "zuv_core/app.hpp"
 #include "zuv_diagram/diagnostic.hpp"
 #include "zuv_diagram/document.hpp"
+#include "zuv_diagram/run_form.hpp"
 
 namespace zuv_diagram {
 
@@ -95,6 +96,9 @@ struct DiagramInstance {
     Entity entity;
     // Empty when the file failed to load or has errors.
     std::shared_ptr<const Graph> graph;
+    // The run form of `graph`; DiagramRuntime::form_of remakes it whenever
+    // `graph` is replaced.
+    std::shared_ptr<const RunForm> form;
     bool started = false;
     // Object-scope variables.
     std::unordered_map<std::string, Value> variables;
@@ -130,9 +134,12 @@ class DiagramRuntime {
     // Diagram path (as the component writes it) -> the loaded file.
     std::unordered_map<std::string, CachedGraph> graphs;
     std::unordered_map<std::string, std::vector<Diagnostic>> diagnostics;
+    // Diagram path -> the run form of its loaded file, shared by its instances.
+    std::unordered_map<std::string, std::shared_ptr<const RunForm>> run_forms;
     std::uint64_t next_call_id = 0;  // raised before each use: the first id is 1
     double now = 0.0;                // Time's elapsed seconds this frame
     std::uint32_t budget = 0;        // nodes still allowed this frame
+    std::uint32_t nodes_run = 0;     // nodes performed so far this frame, every cause counted
     float delta = 0.0f;              // Time's scaled delta this frame
 
     // Replaces the world's runtime, if any, with a fresh one.
@@ -141,6 +148,8 @@ class DiagramRuntime {
     // Brings the instance list in line with the world (run at the start of
     // every frame).
     void synchronise(FrameContext& ctx);
+    // The run form of the instance's current graph, made on first need.
+    const std::shared_ptr<const RunForm>& form_of(std::size_t instance);
     // Runs the execution chain leaving `start`, an execution output pin.
     void fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start);
     // Performs a node; the execution outputs to continue from, in order.
