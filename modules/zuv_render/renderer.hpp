@@ -35,6 +35,7 @@
 #include "zuv_render/view_target.hpp"
 #include "zuv_render_frame/draw_list.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_shadow/plan.hpp"
 
 namespace zuv_render {
 

@@ -69,9 +69,15 @@ struct RigFixture : ::testing::Test {
     }
 };
 
-// Stands in for the engine's scene module, which the rig module requires.
+// Stand in for the engine's scene and gamesys modules, which the rig
+// module requires.
 struct SceneStub {
     static constexpr std::string_view name = "scene";
+    static constexpr std::array<std::string_view, 0> prerequisites{};
+    static void install(zuv_core::App&) {}
+};
+struct GameSysStub {
+    static constexpr std::string_view name = "gamesys";
     static constexpr std::array<std::string_view, 0> prerequisites{};
     static void install(zuv_core::App&) {}
 };
@@ -79,6 +85,7 @@ struct SceneStub {
 TEST(RigModule, InstallsResourcesAndSystemsOnce) {
     zuv_core::App app;
     app.add_module<SceneStub>();
+    app.add_module<GameSysStub>();
     app.add_module<RigModule>();
     app.world.resource_mut<RigRuntime>()->generation = 7;
     app.add_module<RigModule>();
