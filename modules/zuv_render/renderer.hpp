@@ -96,9 +96,13 @@ class Renderer {
     // The shadow-volume statistics of the last view that drew volumes; none
     // before the first.
     std::optional<zuv_shadow::VolumeStats> volume_stats() const;
+    // Whether the views of each frame are timed on the GPU (off at first):
+    // timestamps between views cost the software driver a few per cent of
+    // a frame, so only a program that shows the time asks for them.
+    void time_gpu_frames(bool on) { gpu_timing_ = on; }
     // The GPU time of the views of the last frame whose timestamps came
-    // back, in milliseconds; none when the device writes no timestamps or
-    // no frame has finished yet.
+    // back, in milliseconds; none without timing, when the device writes no
+    // timestamps or while no timed frame has finished.
     std::optional<double> gpu_frame_ms() const;
 
     // Releases everything now; the renderer must not be used afterwards.
@@ -184,6 +188,7 @@ class Renderer {
     // without device timestamps).
     std::unique_ptr<FrameTimer> frame_timer_;
     bool frame_timer_tried_ = false;
+    bool gpu_timing_ = false;  // time_gpu_frames
 
     // Destroys the pipelines and the module of a material shader, keeping
     // the (emptied) tables.

@@ -95,10 +95,11 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
     const std::uint32_t slot = view_slot(view_count, frame_index);
     view_count += 1;
 
-    if (!frame_timer_tried_) {
+    if (gpu_timing_ && !frame_timer_tried_) {
         frame_timer_tried_ = true;
         frame_timer_ = FrameTimer::create(gfx);
     }
+    FrameTimer* const timer = gpu_timing_ ? frame_timer_.get() : nullptr;
     // The view's end timestamp follows whatever it recorded, however the
     // recording ends.
     struct TimeView {
@@ -107,8 +108,8 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
         ~TimeView() {
             if (timer) timer->end_view(cmd);
         }
-    } const timed{frame_timer_.get(), cmd};
-    if (frame_timer_) frame_timer_->begin_view(cmd, frame_index);
+    } const timed{timer, cmd};
+    if (timer) timer->begin_view(cmd, frame_index);
 
     std::optional<zuv_post::PostPlan> plan;
     if (view.post) plan = plan_post(world, view, target.width, target.height);
@@ -251,7 +252,7 @@ std::optional<zuv_shadow::VolumeStats> Renderer::volume_stats() const {
 }
 
 std::optional<double> Renderer::gpu_frame_ms() const {
-    return frame_timer_ ? frame_timer_->last_frame_ms() : std::nullopt;
+    return gpu_timing_ && frame_timer_ ? frame_timer_->last_frame_ms() : std::nullopt;
 }
 
 // ---- Rendering without a window ---------------------------------------------

@@ -328,17 +328,21 @@ TEST_F(RenderTest, FrameGpuTimeComesBackWhenTheNextFrameStarts) {
     auto a = create_offscreen_target(gfx(), 64, 36);
     auto b = create_offscreen_target(gfx(), 64, 36);
     ASSERT_TRUE(a && b);
+    // Untimed frames report nothing.
+    auto untimed = render_offscreen(gfx(), *renderer_, 1, *a, view, world_);
+    ASSERT_TRUE(untimed) << untimed.error().text();
     EXPECT_FALSE(renderer_->gpu_frame_ms());
-    // Frame 1 has two views, each ending the frame's time in turn.
+    renderer_->time_gpu_frames(true);
+    // Frame 2 has two views, each ending the frame's time in turn.
     Result<void> recorded;
     auto submitted = gfx().submit_one_time([&](VkCommandBuffer cmd) {
-        recorded = renderer_->render_view(gfx(), cmd, 1, a->target(), view, world_);
-        if (recorded) recorded = renderer_->render_view(gfx(), cmd, 1, b->target(), view, world_);
+        recorded = renderer_->render_view(gfx(), cmd, 2, a->target(), view, world_);
+        if (recorded) recorded = renderer_->render_view(gfx(), cmd, 2, b->target(), view, world_);
     });
     ASSERT_TRUE(submitted) << submitted.error().text();
     ASSERT_TRUE(recorded) << recorded.error().text();
-    EXPECT_FALSE(renderer_->gpu_frame_ms()) << "read when frame 2 starts";
-    for (std::uint64_t frame = 2; frame <= 4; ++frame) {
+    EXPECT_FALSE(renderer_->gpu_frame_ms()) << "read when frame 3 starts";
+    for (std::uint64_t frame = 3; frame <= 5; ++frame) {
         auto drawn = render_offscreen(gfx(), *renderer_, frame, *a, view, world_);
         ASSERT_TRUE(drawn) << drawn.error().text();
     }
