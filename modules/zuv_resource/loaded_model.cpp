@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -67,19 +68,33 @@ Result<LoadedModel> load_obj_model(const ProjectResources& resources, std::strin
     return model;
 }
 
+// The extension of the path's last part without its dot; none for a part
+// without one or a dot file ("a/.zmodel").
+std::optional<std::string_view> model_extension(std::string_view path) {
+    std::size_t cut = path.find_last_of("/\\");
+    std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    if (last == "..") return std::nullopt;
+    std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return last.substr(dot + 1);
+}
+
 }  // namespace
 
 bool is_model_manifest_path(std::string_view path) {
-    std::size_t cut = path.find_last_of("/\\");
-    std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    if (last == "..") return false;
-    std::size_t dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    return ascii_iequal(last.substr(dot + 1), "zmodel");
+    const auto extension = model_extension(path);
+    return extension && ascii_iequal(*extension, "zmodel");
 }
 
 Result<LoadedModel> load_model_asset(const ProjectResources& resources, std::string_view path) {
     if (is_model_manifest_path(path)) return load_manifest_model(resources, path);
+    // Any other model file (a glTF one, say) would be misread as OBJ and
+    // fail with a message about OBJ faces.
+    if (const auto extension = model_extension(path); extension && !ascii_iequal(*extension, "obj"))
+        return zuv_base::fail(
+            "loading {}: the player reads only .zmodel and .obj models; glTF files are imported "
+            "by the editor",
+            path);
     return load_obj_model(resources, path);
 }
 

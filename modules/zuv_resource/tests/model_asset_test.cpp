@@ -251,6 +251,17 @@ TEST(LoadedModels, ManifestFramesShareFileRanges) {
               "reading m/gone.mesh: No such file or directory");
     EXPECT_EQ(load_model_asset(resources, "m/bad.obj").error().text(),
               "loading m/bad.obj: OBJ line 2: face needs at least three corners");
+    // Other model files are the editor's to import, not misread as OBJ.
+    dir.write("m/hero.gltf", "{\"asset\": {\"version\": \"2.0\"}}");
+    for (const char* other : {"m/hero.gltf", "m/hero.GLB", "m/hero.fbx"}) {
+        EXPECT_EQ(load_model_asset(resources, other).error().text(),
+                  fmt::format("loading {}: the player reads only .zmodel and .obj models; glTF "
+                              "files are imported by the editor",
+                              other));
+    }
+    EXPECT_TRUE(load_model_asset(resources, "m/tri.OBJ").error().text().find("No such file") !=
+                std::string::npos)
+        << "the extension is matched in any case";
     EXPECT_TRUE(is_model_manifest_path("a\\b.zModel"));
     EXPECT_FALSE(is_model_manifest_path("a/.zmodel"));
     EXPECT_FALSE(is_model_manifest_path("a.zmodel/x.obj"));
