@@ -49,7 +49,8 @@ std::string usage_text() {
            "Exit codes:\n"
            "  0  the game ended normally (or an informational option ran)\n"
            "  1  a bad command line, or the game failed to open or run\n"
-           "  2  no game folder found\n";
+           "  2  no game folder found\n"
+           "  3  a protected game that cannot start\n";
 }
 
 zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> args) {

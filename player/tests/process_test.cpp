@@ -52,7 +52,8 @@ TEST(PlayerProcess, InformationalOptions) {
 
     Outcome help = run_player("-h");
     EXPECT_EQ(help.code, 0);
-    for (const char* part : {"Usage: zuv-player", "ZUV_LOG", "ZUV_VALIDATION", "Exit codes:"})
+    for (const char* part : {"Usage: zuv-player", "ZUV_LOG", "ZUV_VALIDATION",
+                             "Exit codes:", "  3  a protected game that cannot start"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 
     // A mistyped filter is said once; the program goes on at the default.
