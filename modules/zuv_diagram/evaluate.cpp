@@ -192,10 +192,13 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
     const PinInfo* input = ctx.pins_of(graph, *node).input(pin);
     if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
 
-    const PinRef here(node_id, std::string(pin));
+    // Inputs the form knows are resolved by slot; any other (a kind whose
+    // pins the form could not foresee) takes the lookups by text.
+    const RunForm::Input* slotted = form->input_of(node_id, pin);
     Value value;
-    if (const Link* link = form->wire_into(node_id, pin)) {
-        const Node* source = form->find_node(link->from.node);
+    const Link* link = slotted ? slotted->wire : form->wire_into(node_id, pin);
+    if (link) {
+        const Node* source = slotted ? slotted->source : form->find_node(link->from.node);
         if (!source) return Fail("a wire points to a missing node");
         // Resolving variable pins changes their types, never which pins carry
         // execution, so the graph's pins tell value nodes apart as well.
@@ -210,16 +213,28 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
             if (!v) return v;
             value = std::move(*v);
         }
-        record_pin_value(instance, link->from, value);
-    } else if (const auto typed = node->inputs.find(here.pin);
-               typed != node->inputs.end() && typed->second.has_type(*input->value_type)) {
-        value = typed->second;
-    } else if (input->default_value) {
-        value = *input->default_value;
+        if (slotted)
+            record_pin_value(instance, form, slotted->source_slot, value);
+        else
+            record_pin_value(instance, link->from, value);
     } else {
-        value = input->value_type->default_value();
+        const Value* typed = nullptr;
+        if (slotted) {
+            typed = slotted->typed;
+        } else if (const auto it = node->inputs.find(std::string(pin)); it != node->inputs.end()) {
+            typed = &it->second;
+        }
+        if (typed && typed->has_type(*input->value_type))
+            value = *typed;
+        else if (input->default_value)
+            value = *input->default_value;
+        else
+            value = input->value_type->default_value();
     }
-    record_pin_value(instance, here, value);
+    if (slotted)
+        record_pin_value(instance, form, slotted->slot, value);
+    else
+        record_pin_value(instance, PinRef(node_id, std::string(pin)), value);
     return value;
 }
 
@@ -229,7 +244,8 @@ NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t
     const Node* node = form->find_node(node_id);
     if (!node) return Fail("missing node");
     std::optional<Entity> target;
-    if (form->wire_into(node_id, "target")) {
+    const RunForm::Input* wired = form->input_of(node_id, "target");
+    if (wired ? wired->wire != nullptr : form->wire_into(node_id, "target") != nullptr) {
         auto v = evaluate_input(ctx, instance, node_id, "target", depth);
         if (!v) return Fail(std::move(v.error()));
         const auto* e = v->get_if<std::optional<Entity>>();

@@ -104,8 +104,8 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
                 continue;
             }
             for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
-                const std::uint32_t index = form->pin_index(*pin);
-                if (!form->wires_from(to, index).empty()) stack.push_back({to, index});
+                const std::uint32_t index = form->wired_output(to, *pin);
+                if (index != RunForm::no_pin) stack.push_back({to, index});
             }
         }
     }

@@ -8,13 +8,19 @@
 // holds the Graph it was made from, and answers exactly as the Graph's own
 // scans do: the targets of an output in document order, the first wire into
 // an input, the first node of a repeated id.
+//
+// Every pin whose value the trace may keep (each input of each node, each
+// output a wire leaves) has a slot: a small index into an instance's flat
+// array of last values, so recording a value while nodes run hashes no text.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zuv_diagram/document.hpp"
@@ -26,6 +32,20 @@ class RunForm {
     // The index of a pin text no wire of the document names.
     static constexpr std::uint32_t no_pin = 0xFFFF'FFFFu;
 
+    // The slot of a pin that has none.
+    static constexpr std::uint32_t no_slot = 0xFFFF'FFFFu;
+
+    // One input of a node, resolved once: where its value comes from and
+    // where it is kept.
+    struct Input {
+        std::string pin;
+        std::uint32_t slot = no_slot;
+        const Link* wire = nullptr;           // the first wire into it, if any
+        const Node* source = nullptr;         // the node that wire leaves, if it exists
+        std::uint32_t source_slot = no_slot;  // the slot of the output that wire leaves
+        const Value* typed = nullptr;         // the value typed into it, if any
+    };
+
     explicit RunForm(std::shared_ptr<const Graph> graph);
 
     const std::shared_ptr<const Graph>& graph() const { return graph_; }
@@ -33,12 +53,24 @@ class RunForm {
     // The interned index of `pin`, or `no_pin`.
     std::uint32_t pin_index(std::string_view pin) const;
     const Node* find_node(std::uint32_t id) const;
+    // An input of the node (the first of a repeated id) by its pin text,
+    // found among that node's own few inputs; null for a pin the node's kind,
+    // typed-in values and wires never name.
+    const Input* input_of(std::uint32_t node, std::string_view pin) const;
+
+    // Slots run from 0 to slot_count() - 1.
+    std::size_t slot_count() const { return slot_pins_.size(); }
+    std::uint32_t slot_of(const PinRef& pin) const;
+    const PinRef& pin_of(std::uint32_t slot) const { return slot_pins_[slot]; }
 
     // The wires leaving an output, in document order (empty when unwired).
     std::span<const Link* const> wires_from(std::uint32_t node, std::uint32_t pin) const;
     std::span<const Link* const> wires_from(std::uint32_t node, std::string_view pin) const {
         return wires_from(node, pin_index(pin));
     }
+    // The index of one of the node's wired outputs, found among that node's
+    // own outputs without hashing the text; `no_pin` when it has no wire.
+    std::uint32_t wired_output(std::uint32_t node, std::string_view pin) const;
     // The first wire entering an input, or null.
     const Link* wire_into(std::uint32_t node, std::string_view pin) const;
 
@@ -55,6 +87,13 @@ class RunForm {
         return (static_cast<std::uint64_t>(node) << 32) | pin;
     }
     std::uint32_t intern(const std::string& pin);
+    std::uint32_t make_slot(std::uint32_t node, const std::string& pin);
+
+    struct NodeForm {
+        const Node* node = nullptr;
+        std::vector<Input> inputs;
+        std::vector<std::pair<std::string, std::uint32_t>> outputs;  // wired: text, pin index
+    };
 
     struct TextHash {
         using is_transparent = void;
@@ -65,11 +104,40 @@ class RunForm {
 
     std::shared_ptr<const Graph> graph_;
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> pins_;
-    std::unordered_map<std::uint32_t, const Node*> nodes_;
+    std::unordered_map<std::uint32_t, NodeForm> nodes_;
+    std::unordered_map<std::uint64_t, std::uint32_t> slots_;  // key(node, pin) -> slot
+    std::vector<PinRef> slot_pins_;                           // slot -> pin
     std::unordered_map<std::uint64_t, std::vector<const Link*>> from_;
     std::unordered_map<std::uint64_t, const Link*> into_;
     std::unordered_map<std::uint32_t, std::vector<std::string>> sequence_outputs_;
     std::unordered_map<NodeKind::Tag, std::vector<std::uint32_t>> by_kind_;
+};
+
+// The last value of each pin, as the trace shows it: a flat array indexed by
+// the slots of one run form, so the hot path records by index. Pins the form
+// has no slot for, and values kept before the form was remade, stand in a
+// map beside it; readers see one set keyed by pins either way.
+class PinValues {
+  public:
+    bool contains(const PinRef& pin) const;
+    // Throws std::out_of_range for a pin without a value, as a map does.
+    const Value& at(const PinRef& pin) const;
+    std::size_t size() const { return filled_ + others_.size(); }
+    bool empty() const { return size() == 0; }
+
+    // Records by slot of `form`, moving what was kept under another form
+    // over first.
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, Value value);
+    void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
+
+  private:
+    void bind(const std::shared_ptr<const RunForm>& form);
+    const Value* find(const PinRef& pin) const;
+
+    std::shared_ptr<const RunForm> form_;
+    std::vector<std::optional<Value>> slots_;
+    std::size_t filled_ = 0;  // engaged entries of slots_
+    std::unordered_map<PinRef, Value, PinRefHash> others_;
 };
 
 }  // namespace zuv_diagram::exec

@@ -218,7 +218,13 @@ std::optional<std::pair<Entity, float>> DiagramRuntime::nearest_interactable(
 }
 
 void DiagramRuntime::record_pin_value(std::size_t instance, PinRef pin, Value value) {
-    at(instance).last_values.insert_or_assign(std::move(pin), std::move(value));
+    at(instance).last_values.set(form_of(instance), pin, std::move(value));
+}
+
+void DiagramRuntime::record_pin_value(std::size_t instance,
+                                      const std::shared_ptr<const RunForm>& form,
+                                      std::uint32_t slot, Value value) {
+    at(instance).last_values.set(form, slot, std::move(value));
 }
 
 namespace {

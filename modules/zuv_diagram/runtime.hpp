@@ -110,7 +110,7 @@ struct DiagramInstance {
     // The execution trace the editor shows.
     std::unordered_map<std::uint32_t, double> node_times;
     std::unordered_map<Link, double, LinkHash> wire_times;
-    std::unordered_map<PinRef, Value, PinRefHash> last_values;
+    PinValues last_values;
     std::uint32_t last_error_node = 0;
     std::optional<std::string> last_error;
 };
@@ -166,6 +166,9 @@ class DiagramRuntime {
     NodeResult<Entity> resolve_target(FrameContext& ctx, std::size_t instance, std::uint32_t node,
                                       std::uint32_t depth);
     void record_pin_value(std::size_t instance, PinRef pin, Value value);
+    // The same by the slot of `form`, the instance's current run form.
+    void record_pin_value(std::size_t instance, const std::shared_ptr<const RunForm>& form,
+                          std::uint32_t slot, Value value);
     std::optional<Value> get_variable(std::size_t instance, std::string_view name) const;
     void set_variable(std::size_t instance, std::string_view name, Value value);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,44 @@ TEST(RunForm, AChainOfValuesReadsBackAsThroughTheGraph) {
     EXPECT_EQ(inst.wire_times.at(Link{PinRef(start, "then"), PinRef(set, "exec")}), 0.1);
     EXPECT_EQ(inst.node_times.at(set), 0.1);
     EXPECT_EQ(rt->nodes_run, 1u);
+}
+
+// The trace's last values read as one set keyed by pins, whichever form
+// recorded them: a remade form takes over what the old one kept, and pins
+// no form has a slot for are kept beside the slots.
+TEST(RunForm, LastValuesReadTheSameAcrossARemadeForm) {
+    using exec::RunForm;
+    GraphBuilder b;
+    const auto add =
+        b.add_with(NodeKind::math_of(MathOp::Add, NumberType::Float), "a", Value::floating(1.0));
+    const auto first = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    const auto mul = b.add(NodeKind::math_of(MathOp::Multiply, NumberType::Float));
+    b.wire(mul, "result", add, "b");
+    const auto second = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    ASSERT_NE(first->slot_of(PinRef(add, "a")), RunForm::no_slot);
+    ASSERT_EQ(first->slot_of(PinRef(add, "nowhere")), RunForm::no_slot);
+
+    exec::PinValues values;
+    values.set(first, first->slot_of(PinRef(add, "a")), Value::floating(1.0));
+    values.set(first, PinRef(add, "nowhere"), Value::integer(4));
+    values.set(second, second->slot_of(PinRef(mul, "result")), Value::floating(6.0));
+    values.set(second, second->slot_of(PinRef(add, "b")), Value::floating(6.0));
+    values.set(second, second->slot_of(PinRef(add, "b")), Value::floating(7.0));
+
+    const std::pair<PinRef, Value> kept[] = {
+        {PinRef(add, "a"), Value::floating(1.0)},
+        {PinRef(add, "nowhere"), Value::integer(4)},
+        {PinRef(mul, "result"), Value::floating(6.0)},
+        {PinRef(add, "b"), Value::floating(7.0)},
+    };
+    for (const auto& [pin, value] : kept) {
+        SCOPED_TRACE(pin.pin);
+        ASSERT_TRUE(values.contains(pin));
+        EXPECT_EQ(values.at(pin), value);
+    }
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_FALSE(values.contains(PinRef(mul, "a")));
+    EXPECT_THROW((void)values.at(PinRef(mul, "a")), std::out_of_range);
 }
 
 }  // namespace
