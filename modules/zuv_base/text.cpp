@@ -37,4 +37,21 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
     return previous[b.size()];
 }
 
+std::optional<std::string_view> closest_name(std::string_view key,
+                                             std::span<const std::string_view> candidates) {
+    for (std::string_view candidate : candidates) {
+        if (candidate == key) return std::nullopt;
+    }
+    std::optional<std::string_view> best;
+    std::size_t best_distance = 3;
+    for (std::string_view candidate : candidates) {
+        const std::size_t distance = edit_distance(key, candidate);
+        if (distance < best_distance && distance * 3 <= candidate.size()) {
+            best = candidate;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
 }  // namespace zuv_base

@@ -2,6 +2,8 @@
 // Small text helpers.
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,12 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // swaps of neighbours that turn `a` into `b` (bytes compared as they are):
 // "modle" is one edit from "model".
 std::size_t edit_distance(std::string_view a, std::string_view b);
+
+// The candidate `key` was most likely meant as: the nearest within two
+// edits, where a short name takes three of its letters per edit ("skye" ->
+// "sky", but not "ix" -> "id"); none when `key` is a candidate itself or
+// nothing is that near. The first of equally near candidates wins.
+std::optional<std::string_view> closest_name(std::string_view key,
+                                             std::span<const std::string_view> candidates);
 
 }  // namespace zuv_base

@@ -167,23 +167,13 @@ void reads_extra_key(zuv_ecs::World& world, std::string_view key) {
 }
 
 std::optional<std::string> likely_entity_key(const zuv_ecs::World& world, std::string_view key) {
-    std::vector<std::string> known;
-    for (std::string_view k : entity_record().keys()) known.emplace_back(k);
-    if (auto extra = world.get_resource<ExtraKeys>())
-        known.insert(known.end(), extra->keys.begin(), extra->keys.end());
-    if (std::find(known.begin(), known.end(), key) != known.end()) return std::nullopt;
-    std::optional<std::string> best;
-    std::size_t best_distance = 3;
-    for (const std::string& candidate : known) {
-        // A short key is a few edits from many others: it takes three letters
-        // of the candidate per edit ("skye" -> "sky", but not "ix" -> "id").
-        const std::size_t distance = zuv_base::edit_distance(key, candidate);
-        if (distance < best_distance && distance * 3 <= candidate.size()) {
-            best = candidate;
-            best_distance = distance;
-        }
-    }
-    return best;
+    std::vector<std::string_view> known;
+    for (std::string_view k : entity_record().keys()) known.push_back(k);
+    auto extra = world.get_resource<ExtraKeys>();
+    if (extra) known.insert(known.end(), extra->keys.begin(), extra->keys.end());
+    const auto closest = zuv_base::closest_name(key, known);
+    if (!closest) return std::nullopt;
+    return std::string(*closest);
 }
 
 zuv_base::Result<SceneFile> SceneFile::parse(std::string_view text) {

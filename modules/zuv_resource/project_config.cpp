@@ -1,10 +1,13 @@
 #include "zuv_resource/project_config.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 
+#include "zuv_base/log.hpp"
+#include "zuv_base/text.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_resource/text.hpp"
 #include "zuv_toml/error.hpp"
@@ -190,7 +193,60 @@ TomlResult<ProjectConfig> map_document(const zuv_toml::Table& root) {
     return config;
 }
 
+// The sections of a project file and the keys of each, as map_document
+// reads them.
+struct KnownSection {
+    std::string_view name;
+    std::vector<std::string_view> keys;
+};
+const std::vector<KnownSection>& known_sections() {
+    static const std::vector<KnownSection> sections = {
+        {"project", {"title", "version", "main_scene"}},
+        {"display", {"width", "height", "vsync", "fullscreen"}},
+        {"physics", {"enabled", "gravity", "rate"}},
+        {"mabo", {"enabled", "friendly"}},
+        {"mcp", {"enabled", "auto_start"}},
+        {"requirements", {"engine", "modules", "circuits", "hooks"}},
+    };
+    return sections;
+}
+
+std::string near_miss(std::string_view key, std::span<const std::string_view> known,
+                      std::string_view open, std::string_view close) {
+    const auto meant = zuv_base::closest_name(key, known);
+    if (!meant) return {};
+    return fmt::format(" (did you mean `{}{}{}`?)", open, *meant, close);
+}
+
 }  // namespace
+
+std::vector<std::string> ProjectConfig::unknown_keys(std::string_view text) {
+    std::vector<std::string> warnings;
+    auto document = zuv_toml::parse(text);
+    if (!document) return warnings;
+    std::vector<std::string_view> section_names;
+    for (const KnownSection& known : known_sections()) section_names.push_back(known.name);
+    for (const zuv_toml::Entry& entry : document->entries()) {
+        const std::string& name = entry.key.text;
+        auto known = std::find_if(known_sections().begin(), known_sections().end(),
+                                  [&](const KnownSection& k) { return k.name == name; });
+        if (known == known_sections().end()) {
+            warnings.push_back(fmt::format("unknown section `[{}]`{}", name,
+                                           near_miss(name, section_names, "[", "]")));
+            continue;
+        }
+        const zuv_toml::Table* table = entry.value.table_if();
+        if (!table) continue;  // reading it reports the wrong type
+        for (const zuv_toml::Entry& field : table->entries()) {
+            if (std::find(known->keys.begin(), known->keys.end(), field.key.text) !=
+                known->keys.end())
+                continue;
+            warnings.push_back(fmt::format("unknown key `{}` in [{}]{}", field.key.text, name,
+                                           near_miss(field.key.text, known->keys, "", "")));
+        }
+    }
+    return warnings;
+}
 
 std::string_view to_string(RequirementPhase phase) {
     return kPhaseNames[static_cast<std::size_t>(phase)];
@@ -225,6 +281,8 @@ Result<ProjectConfig> ProjectConfig::read(const std::filesystem::path& path) {
     auto config = parse(text);
     if (!config)
         return std::unexpected(std::move(config.error()).with_context("parsing {}", path.string()));
+    for (const std::string& warning : unknown_keys(text))
+        zuv_base::log_warn("zuv_resource", "{}: {}", path.string(), warning);
     return config;
 }
 

@@ -96,7 +96,12 @@ struct ProjectConfig {
     // text is not TOML or a value has the wrong type or range.
     static zuv_base::Result<ProjectConfig> parse(std::string_view text);
     // Reads and parses a file: "reading {}" or "parsing {}" with the path.
+    // The sections and keys it does not know are logged as warnings, each
+    // with the name it most likely meant.
     static zuv_base::Result<ProjectConfig> read(const std::filesystem::path& path);
+    // Those warnings for a project file's text (none when it is no TOML):
+    // "unknown key `main_scen` in [project] (did you mean `main_scene`?)".
+    static std::vector<std::string> unknown_keys(std::string_view text);
 
     // Editor only (zuv_resource_editor): the file's text in its fixed
     // layout, and storing it ("writing {}"), replacing the file whole.

@@ -181,6 +181,28 @@ TEST(ProjectConfigRead, ErrorsNameTheValueAsRecordsDo) {
     }
 }
 
+// A misspelt section or key reads as if it were absent: the defaults
+// apply, so the file says why its setting did nothing.
+TEST(ProjectConfigRead, UnknownSectionsAndKeysNameWhatWasMeant) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"[project]\ntitle = \"G\"\nmain_scene = \"a.zscene\"\n[physics]\nrate = 60\n", {}},
+        {"[project]\nmain_scen = \"a.zscene\"\n",
+         {"unknown key `main_scen` in [project] (did you mean `main_scene`?)"}},
+        {"[physic]\nrate = 60\n", {"unknown section `[physic]` (did you mean `[physics]`?)"}},
+        {"[display]\ncolour = 1\n[shaders]\n",
+         {"unknown key `colour` in [display]", "unknown section `[shaders]`"}},
+        {"[requirements]\nengin = \">=0.1\"\n",
+         {"unknown key `engin` in [requirements] (did you mean `engine`?)"}},
+        {"not toml = = 1", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProjectConfig::unknown_keys(c.text), c.warnings) << c.text;
+}
+
 TEST(Projects, LoadCreateAndSave) {
     TempDir dir;
     auto folder = dir / "game";
