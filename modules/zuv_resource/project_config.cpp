@@ -218,15 +218,11 @@ std::string near_miss(std::string_view key, std::span<const std::string_view> kn
     return fmt::format(" (did you mean `{}{}{}`?)", open, *meant, close);
 }
 
-}  // namespace
-
-std::vector<std::string> ProjectConfig::unknown_keys(std::string_view text) {
+std::vector<std::string> unknown_keys_of(const zuv_toml::Table& document) {
     std::vector<std::string> warnings;
-    auto document = zuv_toml::parse(text);
-    if (!document) return warnings;
     std::vector<std::string_view> section_names;
     for (const KnownSection& known : known_sections()) section_names.push_back(known.name);
-    for (const zuv_toml::Entry& entry : document->entries()) {
+    for (const zuv_toml::Entry& entry : document.entries()) {
         const std::string& name = entry.key.text;
         auto known = std::find_if(known_sections().begin(), known_sections().end(),
                                   [&](const KnownSection& k) { return k.name == name; });
@@ -248,6 +244,26 @@ std::vector<std::string> ProjectConfig::unknown_keys(std::string_view text) {
     return warnings;
 }
 
+// The record of a parsed document; `text` is its source, for the caret of
+// an error.
+Result<ProjectConfig> config_of(const zuv_toml::Table& document, std::string_view text) {
+    auto config = map_document(document);
+    if (!config) {
+        TomlError error = std::move(config.error());
+        if (error.span) error.source = std::make_shared<const std::string>(text);
+        return std::unexpected(error.to_error());
+    }
+    return std::move(*config);
+}
+
+}  // namespace
+
+std::vector<std::string> ProjectConfig::unknown_keys(std::string_view text) {
+    auto document = zuv_toml::parse(text);
+    if (!document) return {};
+    return unknown_keys_of(*document);
+}
+
 std::string_view to_string(RequirementPhase phase) {
     return kPhaseNames[static_cast<std::size_t>(phase)];
 }
@@ -262,13 +278,7 @@ std::optional<RequirementPhase> requirement_phase_from(std::string_view text) {
 Result<ProjectConfig> ProjectConfig::parse(std::string_view text) {
     auto document = zuv_toml::parse(text);
     if (!document) return std::unexpected(document.error().to_error());
-    auto config = map_document(*document);
-    if (!config) {
-        TomlError error = std::move(config.error());
-        if (error.span) error.source = std::make_shared<const std::string>(text);
-        return std::unexpected(error.to_error());
-    }
-    return std::move(*config);
+    return config_of(*document, text);
 }
 
 Result<ProjectConfig> ProjectConfig::read(const std::filesystem::path& path) {
@@ -278,10 +288,12 @@ Result<ProjectConfig> ProjectConfig::read(const std::filesystem::path& path) {
     std::string text(bytes->begin(), bytes->end());
     if (auto bad = utf8_error(text))
         return std::unexpected(Error(*bad).with_context("reading {}", path.string()));
-    auto config = parse(text);
+    auto document = zuv_toml::parse(text);
+    auto config = document ? config_of(*document, text)
+                           : Result<ProjectConfig>(std::unexpected(document.error().to_error()));
     if (!config)
         return std::unexpected(std::move(config.error()).with_context("parsing {}", path.string()));
-    for (const std::string& warning : unknown_keys(text))
+    for (const std::string& warning : unknown_keys_of(*document))
         zuv_base::log_warn("zuv_resource", "{}: {}", path.string(), warning);
     return config;
 }

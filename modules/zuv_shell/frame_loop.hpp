@@ -1,13 +1,15 @@
 #pragma once
 // The frame of a program, read top to bottom in FrameLoop::run_frame, one
 // call per step:
-//   1. window events -> input: FrameProgram::window_event for each event
-//   2. the frame's input state and App::update: FrameProgram::update
-//   3. renderer prepare, from FrameProgram::world
-//   4. for each target, one after the other: its views
-//      (FrameProgram::draw_views), its interface (draw_interface), and its
-//      submission (and presentation)
-//   5. deferred frees: the releases whose frames have finished
+//   - window events go to the program's input (FrameProgram::window_event,
+//     once per event);
+//   - the program sets the frame's input state and runs App::update
+//     (FrameProgram::update);
+//   - the renderer prepares the world FrameProgram::world gives;
+//   - each target, one after the other, gets its views
+//     (FrameProgram::draw_views) and its interface (draw_interface), then is
+//     submitted (and presented);
+//   - the releases whose frames have finished are carried out.
 // The loop owns the order and the GPU steps; the program gives the steps
 // that are its own (the player: its App's input and update, the camera view
 // and the game interface). A loop draws either windows attached to one

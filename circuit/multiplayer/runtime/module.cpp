@@ -1,7 +1,5 @@
 #include "zuv_multiplayer/module.hpp"
 
-#include <sys/random.h>
-
 #include <unordered_set>
 #include <vector>
 
@@ -39,17 +37,6 @@ namespace st = zuv_realtime::status;
 constexpr std::string_view kLogTarget = "zuv_multiplayer";
 constexpr std::uint32_t kDefaultRate = 20;
 constexpr double kViewerInterval = 0.25;
-
-std::uint64_t random_u64() {
-    std::uint64_t v = 0;
-    auto* p = reinterpret_cast<unsigned char*>(&v);
-    std::size_t got = 0;
-    while (got < sizeof v) {
-        const ssize_t n = getrandom(p + got, sizeof v - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
-    return v;
-}
 
 std::array<float, 3> arr(zuv_base::Vec3 v) {
     return {v.x, v.y, v.z};

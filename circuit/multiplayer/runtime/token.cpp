@@ -16,8 +16,6 @@
 
 namespace zuv_multiplayer {
 
-namespace {
-
 std::uint64_t random_u64() {
     std::uint64_t v = 0;
     auto* p = reinterpret_cast<unsigned char*>(&v);
@@ -28,6 +26,8 @@ std::uint64_t random_u64() {
     }
     return v;
 }
+
+namespace {
 
 struct Reply {
     std::string body;

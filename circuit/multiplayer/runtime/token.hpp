@@ -3,6 +3,7 @@
 // token endpoint for a fresh token over HTTP(S); the source is shared by
 // the realtime client and every link thread, which call it concurrently.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace zuv_multiplayer {
 inline constexpr std::string_view kUserAgent = "Zuv/0.1.5 zuv_multiplayer";
 inline constexpr long kTokenTimeoutSeconds = 15;
 inline constexpr std::size_t kTokenReplyLimit = 10 * 1024 * 1024;
+
+// 64 bits from the system's random source (keys for the session id and the
+// object hashes).
+std::uint64_t random_u64();
 
 // "p-" and two unpredictable hex numbers, new for every call.
 std::string new_sid();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -102,6 +103,14 @@ void follow_atlas(UiHost& host) {
     ++host.atlas_version;
 }
 
+// Texts looked up by view, without a string made for each look-up.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
 // The boxes under the pointer as a set, so that the hover test costs about
 // one path comparison per box drawn, not one per hovered box: a stack of
 // many panels under the pointer would otherwise cost their square.
@@ -155,9 +164,9 @@ UiFrame draw_interface_frame(UiHost& host, const zuv_resource::ProjectResources&
     // look-up whatever the number of images.
     std::unordered_map<std::string_view, const MeasuredImage*> measured;
     for (const MeasuredImage& m : images) measured.emplace(m.path, &m);
-    std::unordered_map<std::string, TextureHandle> texture_of;
+    std::unordered_map<std::string, TextureHandle, TextHash, std::equal_to<>> texture_of;
     auto image_of = [&](std::string_view source) -> std::optional<InterfaceImage> {
-        auto known = texture_of.find(std::string(source));
+        auto known = texture_of.find(source);
         if (known == texture_of.end()) {
             known = texture_of.emplace(source, static_cast<TextureHandle>(textures.size())).first;
             textures.emplace_back(source);
