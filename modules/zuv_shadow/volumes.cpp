@@ -26,28 +26,33 @@ constexpr std::uint32_t kMaskPoolSets = 8;
 constexpr VkShaderStageFlags kVolumePushStages =
     VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 
-// What differs between the graphics pipelines of the shadow volumes; the
-// rest (dynamic viewport and scissor, no culling, counter-clockwise front
-// faces, one colour attachment, no depth bias) is common to all of them.
-struct VolumePipelineDesc {
-    const char* vertex_entry = nullptr;
-    const char* fragment_entry = nullptr;  // none: the pipeline has no fragment stage
-    std::uint32_t vertex_stride = 0;       // 0: no vertex input
-    std::uint32_t vertex_attributes = 0;   // vec4 attributes at 0, 16, ..
-    VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPolygonMode polygon_mode = VK_POLYGON_MODE_FILL;
-    bool depth_clamp = false;
-    bool depth_test = false;
-    VkCompareOp depth_compare = VK_COMPARE_OP_LESS;
-    bool stencil_test = false;
-    VkStencilOpState stencil_front{};
-    VkStencilOpState stencil_back{};
-    VkPipelineColorBlendAttachmentState blend{};
-    VkFormat color_format = VK_FORMAT_UNDEFINED;
-    VkFormat depth_format = VK_FORMAT_UNDEFINED;
-    VkFormat stencil_format = VK_FORMAT_UNDEFINED;
-    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
-};
+// The state every graphics pipeline of the shadow volumes starts from:
+// both stages from the volume module, no vertex input, no culling, no depth
+// writes, depth test LESS when turned on, the depth bounds 0 to 1 (the test
+// stays off), no blending and no attachment formats. Each pipeline sets its
+// entries, its vertex layout, tests, blend and formats on a copy.
+zuv_graphics::GraphicsPipelineState volume_state(VkShaderModule module, VkPipelineLayout layout) {
+    zuv_graphics::GraphicsPipelineState state;
+    state.vertex_module = module;
+    state.vertex_entry = nullptr;
+    state.fragment_module = module;
+    state.layout = layout;
+    state.cull_mode = VK_CULL_MODE_NONE;
+    state.depth_write = false;
+    state.depth_compare = VK_COMPARE_OP_LESS;
+    state.min_depth_bounds = 0.0f;
+    state.max_depth_bounds = 1.0f;
+    state.color_blend = VkPipelineColorBlendAttachmentState{};
+    return state;
+}
+
+// Vertex input of `stride` bytes holding `attributes` vec4s at 0, 16, ...
+zuv_graphics::VertexLayout volume_vertices(std::uint32_t stride, std::uint32_t attributes) {
+    zuv_graphics::VertexLayout vertices{stride, {}};
+    for (std::uint32_t i = 0; i < attributes; ++i)
+        vertices.attributes.push_back({i, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i});
+    return vertices;
+}
 
 VkStencilOpState stencil_ops(VkStencilOp fail, VkStencilOp pass, VkStencilOp depth_fail,
                              VkCompareOp compare, std::uint32_t write_mask = 255) {
@@ -88,38 +93,8 @@ VkPipelineColorBlendAttachmentState debug_blend() {
                        kRgba);
 }
 
-Result<zuv_graphics::Pipeline> create_volume_pipeline(const Gfx& gfx, VkShaderModule module,
-                                                      VkPipelineLayout layout,
-                                                      const VolumePipelineDesc& desc) {
-    zuv_graphics::GraphicsPipelineState state;
-    state.vertex_module = module;
-    state.vertex_entry = desc.vertex_entry;
-    state.fragment_module = module;
-    state.fragment_entry = desc.fragment_entry;
-    if (desc.vertex_stride > 0) {
-        zuv_graphics::VertexLayout vertices{desc.vertex_stride, {}};
-        for (std::uint32_t i = 0; i < desc.vertex_attributes && i < 2; ++i)
-            vertices.attributes.push_back({i, VK_FORMAT_R32G32B32A32_SFLOAT, 16 * i});
-        state.vertex_layout = std::move(vertices);
-    }
-    state.layout = layout;
-    state.topology = desc.topology;
-    state.depth_clamp = desc.depth_clamp;
-    state.polygon_mode = desc.polygon_mode;
-    state.cull_mode = VK_CULL_MODE_NONE;
-    state.samples = desc.samples;
-    state.depth_test = desc.depth_test;
-    state.depth_write = false;
-    state.depth_compare = desc.depth_compare;
-    state.stencil_test = desc.stencil_test;
-    state.stencil_front = desc.stencil_front;
-    state.stencil_back = desc.stencil_back;
-    state.min_depth_bounds = 0.0f;
-    state.max_depth_bounds = 1.0f;
-    state.color_blend = desc.blend;
-    state.color_format = desc.color_format;
-    state.depth_format = desc.depth_format;
-    state.stencil_format = desc.stencil_format;
+Result<zuv_graphics::Pipeline> create_volume_pipeline(
+    const Gfx& gfx, const zuv_graphics::GraphicsPipelineState& state) {
     auto pipeline = zuv_graphics::make_graphics_pipeline(
         gfx, zuv_graphics::GraphicsPipelineBuilder(state).info());
     if (!pipeline)
@@ -332,35 +307,32 @@ void reset_pool_bookkeeping(ShadowVolumes& s) {
 // The stencil volume pipelines, depth-pass and depth-fail.
 Result<void> create_volume_pipelines(ShadowVolumes& s, const Gfx& gfx) {
     const VkFormat ds = s.depth_stencil_format;
-    VolumePipelineDesc volume;
+    auto volume = volume_state(s.volume_module, s.volume_layout);
     volume.vertex_entry = "vs_volume";
-    volume.vertex_stride = kPoolVertexBytes;
-    volume.vertex_attributes = 1;
+    volume.vertex_layout = volume_vertices(kPoolVertexBytes, 1);
     volume.depth_clamp = s.depth_clamp;
     volume.depth_test = true;
     volume.depth_compare = VK_COMPARE_OP_LESS;
     volume.stencil_test = true;
-    volume.blend = blend_state(false, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO,
-                               VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD, 0);
+    volume.color_blend = blend_state(false, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO,
+                                     VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD, 0);
     volume.color_format = VK_FORMAT_R8G8B8A8_UNORM;
     volume.depth_format = ds;
     volume.stencil_format = ds;
 
-    VolumePipelineDesc zfail = volume;
+    auto zfail = volume;
     zfail.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP,
                                       VK_STENCIL_OP_DECREMENT_AND_WRAP, VK_COMPARE_OP_ALWAYS);
     zfail.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP,
                                      VK_STENCIL_OP_INCREMENT_AND_WRAP, VK_COMPARE_OP_ALWAYS);
-    ZUV_SHADOW_TRY_ASSIGN(s.zfail_pipeline,
-                          create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zfail));
+    ZUV_SHADOW_TRY_ASSIGN(s.zfail_pipeline, create_volume_pipeline(gfx, zfail));
 
-    VolumePipelineDesc zpass = volume;
+    auto zpass = volume;
     zpass.stencil_front = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_INCREMENT_AND_WRAP,
                                       VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS);
     zpass.stencil_back = stencil_ops(VK_STENCIL_OP_KEEP, VK_STENCIL_OP_DECREMENT_AND_WRAP,
                                      VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS);
-    ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline,
-                          create_volume_pipeline(gfx, s.volume_module, s.volume_layout, zpass));
+    ZUV_SHADOW_TRY_ASSIGN(s.zpass_pipeline, create_volume_pipeline(gfx, zpass));
     return {};
 }
 
@@ -371,7 +343,7 @@ Result<void> create_mask_pipelines(ShadowVolumes& s, const Gfx& gfx) {
         VK_COLOR_COMPONENT_R_BIT, VK_COLOR_COMPONENT_G_BIT, VK_COLOR_COMPONENT_B_BIT,
         VK_COLOR_COMPONENT_A_BIT};
     for (std::uint32_t c = 0; c < kMaskChannels; ++c) {
-        VolumePipelineDesc mask;
+        auto mask = volume_state(s.volume_module, s.volume_layout);
         mask.vertex_entry = "vs_full";
         mask.fragment_entry = "fs_mask";
         mask.stencil_test = true;
@@ -379,14 +351,13 @@ Result<void> create_mask_pipelines(ShadowVolumes& s, const Gfx& gfx) {
                                          VK_COMPARE_OP_NOT_EQUAL, 0);
         mask.stencil_back = mask.stencil_front;
         // Where the stencil is set the channel loses the sample's weight.
-        mask.blend =
+        mask.color_blend =
             blend_state(true, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE,
                         VK_BLEND_FACTOR_ONE, VK_BLEND_OP_REVERSE_SUBTRACT, channel_masks[c]);
         mask.color_format = VK_FORMAT_R8G8B8A8_UNORM;
         mask.depth_format = ds;
         mask.stencil_format = ds;
-        ZUV_SHADOW_TRY_ASSIGN(s.mask_pipelines[c],
-                              create_volume_pipeline(gfx, s.volume_module, s.volume_layout, mask));
+        ZUV_SHADOW_TRY_ASSIGN(s.mask_pipelines[c], create_volume_pipeline(gfx, mask));
     }
     return {};
 }
@@ -481,40 +452,38 @@ Result<void> ShadowVolumes::ensure_debug_pipelines(const Gfx& gfx, VkFormat colo
     const std::uint64_t key = debug_key(color_format, samples);
     if (debug_pipelines.contains(key)) return {};
 
-    VolumePipelineDesc base;
+    auto base = volume_state(volume_module, volume_layout);
     base.depth_clamp = depth_clamp;
     base.depth_test = true;
     base.depth_compare = VK_COMPARE_OP_LESS_OR_EQUAL;
-    base.blend = debug_blend();
+    base.color_blend = debug_blend();
     base.color_format = color_format;
     base.depth_format = depth_format;
     base.samples = samples;
 
     DebugPipelines made;
     auto make = [&](zuv_graphics::Pipeline& target,
-                    const VolumePipelineDesc& desc) -> Result<void> {
-        auto pipeline = create_volume_pipeline(gfx, volume_module, volume_layout, desc);
+                    const zuv_graphics::GraphicsPipelineState& state) -> Result<void> {
+        auto pipeline = create_volume_pipeline(gfx, state);
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
         target = std::move(*pipeline);
         return {};
     };
 
-    VolumePipelineDesc lines = base;
+    auto lines = base;
     lines.vertex_entry = "vs_debug";
     lines.fragment_entry = "fs_debug";
-    lines.vertex_stride = kDebugVertexBytes;
-    lines.vertex_attributes = 2;
+    lines.vertex_layout = volume_vertices(kDebugVertexBytes, 2);
     lines.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-    VolumePipelineDesc triangles = lines;
+    auto triangles = lines;
     triangles.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VolumePipelineDesc volume = base;
+    auto volume = base;
     volume.vertex_entry = "vs_debug_volume";
     volume.fragment_entry = "fs_debug_volume";
-    volume.vertex_stride = kPoolVertexBytes;
-    volume.vertex_attributes = 1;
-    VolumePipelineDesc wireframe = volume;
+    volume.vertex_layout = volume_vertices(kPoolVertexBytes, 1);
+    auto wireframe = volume;
     wireframe.polygon_mode = VK_POLYGON_MODE_LINE;
-    VolumePipelineDesc stencil = base;
+    auto stencil = base;
     stencil.vertex_entry = "vs_full";
     stencil.fragment_entry = "fs_debug_stencil";
     stencil.depth_test = false;
