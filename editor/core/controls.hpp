@@ -26,4 +26,8 @@ struct ShortcutBindings {
     bool contains(const Binding& candidate) const;
 };
 
+// The editor's key bindings and mouse gestures, read from "controls.toml" by
+// the editor program; the defaults until then.
+struct Controls {};
+
 }  // namespace zuv_editor

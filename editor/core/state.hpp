@@ -1,0 +1,195 @@
+#pragma once
+// The editor's central record and its actions. It owns the one App in which
+// the game is both edited and played, the open project, the open scene's
+// path, the Play snapshot, the undo history, the script tabs, the asset list
+// and the status line. Every panel, menu and dialog reads it and changes the
+// scene through its actions, so Play/Stop, undo and the unsaved-changes test
+// see every edit. Main thread only; no window, GPU or UI library here.
+//
+// Actions that panels start report their own failures through
+// report_error (log, Console under "editor", status line); actions that
+// return an error leave the reporting to their caller.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+#include "zuv_base/math.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_core/console.hpp"
+#include "zuv_ecs/world.hpp"
+#include "zuv_editor_core/camera.hpp"
+#include "zuv_editor_core/controls.hpp"
+#include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_core/templates.hpp"
+#include "zuv_gamesys/scene_file.hpp"
+#include "zuv_resource/project.hpp"
+
+namespace zuv_editor {
+
+using zuv_ecs::Entity;
+using zuv_gamesys::SceneFile;
+
+// The scene as it was when Play was pressed, and where the selection stood
+// in hierarchy order then.
+struct PlaySnapshot {
+    SceneFile document;
+    std::optional<std::uint64_t> selection_index;
+};
+
+// One open script. It has unsaved changes while text != saved_text.
+struct ScriptTab {
+    std::string path;                  // project-relative
+    std::string text;                  // what the code editor shows and edits
+    std::string saved_text;            // the file as last read or written
+    std::optional<std::string> error;  // the saved text's check message
+};
+
+// What a rename rewrote.
+struct RenameOutcome {
+    std::string new_path;          // project-relative
+    std::uint64_t references = 0;  // references rewritten
+};
+
+struct StatusLine {
+    std::string text;
+    std::chrono::steady_clock::time_point set_at;
+};
+
+// The centre and radius of a group of entities.
+struct Bounds {
+    zuv_base::Vec3 center{};
+    float radius = 0.0f;
+};
+
+class EditorState {
+  public:
+    // A fresh world around the process's current folder with the runtime
+    // modules installed and paused, no project and an empty scene.
+    EditorState();
+    EditorState(const EditorState&) = delete;
+    EditorState& operator=(const EditorState&) = delete;
+
+    // ---- record (state.cpp) ---------------------------------------------
+    zuv_core::App app;
+    std::optional<zuv_resource::Project> project;
+    std::optional<std::string> scene_path;  // none for a scene never saved
+    std::optional<PlaySnapshot> play_snapshot;
+    std::vector<SceneFile> undo_stack;  // newest last, at most kUndoLimit
+    std::vector<SceneFile> redo_stack;  // newest last
+    SceneFile baseline;                 // the last document recorded for the history
+    SceneFile saved;  // as last saved or loaded; differs from baseline when unsaved
+    std::vector<ScriptTab> script_tabs;
+    std::optional<std::size_t> active_tab;
+    std::vector<std::string> assets;  // project-relative, sorted by bytes
+    std::optional<std::chrono::steady_clock::time_point> last_asset_scan;
+    std::optional<StatusLine> status;
+    std::optional<std::string> previewed_clip;
+    EditorCamera camera;
+    Controls controls;
+    float brush_radius = 4.0f;
+    float brush_strength = 0.5f;
+    std::optional<Entity> selection;
+    bool playing = false;
+    bool game_view_active = false;  // the game view shows the game's camera
+    bool diagram_view = false;
+    bool mabo_panel = false;
+    bool console_view = false;
+    bool canvas_mode = false;
+    bool rig_mode = false;
+    bool settings_request = false;  // open the settings window on the next UI pass
+
+    static constexpr std::size_t kUndoLimit = 200;
+
+    // ---- status, errors and labels (state.cpp) --------------------------
+    void set_status(std::string_view text);
+    // Logs under "zuv_editor::state", pushes an error line with the source
+    // "editor" and makes it the status line.
+    void report_error(const zuv_base::Error& error);
+    template <typename T>
+    void report_error(const zuv_base::Result<T>& result) {
+        if (!result) report_error(result.error());
+    }
+    // The world's Console; a world without one is a fatal stop.
+    zuv_ecs::WriteGuard<zuv_core::Console> console_mut();
+    // The entity's Name, or "Entity".
+    std::string entity_name(Entity entity) const;
+    // "CAMERA", "LIGHT", "SPRITE", "MODEL", "SOUND", "VOLUME", "SCRIPT" by the
+    // first component that applies, else "EMPTY".
+    std::string_view object_kind_label(Entity entity) const;
+    // scene_path, or "untitled.zscene".
+    std::string scene_display_name() const;
+    // baseline differs from saved; never while playing.
+    bool is_scene_dirty() const;
+    // The active camera's clear colour unless it is the editor's default
+    // dark one, else white.
+    zuv_base::Vec4 light_theme_background() const;
+
+    // ---- projects and scenes (state.cpp) --------------------------------
+    zuv_base::Result<void> open_project(const std::filesystem::path& folder);
+    zuv_base::Result<void> create_project(const std::filesystem::path& folder,
+                                          const NewProjectChoices& choices);
+    zuv_base::Result<void> open_scene(std::string_view path);
+    zuv_base::Result<void> save_scene();
+    zuv_base::Result<void> save_scene_if_changed();
+    void new_scene(std::string_view path);
+    // Stops the scene's running state (the module table's reset_scene
+    // column), empties the world and spawns the document; the spawned
+    // entities in document order.
+    zuv_base::Result<std::vector<Entity>> apply_scene_document(const SceneFile& document);
+    // The world as a document: every root and its subtree, version 1.
+    SceneFile capture_scene() const;
+
+    // ---- Play mode (state.cpp) ------------------------------------------
+    void start_play();
+    void stop_play();
+
+    // ---- undo (state.cpp) -----------------------------------------------
+    // Records one step when the world differs from baseline; `may_close`
+    // is false while a pointer button is held or a widget has keyboard
+    // focus, so a drag or a text edit becomes one step when it ends.
+    void record_undo(bool may_close);
+    void undo();
+    void redo();
+
+    // ---- objects and hierarchy (state_objects.cpp) ----------------------
+    Entity spawn_object(ObjectKind kind, std::optional<Entity> parent = std::nullopt);
+    Entity add_sound_object(std::string_view path, std::optional<zuv_base::Vec3> position = {});
+    Entity add_sprite_object(std::string_view path, std::optional<zuv_base::Vec3> position = {});
+    zuv_base::Result<void> place_model(std::string_view path);
+    void assign_sound(Entity entity, std::string_view path);
+    void delete_entity(Entity entity);
+    void duplicate_entity(Entity entity);
+    void move_entity(Entity entity, std::optional<Entity> new_parent, std::size_t index);
+
+    // ---- camera framing (state_objects.cpp) -----------------------------
+    std::optional<Bounds> scene_bounds(std::span<const Entity> entities) const;
+    void frame_scene();
+    void frame_selection();
+
+    // ---- project files (state_files.cpp) --------------------------------
+    // Rescans the project's asset files; unless forced, at most every 2 s.
+    void refresh_assets(bool force);
+    std::optional<std::string> new_script(std::string_view typed_name);
+    zuv_base::Result<std::string> new_interface(std::string_view typed_name);
+    zuv_base::Result<void> delete_file(std::string_view path);
+    zuv_base::Result<RenameOutcome> rename_file(std::string_view old_path,
+                                                std::string_view typed_name);
+    void open_script_tab(std::string_view path);
+    void save_script_tab(std::size_t index);
+    void preview_audio(std::string_view path);
+    void stop_audio_preview();
+    zuv_base::Result<std::string> save_as_prefab(Entity entity);
+
+  private:
+    // Puts a document back after Stop, undo or redo, keeping the selection
+    // by hierarchy position.
+    zuv_base::Result<void> restore_document(const SceneFile& document);
+};
+
+}  // namespace zuv_editor
