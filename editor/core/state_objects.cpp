@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ void add_kind_components(World& world, Entity entity, ObjectKind kind, Vec3 eye,
                 transform->translation.y = 0.0f;
             }
         }
-        world.insert(entity, model);
+        world.insert(entity, std::move(model));
         return;
     }
     switch (kind) {
