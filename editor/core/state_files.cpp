@@ -108,7 +108,8 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
 
     ProjectRewrite rewrite = rename_in_project_files(state.project->resources, from, to);
     for (const FileRewrite& file : rewrite.files) {
-        const bool script = zuv_resource::file_extension(file.name) == "x";
+        const auto extension = zuv_resource::file_extension(file.name);
+        const bool script = extension && zuv_resource::ascii_iequal(*extension, "x");
         for (ScriptTab& tab : state.script_tabs) {
             if (!script || tab.path != file.name) continue;
             replace_quoted_path(tab.text, from, to);
