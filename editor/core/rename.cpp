@@ -1,5 +1,7 @@
 #include "zuv_editor_core/rename.hpp"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <utility>
 
@@ -25,14 +27,34 @@ std::size_t replace_texts(zuv_json::Value& tree, std::string_view from, std::str
     return count;
 }
 
-bool rename_in_document(SceneFile& document, std::string_view from, std::string_view to) {
+std::size_t rename_in_document(SceneFile& document, std::string_view from, std::string_view to) {
     auto tree = to_tree(document);
-    if (!tree) return false;
-    if (replace_texts(*tree, from, to) == 0) return false;
+    if (!tree) return 0;
+    const std::size_t count = replace_texts(*tree, from, to);
+    if (count == 0) return 0;
     auto read = scene_from_tree(*tree);
-    if (!read) return false;
+    if (!read) return 0;
     document = std::move(*read);
-    return true;
+    return count;
+}
+
+std::size_t replace_quoted_path(std::string& text, std::string_view from, std::string_view to) {
+    const std::string quoted_from = fmt::format("\"{}\"", from);
+    const std::string quoted_to = fmt::format("\"{}\"", to);
+    std::size_t count = 0;
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(quoted_from); at != std::string::npos;
+         at = text.find(quoted_from, start)) {
+        out.append(text, start, at - start);
+        out += quoted_to;
+        start = at + quoted_from.size();
+        ++count;
+    }
+    if (count == 0) return 0;
+    out.append(text, start);
+    text = std::move(out);
+    return count;
 }
 
 namespace {
@@ -49,38 +71,60 @@ bool ends_with(std::string_view text, std::string_view tail) {
     return true;
 }
 
-// The file's new text, or none when it is to stay as it is.
-std::optional<std::string> rewritten_text(const zuv_resource::ProjectResources& resources,
-                                          const std::string& name, std::string_view from,
-                                          std::string_view to) {
+// A file's new text with the number of references replaced in it, or none
+// when it is to stay as it is.
+struct Rewritten {
+    std::string text;
+    std::size_t references = 0;
+};
+
+std::optional<Rewritten> rewritten_tree(const zuv_resource::ProjectResources& resources,
+                                        const std::string& name, std::string_view from,
+                                        std::string_view to) {
     auto text = resources.read_text(name);
     if (!text) return std::nullopt;
     auto tree = tree_from_text(*text);
     if (!tree) return std::nullopt;
-    if (replace_texts(*tree, from, to) == 0) return std::nullopt;
+    const std::size_t count = replace_texts(*tree, from, to);
+    if (count == 0) return std::nullopt;
     if (ends_with(name, ".zscene")) {
         auto document = scene_from_tree(*tree);
         if (!document) return std::nullopt;
         auto written = document->to_text();
         if (!written) return std::nullopt;
-        return std::move(*written);
+        return Rewritten{std::move(*written), count};
     }
-    return tree->to_text() + "\n";
+    return Rewritten{tree->to_text() + "\n", count};
+}
+
+std::optional<Rewritten> rewritten_script(const zuv_resource::ProjectResources& resources,
+                                          const std::string& name, std::string_view from,
+                                          std::string_view to) {
+    auto text = resources.read_text(name);
+    if (!text) return std::nullopt;
+    const std::size_t count = replace_quoted_path(*text, from, to);
+    if (count == 0) return std::nullopt;
+    return Rewritten{std::move(*text), count};
 }
 
 }  // namespace
 
-std::vector<std::string> rename_in_project_files(const zuv_resource::ProjectResources& resources,
-                                                 std::string_view from, std::string_view to) {
-    std::vector<std::string> rewritten;
-    for (const std::string_view extension : {"zscene", "zdiagram"}) {
+ProjectRewrite rename_in_project_files(const zuv_resource::ProjectResources& resources,
+                                       std::string_view from, std::string_view to) {
+    ProjectRewrite rewrite;
+    for (const std::string_view extension : {"zscene", "zdiagram", "x"}) {
         for (const std::string& name : resources.list_files(extension)) {
-            auto text = rewritten_text(resources, name, from, to);
-            if (!text) continue;
-            if (resources.write_bytes(name, *text)) rewritten.push_back(name);
+            auto rewritten = extension == "x" ? rewritten_script(resources, name, from, to)
+                                              : rewritten_tree(resources, name, from, to);
+            if (!rewritten) continue;
+            if (auto written = resources.write_bytes(name, rewritten->text); !written) {
+                rewrite.error = std::move(written.error());
+                return rewrite;
+            }
+            rewrite.files.push_back({name, rewritten->references});
         }
     }
-    return rewritten;
+    return rewrite;
 }
 
 }  // namespace zuv_editor

@@ -2,10 +2,12 @@
 // Rewriting references to an asset after its file or folder got a new name:
 // every text value equal to the old path becomes the new path, in the scene
 // documents the editor holds and in the project's `.zscene` and `.zdiagram`
-// files. A document or file whose tree does not read back is left exactly
-// as it was, without a message.
+// files; in `.x` scripts, the old path written as a quoted text. A document
+// or file whose tree does not read back is left exactly as it was, without
+// a message.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,18 +22,33 @@ namespace zuv_editor {
 // the number replaced.
 std::size_t replace_texts(zuv_json::Value& tree, std::string_view from, std::string_view to);
 
-// Rewrites an in-memory document through its tree. True when a text was
-// replaced and the tree read back, the document then holding the result;
-// false leaves it unchanged.
-bool rename_in_document(SceneFile& document, std::string_view from, std::string_view to);
+// Rewrites an in-memory document through its tree. The number of texts
+// replaced, the document then holding the result; 0 when none matched or the
+// tree did not read back, the document then unchanged.
+std::size_t rename_in_document(SceneFile& document, std::string_view from, std::string_view to);
 
-// Rewrites the project's scene and Diagram files that hold the old path.
-// A scene file is written by the scene file writer, any other file as the
-// tree's pretty-printed text and a line feed; each through a temporary
-// sibling renamed over the file. Files that cannot be read, parsed or read
-// back, or that fail to be written, are left as they were. Returns the
-// project names of the files rewritten.
-std::vector<std::string> rename_in_project_files(const zuv_resource::ProjectResources& resources,
-                                                 std::string_view from, std::string_view to);
+// Replaces every `"from"` (the path between double quotes) in a script's
+// text by `"to"`; the number replaced. A mention without its quotes stays.
+std::size_t replace_quoted_path(std::string& text, std::string_view from, std::string_view to);
+
+struct FileRewrite {
+    std::string name;            // project-relative
+    std::size_t references = 0;  // references replaced in it
+};
+
+struct ProjectRewrite {
+    std::vector<FileRewrite> files;        // in the order written
+    std::optional<zuv_base::Error> error;  // the write that ended the walk
+};
+
+// Rewrites the project's scene and Diagram files, then its scripts, that
+// hold the old path. A scene file is written by the scene file writer, a
+// Diagram as the tree's pretty-printed text and a line feed, a script with
+// its quoted paths replaced; each through a temporary sibling renamed over
+// the file. Files that cannot be read, parsed or read back are left as they
+// were; the first file that fails to be written ends the walk with its
+// error, the files written before it staying rewritten.
+ProjectRewrite rename_in_project_files(const zuv_resource::ProjectResources& resources,
+                                       std::string_view from, std::string_view to);
 
 }  // namespace zuv_editor

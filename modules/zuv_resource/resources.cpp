@@ -215,6 +215,34 @@ Result<void> ProjectResources::write_bytes(std::string_view path, std::string_vi
                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+Result<void> ProjectResources::rename(std::string_view from, std::string_view to) const {
+    if (packed_) return zuv_base::fail("can't rename {}: the game's files are read-only", from);
+    auto source = resolve_path(from);
+    if (!source) return std::unexpected(std::move(source.error()));
+    auto target = resolve_path(to);
+    if (!target) return std::unexpected(std::move(target.error()));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(*target, ec)) && !fs::equivalent(*source, *target, ec)) {
+        return zuv_base::fail("{} already exists", strip_path(to));
+    }
+    fs::rename(*source, *target, ec);
+    if (ec) return std::unexpected(system_error(ec));
+    return {};
+}
+
+Result<void> ProjectResources::remove(std::string_view path) const {
+    if (packed_) return zuv_base::fail("can't remove {}: the game's files are read-only", path);
+    auto native = resolve_path(path);
+    if (!native) return std::unexpected(std::move(native.error()));
+    std::error_code ec;
+    const auto status = fs::symlink_status(*native, ec);
+    if (!ec && fs::is_directory(status)) ec = std::make_error_code(std::errc::is_a_directory);
+    if (!ec && !fs::exists(status)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!ec) fs::remove(*native, ec);
+    if (ec) return std::unexpected(system_error(ec));
+    return {};
+}
+
 std::optional<std::string> ProjectResources::relative_name(const fs::path& path) const {
     auto whole = components(path);
     auto head = components(root_);

@@ -65,6 +65,17 @@ class ProjectResources {
     zuv_base::Result<void> write_bytes(std::string_view path,
                                        std::span<const std::uint8_t> bytes) const;
     zuv_base::Result<void> write_bytes(std::string_view path, std::string_view text) const;
+    // Moves a file (a link itself, not its target) to another resource path
+    // in one step of the file system. Both ends must stay inside the
+    // project. Something already at `to` refuses the move with "{} already
+    // exists" (the `to` text), unless it is the very file at `from`, as when
+    // only the letter case of the name changes on a file system that
+    // ignores it. Failures of the move itself carry the system's sentence
+    // alone; the caller adds what was being renamed.
+    zuv_base::Result<void> rename(std::string_view from, std::string_view to) const;
+    // Removes one file (a link itself, not its target); the system's
+    // sentence alone on failure, a missing file included.
+    zuv_base::Result<void> remove(std::string_view path) const;
 
     // Sorted project-relative names of the project's files, optionally only
     // those with the given extension (without its dot, ASCII case ignored).

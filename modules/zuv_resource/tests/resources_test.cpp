@@ -166,6 +166,56 @@ TEST(FolderResources, WritesReplaceWholeFilesAndMakeFolders) {
     EXPECT_EQ(onto_folder.error().contexts(), std::vector<std::string>{"writing sub"});
 }
 
+TEST(FolderResources, RenameMovesOneFileAndNeverOverwrites) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    dir.write("b.txt", "b");
+    dir.write("sub/c.txt", "c");
+    fs::create_hard_link(dir / "a.txt", dir / "a_again.txt");
+    fs::create_symlink(dir / "b.txt", dir / "b_link.txt");
+    ProjectResources resources(dir.path());
+
+    ASSERT_TRUE(resources.rename("sub/c.txt", "sub/d.txt"));
+    EXPECT_FALSE(fs::exists(dir / "sub/c.txt"));
+    EXPECT_EQ(testing::read_all(dir / "sub/d.txt"), "c");
+
+    // Another file at the target refuses the move and leaves both.
+    auto taken = resources.rename("a.txt", " /b.txt");
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().text(), "b.txt already exists");
+    EXPECT_EQ(testing::read_all(dir / "a.txt"), "a");
+    EXPECT_EQ(testing::read_all(dir / "b.txt"), "b");
+    // The target is the source under another name (as a case-only rename
+    // sees it where letter case is ignored): the move goes ahead.
+    EXPECT_TRUE(resources.rename("a.txt", "a_again.txt"));
+    // A link is moved as itself.
+    ASSERT_TRUE(resources.rename("b_link.txt", "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(testing::read_all(dir / "b.txt"), "b");
+
+    EXPECT_EQ(resources.rename("missing.txt", "new.txt").error().text(),
+              "No such file or directory");
+    EXPECT_EQ(resources.rename("b.txt", "../b.txt").error().text(), outside_message("../b.txt"));
+    EXPECT_EQ(resources.rename("../b.txt", "b.txt").error().text(), outside_message("../b.txt"));
+    EXPECT_TRUE(fs::exists(dir / "b.txt"));
+}
+
+TEST(FolderResources, RemoveTakesOneFile) {
+    LinkedProject fixture;
+    ProjectResources resources(fixture.project);
+    ASSERT_TRUE(resources.remove("inside.txt"));
+    EXPECT_FALSE(fs::exists(fixture.project / "inside.txt"));
+    // A link to a folder goes; the folder stays.
+    ASSERT_TRUE(resources.remove("alias"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.project / "alias")));
+    EXPECT_EQ(resources.remove("missing.txt").error().text(), "No such file or directory");
+    EXPECT_EQ(resources.remove("sub").error().text(), "Is a directory");
+    EXPECT_EQ(resources.remove("home_link/secret.txt").error().text(),
+              outside_message("home_link/secret.txt"));
+    EXPECT_EQ(testing::read_all(fixture.home / "secret.txt"), "key");
+    EXPECT_TRUE(fs::exists(fixture.project / "sub/x.txt"));
+}
+
 TEST(PackResources, ServeOnlyThePack) {
     auto files = std::make_shared<PackedFiles>();
     files->files["a/b.png"] = testing::bytes_of("png");
@@ -187,6 +237,10 @@ TEST(PackResources, ServeOnlyThePack) {
               "can't write elsewhere/x.txt: the game's files are read-only");
     EXPECT_EQ(resources.resolve_path("a")->string(), "/game/a");
     EXPECT_EQ(resources.resolve_path("../a").error().text(), outside_message("../a"));
+    EXPECT_EQ(resources.rename("a.png", "b.png").error().text(),
+              "can't rename a.png: the game's files are read-only");
+    EXPECT_EQ(resources.remove("a.png").error().text(),
+              "can't remove a.png: the game's files are read-only");
     EXPECT_EQ(resources.list_files(),
               (std::vector<std::string>{"a.png", "a/b.png", "bad.txt", "empty.txt"}));
     EXPECT_EQ(resources.list_files("PNG"), (std::vector<std::string>{"a.png", "a/b.png"}));

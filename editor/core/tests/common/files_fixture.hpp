@@ -1,0 +1,77 @@
+#pragma once
+// A scratch folder per test, removed when the test ends, and an editor
+// state whose project is a fresh project made in it: the ground of the
+// project-file tests, which build their worlds by spawning into the state's
+// App directly.
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "zuv_editor_core/state.hpp"
+#include "zuv_resource/project.hpp"
+
+namespace zuv_editor::testing {
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = std::filesystem::temp_directory_path() /
+                fmt::format("zuv_files_{}_{}_{}", info ? info->name() : "test", ::getpid(),
+                            counter.fetch_add(1));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    void write(std::string_view relative, std::string_view text) const {
+        const auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    std::string read(std::string_view relative) const {
+        std::ifstream in(path_ / relative, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool exists(std::string_view relative) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(path_ / relative));
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// An editor state with a project open in a scratch folder.
+struct FilesProject {
+    ScratchFolder folder;
+    EditorState state;
+
+    FilesProject() {
+        auto project = zuv_resource::Project::create(folder.path(), "Files");
+        if (project) {
+            state.project = std::move(*project);
+        } else {
+            ADD_FAILURE() << project.error().text();
+        }
+    }
+};
+
+}  // namespace zuv_editor::testing
