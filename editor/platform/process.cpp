@@ -94,6 +94,10 @@ zuv_base::Result<Process> Process::spawn(const ProcessOptions& options) {
     }
     const std::string& program = options.arguments.front();
     auto failed = [&](int err) {
+        if (options.working_folder) {
+            return zuv_base::fail("cannot start `{}` in `{}`: {}", program,
+                                  options.working_folder->string(), errno_text(err));
+        }
         return zuv_base::fail("cannot start `{}`: {}", program, errno_text(err));
     };
 
@@ -332,11 +336,16 @@ void Process::close_input() {
 void Process::detach() {
     close_all();
     if (pid_ > 0 && !status_) {
-        std::thread([pid = pid_] {
-            int raw = 0;
-            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        try {
+            std::thread([pid = pid_] {
+                int raw = 0;
+                while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the child still runs, and only its exit
+            // status lingers until the editor ends.
+        }
     }
     pid_ = -1;
     status_.reset();

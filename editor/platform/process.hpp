@@ -99,7 +99,8 @@ class Process {
     void close_input();
 
     // Lets the child run on unwatched: a background thread reaps it when it
-    // ends. The handle is empty afterwards.
+    // ends. The editor's ends of its pipes are closed, so a detached child
+    // should not write to piped streams. The handle is empty afterwards.
     void detach();
 
   private:

@@ -71,6 +71,11 @@ TEST(Process, StartFailuresNameTheProgram) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(),
               "cannot start `zuv-no-such-program`: No such file or directory");
+    auto no_folder = Process::spawn(
+        ProcessOptions{.arguments = {"true"}, .working_folder = "/zuv/no/such/folder"});
+    ASSERT_FALSE(no_folder);
+    EXPECT_EQ(no_folder.error().text(),
+              "cannot start `true` in `/zuv/no/such/folder`: No such file or directory");
     auto empty = Process::spawn(ProcessOptions{});
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().text(), "no program to start");
