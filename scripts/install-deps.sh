@@ -52,6 +52,8 @@ libssl-dev
 libcurl4-openssl-dev
 ca-certificates
 openssl
+zenity
+xdg-utils
 "
 
 if [ "${1:-}" = "fuzz" ]; then

@@ -1,0 +1,144 @@
+#pragma once
+// The editor's one way of starting other programs: a child process started
+// by argument vector (never through a shell) in a process group of its own,
+// with its standard streams inherited, discarded or piped back, polled
+// without blocking or waited for with a time limit, and killed with its
+// whole group.
+//
+// The program ignores SIGPIPE (`ignore_sigpipe`, called once at start-up),
+// so writing to a child that has gone fails with an error instead of ending
+// the editor; children start with every signal at its default action and
+// none blocked. Descriptors of the editor never leak into a child: every
+// descriptor the process layer opens is close-on-exec, and the child sees
+// only its three standard streams.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "zuv_base/error.hpp"
+
+namespace zuv_editor {
+
+// Where a standard stream of the child goes.
+enum class Stdio : std::uint8_t {
+    inherit,  // the editor's own stream
+    null,     // /dev/null
+    pipe,     // a pipe to the editor: collected output, or input written by it
+};
+
+// The child's output streams.
+enum class Stream : std::uint8_t { output, errors };
+
+struct ProcessOptions {
+    // [0] is the program: a bare name is searched on the editor's PATH, a
+    // name with a "/" is taken as a path. Must not be empty.
+    std::vector<std::string> arguments{};
+    std::optional<std::filesystem::path> working_folder{};  // none: the editor's
+    // Changes to the inherited environment, in order: a value sets the
+    // variable, none removes it. The program is still searched on the
+    // editor's own PATH.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
+    Stdio input = Stdio::null;
+    Stdio output = Stdio::pipe;
+    Stdio errors = Stdio::pipe;
+};
+
+// How a child ended.
+struct ExitStatus {
+    int code = 0;    // the exit code; 0 when a signal ended it
+    int signal = 0;  // the signal that ended it; 0 when it exited
+    bool success() const { return code == 0 && signal == 0; }
+    bool operator==(const ExitStatus&) const = default;
+};
+
+// A started child process. The handle owns the child: dropping it while the
+// child runs kills the child's group and reaps the child, so no child
+// outlives its handle unless it was detached.
+class Process {
+  public:
+    static zuv_base::Result<Process> spawn(const ProcessOptions& options);
+
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    pid_t id() const { return pid_; }
+
+    // Collects the output written so far and, without blocking, the exit:
+    // none while the child runs.
+    std::optional<ExitStatus> poll();
+    // Waits for the exit, collecting output meanwhile so that a child
+    // writing much never blocks on a full pipe; none when `limit` passes
+    // first (the child keeps running).
+    std::optional<ExitStatus> wait_for(std::chrono::milliseconds limit);
+    ExitStatus wait();
+    // Ends the child's whole group with SIGKILL and reaps the child; the
+    // exit already collected when the child had ended before.
+    ExitStatus kill();
+
+    // The complete lines collected from a piped stream, without their line
+    // feed (and a carriage return before it); once the stream has ended its
+    // last, unterminated line too. Taken lines are gone from the buffer.
+    std::vector<std::string> take_lines(Stream stream);
+    // Everything collected from a piped stream and not yet taken.
+    std::string take_output(Stream stream);
+
+    // Writes to the child's piped input, blocking until all is written.
+    zuv_base::Result<void> write_input(std::string_view bytes);
+    // Closes the child's piped input, so that it reads the end.
+    void close_input();
+
+    // Lets the child run on unwatched: a background thread reaps it when it
+    // ends. The editor's ends of its pipes are closed, so a detached child
+    // should not write to piped streams. The handle is empty afterwards.
+    void detach();
+
+  private:
+    struct Pipe {
+        int fd = -1;
+        std::string buffer;
+        bool ended = false;
+    };
+
+    Process() = default;
+    // Reads what the piped outputs hold without blocking; true when any
+    // pipe is still open.
+    bool collect();
+    // Blocks up to `limit` for output or for the child's exit.
+    void sleep_on_pipes(std::chrono::milliseconds limit);
+    bool try_reap(int flags);
+    void close_all();
+
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    int input_ = -1;
+    Pipe pipes_[2];  // by Stream
+};
+
+// A child's whole run: its exit and its collected output.
+struct CompletedProcess {
+    ExitStatus status;
+    bool timed_out = false;  // killed at the time limit
+    std::string output;
+    std::string errors;
+};
+
+// Starts a child and waits for its end, killing its group when `limit`
+// passes first; no limit waits as long as the child runs.
+zuv_base::Result<CompletedProcess> run_process(
+    const ProcessOptions& options, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// Sets SIGPIPE to be ignored for the whole program.
+void ignore_sigpipe();
+
+}  // namespace zuv_editor

@@ -1,0 +1,28 @@
+#pragma once
+// Handing things to the desktop and probing for outside tools.
+
+#include <chrono>
+#include <string_view>
+
+#include "zuv_base/error.hpp"
+
+namespace zuv_editor {
+
+// Opens a web address or a local file or folder with the handler the
+// desktop registered for it, through `xdg-open` started by argument vector;
+// the handler runs on unwatched and is reaped when it ends. Targets come
+// from Hook programs, registry records and service replies too, so only
+// http:// and https:// addresses (no white space or control characters)
+// and existing local paths are opened; anything else is refused with an
+// error naming it. A path is handed over as an absolute path, so no target
+// can pass for an option.
+zuv_base::Result<void> open_in_shell(std::string_view target);
+
+// Whether `program`, searched on PATH, can be run with "--version" to its
+// end; its exit code is not looked at. The probe runs on the UI thread, so
+// one still running after `limit` is killed with its group and counts as
+// not available.
+bool command_available(std::string_view program,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+}  // namespace zuv_editor

@@ -1,0 +1,164 @@
+#include "zuv_editor_platform/process.hpp"
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fake_programs.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zuv_editor::ExitStatus;
+using zuv_editor::Process;
+using zuv_editor::ProcessOptions;
+using zuv_editor::Stdio;
+using zuv_editor::Stream;
+using zuv_editor_test::TempFolder;
+
+ProcessOptions shell(std::string script) {
+    return ProcessOptions{.arguments = {"/bin/sh", "-c", std::move(script)}};
+}
+
+// True once `pid` names no process, or only one that has ended and waits
+// to be reaped by another parent.
+bool gone(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        if (line.substr(line.rfind(')') + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(Process, ArgumentsReachTheProgramLiterallyWithoutAShell) {
+    auto run = zuv_editor::run_process(
+        ProcessOptions{.arguments = {"printf", "%s|", "a b", "$HOME", "&& echo no", "*", "'q'"}});
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_EQ(run->output, "a b|$HOME|&& echo no|*|'q'|");
+    EXPECT_EQ(run->status, ExitStatus{});
+    EXPECT_FALSE(run->timed_out);
+}
+
+TEST(Process, WorkingFolderEnvironmentAndStatus) {
+    TempFolder folder;
+    ::setenv("ZUV_PROCESS_TEST_GONE", "inherited", 1);
+    ProcessOptions options = shell(R"(pwd; echo "$ZUV_A"; echo "${ZUV_PROCESS_TEST_GONE-unset}";
+                                      echo oops >&2; exit 3)");
+    options.working_folder = folder.path();
+    options.environment = {
+        {"ZUV_A", "one"}, {"ZUV_A", "two"}, {"ZUV_PROCESS_TEST_GONE", std::nullopt}};
+    auto run = zuv_editor::run_process(options);
+    ::unsetenv("ZUV_PROCESS_TEST_GONE");
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_EQ(run->output, std::filesystem::canonical(folder.path()).string() + "\ntwo\nunset\n");
+    EXPECT_EQ(run->errors, "oops\n");
+    EXPECT_EQ(run->status, (ExitStatus{.code = 3}));
+    EXPECT_FALSE(run->status.success());
+
+    auto signalled = zuv_editor::run_process(shell("kill -TERM $$"));
+    ASSERT_TRUE(signalled);
+    EXPECT_EQ(signalled->status, (ExitStatus{.signal = SIGTERM}));
+}
+
+TEST(Process, StartFailuresNameTheProgram) {
+    auto missing = Process::spawn(ProcessOptions{.arguments = {"zuv-no-such-program", "x"}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(),
+              "cannot start `zuv-no-such-program`: No such file or directory");
+    auto no_folder = Process::spawn(
+        ProcessOptions{.arguments = {"true"}, .working_folder = "/zuv/no/such/folder"});
+    ASSERT_FALSE(no_folder);
+    EXPECT_EQ(no_folder.error().text(),
+              "cannot start `true` in `/zuv/no/such/folder`: No such file or directory");
+    auto empty = Process::spawn(ProcessOptions{});
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().text(), "no program to start");
+}
+
+TEST(Process, LinesArriveWhileRunningAndTheLastOneAtTheEnd) {
+    ProcessOptions options = shell(R"(printf 'ready\r\n'; printf 'partial'; read answer;
+                                      printf ' %s\nlast' "$answer")");
+    options.input = Stdio::pipe;
+    auto child = Process::spawn(options);
+    ASSERT_TRUE(child) << child.error().text();
+
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500 && lines.empty(); ++i) {
+        EXPECT_FALSE(child->wait_for(10ms));  // it waits for its input
+        lines = child->take_lines(Stream::output);
+    }
+    // The unterminated "partial" stays until its line ends.
+    EXPECT_EQ(lines, std::vector<std::string>{"ready"});
+    ASSERT_TRUE(child->write_input("yes\n"));
+    child->close_input();
+    EXPECT_EQ(child->wait(), ExitStatus{});
+    EXPECT_EQ(child->take_lines(Stream::output), (std::vector<std::string>{"partial yes", "last"}));
+    EXPECT_EQ(child->take_lines(Stream::output), std::vector<std::string>{});
+}
+
+TEST(Process, MuchOutputNeverBlocksTheChild) {
+    auto run = zuv_editor::run_process(
+        ProcessOptions{.arguments = {"head", "-c", "3000000", "/dev/zero"}}, 20s);
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->timed_out);
+    EXPECT_EQ(run->output.size(), 3000000u);
+}
+
+TEST(Process, TimeLimitKillsTheWholeGroup) {
+    auto run = zuv_editor::run_process(shell("sleep 30 & echo $!; wait"), 300ms);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->timed_out);
+    EXPECT_EQ(run->status, (ExitStatus{.signal = SIGKILL}));
+    const pid_t grandchild = std::stoi(run->output);
+    EXPECT_TRUE(gone(grandchild));
+}
+
+TEST(Process, DroppingTheHandleEndsARunningChild) {
+    pid_t pid = 0;
+    {
+        auto child = Process::spawn(ProcessOptions{.arguments = {"sleep", "30"}});
+        ASSERT_TRUE(child);
+        pid = child->id();
+        EXPECT_FALSE(child->poll());
+    }
+    // Reaped by the handle: the id names no process, not even a zombie.
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(Process, PipesOfOneChildNeverLeakIntoAnother) {
+    ProcessOptions cat{.arguments = {"cat"}, .input = Stdio::pipe};
+    auto first = Process::spawn(cat);
+    ASSERT_TRUE(first);
+    auto second =
+        Process::spawn(ProcessOptions{.arguments = {"sleep", "30"}, .input = Stdio::pipe});
+    ASSERT_TRUE(second);
+    // Had the second child inherited the first one's input, cat would not
+    // see its end while the second one sleeps.
+    ASSERT_TRUE(first->write_input("echoed"));
+    first->close_input();
+    EXPECT_EQ(first->wait_for(10s), ExitStatus{});
+    EXPECT_EQ(first->take_output(Stream::output), "echoed");
+}
+
+TEST(Process, ChildrenStartWithDefaultSignalsThoughTheEditorIgnoresSigpipe) {
+    zuv_editor::ignore_sigpipe();
+    auto run = zuv_editor::run_process(shell("kill -PIPE $$; echo survived"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, (ExitStatus{.signal = SIGPIPE}));
+    EXPECT_EQ(run->output, "");
+
+    // And a write to a child that has gone is an error, not the end.
+    ProcessOptions options{.arguments = {"true"}, .input = Stdio::pipe};
+    auto child = Process::spawn(options);
+    ASSERT_TRUE(child);
+    child->wait();
+    EXPECT_FALSE(child->write_input(std::string(1 << 20, 'x')));
+}
+
+}  // namespace
