@@ -229,6 +229,17 @@ TEST(PlayerProcess, WithoutADisplayTheWindowErrorSaysWhatWorks) {
     EXPECT_NE(run.out.find("xvfb-run"), std::string::npos) << run.out;
 }
 
+TEST(PlayerProcess, AnUnwritableScreenshotFailsBeforeTheFirstFrame) {
+    TempDir dir;
+    const std::string shot = (dir.path / "shots" / "x.png").string();
+    Outcome run = run_player(std::string(ZUV_EXAMPLES_DIR) + "/starter --screenshot " + shot);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("zuv-player: cannot write `" + shot + "`: the folder `" +
+                           (dir.path / "shots").string() + "` does not exist\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(PlayerProcess, AFolderWithoutAProjectIsNotAGame) {
     TempDir dir;
     Outcome run = run_player(dir.path.string());
