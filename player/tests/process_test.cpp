@@ -57,6 +57,12 @@ TEST(PlayerProcess, InformationalOptions) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 
     // A mistyped filter is said once; the program goes on at the default.
+    Outcome typo = run_player("--version", "/tmp", "ZUV_LOG=zuv_rendr=info");
+    EXPECT_EQ(typo.code, 0);
+    EXPECT_NE(typo.out.find("ZUV_LOG names the log target `zuv_rendr`, which nothing logs under "
+                            "(did you mean `zuv_render`?); the targets are zuv_audio, "),
+              std::string::npos)
+        << typo.out;
     Outcome loud = run_player("--version", "/tmp", "ZUV_LOG=loud");
     EXPECT_EQ(loud.code, 0);
     EXPECT_NE(loud.out.find("ZUV_LOG=\"loud\" is not a log filter (`loud` is not a level)"),

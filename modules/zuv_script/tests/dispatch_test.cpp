@@ -1,6 +1,7 @@
 // Routing of module calls, the argument readers, the value conversions and
 // the request bookkeeping of a record.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,39 @@ TEST(Dispatch, ModuleNamesAndRoutingErrors) {
     // The liveness check comes before the module is even looked up.
     EXPECT_EQ(ctx.call_module("Time", "Delta", {}).error(), "that object no longer exists");
     EXPECT_EQ(ctx.call_module("transform", "Position", {}).error(), "that object no longer exists");
+}
+
+// The tables are the reference's source: every entry must read as a
+// signature, and a name listed for a module answered by its own reader must
+// be one that reader answers.
+TEST(Dispatch, EveryListedFunctionHasASignature) {
+    for (std::string_view name : host_module_names()) {
+        const HostModule* module = find_host_module(name);
+        ASSERT_NE(module, nullptr) << name;
+        EXPECT_FALSE(module->functions.empty()) << name;
+        std::vector<std::string_view> seen;
+        for (const ModuleFunction& f : module->functions) {
+            SCOPED_TRACE(fmt::format("{}.{}", name, f.name));
+            EXPECT_TRUE(f.params.starts_with("(") && f.params.ends_with(")")) << f.params;
+            EXPECT_FALSE(f.result.empty());
+            EXPECT_FALSE(f.summary.empty());
+            EXPECT_EQ(f.acts == Acts::Id, f.params.starts_with("(INTEGER id"));
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), f.name), seen.end());
+            seen.push_back(f.name);
+        }
+    }
+    ScriptWorld w;
+    auto me = w.object("Me");
+    HostContext ctx(w.world, me, std::nullopt, nullptr);
+    w.world.insert_resource(zuv_gamesys::InterfaceRequests{});
+    w.world.insert_resource(zuv_gamesys::CinematicRequests{});
+    for (std::string_view name : {"Interface", "Cinematic"}) {
+        for (const ModuleFunction& f : find_host_module(name)->functions) {
+            auto answer = ctx.call_module(name, f.name, {});
+            EXPECT_TRUE(answer || answer.error() != fmt::format("unknown member `{}`", f.name))
+                << name << "." << f.name;
+        }
+    }
 }
 
 TEST(Dispatch, DisplayNamesTheObject) {
