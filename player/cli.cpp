@@ -56,10 +56,9 @@ std::string usage_text() {
 
 zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> args) {
     Options options;
-    // Whether the project argument came right after a bare --screenshot:
-    // with a second folder-like argument, one of the two was meant as the
-    // screenshot's file, and the mistake is its missing extension.
-    bool project_after_screenshot = false;
+    // With a second folder-like argument and one of the two right after a
+    // bare --screenshot, that one was meant as the screenshot's file, and
+    // the mistake is its missing extension.
     bool after_bare_screenshot = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const bool follows_bare_screenshot = std::exchange(after_bare_screenshot, false);
@@ -121,7 +120,7 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
         } else if (!arg.empty() && arg.front() == '-') {
             return zuv_base::fail("unknown option `{}` (see --help)", args[i]);
         } else if (options.project) {
-            if (follows_bare_screenshot || project_after_screenshot) {
+            if (follows_bare_screenshot || options.project_after_screenshot) {
                 const std::string meant =
                     follows_bare_screenshot ? std::string(arg) : options.project->string();
                 return zuv_base::fail(
@@ -132,7 +131,7 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
                                   options.project->string(), arg);
         } else {
             options.project = std::filesystem::path(arg);
-            project_after_screenshot = follows_bare_screenshot;
+            options.project_after_screenshot = follows_bare_screenshot;
         }
     }
     if ((options.frames || options.width) && !options.screenshot) {

@@ -77,6 +77,12 @@ TEST(PlayerProcess, ExitCodes) {
 
     // Run from inside another game's folder, a mistyped folder must not
     // play that game.
+    Outcome noext = run_player("--screenshot shots/noext");
+    EXPECT_EQ(noext.code, 2);
+    EXPECT_EQ(noext.out,
+              "zuv-player: no game found: the folder `shots/noext` does not exist (as the "
+              "screenshot's file, it needs an image extension: .png, .bmp, .tga or .jpg)\n");
+
     Outcome missing = run_player("/nonexistent-folder", ZUV_EXAMPLES_DIR "/starter");
     EXPECT_EQ(missing.code, 2);
     EXPECT_EQ(missing.out,
