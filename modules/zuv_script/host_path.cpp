@@ -72,7 +72,7 @@ HostResult path_unknown(ModuleCall& call) {
 
 constexpr ModuleFunction kPathFunctions[] = {
     // clang-format off
-    {"Play", path_play, "()", "NULL", Acts::Own, "starts moving the object along its path"},
+    {"Play", path_play, "()", "NULL", Acts::Own, "moves the object along its path, on from where it stopped"},
     {"Stop", path_stop, "()", "NULL", Acts::Own, "stops it where it is"},
     {"Pause", path_stop, "()", "NULL", Acts::Own, "the same as Stop"},
     {"Playing", path_playing, "()", "BOOL", Acts::Own, "whether it moves"},
