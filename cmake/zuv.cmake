@@ -57,7 +57,11 @@ function(zuv_module_tests name)
   if(ARG_ENVIRONMENT)
     set(props PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+  # NO_PRETTY_VALUES: a parameter without a printer would otherwise be
+  # spelt into the test's name as its bytes, hundreds of characters that
+  # change with every run.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       ${props})
 endfunction()
 
 # zuv_module_gpu_tests(<name>)
@@ -81,6 +85,6 @@ function(zuv_module_gpu_tests name)
   # gpu_fixture.hpp: the headless context fixture of the device layer.
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/modules/zuv_graphics/tests)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "ZUV_VALIDATION=1")
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 
 namespace zuv_player {
 namespace {
@@ -55,7 +56,12 @@ std::string usage_text() {
 
 zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> args) {
     Options options;
+    // With a second folder-like argument and one of the two right after a
+    // bare --screenshot, that one was meant as the screenshot's file, and
+    // the mistake is its missing extension.
+    bool after_bare_screenshot = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        const bool follows_bare_screenshot = std::exchange(after_bare_screenshot, false);
         std::string_view arg = args[i];
         // --name=value gives the value in the same argument.
         std::optional<std::string_view> inline_value;
@@ -90,6 +96,7 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
                 options.screenshot = std::filesystem::path(args[++i]);
             } else {
                 options.screenshot = std::filesystem::path(kDefaultScreenshot);
+                after_bare_screenshot = true;
             }
         } else if (arg == "--frames") {
             auto text = value(arg);
@@ -113,10 +120,18 @@ zuv_base::Result<Options> parse_command_line(std::span<const std::string_view> a
         } else if (!arg.empty() && arg.front() == '-') {
             return zuv_base::fail("unknown option `{}` (see --help)", args[i]);
         } else if (options.project) {
+            if (follows_bare_screenshot || options.project_after_screenshot) {
+                const std::string meant =
+                    follows_bare_screenshot ? std::string(arg) : options.project->string();
+                return zuv_base::fail(
+                    "the screenshot file `{}` needs an image extension (.png, .bmp, .tga or .jpg)",
+                    meant);
+            }
             return zuv_base::fail("more than one project folder given: `{}` and `{}`",
                                   options.project->string(), arg);
         } else {
             options.project = std::filesystem::path(arg);
+            options.project_after_screenshot = follows_bare_screenshot;
         }
     }
     if ((options.frames || options.width) && !options.screenshot) {

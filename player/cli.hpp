@@ -23,6 +23,9 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;  // headless mode when set
     std::optional<std::uint32_t> frames;              // frames to render before the shot
     std::optional<std::uint32_t> width, height;       // --size WxH
+    // The project argument came right after a bare --screenshot, so it may
+    // have been meant as the screenshot's file.
+    bool project_after_screenshot = false;
 };
 
 inline constexpr std::string_view kDefaultScreenshot = "screenshot.png";

@@ -13,6 +13,8 @@ zuv_base::Result<std::filesystem::path> find_game_folder(
     const std::filesystem::path& current_dir) {
     std::error_code ec;
     if (argument) {
+        if (std::filesystem::exists(*argument, ec) && !std::filesystem::is_directory(*argument, ec))
+            return zuv_base::fail("no game found: `{}` is not a folder", argument->string());
         if (!std::filesystem::is_directory(*argument, ec))
             return zuv_base::fail("no game found: the folder `{}` does not exist",
                                   argument->string());

@@ -48,7 +48,14 @@ int main(int argc, char** argv) {
     auto folder =
         zuv_player::find_game_folder(options->project, executable, std::filesystem::current_path());
     if (!folder) {
-        fmt::print(stderr, "zuv-player: {}\n", folder.error().text());
+        // `--screenshot shots/noext` reads the path as the game's folder.
+        const std::string_view hint =
+            options->project_after_screenshot && options->project &&
+                    !std::filesystem::exists(*options->project, ec)
+                ? " (as the screenshot's file, it needs an image extension: .png, .bmp, .tga or "
+                  ".jpg)"
+                : "";
+        fmt::print(stderr, "zuv-player: {}{}\n", folder.error().text(), hint);
         return zuv_player::kExitNoProject;
     }
     return zuv_player::run_game(*folder, *options);

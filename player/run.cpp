@@ -157,6 +157,7 @@ zuv_base::Result<std::vector<std::uint8_t>> HeadlessSession::pixels() {
 zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& path,
                                       std::uint32_t frames, std::uint32_t width,
                                       std::uint32_t height) {
+    if (auto writable = check_screenshot_path(path); !writable) return writable;
     auto session = HeadlessSession::create(game, width, height);
     if (!session) return std::unexpected(std::move(session.error()));
     for (std::uint32_t i = 0; i < frames; ++i) {

@@ -5,6 +5,7 @@
 
 namespace zuv_player {
 
+using zuv_shell::check_screenshot_path;
 using zuv_shell::write_screenshot;
 
 }  // namespace zuv_player

@@ -25,6 +25,14 @@ std::string extension_hint(std::string_view clip) {
     return hint;
 }
 
+// The extensions of the formats decode_sound_file reads (docs/audio.md).
+constexpr std::string_view kSoundExtensions[] = {"wav", "mp3", "ogg", "oga", "flac", "aac", "m4a"};
+
+bool known_sound_extension(std::string_view hint) {
+    return std::find(std::begin(kSoundExtensions), std::end(kSoundExtensions), hint) !=
+           std::end(kSoundExtensions);
+}
+
 }  // namespace
 
 Audio::Audio(bool output_enabled, std::shared_ptr<OutputBackend> backend, NullOutputPace null_pace)
@@ -61,6 +69,12 @@ zuv_base::Result<SoundRef> Audio::load_sound(const zuv_resource::ProjectResource
         auto bytes = resources.read_bytes(clip);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
         auto sound = decode_sound_file(std::move(*bytes), hint);
+        // The probe reads any file by its content, so the extension is only
+        // blamed when the content did not decode either.
+        if (!sound && !known_sound_extension(hint))
+            return std::unexpected(std::move(sound.error())
+                                       .with_context("not a known sound format (the engine reads "
+                                                     ".wav, .mp3, .ogg, .flac, .aac and .m4a)"));
         if (!sound) return std::unexpected(std::move(sound.error()));
         return std::make_shared<const Sound>(std::move(*sound));
     }();

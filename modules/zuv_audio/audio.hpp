@@ -52,7 +52,10 @@ class Audio {
     void ensure_output();
 
     // The decoded sound of a clip, decoded once per clip path; a failure is
-    // remembered and answered "{} couldn't be played" from then on.
+    // remembered and answered "{} couldn't be played" from then on. The
+    // first failure says why: the reader's error (a missing file), the
+    // decoder's, and "not a known sound format" for a file that neither
+    // decodes nor has a sound file's extension.
     zuv_base::Result<SoundRef> load_sound(const zuv_resource::ProjectResources& resources,
                                           std::string_view clip);
 

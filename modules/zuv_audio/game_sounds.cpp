@@ -117,9 +117,16 @@ void start_play(World& world, Audio& audio, const Listener& listener) {
     if (entities.empty()) return;
     audio.ensure_output();
     if (const auto files = project_files(world)) {
-        // Decoding now moves its cost to the first frame; failures are
-        // remembered by the cache and reported when the clip is started.
-        for (const std::string& clip : clips) (void)audio.load_sound(*files, clip);
+        // Decoding now moves its cost to the first frame, with or without a
+        // device. A failure is reported here with its reason, once per
+        // clip; the cache answers "couldn't be played" from then on.
+        std::sort(clips.begin(), clips.end());
+        clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+        for (const std::string& clip : clips) {
+            if (blank(clip)) continue;
+            if (auto sound = audio.load_sound(*files, clip); !sound)
+                report_to_console(world, sound.error().text());
+        }
     }
     std::sort(entities.begin(), entities.end());
     for (Entity entity : entities) {

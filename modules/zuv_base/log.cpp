@@ -1,16 +1,37 @@
 #include "zuv_base/log.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include <fmt/ranges.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "zuv_base/text.hpp"
+
 namespace zuv_base {
 namespace {
+
+// One per module folder (modules/zuv_<name>, the Hook and Circuit
+// libraries) and program; log_test reads the source tree so that a new
+// module cannot be left out.
+constexpr std::array<std::string_view, 41> kLogTargets{
+    "zuv_audio",        "zuv_base",      "zuv_buildid",  "zuv_cinematics",
+    "zuv_circuit",      "zuv_collider",  "zuv_core",     "zuv_diagram",
+    "zuv_ecs",          "zuv_editor",    "zuv_engine",   "zuv_export_security",
+    "zuv_fog",          "zuv_gamedata",  "zuv_gamesys",  "zuv_graphics",
+    "zuv_hook",         "zuv_input",     "zuv_json",     "zuv_localization",
+    "zuv_multiplayer",  "zuv_particles", "zuv_path",     "zuv_player",
+    "zuv_post",         "zuv_radiance",  "zuv_realtime", "zuv_render",
+    "zuv_render_frame", "zuv_resource",  "zuv_rigg",     "zuv_scene",
+    "zuv_script",       "zuv_shadow",    "zuv_shell",    "zuv_sky",
+    "zuv_toml",         "zuv_ui",        "zuv_voxel",    "zuv_x",
+    "zuv_xui",
+};
 
 struct TargetRule {
     std::string target;
@@ -121,7 +142,38 @@ void init_logging_from_env() {
                  "comma-separated list of `level` or `target=level`, the levels being error, "
                  "warn, info, debug, trace and off",
                  env, *fault);
+        return;
     }
+    if (env) {
+        for (const std::string& warning : log_target_warnings(env))
+            log_warn("zuv_base", "{}", warning);
+    }
+}
+
+std::span<const std::string_view> log_targets() {
+    return kLogTargets;
+}
+
+std::vector<std::string> log_target_warnings(std::string_view filter) {
+    std::vector<std::string> warnings;
+    while (!filter.empty()) {
+        const size_t comma = filter.find(',');
+        const std::string_view entry = trim(filter.substr(0, comma));
+        filter = comma == std::string_view::npos ? std::string_view{} : filter.substr(comma + 1);
+        const size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view target = trim(entry.substr(0, eq));
+        const std::string_view top = target.substr(0, target.find("::"));
+        if (top.empty() || std::binary_search(kLogTargets.begin(), kLogTargets.end(), top))
+            continue;
+        std::string text =
+            fmt::format("ZUV_LOG names the log target `{}`, which nothing logs under", target);
+        if (auto near = closest_name(top, kLogTargets))
+            text += fmt::format(" (did you mean `{}`?)", *near);
+        text += fmt::format("; the targets are {}", fmt::join(kLogTargets, ", "));
+        warnings.push_back(std::move(text));
+    }
+    return warnings;
 }
 
 bool log_enabled(LogLevel level, std::string_view target) {

@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,8 +31,17 @@ enum class LogLevel : unsigned char {
 // is wrong.
 std::optional<std::string> set_log_filter(std::string_view filter);
 // Reads ZUV_LOG (default "info") into the filter; an invalid one gives one
-// warning and the default.
+// warning and the default. A valid one naming a target no library logs
+// under is kept, with one warning per such target (log_target_warnings).
 void init_logging_from_env();
+
+// The top-level log targets of the engine's libraries and programs, sorted:
+// a record's target is one of them or one below it ("zuv_render::vulkan").
+std::span<const std::string_view> log_targets();
+// One text per target entry of `filter` whose top level is none of
+// log_targets(), with the nearest name and the whole list; empty for a
+// filter that is fine or is refused by set_log_filter.
+std::vector<std::string> log_target_warnings(std::string_view filter);
 bool log_enabled(LogLevel level, std::string_view target);
 
 // Receives every record that passes the filter; the default writes to

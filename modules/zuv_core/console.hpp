@@ -1,7 +1,8 @@
 #pragma once
 // The in-game console: a bounded list of lines that runtime modules push
 // and the editor shows. Every push is also written to the program's log
-// (target "zuv_core" unless the pusher names its own, text "[source] text").
+// once, text "[source] text", under the target of the module behind the
+// source (console_log_target) unless the pusher names its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,12 @@ struct ConsoleLine {
     ConsoleLevel level = ConsoleLevel::Info;
     bool operator==(const ConsoleLine&) const = default;
 };
+
+// The log target of a Console source: "render" is logged under
+// "zuv_render", "audio" under "zuv_audio", "x" under "zuv_script", and so
+// on, so that ZUV_LOG can pick one module's lines; a source the table does
+// not know is logged under "zuv_core".
+std::string_view console_log_target(std::string_view source);
 
 class Console {
   public:

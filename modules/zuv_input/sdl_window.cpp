@@ -1,5 +1,6 @@
 #include "zuv_input/sdl_window.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -294,6 +295,16 @@ std::string_view scancode_code_name(SDL_Scancode code) {
         default:
             return {};
     }
+}
+
+std::vector<std::string_view> key_code_names() {
+    std::vector<std::string_view> names;
+    for (int c = 0; c < SDL_NUM_SCANCODES; ++c) {
+        const std::string_view name = scancode_code_name(static_cast<SDL_Scancode>(c));
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
 }
 
 WindowEvent window_event_from_sdl(const SDL_Event& event, SDL_Window* window) {

@@ -8,6 +8,7 @@
 // scaled by the window's pixel size.
 
 #include <string_view>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -20,6 +21,9 @@ namespace zuv_input {
 // empty text for a code that has none. The left and right GUI keys are
 // "SuperLeft" and "SuperRight", so that both read as "super".
 std::string_view scancode_code_name(SDL_Scancode code);
+// Every name scancode_code_name gives, once each, in scan code order: the
+// key table as the script reference lists it.
+std::vector<std::string_view> key_code_names();
 
 // The event as the window glue takes it. Events of another window, and
 // mouse events that SDL makes up from touches (the touches come as touch

@@ -25,8 +25,8 @@
 //       return XValue::null();
 //   }
 //   constexpr ModuleFunction functions[] = {
-//       {"Intensity", intensity},
-//       {"SetIntensity", set_intensity},
+//       {"Intensity", intensity, "()", "NUMBER", Acts::Own, "the light's brightness"},
+//       {"SetIntensity", set_intensity, "(NUMBER)", "NULL", Acts::Own, "sets the brightness"},
 //   };
 //   }  // namespace
 //   const HostModule light_module{"Light", functions};
@@ -99,16 +99,38 @@ struct ModuleCall {
 
 using ModuleFn = HostResult (*)(ModuleCall& call);
 
+// The object a module function acts on.
+enum class Acts : std::uint8_t {
+    Own,   // the object the script is attached to (or the feature value's)
+    Id,    // the object whose id is the first argument
+    None,  // no object: the world, the input, the clock, the Console
+};
+
+// One entry of a module's dispatch table: the function and its signature
+// as docs/script-modules.md prints it (zuv_module_reference), so the page
+// is read off the same table that routes the calls.
 struct ModuleFunction {
     std::string_view name;
     ModuleFn fn;
+    // The argument forms: "()", "(VECTOR) or (x, y[, z])"; brackets mark
+    // optional arguments.
+    std::string_view params;
+    // The value it gives back: "NULL", "VECTOR", "INTEGER or NULL", ...
+    std::string_view result;
+    Acts acts;
+    // What it does, in one line.
+    std::string_view summary;
 };
 
 struct HostModule {
     std::string_view name;
     std::span<const ModuleFunction> functions;
     // Answers names that `functions` lacks; null: "unknown member `{}`".
+    // Modules answered by their own reader list their functions too, each
+    // routed to the reader, so that the reference can print them.
     ModuleFn fallback = nullptr;
+    // Printed under the module's heading in the reference; may be empty.
+    std::string_view note = {};
 };
 
 // ---- Routing --------------------------------------------------------------

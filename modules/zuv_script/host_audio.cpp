@@ -136,18 +136,20 @@ HostResult unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kFunctions[] = {
-    {"Play", play},
-    {"Stop", stop},
-    {"StopAll", stop_all},
-    {"Playing", playing},
-    {"PlaySound", play_sound},
-    {"Clip", clip},
-    {"Volume", volume},
-    {"Pitch", pitch},
-    {"SetClip", set_clip},
-    {"SetVolume", set_volume},
-    {"SetPitch", set_pitch},
-    {"SetLoop", set_loop},
+    // clang-format off
+    {"Play", play, "()", "NULL", Acts::Own, "plays the object's Audio Source at the end of the frame"},
+    {"Stop", stop, "()", "NULL", Acts::Own, "stops it"},
+    {"StopAll", stop_all, "()", "NULL", Acts::None, "stops every sound"},
+    {"Playing", playing, "()", "BOOL", Acts::Own, "whether the Audio Source plays"},
+    {"PlaySound", play_sound, "(STRING clip[, NUMBER volume[, NUMBER pitch]])", "NULL", Acts::Own, "plays a clip once, placed like a spatial Audio Source of the object"},
+    {"Clip", clip, "()", "STRING", Acts::Own, "the Audio Source's clip"},
+    {"Volume", volume, "()", "NUMBER", Acts::Own, "its volume"},
+    {"Pitch", pitch, "()", "NUMBER", Acts::Own, "its pitch"},
+    {"SetClip", set_clip, "(STRING clip)", "NULL", Acts::Own, "changes the clip"},
+    {"SetVolume", set_volume, "(NUMBER)", "NULL", Acts::Own, "sets the volume"},
+    {"SetPitch", set_pitch, "(NUMBER)", "NULL", Acts::Own, "sets the pitch"},
+    {"SetLoop", set_loop, "(BOOL)", "NULL", Acts::Own, "makes the sound loop"},
+    // clang-format on
 };
 
 }  // namespace

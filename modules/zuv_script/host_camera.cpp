@@ -182,14 +182,16 @@ HostResult unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kFunctions[] = {
-    {"ScreenToRay", screen_to_ray},
-    {"WorldToScreen", world_to_screen_fn},
-    {"Active", active},
-    {"MakeActive", make_active},
-    {"FieldOfView", field_of_view},
-    {"SetFieldOfView", set_field_of_view},
-    {"Size", size},
-    {"SetSize", set_size},
+    // clang-format off
+    {"ScreenToRay", screen_to_ray, "(VECTOR screen)", "OBJECT", Acts::Own, "the ray {Origin, Direction} through a pixel, from this camera or the active one"},
+    {"WorldToScreen", world_to_screen_fn, "(VECTOR point)", "VECTOR", Acts::Own, "where a world point shows on the screen"},
+    {"Active", active, "()", "BOOL", Acts::Own, "whether this camera is the one that draws"},
+    {"MakeActive", make_active, "()", "NULL", Acts::Own, "makes this camera the one that draws"},
+    {"FieldOfView", field_of_view, "()", "NUMBER", Acts::Own, "the vertical field of view in degrees"},
+    {"SetFieldOfView", set_field_of_view, "(NUMBER degrees)", "NULL", Acts::Own, "sets the field of view"},
+    {"Size", size, "()", "NUMBER", Acts::Own, "the height an orthographic camera sees"},
+    {"SetSize", set_size, "(NUMBER)", "NULL", Acts::Own, "sets that height"},
+    // clang-format on
 };
 
 }  // namespace

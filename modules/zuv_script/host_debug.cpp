@@ -107,10 +107,12 @@ HostResult debug_sphere(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kDebugFunctions[] = {
-    {"Clock", debug_clock},
-    {"Line", debug_line},
-    {"Ray", debug_ray},
-    {"Sphere", debug_sphere},
+    // clang-format off
+    {"Clock", debug_clock, "()", "NUMBER", Acts::None, "seconds of a steady clock, for timing script code"},
+    {"Line", debug_line, "(VECTOR from, VECTOR to[, VECTOR color[, NUMBER seconds]])", "NULL", Acts::None, "draws a line in the world"},
+    {"Ray", debug_ray, "(VECTOR origin, VECTOR direction[, VECTOR color[, NUMBER seconds]])", "NULL", Acts::None, "draws a line from a point along a direction"},
+    {"Sphere", debug_sphere, "(VECTOR center, NUMBER radius[, VECTOR color[, NUMBER seconds]])", "NULL", Acts::None, "draws a wire sphere"},
+    // clang-format on
 };
 
 // ---- Interface ------------------------------------------------------------------
@@ -179,6 +181,29 @@ HostResult cinematic_call(ModuleCall& call) {
     return unknown_member(call);
 }
 
+// The reader answers each name itself; the lists give the reference the
+// signatures, and the fallback keeps answering the names they lack.
+// clang-format off
+constexpr ModuleFunction kInterfaceFunctions[] = {
+    {"Show", interface_call, "(STRING element)", "NULL", Acts::None, "shows the interface element with that id"},
+    {"Hide", interface_call, "(STRING element)", "NULL", Acts::None, "hides it"},
+    {"SetText", interface_call, "(STRING element, any text)", "NULL", Acts::None, "replaces the element's text"},
+    {"SetColor", interface_call, "(STRING element, VECTOR[, alpha]) or (STRING element, r, g, b[, a])", "NULL", Acts::None, "sets the element's text colour"},
+    {"SetBackground", interface_call, "(STRING element, VECTOR[, alpha]) or (STRING element, r, g, b[, a])", "NULL", Acts::None, "sets the element's background colour"},
+};
+
+constexpr ModuleFunction kCinematicFunctions[] = {
+    {"Play", cinematic_call, "(STRING name)", "NULL", Acts::None, "starts the scene's cinematic of that name"},
+    {"Stop", cinematic_call, "()", "NULL", Acts::None, "ends the cinematic that plays"},
+    {"Skip", cinematic_call, "()", "NULL", Acts::None, "jumps to the cinematic's end"},
+    {"Playing", cinematic_call, "()", "BOOL", Acts::None, "whether a cinematic plays"},
+    {"Current", cinematic_call, "()", "STRING or NULL", Acts::None, "the name of the cinematic that plays"},
+    {"Shot", cinematic_call, "()", "INTEGER", Acts::None, "the number of its shot on screen"},
+    {"Time", cinematic_call, "()", "NUMBER", Acts::None, "seconds into the cinematic"},
+    {"Available", cinematic_call, "()", "BOOL", Acts::None, "whether the game turns cinematics on"},
+};
+// clang-format on
+
 }  // namespace
 
 std::string interface_color_text(Vec4 color) {
@@ -192,7 +217,7 @@ std::string interface_color_text(Vec4 color) {
 }
 
 const HostModule debug_module{"Debug", kDebugFunctions};
-const HostModule interface_module{"Interface", {}, interface_call};
-const HostModule cinematic_module{"Cinematic", {}, cinematic_call};
+const HostModule interface_module{"Interface", kInterfaceFunctions, interface_call};
+const HostModule cinematic_module{"Cinematic", kCinematicFunctions, cinematic_call};
 
 }  // namespace zuv_script

@@ -111,11 +111,18 @@ HostResult tags(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kEntityFunctions[] = {
-    {"Id", entity_id_fn},      {"Name", entity_name},
-    {"Parent", entity_parent}, {"Children", entity_children},
-    {"SetName", set_name},     {"Destroy", entity_destroy},
-    {"HasTag", has_tag},       {"AddTag", add_tag},
-    {"RemoveTag", remove_tag}, {"Tags", tags},
+    // clang-format off
+    {"Id", entity_id_fn, "()", "INTEGER", Acts::Own, "the object's id"},
+    {"Name", entity_name, "()", "STRING", Acts::Own, "the object's name"},
+    {"Parent", entity_parent, "()", "INTEGER or NULL", Acts::Own, "the parent's id; NULL for an object at the root"},
+    {"Children", entity_children, "()", "LIST of INTEGER", Acts::Own, "the ids of the object's children"},
+    {"SetName", set_name, "(STRING name)", "NULL", Acts::Own, "renames the object"},
+    {"Destroy", entity_destroy, "()", "NULL", Acts::Own, "destroys the object and its children once the call returns"},
+    {"HasTag", has_tag, "(STRING tag)", "BOOL", Acts::Own, "whether the object carries the tag"},
+    {"AddTag", add_tag, "(STRING tag)", "NULL", Acts::Own, "adds a tag"},
+    {"RemoveTag", remove_tag, "(STRING tag)", "NULL", Acts::Own, "removes a tag"},
+    {"Tags", tags, "()", "LIST of STRING", Acts::Own, "the object's tags"},
+    // clang-format on
 };
 
 // ---- Scene ----------------------------------------------------------------------
@@ -195,10 +202,18 @@ HostResult scene_forward(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kSceneFunctions[] = {
-    {"Current", scene_current},        {"Find", scene_find}, {"FindAll", scene_find_all},
-    {"FindTagged", scene_find_tagged}, {"Name", scene_name}, {"Exists", scene_exists},
-    {"Destroy", scene_destroy},        {"Load", scene_load}, {"LoadAdditive", scene_load_additive},
-    {"Unload", scene_unload},
+    // clang-format off
+    {"Current", scene_current, "()", "STRING", Acts::None, "the path of the first loaded scene, without `.zscene`; \"\" before any"},
+    {"Find", scene_find, "(STRING name)", "INTEGER or NULL", Acts::None, "the id of the first object with exactly that name"},
+    {"FindAll", scene_find_all, "(STRING name)", "LIST of INTEGER", Acts::None, "the ids of every object with exactly that name"},
+    {"FindTagged", scene_find_tagged, "(STRING tag)", "LIST of INTEGER", Acts::None, "the ids of every object with the tag, case ignored"},
+    {"Name", scene_name, "(INTEGER id)", "STRING", Acts::Id, "that object's name"},
+    {"Exists", scene_exists, "(INTEGER id)", "BOOL", Acts::Id, "whether an object with that id is alive"},
+    {"Destroy", scene_destroy, "(INTEGER id)", "NULL", Acts::Id, "destroys that object and its children once the call returns"},
+    {"Load", scene_load, "(STRING path)", "NULL", Acts::None, "replaces the playing scenes with that scene file after this frame"},
+    {"LoadAdditive", scene_load_additive, "(STRING path)", "NULL", Acts::None, "adds that scene file's objects after this frame"},
+    {"Unload", scene_unload, "(STRING path)", "NULL", Acts::None, "removes the objects an additive load of that file brought"},
+    // clang-format on
 };
 
 // ---- Log ------------------------------------------------------------------------
@@ -226,15 +241,20 @@ HostResult log_error(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kLogFunctions[] = {
-    {"Info", log_info},
-    {"Warn", log_warn},
-    {"Error", log_error},
+    // clang-format off
+    {"Info", log_info, "(any, ...)", "NULL", Acts::None, "writes its arguments to the Console, joined by spaces"},
+    {"Warn", log_warn, "(any, ...)", "NULL", Acts::None, "the same, as a warning"},
+    {"Error", log_error, "(any, ...)", "NULL", Acts::None, "the same, as an error"},
+    // clang-format on
 };
 
 }  // namespace
 
 const HostModule entity_module{"Entity", kEntityFunctions};
-const HostModule scene_module{"Scene", kSceneFunctions, scene_forward};
+const HostModule scene_module{
+    "Scene", kSceneFunctions, scene_forward,
+    "Scene also answers every Transform function for another object, its id first: "
+    "`Scene.SetPosition(id, VECTOR)`, `Scene.Position(id)`."};
 const HostModule log_module{"Log", kLogFunctions};
 
 }  // namespace zuv_script

@@ -174,25 +174,27 @@ HostResult unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kFunctions[] = {
-    {"Down", down},
-    {"Pressed", pressed},
-    {"Released", released},
-    {"Axis", axis},
-    {"Mouse", mouse},
-    {"MouseDelta", mouse_delta},
-    {"Scroll", scroll},
-    {"Bind", bind},
-    {"Unbind", unbind},
-    {"Bound", bound},
-    {"Stick", stick},
-    {"Trigger", trigger},
-    {"Touches", touches},
-    {"TouchCount", touch_count},
-    {"LockMouse", lock_mouse},
-    {"ShowMouse", show_mouse},
-    {"MouseLocked", mouse_locked},
-    {"ScreenSize", screen_size},
-    {"AnyPressed", any_pressed},
+    // clang-format off
+    {"Down", down, "(STRING key)", "BOOL", Acts::None, "whether the key (or bound action) is held"},
+    {"Pressed", pressed, "(STRING key)", "BOOL", Acts::None, "whether it went down this frame"},
+    {"Released", released, "(STRING key)", "BOOL", Acts::None, "whether it went up this frame"},
+    {"Axis", axis, "(STRING negative, STRING positive)", "NUMBER", Acts::None, "-1, 0 or 1 from two keys held"},
+    {"Mouse", mouse, "()", "VECTOR", Acts::None, "the pointer's position in pixels"},
+    {"MouseDelta", mouse_delta, "()", "VECTOR", Acts::None, "how far the mouse moved this frame"},
+    {"Scroll", scroll, "()", "NUMBER", Acts::None, "the wheel's turn this frame"},
+    {"Bind", bind, "(STRING action, STRING key, ...)", "NULL", Acts::None, "names an action that any of the keys triggers"},
+    {"Unbind", unbind, "(STRING action)", "NULL", Acts::None, "forgets an action"},
+    {"Bound", bound, "(STRING action)", "LIST of STRING", Acts::None, "the keys of an action"},
+    {"Stick", stick, "([STRING side])", "VECTOR", Acts::None, "a gamepad stick, \"Left\" (default) or \"Right\""},
+    {"Trigger", trigger, "([STRING side])", "NUMBER", Acts::None, "a gamepad trigger, 0 to 1"},
+    {"Touches", touches, "()", "LIST of VECTOR", Acts::None, "where the screen is touched"},
+    {"TouchCount", touch_count, "()", "INTEGER", Acts::None, "how many touches there are"},
+    {"LockMouse", lock_mouse, "([BOOL])", "NULL", Acts::None, "locks the pointer to the window (TRUE without an argument)"},
+    {"ShowMouse", show_mouse, "([BOOL])", "NULL", Acts::None, "shows or hides the pointer"},
+    {"MouseLocked", mouse_locked, "()", "BOOL", Acts::None, "whether the pointer is locked"},
+    {"ScreenSize", screen_size, "()", "VECTOR", Acts::None, "the game view's size in pixels"},
+    {"AnyPressed", any_pressed, "()", "STRING or NULL", Acts::None, "a key that went down this frame"},
+    // clang-format on
 };
 
 }  // namespace

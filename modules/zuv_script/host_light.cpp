@@ -124,18 +124,20 @@ HostResult unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kFunctions[] = {
-    {"Color", color},
-    {"SetColor", set_color},
-    {"Brightness", brightness},
-    {"SetBrightness", set_brightness},
-    {"CastShadows", cast_shadows},
-    {"SetCastShadows", set_cast_shadows},
-    {"SoftShadows", soft_shadows},
-    {"SetSoftShadows", set_soft_shadows},
-    {"ShadowIntensity", shadow_intensity},
-    {"SetShadowIntensity", set_shadow_intensity},
-    {"ShadowTechnique", shadow_technique},
-    {"SetShadowTechnique", set_shadow_technique},
+    // clang-format off
+    {"Color", color, "()", "VECTOR", Acts::Own, "the light's colour"},
+    {"SetColor", set_color, "(VECTOR[, alpha]) or (r, g, b[, a])", "NULL", Acts::Own, "sets the colour"},
+    {"Brightness", brightness, "()", "NUMBER", Acts::Own, "the light's intensity"},
+    {"SetBrightness", set_brightness, "(NUMBER)", "NULL", Acts::Own, "sets the intensity"},
+    {"CastShadows", cast_shadows, "()", "BOOL", Acts::Own, "whether it casts shadows"},
+    {"SetCastShadows", set_cast_shadows, "([BOOL])", "NULL", Acts::Own, "turns shadows on (without an argument) or off"},
+    {"SoftShadows", soft_shadows, "()", "BOOL", Acts::Own, "whether its shadows are soft"},
+    {"SetSoftShadows", set_soft_shadows, "([BOOL][, NUMBER light size])", "NULL", Acts::Own, "turns soft shadows on or off"},
+    {"ShadowIntensity", shadow_intensity, "()", "NUMBER", Acts::Own, "how dark its shadows are, 0 to 1"},
+    {"SetShadowIntensity", set_shadow_intensity, "(NUMBER)", "NULL", Acts::Own, "sets the shadow darkness"},
+    {"ShadowTechnique", shadow_technique, "()", "STRING", Acts::Own, "\"Inherit\", \"Disabled\", \"ShadowMap\", \"Volume\" or \"RayTraced\""},
+    {"SetShadowTechnique", set_shadow_technique, "(STRING technique)", "NULL", Acts::Own, "chooses how its shadows are drawn"},
+    // clang-format on
 };
 
 }  // namespace

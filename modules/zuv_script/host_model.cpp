@@ -86,9 +86,14 @@ HostResult sprite_unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kSpriteFunctions[] = {
-    {"Color", sprite_color},         {"SetColor", sprite_set_color},
-    {"SetSize", sprite_set_size},    {"SetFlipX", sprite_set_flip_x},
-    {"SetFlipY", sprite_set_flip_y}, {"SetVisible", sprite_set_visible},
+    // clang-format off
+    {"Color", sprite_color, "()", "INDEX of (r, g, b, a)", Acts::Own, "the sprite's tint"},
+    {"SetColor", sprite_set_color, "(VECTOR[, alpha]) or (r, g, b[, a])", "NULL", Acts::Own, "sets the tint"},
+    {"SetSize", sprite_set_size, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the sprite's size"},
+    {"SetFlipX", sprite_set_flip_x, "(BOOL)", "NULL", Acts::Own, "mirrors the sprite left to right"},
+    {"SetFlipY", sprite_set_flip_y, "(BOOL)", "NULL", Acts::Own, "mirrors the sprite top to bottom"},
+    {"SetVisible", sprite_set_visible, "(BOOL)", "NULL", Acts::Own, "shows or hides the sprite"},
+    // clang-format on
 };
 
 // ---- Model ----------------------------------------------------------------------
@@ -208,21 +213,23 @@ HostResult model_unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kModelFunctions[] = {
-    {"Color", model_color},
-    {"Visible", model_visible},
-    {"Animation", model_animation},
-    {"AnimationTime", model_animation_time},
-    {"AnimationSpeed", model_animation_speed},
-    {"Playing", model_playing},
-    {"Loop", model_loop},
-    {"Play", model_play},
-    {"Pause", model_pause},
-    {"Resume", model_resume},
-    {"SetAnimationTime", model_set_animation_time},
-    {"SetAnimationSpeed", model_set_animation_speed},
-    {"SetLoop", model_set_loop},
-    {"SetColor", model_set_color},
-    {"SetVisible", model_set_visible},
+    // clang-format off
+    {"Color", model_color, "()", "INDEX of (r, g, b, a)", Acts::Own, "the model's tint"},
+    {"Visible", model_visible, "()", "BOOL", Acts::Own, "whether the model is drawn"},
+    {"Animation", model_animation, "()", "STRING", Acts::Own, "the name of the animation clip"},
+    {"AnimationTime", model_animation_time, "()", "NUMBER", Acts::Own, "seconds into the clip"},
+    {"AnimationSpeed", model_animation_speed, "()", "NUMBER", Acts::Own, "the clip's playback speed"},
+    {"Playing", model_playing, "()", "BOOL", Acts::Own, "whether the clip plays"},
+    {"Loop", model_loop, "()", "BOOL", Acts::Own, "whether the clip loops"},
+    {"Play", model_play, "([STRING clip])", "NULL", Acts::Own, "plays the named clip from its start; without a name, the model's default"},
+    {"Pause", model_pause, "()", "NULL", Acts::Own, "stops the clip where it is"},
+    {"Resume", model_resume, "()", "NULL", Acts::Own, "plays on from where the clip stopped"},
+    {"SetAnimationTime", model_set_animation_time, "(NUMBER seconds)", "NULL", Acts::Own, "moves the clip to that time"},
+    {"SetAnimationSpeed", model_set_animation_speed, "(NUMBER speed)", "NULL", Acts::Own, "sets the playback speed"},
+    {"SetLoop", model_set_loop, "(BOOL)", "NULL", Acts::Own, "makes the clip loop or stop at its end"},
+    {"SetColor", model_set_color, "(VECTOR[, alpha]) or (r, g, b[, a])", "NULL", Acts::Own, "sets the tint"},
+    {"SetVisible", model_set_visible, "(BOOL)", "NULL", Acts::Own, "shows or hides the model"},
+    // clang-format on
 };
 
 }  // namespace

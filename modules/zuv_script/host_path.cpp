@@ -71,9 +71,15 @@ HostResult path_unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kPathFunctions[] = {
-    {"Play", path_play},       {"Stop", path_stop},   {"Pause", path_stop},
-    {"Playing", path_playing}, {"Speed", path_speed}, {"SetSpeed", path_set_speed},
-    {"Points", path_points},
+    // clang-format off
+    {"Play", path_play, "()", "NULL", Acts::Own, "moves the object along its path, on from where it stopped"},
+    {"Stop", path_stop, "()", "NULL", Acts::Own, "stops it where it is"},
+    {"Pause", path_stop, "()", "NULL", Acts::Own, "the same as Stop"},
+    {"Playing", path_playing, "()", "BOOL", Acts::Own, "whether it moves"},
+    {"Speed", path_speed, "()", "NUMBER", Acts::Own, "the speed along the path"},
+    {"SetSpeed", path_set_speed, "(NUMBER)", "NULL", Acts::Own, "sets the speed"},
+    {"Points", path_points, "()", "INTEGER", Acts::Own, "the number of points of the path"},
+    // clang-format on
 };
 
 // ---- Terrain --------------------------------------------------------------------
@@ -100,7 +106,9 @@ HostResult height_at(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kTerrainFunctions[] = {
-    {"HeightAt", height_at},
+    // clang-format off
+    {"HeightAt", height_at, "(x, z) or (VECTOR point)", "NUMBER or NULL", Acts::None, "the terrain's height under a point; NULL off every terrain"},
+    // clang-format on
 };
 
 }  // namespace

@@ -258,26 +258,28 @@ HostResult physics_unknown(ModuleCall& call) {
 #undef WITH_PHYSICS
 
 constexpr ModuleFunction kPhysicsFunctions[] = {
-    {"Kind", kind},
-    {"SetKind", set_kind},
-    {"Mass", mass},
-    {"SetMass", set_mass},
-    {"GravityScale", gravity_scale},
-    {"SetGravityScale", set_gravity_scale},
-    {"SweepSphere", sweep_sphere},
-    {"FindNear", find_near},
-    {"Raycast", raycast},
-    {"Gravity", gravity},
-    {"SetGravity", set_gravity},
-    {"Velocity", velocity},
-    {"SetVelocity", set_velocity},
-    {"AngularVelocity", angular_velocity},
-    {"SetAngularVelocity", set_angular_velocity},
-    {"AddForce", add_force},
-    {"ApplyImpulse", apply_impulse},
-    {"Impulse", apply_impulse},
-    {"Contacts", contacts},
-    {"Touching", touching},
+    // clang-format off
+    {"Kind", kind, "()", "STRING", Acts::Own, "the body's kind: \"Dynamic\", \"Kinematic\" or \"Static\""},
+    {"SetKind", set_kind, "(STRING kind)", "NULL", Acts::Own, "changes the body's kind"},
+    {"Mass", mass, "()", "NUMBER", Acts::Own, "the body's mass"},
+    {"SetMass", set_mass, "(NUMBER)", "NULL", Acts::Own, "sets the mass"},
+    {"GravityScale", gravity_scale, "()", "NUMBER", Acts::Own, "how strongly gravity pulls the body"},
+    {"SetGravityScale", set_gravity_scale, "(NUMBER)", "NULL", Acts::Own, "sets the gravity scale"},
+    {"SweepSphere", sweep_sphere, "(VECTOR start, VECTOR direction, NUMBER radius[, NUMBER distance[, layers]])", "OBJECT or NULL", Acts::None, "the first hit of a moving sphere, this object left out"},
+    {"FindNear", find_near, "(VECTOR center, NUMBER radius[, layers])", "LIST of INTEGER", Acts::None, "the ids of the colliders inside a sphere, this object left out"},
+    {"Raycast", raycast, "(VECTOR origin, VECTOR direction[, NUMBER distance[, layers]])", "OBJECT or NULL", Acts::None, "the first hit along a ray, {Entity, Distance, Point, Normal}, this object left out"},
+    {"Gravity", gravity, "()", "VECTOR", Acts::None, "the world's gravity"},
+    {"SetGravity", set_gravity, "(VECTOR) or (x, y[, z])", "NULL", Acts::None, "sets the world's gravity"},
+    {"Velocity", velocity, "()", "VECTOR or NULL", Acts::Own, "the body's velocity"},
+    {"SetVelocity", set_velocity, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the velocity"},
+    {"AngularVelocity", angular_velocity, "()", "VECTOR or NULL", Acts::Own, "the body's spin"},
+    {"SetAngularVelocity", set_angular_velocity, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the spin"},
+    {"AddForce", add_force, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "pushes the body during the next physics step"},
+    {"ApplyImpulse", apply_impulse, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "changes the body's momentum at once"},
+    {"Impulse", apply_impulse, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "the same as ApplyImpulse"},
+    {"Contacts", contacts, "()", "LIST of INTEGER", Acts::Own, "the ids of the objects the body touches"},
+    {"Touching", touching, "(INTEGER other)", "BOOL", Acts::Own, "whether the body touches the object of that id"},
+    // clang-format on
 };
 
 // ---- Collider -----------------------------------------------------------------------
@@ -353,10 +355,16 @@ HostResult collider_unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kColliderFunctions[] = {
-    {"Friction", friction},     {"SetFriction", set_friction},
-    {"Bounciness", bounciness}, {"SetBounciness", set_bounciness},
-    {"Trigger", trigger},       {"SetTrigger", set_trigger},
-    {"Layer", layer},           {"SetLayer", set_layer},
+    // clang-format off
+    {"Friction", friction, "()", "NUMBER", Acts::Own, "the collider's friction"},
+    {"SetFriction", set_friction, "(NUMBER)", "NULL", Acts::Own, "sets the friction"},
+    {"Bounciness", bounciness, "()", "NUMBER", Acts::Own, "how much of a hit's speed bounces back"},
+    {"SetBounciness", set_bounciness, "(NUMBER)", "NULL", Acts::Own, "sets the bounciness"},
+    {"Trigger", trigger, "()", "BOOL", Acts::Own, "whether the collider only reports overlaps"},
+    {"SetTrigger", set_trigger, "(BOOL)", "NULL", Acts::Own, "makes the collider a trigger or a solid"},
+    {"Layer", layer, "()", "INTEGER", Acts::Own, "the collider's layer, 0-31"},
+    {"SetLayer", set_layer, "(INTEGER layer)", "NULL", Acts::Own, "moves the collider to a layer, 0-31"},
+    // clang-format on
 };
 
 }  // namespace

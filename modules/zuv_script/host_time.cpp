@@ -130,9 +130,18 @@ HostResult stop(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kTimeFunctions[] = {
-    {"Delta", delta},        {"Elapsed", elapsed}, {"Frame", frame}, {"Scale", scale},
-    {"SetScale", set_scale}, {"After", after},     {"Every", every}, {"Start", start},
-    {"Stop", stop},          {"Cancel", cancel},
+    // clang-format off
+    {"Delta", delta, "()", "NUMBER", Acts::None, "the seconds of this frame, scaled"},
+    {"Elapsed", elapsed, "()", "NUMBER", Acts::None, "the seconds since play started, scaled"},
+    {"Frame", frame, "()", "INTEGER", Acts::None, "the number of the frame"},
+    {"Scale", scale, "()", "NUMBER", Acts::None, "how fast game time runs (1 is real time)"},
+    {"SetScale", set_scale, "(NUMBER)", "NULL", Acts::None, "sets the time scale"},
+    {"After", after, "(NUMBER seconds, STRING method, any, ...)", "INTEGER", Acts::Own, "calls one of this script's functions once, later; gives the timer"},
+    {"Every", every, "(NUMBER seconds, STRING method, any, ...)", "INTEGER", Acts::Own, "calls one of this script's functions again and again; gives the timer"},
+    {"Start", start, "(STRING method, any, ...)", "INTEGER", Acts::Own, "runs one of this script's functions as a coroutine; gives the coroutine"},
+    {"Stop", stop, "(INTEGER coroutine)", "NULL", Acts::Own, "ends a coroutine Start gave"},
+    {"Cancel", cancel, "(INTEGER timer)", "NULL", Acts::Own, "cancels a timer After or Every gave"},
+    // clang-format on
 };
 
 // ---- Diagram --------------------------------------------------------------------
@@ -154,7 +163,9 @@ HostResult emit(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kDiagramFunctions[] = {
-    {"Emit", emit},
+    // clang-format off
+    {"Emit", emit, "(STRING event[, value])", "NULL", Acts::None, "sends an event, with an optional value, to the scene's Diagrams"},
+    // clang-format on
 };
 
 }  // namespace

@@ -127,19 +127,21 @@ HostResult up(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kMainList[] = {
-    {"Position", position},
-    {"SetPosition", set_position},
-    {"Move", move},
-    {"WorldPosition", world_position},
-    {"Rotation", rotation},
-    {"SetRotation", set_rotation},
-    {"Rotate", rotate_by},
-    {"LookAt", look_at_point},
-    {"Scale", scale},
-    {"SetScale", set_scale},
-    {"Forward", forward},
-    {"Right", right},
-    {"Up", up},
+    // clang-format off
+    {"Position", position, "()", "VECTOR", Acts::Own, "the local position, relative to the parent"},
+    {"SetPosition", set_position, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the local position"},
+    {"Move", move, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "adds to the local position"},
+    {"WorldPosition", world_position, "()", "VECTOR", Acts::Own, "the position in the world as of the last transform update"},
+    {"Rotation", rotation, "()", "VECTOR", Acts::Own, "the local rotation as X, Y, Z angles in degrees"},
+    {"SetRotation", set_rotation, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the local rotation from angles in degrees"},
+    {"Rotate", rotate_by, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "turns by angles in degrees about the object's own axes"},
+    {"LookAt", look_at_point, "(VECTOR target)", "NULL", Acts::Own, "turns the object's -Z toward a point, +Y upward"},
+    {"Scale", scale, "()", "VECTOR", Acts::Own, "the local scale"},
+    {"SetScale", set_scale, "(NUMBER) or (VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the local scale; one number scales evenly"},
+    {"Forward", forward, "()", "VECTOR", Acts::Own, "the local -Z axis, where the object faces"},
+    {"Right", right, "()", "VECTOR", Acts::Own, "the local +X axis"},
+    {"Up", up, "()", "VECTOR", Acts::Own, "the local +Y axis"},
+    // clang-format on
 };
 
 // ---- World list: world matrices ------------------------------------------------
@@ -261,27 +263,29 @@ HostResult unknown(ModuleCall& call) {
 }
 
 constexpr ModuleFunction kFunctions[] = {
-    {"Position", position},
-    {"SetPosition", set_position},
-    {"Move", move},
-    {"WorldPosition", world_position},
-    {"Rotation", rotation},
-    {"SetRotation", set_rotation},
-    {"Rotate", rotate_by},
-    {"LookAt", look_at},
-    {"Scale", scale},
-    {"SetScale", set_scale},
-    {"Forward", forward},
-    {"Right", right},
-    {"Up", up},
-    {"ToWorld", to_world},
-    {"ToLocal", to_local},
-    {"ToWorldDirection", to_world_direction},
-    {"ToLocalDirection", to_local_direction},
-    {"WorldRotation", world_rotation},
-    {"SetWorldPosition", set_world_position},
-    {"SetWorldRotation", set_world_rotation},
-    {"TurnToward", turn_toward},
+    // clang-format off
+    {"Position", position, "()", "VECTOR", Acts::Own, "the local position, relative to the parent"},
+    {"SetPosition", set_position, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the local position"},
+    {"Move", move, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "adds to the local position"},
+    {"WorldPosition", world_position, "()", "VECTOR", Acts::Own, "the position in the world as of the last transform update"},
+    {"Rotation", rotation, "()", "VECTOR", Acts::Own, "the local rotation as X, Y, Z angles in degrees"},
+    {"SetRotation", set_rotation, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the local rotation from angles in degrees"},
+    {"Rotate", rotate_by, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "turns by angles in degrees about the object's own axes"},
+    {"LookAt", look_at, "(VECTOR target[, VECTOR up])", "NULL", Acts::Own, "turns the object's -Z toward a point, +Y (or `up`) upward"},
+    {"Scale", scale, "()", "VECTOR", Acts::Own, "the local scale"},
+    {"SetScale", set_scale, "(NUMBER) or (VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the local scale; one number scales evenly"},
+    {"Forward", forward, "()", "VECTOR", Acts::Own, "the local -Z axis, where the object faces"},
+    {"Right", right, "()", "VECTOR", Acts::Own, "the local +X axis"},
+    {"Up", up, "()", "VECTOR", Acts::Own, "the local +Y axis"},
+    {"ToWorld", to_world, "(VECTOR point)", "VECTOR", Acts::Own, "a point in the object's space, in world space"},
+    {"ToLocal", to_local, "(VECTOR point)", "VECTOR", Acts::Own, "a world point, in the object's space"},
+    {"ToWorldDirection", to_world_direction, "(VECTOR direction)", "VECTOR", Acts::Own, "a direction in the object's space, in world space"},
+    {"ToLocalDirection", to_local_direction, "(VECTOR direction)", "VECTOR", Acts::Own, "a world direction, in the object's space"},
+    {"WorldRotation", world_rotation, "()", "VECTOR", Acts::Own, "the rotation in the world as angles in degrees"},
+    {"SetWorldPosition", set_world_position, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "moves the object to a world position"},
+    {"SetWorldRotation", set_world_rotation, "(VECTOR) or (x, y[, z])", "NULL", Acts::Own, "sets the world rotation from angles in degrees"},
+    {"TurnToward", turn_toward, "(VECTOR target, NUMBER degrees)", "NULL", Acts::Own, "turns toward a point by at most that many degrees"},
+    // clang-format on
 };
 
 #undef WITH_TRANSFORM

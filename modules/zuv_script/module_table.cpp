@@ -143,7 +143,17 @@ HostResult save_call(ModuleCall& call) {
     std::vector<XValue> args(call.args.begin(), call.args.end());
     return save::call_save(call.world(), call.function, args);
 }
-const HostModule save_module{"Save", {}, save_call};
+// clang-format off
+constexpr ModuleFunction kSaveFunctions[] = {
+    {"Set", save_call, "(STRING key, value)", "NULL", Acts::None, "stores a value under a key and writes the save file"},
+    {"Get", save_call, "(STRING key[, default])", "any", Acts::None, "the stored value, or the default (NULL) without one"},
+    {"Has", save_call, "(STRING key)", "BOOL", Acts::None, "whether a value is stored under the key"},
+    {"Keys", save_call, "()", "LIST of STRING", Acts::None, "every stored key"},
+    {"Clear", save_call, "()", "NULL", Acts::None, "forgets every value and writes the save file"},
+    {"Delete", save_call, "(STRING key)", "NULL", Acts::None, "forgets one value and writes the save file"},
+};
+// clang-format on
+const HostModule save_module{"Save", kSaveFunctions, save_call};
 }  // namespace
 }  // namespace zuv_script
 #undef ZUV_HOST_SAVE

@@ -63,6 +63,13 @@ TEST(PlayerCommandLine, RefusedForms) {
         {{"--screenshot", "--size", "99999x1"},
          "--size needs WIDTHxHEIGHT in pixels (1 to 16384), got `99999x1`"},
         {{"a", "b"}, "more than one project folder given: `a` and `b`"},
+        // A screenshot file without extension is not read as a second folder.
+        {{"game_dir", "--screenshot", "shots/noext"},
+         "the screenshot file `shots/noext` needs an image extension (.png, .bmp, .tga or .jpg)"},
+        {{"--screenshot", "shots/noext", "game_dir"},
+         "the screenshot file `shots/noext` needs an image extension (.png, .bmp, .tga or .jpg)"},
+        {{"--screenshot", "game_dir", "--frames", "2", "b"},
+         "the screenshot file `game_dir` needs an image extension (.png, .bmp, .tga or .jpg)"},
         {{"--frames", "3"}, "--frames and --size apply to --screenshot only"},
     };
     for (const Case& c : cases) {
@@ -115,6 +122,11 @@ TEST(PlayerGameSearch, ANamedFolderIsTheOnlyCandidate) {
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().text(), "no game found: the folder `" + (root / "empty").string() +
                                         "` holds no \"zuv.project\"");
+    std::ofstream(root / "shot.png") << "x";
+    auto file = find_game_folder(root / "shot.png", exe, root / "cwd");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().text(),
+              "no game found: `" + (root / "shot.png").string() + "` is not a folder");
     fs::remove_all(root);
 }
 

@@ -57,6 +57,12 @@ TEST(PlayerProcess, InformationalOptions) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 
     // A mistyped filter is said once; the program goes on at the default.
+    Outcome typo = run_player("--version", "/tmp", "ZUV_LOG=zuv_rendr=info");
+    EXPECT_EQ(typo.code, 0);
+    EXPECT_NE(typo.out.find("ZUV_LOG names the log target `zuv_rendr`, which nothing logs under "
+                            "(did you mean `zuv_render`?); the targets are zuv_audio, "),
+              std::string::npos)
+        << typo.out;
     Outcome loud = run_player("--version", "/tmp", "ZUV_LOG=loud");
     EXPECT_EQ(loud.code, 0);
     EXPECT_NE(loud.out.find("ZUV_LOG=\"loud\" is not a log filter (`loud` is not a level)"),
@@ -71,6 +77,12 @@ TEST(PlayerProcess, ExitCodes) {
 
     // Run from inside another game's folder, a mistyped folder must not
     // play that game.
+    Outcome noext = run_player("--screenshot shots/noext");
+    EXPECT_EQ(noext.code, 2);
+    EXPECT_EQ(noext.out,
+              "zuv-player: no game found: the folder `shots/noext` does not exist (as the "
+              "screenshot's file, it needs an image extension: .png, .bmp, .tga or .jpg)\n");
+
     Outcome missing = run_player("/nonexistent-folder", ZUV_EXAMPLES_DIR "/starter");
     EXPECT_EQ(missing.code, 2);
     EXPECT_EQ(missing.out,
@@ -227,6 +239,17 @@ TEST(PlayerProcess, WithoutADisplayTheWindowErrorSaysWhatWorks) {
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("--screenshot renders the game headless"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("xvfb-run"), std::string::npos) << run.out;
+}
+
+TEST(PlayerProcess, AnUnwritableScreenshotFailsBeforeTheFirstFrame) {
+    TempDir dir;
+    const std::string shot = (dir.path / "shots" / "x.png").string();
+    Outcome run = run_player(std::string(ZUV_EXAMPLES_DIR) + "/starter --screenshot " + shot);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("zuv-player: cannot write `" + shot + "`: the folder `" +
+                           (dir.path / "shots").string() + "` does not exist\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(PlayerProcess, AFolderWithoutAProjectIsNotAGame) {

@@ -51,6 +51,46 @@ TEST(Screenshot, RefusesWhatItCannotWrite) {
               "screenshot of 3x2 needs 24 bytes of pixels, got 16");
     EXPECT_FALSE(write_screenshot(dir.path / "missing" / "x.png", 2, 2, four));
     EXPECT_FALSE(fs::exists(dir.path / "x.png"));
+    // A write the system refuses gives the system's reason: here the file
+    // beside the target is taken by a folder.
+    fs::create_directories(dir.path / "taken.png.partial");
+    EXPECT_EQ(write_screenshot(dir.path / "taken.png", 2, 2, four).error().text(),
+              "cannot write `" + (dir.path / "taken.png").string() + "`: Is a directory");
+}
+
+// The headless player asks before its first frame, so each of these fails
+// without any drawing.
+TEST(Screenshot, ThePathIsCheckedBeforeDrawing) {
+    TempDir dir;
+    std::ofstream(dir.path / "file") << "x";
+    const std::string d = dir.path.string();
+    struct Case {
+        fs::path path;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {dir.path / "shot.PNG", ""},
+        {"shot.jpeg", ""},
+        {dir.path / "noext", "cannot write `" + d +
+                                 "/noext`: the file needs an image extension (use .png, .bmp, "
+                                 ".tga or .jpg)"},
+        {dir.path / "x.gif",
+         "cannot write `" + d +
+             "/x.gif`: unknown image format `.gif` (use .png, .bmp, .tga or .jpg)"},
+        {dir.path / "shots" / "x.png",
+         "cannot write `" + d + "/shots/x.png`: the folder `" + d + "/shots` does not exist"},
+        {dir.path / "file" / "x.png",
+         "cannot write `" + d + "/file/x.png`: `" + d + "/file` is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto checked = check_screenshot_path(c.path);
+        if (c.message.empty()) {
+            EXPECT_TRUE(checked) << checked.error().text();
+        } else {
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error().text(), c.message);
+        }
+    }
 }
 
 }  // namespace

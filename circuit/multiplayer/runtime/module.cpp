@@ -45,11 +45,15 @@ std::array<float, 4> arr(zuv_base::Quat q) {
     return {q.x, q.y, q.z, q.w};
 }
 
+// One log record per line: the Console's push logs it, and only a world
+// without a Console logs here.
 void report(App& app, zuv_base::LogLevel level, zuv_core::ConsoleLevel console,
             std::string_view text) {
+    if (auto c = app.world.get_resource_mut<zuv_core::Console>()) {
+        c->push(console, "multiplayer", text, kLogTarget);
+        return;
+    }
     zuv_base::log(level, kLogTarget, "multiplayer: {}", text);
-    if (auto c = app.world.get_resource_mut<zuv_core::Console>())
-        c->push(console, "multiplayer", text);
 }
 
 std::optional<zuv_realtime::RealtimeSync> settings_of(const zuv_ecs::World& world, Entity e) {

@@ -1,5 +1,7 @@
 #include "zuv_audio/game_sounds.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -158,17 +160,60 @@ TEST(UpdateAudio, LoadFailuresGoToTheConsole) {
     AudioSource bad = tone(true);
     bad.clip = "sounds/bad.wav";
     w.source(bad);
-    w.run();  // the preload fails silently; the start reports it
+    w.source(bad);
+    w.run();  // the preload says why, once; the starts say it failed
     SoundCommand::PlayClip clip;
     clip.clip = "sounds/bad.wav";
     w.push({clip});
     w.run();
     const auto& lines = w.world().get_resource<zuv_core::Console>()->lines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].source, "audio");
     EXPECT_EQ(lines[0].level, zuv_core::ConsoleLevel::Error);
-    EXPECT_EQ(lines[0].text, "sounds/bad.wav couldn't be played");
-    EXPECT_EQ(lines[1].text, "sounds/bad.wav couldn't be played");
+    EXPECT_TRUE(lines[0].text.starts_with("sounds/bad.wav: unsupported or damaged sound file: "))
+        << lines[0].text;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].text, "sounds/bad.wav couldn't be played");
+}
+
+// With no output device the first frame still reads and decodes every clip
+// the Audio Sources name, and a clip that fails says why.
+TEST(UpdateAudio, WithoutADeviceTheFirstFrameDecodesAndExplains) {
+    AudioWorld w(false);
+    w.project.write("sounds/bad.wav", "RIFF....WAVEjunk");
+    w.project.write("sounds/readme.txt", "not a sound");
+    w.project.write("sounds/empty.ogg", "");
+    const std::pair<std::string, std::string> clips[] = {
+        {"sounds/tone.wav", ""},
+        {"sounds/missing.wav",
+         "sounds/missing.wav: reading sounds/missing.wav: No such file or directory"},
+        {"sounds/readme.txt",
+         "sounds/readme.txt: not a known sound format (the engine reads .wav, .mp3, .ogg, .flac, "
+         ".aac and .m4a): unsupported or damaged sound file: "},
+        {"sounds/bad.wav", "sounds/bad.wav: unsupported or damaged sound file: "},
+        {"sounds/empty.ogg", "sounds/empty.ogg: unsupported or damaged sound file: "},
+    };
+    for (const auto& [clip, reason] : clips) {
+        AudioSource s = tone();
+        s.clip = clip;
+        w.source(s);
+    }
+    w.run();
+    EXPECT_FALSE(w.audio().output_open());
+    const auto& lines = w.world().get_resource<zuv_core::Console>()->lines();
+    std::vector<std::string> texts;
+    for (const auto& line : lines) texts.push_back(line.text);
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> reasons;
+    for (const auto& [clip, reason] : clips)
+        if (!reason.empty()) reasons.push_back(reason);
+    std::sort(reasons.begin(), reasons.end());
+    ASSERT_EQ(texts.size(), reasons.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(texts[i].starts_with(reasons[i])) << texts[i] << "\n" << reasons[i];
+    // The good clip was decoded then: gone from the disk, it still plays.
+    std::filesystem::remove(w.project.root() / "sounds/tone.wav");
+    EXPECT_TRUE(w.audio().load_sound(w.project.files(), "sounds/tone.wav"));
 }
 
 TEST(UpdateAudio, LateSourcesAndFarAwaySources) {

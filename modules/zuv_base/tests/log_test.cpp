@@ -1,5 +1,10 @@
 #include "zuv_base/log.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 namespace zuv_base {
@@ -50,6 +55,56 @@ TEST(LogFilter, AnInvalidFilterSaysWhyAndLeavesTheDefault) {
     }
     EXPECT_EQ(set_log_filter("warn, zuv_render = debug,"), std::nullopt);
     set_log_filter("info");
+}
+
+TEST(LogFilter, AnUnknownTargetWarnsWithTheNearestAndTheList) {
+    const std::string list = fmt::format("; the targets are {}", fmt::join(log_targets(), ", "));
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"warn,zuv_render=info,zuv_render::vulkan=debug,zuv_multiplayer=off", {}},
+        {"zuv_rendr=info",
+         {"ZUV_LOG names the log target `zuv_rendr`, which nothing logs under (did you mean "
+          "`zuv_render`?)" +
+          list}},
+        {"debug, zuv_audoi::mixer = trace, render=warn",
+         {"ZUV_LOG names the log target `zuv_audoi::mixer`, which nothing logs under (did you "
+          "mean `zuv_audio`?)" +
+              list,
+          "ZUV_LOG names the log target `render`, which nothing logs under" + list}},
+        {"nonsense", {}},
+    };
+    for (const auto& [filter, warnings] : cases)
+        EXPECT_EQ(log_target_warnings(filter), warnings) << filter;
+}
+
+// Every module folder and every library of the floors table logs under a
+// listed target (a library such as zuv_xui_frame under its module's).
+TEST(LogFilter, TheTargetListCoversEveryLibrary) {
+    namespace fs = std::filesystem;
+    const auto targets = log_targets();
+    EXPECT_TRUE(std::is_sorted(targets.begin(), targets.end()));
+    auto listed = [&](std::string_view name) {
+        return std::any_of(targets.begin(), targets.end(), [&](std::string_view t) {
+            return name == t || (name.starts_with(t) && name.substr(t.size(), 1) == "_");
+        });
+    };
+    const fs::path root = ZUV_SOURCE_DIR;
+    for (const auto& entry : fs::directory_iterator(root / "modules")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() || !name.starts_with("zuv_")) continue;
+        EXPECT_TRUE(std::binary_search(targets.begin(), targets.end(), name)) << name;
+    }
+    std::ifstream layers(root / "cmake" / "layers.txt");
+    ASSERT_TRUE(layers);
+    std::string line;
+    int libraries = 0;
+    while (std::getline(layers, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || !name.starts_with("zuv_")) continue;
+        ++libraries;
+        EXPECT_TRUE(listed(name)) << name;
+    }
+    EXPECT_GT(libraries, 0);
 }
 
 TEST(LogSink, ReceivesOnlyRecordsThatPassTheFilter) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,39 @@ TEST_F(ConsoleLog, EveryPushIsOneRecordAtTheLineLevel) {
     console.push(ConsoleLevel::Warning, "audio", "no device");
     console.push(ConsoleLevel::Error, "debug", "first\nsecond");
     using L = zuv_base::LogLevel;
-    EXPECT_EQ(records, (std::vector<Record>{{L::Info, "zuv_core", "[x] hello"},
-                                            {L::Warn, "zuv_core", "[audio] no device"},
+    EXPECT_EQ(records, (std::vector<Record>{{L::Info, "zuv_script", "[x] hello"},
+                                            {L::Warn, "zuv_audio", "[audio] no device"},
                                             {L::Error, "zuv_core", "[debug] first\nsecond"}}));
     ASSERT_EQ(console.lines().size(), 3u);
     EXPECT_EQ(console.lines()[2], (ConsoleLine{"debug", "first\nsecond", ConsoleLevel::Error}));
+}
+
+// A module's lines reach the log under that module's target, so that
+// ZUV_LOG=warn,zuv_render=info shows the renderer's and nothing else's.
+TEST_F(ConsoleLog, EachSourceIsLoggedUnderItsModule) {
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"audio", "zuv_audio"},    {"cinematics", "zuv_cinematics"},
+        {"debug", "zuv_core"},     {"diagram", "zuv_diagram"},
+        {"grass", "zuv_engine"},   {"multiplayer", "zuv_multiplayer"},
+        {"render", "zuv_render"},  {"x", "zuv_script"},
+        {"elsewhere", "zuv_core"}, {"", "zuv_core"},
+    };
+    for (const auto& [source, target] : rows)
+        EXPECT_EQ(console_log_target(source), target) << source;
+    for (std::string_view target : {"zuv_audio", "zuv_cinematics", "zuv_core", "zuv_diagram",
+                                    "zuv_engine", "zuv_multiplayer", "zuv_render", "zuv_script"}) {
+        const auto known = zuv_base::log_targets();
+        EXPECT_TRUE(std::binary_search(known.begin(), known.end(), target)) << target;
+    }
+    zuv_base::set_log_filter("warn,zuv_render=info");
+    Console console;
+    console.push(ConsoleLevel::Info, "render", "textures/brick.png: not in the game files");
+    console.push(ConsoleLevel::Info, "audio", "hidden");
+    console.push(ConsoleLevel::Info, "x", "said", "zuv_script");
+    using L = zuv_base::LogLevel;
+    EXPECT_EQ(records,
+              (std::vector<Record>{
+                  {L::Info, "zuv_render", "[render] textures/brick.png: not in the game files"}}));
 }
 
 TEST_F(ConsoleLog, FilteredOffLogStillStoresAndCounts) {

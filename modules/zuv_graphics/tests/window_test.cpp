@@ -16,7 +16,9 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY set";
+        if (!display || !*display)
+            GTEST_SKIP() << "no DISPLAY set: these window tests run on a virtual display as the "
+                            "CTest entry zuv_graphics.window_under_xvfb";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("zuv window test", SDL_WINDOWPOS_UNDEFINED,
                                    SDL_WINDOWPOS_UNDEFINED, 96, 64, SDL_WINDOW_VULKAN);

@@ -1,11 +1,21 @@
 // Routing of module calls, the argument readers, the value conversions and
 // the request bookkeeping of a record.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "common/script_world.hpp"
+#include "fake_physics.hpp"
+#include "zuv_gamesys/audio.hpp"
+#include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/events.hpp"
+#include "zuv_gamesys/light.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/physics.hpp"
+#include "zuv_gamesys/requests.hpp"
+#include "zuv_input/input.hpp"
 #include "zuv_script/conversions.hpp"
 #include "zuv_script/dispatch.hpp"
 
@@ -34,6 +44,119 @@ TEST(Dispatch, ModuleNamesAndRoutingErrors) {
     // The liveness check comes before the module is even looked up.
     EXPECT_EQ(ctx.call_module("Time", "Delta", {}).error(), "that object no longer exists");
     EXPECT_EQ(ctx.call_module("transform", "Position", {}).error(), "that object no longer exists");
+}
+
+// The tables are the reference's source: every entry must read as a
+// signature, and a name listed for a module answered by its own reader must
+// be one that reader answers.
+TEST(Dispatch, EveryListedFunctionHasASignature) {
+    for (std::string_view name : host_module_names()) {
+        const HostModule* module = find_host_module(name);
+        ASSERT_NE(module, nullptr) << name;
+        EXPECT_FALSE(module->functions.empty()) << name;
+        std::vector<std::string_view> seen;
+        for (const ModuleFunction& f : module->functions) {
+            SCOPED_TRACE(fmt::format("{}.{}", name, f.name));
+            EXPECT_TRUE(f.params.starts_with("(") && f.params.ends_with(")")) << f.params;
+            EXPECT_FALSE(f.result.empty());
+            EXPECT_FALSE(f.summary.empty());
+            EXPECT_EQ(f.acts == Acts::Id, f.params.starts_with("(INTEGER id"));
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), f.name), seen.end());
+            seen.push_back(f.name);
+        }
+    }
+    ScriptWorld w;
+    auto me = w.object("Me");
+    HostContext ctx(w.world, me, std::nullopt, nullptr);
+    w.world.insert_resource(zuv_gamesys::InterfaceRequests{});
+    w.world.insert_resource(zuv_gamesys::CinematicRequests{});
+    for (std::string_view name : {"Interface", "Cinematic"}) {
+        for (const ModuleFunction& f : find_host_module(name)->functions) {
+            auto answer = ctx.call_module(name, f.name, {});
+            EXPECT_TRUE(answer || answer.error() != fmt::format("unknown member `{}`", f.name))
+                << name << "." << f.name;
+        }
+    }
+}
+
+// The arguments of a call written as a signature reads: its first form,
+// the required arguments only, each a value of the type it names.
+std::vector<XValue> documented_args(std::string_view params, Entity other) {
+    std::string_view form =
+        params.substr(1, params.find(" or ") == std::string_view::npos ? params.size() - 2
+                                                                       : params.find(" or ") - 2);
+    form = form.substr(0, form.find('['));
+    std::vector<XValue> args;
+    while (!form.empty()) {
+        const std::size_t comma = form.find(',');
+        std::string_view token = form.substr(0, comma);
+        form = comma == std::string_view::npos ? std::string_view{} : form.substr(comma + 1);
+        while (token.starts_with(' ')) token.remove_prefix(1);
+        while (token.ends_with(' ')) token.remove_suffix(1);
+        if (token.empty()) continue;
+        const std::string_view type = token.substr(0, token.find(' '));
+        const std::string_view what = token.substr(std::min(token.size(), type.size() + 1));
+        if (type == "VECTOR") {
+            args.push_back(XValue::vector(1.0, 2.0, 3.0));
+        } else if (type == "STRING") {
+            const std::string_view text = what == "key"         ? "Space"
+                                          : what == "kind"      ? "Static"
+                                          : what == "technique" ? "ShadowMap"
+                                                                : "x";
+            args.push_back(XValue::string(text));
+        } else if (type == "BOOL") {
+            args.push_back(XValue::boolean(true));
+        } else if (type == "INTEGER") {
+            args.push_back(what == "id" || what == "other" ? entity_value(other)
+                                                           : XValue::integer(1));
+        } else {
+            // NUMBER, the parts of a vector or colour, and "any".
+            args.push_back(XValue::number(0.5));
+        }
+    }
+    return args;
+}
+
+// Called as its signature reads, no function refuses its arguments: the
+// reference and the argument checks say the same. Save is left out, as
+// its calls write the player's save file.
+TEST(Dispatch, EveryFunctionTakesTheArgumentsItsSignatureNames) {
+    using namespace zuv_gamesys;
+    ScriptWorld w;
+    auto me = w.object("Me");
+    auto other = w.object("Other");
+    w.world.insert(me, Light{});
+    w.world.insert(me, Camera{});
+    w.world.insert(me, Model{});
+    w.world.insert(me, Sprite{});
+    w.world.insert(me, audio::AudioSource{});
+    w.world.insert(me, physics::Collider{});
+    w.world.insert(me, physics::RigidBody{});
+    w.world.insert(me, physics::PathFollow{});
+    w.world.insert_resource(zuv_input::Input{});
+    w.world.insert_resource(SoundCommands{});
+    w.world.insert_resource(PlayingSounds{});
+    w.world.insert_resource(InterfaceRequests{});
+    w.world.insert_resource(CinematicRequests{});
+    w.world.insert_resource(EventQueue{});
+    w.world.insert_resource(DebugDraw{});
+    testing::install_fake_physics(w.world);
+    HostContext ctx(w.world, me, std::nullopt, nullptr);
+    for (std::string_view name : host_module_names()) {
+        if (name == "Save") continue;
+        for (const ModuleFunction& f : find_host_module(name)->functions) {
+            const std::vector<XValue> args = documented_args(f.params, other);
+            auto answer = dispatch_module_call(ctx, me, name, f.name, args);
+            if (answer) continue;
+            const std::string& e = answer.error();
+            const bool refused = e.starts_with(std::string(f.name) + "(") ||
+                                 e.find("must be a") != std::string::npos ||
+                                 e.find("expected a") != std::string::npos ||
+                                 e.find("expects") != std::string::npos ||
+                                 e.find("takes no arguments") != std::string::npos;
+            EXPECT_FALSE(refused) << name << "." << f.name << f.params << ": " << e;
+        }
+    }
 }
 
 TEST(Dispatch, DisplayNamesTheObject) {

@@ -1,17 +1,61 @@
 // Writes docs/script-modules.md, the list of the host modules a script can
-// TAKE and the functions each answers, read off the host's own dispatch
-// table so that the page cannot drift from the code. With a path it writes
+// TAKE and the functions each answers with their signatures, read off the
+// host's own dispatch table (and Input's key names off the key table) so
+// that the page cannot drift from the code. With a path it writes
 // that file; without one it prints the page.
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "zuv_input/sdl_window.hpp"
+#include "zuv_input/window.hpp"
 #include "zuv_script/dispatch.hpp"
 
 namespace {
+
+using zuv_script::Acts;
+
+std::string_view acts_text(Acts acts) {
+    switch (acts) {
+        case Acts::Own:
+            return "its object";
+        case Acts::Id:
+            return "the id given";
+        case Acts::None:
+            break;
+    }
+    return "-";
+}
+
+// The names Input's key functions take, read off the window glue's key
+// table and the mouse button names.
+std::string key_names() {
+    std::string out =
+        "\nKey names are matched ignoring case, and the `Key`, `Digit` and `Arrow`\n"
+        "prefixes may be left out (`\"A\"`, `\"1\"`, `\"Left\"`); `esc`, `return`,\n"
+        "`control`, `cmd` and `meta` name Escape, Enter, Ctrl and Super, and the left\n"
+        "and right Shift, Ctrl, Alt and Super keys read as one. The keys and mouse\n"
+        "buttons:\n\n";
+    std::vector<std::string> names;
+    for (std::string_view name : zuv_input::key_code_names()) names.emplace_back(name);
+    using Kind = zuv_input::MouseButton::Kind;
+    for (Kind kind : {Kind::Left, Kind::Right, Kind::Middle, Kind::Back, Kind::Forward})
+        names.push_back(zuv_input::mouse_button_name({kind, 0}));
+    std::string line;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string word = fmt::format("`{}`{}", names[i], i + 1 < names.size() ? "," : ".");
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
 
 std::string reference_page() {
     std::string out =
@@ -25,7 +69,15 @@ std::string reference_page() {
         "`Module.Function(...)` (see [the X language](x-language.md)). Calls act on the\n"
         "object the script is attached to unless a function takes another object.\n"
         "Names are matched exactly, case included; an unknown one fails with\n"
-        "\"unknown member `{}`\".\n";
+        "\"unknown member `{}`\".\n"
+        "\n"
+        "Each table gives a function's arguments (brackets mark optional ones; `(VECTOR) or\n"
+        "(x, y[, z])` takes either form), what it gives back, and the object it acts on:\n"
+        "its object (the script's own, or the object a FEATURE value names), the object\n"
+        "whose id is the first argument (an INTEGER, as `Entity.Id()` and the collision\n"
+        "and trigger hooks give it), or none. NUMBER is an INTEGER or a FLOAT; a colour\n"
+        "read back is an INDEX of four numbers, 0 to 1. `layers` is a layer number, a\n"
+        "LIST of them or NULL for all.\n";
     for (std::string_view name : zuv_script::host_module_names()) {
         out += fmt::format("\n## {}\n\n", name);
         const zuv_script::HostModule* module = zuv_script::find_host_module(name);
@@ -34,14 +86,14 @@ std::string reference_page() {
                    std::string(name) + "`\".\n";
             continue;
         }
-        if (module->functions.empty()) {
-            out +=
-                "Its functions are answered by the module's own reader rather than a fixed "
-                "table.\n";
-            continue;
+        if (!module->note.empty()) out += fmt::format("{}\n\n", module->note);
+        out += "| Function | Arguments | Gives | Acts on | What it does |\n";
+        out += "|---|---|---|---|---|\n";
+        for (const zuv_script::ModuleFunction& f : module->functions) {
+            out += fmt::format("| `{}.{}` | `{}` | {} | {} | {} |\n", name, f.name, f.params,
+                               f.result, acts_text(f.acts), f.summary);
         }
-        for (const zuv_script::ModuleFunction& f : module->functions)
-            out += fmt::format("- `{}.{}`\n", name, f.name);
+        if (name == "Input") out += key_names();
     }
     return out;
 }

@@ -22,7 +22,9 @@ class RenderWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY set";
+        if (!display || !*display)
+            GTEST_SKIP() << "no DISPLAY set: these window tests run on a virtual display as the "
+                            "CTest entry zuv_render.window_under_xvfb";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("zuv renderer window test", SDL_WINDOWPOS_UNDEFINED,
                                    SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_VULKAN);

@@ -30,7 +30,9 @@ class ShellWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY set";
+        if (!display || !*display)
+            GTEST_SKIP() << "no DISPLAY set: these window tests run on a virtual display as the "
+                            "CTest entry zuv_shell.window_under_xvfb";
         auto system = WindowSystem::start();
         ASSERT_TRUE(system) << system.error().text();
         system_.emplace(*system);
