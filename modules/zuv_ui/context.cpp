@@ -155,6 +155,7 @@ Ui Context::begin_frame(const FrameInput& input) {
     fonts_->rebuild_if_needed();
     input_ = input;
     ImGuiIO& io = ImGui::GetIO();
+    io.FontDefault = fonts_->default_font();
     io.DisplaySize = detail::im(input.screen_size);
     io.DisplayFramebufferScale = ImVec2(input.pixels_per_point, input.pixels_per_point);
     io.DeltaTime = input.delta > 0 ? input.delta : 1.0f / 60.0f;

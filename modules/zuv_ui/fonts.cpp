@@ -105,8 +105,14 @@ void Fonts::set_family(std::string family, std::vector<std::string> faces) {
     families_[std::move(family)] = std::move(faces);
 }
 
-void Fonts::set_default_family(std::string family) {
+void Fonts::set_default(std::string family, float size) {
     default_family_ = std::move(family);
+    default_size_ = size;
+}
+
+ImFont* Fonts::default_font() {
+    auto it = bakes_.find(BakeKey{default_family_, bake_size(default_size_)});
+    return it == bakes_.end() ? choose(default_family_, default_size_).font : it->second;
 }
 
 void Fonts::set_color_face(std::span<const std::uint8_t> data) {
@@ -186,6 +192,10 @@ bool Fonts::rebuild_if_needed() {
 }
 
 void Fonts::build() {
+    // The default text is always baked: it is what the library draws with
+    // outside every style.
+    const BakeKey default_key{default_family_, bake_size(default_size_)};
+    if (!bakes_.contains(default_key)) wanted_.push_back(default_key);
     // New bakes are added to the atlas; existing fonts are rebuilt in place,
     // so their pointers stay valid.
     for (const BakeKey& key : wanted_) {
@@ -193,9 +203,14 @@ void Fonts::build() {
         ImFont* font = nullptr;
         auto fam = families_.find(key.family);
         if (fam != families_.end()) {
+            std::vector<std::string_view> merged;
             for (const std::string& face_name : fam->second) {
                 auto face = faces_.find(face_name);
                 if (face == faces_.end()) continue;
+                // A face met again later in the chain has nothing left to
+                // give: merging keeps the glyphs already there.
+                if (std::find(merged.begin(), merged.end(), face_name) != merged.end()) continue;
+                merged.push_back(face_name);
                 ImFontConfig cfg;
                 cfg.FontDataOwnedByAtlas = false;
                 cfg.MergeMode = font != nullptr;
@@ -243,10 +258,6 @@ void Fonts::build() {
             }
         }
         color_glyphs_baked_ = true;
-    }
-    if (atlas_.Fonts.empty()) {
-        ImFontConfig cfg;
-        atlas_.AddFontDefault(&cfg);
     }
 
     atlas_.ClearTexData();

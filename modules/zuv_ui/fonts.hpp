@@ -45,9 +45,12 @@ class Fonts {
     // A family: faces by name, tried in order for each glyph. Repeats are
     // kept where the caller made them. Unknown names are skipped when baked.
     void set_family(std::string family, std::vector<std::string> faces);
-    // The family used where a style names none.
-    void set_default_family(std::string family);
+    // The family and size of text outside every style (the body text).
+    void set_default(std::string family, float size);
     const std::string& default_family() const { return default_family_; }
+    float default_size() const { return default_size_; }
+    // Its bake; null before the first rebuild.
+    ImFont* default_font();
     // The colour emoji face (one bitmap strike).
     void set_color_face(std::span<const std::uint8_t> data);
 
@@ -91,6 +94,7 @@ class Fonts {
     std::map<std::string, std::span<const std::uint8_t>, std::less<>> faces_;
     std::map<std::string, std::vector<std::string>, std::less<>> families_;
     std::string default_family_;
+    float default_size_ = 13.0f;
     std::map<BakeKey, ImFont*> bakes_;
     std::vector<BakeKey> wanted_;
     std::unique_ptr<ColorFace> color_;
