@@ -31,7 +31,7 @@ struct DrawCommand {
     std::uint32_t first_index = 0;    // into the list's indices
     std::uint32_t vertex_offset = 0;  // added to every index
     std::array<float, 4> clip{};      // x0, y0, x1, y1 in points
-    TextureRef texture;
+    TextureRef texture{};
 };
 
 struct DrawList {
