@@ -21,6 +21,7 @@
 #include "zuv_ui/draw_data.hpp"
 #include "zuv_ui/fonts.hpp"
 #include "zuv_ui/input.hpp"
+#include "zuv_ui/style.hpp"
 #include "zuv_ui/types.hpp"
 
 struct ImGuiContext;
@@ -43,6 +44,12 @@ class Context {
     const DrawData& end_frame();
 
     Fonts& fonts() { return *fonts_; }
+
+    // The look: written over the library's defaults of its scheme; its
+    // body text becomes the default font and its text styles are baked
+    // before the next frame.
+    void set_style(const Style& style);
+    const Style& style() const { return style_; }
     const FontAtlasImage& font_atlas() const;
 
     // The frame's input (events in order), and its time.
@@ -103,6 +110,7 @@ class Context {
     std::map<std::string, Rect, std::less<>> marks_next_;  // this frame
     std::uint32_t dragging_item_ = 0;
     std::vector<std::string> family_stack_;
+    Style style_;
     DrawData draw_data_;
     bool in_frame_ = false;
 };

@@ -221,6 +221,27 @@ Response Ui::text(std::span<const TextRun> runs, float wrap_width) {
     return respond(false, false);
 }
 
+Response Ui::label_in(Vec2 box, std::string_view text, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string_view shown = display_text(text);
+    const ImVec2 size = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size());
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(im(box));
+    const Response r = respond(false, false);
+    const ImVec2 at(pos.x + std::max(0.0f, (box.x - size.x) * 0.5f),
+                    pos.y + std::max(0.0f, (box.y - size.y) * 0.5f));
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown.data(),
+                                        shown.data() + shown.size());
+    return r;
+}
+
+void Ui::draw_text(Vec2 position, std::string_view text, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string_view shown = display_text(text);
+    ImGui::GetWindowDrawList()->AddText(im(position), ImGui::GetColorU32(ImGuiCol_Text),
+                                        shown.data(), shown.data() + shown.size());
+}
+
 Response Ui::hyperlink(std::string_view text, const TextStyle& style) {
     TextStyle s = style;
     StyleScope scope(*context_, TextStyle{.family = s.family, .size = s.size});
@@ -249,7 +270,13 @@ Response Ui::button(std::string_view caption, const TextStyle& style) {
 }
 
 Response Ui::button(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
-    StyleScope scope(*context_, style);
+    // A button without a font of its own takes the style's button text.
+    TextStyle s = style;
+    if (s.family.empty() && s.size == 0) {
+        s.family = context_->style().fonts.button.family;
+        s.size = context_->style().fonts.button.size;
+    }
+    StyleScope scope(*context_, s);
     int colours = 0;
     auto colour = [&](ImGuiCol slot, const std::optional<Color32>& c) {
         if (c) {
@@ -405,6 +432,10 @@ void Ui::focus_last_item() {
 
 void Ui::same_line(float spacing) {
     ImGui::SameLine(0, spacing);
+}
+void Ui::skip(float points) {
+    ImGui::Dummy(ImVec2(points, 0));
+    ImGui::SameLine(0, 0);
 }
 void Ui::space(float points) {
     ImGui::Dummy(ImVec2(points, points));

@@ -82,6 +82,10 @@ class Ui {
     // Styled runs laid out in a row, wrapping at `wrap_width` points (0: the
     // available width, negative: no wrapping).
     Response text(std::span<const TextRun> runs, float wrap_width = 0);
+    // A label centred in a box of `box` points (the box is the item).
+    Response label_in(Vec2 box, std::string_view text, const TextStyle& style = {});
+    // Text drawn at a screen position, taking no place in the layout.
+    void draw_text(Vec2 position, std::string_view text, const TextStyle& style = {});
     // A clickable text in the hyperlink colour; opening it is the caller's.
     Response hyperlink(std::string_view text, const TextStyle& style = {});
 
@@ -120,6 +124,8 @@ class Ui {
 
     // ---- layout ----
     void same_line(float spacing = -1);
+    // An empty gap of `points` on the current line, the next item after it.
+    void skip(float points);
     void space(float points);
     void separator();
     void indent(float points);
