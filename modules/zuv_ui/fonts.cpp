@@ -136,6 +136,11 @@ Fonts::Choice Fonts::choose(std::string_view family, float size) {
     BakeKey key{std::string(family.empty() ? default_family_ : family), bake_size(size)};
     if (auto it = bakes_.find(key); it != bakes_.end()) return {it->second, 1.0f};
     if (std::find(wanted_.begin(), wanted_.end(), key) == wanted_.end()) wanted_.push_back(key);
+    return choose_existing(key.family, size);
+}
+
+Fonts::Choice Fonts::choose_existing(std::string_view family, float size) const {
+    const BakeKey key{std::string(family.empty() ? default_family_ : family), bake_size(size)};
     // Stand in with the nearest larger bake of the family, else its largest,
     // else any bake at all.
     ImFont* best = nullptr;
@@ -154,7 +159,7 @@ Fonts::Choice Fonts::choose(std::string_view family, float size) {
         best_size = bakes_.begin()->first.size;
     }
     if (best == nullptr) return {atlas_.Fonts.empty() ? nullptr : atlas_.Fonts[0], 1.0f};
-    return {best, key.size / best_size};
+    return {best, size / best_size};
 }
 
 std::optional<char32_t> Fonts::color_glyph(char32_t code_point) {

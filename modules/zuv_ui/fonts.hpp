@@ -65,6 +65,9 @@ class Fonts {
         float scale = 1.0f;
     };
     Choice choose(std::string_view family, float size);
+    // The same without asking for a bake: the nearest larger bake of the
+    // family, scaled (zoomed views, whose sizes change continuously).
+    Choice choose_existing(std::string_view family, float size) const;
 
     // A text ready for the library: code points above U+FFFF mapped as the
     // header says; returns `text` itself when nothing needed mapping.

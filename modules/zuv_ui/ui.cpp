@@ -372,6 +372,7 @@ Response Ui::number_f64(std::string_view id, double& value, const NumberField& f
 Response Ui::slider(std::string_view id, float& value, float min, float max) {
     const std::string label = hidden_label(id);
     float v = value;
+    if (context_->style().slider_width > 0) ImGui::SetNextItemWidth(context_->style().slider_width);
     const bool changed = ImGui::SliderFloat(label.c_str(), &v, min, max);
     if (changed && std::isfinite(v)) value = std::clamp(v, min, max);
     return respond(false, changed && std::isfinite(v));
@@ -458,26 +459,6 @@ void Ui::set_cursor(Vec2 p) {
 
 Rect Ui::last_rect() const {
     return {vec(ImGui::GetItemRectMin()), vec(ImGui::GetItemRectMax())};
-}
-
-Response Ui::centred_in(Vec2 size, const std::function<void(Ui&)>& body) {
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    // Measure by laying out invisibly first would cost a pass; instead the
-    // body is laid out once in a group and moved by the offset it needed
-    // last frame.
-    const Id key =
-        child_id(ImGui::GetID("centred"), std::to_string(start.x) + "," + std::to_string(start.y));
-    Vec2& last = context_->memory<Vec2>(key);
-    const ImVec2 offset(std::max(0.0f, (size.x - last.x) * 0.5f),
-                        std::max(0.0f, (size.y - last.y) * 0.5f));
-    ImGui::SetCursorScreenPos(ImVec2(start.x + offset.x, start.y + offset.y));
-    ImGui::BeginGroup();
-    body(*this);
-    ImGui::EndGroup();
-    last = vec(ImGui::GetItemRectSize());
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(im(size));
-    return respond(false, false);
 }
 
 Response Ui::horizontal(const std::function<void(Ui&)>& body) {
@@ -750,8 +731,24 @@ void Ui::with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body) {
 }
 
 void Ui::with_window_zoom(float scale, const std::function<void(Ui&)>& body) {
-    StyleScope scope(*context_, TextStyle{.size = ImGui::GetFontSize() * scale});
+    // No bake per zoom step: the nearest larger bake drawn scaled, as the
+    // library's window font scale would.
+    const std::string family =
+        context_->family_stack().empty() ? std::string() : context_->family_stack().back();
+    const Fonts::Choice choice =
+        context_->fonts().choose_existing(family, ImGui::GetFontSize() * scale);
+    if (choice.font == nullptr) {
+        body(*this);
+        return;
+    }
+    const float previous = choice.font->Scale;
+    choice.font->Scale = choice.scale;
+    ImGui::PushFont(choice.font);
+    context_->family_stack().push_back(family);
     body(*this);
+    context_->family_stack().pop_back();
+    choice.font->Scale = previous;
+    ImGui::PopFont();
 }
 
 // ---- bookkeeping ----

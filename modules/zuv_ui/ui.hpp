@@ -132,8 +132,6 @@ class Ui {
     Vec2 available() const;
     Vec2 cursor() const;
     void set_cursor(Vec2 screen_position);
-    // A box of `size` whose content `body` is laid out centred inside it.
-    Response centred_in(Vec2 size, const std::function<void(Ui&)>& body);
     // A group whose items the body places in a row (same_line between
     // them); the response covers the whole group.
     Response horizontal(const std::function<void(Ui&)>& body);

@@ -96,3 +96,40 @@ TEST(UiFontBakes, ASizeIsBakedOnFirstUseAndOnlyOnce) {
 
 }  // namespace
 }  // namespace zuv_ui
+
+namespace zuv_ui {
+namespace {
+
+TEST(UiFontBakes, AZoomedViewBakesNothingNew) {
+    float zoom = 1.0f;
+    testing::UiHarness h([&](Ui& ui) {
+        ui.window("w", {.position = Vec2{0, 0}, .size = Vec2{300, 200}},
+                  [&](Ui& ui) { ui.with_window_zoom(zoom, [](Ui& ui) { ui.label("node"); }); });
+    });
+    h.frames(2);
+    const std::size_t bakes = h.context().fonts().bake_count();
+    for (zoom = 0.5f; zoom < 3.0f; zoom += 0.1f) h.frame();
+    EXPECT_EQ(h.context().fonts().bake_count(), bakes);
+}
+
+TEST(UiTextRuns, RunsWrapAtTheWidthAndKeepTheirStyles) {
+    const std::string words = "one two three four five six seven eight nine ten";
+    float narrow = 0, wide = 0;
+    testing::UiHarness h([&](Ui& ui) {
+        ui.window("w", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+            const TextRun runs[] = {
+                {words, {.color = rgb(255, 0, 0)}},
+                {" code", {.code = true}},
+                {" slanted", {.italic = true, .underline = true}},
+            };
+            narrow = ui.text(runs, 80).rect.height();
+            wide = ui.text(runs, -1).rect.height();
+        });
+    });
+    h.frames(2);
+    EXPECT_GT(wide, 0.0f);
+    EXPECT_GT(narrow, wide * 3) << "wrapped onto several lines";
+}
+
+}  // namespace
+}  // namespace zuv_ui
