@@ -94,6 +94,12 @@ void BM_UiPass(benchmark::State& state) {
     zuv_ui::Context context;
     zuv_editor::theme::install_fonts(context);
     double time = 0;
+    // The first frames bake the theme's fonts; they are not what is timed.
+    for (int i = 0; i < 3; ++i) {
+        zuv_ui::Ui ui = context.begin_frame(input_at(time += 1.0 / 60.0));
+        scene.draw(ui);
+        context.end_frame();
+    }
     std::size_t vertices = 0;
     for (auto _ : state) {
         zuv_ui::Ui ui = context.begin_frame(input_at(time += 1.0 / 60.0));
