@@ -355,7 +355,7 @@ bool delayed_scroll_bars(Ui& ui, zuv_ui::Rect area, std::string_view name) {
     return long_hover;
 }
 
-// ---- Markdown pieces ----
+// ---- Markdown blocks ----
 
 void markdown_quote_block(Ui& ui, std::string_view text) {
     const Color32 accent = accent_color();

@@ -1,5 +1,5 @@
 #pragma once
-// The small pieces every editor panel draws with, so that one kind of
+// The small controls every editor panel draws with, so that one kind of
 // control looks and behaves the same everywhere: themed buttons, number
 // fields with the editor's defaults, widget ids, inspector sections and
 // property rows, captions, toggles, delayed scroll bars and a few text
@@ -192,7 +192,7 @@ Response rename_field(Ui& ui, int depth, std::string& text, std::string_view id,
 // repaints that make those moments show. Timers per panel name.
 bool delayed_scroll_bars(Ui& ui, zuv_ui::Rect area, std::string_view name);
 
-// ---- Markdown pieces ----
+// ---- Markdown blocks ----
 
 // A block quote: a 3-point accent bar 10 points left of the text, the text
 // at 13.5 in the quote colour.
