@@ -528,6 +528,10 @@ void Ui::mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::
     std::vector<std::int32_t> local(vertices.size(), -1);
     std::vector<std::uint32_t> used;  // chunk-local index -> source vertex
     std::vector<std::uint16_t> chunk_indices;
+    // On the font atlas a mesh is solid colour: every vertex samples the
+    // atlas's white texel.
+    const bool solid = texture.id == 0;
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     auto flush = [&] {
         if (chunk_indices.empty()) return;
         dl->PrimReserve(static_cast<int>(chunk_indices.size()), static_cast<int>(used.size()));
@@ -536,7 +540,7 @@ void Ui::mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::
             const zuv_xui::UiVertex& v = vertices[source];
             const Color32 c{v.color[0], v.color[1], v.color[2], v.color[3]};
             dl->_VtxWritePtr->pos = ImVec2(v.position[0], v.position[1]);
-            dl->_VtxWritePtr->uv = ImVec2(v.uv[0], v.uv[1]);
+            dl->_VtxWritePtr->uv = solid ? white : ImVec2(v.uv[0], v.uv[1]);
             dl->_VtxWritePtr->col = straight_u32(c);
             ++dl->_VtxWritePtr;
             local[source] = -1;

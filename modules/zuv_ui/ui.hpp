@@ -146,7 +146,9 @@ class Ui {
     // A turning arc of `size` points; asks for the frames that animate it.
     Response spinner(float size, std::optional<Color32> color = {});
     // Triangles over a texture, pushed in chunks the library's 16-bit
-    // indices can address. Colours premultiplied.
+    // indices can address. Colours premultiplied. Without a texture (the
+    // font atlas) the mesh is solid colour and its texture coordinates are
+    // not used.
     void mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::uint32_t> indices,
               TextureRef texture = TextureRef::font_atlas());
 
