@@ -88,3 +88,21 @@ function(zuv_module_gpu_tests name)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "ZUV_VALIDATION=1")
 endfunction()
+
+# zuv_embed_file(<source variable> INPUT <file> NAME <identifier> NAMESPACE <a::b>)
+#
+# Generates a source defining <NAMESPACE>::<NAME> (the file's bytes) and
+# <NAME>_size (cmake/embed_file.cmake) and stores its path in the variable,
+# for a target's SOURCES.
+function(zuv_embed_file out)
+  cmake_parse_arguments(ARG "" "INPUT;NAME;NAMESPACE" "" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.cpp)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${ARG_INPUT} -DOUTPUT=${source} -DNAME=${ARG_NAME}
+            -DNAMESPACE=${ARG_NAMESPACE} -P ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+    DEPENDS ${ARG_INPUT} ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+    COMMENT "Embedding ${ARG_INPUT}"
+    VERBATIM)
+  set(${out} ${source} PARENT_SCOPE)
+endfunction()

@@ -27,6 +27,12 @@ libtinyobjloader-dev
 libstb-dev
 libfreetype-dev
 fonts-dejavu-core
+fonts-inter
+fonts-jetbrains-mono
+fonts-symbola
+fonts-noto-color-emoji
+libimgui-dev
+imagemagick
 libwebp-dev
 libtiff-dev
 libqoi-dev

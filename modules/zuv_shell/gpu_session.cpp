@@ -30,6 +30,13 @@ zuv_base::Result<void> ViewFrame::draw_interface(
                                             slots_);
 }
 
+zuv_base::Result<void> ViewFrame::draw_interface(
+    const zuv_render::UiDrawData& data,
+    const zuv_render::Renderer::RegisteredTextures& registered) {
+    return gpu_.renderer_->record_interface(*gpu_.gfx_, cmd_, number_, target_, data, registered,
+                                            slots_);
+}
+
 zuv_base::Result<std::unique_ptr<GpuSession>> GpuSession::create(
     std::optional<zuv_graphics::DisplayHandle> display, std::string_view app_name) {
     std::unique_ptr<GpuSession> session(new GpuSession());

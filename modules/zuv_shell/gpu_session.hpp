@@ -70,6 +70,11 @@ class ViewFrame {
     zuv_base::Result<void> draw_interface(
         const zuv_xui::UiFrame& frame,
         const zuv_render::Renderer::RegisteredTextures& registered = {});
+    // Draw data in the pass's own form (the editor's painter converts its
+    // UI library's lists into it), in the same frame slots.
+    zuv_base::Result<void> draw_interface(
+        const zuv_render::UiDrawData& data,
+        const zuv_render::Renderer::RegisteredTextures& registered = {});
 
   private:
     friend class FrameLoop;
@@ -99,6 +104,9 @@ class GpuSession {
     zuv_base::Result<void> attach(Window& window, bool vsync);
 
     const zuv_graphics::Gfx& gfx() const { return *gfx_; }
+    // What a texture registry beside the renderer is made with
+    // (Renderer::texture_layout and texture_sampler).
+    const zuv_render::Renderer& renderer() const { return *renderer_; }
 
   private:
     friend class FrameLoop;

@@ -41,6 +41,7 @@ class HeadlessSession {
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     const zuv_graphics::Gfx& gfx() const { return gpu_->gfx(); }
+    const GpuSession& gpu() const { return *gpu_; }
 
   private:
     HeadlessSession(std::unique_ptr<GpuSession> gpu, zuv_render::OffscreenTarget target,

@@ -17,12 +17,6 @@ namespace zuv_xui {
 class Fonts;
 struct Galley;
 
-// Four 8-bit channels, red, green and blue already multiplied by alpha.
-struct Color32 {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Color32&) const = default;
-};
-
 struct Pos2 {
     float x = 0.0f, y = 0.0f;
     bool operator==(const Pos2&) const = default;

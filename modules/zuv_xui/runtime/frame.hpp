@@ -16,6 +16,13 @@
 
 namespace zuv_xui {
 
+// Four 8-bit channels, red, green and blue already multiplied by alpha.
+// Every colour of the interface runtime and of the editor's UI is one.
+struct Color32 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Color32&) const = default;
+};
+
 // The drawable area, inserted every frame by the program that draws the game.
 // Without it the interface update draws nothing (the editor inserts none).
 struct UiScreen {

@@ -1,0 +1,65 @@
+#include "zuv_editor_ui/ui_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zuv_editor {
+namespace {
+
+TEST(UiStateDefaults, AFreshEditorShowsObjectsAssetsInspectorAndTheMainView) {
+    UiState state({"/p/one"}, "");
+    EXPECT_TRUE(state.left_dock_open && state.objects_open && state.assets_open);
+    EXPECT_TRUE(state.inspector_open && state.main_view_open);
+    EXPECT_EQ(state.left_dock_tab, 0);
+    EXPECT_EQ(state.diagram_open_before_preview, 2) << "nothing saved";
+    EXPECT_TRUE(state.main_view_rect.is_empty());
+    EXPECT_TRUE(std::isinf(state.main_view_rect.min.x) && state.main_view_rect.min.x > 0);
+    EXPECT_EQ(state.mabo_mode, "buddy");
+    EXPECT_EQ(state.recent_projects, std::vector<std::filesystem::path>{"/p/one"});
+}
+
+TEST(UiStateRequests, RequestIndicesAreFixed) {
+    EXPECT_EQ(DialogRequest(dialog_request::OpenProject{}).index(), 2u);
+    EXPECT_EQ(DialogRequest(dialog_request::OpenProjectAt{"/p"}).index(), 4u);
+    EXPECT_EQ(DialogRequest(dialog_request::SaveTheme{}).index(), 7u);
+}
+
+TEST(StoreFileStem, TheStemIsTheNameBeforeTheLastDot) {
+    struct Case {
+        const char* path;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"sprites/hero.png", "hero"}, {"scenes/archive.tar.gz", "archive.tar"},
+        {"data/.env", ".env"},        {"README", "README"},
+        {"", std::nullopt},           {"/", std::nullopt},
+        {"a/..", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        UiState state({}, "");
+        store_file_stem(state, c.path);
+        if (!c.name) {
+            EXPECT_FALSE(state.rename_request) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(state.rename_request) << c.path;
+        EXPECT_EQ(state.rename_request->path, c.path);
+        EXPECT_EQ(state.rename_request->name, *c.name) << c.path;
+        EXPECT_TRUE(state.rename_request->focus_pending);
+    }
+}
+
+TEST(UiStateMainView, ResettingClearsTheGamesKeyboardFocus) {
+    UiState state({}, "");
+    state.game_keyboard_focus = true;
+    state.main_view_rect = zuv_ui::Rect{{0, 0}, {10, 10}};
+    state.main_view_counter = 4;
+    state.reset_main_view();
+    EXPECT_FALSE(state.game_keyboard_focus);
+    EXPECT_TRUE(state.main_view_rect.is_empty());
+    EXPECT_EQ(state.main_view_counter, 0u);
+}
+
+}  // namespace
+}  // namespace zuv_editor

@@ -1,0 +1,28 @@
+#include "zuv_editor_ui/ui_state.hpp"
+
+#include <utility>
+
+namespace zuv_editor {
+
+UiState::UiState(std::vector<std::filesystem::path> recent, std::string text)
+    : recent_projects(std::move(recent)), start_text(std::move(text)) {}
+
+void UiState::reset_main_view() {
+    game_keyboard_focus = false;
+    main_view_rect = zuv_ui::Rect{};
+    main_view_offset = {};
+    main_view_drag = {};
+    main_view_counter = 0;
+}
+
+void store_file_stem(UiState& state, std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (file.empty() || file == "." || file == "..") return;
+    const std::size_t dot = file.find_last_of('.');
+    const std::string_view stem =
+        (dot == std::string_view::npos || dot == 0) ? file : file.substr(0, dot);
+    state.rename_request = RenameRequest{std::string(path), std::string(stem), true};
+}
+
+}  // namespace zuv_editor

@@ -1,0 +1,152 @@
+#pragma once
+// The persistent state of the editor's panels: which views are open, what
+// the main view shows, the preview and Diagram bookkeeping, the interface
+// document, a pending asset rename, the assistant's mode, and the requests
+// panels queue for after the frame. Built once at start-up, handed to every
+// panel by reference during the UI pass; nothing else touches it. Nothing
+// in it is saved: every run starts from the defaults below.
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zuv_ecs/entity.hpp"
+#include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_ui/types.hpp"
+
+namespace zuv_editor {
+
+// What the New Project form chose, passed through to project creation.
+struct NewProjectChoices {
+    std::string name;
+    std::uint32_t window_width = 1280;
+    std::uint32_t window_height = 720;
+    bool physics = true;
+    std::string template_id;
+};
+
+// The requests panels queue instead of opening native dialogs or switching
+// projects in the middle of drawing; served in order after the frame was
+// presented. The alternatives' order is fixed (an index names a request).
+namespace dialog_request {
+struct ChooseProjectParent {};
+struct CreateProject {
+    std::filesystem::path folder;
+    NewProjectChoices choices;
+};
+struct OpenProject {};
+struct ImportFiles {};
+struct OpenProjectAt {
+    std::filesystem::path folder;
+};
+struct ChooseExportFolder {};
+struct ImportPublisherKey {};
+struct SaveTheme {};
+}  // namespace dialog_request
+
+using DialogRequest =
+    std::variant<dialog_request::ChooseProjectParent, dialog_request::CreateProject,
+                 dialog_request::OpenProject, dialog_request::ImportFiles,
+                 dialog_request::OpenProjectAt, dialog_request::ChooseExportFolder,
+                 dialog_request::ImportPublisherKey, dialog_request::SaveTheme>;
+
+// The running asset preview and the interface document being edited are
+// owned here; what they hold belongs to the preview and interface editor
+// code, which fills these records in.
+struct AssetPreview {};
+struct InterfaceEditor {};
+struct MaboMode {
+    std::string id;
+    std::string label;
+};
+
+// The asset rename the Rename dialog edits.
+struct RenameRequest {
+    std::string path;
+    std::string name;
+    bool focus_pending = true;  // the name field takes the focus on its next frame
+};
+
+struct UiState {
+    // Moves both in; every other field takes its default.
+    UiState(std::vector<std::filesystem::path> recent_projects, std::string text);
+
+    std::vector<std::filesystem::path> recent_projects;
+    std::string start_text;
+
+    // ---- views ----
+    bool left_dock_open = true;
+    bool objects_open = true;
+    bool assets_open = true;
+    std::uint8_t left_dock_tab = 0;  // 0 Objects, 1 Assets
+    bool inspector_open = true;
+    bool main_view_open = true;
+
+    // ---- main view ----
+    bool show_preview = false;
+    bool game_keyboard_focus = false;
+    zuv_ui::Rect main_view_rect{};  // the empty rectangle
+    zuv_ui::Vec2 main_view_offset{};
+    zuv_ui::Vec2 main_view_drag{};
+    std::uint32_t main_view_counter = 0;
+
+    // ---- preview and Diagram ----
+    std::optional<AssetPreview> preview;
+    std::optional<std::string> preview_path;
+    std::uint8_t diagram_open_before_preview = 2;  // 0 false, 1 true, 2 nothing saved
+    DiagramView diagram_view_state;
+    std::optional<std::string> diagram_preview_path;
+    std::optional<zuv_ecs::Entity> diagram_preview_selection;
+
+    // ---- interface editing ----
+    std::optional<InterfaceEditor> interface_editor;
+    std::set<std::string> interface_collapsed;
+
+    // ---- Objects view and project search ----
+    std::set<zuv_ecs::Entity> collapsed_objects;
+    std::string project_search_text;
+    std::uint8_t project_search_kind = 0;
+
+    // ---- asset rename ----
+    std::optional<RenameRequest> rename_request;
+
+    // ---- assistant ----
+    std::vector<MaboMode> mabo_modes;
+    std::string mabo_mode = "buddy";
+    bool mabo_opened = false;
+
+    // ---- other panels' fields ----
+    std::uint64_t console_seen_count = 0;
+    zuv_ui::Vec2 preview_orbit{};
+    float preview_zoom = 1.0f;
+    std::uint8_t new_asset_kind = 0;
+    std::string new_asset_name;
+    bool new_asset_focus = false;
+    std::optional<std::string> delete_asset_path;
+    std::optional<std::string> delete_asset_error;
+    std::vector<DialogRequest> pending_requests;  // taken whole after the frame
+    float frame_rate = 0;
+    std::shared_ptr<bool> shared_flag = std::make_shared<bool>(false);
+
+    // The per-project name set, emptied when the project changes.
+    std::set<std::string> project_names;
+
+    // The main view's bookkeeping back to its defaults (when the main view
+    // closes): no keyboard focus for the game, the empty rectangle.
+    void reset_main_view();
+};
+
+// Prepares a rename of the asset at `path`: the request holds the path and
+// the file's stem (the name before its last ".", except that a name whose
+// only "." is its first character stays whole), with the focus pending.
+// A path without a file name (empty, a root, "..") prepares nothing.
+void store_file_stem(UiState& state, std::string_view path);
+
+}  // namespace zuv_editor

@@ -1,0 +1,232 @@
+#include "zuv_ui/context.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "zuv_base/fatal.hpp"
+#include "zuv_ui/detail/imgui_bridge.hpp"
+#include "zuv_ui/ui.hpp"
+
+namespace zuv_ui {
+namespace {
+
+static_assert(sizeof(ImDrawVert) == sizeof(zuv_xui::UiVertex));
+static_assert(offsetof(ImDrawVert, uv) == offsetof(zuv_xui::UiVertex, uv));
+static_assert(offsetof(ImDrawVert, col) == offsetof(zuv_xui::UiVertex, color));
+static_assert(sizeof(ImDrawIdx) == 2);
+
+int slot_of(std::string_view name) {
+    const auto slot = key_slot(name);
+    if (!slot) zuv_base::fatal("`{}` is one of the facade's key names", name);
+    return static_cast<int>(*slot);
+}
+
+int button_index(PointerButton b) {
+    switch (b) {
+        case PointerButton::primary:
+            return 0;
+        case PointerButton::secondary:
+            return 1;
+        case PointerButton::middle:
+            return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Context::Context() {
+    IMGUI_CHECKVERSION();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    imgui_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imgui_);
+    ImGuiIO& io = ImGui::GetIO();
+    // Nothing is written beside the program: no layout file, no log.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.ConfigInputTextCursorBlink = false;
+    const std::pair<ImGuiKey, std::string_view> keys[] = {
+        {ImGuiKey_Tab, "Tab"},
+        {ImGuiKey_LeftArrow, "Left"},
+        {ImGuiKey_RightArrow, "Right"},
+        {ImGuiKey_UpArrow, "Up"},
+        {ImGuiKey_DownArrow, "Down"},
+        {ImGuiKey_PageUp, "PageUp"},
+        {ImGuiKey_PageDown, "PageDown"},
+        {ImGuiKey_Home, "Home"},
+        {ImGuiKey_End, "End"},
+        {ImGuiKey_Insert, "Insert"},
+        {ImGuiKey_Delete, "Delete"},
+        {ImGuiKey_Backspace, "Backspace"},
+        {ImGuiKey_Space, "Space"},
+        {ImGuiKey_Enter, "Enter"},
+        {ImGuiKey_Escape, "Escape"},
+        {ImGuiKey_KeyPadEnter, "Enter"},
+        {ImGuiKey_A, "A"},
+        {ImGuiKey_C, "C"},
+        {ImGuiKey_V, "V"},
+        {ImGuiKey_X, "X"},
+        {ImGuiKey_Y, "Y"},
+        {ImGuiKey_Z, "Z"},
+    };
+    for (const auto& [key, name] : keys) io.KeyMap[key] = slot_of(name);
+    fonts_ = std::make_unique<Fonts>(*io.Fonts);
+    ImGui::SetCurrentContext(previous);
+}
+
+Context::~Context() {
+    ImGui::DestroyContext(imgui_);
+}
+
+const FontAtlasImage& Context::font_atlas() const {
+    return fonts_->atlas();
+}
+
+void Context::apply_input(const FrameInput& input) {
+    ImGuiIO& io = ImGui::GetIO();
+    std::vector<InputEvent> events = std::move(held_over_);
+    held_over_.clear();
+    events.insert(events.end(), input.events.begin(), input.events.end());
+    wheel_ = {};
+    // A button or key that already changed this frame keeps its later
+    // events for the next frame, so the library sees each state once.
+    std::set<int> buttons_changed;
+    std::set<int> keys_changed;
+    bool deferring_all = false;
+    for (InputEvent& event : events) {
+        if (deferring_all) {
+            held_over_.push_back(std::move(event));
+            continue;
+        }
+        if (auto* e = std::get_if<PointerMoved>(&event)) {
+            if (!buttons_changed.empty()) {
+                // A move after a press of this frame belongs to the next
+                // frame, or a quick tap would read as a drag.
+                deferring_all = true;
+                held_over_.push_back(std::move(event));
+                continue;
+            }
+            pointer_ = e->position;
+        } else if (std::holds_alternative<PointerLeft>(event)) {
+            pointer_.reset();
+        } else if (auto* e = std::get_if<PointerPressed>(&event)) {
+            const int b = button_index(e->button);
+            if (!buttons_changed.insert(b).second) {
+                deferring_all = true;
+                held_over_.push_back(std::move(event));
+                continue;
+            }
+            io.MouseDown[b] = e->pressed;
+        } else if (auto* e = std::get_if<KeyEvent>(&event)) {
+            const auto slot = key_slot(e->key);
+            if (!slot) continue;
+            const int k = static_cast<int>(*slot);
+            if (!keys_changed.insert(k).second && !e->repeat) {
+                held_over_.push_back(std::move(event));
+                continue;
+            }
+            io.KeysDown[k] = e->pressed;
+        } else if (auto* e = std::get_if<TextTyped>(&event)) {
+            io.AddInputCharactersUTF8(e->text.c_str());
+        } else if (auto* e = std::get_if<WheelScrolled>(&event)) {
+            wheel_.x += e->delta.x;
+            wheel_.y += e->delta.y;
+        }
+    }
+    // The library scrolls by lines; the program reports points.
+    io.MouseWheel = wheel_.y / 20.0f;
+    io.MouseWheelH = wheel_.x / 20.0f;
+    io.MousePos = pointer_ ? detail::im(*pointer_) : ImVec2(-FLT_MAX, -FLT_MAX);
+    io.KeyShift = input.modifiers.shift;
+    io.KeyCtrl = input.modifiers.ctrl || input.modifiers.command;
+    io.KeyAlt = input.modifiers.alt;
+    io.KeySuper = input.modifiers.super;
+    // No gamepad or keyboard navigation reaches the library.
+    std::memset(io.NavInputs, 0, sizeof(io.NavInputs));
+}
+
+Ui Context::begin_frame(const FrameInput& input) {
+    if (in_frame_) zuv_base::fatal("a UI frame ends before the next begins");
+    ImGui::SetCurrentContext(imgui_);
+    fonts_->rebuild_if_needed();
+    input_ = input;
+    ImGuiIO& io = ImGui::GetIO();
+    io.FontDefault = fonts_->default_font();
+    io.DisplaySize = detail::im(input.screen_size);
+    io.DisplayFramebufferScale = ImVec2(input.pixels_per_point, input.pixels_per_point);
+    io.DeltaTime = input.delta > 0 ? input.delta : 1.0f / 60.0f;
+    apply_input(input);
+    marks_next_.clear();
+    repaint_next_.reset();
+    ImGui::NewFrame();
+    in_frame_ = true;
+    return Ui(*this);
+}
+
+std::vector<std::string> Context::dropped_files() const {
+    std::vector<std::string> out;
+    for (const InputEvent& e : input_.events) {
+        if (auto* f = std::get_if<FileDropped>(&e)) out.push_back(f->path);
+    }
+    return out;
+}
+
+void Context::request_repaint_after(double seconds) {
+    seconds = std::max(0.0, seconds);
+    if (!repaint_next_ || seconds < *repaint_next_) repaint_next_ = seconds;
+}
+
+void Context::mark(std::string_view id, Rect rect) {
+    marks_next_[std::string(id)] = rect;
+}
+
+std::optional<Rect> Context::find_mark(std::string_view id) const {
+    auto it = marks_.find(id);
+    if (it == marks_.end()) return std::nullopt;
+    return it->second;
+}
+
+const DrawData& Context::end_frame() {
+    if (!in_frame_) zuv_base::fatal("a UI frame is ended only after it began");
+    ImGui::SetCurrentContext(imgui_);
+    ImGui::Render();
+    copy_draw_data();
+    marks_.swap(marks_next_);
+    repaint_after_ = repaint_next_;
+    in_frame_ = false;
+    return draw_data_;
+}
+
+void Context::copy_draw_data() {
+    const ImDrawData* dd = ImGui::GetDrawData();
+    draw_data_.lists.resize(dd ? static_cast<std::size_t>(dd->CmdListsCount) : 0);
+    draw_data_.size = input_.screen_size;
+    draw_data_.pixels_per_point = input_.pixels_per_point;
+    for (std::size_t i = 0; i < draw_data_.lists.size(); ++i) {
+        const ImDrawList& src = *dd->CmdLists[i];
+        DrawList& out = draw_data_.lists[i];
+        out.vertices.resize(static_cast<std::size_t>(src.VtxBuffer.Size));
+        if (!out.vertices.empty()) {
+            std::memcpy(static_cast<void*>(out.vertices.data()), src.VtxBuffer.Data,
+                        out.vertices.size() * sizeof(ImDrawVert));
+        }
+        out.indices.assign(src.IdxBuffer.Data, src.IdxBuffer.Data + src.IdxBuffer.Size);
+        out.commands.clear();
+        for (const ImDrawCmd& cmd : src.CmdBuffer) {
+            if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
+            out.commands.push_back({
+                .index_count = cmd.ElemCount,
+                .first_index = cmd.IdxOffset,
+                .vertex_offset = cmd.VtxOffset,
+                .clip = {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w},
+                .texture = detail::decode(cmd.TextureId),
+            });
+        }
+    }
+}
+
+}  // namespace zuv_ui

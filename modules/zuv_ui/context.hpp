@@ -1,0 +1,118 @@
+#pragma once
+// A UI context: one window's immediate-mode UI state, its fonts, the input
+// of the frame being built and the memory panels keep between frames. A
+// frame is begin_frame → draw with a Ui → end_frame, which returns the draw
+// data for the painter. Main thread only.
+//
+// Memory: values of any type keyed by widget ids, kept for the context's
+// life (open sections, scroll timers); marks: the screen rectangles
+// `mark` stored during the last finished frame, found by their text ids.
+
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zuv_ui/draw_data.hpp"
+#include "zuv_ui/fonts.hpp"
+#include "zuv_ui/input.hpp"
+#include "zuv_ui/style.hpp"
+#include "zuv_ui/types.hpp"
+
+struct ImGuiContext;
+
+namespace zuv_ui {
+
+class Ui;
+
+class Context {
+  public:
+    Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context();
+
+    // Starts a frame: bakes fonts asked for since the last frame, hands the
+    // input to the library and returns the root Ui, covering the screen.
+    Ui begin_frame(const FrameInput& input);
+    // Ends the frame; the draw data stays valid until the next begin_frame.
+    const DrawData& end_frame();
+
+    Fonts& fonts() { return *fonts_; }
+
+    // The look: written over the library's defaults of its scheme; its
+    // body text becomes the default font and its text styles are baked
+    // before the next frame.
+    void set_style(const Style& style);
+    const Style& style() const { return style_; }
+    const FontAtlasImage& font_atlas() const;
+
+    // The frame's input (events in order), and its time.
+    const FrameInput& input() const { return input_; }
+    double time() const { return input_.time; }
+    // The pointer, when it is over the window.
+    std::optional<Vec2> pointer() const { return pointer_; }
+    // The wheel movement of this frame, points.
+    Vec2 wheel() const { return wheel_; }
+    std::vector<std::string> dropped_files() const;
+
+    // Asks for the next frame within `seconds` (0: at once); the smallest
+    // request of a frame wins. Read with repaint_after after end_frame.
+    void request_repaint_after(double seconds);
+    std::optional<double> repaint_after() const { return repaint_after_; }
+
+    // The value of type T under `id`, made with T's default on first use.
+    template <typename T>
+    T& memory(Id id) {
+        std::any& slot = memory_[id];
+        if (!slot.has_value() || slot.type() != typeid(T)) slot = T{};
+        return *std::any_cast<T>(&slot);
+    }
+    template <typename T>
+    const T* find_memory(Id id) const {
+        auto it = memory_.find(id);
+        return it == memory_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+    void forget(Id id) { memory_.erase(id); }
+
+    // Stores a widget's rectangle for this frame under its text id.
+    void mark(std::string_view id, Rect rect);
+    // A rectangle marked during the last finished frame.
+    std::optional<Rect> find_mark(std::string_view id) const;
+    const std::map<std::string, Rect, std::less<>>& marks() const { return marks_; }
+
+    // The library's context, for the facade's own code only.
+    ImGuiContext* library() const { return imgui_; }
+    // Drag bookkeeping of the facade's responses.
+    std::uint32_t& dragging_item() { return dragging_item_; }
+    // The font family of the innermost style scope ("" outside any).
+    std::vector<std::string>& family_stack() { return family_stack_; }
+
+  private:
+    void apply_input(const FrameInput& input);
+    void copy_draw_data();
+
+    ImGuiContext* imgui_ = nullptr;
+    std::unique_ptr<Fonts> fonts_;
+    FrameInput input_;
+    std::vector<InputEvent> held_over_;  // releases latched to the next frame
+    std::optional<Vec2> pointer_;
+    Vec2 wheel_{};
+    std::optional<double> repaint_after_;
+    std::optional<double> repaint_next_;
+    std::unordered_map<Id, std::any> memory_;
+    std::map<std::string, Rect, std::less<>> marks_;       // last finished frame
+    std::map<std::string, Rect, std::less<>> marks_next_;  // this frame
+    std::uint32_t dragging_item_ = 0;
+    std::vector<std::string> family_stack_;
+    Style style_;
+    DrawData draw_data_;
+    bool in_frame_ = false;
+};
+
+}  // namespace zuv_ui

@@ -1,0 +1,62 @@
+#pragma once
+// The facade's conversions at the library's boundary. Included only by the
+// facade's own sources (the library's header is theirs alone).
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "zuv_ui/draw_data.hpp"
+#include "zuv_ui/types.hpp"
+
+namespace zuv_ui::detail {
+
+// The library's colours are straight alpha.
+inline ImVec4 straight(Color32 c) {
+    if (c.a == 0) return {0, 0, 0, 0};
+    const float a = c.a / 255.0f;
+    auto un = [a](std::uint8_t v) { return std::min(1.0f, v / 255.0f / a); };
+    return {un(c.r), un(c.g), un(c.b), a};
+}
+inline ImU32 straight_u32(Color32 c) {
+    return ImGui::ColorConvertFloat4ToU32(straight(c));
+}
+
+inline ImVec2 im(Vec2 v) {
+    return {v.x, v.y};
+}
+inline Vec2 vec(ImVec2 v) {
+    return {v.x, v.y};
+}
+
+// Texture references travel through ImTextureID: 0 is the font atlas, any
+// other value the registered id shifted left by one with the straight-alpha
+// flag in the low bit.
+inline ImTextureID encode(TextureRef t) {
+    if (t.id == 0) return reinterpret_cast<ImTextureID>(std::uintptr_t{0});
+    return reinterpret_cast<ImTextureID>(
+        static_cast<std::uintptr_t>((t.id << 1) | (t.straight_alpha ? 1u : 0u)));
+}
+inline TextureRef decode(ImTextureID id) {
+    const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id));
+    if (v == 0) return TextureRef::font_atlas();
+    return TextureRef::registered(v >> 1, (v & 1) != 0);
+}
+
+// Makes a context current for the scope and restores the previous one, so
+// several windows' contexts can be driven in turn.
+class CurrentContext {
+  public:
+    explicit CurrentContext(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(ctx);
+    }
+    ~CurrentContext() { ImGui::SetCurrentContext(previous_); }
+    CurrentContext(const CurrentContext&) = delete;
+    CurrentContext& operator=(const CurrentContext&) = delete;
+
+  private:
+    ImGuiContext* previous_;
+};
+
+}  // namespace zuv_ui::detail

@@ -1,0 +1,74 @@
+#pragma once
+// One frame's input as the program hands it to a UI context: the pointer,
+// keys, typed text, the wheel and dropped files, in the order they came.
+// The UI library sees one state per frame, so a press and a release that
+// arrive in the same frame are spread over two: the press shows in this
+// frame and the release in the next (a tap is latched for a frame).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zuv_ui/types.hpp"
+
+namespace zuv_ui {
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool command = false;  // the platform's command modifier (Control here)
+    bool super = false;
+    bool operator==(const Modifiers&) const = default;
+};
+
+enum class PointerButton : std::uint8_t { primary, secondary, middle };
+
+struct PointerMoved {
+    Vec2 position;
+};
+struct PointerLeft {};
+struct PointerPressed {
+    PointerButton button = PointerButton::primary;
+    bool pressed = true;  // false: released
+};
+// A key by its name in the controls file's list ("A", "Enter", "F5", ...).
+struct KeyEvent {
+    std::string key;
+    bool pressed = true;
+    bool repeat = false;  // a held key's auto-repeat
+    Modifiers modifiers;
+};
+struct TextTyped {
+    std::string text;  // UTF-8
+};
+struct WheelScrolled {
+    Vec2 delta;  // points; positive y scrolls up (content moves down)
+};
+struct FileDropped {
+    std::string path;
+};
+
+using InputEvent = std::variant<PointerMoved, PointerLeft, PointerPressed, KeyEvent, TextTyped,
+                                WheelScrolled, FileDropped>;
+
+struct FrameInput {
+    double time = 0.0;            // seconds since any fixed start, rising
+    float delta = 1.0f / 60.0f;   // seconds since the last frame, > 0
+    Vec2 screen_size{1280, 720};  // points
+    float pixels_per_point = 1.0f;
+    Modifiers modifiers;  // held at the end of the frame's events
+    std::vector<InputEvent> events;
+};
+
+// The 117 key names, in the controls file's order; a key's index in this
+// list is its slot in the UI library's key state.
+std::span<const std::string_view> key_names();
+// The slot of a key name, or none for a name not in the list.
+std::optional<std::size_t> key_slot(std::string_view name);
+
+}  // namespace zuv_ui

@@ -1,0 +1,67 @@
+#pragma once
+// The UI painter: draws a UI context's frames through the renderer's
+// interface pass ("zuv ui": the 20-byte vertex, premultiplied blending,
+// the sRGB handling of the pass), never through a pipeline of its own.
+//
+// - Vertex colours come straight from the UI library and are premultiplied
+//   here, at upload.
+// - Each command keeps its clip as the pass's scissor and its vertex
+//   offset (meshes over 65,535 vertices).
+// - The font atlas is a texture of the shell's registry, shared by every
+//   window's painter of the device: uploaded as UNORM straight-alpha RGBA8
+//   (an sRGB atlas would thin text), replaced when its version changes,
+//   the old one retired after the frames that sample it.
+// - A registered texture reference goes to the registry unchanged.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+#include "zuv_render/ui_pass.hpp"
+#include "zuv_shell/gpu_session.hpp"
+#include "zuv_shell/texture_registry.hpp"
+#include "zuv_ui/draw_data.hpp"
+
+namespace zuv_ui {
+
+// The pass's draw data for one UI frame: vertices premultiplied, textures
+// resolved (the font atlas to `atlas`, a registry id), commands checked by
+// the pass's 16-bit input form.
+void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDrawData& out);
+
+// The atlas texels as uploaded: straight alpha, colour channels turned from
+// sRGB to linear so the UNORM texture gives colour glyphs their colours
+// (text texels are white and stay so).
+std::vector<std::byte> atlas_texels(const FontAtlasImage& atlas);
+
+class Painter {
+  public:
+    // `textures` must outlive the painter.
+    explicit Painter(zuv_shell::TextureRegistry& textures) : textures_(textures) {}
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+    // Releases the atlas texture (after the frames that sample it).
+    ~Painter();
+
+    // Uploads the atlas when its version is new, then draws the frame over
+    // the target.
+    zuv_base::Result<void> paint(zuv_shell::ViewFrame& frame, const DrawData& data,
+                                 const FontAtlasImage& atlas);
+
+    // The atlas's registry id, 0 before the first paint.
+    std::uint64_t atlas_texture() const { return atlas_id_; }
+    std::uint64_t atlas_uploads() const { return uploads_; }
+
+  private:
+    zuv_base::Result<void> update_atlas(const FontAtlasImage& atlas);
+
+    zuv_shell::TextureRegistry& textures_;
+    std::uint64_t atlas_id_ = 0;
+    std::uint64_t atlas_version_ = 0;
+    std::uint64_t uploads_ = 0;
+    zuv_render::UiDrawData scratch_;  // reused: no allocation in steady frames
+};
+
+}  // namespace zuv_ui

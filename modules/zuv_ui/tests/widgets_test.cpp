@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "ui_harness.hpp"
+#include "zuv_ui/ui.hpp"
+
+namespace zuv_ui {
+namespace {
+
+using testing::UiHarness;
+
+Ui::WindowOptions full_window() {
+    return {.position = Vec2{0, 0}, .size = Vec2{800, 600}};
+}
+
+TEST(UiClicks, APressAloneIsNoClickAndTheReleaseIsOne) {
+    int clicks = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            if (ui.button("Press me").clicked) ++clicks;
+            ui.mark("button");
+        });
+    });
+    h.frame();
+    h.move_to(h.rect_of("button").center());
+    h.frame();
+    h.press();
+    h.frame();
+    h.frames(3);
+    EXPECT_EQ(clicks, 0) << "held, not released";
+    h.release();
+    h.frame();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(UiClicks, APressAndReleaseInOneFrameIsLatchedIntoAClick) {
+    int clicks = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            if (ui.button("Tap").clicked) ++clicks;
+            ui.mark("button");
+        });
+    });
+    h.frame();
+    h.move_to(h.rect_of("button").center());
+    h.frame();
+    h.press();
+    h.release();
+    h.frame();
+    EXPECT_EQ(clicks, 0) << "the release waits for the next frame";
+    h.frame();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(UiClicks, ADisabledButtonTakesNoClickButShowsItsHoverText) {
+    int clicks = 0;
+    bool hovered = false;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.disabled(true, [&](Ui& ui) {
+                Response r = ui.button("Off");
+                ui.mark("button");
+                if (r.clicked) ++clicks;
+                hovered = r.hovered;
+                ui.hover_text(r, "Switched off");
+            });
+        });
+    });
+    h.frame();
+    h.click("button");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(hovered);
+}
+
+TEST(UiDrag, ADragStartsMovesAndStopsOnce) {
+    int started = 0, stopped = 0;
+    float moved = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            Response r = ui.interact("handle", {100, 40});
+            ui.mark("handle");
+            started += r.drag_started;
+            stopped += r.drag_stopped;
+            if (r.dragged) moved += r.drag_delta.x;
+        });
+    });
+    h.frame();
+    const Vec2 c = h.rect_of("handle").center();
+    h.drag(c, {c.x + 40, c.y}, 4);
+    h.frame();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_GT(moved, 20.0f);
+}
+
+// Typed texts into a u32 field: what is stored, and whether a change is
+// reported.
+TEST(UiNumbers, TypedTextIsClampedToTheTypeAndNonFiniteTextIsNeverStored) {
+    struct Case {
+        const char* typed;
+        std::uint32_t start;
+        std::uint32_t stored;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"-5", 7, 0, "below the type's range clamps to 0"},
+        {"nan", 7, 7, "not a number stores nothing"},
+        {"inf", 7, 7, "infinity stores nothing"},
+        {"12", 7, 12, "an ordinary value is stored"},
+        {"1e12", 7, std::numeric_limits<std::uint32_t>::max(), "above the range clamps"},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t value = c.start;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", full_window(), [&](Ui& ui) {
+                ui.number<std::uint32_t>("count", value, {.speed = 0.25});
+                ui.mark("count");
+            });
+        });
+        h.frame();
+        h.type_into_number("count", c.typed);
+        h.frame();
+        EXPECT_EQ(value, c.stored) << c.rule;
+    }
+}
+
+TEST(UiNumbers, AStoredOutOfRangeValueIsClampedOnDrawOnlyWhenAsked) {
+    for (bool clamp : {false, true}) {
+        float value = 50.0f;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", full_window(), [&](Ui& ui) {
+                ui.number<float>("v", value, {.min = 0, .max = 10, .clamp_stored = clamp});
+            });
+        });
+        h.frames(2);
+        EXPECT_EQ(value, clamp ? 10.0f : 50.0f);
+    }
+}
+
+TEST(UiModal, EscapeOrAClickOutsideClosesIt) {
+    enum class How { escape, outside, inside };
+    for (How how : {How::escape, How::outside, How::inside}) {
+        bool open = true;
+        UiHarness h([&](Ui& ui) {
+            ui.modal("Delete asset", open, [&](Ui& ui) {
+                ui.label("Really?");
+                ui.mark("modal_text");
+            });
+        });
+        h.frames(2);
+        ASSERT_TRUE(open);
+        if (how == How::escape) {
+            h.tap_key("Escape");
+        } else if (how == How::outside) {
+            h.click_at({1200, 700});
+        } else {
+            h.click_at(h.rect_of("modal_text").center());
+        }
+        h.frame();
+        EXPECT_EQ(open, how == How::inside);
+    }
+}
+
+TEST(UiMesh, ABigMeshIsSplitIntoCommandsWhoseIndicesStayInRange) {
+    // 40,000 separate triangles: 120,000 vertices.
+    std::vector<zuv_xui::UiVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t t = 0; t < 40000; ++t) {
+        const float x = static_cast<float>(t % 200) * 4, y = static_cast<float>(t / 200) * 3;
+        for (int k = 0; k < 3; ++k) {
+            vertices.push_back(
+                {.position = {x + (k == 1 ? 3.0f : 0.0f), y + (k == 2 ? 2.0f : 0.0f)},
+                 .uv = {0, 0},
+                 .color = {200, 100, 50, 255}});
+            indices.push_back(t * 3 + static_cast<std::uint32_t>(k));
+        }
+    }
+    UiHarness h([&](Ui& ui) {
+        ui.window("mesh", full_window(), [&](Ui& ui) { ui.mesh(vertices, indices); });
+    });
+    h.frame();
+    std::size_t mesh_indices = 0;
+    std::size_t commands_with_offset = 0;
+    for (const DrawList& list : h.painter().last.lists) {
+        for (const DrawCommand& cmd : list.commands) {
+            ASSERT_LE(cmd.first_index + cmd.index_count, list.indices.size());
+            std::uint32_t lo = UINT32_MAX, hi = 0;
+            for (std::uint32_t i = cmd.first_index; i < cmd.first_index + cmd.index_count; ++i) {
+                const std::uint32_t v = list.indices[i] + cmd.vertex_offset;
+                ASSERT_LT(v, list.vertices.size());
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            EXPECT_LT(hi - lo, 65536u);
+            commands_with_offset += cmd.vertex_offset > 0;
+            if (cmd.index_count > 10000) mesh_indices += cmd.index_count;
+        }
+    }
+    EXPECT_EQ(mesh_indices, indices.size()) << "every triangle is drawn once";
+    EXPECT_GE(commands_with_offset, 1u);
+    // Colours reach the painter straight: opaque stays as given.
+    bool found = false;
+    for (const DrawList& list : h.painter().last.lists) {
+        for (const zuv_xui::UiVertex& v : list.vertices) {
+            found = found || v.color == std::array<std::uint8_t, 4>{200, 100, 50, 255};
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(UiScrollArea, ItShrinksToLastFramesContent) {
+    int rows = 3;
+    float height = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            height = ui.scroll_area("list", 300, true, [&](Ui& ui) {
+                           for (int i = 0; i < rows; ++i) ui.label("row");
+                       }).rect.height();
+        });
+    });
+    h.frames(2);
+    EXPECT_LT(height, 100.0f);
+    rows = 100;
+    h.frames(2);
+    EXPECT_EQ(height, 300.0f);
+}
+
+TEST(UiInput, KeysTextWheelAndDroppedFilesReachTheFrame) {
+    bool f5 = false;
+    std::string text;
+    Vec2 wheel{};
+    std::vector<std::string> dropped;
+    UiHarness h([&](Ui& ui) {
+        f5 = f5 || ui.key_pressed("F5");
+        wheel.y += ui.context().wheel().y;
+        for (auto& f : ui.context().dropped_files()) dropped.push_back(f);
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.text_edit("name", text);
+            ui.mark("name");
+        });
+    });
+    h.frame();
+    h.tap_key("F5");
+    EXPECT_TRUE(f5);
+    h.click("name");
+    h.type("héllo");
+    h.frame();
+    EXPECT_EQ(text, "héllo");
+    h.wheel({0, -40});
+    h.drop_file("/tmp/a.png");
+    h.frame();
+    EXPECT_EQ(wheel.y, -40.0f);
+    EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/a.png"});
+}
+
+TEST(UiRepaint, TheSmallestRequestOfAFrameWins) {
+    bool spin = false;
+    UiHarness h([&](Ui& ui) {
+        ui.request_repaint_after(2.0);
+        ui.request_repaint_after(0.5);
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            if (spin) ui.spinner(16);
+        });
+    });
+    h.frame();
+    EXPECT_EQ(h.context().repaint_after(), 0.5);
+    spin = true;
+    h.frame();
+    EXPECT_EQ(h.context().repaint_after(), 0.0);
+}
+
+TEST(UiIds, IdsAreFixedHashesOfTheirTexts) {
+    EXPECT_EQ(id_from_text("section"), id_from_text("section"));
+    EXPECT_NE(id_from_text("section"), id_from_text("sectioN"));
+    EXPECT_NE(child_id("section", "rig_volume"), id_from_text("rig_volume"));
+    EXPECT_NE(child_id("section", "rig_volume"), id_from_text("section"));
+    EXPECT_NE(child_id("ab", "c"), child_id("a", "bc"));
+    // Pinned values: a change here moves every stored section state.
+    EXPECT_EQ(id_from_text("section"), 2743671737804122053u);
+    EXPECT_EQ(child_id("section", "rig_volume"), 3554566129466682668u);
+}
+
+}  // namespace
+}  // namespace zuv_ui

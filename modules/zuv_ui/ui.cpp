@@ -1,0 +1,778 @@
+#include "zuv_ui/ui.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "zuv_ui/detail/imgui_bridge.hpp"
+
+namespace zuv_ui {
+
+using detail::im;
+using detail::straight;
+using detail::straight_u32;
+using detail::vec;
+
+namespace {
+
+// The ids the library hashes: a visible caption may repeat, so every widget
+// takes "caption##id" where the caller gives an id, else the caption.
+std::string hidden_label(std::string_view id) {
+    return "##" + std::string(id);
+}
+
+// Pushes the font and colour a style names, pops them when it goes.
+class StyleScope {
+  public:
+    StyleScope(Context& ctx, const TextStyle& style) : ctx_(ctx) {
+        if (!style.family.empty() || style.size > 0) {
+            const std::string family =
+                style.family.empty()
+                    ? (ctx.family_stack().empty() ? std::string() : ctx.family_stack().back())
+                    : std::string(style.family);
+            const float size = style.size > 0 ? style.size : ImGui::GetFontSize();
+            const Fonts::Choice choice = ctx.fonts().choose(family, size);
+            if (choice.font != nullptr) {
+                font_ = choice.font;
+                // A font appears at most once per scope level; the outer
+                // scale comes back before the outer font is made current
+                // again.
+                previous_scale_ = font_->Scale;
+                font_->Scale = choice.scale;
+                ImGui::PushFont(font_);
+                ctx.family_stack().push_back(family);
+            }
+        }
+        if (style.color) {
+            ImGui::PushStyleColor(ImGuiCol_Text, straight(*style.color));
+            colour_ = true;
+        }
+    }
+    ~StyleScope() {
+        if (colour_) ImGui::PopStyleColor();
+        if (font_ != nullptr) {
+            font_->Scale = previous_scale_;
+            ImGui::PopFont();
+            ctx_.family_stack().pop_back();
+        }
+    }
+    StyleScope(const StyleScope&) = delete;
+    StyleScope& operator=(const StyleScope&) = delete;
+
+  private:
+    Context& ctx_;
+    ImFont* font_ = nullptr;
+    float previous_scale_ = 1.0f;
+    bool colour_ = false;
+};
+
+std::string number_format(const NumberField& f) {
+    std::string out;
+    auto escaped = [&out](std::string_view s) {
+        for (char c : s) {
+            out += c;
+            if (c == '%') out += '%';
+        }
+    };
+    escaped(f.prefix);
+    out += f.decimals < 0 ? std::string("%g") : "%." + std::to_string(f.decimals) + "f";
+    escaped(f.suffix);
+    return out;
+}
+
+int resize_callback(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+}  // namespace
+
+Response Ui::respond(bool clicked, bool changed) {
+    ImGuiIO& io = ImGui::GetIO();
+    Response r;
+    r.clicked = clicked;
+    r.changed = changed;
+    r.item = ImGui::GetItemID();
+    r.rect = {vec(ImGui::GetItemRectMin()), vec(ImGui::GetItemRectMax())};
+    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    const bool hovered_live = ImGui::IsItemHovered();
+    r.focus_lost = ImGui::IsItemDeactivated();
+    r.secondary_clicked = hovered_live && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+                          r.rect.contains(vec(io.MouseClickedPos[ImGuiMouseButton_Right]));
+    r.double_clicked = hovered_live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    std::uint32_t& dragging = context_->dragging_item();
+    const bool active = ImGui::IsItemActive();
+    if (active && r.item != 0 && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+        r.dragged = true;
+        r.drag_delta = vec(io.MouseDelta);
+        if (dragging != r.item) {
+            r.drag_started = true;
+            dragging = r.item;
+        }
+    } else if (!active && r.item != 0 && dragging == r.item) {
+        r.drag_stopped = true;
+        dragging = 0;
+    }
+    return r;
+}
+
+std::string_view Ui::display_text(std::string_view text) {
+    return context_->fonts().for_display(text, scratch_);
+}
+
+float Ui::current_font_size() const {
+    return ImGui::GetFontSize();
+}
+
+Vec2 Ui::measure(std::string_view text, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string_view shown = display_text(text);
+    return vec(ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()));
+}
+
+// ---- text ----
+
+Response Ui::label(std::string_view text, const TextStyle& style) {
+    if (style.italic || style.code || style.underline) {
+        const TextRun run{text, style};
+        return this->text(std::span(&run, 1), -1);
+    }
+    StyleScope scope(*context_, style);
+    const std::string_view shown = display_text(text);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    return respond(false, false);
+}
+
+Response Ui::text(std::span<const TextRun> runs, float wrap_width) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float wrap = wrap_width == 0  ? std::max(1.0f, ImGui::GetContentRegionAvail().x)
+                       : wrap_width < 0 ? FLT_MAX
+                                        : wrap_width;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImGuiStyle& gs = ImGui::GetStyle();
+    float x = 0, y = 0, line_height = 0, widest = 0;
+    for (const TextRun& run : runs) {
+        StyleScope scope(*context_, run.style);
+        ImFont* font = ImGui::GetFont();
+        const float size = ImGui::GetFontSize();
+        const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+        line_height = std::max(line_height, size);
+        const std::string_view shown = display_text(run.text);
+        std::size_t at = 0;
+        while (at < shown.size()) {
+            if (shown[at] == '\n') {
+                widest = std::max(widest, x);
+                y += line_height + gs.ItemSpacing.y * 0.5f;
+                x = 0;
+                line_height = size;
+                ++at;
+                continue;
+            }
+            // One word and the spaces after it.
+            std::size_t end = at;
+            while (end < shown.size() && shown[end] != ' ' && shown[end] != '\n') ++end;
+            const std::size_t word_end = end;
+            while (end < shown.size() && shown[end] == ' ') ++end;
+            const char* b = shown.data() + at;
+            const float word_w =
+                font->CalcTextSizeA(size, FLT_MAX, 0, b, shown.data() + word_end).x;
+            const float w = font->CalcTextSizeA(size, FLT_MAX, 0, b, shown.data() + end).x;
+            if (x > 0 && x + word_w > wrap) {
+                widest = std::max(widest, x);
+                y += line_height + gs.ItemSpacing.y * 0.5f;
+                x = 0;
+                line_height = size;
+            }
+            const ImVec2 pos(origin.x + x, origin.y + y);
+            if (run.style.code) {
+                const Color32 bg = run.style.code_background.value_or(Color32{0, 0, 0, 0});
+                const ImU32 fill = run.style.code_background ? straight_u32(bg)
+                                                             : ImGui::GetColorU32(ImGuiCol_FrameBg);
+                dl->AddRectFilled(ImVec2(pos.x - 2, pos.y),
+                                  ImVec2(pos.x + word_w + 2, pos.y + size), fill, 3.0f);
+            }
+            const int first = dl->VtxBuffer.Size;
+            dl->AddText(font, size, pos, colour, b, shown.data() + end);
+            if (run.style.italic) {
+                // Oblique: shear about the baseline by a fifth.
+                for (int v = first; v < dl->VtxBuffer.Size; ++v) {
+                    ImDrawVert& vert = dl->VtxBuffer[v];
+                    vert.pos.x += (pos.y + size - vert.pos.y) * 0.2f;
+                }
+            }
+            if (run.style.underline) {
+                dl->AddLine(ImVec2(pos.x, pos.y + size), ImVec2(pos.x + word_w, pos.y + size),
+                            colour, 1.0f);
+            }
+            x += w;
+            at = end;
+        }
+    }
+    widest = std::max(widest, x);
+    ImGui::Dummy(ImVec2(widest, y + line_height));
+    return respond(false, false);
+}
+
+Response Ui::label_in(Vec2 box, std::string_view text, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string_view shown = display_text(text);
+    const ImVec2 size = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size());
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(im(box));
+    const Response r = respond(false, false);
+    const ImVec2 at(pos.x + std::max(0.0f, (box.x - size.x) * 0.5f),
+                    pos.y + std::max(0.0f, (box.y - size.y) * 0.5f));
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown.data(),
+                                        shown.data() + shown.size());
+    return r;
+}
+
+void Ui::draw_text(Vec2 position, std::string_view text, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string_view shown = display_text(text);
+    ImGui::GetWindowDrawList()->AddText(im(position), ImGui::GetColorU32(ImGuiCol_Text),
+                                        shown.data(), shown.data() + shown.size());
+}
+
+Response Ui::hyperlink(std::string_view text, const TextStyle& style) {
+    TextStyle s = style;
+    StyleScope scope(*context_, TextStyle{.family = s.family, .size = s.size});
+    const std::string_view shown = display_text(text);
+    const ImVec2 size = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size());
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const std::string id = "##link" + std::string(text);
+    const bool clicked =
+        ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    const bool hovered = ImGui::IsItemHovered();
+    const ImU32 colour =
+        s.color ? straight_u32(*s.color) : ImGui::GetColorU32(ImGuiCol_ButtonActive);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddText(pos, colour, shown.data(), shown.data() + shown.size());
+    if (hovered) {
+        dl->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), colour);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    return respond(clicked, false);
+}
+
+// ---- buttons and choices ----
+
+Response Ui::button(std::string_view caption, const TextStyle& style) {
+    return button(caption, style, ButtonLook{});
+}
+
+Response Ui::button(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
+    // A button without a font of its own takes the style's button text.
+    TextStyle s = style;
+    if (s.family.empty() && s.size == 0) {
+        s.family = context_->style().fonts.button.family;
+        s.size = context_->style().fonts.button.size;
+    }
+    StyleScope scope(*context_, s);
+    int colours = 0;
+    auto colour = [&](ImGuiCol slot, const std::optional<Color32>& c) {
+        if (c) {
+            ImGui::PushStyleColor(slot, straight(*c));
+            ++colours;
+        }
+    };
+    colour(ImGuiCol_Button, look.frame ? look.fill : std::optional<Color32>(Color32{}));
+    colour(ImGuiCol_ButtonHovered, look.hovered_fill ? look.hovered_fill : look.fill);
+    colour(ImGuiCol_ButtonActive, look.active_fill ? look.active_fill : look.hovered_fill);
+    colour(ImGuiCol_Text, look.text);
+    int vars = 0;
+    if (look.rounding) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, *look.rounding);
+        ++vars;
+    }
+    if (look.padding) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, im(*look.padding));
+        ++vars;
+    }
+    const std::string shown(display_text(caption));
+    ImVec2 size = im(look.min_size);
+    if (size.x > 0 || size.y > 0) {
+        const ImVec2 natural = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+        const ImVec2 pad = ImGui::GetStyle().FramePadding;
+        size.x = std::max(size.x, natural.x + pad.x * 2);
+        size.y = std::max(size.y, natural.y + pad.y * 2);
+    }
+    const bool clicked = ImGui::Button(shown.c_str(), size);
+    ImGui::PopStyleVar(vars);
+    ImGui::PopStyleColor(colours);
+    return respond(clicked, false);
+}
+
+Response Ui::checkbox(std::string_view caption, bool& value, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string shown(display_text(caption));
+    const bool changed = ImGui::Checkbox(shown.c_str(), &value);
+    return respond(changed, changed);
+}
+
+Response Ui::selectable(std::string_view caption, bool selected, const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const std::string shown(display_text(caption));
+    const ImVec2 size = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const bool clicked = ImGui::Selectable(shown.c_str(), selected, 0, size);
+    return respond(clicked, false);
+}
+
+Response Ui::interact(std::string_view id, Vec2 size) {
+    const std::string label = hidden_label(id);
+    const bool clicked = ImGui::InvisibleButton(
+        label.c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)),
+        ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    const bool primary = clicked && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    return respond(primary, false);
+}
+
+Response Ui::image(TextureRef texture, Vec2 size, Vec2 uv0, Vec2 uv1) {
+    ImGui::Image(detail::encode(texture), im(size), im(uv0), im(uv1));
+    return respond(false, false);
+}
+
+// ---- values ----
+
+Response Ui::number_f64(std::string_view id, double& value, const NumberField& field) {
+    const std::string label = hidden_label(id);
+    const std::string format = number_format(field);
+    // A stored value outside the range is clamped here only when the field
+    // asks; that write is reported as a change so the caller records it.
+    bool clamped = false;
+    if (field.clamp_stored && std::isfinite(value)) {
+        const double c = std::clamp(value, field.min, field.max);
+        clamped = c != value;
+        value = c;
+    }
+    double v = value;
+    if (field.width > 0) ImGui::SetNextItemWidth(field.width);
+    const double lo = field.min, hi = field.max;
+    bool changed = ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v,
+                                     static_cast<float>(field.speed), &lo, &hi, format.c_str());
+    if (changed) {
+        // Typed text may read as infinity or not-a-number: never stored.
+        if (!std::isfinite(v)) {
+            changed = false;
+        } else {
+            value = std::clamp(v, lo, hi);
+        }
+    }
+    return respond(false, changed || clamped);
+}
+
+Response Ui::slider(std::string_view id, float& value, float min, float max) {
+    const std::string label = hidden_label(id);
+    float v = value;
+    if (context_->style().slider_width > 0) ImGui::SetNextItemWidth(context_->style().slider_width);
+    const bool changed = ImGui::SliderFloat(label.c_str(), &v, min, max);
+    if (changed && std::isfinite(v)) value = std::clamp(v, min, max);
+    return respond(false, changed && std::isfinite(v));
+}
+
+Response Ui::text_edit(std::string_view id, std::string& text, float width, std::string_view hint) {
+    const std::string label = hidden_label(id);
+    if (width > 0) ImGui::SetNextItemWidth(width);
+    text.reserve(text.size() + 1);
+    const ImGuiInputTextFlags flags =
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll;
+    bool changed;
+    if (hint.empty()) {
+        changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
+                                   resize_callback, &text);
+    } else {
+        const std::string h(hint);
+        changed = ImGui::InputTextWithHint(label.c_str(), h.c_str(), text.data(),
+                                           text.capacity() + 1, flags, resize_callback, &text);
+    }
+    return respond(false, changed);
+}
+
+Response Ui::multiline_edit(std::string_view id, std::string& text, Vec2 size) {
+    const std::string label = hidden_label(id);
+    text.reserve(text.size() + 1);
+    const bool changed =
+        ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, im(size),
+                                  ImGuiInputTextFlags_CallbackResize, resize_callback, &text);
+    return respond(false, changed);
+}
+
+Response Ui::color_button(std::string_view id, std::array<std::uint8_t, 4>& rgba) {
+    const std::string label = hidden_label(id);
+    float f[4];
+    for (int i = 0; i < 4; ++i) f[i] = rgba[static_cast<std::size_t>(i)] / 255.0f;
+    const bool changed =
+        ImGui::ColorEdit4(label.c_str(), f,
+                          ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_AlphaBar |
+                              ImGuiColorEditFlags_AlphaPreviewHalf | ImGuiColorEditFlags_Uint8);
+    bool really = false;
+    if (changed) {
+        for (int i = 0; i < 4; ++i) {
+            const auto byte =
+                static_cast<std::uint8_t>(std::clamp(std::lround(f[i] * 255.0f), 0L, 255L));
+            really = really || byte != rgba[static_cast<std::size_t>(i)];
+            rgba[static_cast<std::size_t>(i)] = byte;
+        }
+    }
+    return respond(false, really);
+}
+
+void Ui::focus_last_item() {
+    ImGui::SetKeyboardFocusHere(-1);
+}
+
+// ---- layout ----
+
+void Ui::same_line(float spacing) {
+    ImGui::SameLine(0, spacing);
+}
+void Ui::skip(float points) {
+    ImGui::Dummy(ImVec2(points, 0));
+    ImGui::SameLine(0, 0);
+}
+void Ui::space(float points) {
+    ImGui::Dummy(ImVec2(points, points));
+}
+void Ui::separator() {
+    ImGui::Separator();
+}
+void Ui::indent(float points) {
+    ImGui::Indent(points);
+}
+Vec2 Ui::available() const {
+    return vec(ImGui::GetContentRegionAvail());
+}
+Vec2 Ui::cursor() const {
+    return vec(ImGui::GetCursorScreenPos());
+}
+void Ui::set_cursor(Vec2 p) {
+    ImGui::SetCursorScreenPos(im(p));
+}
+
+Rect Ui::last_rect() const {
+    return {vec(ImGui::GetItemRectMin()), vec(ImGui::GetItemRectMax())};
+}
+
+Response Ui::horizontal(const std::function<void(Ui&)>& body) {
+    ImGui::BeginGroup();
+    body(*this);
+    ImGui::EndGroup();
+    return respond(false, false);
+}
+
+Response Ui::group(const std::function<void(Ui&)>& body) {
+    ImGui::BeginGroup();
+    body(*this);
+    ImGui::EndGroup();
+    return respond(false, false);
+}
+
+void Ui::dashed_line(Vec2 a, Vec2 b, Color32 color, float dash, float gap, float width) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length <= 0 || dash <= 0) return;
+    const float ux = dx / length, uy = dy / length;
+    const ImU32 c = straight_u32(color);
+    for (float t = 0; t < length; t += dash + gap) {
+        const float e = std::min(length, t + dash);
+        dl->AddLine(ImVec2(a.x + ux * t, a.y + uy * t), ImVec2(a.x + ux * e, a.y + uy * e), c,
+                    width);
+    }
+}
+
+void Ui::fill_rect(Rect r, Color32 color, float rounding) {
+    ImGui::GetWindowDrawList()->AddRectFilled(im(r.min), im(r.max), straight_u32(color), rounding);
+}
+
+void Ui::stroke_rect(Rect r, Color32 color, float rounding, float width) {
+    ImGui::GetWindowDrawList()->AddRect(im(r.min), im(r.max), straight_u32(color), rounding, 0,
+                                        width);
+}
+
+void Ui::line(Vec2 a, Vec2 b, Color32 color, float width) {
+    ImGui::GetWindowDrawList()->AddLine(im(a), im(b), straight_u32(color), width);
+}
+
+Response Ui::spinner(float size, std::optional<Color32> color) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    const float radius = size * 0.5f - 1.5f;
+    const ImVec2 centre(pos.x + size * 0.5f, pos.y + size * 0.5f);
+    const auto t = static_cast<float>(context_->time());
+    const float start = t * 4.0f;
+    const float pi = std::numbers::pi_v<float>;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(centre, radius, start, start + pi * 1.5f, 24);
+    dl->PathStroke(color ? straight_u32(*color) : ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
+    // It turns: the next frame is wanted as soon as possible.
+    context_->request_repaint_after(0);
+    return respond(false, false);
+}
+
+void Ui::mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::uint32_t> indices,
+              TextureRef texture) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushTextureID(detail::encode(texture));
+    // Each chunk names fewer than 65,536 vertices, so its 16-bit indices
+    // reach all of them; the list starts a new vertex offset when needed.
+    constexpr std::size_t kChunk = 65532;
+    std::vector<std::int32_t> local(vertices.size(), -1);
+    std::vector<std::uint32_t> used;  // chunk-local index -> source vertex
+    std::vector<std::uint16_t> chunk_indices;
+    // On the font atlas a mesh is solid colour: every vertex samples the
+    // atlas's white texel.
+    const bool solid = texture.id == 0;
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    auto flush = [&] {
+        if (chunk_indices.empty()) return;
+        dl->PrimReserve(static_cast<int>(chunk_indices.size()), static_cast<int>(used.size()));
+        const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+        for (std::uint32_t source : used) {
+            const zuv_xui::UiVertex& v = vertices[source];
+            const Color32 c{v.color[0], v.color[1], v.color[2], v.color[3]};
+            dl->_VtxWritePtr->pos = ImVec2(v.position[0], v.position[1]);
+            dl->_VtxWritePtr->uv = solid ? white : ImVec2(v.uv[0], v.uv[1]);
+            dl->_VtxWritePtr->col = straight_u32(c);
+            ++dl->_VtxWritePtr;
+            local[source] = -1;
+        }
+        for (std::uint16_t i : chunk_indices)
+            *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + i);
+        dl->_VtxCurrentIdx += static_cast<unsigned>(used.size());
+        used.clear();
+        chunk_indices.clear();
+    };
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const std::uint32_t tri[3] = {indices[t], indices[t + 1], indices[t + 2]};
+        if (tri[0] >= vertices.size() || tri[1] >= vertices.size() || tri[2] >= vertices.size()) {
+            continue;  // a triangle naming a vertex the mesh lacks
+        }
+        if (used.size() + 3 > kChunk) flush();
+        for (std::uint32_t v : tri) {
+            if (local[v] < 0) {
+                local[v] = static_cast<std::int32_t>(used.size());
+                used.push_back(v);
+            }
+            chunk_indices.push_back(static_cast<std::uint16_t>(local[v]));
+        }
+    }
+    flush();
+    dl->PopTextureID();
+}
+
+// ---- windows and areas ----
+
+void Ui::window(std::string_view title, const WindowOptions& o,
+                const std::function<void(Ui&)>& body) {
+    if (o.position) ImGui::SetNextWindowPos(im(*o.position));
+    if (o.size) ImGui::SetNextWindowSize(im(*o.size));
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    if (!o.title_bar) flags |= ImGuiWindowFlags_NoTitleBar;
+    if (!o.background) flags |= ImGuiWindowFlags_NoBackground;
+    if (!o.scroll_bars) flags |= ImGuiWindowFlags_NoScrollbar;
+    if (!o.resizable) flags |= ImGuiWindowFlags_NoResize;
+    if (!o.movable) flags |= ImGuiWindowFlags_NoMove;
+    const std::string t(title);
+    if (ImGui::Begin(t.c_str(), nullptr, flags)) body(*this);
+    ImGui::End();
+}
+
+Response Ui::scroll_area(std::string_view id, float max_height, bool show_bars,
+                         const std::function<void(Ui&)>& body) {
+    const std::string label = hidden_label(id);
+    float& content = context_->memory<float>(child_id(ImGui::GetID(label.c_str()), "content"));
+    const float height = content > 0 ? std::min(max_height, content) : max_height;
+    ImGuiWindowFlags flags = show_bars ? 0 : ImGuiWindowFlags_NoScrollbar;
+    ImGui::BeginChild(label.c_str(), ImVec2(0, height), false, flags);
+    const float top = ImGui::GetCursorPosY();
+    body(*this);
+    content = ImGui::GetCursorPosY() - top;
+    ImGui::EndChild();
+    return respond(false, false);
+}
+
+Response Ui::child(std::string_view id, Vec2 size, bool border,
+                   const std::function<void(Ui&)>& body) {
+    const std::string label = hidden_label(id);
+    ImGui::BeginChild(label.c_str(), im(size), border);
+    body(*this);
+    ImGui::EndChild();
+    return respond(false, false);
+}
+
+bool Ui::collapsing(std::string_view id, std::string_view title, bool default_open,
+                    const std::function<void(Ui&)>& body) {
+    const std::string label = std::string(display_text(title)) + hidden_label(id);
+    ImGui::SetNextItemOpen(default_open, ImGuiCond_Once);
+    const bool open = ImGui::CollapsingHeader(label.c_str());
+    if (open) {
+        ImGui::Indent();
+        body(*this);
+        ImGui::Unindent();
+    }
+    return open;
+}
+
+// ---- popups ----
+
+void Ui::hover_text(const Response& response, std::string_view text) {
+    if (!response.hovered) return;
+    const std::string shown(display_text(text));
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+    ImGui::TextUnformatted(shown.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+void Ui::hover_ui(const Response& response, const std::function<void(Ui&)>& body) {
+    if (!response.hovered) return;
+    ImGui::BeginTooltip();
+    body(*this);
+    ImGui::EndTooltip();
+}
+
+bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)>& body) {
+    const std::string t(title);
+    if (open && !ImGui::IsPopupOpen(t.c_str())) ImGui::OpenPopup(t.c_str());
+    if (!ImGui::BeginPopupModal(
+            t.c_str(), nullptr,
+            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        open = false;
+        return false;
+    }
+    body(*this);
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const Rect area = Rect::from_min_size(vec(pos), vec(size));
+    const bool outside = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+                         !area.contains(vec(ImGui::GetIO().MousePos));
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    if (!open || outside || escape) {
+        open = false;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+    return true;
+}
+
+void Ui::open_popup(std::string_view id) {
+    ImGui::OpenPopup(hidden_label(id).c_str());
+}
+
+bool Ui::popup(std::string_view id, const std::function<void(Ui&)>& body) {
+    if (!ImGui::BeginPopup(hidden_label(id).c_str())) return false;
+    body(*this);
+    ImGui::EndPopup();
+    return true;
+}
+
+void Ui::close_popup() {
+    ImGui::CloseCurrentPopup();
+}
+
+bool Ui::menu(std::string_view caption, const std::function<void(Ui&)>& body) {
+    const std::string shown(display_text(caption));
+    if (!ImGui::BeginMenu(shown.c_str())) return false;
+    body(*this);
+    ImGui::EndMenu();
+    return true;
+}
+
+bool Ui::menu_item(std::string_view caption, std::string_view shortcut, bool enabled) {
+    const std::string shown(display_text(caption));
+    const std::string keys(shortcut);
+    return ImGui::MenuItem(shown.c_str(), keys.empty() ? nullptr : keys.c_str(), false, enabled);
+}
+
+bool Ui::combo(std::string_view id, std::string_view preview,
+               const std::function<void(Ui&)>& body) {
+    const std::string label = hidden_label(id);
+    const std::string shown(display_text(preview));
+    if (!ImGui::BeginCombo(label.c_str(), shown.c_str())) return false;
+    body(*this);
+    ImGui::EndCombo();
+    return true;
+}
+
+// ---- scopes ----
+
+void Ui::disabled(bool when, const std::function<void(Ui&)>& body) {
+    ImGui::BeginDisabled(when);
+    body(*this);
+    ImGui::EndDisabled();
+}
+
+void Ui::with_id(std::string_view id, const std::function<void(Ui&)>& body) {
+    ImGui::PushID(id.data(), id.data() + id.size());
+    body(*this);
+    ImGui::PopID();
+}
+
+void Ui::with_id(std::uint64_t id, const std::function<void(Ui&)>& body) {
+    ImGui::PushID(static_cast<int>(id ^ (id >> 32)));
+    body(*this);
+    ImGui::PopID();
+}
+
+void Ui::with_style(const TextStyle& style, const std::function<void(Ui&)>& body) {
+    StyleScope scope(*context_, style);
+    body(*this);
+}
+
+void Ui::with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, im(spacing));
+    body(*this);
+    ImGui::PopStyleVar();
+}
+
+void Ui::with_window_zoom(float scale, const std::function<void(Ui&)>& body) {
+    // No bake per zoom step: the nearest larger bake drawn scaled, as the
+    // library's window font scale would.
+    const std::string family =
+        context_->family_stack().empty() ? std::string() : context_->family_stack().back();
+    const Fonts::Choice choice =
+        context_->fonts().choose_existing(family, ImGui::GetFontSize() * scale);
+    if (choice.font == nullptr) {
+        body(*this);
+        return;
+    }
+    const float previous = choice.font->Scale;
+    choice.font->Scale = choice.scale;
+    ImGui::PushFont(choice.font);
+    context_->family_stack().push_back(family);
+    body(*this);
+    context_->family_stack().pop_back();
+    choice.font->Scale = previous;
+    ImGui::PopFont();
+}
+
+// ---- bookkeeping ----
+
+void Ui::mark(std::string_view id) {
+    context_->mark(id, last_rect());
+}
+
+bool Ui::key_pressed(std::string_view key, bool repeat) const {
+    const auto slot = key_slot(key);
+    return slot && ImGui::IsKeyPressed(static_cast<int>(*slot), repeat);
+}
+
+bool Ui::key_down(std::string_view key) const {
+    const auto slot = key_slot(key);
+    return slot && ImGui::IsKeyDown(static_cast<int>(*slot));
+}
+
+Modifiers Ui::modifiers() const {
+    return context_->input().modifiers;
+}
+
+}  // namespace zuv_ui

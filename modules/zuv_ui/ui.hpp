@@ -1,0 +1,257 @@
+#pragma once
+// The widgets panels draw with. A Ui is a cheap handle on the context's
+// current frame; every widget returns a Response read right after it was
+// laid out. Scopes (fonts, colours, disabled, groups, windows, popups) are
+// RAII objects or closures, so every push of the library has its pop.
+//
+// Colours are premultiplied (zuv_xui::Color32) and converted to the
+// library's straight alpha here. Texts pass through the fonts' display
+// mapping (colour emoji, U+FFFD for what no face has).
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_ui/context.hpp"
+#include "zuv_ui/draw_data.hpp"
+#include "zuv_ui/types.hpp"
+
+namespace zuv_ui {
+
+struct Response {
+    bool clicked = false;            // primary press and release on the item
+    bool secondary_clicked = false;  // the same with the secondary button
+    bool double_clicked = false;
+    bool changed = false;     // the widget's value changed this frame
+    bool hovered = false;     // also while the item is disabled
+    bool focus_lost = false;  // it was being edited and stopped this frame
+    bool drag_started = false;
+    bool dragged = false;  // held and moved past the drag threshold
+    bool drag_stopped = false;
+    Vec2 drag_delta{};  // this frame's pointer movement while dragged
+    Rect rect{};
+    std::uint32_t item = 0;  // the library's id of the item
+};
+
+// A run of styled text.
+struct TextStyle {
+    std::string_view family{};       // empty: the default family
+    float size = 0;                  // points; 0 keeps the current size
+    std::optional<Color32> color{};  // none: the text colour
+    bool italic = false;             // drawn oblique
+    bool code = false;               // on the code background
+    bool underline = false;
+    std::optional<Color32> code_background{};  // none: the style's code colour
+};
+struct TextRun {
+    std::string_view text{};
+    TextStyle style{};
+};
+
+// Number fields: a drag field that also takes typed text. The value
+// travels through f64; a non-finite result is never stored, and the result
+// is clamped to [min, max] and to T's range before it is converted back.
+struct NumberField {
+    double speed = 1.0;  // units per point dragged
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    int decimals = -1;  // -1: automatic
+    std::string_view prefix{};
+    std::string_view suffix{};
+    float width = 0;  // points; 0: the library's default
+    // Also clamp a stored value outside [min, max] when it is drawn.
+    bool clamp_stored = false;
+};
+
+class Ui {
+  public:
+    explicit Ui(Context& context) : context_(&context) {}
+    Context& context() const { return *context_; }
+
+    // ---- text ----
+    Response label(std::string_view text, const TextStyle& style = {});
+    // Styled runs laid out in a row, wrapping at `wrap_width` points (0: the
+    // available width, negative: no wrapping).
+    Response text(std::span<const TextRun> runs, float wrap_width = 0);
+    // A label centred in a box of `box` points (the box is the item).
+    Response label_in(Vec2 box, std::string_view text, const TextStyle& style = {});
+    // Text drawn at a screen position, taking no place in the layout.
+    void draw_text(Vec2 position, std::string_view text, const TextStyle& style = {});
+    // A clickable text in the hyperlink colour; opening it is the caller's.
+    Response hyperlink(std::string_view text, const TextStyle& style = {});
+
+    // ---- buttons and choices ----
+    Response button(std::string_view caption, const TextStyle& style = {});
+    struct ButtonLook {
+        std::optional<Color32> fill{};
+        std::optional<Color32> hovered_fill{};
+        std::optional<Color32> active_fill{};
+        std::optional<Color32> text{};
+        std::optional<float> rounding{};
+        Vec2 min_size{};
+        bool frame = true;
+        std::optional<Vec2> padding{};
+    };
+    Response button(std::string_view caption, const TextStyle& style, const ButtonLook& look);
+    Response checkbox(std::string_view caption, bool& value, const TextStyle& style = {});
+    Response selectable(std::string_view caption, bool selected, const TextStyle& style = {});
+    // An area that only reacts (clicks, drags, hover), of `size` points.
+    Response interact(std::string_view id, Vec2 size);
+    Response image(TextureRef texture, Vec2 size, Vec2 uv0 = {0, 0}, Vec2 uv1 = {1, 1});
+
+    // ---- values ----
+    template <typename T>
+    requires std::integral<T> || std::floating_point<T> Response
+    number(std::string_view id, T& value, const NumberField& field = {});
+    Response slider(std::string_view id, float& value, float min, float max);
+    Response text_edit(std::string_view id, std::string& text, float width = 0,
+                       std::string_view hint = {});
+    Response multiline_edit(std::string_view id, std::string& text, Vec2 size);
+    // RGBA bytes, straight alpha (sRGB); the library's colour button with
+    // its picker.
+    Response color_button(std::string_view id, std::array<std::uint8_t, 4>& rgba);
+    // Gives the last item the keyboard focus and selects its whole text.
+    void focus_last_item();
+
+    // ---- layout ----
+    void same_line(float spacing = -1);
+    // An empty gap of `points` on the current line, the next item after it.
+    void skip(float points);
+    void space(float points);
+    void separator();
+    void indent(float points);
+    Vec2 available() const;
+    Vec2 cursor() const;
+    void set_cursor(Vec2 screen_position);
+    // A group whose items the body places in a row (same_line between
+    // them); the response covers the whole group.
+    Response horizontal(const std::function<void(Ui&)>& body);
+    Response group(const std::function<void(Ui&)>& body);
+    // The last item's rectangle, whether it was drawn and is visible.
+    Rect last_rect() const;
+    // A thin dashed line from a to b.
+    void dashed_line(Vec2 a, Vec2 b, Color32 color, float dash = 4, float gap = 3, float width = 1);
+    void fill_rect(Rect rect, Color32 color, float rounding = 0);
+    void stroke_rect(Rect rect, Color32 color, float rounding = 0, float width = 1);
+    void line(Vec2 a, Vec2 b, Color32 color, float width = 1);
+    // A turning arc of `size` points; asks for the frames that animate it.
+    Response spinner(float size, std::optional<Color32> color = {});
+    // Triangles over a texture, pushed in chunks the library's 16-bit
+    // indices can address. Colours premultiplied. Without a texture (the
+    // font atlas) the mesh is solid colour and its texture coordinates are
+    // not used.
+    void mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::uint32_t> indices,
+              TextureRef texture = TextureRef::font_atlas());
+
+    // ---- windows and areas ----
+    struct WindowOptions {
+        std::optional<Vec2> position{};
+        std::optional<Vec2> size{};
+        bool title_bar = false;
+        bool background = true;
+        bool scroll_bars = true;
+        bool resizable = false;
+        bool movable = false;
+    };
+    void window(std::string_view title, const WindowOptions& options,
+                const std::function<void(Ui&)>& body);
+    // A scroll area at most `max_height` high, and only as high as its
+    // content was last frame when that is less.
+    Response scroll_area(std::string_view id, float max_height, bool show_bars,
+                         const std::function<void(Ui&)>& body);
+    // A child area of fixed size.
+    Response child(std::string_view id, Vec2 size, bool border,
+                   const std::function<void(Ui&)>& body);
+    bool collapsing(std::string_view id, std::string_view title, bool default_open,
+                    const std::function<void(Ui&)>& body);
+
+    // ---- popups ----
+    // The text shown while `response` is hovered, disabled items included.
+    void hover_text(const Response& response, std::string_view text);
+    void hover_ui(const Response& response, const std::function<void(Ui&)>& body);
+    // A modal window while `open`; Escape or a click outside it closes it
+    // (sets `open` false). True while it is shown.
+    bool modal(std::string_view title, bool& open, const std::function<void(Ui&)>& body);
+    void open_popup(std::string_view id);
+    bool popup(std::string_view id, const std::function<void(Ui&)>& body);
+    void close_popup();
+    bool menu(std::string_view caption, const std::function<void(Ui&)>& body);
+    bool menu_item(std::string_view caption, std::string_view shortcut = {}, bool enabled = true);
+    bool combo(std::string_view id, std::string_view preview, const std::function<void(Ui&)>& body);
+
+    // ---- scopes ----
+    // Items drawn inside are disabled: drawn faded, take no input, still
+    // show hover texts.
+    void disabled(bool when, const std::function<void(Ui&)>& body);
+    // Draws `body` with the library's id stack extended by `id`.
+    void with_id(std::string_view id, const std::function<void(Ui&)>& body);
+    void with_id(std::uint64_t id, const std::function<void(Ui&)>& body);
+    void with_style(const TextStyle& style, const std::function<void(Ui&)>& body);
+    // The spacing between items for the body.
+    void with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body);
+    // Zoomed content (views drawn at a zoom): text at `scale` of its size,
+    // from the nearest larger bake.
+    void with_window_zoom(float scale, const std::function<void(Ui&)>& body);
+
+    // ---- bookkeeping ----
+    void mark(std::string_view id);
+    void request_repaint_after(double seconds) { context_->request_repaint_after(seconds); }
+    bool key_pressed(std::string_view key, bool repeat = true) const;
+    bool key_down(std::string_view key) const;
+    Modifiers modifiers() const;
+    std::string_view display_text(std::string_view text);
+    float current_font_size() const;
+    // The size of a text in the given style, points.
+    Vec2 measure(std::string_view text, const TextStyle& style = {});
+
+  private:
+    Response respond(bool clicked, bool changed);
+    Response number_f64(std::string_view id, double& value, const NumberField& field);
+
+    Context* context_;
+    std::string scratch_;
+};
+
+template <typename T>
+requires std::integral<T> || std::floating_point<T> Response Ui::number(std::string_view id,
+                                                                        T& value,
+                                                                        const NumberField& field) {
+    NumberField f = field;
+    if constexpr (std::integral<T>) {
+        f.min = std::max(f.min, static_cast<double>(std::numeric_limits<T>::min()));
+        f.max = std::min(f.max, static_cast<double>(std::numeric_limits<T>::max()));
+        if (f.decimals < 0) f.decimals = 0;
+    } else {
+        f.min = std::max(f.min, static_cast<double>(std::numeric_limits<T>::lowest()));
+        f.max = std::min(f.max, static_cast<double>(std::numeric_limits<T>::max()));
+    }
+    double v = static_cast<double>(value);
+    Response r = number_f64(id, v, f);
+    if (r.changed) {
+        if constexpr (std::integral<T>) {
+            v = std::round(v);
+            // The f64 of T's maximum may round up past it (u64, i64).
+            if (v >= static_cast<double>(std::numeric_limits<T>::max())) {
+                value = std::numeric_limits<T>::max();
+            } else if (v <= static_cast<double>(std::numeric_limits<T>::min())) {
+                value = std::numeric_limits<T>::min();
+            } else {
+                value = static_cast<T>(v);
+            }
+        } else {
+            value = static_cast<T>(v);
+        }
+    }
+    return r;
+}
+
+}  // namespace zuv_ui
