@@ -101,6 +101,7 @@ CREATE FreeCamera[
         DISPLAY["FreeCamera: right-drag to look, WASD to move, E/Q up/down, Shift faster, scroll for speed."]
     ]
 
+    # Each frame: turn first, then move along the new facing.
     VOID CREATE Update(FLOAT dt)[
         Look(dt)
         Fly(dt)
@@ -146,7 +147,7 @@ CREATE FreeCamera[
             Wish: Wish / Length                # diagonals aren't faster
         ]
 
-        FLOAT Current: Speed
+        FLOAT Current: Speed               # this frame's speed, Shift included
         IF (Input.Down("Shift"))[
             Current: Speed * FastMultiplier
         ]
