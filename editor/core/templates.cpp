@@ -95,7 +95,7 @@ CREATE FreeCamera[
     VECTOR Velocity: VECTOR(0, 0, 0)
 
     VOID CREATE Init()[
-        VECTOR F: Transform.Forward
+        VECTOR F: Transform.Forward()
         Yaw: Math.Degrees(Math.Atan2(-F.X, -F.Z))
         Pitch: Math.Degrees(Math.Asin(Math.Clamp(F.Y, -1, 1)))
         DISPLAY["FreeCamera: right-drag to look, WASD to move, E/Q up/down, Shift faster, scroll for speed."]
@@ -110,7 +110,7 @@ CREATE FreeCamera[
     # Mouse look while the right button is held, arrow keys always.
     VOID CREATE Look(FLOAT dt)[
         IF (Input.Down("MouseRight"))[
-            VECTOR M: Input.MouseDelta
+            VECTOR M: Input.MouseDelta()
             FLOAT Vertical: M.Y
             IF (InvertY)[
                 Vertical: -Vertical
@@ -127,12 +127,12 @@ CREATE FreeCamera[
         FLOAT Y: Math.Radians(Yaw)
         FLOAT P: Math.Radians(Pitch)
         VECTOR Dir: VECTOR(-Math.Sin(Y) * Math.Cos(P), Math.Sin(P), -Math.Cos(Y) * Math.Cos(P))
-        Transform.LookAt(Transform.Position + Dir)
+        Transform.LookAt(Transform.Position() + Dir)
     ]
 
     # Eased movement along the camera's own axes.
     VOID CREATE Fly(FLOAT dt)[
-        FLOAT W: Input.Scroll
+        FLOAT W: Input.Scroll()
         IF (W != 0)[
             Speed: Math.Clamp(Speed * Math.Pow(1.15, W), MinSpeed, MaxSpeed)
         ]
@@ -141,13 +141,13 @@ CREATE FreeCamera[
         FLOAT Side: Input.Axis("A", "D")
         FLOAT Lift: Math.Clamp(Input.Axis("Q", "E") + Input.Axis("Ctrl", "Space"), -1, 1)
 
-        VECTOR Wish: Transform.Forward * Forward + Transform.Right * Side + VECTOR(0, Lift, 0)
+        VECTOR Wish: Transform.Forward() * Forward + Transform.Right() * Side + VECTOR(0, Lift, 0)
         FLOAT Length: Math.Sqrt(Wish.X * Wish.X + Wish.Y * Wish.Y + Wish.Z * Wish.Z)
         IF (Length > 1)[
             Wish: Wish / Length                # diagonals aren't faster
         ]
 
-        FLOAT Current: Speed               # this frame's speed, Shift included
+        FLOAT Current: Speed               # Shift may yet raise it
         IF (Input.Down("Shift"))[
             Current: Speed * FastMultiplier
         ]
