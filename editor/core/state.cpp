@@ -93,46 +93,110 @@ void reset_input(World& world) {
 // each value where it stands, so an unchanged world costs no copies. It must
 // agree with `scene_documents_equal(capture_world(world), document)` exactly.
 
+// Every storage a record is read from, each borrowed once for the whole
+// walk: a lookup per entity is then an index into a sparse array rather than
+// a search for the storage.
 template <typename T>
-bool same_component(const World& world, Entity entity, const std::optional<T>& recorded) {
-    zuv_ecs::ReadGuard<T> live = world.get<T>(entity);
+using Set = zuv_ecs::ReadGuard<zuv_ecs::SparseSet<T>>;
+
+template <typename T>
+const T* find(const Set<T>& set, Entity e) {
+    return set ? set->get(e) : nullptr;
+}
+
+template <typename T>
+bool same_value(const Set<T>& set, Entity e, const std::optional<T>& recorded) {
+    const T* live = find(set, e);
     if (!live) return !recorded.has_value();
     return recorded.has_value() && *live == *recorded;
 }
 
-bool same_record(const World& world, Entity e, const EntityData& r) {
-    {
-        auto name = world.get<zuv_scene::Name>(e);
-        if ((name ? std::string_view(name->value) : std::string_view()) != r.name) return false;
-    }
+struct Storages {
+    explicit Storages(const World& w)
+        : name(w.storage<zuv_scene::Name>()),
+          inactive(w.storage<zuv_scene::Inactive>()),
+          parent(w.storage<zuv_scene::Parent>()),
+          children(w.storage<zuv_scene::Children>()),
+          transform(w.storage<zuv_scene::Transform>()),
+          disabled(w.storage<zuv_gamesys::DisabledFeatures>()),
+          tags(w.storage<zuv_gamesys::Tags>()),
+          extra(w.storage<zuv_gamesys::ExtraData>()),
+          camera(w.storage<zuv_gamesys::Camera>()),
+          interface(w.storage<zuv_gamesys::InterfaceAttachment>()),
+          model(w.storage<zuv_gamesys::Model>()),
+          sprite(w.storage<zuv_gamesys::Sprite>()),
+          particle_emitter(w.storage<zuv_gamesys::particles::ParticleEmitter>()),
+          fog_emitter(w.storage<zuv_gamesys::fog::FogEmitter>()),
+          light(w.storage<zuv_gamesys::Light>()),
+          script(w.storage<zuv_gamesys::Script>()),
+          collider(w.storage<zuv_gamesys::physics::Collider>()),
+          rigid_body(w.storage<zuv_gamesys::physics::RigidBody>()),
+          path(w.storage<zuv_gamesys::physics::PathFollow>()),
+          terrain(w.storage<zuv_gamesys::terrain::Terrain>()),
+          audio(w.storage<zuv_gamesys::audio::AudioSource>()),
+          post_volume(w.storage<zuv_gamesys::post::PostVolume>()),
+          diagram(w.storage<zuv_gamesys::bridge::Diagram>()),
+          rig(w.storage<zuv_gamesys::rig::Rig>()),
+          rig_volume(w.storage<zuv_gamesys::rig::RigVolume>()),
+          shadow_caster(w.storage<zuv_gamesys::shadow::ShadowCaster>()),
+          shadow_settings(w.storage<zuv_gamesys::shadow::ShadowSettings>()) {}
+
+    Set<zuv_scene::Name> name;
+    Set<zuv_scene::Inactive> inactive;
+    Set<zuv_scene::Parent> parent;
+    Set<zuv_scene::Children> children;
+    Set<zuv_scene::Transform> transform;
+    Set<zuv_gamesys::DisabledFeatures> disabled;
+    Set<zuv_gamesys::Tags> tags;
+    Set<zuv_gamesys::ExtraData> extra;
+    Set<zuv_gamesys::Camera> camera;
+    Set<zuv_gamesys::InterfaceAttachment> interface;
+    Set<zuv_gamesys::Model> model;
+    Set<zuv_gamesys::Sprite> sprite;
+    Set<zuv_gamesys::particles::ParticleEmitter> particle_emitter;
+    Set<zuv_gamesys::fog::FogEmitter> fog_emitter;
+    Set<zuv_gamesys::Light> light;
+    Set<zuv_gamesys::Script> script;
+    Set<zuv_gamesys::physics::Collider> collider;
+    Set<zuv_gamesys::physics::RigidBody> rigid_body;
+    Set<zuv_gamesys::physics::PathFollow> path;
+    Set<zuv_gamesys::terrain::Terrain> terrain;
+    Set<zuv_gamesys::audio::AudioSource> audio;
+    Set<zuv_gamesys::post::PostVolume> post_volume;
+    Set<zuv_gamesys::bridge::Diagram> diagram;
+    Set<zuv_gamesys::rig::Rig> rig;
+    Set<zuv_gamesys::rig::RigVolume> rig_volume;
+    Set<zuv_gamesys::shadow::ShadowCaster> shadow_caster;
+    Set<zuv_gamesys::shadow::ShadowSettings> shadow_settings;
+};
+
+// The fields capture_record fills, compared in the order it fills them.
+bool same_record(const Storages& s, Entity e, const EntityData& r) {
+    const zuv_scene::Name* name = find(s.name, e);
+    if ((name ? std::string_view(name->value) : std::string_view()) != r.name) return false;
     const std::optional<bool> enabled =
-        world.has<zuv_scene::Inactive>(e) ? std::optional<bool>(false) : std::nullopt;
+        find(s.inactive, e) ? std::optional<bool>(false) : std::nullopt;
     if (enabled != r.enabled) return false;
-    {
-        auto disabled = world.get<zuv_gamesys::DisabledFeatures>(e);
-        if (disabled ? disabled->names != r.disabled : !r.disabled.empty()) return false;
-    }
-    {
-        auto transform = world.get<zuv_scene::Transform>(e);
-        if ((transform ? *transform : zuv_scene::Transform{}) != r.transform) return false;
-    }
-    if (!same_component(world, e, r.camera) || !same_component(world, e, r.interface) ||
-        !same_component(world, e, r.model) || !same_component(world, e, r.sprite) ||
-        !same_component(world, e, r.particle_emitter) || !same_component(world, e, r.fog_emitter) ||
-        !same_component(world, e, r.light) || !same_component(world, e, r.script) ||
-        !same_component(world, e, r.collider) || !same_component(world, e, r.rigid_body) ||
-        !same_component(world, e, r.path) || !same_component(world, e, r.terrain) ||
-        !same_component(world, e, r.audio) || !same_component(world, e, r.post_volume) ||
-        !same_component(world, e, r.diagram) || !same_component(world, e, r.rig) ||
-        !same_component(world, e, r.rig_volume) || !same_component(world, e, r.shadow_caster) ||
-        !same_component(world, e, r.shadow_settings)) {
+    const auto* disabled = find(s.disabled, e);
+    if (disabled ? disabled->names != r.disabled : !r.disabled.empty()) return false;
+    const zuv_scene::Transform* transform = find(s.transform, e);
+    if ((transform ? *transform : zuv_scene::Transform{}) != r.transform) return false;
+    if (!same_value(s.camera, e, r.camera) || !same_value(s.interface, e, r.interface) ||
+        !same_value(s.model, e, r.model) || !same_value(s.sprite, e, r.sprite) ||
+        !same_value(s.particle_emitter, e, r.particle_emitter) ||
+        !same_value(s.fog_emitter, e, r.fog_emitter) || !same_value(s.light, e, r.light) ||
+        !same_value(s.script, e, r.script) || !same_value(s.collider, e, r.collider) ||
+        !same_value(s.rigid_body, e, r.rigid_body) || !same_value(s.path, e, r.path) ||
+        !same_value(s.terrain, e, r.terrain) || !same_value(s.audio, e, r.audio) ||
+        !same_value(s.post_volume, e, r.post_volume) || !same_value(s.diagram, e, r.diagram) ||
+        !same_value(s.rig, e, r.rig) || !same_value(s.rig_volume, e, r.rig_volume) ||
+        !same_value(s.shadow_caster, e, r.shadow_caster) ||
+        !same_value(s.shadow_settings, e, r.shadow_settings)) {
         return false;
     }
-    {
-        auto tags = world.get<zuv_gamesys::Tags>(e);
-        if (tags ? tags->tags != r.tags : !r.tags.empty()) return false;
-    }
-    auto extra = world.get<zuv_gamesys::ExtraData>(e);
+    const zuv_gamesys::Tags* tags = find(s.tags, e);
+    if (tags ? tags->tags != r.tags : !r.tags.empty()) return false;
+    const zuv_gamesys::ExtraData* extra = find(s.extra, e);
     return extra ? *extra == r.extra : r.extra.values.empty();
 }
 
@@ -141,6 +205,8 @@ bool same_record(const World& world, Entity e, const EntityData& r) {
 // entity be reached twice); this does the same without building records.
 bool world_matches(const World& world, const SceneFile& document) {
     if (document.version != zuv_gamesys::kSceneFileVersion) return false;
+    const std::vector<Entity> roots = zuv_scene::roots(world);
+    const Storages s(world);
     struct Slot {
         Entity entity{};
         std::uint32_t id = 0;
@@ -149,7 +215,7 @@ bool world_matches(const World& world, const SceneFile& document) {
     std::vector<Slot> ids;
     std::vector<Entity> stack;
     std::size_t next = 0;
-    for (Entity root : zuv_scene::roots(world)) {
+    for (Entity root : roots) {
         stack.assign(1, root);
         while (!stack.empty()) {
             const Entity e = stack.back();
@@ -157,11 +223,12 @@ bool world_matches(const World& world, const SceneFile& document) {
             if (next >= document.entities.size()) return false;
             const EntityData& record = document.entities[next];
             const auto id = static_cast<std::uint32_t>(next++);
-            if (ids.size() <= e.index) ids.resize(std::size_t{e.index} + 1);
+            if (ids.size() <= e.index)
+                ids.resize(std::max<std::size_t>(e.index + 1, ids.size() * 2));
             ids[e.index] = Slot{e, id, true};
             std::optional<std::uint32_t> parent;
             if (e != root) {
-                if (auto link = world.get<zuv_scene::Parent>(e)) {
+                if (const zuv_scene::Parent* link = find(s.parent, e)) {
                     const Entity p = link->entity;
                     if (p.index < ids.size() && ids[p.index].set && ids[p.index].entity == p) {
                         parent = ids[p.index].id;
@@ -169,8 +236,8 @@ bool world_matches(const World& world, const SceneFile& document) {
                 }
             }
             if (record.id != id || record.parent != parent) return false;
-            if (!same_record(world, e, record)) return false;
-            if (auto children = world.get<zuv_scene::Children>(e)) {
+            if (!same_record(s, e, record)) return false;
+            if (const zuv_scene::Children* children = find(s.children, e)) {
                 stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
             }
         }
