@@ -3,6 +3,8 @@
 #include "zuv_editor_core/state.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -109,6 +111,60 @@ bool same_value(const Set<T>& set, Entity e, const std::optional<T>& recorded) {
     const T* live = find(set, e);
     if (!live) return !recorded.has_value();
     return recorded.has_value() && *live == *recorded;
+}
+
+// A terrain's heights are the bulk of a scene (a million floats at 1025 x
+// 1025). The compiler does not vectorise a loop that may stop at any float,
+// so they are compared four at a time in blocks, each block without a
+// branch; `==` on the lanes keeps the float rules (-0 equals 0, NaN equals
+// nothing).
+bool same_floats(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size()) return false;
+    using Lanes = float __attribute__((vector_size(16)));
+    using Mask = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kBlock = 64 * kLanes;
+    std::size_t i = 0;
+    for (; i + kBlock <= a.size(); i += kBlock) {
+        Mask equal = {-1, -1, -1, -1};
+        for (std::size_t k = i; k < i + kBlock; k += kLanes) {
+            Lanes x;
+            Lanes y;
+            std::memcpy(&x, a.data() + k, sizeof x);
+            std::memcpy(&y, b.data() + k, sizeof y);
+            equal &= x == y;
+        }
+        if ((equal[0] & equal[1] & equal[2] & equal[3]) != -1) return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
+}
+
+bool same_terrain(const zuv_gamesys::terrain::Terrain& a, const zuv_gamesys::terrain::Terrain& b) {
+    // Every field by hand: a field added to the record must be added here.
+    struct Fields {
+        float size;
+        std::uint32_t resolution;
+        std::vector<float> heights;
+        zuv_base::Vec4 sand, grass, rock, snow;
+        float sand_height, snow_height;
+        bool collide;
+    };
+    static_assert(sizeof(zuv_gamesys::terrain::Terrain) == sizeof(Fields));
+    return a.size == b.size && a.resolution == b.resolution && a.sand == b.sand &&
+           a.grass == b.grass && a.rock == b.rock && a.snow == b.snow &&
+           a.sand_height == b.sand_height && a.snow_height == b.snow_height &&
+           a.collide == b.collide && same_floats(a.heights, b.heights);
+}
+
+template <>
+bool same_value(const Set<zuv_gamesys::terrain::Terrain>& set, Entity e,
+                const std::optional<zuv_gamesys::terrain::Terrain>& recorded) {
+    const zuv_gamesys::terrain::Terrain* live = find(set, e);
+    if (!live) return !recorded.has_value();
+    return recorded.has_value() && same_terrain(*live, *recorded);
 }
 
 struct Storages {

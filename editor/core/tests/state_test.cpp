@@ -617,6 +617,28 @@ TEST_F(StateTest, EveryKindOfEditIsAStep) {
     }
 }
 
+TEST_F(StateTest, TerrainEditsAreSteps) {
+    open(ProjectTemplate::Explorer3d);
+    const Entity terrain = nth(2);
+    auto edit = [&](auto change) {
+        change(*state.app.world.get_mut<zuv_gamesys::terrain::Terrain>(terrain));
+        const std::size_t before = state.undo_stack.size();
+        state.record_undo(true);
+        return state.undo_stack.size() - before;
+    };
+    using zuv_gamesys::terrain::Terrain;
+    EXPECT_EQ(edit([](Terrain& t) { t.heights.back() += 1.0f; }), 1u);
+    EXPECT_EQ(edit([](Terrain& t) { t.heights[300] += 1.0f; }), 1u);  // inside a block
+    EXPECT_EQ(edit([](Terrain& t) { t.sand_height = 0.0f; }), 1u);
+    EXPECT_EQ(edit([](Terrain& t) { t.collide = false; }), 1u);
+    EXPECT_EQ(edit([](Terrain& t) { t.heights[0] = 2.0f; }), 1u);
+    EXPECT_EQ(edit([](Terrain& t) { t.heights[0] = 0.0f; }), 1u);
+    EXPECT_EQ(edit([](Terrain& t) { t.heights[0] = -0.0f; }), 0u);
+    EXPECT_EQ(edit([](Terrain& t) { t.heights.pop_back(); }), 1u);
+    EXPECT_EQ(edit([](Terrain& t) { t.heights[7] = std::numeric_limits<float>::quiet_NaN(); }), 1u);
+    EXPECT_EQ(edit([](Terrain&) {}), 1u);  // a NaN never equals itself
+}
+
 TEST_F(StateTest, ExtraValuesAndTagOrderAreChanges) {
     open();
     auto with_extra = [&](zuv_json::Value value) {
