@@ -384,6 +384,23 @@ TEST_F(StateTest, PlayEditStopRestoresTheSceneAndTheSelection) {
     EXPECT_FALSE(state.app.started);
 }
 
+TEST_F(StateTest, TemplateScriptsRunWithoutErrors) {
+    for (ProjectTemplate kind :
+         {ProjectTemplate::Starter3d, ProjectTemplate::Explorer3d, ProjectTemplate::Starter2d}) {
+        fs::remove_all(project_folder());
+        open(kind);
+        state.start_play();
+        for (int frame = 0; frame < 3; ++frame) state.app.update(1.0f / 60.0f);
+        auto console = state.console_mut();
+        EXPECT_EQ(console->error_count(), 0u) << static_cast<int>(kind);
+        for (const ConsoleLine& line : console->lines()) {
+            EXPECT_NE(line.level, ConsoleLevel::Error) << line.source << ": " << line.text;
+        }
+        console = {};
+        state.stop_play();
+    }
+}
+
 TEST_F(StateTest, PlayAndStopAreIdempotent) {
     open();
     state.stop_play();
