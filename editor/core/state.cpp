@@ -226,6 +226,39 @@ struct Storages {
     Set<zuv_gamesys::shadow::ShadowSettings> shadow_settings;
 };
 
+// The same record, field for field: a field added to the record must be
+// compared in same_record (and borrowed in Storages), which this notices.
+struct RecordFields {
+    std::uint32_t id;
+    std::string name;
+    std::optional<std::uint32_t> parent;
+    std::optional<bool> enabled;
+    std::vector<std::string> disabled;
+    zuv_scene::Transform transform;
+    std::optional<zuv_gamesys::Camera> camera;
+    std::optional<zuv_gamesys::InterfaceAttachment> interface;
+    std::optional<zuv_gamesys::Model> model;
+    std::optional<zuv_gamesys::Sprite> sprite;
+    std::optional<zuv_gamesys::particles::ParticleEmitter> particle_emitter;
+    std::optional<zuv_gamesys::fog::FogEmitter> fog_emitter;
+    std::optional<zuv_gamesys::Light> light;
+    std::optional<zuv_gamesys::Script> script;
+    std::optional<zuv_gamesys::physics::Collider> collider;
+    std::optional<zuv_gamesys::physics::RigidBody> rigid_body;
+    std::optional<zuv_gamesys::physics::PathFollow> path;
+    std::optional<zuv_gamesys::terrain::Terrain> terrain;
+    std::optional<zuv_gamesys::audio::AudioSource> audio;
+    std::optional<zuv_gamesys::post::PostVolume> post_volume;
+    std::optional<zuv_gamesys::bridge::Diagram> diagram;
+    std::optional<zuv_gamesys::rig::Rig> rig;
+    std::optional<zuv_gamesys::rig::RigVolume> rig_volume;
+    std::optional<zuv_gamesys::shadow::ShadowCaster> shadow_caster;
+    std::optional<zuv_gamesys::shadow::ShadowSettings> shadow_settings;
+    std::vector<std::string> tags;
+    zuv_gamesys::ExtraData extra;
+};
+static_assert(sizeof(EntityData) == sizeof(RecordFields));
+
 // The fields capture_record fills, compared in the order it fills them.
 bool same_record(const Storages& s, Entity e, const EntityData& r) {
     const zuv_scene::Name* name = find(s.name, e);

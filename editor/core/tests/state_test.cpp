@@ -634,6 +634,69 @@ TEST_F(StateTest, EveryKindOfEditIsAStep) {
     }
 }
 
+// Every component a record can hold, each removable in turn.
+template <typename... Ts>
+struct Components {
+    static EntityData full_record() {
+        EntityData r;
+        r.name = "Everything";
+        r.enabled = false;
+        r.disabled = {"shadows"};
+        r.tags = {"t"};
+        r.extra.values.insert("sky", zuv_json::Value(1));
+        r.camera.emplace();
+        r.interface.emplace();
+        r.model.emplace();
+        r.sprite.emplace();
+        r.particle_emitter.emplace();
+        r.fog_emitter.emplace();
+        r.light.emplace();
+        r.script.emplace();
+        r.collider.emplace();
+        r.rigid_body.emplace();
+        r.path.emplace();
+        r.terrain.emplace();
+        r.audio.emplace();
+        r.post_volume.emplace();
+        r.diagram.emplace();
+        r.rig.emplace();
+        r.rig_volume.emplace();
+        r.shadow_caster.emplace();
+        r.shadow_settings.emplace();
+        return r;
+    }
+    static std::vector<void (*)(zuv_ecs::World&, Entity)> removals() {
+        return {[](zuv_ecs::World& w, Entity e) { w.remove<Ts>(e); }...};
+    }
+};
+using EveryComponent = Components<
+    zuv_scene::Inactive, zuv_gamesys::DisabledFeatures, zuv_gamesys::Tags, zuv_gamesys::ExtraData,
+    zuv_gamesys::Camera, zuv_gamesys::InterfaceAttachment, zuv_gamesys::Model, zuv_gamesys::Sprite,
+    zuv_gamesys::particles::ParticleEmitter, zuv_gamesys::fog::FogEmitter, zuv_gamesys::Light,
+    zuv_gamesys::Script, zuv_gamesys::physics::Collider, zuv_gamesys::physics::RigidBody,
+    zuv_gamesys::physics::PathFollow, zuv_gamesys::terrain::Terrain,
+    zuv_gamesys::audio::AudioSource, zuv_gamesys::post::PostVolume, zuv_gamesys::bridge::Diagram,
+    zuv_gamesys::rig::Rig, zuv_gamesys::rig::RigVolume, zuv_gamesys::shadow::ShadowCaster,
+    zuv_gamesys::shadow::ShadowSettings, zuv_scene::Name>;
+
+TEST_F(StateTest, ARecordWithEveryComponentMatchesItsCaptureUntilOneGoes) {
+    SceneFile document;
+    document.entities = {EveryComponent::full_record(), EveryComponent::full_record()};
+    document.entities[1].id = 1;
+    document.entities[1].parent = 0;
+    const auto removals = EveryComponent::removals();
+    for (std::size_t i = 0; i < removals.size(); ++i) {
+        ASSERT_TRUE(state.apply_scene_document(document));
+        state.baseline = state.capture_scene();
+        state.undo_stack.clear();
+        state.record_undo(true);
+        ASSERT_TRUE(state.undo_stack.empty());
+        removals[i](state.app.world, nth(1));
+        state.record_undo(true);
+        EXPECT_EQ(state.undo_stack.size(), 1u) << "component " << i;
+    }
+}
+
 TEST_F(StateTest, TerrainEditsAreSteps) {
     open(ProjectTemplate::Explorer3d);
     const Entity terrain = nth(2);
