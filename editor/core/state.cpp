@@ -412,6 +412,8 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     auto loaded = zuv_resource::Project::load(folder);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
 
+    // The preview's voice lives in the old world's mixer.
+    stop_audio_preview();
     app = make_app(loaded->resources.root(), loaded->config);
     script_tabs.clear();
     active_tab.reset();
