@@ -2,60 +2,637 @@
 // and the undo history.
 #include "zuv_editor_core/state.hpp"
 
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "zuv_base/log.hpp"
+#include "zuv_core/time.hpp"
+#include "zuv_diagram/runtime.hpp"
+#include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_core/scene_compare.hpp"
+#include "zuv_engine/assembly.hpp"
+#include "zuv_engine/module_table.hpp"
+#include "zuv_gamedata/module.hpp"
+#include "zuv_gamesys/capture.hpp"
+#include "zuv_gamesys/features.hpp"
+#include "zuv_gamesys/spawn.hpp"
+#include "zuv_input/input.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
 namespace zuv_editor {
 
-EditorState::EditorState() {}
+namespace {
+
+using zuv_core::ConsoleLevel;
+using zuv_ecs::World;
+using zuv_gamesys::EntityData;
+
+constexpr std::string_view kLogTarget = "zuv_editor::state";
+constexpr std::string_view kConsoleSource = "editor";
+// The clear colour every template camera starts with; a camera that still
+// has it gets the light theme's white behind the scene instead.
+constexpr zuv_base::Vec4 kDefaultClearColor{0.063f, 0.063f, 0.09f, 1.0f};
+
+// The check that a project folder is safe to open. The real check (its
+// report and the reasons that block opening) comes with the project
+// checker; until then every folder passes.
+zuv_base::Result<void> check_project(const std::filesystem::path&) {
+    return {};
+}
+
+// A world as the editor holds one: Time, an empty Console and the runtime
+// modules of the project in `root`, paused, Startup not yet run.
+zuv_core::App make_app(std::filesystem::path root, const zuv_resource::ProjectConfig& config) {
+    zuv_core::App app;
+    app.world.insert_resource(zuv_core::Time{});
+    app.world.insert_resource(zuv_core::Console{});
+    zuv_engine::assemble_runtime(app, std::move(root), config);
+    app.paused = true;
+    return app;
+}
+
+void set_elapsed_zero(World& world) {
+    if (auto time = world.get_resource_mut<zuv_core::Time>()) time->elapsed = 0.0;
+}
+
+std::optional<std::uint64_t> hierarchy_position(const World& world, std::optional<Entity> entity) {
+    if (!entity) return std::nullopt;
+    const std::vector<Entity> order = entities_in_hierarchy_order(world);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == *entity) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<Entity> entity_at(const std::vector<Entity>& spawned,
+                                std::optional<std::uint64_t> position) {
+    if (!position || *position >= spawned.size()) return std::nullopt;
+    return spawned[*position];
+}
+
+// Held keys, this frame's presses and releases, analog values and the
+// game's action bindings go, so nothing the game held reaches the next
+// Play; where the game view stands on the window stays.
+void reset_input(World& world) {
+    auto input = world.get_resource_mut<zuv_input::Input>();
+    if (!input) return;
+    input->held.clear();
+    input->pressed.clear();
+    input->released.clear();
+    input->analog_values.clear();
+    input->bindings.clear();
+    input->mouse_delta = {};
+    input->scroll = 0.0f;
+}
+
+// ---- comparing the world with a document in place ------------------------
+// record_undo runs on every idle frame. Capturing the world copies every
+// component (a large terrain is megabytes) only to find, nearly always, that
+// nothing changed; this reads the world in the capture's order and compares
+// each value where it stands, so an unchanged world costs no copies. It must
+// agree with `scene_documents_equal(capture_world(world), document)` exactly.
+
+// Every storage a record is read from, each borrowed once for the whole
+// walk: a lookup per entity is then an index into a sparse array rather than
+// a search for the storage.
+template <typename T>
+using Set = zuv_ecs::ReadGuard<zuv_ecs::SparseSet<T>>;
+
+template <typename T>
+const T* find(const Set<T>& set, Entity e) {
+    return set ? set->get(e) : nullptr;
+}
+
+template <typename T>
+bool same_value(const Set<T>& set, Entity e, const std::optional<T>& recorded) {
+    const T* live = find(set, e);
+    if (!live) return !recorded.has_value();
+    return recorded.has_value() && *live == *recorded;
+}
+
+// A terrain's heights are the bulk of a scene (a million floats at 1025 x
+// 1025). The compiler does not vectorise a loop that may stop at any float,
+// so they are compared four at a time in blocks, each block without a
+// branch; `==` on the lanes keeps the float rules (-0 equals 0, NaN equals
+// nothing).
+bool same_floats(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size()) return false;
+    using Lanes = float __attribute__((vector_size(16)));
+    using Mask = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kBlock = 64 * kLanes;
+    std::size_t i = 0;
+    for (; i + kBlock <= a.size(); i += kBlock) {
+        Mask equal = {-1, -1, -1, -1};
+        for (std::size_t k = i; k < i + kBlock; k += kLanes) {
+            Lanes x;
+            Lanes y;
+            std::memcpy(&x, a.data() + k, sizeof x);
+            std::memcpy(&y, b.data() + k, sizeof y);
+            equal &= x == y;
+        }
+        if ((equal[0] & equal[1] & equal[2] & equal[3]) != -1) return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
+}
+
+bool same_terrain(const zuv_gamesys::terrain::Terrain& a, const zuv_gamesys::terrain::Terrain& b) {
+    // Every field by hand: a field added to the record must be added here.
+    struct Fields {
+        float size;
+        std::uint32_t resolution;
+        std::vector<float> heights;
+        zuv_base::Vec4 sand, grass, rock, snow;
+        float sand_height, snow_height;
+        bool collide;
+    };
+    static_assert(sizeof(zuv_gamesys::terrain::Terrain) == sizeof(Fields));
+    return a.size == b.size && a.resolution == b.resolution && a.sand == b.sand &&
+           a.grass == b.grass && a.rock == b.rock && a.snow == b.snow &&
+           a.sand_height == b.sand_height && a.snow_height == b.snow_height &&
+           a.collide == b.collide && same_floats(a.heights, b.heights);
+}
+
+template <>
+bool same_value(const Set<zuv_gamesys::terrain::Terrain>& set, Entity e,
+                const std::optional<zuv_gamesys::terrain::Terrain>& recorded) {
+    const zuv_gamesys::terrain::Terrain* live = find(set, e);
+    if (!live) return !recorded.has_value();
+    return recorded.has_value() && same_terrain(*live, *recorded);
+}
+
+struct Storages {
+    explicit Storages(const World& w)
+        : name(w.storage<zuv_scene::Name>()),
+          inactive(w.storage<zuv_scene::Inactive>()),
+          parent(w.storage<zuv_scene::Parent>()),
+          children(w.storage<zuv_scene::Children>()),
+          transform(w.storage<zuv_scene::Transform>()),
+          disabled(w.storage<zuv_gamesys::DisabledFeatures>()),
+          tags(w.storage<zuv_gamesys::Tags>()),
+          extra(w.storage<zuv_gamesys::ExtraData>()),
+          camera(w.storage<zuv_gamesys::Camera>()),
+          interface(w.storage<zuv_gamesys::InterfaceAttachment>()),
+          model(w.storage<zuv_gamesys::Model>()),
+          sprite(w.storage<zuv_gamesys::Sprite>()),
+          particle_emitter(w.storage<zuv_gamesys::particles::ParticleEmitter>()),
+          fog_emitter(w.storage<zuv_gamesys::fog::FogEmitter>()),
+          light(w.storage<zuv_gamesys::Light>()),
+          script(w.storage<zuv_gamesys::Script>()),
+          collider(w.storage<zuv_gamesys::physics::Collider>()),
+          rigid_body(w.storage<zuv_gamesys::physics::RigidBody>()),
+          path(w.storage<zuv_gamesys::physics::PathFollow>()),
+          terrain(w.storage<zuv_gamesys::terrain::Terrain>()),
+          audio(w.storage<zuv_gamesys::audio::AudioSource>()),
+          post_volume(w.storage<zuv_gamesys::post::PostVolume>()),
+          diagram(w.storage<zuv_gamesys::bridge::Diagram>()),
+          rig(w.storage<zuv_gamesys::rig::Rig>()),
+          rig_volume(w.storage<zuv_gamesys::rig::RigVolume>()),
+          shadow_caster(w.storage<zuv_gamesys::shadow::ShadowCaster>()),
+          shadow_settings(w.storage<zuv_gamesys::shadow::ShadowSettings>()) {}
+
+    Set<zuv_scene::Name> name;
+    Set<zuv_scene::Inactive> inactive;
+    Set<zuv_scene::Parent> parent;
+    Set<zuv_scene::Children> children;
+    Set<zuv_scene::Transform> transform;
+    Set<zuv_gamesys::DisabledFeatures> disabled;
+    Set<zuv_gamesys::Tags> tags;
+    Set<zuv_gamesys::ExtraData> extra;
+    Set<zuv_gamesys::Camera> camera;
+    Set<zuv_gamesys::InterfaceAttachment> interface;
+    Set<zuv_gamesys::Model> model;
+    Set<zuv_gamesys::Sprite> sprite;
+    Set<zuv_gamesys::particles::ParticleEmitter> particle_emitter;
+    Set<zuv_gamesys::fog::FogEmitter> fog_emitter;
+    Set<zuv_gamesys::Light> light;
+    Set<zuv_gamesys::Script> script;
+    Set<zuv_gamesys::physics::Collider> collider;
+    Set<zuv_gamesys::physics::RigidBody> rigid_body;
+    Set<zuv_gamesys::physics::PathFollow> path;
+    Set<zuv_gamesys::terrain::Terrain> terrain;
+    Set<zuv_gamesys::audio::AudioSource> audio;
+    Set<zuv_gamesys::post::PostVolume> post_volume;
+    Set<zuv_gamesys::bridge::Diagram> diagram;
+    Set<zuv_gamesys::rig::Rig> rig;
+    Set<zuv_gamesys::rig::RigVolume> rig_volume;
+    Set<zuv_gamesys::shadow::ShadowCaster> shadow_caster;
+    Set<zuv_gamesys::shadow::ShadowSettings> shadow_settings;
+};
+
+// The same record, field for field: a field added to the record must be
+// compared in same_record (and borrowed in Storages), which this notices.
+struct RecordFields {
+    std::uint32_t id;
+    std::string name;
+    std::optional<std::uint32_t> parent;
+    std::optional<bool> enabled;
+    std::vector<std::string> disabled;
+    zuv_scene::Transform transform;
+    std::optional<zuv_gamesys::Camera> camera;
+    std::optional<zuv_gamesys::InterfaceAttachment> interface;
+    std::optional<zuv_gamesys::Model> model;
+    std::optional<zuv_gamesys::Sprite> sprite;
+    std::optional<zuv_gamesys::particles::ParticleEmitter> particle_emitter;
+    std::optional<zuv_gamesys::fog::FogEmitter> fog_emitter;
+    std::optional<zuv_gamesys::Light> light;
+    std::optional<zuv_gamesys::Script> script;
+    std::optional<zuv_gamesys::physics::Collider> collider;
+    std::optional<zuv_gamesys::physics::RigidBody> rigid_body;
+    std::optional<zuv_gamesys::physics::PathFollow> path;
+    std::optional<zuv_gamesys::terrain::Terrain> terrain;
+    std::optional<zuv_gamesys::audio::AudioSource> audio;
+    std::optional<zuv_gamesys::post::PostVolume> post_volume;
+    std::optional<zuv_gamesys::bridge::Diagram> diagram;
+    std::optional<zuv_gamesys::rig::Rig> rig;
+    std::optional<zuv_gamesys::rig::RigVolume> rig_volume;
+    std::optional<zuv_gamesys::shadow::ShadowCaster> shadow_caster;
+    std::optional<zuv_gamesys::shadow::ShadowSettings> shadow_settings;
+    std::vector<std::string> tags;
+    zuv_gamesys::ExtraData extra;
+};
+static_assert(sizeof(EntityData) == sizeof(RecordFields));
+
+// The fields capture_record fills, compared in the order it fills them.
+bool same_record(const Storages& s, Entity e, const EntityData& r) {
+    const zuv_scene::Name* name = find(s.name, e);
+    if ((name ? std::string_view(name->value) : std::string_view()) != r.name) return false;
+    const std::optional<bool> enabled =
+        find(s.inactive, e) ? std::optional<bool>(false) : std::nullopt;
+    if (enabled != r.enabled) return false;
+    const auto* disabled = find(s.disabled, e);
+    if (disabled ? disabled->names != r.disabled : !r.disabled.empty()) return false;
+    const zuv_scene::Transform* transform = find(s.transform, e);
+    if ((transform ? *transform : zuv_scene::Transform{}) != r.transform) return false;
+    if (!same_value(s.camera, e, r.camera) || !same_value(s.interface, e, r.interface) ||
+        !same_value(s.model, e, r.model) || !same_value(s.sprite, e, r.sprite) ||
+        !same_value(s.particle_emitter, e, r.particle_emitter) ||
+        !same_value(s.fog_emitter, e, r.fog_emitter) || !same_value(s.light, e, r.light) ||
+        !same_value(s.script, e, r.script) || !same_value(s.collider, e, r.collider) ||
+        !same_value(s.rigid_body, e, r.rigid_body) || !same_value(s.path, e, r.path) ||
+        !same_value(s.terrain, e, r.terrain) || !same_value(s.audio, e, r.audio) ||
+        !same_value(s.post_volume, e, r.post_volume) || !same_value(s.diagram, e, r.diagram) ||
+        !same_value(s.rig, e, r.rig) || !same_value(s.rig_volume, e, r.rig_volume) ||
+        !same_value(s.shadow_caster, e, r.shadow_caster) ||
+        !same_value(s.shadow_settings, e, r.shadow_settings)) {
+        return false;
+    }
+    const zuv_gamesys::Tags* tags = find(s.tags, e);
+    if (tags ? tags->tags != r.tags : !r.tags.empty()) return false;
+    const zuv_gamesys::ExtraData* extra = find(s.extra, e);
+    return extra ? *extra == r.extra : r.extra.values.empty();
+}
+
+// The capture walks each root's subtree depth-first and names a child's
+// parent by the id the parent got in this walk (the latest, should an
+// entity be reached twice); this does the same without building records.
+bool world_matches(const World& world, const SceneFile& document) {
+    if (document.version != zuv_gamesys::kSceneFileVersion) return false;
+    const std::vector<Entity> roots = zuv_scene::roots(world);
+    const Storages s(world);
+    struct Slot {
+        Entity entity{};
+        std::uint32_t id = 0;
+        bool set = false;
+    };
+    std::vector<Slot> ids;
+    std::vector<Entity> stack;
+    std::size_t next = 0;
+    for (Entity root : roots) {
+        stack.assign(1, root);
+        while (!stack.empty()) {
+            const Entity e = stack.back();
+            stack.pop_back();
+            if (next >= document.entities.size()) return false;
+            const EntityData& record = document.entities[next];
+            const auto id = static_cast<std::uint32_t>(next++);
+            if (ids.size() <= e.index)
+                ids.resize(std::max<std::size_t>(e.index + 1, ids.size() * 2));
+            ids[e.index] = Slot{e, id, true};
+            std::optional<std::uint32_t> parent;
+            if (e != root) {
+                if (const zuv_scene::Parent* link = find(s.parent, e)) {
+                    const Entity p = link->entity;
+                    if (p.index < ids.size() && ids[p.index].set && ids[p.index].entity == p) {
+                        parent = ids[p.index].id;
+                    }
+                }
+            }
+            if (record.id != id || record.parent != parent) return false;
+            if (!same_record(s, e, record)) return false;
+            if (const zuv_scene::Children* children = find(s.children, e)) {
+                stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
+            }
+        }
+    }
+    return next == document.entities.size();
+}
+
+}  // namespace
+
+EditorState::EditorState() {
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::current_path(ec);
+    if (ec) root.clear();
+    app = make_app(std::move(root), zuv_resource::ProjectConfig::defaults());
+}
+
+// ---- status, errors and labels ---------------------------------------------
+
 void EditorState::set_status(std::string_view text) {
     status = StatusLine{std::string(text), std::chrono::steady_clock::now()};
 }
-void EditorState::report_error(const zuv_base::Error&) {}
+
+void EditorState::report_error(const zuv_base::Error& error) {
+    const std::string text = error.text();
+    zuv_base::log_error(kLogTarget, "{}", text);
+    console_mut()->push(ConsoleLevel::Error, kConsoleSource, text);
+    set_status(text);
+}
+
 zuv_ecs::WriteGuard<zuv_core::Console> EditorState::console_mut() {
     return app.world.resource_mut<zuv_core::Console>();
 }
-std::string EditorState::entity_name(Entity) const {
+
+std::string EditorState::entity_name(Entity entity) const {
+    if (auto name = app.world.get<zuv_scene::Name>(entity)) return name->value;
     return "Entity";
 }
-std::string_view EditorState::object_kind_label(Entity) const {
+
+std::string_view EditorState::object_kind_label(Entity entity) const {
+    const World& w = app.world;
+    if (w.has<zuv_gamesys::Camera>(entity)) return "CAMERA";
+    if (w.has<zuv_gamesys::Light>(entity)) return "LIGHT";
+    if (w.has<zuv_gamesys::Sprite>(entity)) return "SPRITE";
+    if (w.has<zuv_gamesys::Model>(entity)) return "MODEL";
+    if (w.has<zuv_gamesys::audio::AudioSource>(entity)) return "SOUND";
+    if (w.has<zuv_gamesys::post::PostVolume>(entity)) return "VOLUME";
+    if (w.has<zuv_gamesys::Script>(entity)) return "SCRIPT";
     return "EMPTY";
 }
+
 std::string EditorState::scene_display_name() const {
     return scene_path.value_or("untitled.zscene");
 }
+
 bool EditorState::is_scene_dirty() const {
-    return false;
+    // A world left by a failed restore is not the user's scene: reading it
+    // as unsaved would let the close handler write it over the file.
+    if (playing || restore_failed) return false;
+    return !scene_documents_equal(baseline, saved);
 }
+
 zuv_base::Vec4 EditorState::light_theme_background() const {
-    return {1, 1, 1, 1};
+    constexpr zuv_base::Vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+    for (Entity e : entities_in_hierarchy_order(app.world)) {
+        auto camera = app.world.get<zuv_gamesys::Camera>(e);
+        if (!camera || !camera->active) continue;
+        const zuv_base::Vec4 c = camera->clear_color;
+        const float dx = c.x - kDefaultClearColor.x;
+        const float dy = c.y - kDefaultClearColor.y;
+        const float dz = c.z - kDefaultClearColor.z;
+        const float dw = c.w - kDefaultClearColor.w;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw) > 0.001f) return c;
+        return kWhite;
+    }
+    return kWhite;
 }
-zuv_base::Result<void> EditorState::open_project(const std::filesystem::path&) {
-    return zuv_base::fail("open_project is not built yet");
+
+// ---- projects and scenes ------------------------------------------------------
+
+zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& folder) {
+    if (playing) stop_play();
+    if (auto checked = check_project(folder); !checked) return checked;
+    auto loaded = zuv_resource::Project::load(folder);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+
+    // The preview's voice lives in the old world's mixer.
+    stop_audio_preview();
+    app = make_app(loaded->resources.root(), loaded->config);
+    script_tabs.clear();
+    active_tab.reset();
+    selection.reset();
+    project = std::move(*loaded);
+    // The old world's bookkeeping must not outlive it: should the main
+    // scene fail to open, the editor shows the fresh, empty world as an
+    // unsaved-free scene with no path, never the old history.
+    play_snapshot.reset();
+    restore_failed = false;
+    scene_path.reset();
+    undo_stack.clear();
+    redo_stack.clear();
+    baseline = capture_scene();
+    saved = baseline;
+    refresh_assets(true);
+
+    const std::string main_scene = project->config.project.main_scene;
+    if (project->resources.is_file(main_scene)) {
+        if (auto opened = open_scene(main_scene); !opened) return opened;
+    } else {
+        new_scene(main_scene);
+    }
+    console_mut()->push(ConsoleLevel::Info, kConsoleSource,
+                        fmt::format("opened project {}", project->config.project.title));
+    return {};
 }
-zuv_base::Result<void> EditorState::create_project(const std::filesystem::path&,
-                                                   const NewProjectChoices&) {
-    return zuv_base::fail("create_project is not built yet");
+
+zuv_base::Result<void> EditorState::create_project(const std::filesystem::path& folder,
+                                                   const NewProjectChoices& choices) {
+    if (auto created = create_from_template(folder, choices); !created) {
+        return std::unexpected(std::move(created.error()));
+    }
+    if (auto opened = open_project(folder); !opened) return opened;
+    switch (choices.template_kind) {
+        case ProjectTemplate::Starter2d:
+        case ProjectTemplate::Empty2d:
+            camera.mode_2d = true;
+            diagram_view = false;
+            camera.height = std::clamp(camera.distance * 0.8f, 2.0f, 200.0f);
+            break;
+        case ProjectTemplate::DiagramStarter: {
+            diagram_view = true;
+            selection.reset();
+            for (Entity e : entities_in_hierarchy_order(app.world)) {
+                auto name = app.world.get<zuv_scene::Name>(e);
+                if (name && name->value == "Lift") {
+                    selection = e;
+                    break;
+                }
+            }
+            break;
+        }
+        case ProjectTemplate::Starter3d:
+        case ProjectTemplate::Empty3d:
+        case ProjectTemplate::Explorer3d:
+            diagram_view = false;
+            break;
+    }
+    frame_scene();
+    return {};
 }
-zuv_base::Result<void> EditorState::open_scene(std::string_view) {
-    return zuv_base::fail("open_scene is not built yet");
+
+zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
+    if (playing) stop_play();
+    if (!project) return zuv_base::fail("no project open");
+    auto text = project->resources.read_text(path);
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto document = SceneFile::parse(*text);
+    if (!document) return std::unexpected(std::move(document.error()).with_context("in {}", path));
+    if (auto applied = apply_scene_document(*document); !applied) {
+        return std::unexpected(std::move(applied.error()));
+    }
+    scene_path = std::string(path);
+    selection.reset();
+    undo_stack.clear();
+    redo_stack.clear();
+    play_snapshot.reset();
+    restore_failed = false;
+    baseline = capture_scene();
+    saved = baseline;
+    frame_scene();
+    return {};
 }
+
 zuv_base::Result<void> EditorState::save_scene() {
-    return zuv_base::fail("save_scene is not built yet");
+    if (playing) return zuv_base::fail("stop the game before saving");
+    if (!project) return zuv_base::fail("open or create a project first");
+    const std::string target = scene_path.value_or(project->config.project.main_scene);
+    SceneFile document = capture_scene();
+    auto text = document.to_text();
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (auto written = project->resources.write_bytes(target, *text); !written) return written;
+    saved = std::move(document);
+    scene_path = target;
+    // The user chose to keep what the world holds now.
+    restore_failed = false;
+    set_status(fmt::format("Saved {}", target));
+    refresh_assets(true);
+    return {};
 }
+
 zuv_base::Result<void> EditorState::save_scene_if_changed() {
-    return {};
+    if (playing || restore_failed) return {};
+    if (scene_documents_equal(baseline, saved)) return {};
+    return save_scene();
 }
-void EditorState::new_scene(std::string_view) {}
-zuv_base::Result<std::vector<Entity>> EditorState::apply_scene_document(const SceneFile&) {
-    return zuv_base::fail("apply_scene_document is not built yet");
+
+void EditorState::new_scene(std::string_view path) {
+    report_error(apply_scene_document(starter_scene_3d()));
+    scene_path = std::string(path);
+    selection.reset();
+    undo_stack.clear();
+    redo_stack.clear();
+    play_snapshot.reset();
+    restore_failed = false;
+    baseline = capture_scene();
+    // A new scene counts as unsaved until its first save.
+    saved = SceneFile{};
 }
+
+zuv_base::Result<std::vector<Entity>> EditorState::apply_scene_document(const SceneFile& document) {
+    zuv_engine::reset_scene(app);
+    app.world.despawn_all();
+    return zuv_gamesys::scene_file::spawn(app.world, document);
+}
+
 SceneFile EditorState::capture_scene() const {
-    return {};
+    return zuv_gamesys::scene_file::capture_world(app.world);
 }
-void EditorState::start_play() {}
-void EditorState::stop_play() {}
-void EditorState::record_undo(bool) {}
-void EditorState::undo() {}
-void EditorState::redo() {}
-zuv_base::Result<void> EditorState::restore_document(const SceneFile&) {
+
+// ---- Play mode -----------------------------------------------------------------
+
+void EditorState::start_play() {
+    if (playing) return;
+    zuv_gamedata::reload(app);
+    zuv_diagram::DiagramRuntime::reset(app.world);
+    // After a Stop whose restore failed the world is what the failed spawn
+    // left; the snapshot still holding the scene is kept for this play's
+    // Stop rather than replaced by a capture of the remains.
+    if (!(restore_failed && play_snapshot)) {
+        play_snapshot = PlaySnapshot{capture_scene(), hierarchy_position(app.world, selection)};
+    }
+    app.paused = false;
+    set_elapsed_zero(app.world);
+    app.started = false;
+    playing = true;
+    game_view_active = true;
+    console_mut()->push(ConsoleLevel::Info, kConsoleSource, "\u25B6 play");
+}
+
+void EditorState::stop_play() {
+    if (!playing) return;
+    zuv_engine::stop_play(app);
+    app.paused = true;
+    set_elapsed_zero(app.world);
+    playing = false;
+    game_view_active = false;
+    if (play_snapshot) {
+        auto spawned = apply_scene_document(play_snapshot->document);
+        if (spawned) {
+            selection = entity_at(*spawned, play_snapshot->selection_index);
+            play_snapshot.reset();
+            restore_failed = false;
+        } else {
+            // The snapshot is the only copy of the scene as it was before
+            // Play: it stays for the next Stop.
+            restore_failed = true;
+            report_error(spawned.error());
+        }
+    }
+    reset_input(app.world);
+    console_mut()->push(ConsoleLevel::Info, kConsoleSource, "\u25A0 stop");
+}
+
+// ---- undo --------------------------------------------------------------------------
+
+void EditorState::record_undo(bool may_close) {
+    if (!may_close || playing) return;
+    if (world_matches(app.world, baseline)) return;
+    undo_stack.push_back(std::exchange(baseline, capture_scene()));
+    if (undo_stack.size() > kUndoLimit) undo_stack.erase(undo_stack.begin());
+    redo_stack.clear();
+}
+
+void EditorState::undo() {
+    if (playing || undo_stack.empty()) return;
+    SceneFile document = std::move(undo_stack.back());
+    undo_stack.pop_back();
+    redo_stack.push_back(baseline);
+    if (!restore_document(document)) {
+        // Nothing moved: the document waits on its stack for another try.
+        redo_stack.pop_back();
+        undo_stack.push_back(std::move(document));
+    }
+}
+
+void EditorState::redo() {
+    if (playing || redo_stack.empty()) return;
+    SceneFile document = std::move(redo_stack.back());
+    redo_stack.pop_back();
+    undo_stack.push_back(baseline);
+    if (!restore_document(document)) {
+        undo_stack.pop_back();
+        redo_stack.push_back(std::move(document));
+    }
+}
+
+zuv_base::Result<void> EditorState::restore_document(const SceneFile& document) {
+    const std::optional<std::uint64_t> position = hierarchy_position(app.world, selection);
+    auto spawned = apply_scene_document(document);
+    if (!spawned) {
+        restore_failed = true;
+        report_error(spawned.error());
+        return std::unexpected(std::move(spawned.error()));
+    }
+    selection = entity_at(*spawned, position);
+    baseline = document;
+    restore_failed = false;
     return {};
 }
 

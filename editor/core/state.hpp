@@ -103,6 +103,11 @@ class EditorState {
     bool canvas_mode = false;
     bool rig_mode = false;
     bool settings_request = false;  // open the settings window on the next UI pass
+    // The last Stop, undo or redo could not put its document back, so the
+    // world holds what the failed spawn left: it is never written over the
+    // scene file by the unsaved-changes paths until a restore succeeds, a
+    // scene is opened or started, or the user saves explicitly.
+    bool restore_failed = false;
 
     static constexpr std::size_t kUndoLimit = 200;
 
