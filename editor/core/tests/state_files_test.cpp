@@ -490,8 +490,6 @@ TEST(RenameFile, TheLiveWorldIsRespawnedWithTheNewPath) {
     p.state.selection = spawned[2];
 
     const auto renamed = p.state.rename_file("sprites/hero.png", "Knight");
-    if (!renamed && renamed.error().text() == "apply_scene_document is not built yet")
-        GTEST_SKIP() << "the state cannot replace its world in this build";
     ASSERT_TRUE(renamed) << renamed.error().text();
     EXPECT_EQ(renamed->references, 1u);
     const SceneFile world = zuv_gamesys::scene_file::capture_world(p.state.app.world);
@@ -704,8 +702,6 @@ TEST(Prefab, SavesTheSubtreeWithItsRootAtTheOrigin) {
     ASSERT_EQ(spawned.size(), 3u);
 
     const auto path = p.state.save_as_prefab(spawned[1]);
-    if (path && *path == "fabs/Entity.zfab")
-        GTEST_SKIP() << "the state does not read entity names in this build";
     ASSERT_TRUE(path) << path.error().text();
     EXPECT_EQ(*path, "fabs/Door.zfab");
     auto saved = SceneFile::parse(p.folder.read(*path));
@@ -741,8 +737,6 @@ TEST(Prefab, FileNamesComeFromTheObjectsName) {
         SCOPED_TRACE(c.name);
         FilesProject p;
         const auto spawned = spawn_into(p.state, document_of({record(0, std::string(c.name))}));
-        if (p.state.entity_name(spawned[0]) != c.name)
-            GTEST_SKIP() << "the state does not read entity names in this build";
         const auto path = p.state.save_as_prefab(spawned[0]);
         EXPECT_EQ(path ? *path : path.error().text(), c.outcome);
     }
