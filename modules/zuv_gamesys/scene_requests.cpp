@@ -129,8 +129,14 @@ zuv_base::Result<SceneFile> load_scene(const World& world, std::string_view path
     auto text = resources->read_text(path);
     if (!text)
         return std::unexpected(std::move(text.error()).with_context("loading scene `{}`", path));
-    auto scene = SceneFile::parse(*text);
+    std::vector<scene_file::SkippedKey> skipped;
+    auto scene = SceneFile::parse(*text, skipped);
     if (!scene) return std::unexpected(std::move(scene.error()).with_context("in {}", path));
+    for (const scene_file::SkippedKey& key : skipped) {
+        zuv_base::log_warn(
+            "zuv_gamesys", "{}",
+            scene_file::skipped_key_warning(path, scene->entities[key.entity_index].name, key));
+    }
     // Unknown keys stay as extra data; one that looks like a misspelt key
     // would otherwise vanish into it without a word.
     for (const scene_file::EntityData& entity : scene->entities) {
