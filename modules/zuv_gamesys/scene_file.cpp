@@ -170,6 +170,46 @@ void reads_extra_key(zuv_ecs::World& world, std::string_view key) {
         known->keys.emplace_back(key);
 }
 
+void reads_extra_key(zuv_ecs::World& world, std::string_view key,
+                     std::span<const std::string_view> inner) {
+    reads_extra_key(world, key);
+    auto known = world.get_resource_mut<ExtraKeys>();
+    for (const auto& [k, keys] : known->inner) {
+        if (k == key) return;
+    }
+    known->inner.emplace_back(std::string(key),
+                              std::vector<std::string_view>(inner.begin(), inner.end()));
+}
+
+std::vector<SkippedKey> skipped_extra_keys(const zuv_ecs::World& world, std::size_t entity_index,
+                                           const EntityData& entity) {
+    std::vector<SkippedKey> out;
+    auto extra = world.get_resource<ExtraKeys>();
+    if (!extra) return out;
+    for (const auto& [key, value] : entity.extra.values) {
+        const zuv_json::Object* object = value.if_object();
+        if (!object) continue;
+        const auto found = std::find_if(extra->inner.begin(), extra->inner.end(),
+                                        [&](const auto& entry) { return entry.first == key; });
+        if (found == extra->inner.end()) continue;
+        const std::vector<std::string_view>& known = found->second;
+        for (const zuv_json::Member& member : object->members()) {
+            if (std::find(known.begin(), known.end(), member.first) != known.end()) continue;
+            SkippedKey skipped;
+            skipped.entity_index = entity_index;
+            skipped.component = key;
+            skipped.key = member.first;
+            if (auto meant = zuv_base::closest_name(member.first, known)) {
+                skipped.meant = std::string(*meant);
+            } else {
+                for (std::string_view k : known) skipped.known.emplace_back(k);
+            }
+            out.push_back(std::move(skipped));
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> likely_entity_key(const zuv_ecs::World& world, std::string_view key) {
     std::vector<std::string_view> known;
     for (std::string_view k : entity_record().keys()) known.push_back(k);

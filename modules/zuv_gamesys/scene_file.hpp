@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,11 +150,36 @@ struct SceneFile {
 // ("sky", "water", "grass"); each module adds its own when installed.
 struct ExtraKeys {
     std::vector<std::string> keys;
+    // Of the keys whose value is an object of fixed keys, those keys.
+    std::vector<std::pair<std::string, std::vector<std::string_view>>> inner;
 };
 ZUV_TYPE_NAME(ExtraKeys, "zuv_gamesys::scene_file::ExtraKeys")
 
+// The keys of entity records that belong to a Circuit the project leaves
+// off, each with the Circuit's id: such a key does nothing, and loading a
+// scene that holds one warns once per key. Set by whoever reads the
+// project's Circuit lock; none means nothing is known to be off.
+struct OffCircuitKeys {
+    struct Key {
+        std::string key;
+        std::string circuit;
+    };
+    std::vector<Key> keys;
+};
+ZUV_TYPE_NAME(OffCircuitKeys, "zuv_gamesys::scene_file::OffCircuitKeys")
+
 // Records that an installed module reads `key` out of entity records.
 void reads_extra_key(zuv_ecs::World& world, std::string_view key);
+// ... whose value is an object of the keys `inner` (views of text that lives
+// as long as the program): loading a scene warns about any other key in it
+// as it does inside components.
+void reads_extra_key(zuv_ecs::World& world, std::string_view key,
+                     std::span<const std::string_view> inner);
+
+// The skipped-key reports for the registered objects of `entity`'s extra
+// data, in key order.
+std::vector<SkippedKey> skipped_extra_keys(const zuv_ecs::World& world, std::size_t entity_index,
+                                           const EntityData& entity);
 
 // For a key kept as extra data that neither the format nor an installed
 // module reads: the key it most likely misspells, within two edits of it
