@@ -170,8 +170,12 @@ struct KeyWatch {
 // Keeps a KeyWatch's path one step deeper while a field or an element is read.
 class WatchStep {
   public:
-    WatchStep(KeyWatch* watch, std::variant<std::string, std::size_t> segment) : watch_(watch) {
-        if (watch_) watch_->path.segments.push_back(std::move(segment));
+    // Without a watch nothing is copied: records read unwatched pay nothing.
+    WatchStep(KeyWatch* watch, std::string_view key) : watch_(watch) {
+        if (watch_) watch_->path.segments.emplace_back(std::string(key));
+    }
+    WatchStep(KeyWatch* watch, std::size_t index) : watch_(watch) {
+        if (watch_) watch_->path.segments.emplace_back(index);
     }
     ~WatchStep() {
         if (watch_) watch_->path.segments.pop_back();

@@ -3,7 +3,8 @@
 //
 // Record<R>: a JSON object whose keys map to fields of R.
 //   - keys in any order; a key met twice fails with "duplicate field `{}`";
-//   - unknown keys are skipped, or handed to on_unknown();
+//   - unknown keys are skipped (and listed in the reader's KeyWatch, if it
+//     has one), or handed to on_unknown();
 //   - after the closing brace a missing required() field fails with
 //     "missing field `{}`" (first in declared order); other missing fields
 //     keep what `out` held, so pass a default record;
@@ -303,6 +304,13 @@ Alternative(const char*, Record<A>) -> Alternative<A>;
 // with the type error expecting "variant identifier".
 Result<std::size_t> read_variant_identifier(Reader& in, std::span<const std::string_view> names);
 
+// Where a tagged union stands, naming it in messages instead of a type:
+// "expected `collider.shape`", "expected `collider.shape` of kind Box with 1
+// element".
+struct UnionPlace {
+    std::string text;
+};
+
 // An internally tagged union over std::variant<A...>, alternatives in the
 // variant's order.
 //   Object form: the tag key may stand anywhere; the other keys are held
@@ -316,13 +324,6 @@ Result<std::size_t> read_variant_identifier(Reader& in, std::span<const std::str
 //   Anything else: "invalid type: {}, expected internally tagged enum {Union}".
 // The held-back values are read through a TreeReader, so their errors are
 // placed right after the union's closing bracket.
-// Where a tagged union stands, naming it in messages instead of a type:
-// "expected `collider.shape`", "expected `collider.shape` of kind Box with 1
-// element".
-struct UnionPlace {
-    std::string text;
-};
-
 template <typename... As>
 class Tagged {
   public:
