@@ -9,7 +9,7 @@ using zuv_json::Record;
 // The document as a tree source reads it: unlike the file, no version check
 // and no wrapping message.
 const Record<SceneFile>& document_record() {
-    static const auto record = Record<SceneFile>("struct SceneFile")
+    static const auto record = Record<SceneFile>("a scene document")
                                    .field("version", &SceneFile::version)
                                    .required()
                                    .field("entities", &SceneFile::entities)

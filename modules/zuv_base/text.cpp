@@ -54,4 +54,17 @@ std::optional<std::string_view> closest_name(std::string_view key,
     return best;
 }
 
+std::optional<std::string_view> marked_section(std::string_view text, std::string_view name) {
+    const std::string begin = "<!-- begin " + std::string(name) + " -->\n";
+    const std::string end = "\n<!-- end " + std::string(name) + " -->";
+    const std::size_t start = text.find(begin);
+    if (start == std::string_view::npos) return std::nullopt;
+    const std::size_t body = start + begin.size();
+    // An empty section: the end marker follows the begin marker at once.
+    if (text.substr(body).starts_with(end.substr(1))) return text.substr(body, 0);
+    const std::size_t stop = text.find(end, body);
+    if (stop == std::string_view::npos) return std::nullopt;
+    return text.substr(body, stop + 1 - body);
+}
+
 }  // namespace zuv_base

@@ -25,4 +25,10 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 std::optional<std::string_view> closest_name(std::string_view key,
                                              std::span<const std::string_view> candidates);
 
+// The lines between the line `<!-- begin NAME -->` and the line
+// `<!-- end NAME -->` of `text` (a generated part of a document, which a test
+// compares with its source), each line with its line break; none when either
+// marker line is missing.
+std::optional<std::string_view> marked_section(std::string_view text, std::string_view name);
+
 }  // namespace zuv_base

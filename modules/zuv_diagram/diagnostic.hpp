@@ -16,6 +16,7 @@ struct Diagnostic {
     std::optional<std::string> pin;
     Severity severity = Severity::Error;
     std::string message;
+    bool output = false;  // `pin` is one of the node's outputs
 
     // An error about one pin of a node.
     static Diagnostic pin_error(std::uint32_t node, std::string pin, std::string message) {
@@ -27,12 +28,24 @@ struct Diagnostic {
     static Diagnostic pin_warning(std::uint32_t node, std::string pin, std::string message) {
         return {node, std::move(pin), Severity::Warning, std::move(message)};
     }
+    static Diagnostic output_error(std::uint32_t node, std::string pin, std::string message) {
+        return {node, std::move(pin), Severity::Error, std::move(message), true};
+    }
     // An error about the whole file (it could not be read).
     static Diagnostic file_error(std::string message) {
         return {std::nullopt, std::nullopt, Severity::Error, std::move(message)};
     }
 
     bool is_error() const { return severity == Severity::Error; }
+    // The message with where it points: "node 3, input `destination`: This
+    // input no longer exists.", "node 3: Name the event.", or the message
+    // alone for the whole file.
+    std::string text() const {
+        if (!node) return message;
+        std::string place = "node " + std::to_string(*node);
+        if (pin) place += (output ? ", output `" : ", input `") + *pin + "`";
+        return place + ": " + message;
+    }
     bool operator==(const Diagnostic&) const = default;
 };
 

@@ -228,6 +228,10 @@ constexpr std::string_view kind_expecting = "internally tagged enum NodeKind";
 
 }  // namespace
 
+std::vector<std::string_view> NodeKind::setting_keys(Tag tag) {
+    return records()[static_cast<std::size_t>(tag)].keys();
+}
+
 Result<NodeKind> NodeKind::read_json(Reader& in) {
     auto t = in.peek();
     if (!t) return Fail(std::move(t.error()));

@@ -149,6 +149,9 @@ struct NodeKind {
     std::size_t index() const { return static_cast<std::size_t>(tag); }
     // The kind's name as documents spell it ("OnStart").
     std::string_view name() const;
+    // The JSON keys of a kind's settings beside "type", in order (the
+    // table above, read off the reader's own records).
+    static std::vector<std::string_view> setting_keys(Tag tag);
 
     // ---- JSON -----------------------------------------------------------------
     static zuv_base::Result<NodeKind> read_json(zuv_json::Reader& in);
@@ -171,6 +174,12 @@ struct NodeKind {
 
     bool operator==(const NodeKind&) const = default;
 };
+
+// The Markdown reference of every kind: its name in files, its settings,
+// and its pins with their types and defaults as a file writes them, from
+// the catalogue (for the settings' default values). docs/diagrams.md shows
+// it; a test compares the two.
+std::string node_kind_reference();
 
 // The 39 names in index order.
 extern const std::array<std::string_view, NodeKind::count> node_kind_names;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/fatal.hpp"
+#include "zuv_base/log.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_collider/physics.hpp"
 #include "zuv_core/console.hpp"
@@ -129,6 +130,11 @@ void DiagramRuntime::synchronise(FrameContext& ctx) {
             CachedGraph entry;
             if (failure.empty()) {
                 auto found = validate(graph, ctx.data);
+                // Warnings do not stop the Diagram; they are said once per
+                // reading of the file.
+                for (const Diagnostic& d : found) {
+                    if (!d.is_error()) zuv_base::log_warn("zuv_diagram", "{}: {}", path, d.text());
+                }
                 entry.ok = std::none_of(found.begin(), found.end(),
                                         [](const Diagnostic& d) { return d.is_error(); });
                 entry.graph = std::make_shared<const Graph>(std::move(graph));
@@ -148,7 +154,7 @@ void DiagramRuntime::synchronise(FrameContext& ctx) {
             std::string message;
             for (const auto& d : diagnostics[path]) {
                 if (d.is_error()) {
-                    message = d.message;
+                    message = d.text();
                     break;
                 }
             }

@@ -6,7 +6,9 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "zuv_base/text.hpp"
 #include "zuv_base/utf8.hpp"
 
 namespace zuv_diagram {
@@ -79,7 +81,21 @@ void check_inputs(const Node& node, const PinTable& pins, std::vector<Diagnostic
     const NodePins& own = pins.at(node.id);
     for (const auto& [key, value] : node.inputs) {
         const PinInfo* pin = own.input(key);
-        if (!pin || pin->is_exec()) continue;
+        if (!pin) {
+            // A typed-in value under a key the node has no input for is
+            // never read: most likely a misspelt pin id.
+            std::vector<std::string_view> ids;
+            for (const PinInfo& input : own.inputs)
+                if (!input.is_exec()) ids.push_back(input.id);
+            const auto meant = zuv_base::closest_name(key, ids);
+            out.push_back(Diagnostic::pin_warning(
+                node.id, key,
+                meant ? fmt::format("This node has no input `{}`; did you mean `{}`?", key, *meant)
+                      : fmt::format("This node has no input `{}`; its inputs are `{}`.", key,
+                                    fmt::join(ids, "`, `"))));
+            continue;
+        }
+        if (pin->is_exec()) continue;
         if (value.has_type(*pin->value_type)) continue;
         out.push_back(Diagnostic::pin_warning(
             node.id, key,
@@ -104,7 +120,7 @@ void check_links(const Graph& graph, const GameData& data, const PinTable& pins,
             const Node* source = graph.find_node(link.from.node);
             const Node* target = graph.find_node(link.to.node);
             const bool dataset = source && source->kind.tag == Tag::DatasetRow;
-            out.push_back(Diagnostic::pin_error(
+            out.push_back(Diagnostic::output_error(
                 link.from.node, link.from.pin,
                 fmt::format("{}; {} is no longer fed.",
                             dataset ? "That field was deleted from the dataset"

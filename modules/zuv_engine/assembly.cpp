@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include "zuv_base/log.hpp"
 #include "zuv_core/app.hpp"
+#include "zuv_engine/builtin_circuits.hpp"
 #include "zuv_engine/module_table.hpp"
 #include "zuv_engine/shader_check.hpp"
 #include "zuv_toml/parser.hpp"
@@ -25,6 +27,12 @@ bool sky_enabled(const zuv_resource::ProjectResources& resources) {
 zuv_core::App& assemble_runtime(zuv_core::App& app, zuv_resource::ProjectResources resources,
                                 const zuv_resource::ProjectConfig& config) {
     const bool sky = sky_enabled(resources);
+    // A project without a lock leaves every built-in Circuit off.
+    const auto lock = resources.read_text(kCircuitLockPath);
+    const std::string_view lock_text = lock ? std::string_view(*lock) : std::string_view();
+    for (const std::string& warning : lock_id_warnings(lock_text))
+        zuv_base::log_warn("zuv_engine", "{}", warning);
+    note_off_circuits(app.world, lock_text);
     RuntimeSettings settings(std::move(resources));
     settings.physics = config.physics;
     for (const RuntimeModule& module : runtime_modules()) {

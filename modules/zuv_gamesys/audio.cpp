@@ -8,7 +8,7 @@ namespace {
 
 const zuv_json::Record<AudioSource>& audio_source_record() {
     using A = AudioSource;
-    static const auto record = zuv_json::Record<A>("struct AudioSource")
+    static const auto record = zuv_json::Record<A>("the `audio` component")
                                    .field("clip", &A::clip)
                                    .field("volume", &A::volume)
                                    .field("pitch", &A::pitch)

@@ -7,7 +7,7 @@ namespace zuv_gamesys::bridge {
 namespace {
 const zuv_json::Record<Diagram>& diagram_record() {
     static const auto record =
-        zuv_json::Record<Diagram>("struct Diagram").field("graph", &Diagram::graph);
+        zuv_json::Record<Diagram>("the `diagram` component").field("graph", &Diagram::graph);
     return record;
 }
 }  // namespace

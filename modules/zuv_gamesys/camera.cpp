@@ -12,7 +12,7 @@ using Orthographic = Projection::Orthographic;
 const zuv_json::Tagged<Perspective, Orthographic>& projection_union() {
     // Variant fields have no defaults in a file: each one is required.
     static const zuv_json::Tagged<Perspective, Orthographic> projection(
-        "kind", "Projection",
+        "kind", zuv_json::UnionPlace{"`camera.projection`"},
         zuv_json::Alternative{"Perspective", zuv_json::Record<Perspective>()
                                                  .field("fov_y", &Perspective::fov_y)
                                                  .required()
@@ -31,7 +31,7 @@ const zuv_json::Tagged<Perspective, Orthographic>& projection_union() {
 }
 
 const zuv_json::Record<Camera>& camera_record() {
-    static const auto record = zuv_json::Record<Camera>("struct Camera")
+    static const auto record = zuv_json::Record<Camera>("the `camera` component")
                                    .field("projection", &Camera::projection)
                                    .field("clear_color", &Camera::clear_color)
                                    .field("active", &Camera::active);

@@ -8,7 +8,7 @@ namespace {
 
 const zuv_json::Record<FogEmitter>& fog_emitter_record() {
     using F = FogEmitter;
-    static const auto record = zuv_json::Record<F>("struct FogEmitter")
+    static const auto record = zuv_json::Record<F>("the `fog_emitter` component")
                                    .field("enabled", &F::enabled)
                                    .field("kind", &F::kind)
                                    .field("rate", &F::rate)

@@ -7,7 +7,7 @@ namespace zuv_gamesys {
 namespace {
 
 const zuv_json::Record<SoftShadow>& soft_record() {
-    static const auto record = zuv_json::Record<SoftShadow>("struct SoftShadow")
+    static const auto record = zuv_json::Record<SoftShadow>("`light.shadow.soft`")
                                    .field("enabled", &SoftShadow::enabled)
                                    .field("light_size", &SoftShadow::light_size)
                                    .field("samples", &SoftShadow::samples);
@@ -15,7 +15,7 @@ const zuv_json::Record<SoftShadow>& soft_record() {
 }
 
 const zuv_json::Record<LightShadow>& light_shadow_record() {
-    static const auto record = zuv_json::Record<LightShadow>("struct LightShadow")
+    static const auto record = zuv_json::Record<LightShadow>("`light.shadow`")
                                    .field("technique", &LightShadow::technique)
                                    .field("intensity", &LightShadow::intensity)
                                    .field("max_distance", &LightShadow::max_distance)
@@ -33,7 +33,7 @@ const zuv_json::Record<LightShadow>& light_shadow_record() {
 
 const zuv_json::Record<Light>& light_record() {
     static const auto record =
-        zuv_json::Record<Light>("struct Light")
+        zuv_json::Record<Light>("the `light` component")
             .field("kind", &Light::kind)
             .field("range", &Light::range)
             .field("cone_angle", &Light::cone_angle)

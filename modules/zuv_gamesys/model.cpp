@@ -8,7 +8,7 @@ namespace {
 
 // `animation_clock` is run-time state and has no place in the file.
 const zuv_json::Record<Model>& model_record() {
-    static const auto record = zuv_json::Record<Model>("struct Model")
+    static const auto record = zuv_json::Record<Model>("the `model` component")
                                    .field("mesh", &Model::mesh)
                                    .field("mesh_asset", &Model::mesh_asset)
                                    .omit_empty()
@@ -27,7 +27,7 @@ const zuv_json::Record<Model>& model_record() {
 }
 
 const zuv_json::Record<Sprite>& sprite_record() {
-    static const auto record = zuv_json::Record<Sprite>("struct Sprite")
+    static const auto record = zuv_json::Record<Sprite>("the `sprite` component")
                                    .field("size", &Sprite::size)
                                    .field("color", &Sprite::color)
                                    .field("texture", &Sprite::texture)

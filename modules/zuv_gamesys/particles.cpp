@@ -8,7 +8,7 @@ namespace {
 
 const zuv_json::Record<ParticleEmitter>& particle_emitter_record() {
     using P = ParticleEmitter;
-    static const auto record = zuv_json::Record<P>("struct ParticleEmitter")
+    static const auto record = zuv_json::Record<P>("the `particle_emitter` component")
                                    .field("enabled", &P::enabled)
                                    .field("rate", &P::rate)
                                    .field("burst", &P::burst)

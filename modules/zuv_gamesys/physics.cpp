@@ -19,7 +19,7 @@ const zuv_json::Tagged<ColliderShape::Box, ColliderShape::Sphere, ColliderShape:
 collider_shape_union() {
     using S = ColliderShape;
     static const zuv_json::Tagged<S::Box, S::Sphere, S::Capsule, S::Cylinder> shape(
-        "kind", "ColliderShape",
+        "kind", zuv_json::UnionPlace{"`collider.shape`"},
         Alternative{"Box", Record<S::Box>().field("size", &S::Box::size).required()},
         Alternative{"Sphere", Record<S::Sphere>().field("radius", &S::Sphere::radius).required()},
         Alternative{"Capsule", Record<S::Capsule>()
@@ -36,7 +36,7 @@ collider_shape_union() {
 }
 
 const Record<Collider>& collider_record() {
-    static const auto record = Record<Collider>("struct Collider")
+    static const auto record = Record<Collider>("the `collider` component")
                                    .field("shape", &Collider::shape)
                                    .field("offset", &Collider::offset)
                                    .field("trigger", &Collider::trigger)
@@ -47,7 +47,7 @@ const Record<Collider>& collider_record() {
 }
 
 const Record<RigidBody>& rigid_body_record() {
-    static const auto record = Record<RigidBody>("struct RigidBody")
+    static const auto record = Record<RigidBody>("the `rigid_body` component")
                                    .field("kind", &RigidBody::kind)
                                    .field("mass", &RigidBody::mass)
                                    .field("gravity_scale", &RigidBody::gravity_scale)
@@ -60,7 +60,7 @@ const Record<RigidBody>& rigid_body_record() {
 }
 
 const Record<PathFollow>& path_follow_record() {
-    static const auto record = Record<PathFollow>("struct PathFollow")
+    static const auto record = Record<PathFollow>("the `path` component")
                                    .field("points", &PathFollow::points)
                                    .field("speed", &PathFollow::speed)
                                    .field("mode", &PathFollow::mode)

@@ -10,7 +10,7 @@ template <typename R>
 using RecordOf = zuv_json::Record<R>;
 
 const RecordOf<ColorFx>& color_record() {
-    static const auto record = RecordOf<ColorFx>("struct ColorFx")
+    static const auto record = RecordOf<ColorFx>("`post_volume.effects.color`")
                                    .field("mode", &ColorFx::mode)
                                    .field("saturation", &ColorFx::saturation)
                                    .field("contrast", &ColorFx::contrast)
@@ -19,7 +19,7 @@ const RecordOf<ColorFx>& color_record() {
 }
 
 const RecordOf<ExposureFx>& exposure_record() {
-    static const auto record = RecordOf<ExposureFx>("struct ExposureFx")
+    static const auto record = RecordOf<ExposureFx>("`post_volume.effects.exposure`")
                                    .field("mode", &ExposureFx::mode)
                                    .field("ev", &ExposureFx::ev)
                                    .field("tonemap", &ExposureFx::tonemap);
@@ -27,7 +27,7 @@ const RecordOf<ExposureFx>& exposure_record() {
 }
 
 const RecordOf<GlowFx>& glow_record() {
-    static const auto record = RecordOf<GlowFx>("struct GlowFx")
+    static const auto record = RecordOf<GlowFx>("`post_volume.effects.glow`")
                                    .field("mode", &GlowFx::mode)
                                    .field("threshold", &GlowFx::threshold)
                                    .field("intensity", &GlowFx::intensity)
@@ -36,7 +36,7 @@ const RecordOf<GlowFx>& glow_record() {
 }
 
 const RecordOf<FocusFx>& focus_record() {
-    static const auto record = RecordOf<FocusFx>("struct FocusFx")
+    static const auto record = RecordOf<FocusFx>("`post_volume.effects.focus`")
                                    .field("mode", &FocusFx::mode)
                                    .field("distance", &FocusFx::distance)
                                    .field("range", &FocusFx::range)
@@ -45,7 +45,7 @@ const RecordOf<FocusFx>& focus_record() {
 }
 
 const RecordOf<AmbientFx>& ambient_record() {
-    static const auto record = RecordOf<AmbientFx>("struct AmbientFx")
+    static const auto record = RecordOf<AmbientFx>("`post_volume.effects.ambient`")
                                    .field("mode", &AmbientFx::mode)
                                    .field("radius", &AmbientFx::radius)
                                    .field("strength", &AmbientFx::strength)
@@ -54,7 +54,7 @@ const RecordOf<AmbientFx>& ambient_record() {
 }
 
 const RecordOf<ImageFx>& image_record() {
-    static const auto record = RecordOf<ImageFx>("struct ImageFx")
+    static const auto record = RecordOf<ImageFx>("`post_volume.effects.image`")
                                    .field("mode", &ImageFx::mode)
                                    .field("fxaa", &ImageFx::fxaa)
                                    .field("sharpen", &ImageFx::sharpen);
@@ -62,7 +62,7 @@ const RecordOf<ImageFx>& image_record() {
 }
 
 const RecordOf<FogFx>& fog_record() {
-    static const auto record = RecordOf<FogFx>("struct FogFx")
+    static const auto record = RecordOf<FogFx>("`post_volume.effects.fog`")
                                    .field("mode", &FogFx::mode)
                                    .field("density", &FogFx::density)
                                    .field("tint", &FogFx::tint)
@@ -75,7 +75,7 @@ const RecordOf<FogFx>& fog_record() {
 }
 
 const RecordOf<PostEffects>& effects_record() {
-    static const auto record = RecordOf<PostEffects>("struct PostEffects")
+    static const auto record = RecordOf<PostEffects>("`post_volume.effects`")
                                    .field("color", &PostEffects::color)
                                    .field("exposure", &PostEffects::exposure)
                                    .field("glow", &PostEffects::glow)
@@ -87,7 +87,7 @@ const RecordOf<PostEffects>& effects_record() {
 }
 
 const RecordOf<PostVolume>& volume_record() {
-    static const auto record = RecordOf<PostVolume>("struct PostVolume")
+    static const auto record = RecordOf<PostVolume>("the `post_volume` component")
                                    .field("shape", &PostVolume::shape)
                                    .field("affect", &PostVolume::affect)
                                    .field("priority", &PostVolume::priority)

@@ -10,7 +10,7 @@ using zuv_json::Alternative;
 using zuv_json::Record;
 
 const Record<RigKey>& rig_key_record() {
-    static const auto record = Record<RigKey>("struct RigKey")
+    static const auto record = Record<RigKey>("`rig.clips[].tracks[].keys[]`")
                                    .field("time", &RigKey::time)
                                    .required()
                                    .field("translation", &RigKey::translation)
@@ -23,7 +23,7 @@ const Record<RigKey>& rig_key_record() {
 }
 
 const Record<RigTrack>& rig_track_record() {
-    static const auto record = Record<RigTrack>("struct RigTrack")
+    static const auto record = Record<RigTrack>("`rig.clips[].tracks[]`")
                                    .field("volume", &RigTrack::volume)
                                    .required()
                                    .field("keys", &RigTrack::keys)
@@ -32,7 +32,7 @@ const Record<RigTrack>& rig_track_record() {
 }
 
 const Record<RigClip>& rig_clip_record() {
-    static const auto record = Record<RigClip>("struct RigClip")
+    static const auto record = Record<RigClip>("`rig.clips[]`")
                                    .field("name", &RigClip::name)
                                    .field("length", &RigClip::length)
                                    .field("looping", &RigClip::looping)
@@ -50,7 +50,7 @@ const Record<RigPoseEntry>& rig_pose_entry_record() {
 }
 
 const Record<RigPose>& rig_pose_record() {
-    static const auto record = Record<RigPose>("struct RigPose")
+    static const auto record = Record<RigPose>("`rig.poses[]`")
                                    .field("name", &RigPose::name)
                                    .required()
                                    .field("volumes", &RigPose::volumes)
@@ -59,7 +59,7 @@ const Record<RigPose>& rig_pose_record() {
 }
 
 const Record<Rig>& rig_record() {
-    static const auto record = Record<Rig>("struct Rig")
+    static const auto record = Record<Rig>("the `rig` component")
                                    .field("enabled", &Rig::enabled)
                                    .field("preserve_volume", &Rig::preserve_volume)
                                    .field("clips", &Rig::clips)
@@ -75,7 +75,7 @@ const Record<Rig>& rig_record() {
 const zuv_json::Tagged<RigShape::Sphere, RigShape::Capsule, RigShape::Box>& rig_shape_union() {
     using S = RigShape;
     static const zuv_json::Tagged<S::Sphere, S::Capsule, S::Box> shape(
-        "shape", "RigShape",
+        "shape", zuv_json::UnionPlace{"`rig_volume.shape`"},
         Alternative{"Sphere", Record<S::Sphere>().field("radius", &S::Sphere::radius).required()},
         Alternative{"Capsule", Record<S::Capsule>()
                                    .field("radius", &S::Capsule::radius)
@@ -87,7 +87,7 @@ const zuv_json::Tagged<RigShape::Sphere, RigShape::Capsule, RigShape::Box>& rig_
 }
 
 const Record<RigVolume>& rig_volume_record() {
-    static const auto record = Record<RigVolume>("struct RigVolume")
+    static const auto record = Record<RigVolume>("the `rig_volume` component")
                                    .field("shape", &RigVolume::shape)
                                    .field("influence", &RigVolume::influence)
                                    .field("falloff", &RigVolume::falloff)

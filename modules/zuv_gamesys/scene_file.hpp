@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,22 @@ struct NonFiniteField {
     bool operator==(const NonFiniteField&) const = default;
 };
 
+// A key inside a component that the component's record does not read:
+// skipped on reading, so that a misspelt key would otherwise do nothing
+// without a word.
+struct SkippedKey {
+    std::size_t entity_index = 0;  // in `SceneFile::entities`
+    std::string component;         // the entity key: "light"
+    // Where it stood below the component and the key itself: "colour",
+    // "shadow.sampels", "clips[0].lenght".
+    std::string key;
+    // The key of that record it most likely misspells, or none; otherwise
+    // the record's keys, in declared order.
+    std::optional<std::string> meant;
+    std::vector<std::string> known;
+    bool operator==(const SkippedKey&) const = default;
+};
+
 struct SceneFile {
     // Format version of the document; kept as read, written back as held.
     std::uint32_t version = kSceneFileVersion;
@@ -111,6 +128,10 @@ struct SceneFile {
     // than this build fails with "scene file version {} is newer than this
     // Zuv ({})".
     static zuv_base::Result<SceneFile> parse(std::string_view text);
+    // The same, listing in file order the keys inside components that were
+    // skipped (nothing is listed when the reading fails).
+    static zuv_base::Result<SceneFile> parse(std::string_view text,
+                                             std::vector<SkippedKey>& skipped);
 
     // The document's text, laid out exactly (two-space indent, no final line
     // break). A NaN or an infinity anywhere in the document would be written
@@ -129,16 +150,53 @@ struct SceneFile {
 // ("sky", "water", "grass"); each module adds its own when installed.
 struct ExtraKeys {
     std::vector<std::string> keys;
+    // Of the keys whose value is an object of fixed keys, those keys.
+    std::vector<std::pair<std::string, std::vector<std::string_view>>> inner;
 };
 ZUV_TYPE_NAME(ExtraKeys, "zuv_gamesys::scene_file::ExtraKeys")
 
+// The keys of entity records that belong to a Circuit the project leaves
+// off, each with the Circuit's id: such a key does nothing, and loading a
+// scene that holds one warns once per key. Set by whoever reads the
+// project's Circuit lock; none means nothing is known to be off.
+struct OffCircuitKeys {
+    struct Key {
+        std::string key;
+        std::string circuit;
+    };
+    std::vector<Key> keys;
+};
+ZUV_TYPE_NAME(OffCircuitKeys, "zuv_gamesys::scene_file::OffCircuitKeys")
+
 // Records that an installed module reads `key` out of entity records.
 void reads_extra_key(zuv_ecs::World& world, std::string_view key);
+// ... whose value is an object of the keys `inner` (views of text that lives
+// as long as the program): loading a scene warns about any other key in it
+// as it does inside components.
+void reads_extra_key(zuv_ecs::World& world, std::string_view key,
+                     std::span<const std::string_view> inner);
+
+// The skipped-key reports for the registered objects of `entity`'s extra
+// data, in key order.
+std::vector<SkippedKey> skipped_extra_keys(const zuv_ecs::World& world, std::size_t entity_index,
+                                           const EntityData& entity);
 
 // For a key kept as extra data that neither the format nor an installed
 // module reads: the key it most likely misspells, within two edits of it
 // ("modle" -> "model"), or none.
 std::optional<std::string> likely_entity_key(const zuv_ecs::World& world, std::string_view key);
+
+// One warning line for a skipped key of an entity named `entity_name`, read
+// from `file`: "{file}: entity `{name}`, component `{component}`: unknown key
+// `{key}` is ignored; did you mean `{meant}`?" (without a likely key, the
+// record's keys are listed instead).
+std::string skipped_key_warning(std::string_view file, std::string_view entity_name,
+                                const SkippedKey& skipped);
+
+// The keys of every component, nested records and tagged unions included,
+// as the Markdown table docs/scene-format.md shows; drawn from the records'
+// field tables by reading a sample entity that holds every component.
+std::string component_key_reference();
 
 // The same two, in the form every record of the format provides
 // (record_io.hpp).

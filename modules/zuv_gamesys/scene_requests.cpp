@@ -129,8 +129,20 @@ zuv_base::Result<SceneFile> load_scene(const World& world, std::string_view path
     auto text = resources->read_text(path);
     if (!text)
         return std::unexpected(std::move(text.error()).with_context("loading scene `{}`", path));
-    auto scene = SceneFile::parse(*text);
+    std::vector<scene_file::SkippedKey> skipped;
+    auto scene = SceneFile::parse(*text, skipped);
     if (!scene) return std::unexpected(std::move(scene.error()).with_context("in {}", path));
+    for (const scene_file::SkippedKey& key : skipped) {
+        zuv_base::log_warn(
+            "zuv_gamesys", "{}",
+            scene_file::skipped_key_warning(path, scene->entities[key.entity_index].name, key));
+    }
+    for (std::size_t i = 0; i < scene->entities.size(); ++i) {
+        for (const auto& key : scene_file::skipped_extra_keys(world, i, scene->entities[i])) {
+            zuv_base::log_warn("zuv_gamesys", "{}",
+                               scene_file::skipped_key_warning(path, scene->entities[i].name, key));
+        }
+    }
     // Unknown keys stay as extra data; one that looks like a misspelt key
     // would otherwise vanish into it without a word.
     for (const scene_file::EntityData& entity : scene->entities) {
@@ -141,6 +153,20 @@ zuv_base::Result<SceneFile> load_scene(const World& world, std::string_view path
                                    "did you mean `{}`?",
                                    path, entity.name, key, *likely);
             }
+        }
+    }
+    // A key of a Circuit left off: once per key and scene, at the first
+    // entity that holds it.
+    if (auto off = world.get_resource<scene_file::OffCircuitKeys>()) {
+        for (const auto& [key, circuit] : off->keys) {
+            const auto holder = std::find_if(
+                scene->entities.begin(), scene->entities.end(),
+                [&](const scene_file::EntityData& e) { return e.extra.values.contains(key); });
+            if (holder == scene->entities.end()) continue;
+            zuv_base::log_warn("zuv_gamesys",
+                               "{}: entity `{}` has `{}`, which does nothing while the Circuit "
+                               "`{}` is off (circuits.lock does not enable it)",
+                               path, holder->name, key, circuit);
         }
     }
     return std::move(*scene);

@@ -50,7 +50,7 @@ zuv_base::Result<void> try_text(Reader& in, FieldValue& out) {
 }
 
 const zuv_json::Record<Script>& script_record() {
-    static const auto record = zuv_json::Record<Script>("struct Script")
+    static const auto record = zuv_json::Record<Script>("the `script` component")
                                    .field("path", &Script::path)
                                    .field("values", &Script::values)
                                    .omit_empty();
@@ -58,7 +58,7 @@ const zuv_json::Record<Script>& script_record() {
 }
 
 const zuv_json::Record<InterfaceAttachment>& interface_record() {
-    static const auto record = zuv_json::Record<InterfaceAttachment>("struct InterfaceAttachment")
+    static const auto record = zuv_json::Record<InterfaceAttachment>("the `interface` component")
                                    .field("asset", &InterfaceAttachment::asset);
     return record;
 }

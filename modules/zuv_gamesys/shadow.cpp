@@ -85,7 +85,7 @@ namespace zuv_gamesys::shadow {
 namespace {
 
 const zuv_json::Record<ShadowCaster>& caster_record() {
-    static const auto record = zuv_json::Record<ShadowCaster>("struct ShadowCaster")
+    static const auto record = zuv_json::Record<ShadowCaster>("the `shadow_caster` component")
                                    .field("cast", &ShadowCaster::cast)
                                    .field("receive", &ShadowCaster::receive)
                                    .field("layers", &ShadowCaster::layers);
@@ -93,7 +93,7 @@ const zuv_json::Record<ShadowCaster>& caster_record() {
 }
 
 const zuv_json::Record<ShadowSettings>& settings_record() {
-    static const auto record = zuv_json::Record<ShadowSettings>("struct ShadowSettings")
+    static const auto record = zuv_json::Record<ShadowSettings>("the `shadow_settings` component")
                                    .field("technique", &ShadowSettings::technique)
                                    .field("max_volume_lights", &ShadowSettings::max_volume_lights)
                                    .field("vertex_budget", &ShadowSettings::vertex_budget)

@@ -23,7 +23,7 @@ void write_rounded_heights(zuv_json::Writer& out, const std::vector<float>& heig
 
 const zuv_json::Record<Terrain>& terrain_record() {
     static const auto record =
-        zuv_json::Record<Terrain>("struct Terrain")
+        zuv_json::Record<Terrain>("the `terrain` component")
             .field("size", &Terrain::size)
             .field("resolution", &Terrain::resolution)
             .field(

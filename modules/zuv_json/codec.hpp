@@ -280,7 +280,10 @@ Result<void> read(Reader& in, T& out) {
         return read(in, *out);
     } else if constexpr (detail::is_vector<T>::value) {
         out.clear();
-        return read_list(in, [&](Reader& r) { return read(r, out.emplace_back()); });
+        return read_list(in, [&](Reader& r) {
+            WatchStep step(r.key_watch(), out.size());
+            return read(r, out.emplace_back());
+        });
     } else if constexpr (detail::is_array<T>::value) {
         static_assert(std::tuple_size_v<T> > 0, "an empty array has no JSON reader");
         const std::string expected = "an array of length " + std::to_string(std::tuple_size_v<T>);

@@ -19,6 +19,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "zuv_base/error.hpp"
 #include "zuv_json/value.hpp"
@@ -139,6 +142,51 @@ inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
 // "recursion limit exceeded".
 inline constexpr int max_depth = 127;
 
+// What a reading skipped without a word: keys of an object that its record
+// defines no field for (and hands to no on_unknown). Records, lists and
+// tagged unions keep `path` at the value being read, so a skipped key is
+// known by where it stood (`entities[2].light`). With `list_records` set,
+// every record and tagged union read is listed too, with the keys it takes:
+// a reference of a format can be drawn from one read of a sample document.
+struct KeyWatch {
+    struct Skipped {
+        Path path;  // the object holding the key
+        std::string key;
+        std::vector<std::string_view> known;  // the record's keys, in declared order
+    };
+    struct Seen {
+        Path path;
+        std::vector<std::string_view> keys;
+        // A tagged union: its tag key, and per alternative its name and keys.
+        std::string tag;
+        std::vector<std::pair<std::string_view, std::vector<std::string_view>>> alternatives;
+    };
+    Path path;
+    std::vector<Skipped> skipped;
+    bool list_records = false;
+    std::vector<Seen> seen;
+};
+
+// Keeps a KeyWatch's path one step deeper while a field or an element is read.
+class WatchStep {
+  public:
+    // Without a watch nothing is copied: records read unwatched pay nothing.
+    WatchStep(KeyWatch* watch, std::string_view key) : watch_(watch) {
+        if (watch_) watch_->path.segments.emplace_back(std::string(key));
+    }
+    WatchStep(KeyWatch* watch, std::size_t index) : watch_(watch) {
+        if (watch_) watch_->path.segments.emplace_back(index);
+    }
+    ~WatchStep() {
+        if (watch_) watch_->path.segments.pop_back();
+    }
+    WatchStep(const WatchStep&) = delete;
+    WatchStep& operator=(const WatchStep&) = delete;
+
+  private:
+    KeyWatch* watch_;
+};
+
 class Reader {
   public:
     virtual ~Reader() = default;
@@ -210,6 +258,15 @@ class Reader {
     // character that starts no value gives "expected value", the end of the
     // input "EOF while parsing a value".
     Fail invalid_type_here(std::string_view expected);
+
+    // ---- Watching what is skipped ------------------------------------------
+    // None by default; the watch must outlive the reading. Readers made for
+    // held-back content take the watch of the reader they came from.
+    KeyWatch* key_watch() const { return key_watch_; }
+    void set_key_watch(KeyWatch* watch) { key_watch_ = watch; }
+
+  private:
+    KeyWatch* key_watch_ = nullptr;
 };
 
 }  // namespace zuv_json

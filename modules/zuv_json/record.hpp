@@ -3,7 +3,8 @@
 //
 // Record<R>: a JSON object whose keys map to fields of R.
 //   - keys in any order; a key met twice fails with "duplicate field `{}`";
-//   - unknown keys are skipped, or handed to on_unknown();
+//   - unknown keys are skipped (and listed in the reader's KeyWatch, if it
+//     has one), or handed to on_unknown();
 //   - after the closing brace a missing required() field fails with
 //     "missing field `{}`" (first in declared order); other missing fields
 //     keep what `out` held, so pass a default record;
@@ -226,6 +227,8 @@ class Record {
 
     Result<void> read_object(Reader& in, R& out) const {
         if (auto r = in.begin_object(); !r) return r;
+        if (KeyWatch* watch = in.key_watch(); watch && watch->list_records)
+            watch->seen.push_back({watch->path, keys(), {}, {}});
         std::uint64_t seen = 0;
         for (;;) {
             auto key = in.next_key();
@@ -236,11 +239,14 @@ class Record {
                 const std::uint64_t bit = std::uint64_t{1} << i;
                 if (seen & bit) return in.duplicate_field(fields_[i].key);
                 seen |= bit;
+                WatchStep step(in.key_watch(), fields_[i].key);
                 if (auto r = fields_[i].read(in, out); !r) return r;
             } else if (unknown_) {
                 if (auto r = unknown_(out, **key, in); !r) return r;
-            } else if (auto r = in.skip_value(); !r) {
-                return r;
+            } else {
+                if (KeyWatch* watch = in.key_watch())
+                    watch->skipped.push_back({watch->path, std::string(**key), keys()});
+                if (auto r = in.skip_value(); !r) return r;
             }
         }
         if (auto r = in.end_object(); !r) return r;
@@ -268,6 +274,7 @@ class Record {
                 }
                 return {};
             }
+            WatchStep step(in.key_watch(), fields_[i].key);
             if (auto r = fields_[i].read(in, out); !r) return r;
         }
         return in.end_array();
@@ -297,6 +304,13 @@ Alternative(const char*, Record<A>) -> Alternative<A>;
 // with the type error expecting "variant identifier".
 Result<std::size_t> read_variant_identifier(Reader& in, std::span<const std::string_view> names);
 
+// Where a tagged union stands, naming it in messages instead of a type:
+// "expected `collider.shape`", "expected `collider.shape` of kind Box with 1
+// element".
+struct UnionPlace {
+    std::string text;
+};
+
 // An internally tagged union over std::variant<A...>, alternatives in the
 // variant's order.
 //   Object form: the tag key may stand anywhere; the other keys are held
@@ -322,6 +336,15 @@ class Tagged {
           records_(std::move(alternatives.record)...) {
         for (std::size_t i = 0; i < sizeof...(As); ++i) names_[i] = owned_names_[i];
         name_records(union_name, std::index_sequence_for<As...>{});
+    }
+    // A union that messages name by where it stands rather than by a type.
+    Tagged(std::string tag_key, UnionPlace place, Alternative<As>... alternatives)
+        : tag_(std::move(tag_key)),
+          expecting_(place.text),
+          owned_names_{std::string(alternatives.name)...},
+          records_(std::move(alternatives.record)...) {
+        for (std::size_t i = 0; i < sizeof...(As); ++i) names_[i] = owned_names_[i];
+        name_records_by(place.text + " of kind ", std::index_sequence_for<As...>{});
     }
     Tagged(const Tagged&) = delete;
     Tagged& operator=(const Tagged&) = delete;
@@ -354,7 +377,9 @@ class Tagged {
             }
             if (auto r = in.end_object(); !r) return r;
             if (!tag) return in.missing_field(tag_);
+            note_union(in);
             TreeReader tree(std::span<const Member>(held), in.position());
+            tree.set_key_watch(in.key_watch());
             return read_alternative(*tag, tree, out, std::index_sequence_for<As...>{});
         }
         if (*t == Token::Array) {
@@ -377,7 +402,9 @@ class Tagged {
                 held.push_back(std::move(*v));
             }
             if (auto r = in.end_array(); !r) return r;
+            note_union(in);
             TreeReader tree(std::span<const Value>(held), in.position());
+            tree.set_key_watch(in.key_watch());
             return read_alternative(*index, tree, out, std::index_sequence_for<As...>{});
         }
         return in.invalid_type_here(expecting_);
@@ -393,6 +420,23 @@ class Tagged {
     }
 
   private:
+    void note_union(const Reader& in) const {
+        KeyWatch* watch = in.key_watch();
+        if (!watch || !watch->list_records) return;
+        KeyWatch::Seen seen{watch->path, {}, tag_, {}};
+        std::apply(
+            [&](const auto&... record) {
+                std::size_t i = 0;
+                (seen.alternatives.emplace_back(names_[i++], record.keys()), ...);
+            },
+            records_);
+        watch->seen.push_back(std::move(seen));
+    }
+
+    template <std::size_t... I>
+    void name_records_by(const std::string& prefix, std::index_sequence<I...>) {
+        (std::get<I>(records_).set_expecting(prefix + owned_names_[I]), ...);
+    }
     template <std::size_t... I>
     void name_records(const std::string& union_name, std::index_sequence<I...>) {
         (std::get<I>(records_).set_expecting("struct variant " + union_name +

@@ -143,6 +143,8 @@ void update_run(World& world, VoxelRun& run) {
 
 void install(zuv_core::App& app) {
     app.world.insert_resource(VoxelState{});
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "voxel_world", kWorldKeys);
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "voxel_player", kPlayerKeys);
     app.stage_systems(zuv_core::Stage::Update).push_back({"voxel_world", voxel_world, true});
     app.stage_systems(zuv_core::Stage::Last).push_back({"voxel_stop", voxel_stop, false});
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "zuv_json/value.hpp"
 
@@ -18,6 +19,14 @@ namespace zuv_voxel {
 // the ends of 32-bit integers, so every walk over the cells near the player
 // ends.
 inline constexpr float kMaxSpawnCoordinate = 1'000'000.0f;
+
+// The keys of the "voxel_world" and "voxel_player" objects, in the order of
+// the fields below; loading a scene warns about any other key in them.
+inline constexpr std::array<std::string_view, 8> kWorldKeys{
+    "seed",          "haven_radius", "asteroids", "field_radius",
+    "view_distance", "stars",        "backdrop",  "spawn"};
+inline constexpr std::array<std::string_view, 6> kPlayerKeys{
+    "sensitivity", "reach", "walk_speed", "gravity", "jump_speed", "jetpack"};
 
 struct VoxelSettings {
     std::uint32_t seed = 1337;

@@ -5,12 +5,15 @@
 #include "zuv_cinematics/runtime.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_gamesys/requests.hpp"
+#include "zuv_gamesys/scene_file.hpp"
 
 namespace zuv_cinematics {
 
 void install(zuv_core::App& app) {
     using zuv_core::Stage;
     app.world.insert_resource(CinematicsState{});
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "cinematic", kDirectorKeys);
+    zuv_gamesys::scene_file::reads_extra_key(app.world, "cinematic_shot", kShotKeys);
     app.stage_systems(Stage::PostUpdate).push_back({"cinematics", cinematics, true});
     app.stage_systems(Stage::PreUpdate).push_back({"cinematics_restore", cinematics_restore, true});
     app.stage_systems(Stage::Last).push_back({"cinematics_stop", cinematics_stop, false});

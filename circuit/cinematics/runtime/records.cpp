@@ -69,17 +69,13 @@ std::optional<Value> extra_value(const World& world, Entity entity, std::string_
 }  // namespace
 
 std::optional<Director> read_director(const Value& value) {
-    static constexpr std::array<std::string_view, 7> kKeys{
-        "name", "play_on_start", "letterbox", "skippable", "fade_in", "fade_out", "loop"};
-    return read_record<Director>(value, kKeys, &Director::name, &Director::play_on_start,
+    return read_record<Director>(value, kDirectorKeys, &Director::name, &Director::play_on_start,
                                  &Director::letterbox, &Director::skippable, &Director::fade_in,
                                  &Director::fade_out, &Director::loop);
 }
 
 std::optional<ShotSettings> read_shot_settings_value(const Value& value) {
-    static constexpr std::array<std::string_view, 7> kKeys{
-        "duration", "transition", "blend", "look_at", "zoom_to", "caption", "shake"};
-    return read_record<ShotSettings>(value, kKeys, &ShotSettings::duration,
+    return read_record<ShotSettings>(value, kShotKeys, &ShotSettings::duration,
                                      &ShotSettings::transition, &ShotSettings::blend,
                                      &ShotSettings::look_at, &ShotSettings::zoom_to,
                                      &ShotSettings::caption, &ShotSettings::shake);

@@ -9,6 +9,7 @@
 // through, CinematicRequests and CinematicOverlay, are in
 // zuv_gamesys/requests.hpp.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,12 @@ struct ShotSettings {
 // Records read from a JSON value: an object (unknown keys skipped, missing
 // ones defaulted) or an array of the fields in order. A value of the wrong
 // type anywhere makes the whole record unreadable (none).
+// The keys of the `cinematic` and `cinematic_shot` objects, in field order.
+inline constexpr std::array<std::string_view, 7> kDirectorKeys{
+    "name", "play_on_start", "letterbox", "skippable", "fade_in", "fade_out", "loop"};
+inline constexpr std::array<std::string_view, 7> kShotKeys{
+    "duration", "transition", "blend", "look_at", "zoom_to", "caption", "shake"};
+
 std::optional<Director> read_director(const zuv_json::Value& value);
 std::optional<ShotSettings> read_shot_settings_value(const zuv_json::Value& value);
 

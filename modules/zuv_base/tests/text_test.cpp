@@ -23,5 +23,14 @@ TEST(EditDistance, CountsEachKindOfEditOnce) {
     }
 }
 
+TEST(MarkedSection, TakesTheLinesBetweenTheMarkers) {
+    const std::string_view page =
+        "intro\n<!-- begin keys -->\n| a |\n| b |\n<!-- end keys -->\nrest";
+    EXPECT_EQ(marked_section(page, "keys"), "| a |\n| b |\n");
+    EXPECT_EQ(marked_section("<!-- begin e -->\n<!-- end e -->\n", "e"), "");
+    EXPECT_EQ(marked_section(page, "other"), std::nullopt);
+    EXPECT_EQ(marked_section("<!-- begin keys -->\n| a |\n", "keys"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zuv_base

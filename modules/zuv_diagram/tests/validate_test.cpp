@@ -61,6 +61,8 @@ TEST(DiagramValidation, ChecksOfKindsAndTypedInValues) {
         Diagnostic::node_error(6, "This dataset was deleted. Pick another or remove the node."),
         Diagnostic::pin_error(7, "row", "Pick a row of Items or connect a Row input."),
         Diagnostic::pin_error(8, "row", "The row picked here was deleted from Items."),
+        Diagnostic::pin_warning(10, "nope",
+                                "This node has no input `nope`; its inputs are `seconds`."),
         Diagnostic::pin_warning(10, "seconds",
                                 "Value is Int but seconds expects Float; using a default."),
         // The wire into the row input is an Object fed into a Row.
@@ -84,9 +86,9 @@ TEST(DiagramValidation, Wires) {
     };
     const std::vector<Diagnostic> expected = {
         Diagnostic::node_error(3, "A wire points to a node that no longer exists."),
-        Diagnostic::pin_error(3, "weight",
-                              "That field was deleted from the dataset; Set Position is no longer "
-                              "fed."),
+        Diagnostic::output_error(3, "weight",
+                                 "That field was deleted from the dataset; Set Position is no "
+                                 "longer fed."),
         Diagnostic::pin_error(2, "nope", "This input no longer exists."),
         Diagnostic::pin_error(4, "a", "Execution and value pins can't be connected."),
         Diagnostic::pin_error(4, "a", "Execution and value pins can't be connected."),

@@ -40,7 +40,7 @@ TEST(AudioSourceRecord, ReadErrors) {
         {R"(["", 1, 1, false, true, false, 1, 20, "Inverse", 0])",
          "trailing characters at line 1 column 50"},
         {"1.5",
-         "invalid type: floating point `1.5`, expected struct AudioSource at line 1 column 3"},
+         "invalid type: floating point `1.5`, expected the `audio` component at line 1 column 3"},
     });
 }
 

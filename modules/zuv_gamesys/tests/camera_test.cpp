@@ -44,7 +44,7 @@ TEST(CameraRecord, Reading) {
         {R"({"projection": {"kind": "Perspective", "fov_y": 1, "fov_y": 2, "near": 1, "far": 2}})",
          "duplicate field `fov_y`"},
         {R"({"projection": ["Orthographic", 10, 0.1]})",
-         "invalid length 2, expected struct variant Projection::Orthographic with 3 elements"},
+         "invalid length 2, expected `camera.projection` of kind Orthographic with 3 elements"},
         {R"({"projection": ["Orthographic", 10, 0.1, 100, 5]})",
          "invalid length 4, expected 3 elements in sequence"},
         {R"({"projection": {"kind": "perspective"}})",
@@ -56,9 +56,8 @@ TEST(CameraRecord, Reading) {
         {R"({"projection": {"kind": "Perspective", "fov_y": "wide", "near": 1, "far": 2}})",
          "invalid type: string \"wide\", expected f32"},
         {R"({"projection": "Perspective"})",
-         "invalid type: string \"Perspective\", expected internally tagged enum Projection"},
-        {R"({"projection": null})",
-         "invalid type: null, expected internally tagged enum Projection"},
+         "invalid type: string \"Perspective\", expected `camera.projection`"},
+        {R"({"projection": null})", "invalid type: null, expected `camera.projection`"},
         {R"({"clear_color": [1, 0, 0]})", "invalid length 3, expected a sequence of 4 f32 values"},
         {R"({"clear_color": [1, 0, 0, 1, 0]})", "trailing characters"},
         {R"({"clear_color": "red"})",
@@ -67,7 +66,7 @@ TEST(CameraRecord, Reading) {
         {R"({"active": true, "active": true})", "duplicate field `active`"},
         {R"([{"kind": "Perspective", "fov_y": 1, "near": 1, "far": 2}, [0, 0, 0, 1], true, 4])",
          "trailing characters"},
-        {"5", "invalid type: integer `5`, expected struct Camera"},
+        {"5", "invalid type: integer `5`, expected the `camera` component"},
     });
 }
 

@@ -41,7 +41,7 @@ TEST(FogEmitterRecord, ReadErrors) {
         {R"({"drift": [1, 1]})",
          "invalid length 2, expected a sequence of 3 f32 values at line 1 column 16"},
         {R"({"kind": "Dust", "kind": "Dust"})", "duplicate field `kind` at line 1 column 23"},
-        {"null", "invalid type: null, expected struct FogEmitter at line 1 column 4"},
+        {"null", "invalid type: null, expected the `fog_emitter` component at line 1 column 4"},
     });
 }
 

@@ -83,8 +83,8 @@ TEST(LightRecord, Reading) {
          "`front_faces`, `back_faces`, `extrusion`, `stencil`, `bounds`, `influence`"},
         {R"({"shadow": {"quality": "ultra"}})",
          "unknown variant `ultra`, expected one of `low`, `medium`, `high`"},
-        {R"({"shadow": null})", "invalid type: null, expected struct LightShadow"},
-        {R"({"shadow": {"soft": 1}})", "invalid type: integer `1`, expected struct SoftShadow"},
+        {R"({"shadow": null})", "invalid type: null, expected `light.shadow`"},
+        {R"({"shadow": {"soft": 1}})", "invalid type: integer `1`, expected `light.shadow.soft`"},
         {R"({"shadow": {"caster_layers": -1}})", "invalid value: integer `-1`, expected u32"},
         {R"({"shadow": {"caster_layers": 4294967296}})",
          "invalid value: integer `4294967296`, expected u32"},
@@ -95,7 +95,7 @@ TEST(LightRecord, Reading) {
         {R"({"range": 3, "range": 4})", "duplicate field `range`"},
         {R"(["point", 1, 1, true, true, true, 1, 1, 1, [1, 1, 1], 1, {}, 0])",
          "trailing characters"},
-        {"0", "invalid type: integer `0`, expected struct Light"},
+        {"0", "invalid type: integer `0`, expected the `light` component"},
     });
 }
 
@@ -150,7 +150,7 @@ TEST(ShadowRecords, ReadingAndWriting) {
         {R"({"layers": 6, "receive": false})", ShadowCaster{true, false, 6}},
         {"[true, true, 1, 0]", "trailing characters"},
         {R"({"cast": "yes"})", "invalid type: string \"yes\", expected a boolean"},
-        {"null", "invalid type: null, expected struct ShadowCaster"},
+        {"null", "invalid type: null, expected the `shadow_caster` component"},
     });
     check_record_cases<ShadowSettings>({
         {"{}", ShadowSettings{SceneShadowTechnique::PerLight, 4, 4194304, 2048}},

@@ -56,7 +56,7 @@ TEST(ModelRecord, Reading) {
         {R"({"texture": []})", "invalid type: sequence, expected a string"},
         {R"({"color": [1, 0, 0]})", "invalid length 3, expected a sequence of 4 f32 values"},
         {R"({"visible": true, "visible": false})", "duplicate field `visible`"},
-        {"false", "invalid type: boolean `false`, expected struct Model"},
+        {"false", "invalid type: boolean `false`, expected the `model` component"},
     });
 }
 
@@ -108,7 +108,7 @@ TEST(SpriteRecord, ReadingAndWriting) {
         {R"({"flip_x": null})", "invalid type: null, expected a boolean"},
         {R"({"flip_y": false, "flip_y": false})", "duplicate field `flip_y`"},
         {"[[1, 1], [1, 1, 1]]", "invalid length 3, expected a sequence of 4 f32 values"},
-        {R"("sprite")", "invalid type: string \"sprite\", expected struct Sprite"},
+        {R"("sprite")", "invalid type: string \"sprite\", expected the `sprite` component"},
     });
     EXPECT_EQ(zuv_json::to_text(Sprite{}), R"({
   "size": [

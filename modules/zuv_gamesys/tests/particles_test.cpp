@@ -44,7 +44,8 @@ TEST(ParticleEmitterRecord, ReadErrors) {
         {R"({"rate": 1, "rate": 2})", "duplicate field `rate` at line 1 column 18"},
         {"[true, 24, 0, 1.25, 2, [0, 1, 0], 25, [0, -2, 0], 0.15, [1, 1, 1, 1], \"\", 0]",
          "trailing characters at line 1 column 75"},
-        {"7", "invalid type: integer `7`, expected struct ParticleEmitter at line 1 column 1"},
+        {"7",
+         "invalid type: integer `7`, expected the `particle_emitter` component at line 1 column 1"},
     });
 }
 

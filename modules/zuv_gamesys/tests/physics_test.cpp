@@ -58,14 +58,14 @@ TEST(ColliderRecord, ReadErrors) {
          "line 1 column 20"},
         {R"({"shape": []})", "missing field `kind` at line 1 column 12"},
         {R"({"shape": ["Capsule", 2.0]})",
-         "invalid length 1, expected struct variant ColliderShape::Capsule with 2 elements at line "
+         "invalid length 1, expected `collider.shape` of kind Capsule with 2 elements at line "
          "1 column 26"},
         {R"({"shape": ["Sphere", 1, 2]})",
          "invalid length 2, expected 1 element in sequence at line 1 column 26"},
         {R"({"shape": ["Box", [1, 1]]})",
          "invalid length 2, expected a sequence of 3 f32 values at line 1 column 25"},
         {R"({"shape": "Box"})",
-         "invalid type: string \"Box\", expected internally tagged enum ColliderShape at line 1 "
+         "invalid type: string \"Box\", expected `collider.shape` at line 1 "
          "column 15"},
         {R"({"layer": 256})", "invalid value: integer `256`, expected u8 at line 1 column 13"},
         {R"({"layer": -1})", "invalid value: integer `-1`, expected u8 at line 1 column 12"},
@@ -73,7 +73,7 @@ TEST(ColliderRecord, ReadErrors) {
          "invalid type: floating point `1.5`, expected u8 at line 1 column 13"},
         {R"({"trigger": false, "trigger": true})", "duplicate field `trigger` at line 1 column 28"},
         {R"({"friction": null})", "invalid type: null, expected f32 at line 1 column 17"},
-        {"5", "invalid type: integer `5`, expected struct Collider at line 1 column 1"},
+        {"5", "invalid type: integer `5`, expected the `collider` component at line 1 column 1"},
         {R"([{"kind": "Box", "size": [1, 1, 1]}, [0, 0, 0], false, 0.6, 0.1, 0, 7])",
          "trailing characters at line 1 column 69"},
     });
@@ -146,7 +146,8 @@ TEST(RigidBodyRecord, ReadsKindAsNameOrUnitObject) {
         {R"({"kind": 5})", "expected value at line 1 column 10"},
         {R"({"ccd": 1})", "invalid type: integer `1`, expected a boolean at line 1 column 9"},
         {R"({"mass": 1, "mass": 2})", "duplicate field `mass` at line 1 column 18"},
-        {"true", "invalid type: boolean `true`, expected struct RigidBody at line 1 column 4"},
+        {"true",
+         "invalid type: boolean `true`, expected the `rigid_body` component at line 1 column 4"},
     });
 }
 
@@ -185,7 +186,7 @@ TEST(PathFollowRecord, ReadsAndRoundTrips) {
         {R"({"points": [[0, 0]]})",
          "invalid length 2, expected a sequence of 3 f32 values at line 1 column 18"},
         {R"({"points": {}})", "invalid type: map, expected a sequence at line 1 column 11"},
-        {R"("x")", "invalid type: string \"x\", expected struct PathFollow at line 1 column 3"},
+        {R"("x")", "invalid type: string \"x\", expected the `path` component at line 1 column 3"},
     });
 }
 

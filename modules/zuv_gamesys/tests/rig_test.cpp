@@ -51,19 +51,20 @@ TEST(RigRecord, DefaultsAndPositionalForm) {
 TEST(RigRecord, ReadErrors) {
     expect_errors<Rig>({
         {"[true, true, [], \"\", [], 1]", "trailing characters at line 1 column 26"},
-        {R"({"clips": [null]})", "invalid type: null, expected struct RigClip at line 1 column 15"},
+        {R"({"clips": [null]})", "invalid type: null, expected `rig.clips[]` at line 1 column 15"},
         {R"({"clips": {}})", "invalid type: map, expected a sequence at line 1 column 10"},
         {R"({"autoplay": null})", "invalid type: null, expected a string at line 1 column 17"},
         {R"({"enabled": true, "enabled": true})", "duplicate field `enabled` at line 1 column 27"},
         {R"({"clips": [{"tracks": [{"volume": "Hip"}]}]})",
          "missing field `keys` at line 1 column 40"},
         {R"({"poses": [{"volumes": []}]})", "missing field `name` at line 1 column 26"},
-        {R"("rig")", "invalid type: string \"rig\", expected struct Rig at line 1 column 5"},
+        {R"("rig")",
+         "invalid type: string \"rig\", expected the `rig` component at line 1 column 5"},
     });
     expect_errors<RigTrack>({
         {"{}", "missing field `volume` at line 1 column 2"},
         {R"(["Hip"])",
-         "invalid length 1, expected struct RigTrack with 2 elements at line 1 column 7"},
+         "invalid length 1, expected `rig.clips[].tracks[]` with 2 elements at line 1 column 7"},
     });
     expect_errors<RigKey>({
         {R"({"time": 0, "translation": [0, 0, 0], "scale": [1, 1, 1]})",
@@ -71,16 +72,16 @@ TEST(RigRecord, ReadErrors) {
         {R"({"translation": [0, 0, 0], "rotation": [0, 0, 0, 1]})",
          "missing field `time` at line 1 column 52"},
         {"[0.5, [0, 1, 0], [0, 0, 0, 1]]",
-         "invalid length 3, expected struct RigKey with 4 elements at line 1 column 30"},
+         "invalid length 3, expected `rig.clips[].tracks[].keys[]` with 4 elements at line 1 "
+         "column 30"},
         {R"({"time": 0, "translation": [0, 0, 0], "rotation": [0, 0, 1], "scale": [1, 1, 1]})",
          "invalid length 3, expected a sequence of 4 f32 values at line 1 column 59"},
         {R"({"time": "0"})", "invalid type: string \"0\", expected f32 at line 1 column 12"},
-        {"null", "invalid type: null, expected struct RigKey at line 1 column 4"},
+        {"null", "invalid type: null, expected `rig.clips[].tracks[].keys[]` at line 1 column 4"},
     });
     expect_errors<RigPose>({
         {R"({"name": "A"})", "missing field `volumes` at line 1 column 13"},
-        {R"(["A"])",
-         "invalid length 1, expected struct RigPose with 2 elements at line 1 column 5"},
+        {R"(["A"])", "invalid length 1, expected `rig.poses[]` with 2 elements at line 1 column 5"},
     });
     expect_errors<RigPoseEntry>({
         {R"(["L_Elbow"])", "invalid length 1, expected a tuple of size 2 at line 1 column 11"},
@@ -193,11 +194,11 @@ TEST(RigVolumeRecord, ReadErrors) {
         {R"({"shape": {"shape": "Box", "shape": "Box"}})",
          "duplicate field `shape` at line 1 column 34"},
         {R"({"shape": "Sphere"})",
-         "invalid type: string \"Sphere\", expected internally tagged enum RigShape at line 1 "
+         "invalid type: string \"Sphere\", expected `rig_volume.shape` at line 1 "
          "column 18"},
         {R"({"shape": []})", "missing field `shape` at line 1 column 12"},
         {R"({"shape": ["Capsule", 0.05]})",
-         "invalid length 1, expected struct variant RigShape::Capsule with 2 elements at line 1 "
+         "invalid length 1, expected `rig_volume.shape` of kind Capsule with 2 elements at line 1 "
          "column 27"},
         {R"({"shape": ["Sphere", 0.1, 0.2]})",
          "invalid length 2, expected 1 element in sequence at line 1 column 30"},
@@ -220,7 +221,8 @@ TEST(RigVolumeRecord, ReadErrors) {
         {R"({"influence": null})", "invalid type: null, expected f32 at line 1 column 18"},
         {R"([{"shape": "Sphere", "radius": 0.1}, 1, 0.15, null, [], 0])",
          "trailing characters at line 1 column 57"},
-        {"true", "invalid type: boolean `true`, expected struct RigVolume at line 1 column 4"},
+        {"true",
+         "invalid type: boolean `true`, expected the `rig_volume` component at line 1 column 4"},
     });
 }
 

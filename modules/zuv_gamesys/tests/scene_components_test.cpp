@@ -66,8 +66,8 @@ TEST(SceneComponents, RecordErrorsReachTheUserWithTheirPosition) {
     const std::string head = R"({"version": 1, "entities": [{)";
     const std::pair<std::string, std::string_view> cases[] = {
         {head + R"("rig_volume": {"shape": "Sphere"}}]})",
-         "invalid scene file: invalid type: string \"Sphere\", expected internally tagged enum "
-         "RigShape at line 1 column 61"},
+         "invalid scene file: invalid type: string \"Sphere\", expected `rig_volume.shape` at "
+         "line 1 column 61"},
         {head + R"("terrain": {}, "terrain": {}}]})",
          "invalid scene file: duplicate field `terrain` at line 1 column 53"},
         {head + "\"path\": {\"mode\":\n\"loop\"}}]}",

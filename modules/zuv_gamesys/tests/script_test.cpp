@@ -46,7 +46,7 @@ TEST(ScriptRecord, Reading) {
         {R"({"path": 5})", "invalid type: integer `5`, expected a string"},
         {R"({"path": "a", "path": "b"})", "duplicate field `path`"},
         {R"(["a", {}, 3])", "trailing characters"},
-        {R"("door.x")", "invalid type: string \"door.x\", expected struct Script"},
+        {R"("door.x")", "invalid type: string \"door.x\", expected the `script` component"},
     });
 }
 
@@ -90,13 +90,13 @@ TEST(AttachmentRecords, ReadingAndWriting) {
         {R"({"asset": "hud.xui", "size": 3})", InterfaceAttachment{"hud.xui"}},
         {R"(["a", "b"])", "trailing characters"},
         {R"({"asset": null})", "invalid type: null, expected a string"},
-        {"true", "invalid type: boolean `true`, expected struct InterfaceAttachment"},
+        {"true", "invalid type: boolean `true`, expected the `interface` component"},
     });
     check_record_cases<Diagram>({
         {"{}", Diagram{}},
         {R"(["logic.zdiagram"])", Diagram{"logic.zdiagram"}},
         {R"({"graph": "a", "graph": "b"})", "duplicate field `graph`"},
-        {"1.5", "invalid type: floating point `1.5`, expected struct Diagram"},
+        {"1.5", "invalid type: floating point `1.5`, expected the `diagram` component"},
     });
     EXPECT_EQ(zuv_json::to_text(InterfaceAttachment{}), "{\n  \"asset\": \"\"\n}");
     EXPECT_EQ(zuv_json::to_text(Diagram{}), "{\n  \"graph\": \"\"\n}");

@@ -49,7 +49,8 @@ TEST(TerrainRecord, ReadErrors) {
         {R"({"snow_height": null})", "invalid type: null, expected f32 at line 1 column 20"},
         {"[64, 129, [], [0, 0, 0, 1], [0, 0, 0, 1], [0, 0, 0, 1], [0, 0, 0, 1], 0, 7, true, 1]",
          "trailing characters at line 1 column 83"},
-        {R"("flat")", "invalid type: string \"flat\", expected struct Terrain at line 1 column 6"},
+        {R"("flat")",
+         "invalid type: string \"flat\", expected the `terrain` component at line 1 column 6"},
     });
 }
 

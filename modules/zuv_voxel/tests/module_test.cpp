@@ -152,6 +152,24 @@ struct VoxelModuleTest : ::testing::Test {
 constexpr const char* kSmall =
     R"({"view_distance": 2, "asteroids": 1, "haven_radius": 16, "stars": 3})";
 
+// The module tells the scene reader its keys, so a misspelt one warns.
+TEST_F(VoxelModuleTest, ItsKeysAreCheckedWhenASceneLoads) {
+    zuv_gamesys::EntityData entity;
+    entity.name = "Camera";
+    entity.extra.values.insert("voxel_world", parse(R"({"seed": 1, "view_distnce": 4})"));
+    entity.extra.values.insert("voxel_player", parse(R"({"walk_speed": 5, "jetpak": false})"));
+    std::vector<std::string> warnings;
+    for (const auto& key : zuv_gamesys::scene_file::skipped_extra_keys(world, 0, entity))
+        warnings.push_back(zuv_gamesys::scene_file::skipped_key_warning("v.zscene", "Camera", key));
+    const std::vector<std::string> expected = {
+        "v.zscene: entity `Camera`, component `voxel_player`: unknown key `jetpak` is ignored; "
+        "did you mean `jetpack`?",
+        "v.zscene: entity `Camera`, component `voxel_world`: unknown key `view_distnce` is "
+        "ignored; did you mean `view_distance`?",
+    };
+    EXPECT_EQ(warnings, expected);
+}
+
 TEST_F(VoxelModuleTest, EmptySettingsStartTheDefaultWorld) {
     settings_entity("{}");
     app.update(1.0f / 60.0f);

@@ -110,7 +110,11 @@ class Parser {
         InterfaceElement element = std::move(open_.back());
         open_.pop_back();
         if (element.name != name) {
-            return error(fmt::format("closing tag </{}> does not match <{}>", name, element.name),
+            // Where the open tag stood is what finds the fault in a long file.
+            const auto [line, column] = line_and_column(text_, element.start);
+            return error(fmt::format("closing tag </{}> does not match <{}> (opened at line {}, "
+                                     "column {})",
+                                     name, element.name, line, column),
                          lt);
         }
         element.close_start = lt;

@@ -11,6 +11,7 @@
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_xui/doc/parse.hpp"
 #include "zuv_xui/runtime/update.hpp"
+#include "zuv_xui/style/check.hpp"
 
 namespace zuv_xui {
 
@@ -104,6 +105,10 @@ SharedElement UiHost::document(const zuv_resource::ProjectResources& resources,
     } else if (auto root = parse_document(*text); !root) {
         failure = root.error().text();
     } else {
+        // Once per version of the file: a document read again after a save
+        // warns again about what is still there.
+        for (const DocumentWarning& warning : check_document(*root, *text))
+            zuv_base::log_warn(runtime_log_target, "interface {}: {}", path, warning.text());
         result = std::make_shared<const InterfaceElement>(std::move(*root));
     }
     if (failure) {

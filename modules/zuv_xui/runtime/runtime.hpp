@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -147,6 +148,9 @@ struct UiHost {
     std::unordered_map<std::string, zuv_base::Vec2> image_sizes;
     // Interface path -> the text of the last load error logged for it.
     std::unordered_map<std::string, std::string> reported_errors;
+    // "path|id" of the element ids scripts changed that the shown document
+    // does not hold, each logged once.
+    std::set<std::string> reported_ids;
     // The camera the hover and press state belong to.
     std::optional<Entity> owner;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zuv_base/log.hpp"
 #include "zuv_input/input.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_xui/doc/parse.hpp"
@@ -15,6 +16,22 @@ namespace zuv_xui {
 namespace {
 
 using runtime::UiHost;
+
+// A script's change to an id the shown document does not hold changes
+// nothing; said once per interface and id.
+void report_missing_ids(UiHost& host, const InterfaceElement& document, std::string_view path,
+                        const PropertyOverrides& overrides, const VisibilityOverrides& visibility) {
+    const auto check = [&](const std::string& id) {
+        if (document.find_by_id(id)) return;
+        if (!host.reported_ids.insert(fmt::format("{}|{}", path, id)).second) return;
+        zuv_base::log_warn(runtime_log_target,
+                           "interface {}: a script changes the element `{}`, but no element has "
+                           "that id",
+                           path, id);
+    };
+    for (const auto& [id, changes] : overrides) check(id);
+    for (const auto& [id, shown] : visibility) check(id);
+}
 
 struct PointerInput {
     std::optional<zuv_base::Vec2> pointer;  // points
@@ -189,6 +206,7 @@ void xui_update(zuv_core::App& app) {
                 document = std::move(with_panels);
             }
         }
+        if (owner.path) report_missing_ids(*host, *document, *owner.path, overrides, visibility);
         if (!overrides.empty()) {
             auto changed = std::make_shared<InterfaceElement>(*document);
             apply_overrides(*changed, overrides);

@@ -20,7 +20,7 @@ TEST(ParseDocument, ErrorsNameTheirPlace) {
         {"hello<interface/>", "text outside an element", 1, 1},
         {"<interface/> x", "text outside an element", 1, 13},
         {"<interface/>\n\n  x <!-- -->", "text outside an element", 3, 3},
-        {"<a><b></a>", "closing tag </a> does not match <b>", 1, 7},
+        {"<a><b></a>", "closing tag </a> does not match <b> (opened at line 1, column 4)", 1, 7},
         {"<a></a><b/>", "an interface can only have one root element", 1, 8},
         {"<a></a>\n<b></b>", "an interface can only have one root element", 2, 4},
         {"</a>", "unexpected closing tag </a>", 1, 1},

@@ -1,0 +1,110 @@
+#include "zuv_engine/builtin_circuits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shader_project.hpp"
+#include "zuv_base/log.hpp"
+#include "zuv_base/text.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_core/console.hpp"
+#include "zuv_core/time.hpp"
+#include "zuv_engine/assembly.hpp"
+#include "zuv_gamesys/scene_requests.hpp"
+
+namespace zuv_engine {
+namespace {
+
+TEST(BuiltinCircuits, ALockedIdNearABuiltInOneIsNamed) {
+    struct Case {
+        const char* lock;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"[[circuit]]\nid = \"zuv.cinematic\"\n",
+         {"circuits.lock: `zuv.cinematic` is not a Circuit id; did you mean `zuv.cinematics`?"}},
+        {"[[circuit]]\nid = \"zuv.sky\"\n",
+         {"circuits.lock: `zuv.sky` is not a Circuit id; did you mean `zuv_sky`?"}},
+        {"[[circuit]]\nid = \"zuv.weather\"\n",
+         {"circuits.lock: `zuv.weather` is not a Circuit id; the built-in ones are `zuv_sky`, "
+          "`zuv.cinematics`, `zuv.multiplayer`, `zuv.shader`"}},
+        // The built-in ids, a Circuit of another publisher, and no lock.
+        {"[[circuit]]\nid = \"zuv_sky\"\n[[circuit]]\nid = \"zuv.cinematics\"\n[[circuit]]\nid = "
+         "\"zuv.multiplayer\"\n[[circuit]]\nid = \"zuv.shader\"\n",
+         {}},
+        {"[[circuit]]\nid = \"acme.weather\"\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lock_id_warnings(c.lock), c.warnings) << c.lock;
+}
+
+// A scene using a component of a Circuit left off: the load warns once per
+// key, naming the first entity that holds it.
+TEST(BuiltinCircuits, ASceneKeyOfACircuitLeftOffWarnsOnLoad) {
+    testing::ShaderProject project;
+    project.write("circuits.lock", "[[circuit]]\nid = \"zuv_sky\"\n");
+    project.write("main.zscene", R"({"version": 1, "entities": [
+        {"id": 0, "name": "Intro", "cinematic": {"play_on_start": true}},
+        {"id": 1, "name": "Shot", "parent": 0, "camera": {}, "cinematic_shot": {}},
+        {"id": 2, "name": "Outro", "cinematic": {}},
+        {"id": 3, "name": "Sky", "sky": {"mode": "space"}}]})");
+    std::vector<std::string> warnings;
+    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view, std::string_view text) {
+        if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(text);
+    });
+    zuv_core::App app;
+    app.world.insert_resource(zuv_core::Time{});
+    app.world.insert_resource(zuv_core::Console{});
+    assemble_runtime(app, project.path(), zuv_resource::ProjectConfig::defaults());
+    ASSERT_TRUE(zuv_gamesys::scenes::load_scene(app.world, "main.zscene"));
+    zuv_base::reset_log_sink();
+    const std::vector<std::string> expected = {
+        "main.zscene: entity `Intro` has `cinematic`, which does nothing while the Circuit "
+        "`zuv.cinematics` is off (circuits.lock does not enable it)",
+        "main.zscene: entity `Shot` has `cinematic_shot`, which does nothing while the Circuit "
+        "`zuv.cinematics` is off (circuits.lock does not enable it)",
+    };
+    EXPECT_EQ(warnings, expected);
+}
+
+// The keys of a Director and of a Shot are checked as a component's are.
+TEST(BuiltinCircuits, AMisspeltDirectorKeyWarnsOnLoad) {
+    testing::ShaderProject project;
+    project.write("circuits.lock", "[[circuit]]\nid = \"zuv.cinematics\"\n");
+    project.write("main.zscene", R"({"version": 1, "entities": [
+        {"id": 0, "name": "Intro", "cinematic": {"play_onstart": true, "loop": false}},
+        {"id": 1, "name": "Shot", "parent": 0, "camera": {}, "cinematic_shot": {"duration": 2}}]})");
+    std::vector<std::string> warnings;
+    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view, std::string_view text) {
+        if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(text);
+    });
+    zuv_core::App app;
+    app.world.insert_resource(zuv_core::Time{});
+    app.world.insert_resource(zuv_core::Console{});
+    assemble_runtime(app, project.path(), zuv_resource::ProjectConfig::defaults());
+    ASSERT_TRUE(zuv_gamesys::scenes::load_scene(app.world, "main.zscene"));
+    zuv_base::reset_log_sink();
+    const std::vector<std::string> expected = {
+        "main.zscene: entity `Intro`, component `cinematic`: unknown key `play_onstart` is "
+        "ignored; did you mean `play_on_start`?",
+    };
+    EXPECT_EQ(warnings, expected);
+}
+
+TEST(BuiltinCircuits, TheCircuitsPageListsTheTable) {
+    std::ifstream page(ZUV_DOCS_DIR "/circuits.md");
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string page_text = text.str();
+    const auto documented = zuv_base::marked_section(page_text, "built-in circuits");
+    ASSERT_TRUE(documented) << "docs/circuits.md has no <!-- begin built-in circuits --> part";
+    EXPECT_EQ(*documented, builtin_circuit_table())
+        << "docs/circuits.md: the built-in Circuit table differs; replace it with the text above";
+}
+
+}  // namespace
+}  // namespace zuv_engine
