@@ -1,6 +1,7 @@
 // Action and flow nodes: what a node does when execution reaches it.
 
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -27,7 +28,12 @@ using Tag = NodeKind::Tag;
 using zuv_base::Quat;
 using zuv_base::Vec3;
 using Fail = std::unexpected<std::string>;
-using Pins = std::vector<std::string>;
+using Pins = std::span<const std::string>;
+
+// The outputs actions continue from, made once: a node run allocates none.
+const std::string then_pins[] = {"then"};
+const std::string true_pins[] = {"true"};
+const std::string false_pins[] = {"false"};
 
 Vec3 as_vec3(const Value& v) {
     if (auto* p = v.get_if<Vec3>()) return *p;
@@ -69,19 +75,28 @@ void stop_body(World& world, Entity target) {
 
 }  // namespace
 
-NodeResult<Pins> DiagramRuntime::run_node(FrameContext& ctx, std::size_t instance,
-                                          std::uint32_t node_id) {
+NodeResult<std::vector<std::string>> DiagramRuntime::run_node(FrameContext& ctx,
+                                                              std::size_t instance,
+                                                              std::uint32_t node_id) {
+    // The form, and with it the graph, is held for the call.
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    const Node* node = form->find_node(node_id);
+    auto next = perform(ctx, instance, *form, node_id);
+    if (!next) return std::unexpected(std::move(next.error()));
+    return std::vector<std::string>(next->begin(), next->end());
+}
+
+NodeResult<Pins> DiagramRuntime::perform(FrameContext& ctx, std::size_t instance,
+                                         const RunForm& form, std::uint32_t node_id) {
+    const Node* node = form.find_node(node_id);
     if (!node) return Fail("missing node");
     ++nodes_run;
-    const NodeKind kind = node->kind;
+    const NodeKind& kind = node->kind;
     World& world = ctx.world;
-    const Pins then{"then"};
+    const Pins then = then_pins;
     const auto input = [&](std::string_view pin) {
-        return evaluate_input(ctx, instance, node_id, pin, 0);
+        return pull(ctx, instance, form, node_id, pin, 0);
     };
-    const auto target_of = [&]() { return resolve_target(ctx, instance, node_id, 0); };
+    const auto target_of = [&]() { return this->target_of(ctx, instance, form, node_id, 0); };
 
     switch (kind.tag) {
         case Tag::SetPosition: {
@@ -248,13 +263,12 @@ NodeResult<Pins> DiagramRuntime::run_node(FrameContext& ctx, std::size_t instanc
         case Tag::Branch: {
             auto condition = input("condition");
             if (!condition) return Fail(std::move(condition.error()));
-            return Pins{is_true(*condition) ? "true" : "false"};
+            return is_true(*condition) ? Pins(true_pins) : Pins(false_pins);
         }
         case Tag::Sequence: {
             // An output without a wire would continue nowhere: skipping it
             // keeps a wide Sequence as cheap as the outputs it uses.
-            const auto wired = form->wired_sequence_outputs(node_id);
-            return Pins(wired.begin(), wired.end());
+            return form.wired_sequence_outputs(node_id);
         }
         case Tag::Delay: {
             auto seconds = input("seconds");

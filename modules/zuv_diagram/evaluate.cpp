@@ -186,44 +186,35 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
     // The form, and with it the graph, is held for the call, whatever the
     // nodes do to the instance.
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    const Graph& graph = *form->graph();
-    const Node* node = form->find_node(node_id);
-    if (!node) return Fail("missing node");
-    const PinInfo* input = ctx.pins_of(graph, *node).input(pin);
+    return pull(ctx, instance, *form, node_id, pin, depth);
+}
+
+NodeResult<Value> DiagramRuntime::pull(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                       std::uint32_t node_id, std::string_view pin,
+                                       std::uint32_t depth) {
+    // The form knows every input of the node's kind; any other pin is none.
+    const RunForm::Input* slotted = form.input_of(node_id, pin);
+    if (!slotted && !form.find_node(node_id)) return Fail("missing node");
+    const PinInfo* input = slotted ? slotted->info : nullptr;
     if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
 
-    // Inputs the form knows are resolved by slot; any other (a kind whose
-    // pins the form could not foresee) takes the lookups by text.
-    const RunForm::Input* slotted = form->input_of(node_id, pin);
+    DiagramInstance& inst = at(instance);
     Value value;
-    const Link* link = slotted ? slotted->wire : form->wire_into(node_id, pin);
-    if (link) {
-        const Node* source = slotted ? slotted->source : form->find_node(link->from.node);
-        if (!source) return Fail("a wire points to a missing node");
-        // Resolving variable pins changes their types, never which pins carry
-        // execution, so the graph's pins tell value nodes apart as well.
-        if (!ctx.pins_of(graph, *source).is_value_node()) {
-            const auto& outputs = at(instance).outputs;
-            const auto it = outputs.find(link->from);
-            value = it != outputs.end() ? it->second : input->value_type->default_value();
+    if (const Link* link = slotted->wire) {
+        if (!slotted->source) return Fail("a wire points to a missing node");
+        if (!slotted->source_is_value) {
+            const auto it = inst.outputs.find(link->from);
+            value = it != inst.outputs.end() ? it->second : input->value_type->default_value();
         } else {
             const std::uint32_t deeper = depth + 1;
             if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
-            auto v = evaluate_node(ctx, instance, *source, link->from.pin, deeper);
+            auto v = evaluate_node(ctx, instance, form, *slotted->source, link->from.pin, deeper);
             if (!v) return v;
             value = std::move(*v);
         }
-        if (slotted)
-            record_pin_value(instance, form, slotted->source_slot, value);
-        else
-            record_pin_value(instance, link->from, value);
+        inst.last_values.set(inst.form, slotted->source_slot, value);
     } else {
-        const Value* typed = nullptr;
-        if (slotted) {
-            typed = slotted->typed;
-        } else if (const auto it = node->inputs.find(std::string(pin)); it != node->inputs.end()) {
-            typed = &it->second;
-        }
+        const Value* typed = slotted->typed;
         if (typed && typed->has_type(*input->value_type))
             value = *typed;
         else if (input->default_value)
@@ -231,22 +222,25 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
         else
             value = input->value_type->default_value();
     }
-    if (slotted)
-        record_pin_value(instance, form, slotted->slot, value);
-    else
-        record_pin_value(instance, PinRef(node_id, std::string(pin)), value);
+    inst.last_values.set(inst.form, slotted->slot, value);
     return value;
 }
 
 NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t instance,
                                                   std::uint32_t node_id, std::uint32_t depth) {
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    const Node* node = form->find_node(node_id);
+    return target_of(ctx, instance, *form, node_id, depth);
+}
+
+NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t instance,
+                                             const RunForm& form, std::uint32_t node_id,
+                                             std::uint32_t depth) {
+    const Node* node = form.find_node(node_id);
     if (!node) return Fail("missing node");
     std::optional<Entity> target;
-    const RunForm::Input* wired = form->input_of(node_id, "target");
-    if (wired ? wired->wire != nullptr : form->wire_into(node_id, "target") != nullptr) {
-        auto v = evaluate_input(ctx, instance, node_id, "target", depth);
+    const RunForm::Input* wired = form.input_of(node_id, "target");
+    if (wired ? wired->wire != nullptr : form.wire_into(node_id, "target") != nullptr) {
+        auto v = pull(ctx, instance, form, node_id, "target", depth);
         if (!v) return Fail(std::move(v.error()));
         const auto* e = v->get_if<std::optional<Entity>>();
         if (!e || !*e) return Fail("its Target input has no object");
@@ -265,19 +259,19 @@ NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t
 }
 
 NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t instance,
-                                                const Node& node, std::string_view output,
-                                                std::uint32_t depth) {
-    const NodeKind kind = node.kind;
+                                                const RunForm& form, const Node& node,
+                                                std::string_view output, std::uint32_t depth) {
+    const NodeKind& kind = node.kind;
     const std::uint32_t id = node.id;
     const auto input = [&](std::string_view pin) {
-        return evaluate_input(ctx, instance, id, pin, depth);
+        return pull(ctx, instance, form, id, pin, depth);
     };
     World& world = ctx.world;
     switch (kind.tag) {
         case Tag::GetSelf:
             return Value::entity(at(instance).entity);
         case Tag::GetPosition: {
-            auto target = resolve_target(ctx, instance, id, depth);
+            auto target = target_of(ctx, instance, form, id, depth);
             if (!target) return Fail(std::move(target.error()));
             if (kind.space == Space::World) return Value::vector3(world_position(world, *target));
             if (auto t = world.get<zuv_scene::Transform>(*target))
@@ -285,7 +279,7 @@ NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t i
             return Value::vector3({});
         }
         case Tag::GetVelocity: {
-            auto target = resolve_target(ctx, instance, id, depth);
+            auto target = target_of(ctx, instance, form, id, depth);
             if (!target) return Fail(std::move(target.error()));
             auto physics = world.get_resource<zuv_collider::Physics>();
             if (!physics) return Fail("physics is off in this project");
@@ -298,7 +292,7 @@ NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t i
             const auto* dataset = ctx.data.find_dataset(kind.text);
             if (!dataset) return Fail("its dataset was deleted");
             std::string row;
-            if (form_of(instance)->wire_into(id, "row")) {
+            if (form.wire_into(id, "row")) {
                 auto v = input("row");
                 if (!v) return v;
                 const auto* ref = v->get_if<zuv_gamedata::RowRef>();
@@ -373,7 +367,7 @@ NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t i
             return Value::floating(static_cast<double>(c));
         }
         case Tag::GetScriptField: {
-            auto target = resolve_target(ctx, instance, id, depth);
+            auto target = target_of(ctx, instance, form, id, depth);
             if (!target) return Fail(std::move(target.error()));
             auto scripts = world.get_resource<zuv_script::ScriptRuntime>();
             if (!scripts) return Fail("scripts are off");
