@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "zuv_collider/physics.hpp"
+#include "zuv_diagram/kind_functions.hpp"
+#include "zuv_diagram/kinds.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_scene/transform.hpp"
@@ -180,6 +182,137 @@ std::optional<Value> from_field(const zuv_gamesys::FieldValue& f) {
 
 }  // namespace
 
+// ---- The value nodes' evaluations (kinds.cpp names them) ---------------------
+
+NodeResult<Value> evaluate_get_self(NodeCall& c, std::string_view) {
+    return Value::entity(c.self().entity);
+}
+
+NodeResult<Value> evaluate_get_position(NodeCall& c, std::string_view) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    if (c.kind.space == Space::World) return Value::vector3(world_position(c.world, *target));
+    if (auto t = c.world.get<zuv_scene::Transform>(*target)) return Value::vector3(t->translation);
+    return Value::vector3({});
+}
+
+NodeResult<Value> evaluate_get_velocity(NodeCall& c, std::string_view) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto physics = c.world.get_resource<zuv_collider::Physics>();
+    if (!physics) return Fail("physics is off in this project");
+    auto velocity = physics->linear_velocity(*target);
+    if (!velocity)
+        return Fail(fmt::format("\"{}\" has no Rigid Body", object_name(c.world, *target)));
+    return Value::vector3(*velocity);
+}
+
+NodeResult<Value> evaluate_dataset_row(NodeCall& c, std::string_view output) {
+    const auto* dataset = c.ctx.data.find_dataset(c.kind.text);
+    if (!dataset) return Fail("its dataset was deleted");
+    std::string row;
+    if (c.form.wire_into(c.id, "row")) {
+        auto v = c.input("row");
+        if (!v) return v;
+        const auto* ref = v->get_if<zuv_gamedata::RowRef>();
+        if (!ref || !ref->row) return Fail("its Row input has no row");
+        row = *ref->row;
+    } else if (c.kind.row) {
+        row = *c.kind.row;
+    } else {
+        return Fail("pick a row");
+    }
+    const auto* field = dataset->find_field(output);
+    if (!field) return Fail("that field was deleted");
+    auto cell = dataset->row_value(row, field->id);
+    if (!cell) return Fail(fmt::format("row not found in {}", dataset->name));
+    return std::move(*cell);
+}
+
+NodeResult<Value> evaluate_constant(NodeCall& c, std::string_view) {
+    const auto* constant = c.ctx.data.find_constant(c.kind.text);
+    if (!constant) return Fail("its constant was deleted");
+    return constant->value;
+}
+
+NodeResult<Value> evaluate_get_variable(NodeCall& c, std::string_view) {
+    auto v = c.rt.get_variable(c.instance, c.kind.text);
+    if (!v) return Fail(fmt::format("no variable \"{}\"", c.kind.text));
+    return std::move(*v);
+}
+
+NodeResult<Value> evaluate_compare(NodeCall& c, std::string_view) {
+    auto a = c.input("a");
+    if (!a) return a;
+    auto b = c.input("b");
+    if (!b) return b;
+    return compare(c.kind.compare, c.kind.number, *a, *b);
+}
+
+NodeResult<Value> evaluate_math(NodeCall& c, std::string_view) {
+    auto a = c.input("a");
+    if (!a) return a;
+    auto b = c.input("b");
+    if (!b) return b;
+    return math(c.kind.math, c.kind.number, *a, *b);
+}
+
+NodeResult<Value> evaluate_logic(NodeCall& c, std::string_view) {
+    auto a = c.input("a");
+    if (!a) return a;
+    const bool x = is_true(*a);
+    if (c.kind.logic == LogicOp::Not) return Value::boolean(!x);
+    if (c.kind.logic == LogicOp::And && !x) return Value::boolean(false);
+    if (c.kind.logic == LogicOp::Or && x) return Value::boolean(true);
+    auto b = c.input("b");
+    if (!b) return b;
+    return Value::boolean(is_true(*b));
+}
+
+NodeResult<Value> evaluate_convert(NodeCall& c, std::string_view) {
+    auto v = c.input("value");
+    if (!v) return v;
+    return convert(c.kind.conversion, *v);
+}
+
+NodeResult<Value> evaluate_make_vector3(NodeCall& c, std::string_view) {
+    float xyz[3];
+    const char* names[3] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+        auto v = c.input(names[i]);
+        if (!v) return v;
+        xyz[i] = static_cast<float>(as_number(*v));
+    }
+    return Value::vector3({xyz[0], xyz[1], xyz[2]});
+}
+
+NodeResult<Value> evaluate_break_vector3(NodeCall& c, std::string_view output) {
+    auto v = c.input("vector");
+    if (!v) return v;
+    const Vec3 p = as_vec3(*v);
+    const float part = output == "x" ? p.x : output == "y" ? p.y : p.z;
+    return Value::floating(static_cast<double>(part));
+}
+
+NodeResult<Value> evaluate_get_script_field(NodeCall& c, std::string_view) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto scripts = c.world.get_resource<zuv_script::ScriptRuntime>();
+    if (!scripts) return Fail("scripts are off");
+    const auto field = find_script_field(scripts->entity_fields(*target), c.kind.text);
+    if (!field) {
+        return Fail(fmt::format("\"{}\" has no running script with a PUBLIC or EDIT field `{}`",
+                                object_name(c.world, *target), c.kind.text));
+    }
+    const std::optional<Value> value = field->value ? from_field(*field->value) : std::nullopt;
+    if (!value) return Fail(fmt::format("`{}` isn't a value graphs can read", c.kind.text));
+    if (!value->has_type(c.kind.value_type)) {
+        return Fail(fmt::format("`{}` is now {}, not {}", c.kind.text, field->type_text,
+                                c.kind.value_type.display_name()));
+    }
+    return std::move(*value);
+}
+
 NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t instance,
                                                  std::uint32_t node_id, std::string_view pin,
                                                  std::uint32_t depth) {
@@ -261,134 +394,10 @@ NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t inst
 NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t instance,
                                                 const RunForm& form, const Node& node,
                                                 std::string_view output, std::uint32_t depth) {
-    const NodeKind& kind = node.kind;
-    const std::uint32_t id = node.id;
-    const auto input = [&](std::string_view pin) {
-        return pull(ctx, instance, form, id, pin, depth);
-    };
-    World& world = ctx.world;
-    switch (kind.tag) {
-        case Tag::GetSelf:
-            return Value::entity(at(instance).entity);
-        case Tag::GetPosition: {
-            auto target = target_of(ctx, instance, form, id, depth);
-            if (!target) return Fail(std::move(target.error()));
-            if (kind.space == Space::World) return Value::vector3(world_position(world, *target));
-            if (auto t = world.get<zuv_scene::Transform>(*target))
-                return Value::vector3(t->translation);
-            return Value::vector3({});
-        }
-        case Tag::GetVelocity: {
-            auto target = target_of(ctx, instance, form, id, depth);
-            if (!target) return Fail(std::move(target.error()));
-            auto physics = world.get_resource<zuv_collider::Physics>();
-            if (!physics) return Fail("physics is off in this project");
-            auto velocity = physics->linear_velocity(*target);
-            if (!velocity)
-                return Fail(fmt::format("\"{}\" has no Rigid Body", object_name(world, *target)));
-            return Value::vector3(*velocity);
-        }
-        case Tag::DatasetRow: {
-            const auto* dataset = ctx.data.find_dataset(kind.text);
-            if (!dataset) return Fail("its dataset was deleted");
-            std::string row;
-            if (form.wire_into(id, "row")) {
-                auto v = input("row");
-                if (!v) return v;
-                const auto* ref = v->get_if<zuv_gamedata::RowRef>();
-                if (!ref || !ref->row) return Fail("its Row input has no row");
-                row = *ref->row;
-            } else if (kind.row) {
-                row = *kind.row;
-            } else {
-                return Fail("pick a row");
-            }
-            const auto* field = dataset->find_field(output);
-            if (!field) return Fail("that field was deleted");
-            auto cell = dataset->row_value(row, field->id);
-            if (!cell) return Fail(fmt::format("row not found in {}", dataset->name));
-            return std::move(*cell);
-        }
-        case Tag::Constant: {
-            const auto* c = ctx.data.find_constant(kind.text);
-            if (!c) return Fail("its constant was deleted");
-            return c->value;
-        }
-        case Tag::GetVariable: {
-            auto v = get_variable(instance, kind.text);
-            if (!v) return Fail(fmt::format("no variable \"{}\"", kind.text));
-            return std::move(*v);
-        }
-        case Tag::Compare: {
-            auto a = input("a");
-            if (!a) return a;
-            auto b = input("b");
-            if (!b) return b;
-            return compare(kind.compare, kind.number, *a, *b);
-        }
-        case Tag::Math: {
-            auto a = input("a");
-            if (!a) return a;
-            auto b = input("b");
-            if (!b) return b;
-            return math(kind.math, kind.number, *a, *b);
-        }
-        case Tag::Logic: {
-            auto a = input("a");
-            if (!a) return a;
-            const bool x = is_true(*a);
-            if (kind.logic == LogicOp::Not) return Value::boolean(!x);
-            if (kind.logic == LogicOp::And && !x) return Value::boolean(false);
-            if (kind.logic == LogicOp::Or && x) return Value::boolean(true);
-            auto b = input("b");
-            if (!b) return b;
-            return Value::boolean(is_true(*b));
-        }
-        case Tag::Convert: {
-            auto v = input("value");
-            if (!v) return v;
-            return convert(kind.conversion, *v);
-        }
-        case Tag::MakeVector3: {
-            float c[3];
-            const char* names[3] = {"x", "y", "z"};
-            for (int i = 0; i < 3; ++i) {
-                auto v = input(names[i]);
-                if (!v) return v;
-                c[i] = static_cast<float>(as_number(*v));
-            }
-            return Value::vector3({c[0], c[1], c[2]});
-        }
-        case Tag::BreakVector3: {
-            auto v = input("vector");
-            if (!v) return v;
-            const Vec3 p = as_vec3(*v);
-            const float c = output == "x" ? p.x : output == "y" ? p.y : p.z;
-            return Value::floating(static_cast<double>(c));
-        }
-        case Tag::GetScriptField: {
-            auto target = target_of(ctx, instance, form, id, depth);
-            if (!target) return Fail(std::move(target.error()));
-            auto scripts = world.get_resource<zuv_script::ScriptRuntime>();
-            if (!scripts) return Fail("scripts are off");
-            const auto field = find_script_field(scripts->entity_fields(*target), kind.text);
-            if (!field) {
-                return Fail(
-                    fmt::format("\"{}\" has no running script with a PUBLIC or EDIT field `{}`",
-                                object_name(world, *target), kind.text));
-            }
-            const std::optional<Value> value =
-                field->value ? from_field(*field->value) : std::nullopt;
-            if (!value) return Fail(fmt::format("`{}` isn't a value graphs can read", kind.text));
-            if (!value->has_type(kind.value_type)) {
-                return Fail(fmt::format("`{}` is now {}, not {}", kind.text, field->type_text,
-                                        kind.value_type.display_name()));
-            }
-            return std::move(*value);
-        }
-        default:
-            return Fail(fmt::format("{} isn't a value node", kind.title(ctx.data)));
-    }
+    const KindRow::Evaluate evaluate = kind_row(node.kind.tag).evaluate;
+    if (!evaluate) return Fail(fmt::format("{} isn't a value node", node.kind.title(ctx.data)));
+    NodeCall call{*this, ctx, instance, form, node, depth, ctx.world, node.kind, node.id};
+    return evaluate(call, output);
 }
 
 }  // namespace zuv_diagram::exec

@@ -191,9 +191,7 @@ class DiagramRuntime {
     // The instance running on `entity`, if any.
     std::optional<std::size_t> instance_of(Entity entity) const;
 
-  private:
-    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const RunForm& form,
-                                    const Node& node, std::string_view output, std::uint32_t depth);
+    // Fatal for an instance that does not exist.
     DiagramInstance& at(std::size_t instance) {
         if (instance >= instances.size()) no_instance(instance);
         return instances[instance];
@@ -202,6 +200,10 @@ class DiagramRuntime {
         if (instance >= instances.size()) no_instance(instance);
         return instances[instance];
     }
+
+  private:
+    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                    const Node& node, std::string_view output, std::uint32_t depth);
     [[noreturn]] static void no_instance(std::size_t instance);
     void walk(FrameContext& ctx, std::size_t instance, const std::shared_ptr<const RunForm>& form,
               std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack);
@@ -211,6 +213,25 @@ class DiagramRuntime {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> walk_stack_;  // (node, output pin)
 };
 ZUV_TYPE_NAME(DiagramRuntime, "zuv_diagram::exec::DiagramRuntime")
+
+// One node at work, as its kind's evaluation or action (kinds.hpp) sees it.
+struct NodeCall {
+    DiagramRuntime& rt;
+    FrameContext& ctx;
+    std::size_t instance = 0;
+    const RunForm& form;
+    const Node& node;
+    std::uint32_t depth = 0;  // value nodes nested above this one; 0 for actions
+    World& world;
+    const NodeKind& kind;
+    std::uint32_t id = 0;
+
+    NodeResult<Value> input(std::string_view pin) {
+        return rt.pull(ctx, instance, form, id, pin, depth);
+    }
+    NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, id, depth); }
+    DiagramInstance& self() { return rt.at(instance); }
+};
 
 }  // namespace exec
 
