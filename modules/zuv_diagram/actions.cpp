@@ -1,11 +1,14 @@
 // Action and flow nodes: what a node does when execution reaches it.
 
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_collider/physics.hpp"
+#include "zuv_diagram/kind_functions.hpp"
+#include "zuv_diagram/kinds.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_diagram/sound_queue.hpp"
@@ -27,7 +30,12 @@ using Tag = NodeKind::Tag;
 using zuv_base::Quat;
 using zuv_base::Vec3;
 using Fail = std::unexpected<std::string>;
-using Pins = std::vector<std::string>;
+using Pins = std::span<const std::string>;
+
+// The outputs actions continue from, made once: a node run allocates none.
+const std::string then_pins[] = {"then"};
+const std::string true_pins[] = {"true"};
+const std::string false_pins[] = {"false"};
 
 Vec3 as_vec3(const Value& v) {
     if (auto* p = v.get_if<Vec3>()) return *p;
@@ -69,298 +77,317 @@ void stop_body(World& world, Entity target) {
 
 }  // namespace
 
-NodeResult<Pins> DiagramRuntime::run_node(FrameContext& ctx, std::size_t instance,
-                                          std::uint32_t node_id) {
+// ---- The execution nodes' actions (kinds.cpp names them) ----------------------
+
+// What most actions continue from.
+const Pins then = then_pins;
+
+NodeResult<Pins> act_set_position(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto position = c.input("position");
+    if (!position) return Fail(std::move(position.error()));
+    const Vec3 p = as_vec3(*position);
+    if (c.kind.space == Space::Local) {
+        auto t = c.world.get_mut<zuv_scene::Transform>(*target);
+        if (!t) return lacks(c.world, *target, "Transform");
+        t->translation = p;
+    } else {
+        set_world_position(c.world, *target, p);
+    }
+    stop_body(c.world, *target);
+    return then;
+}
+
+NodeResult<Pins> act_move_over_time(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto destination = c.input("destination");
+    if (!destination) return Fail(std::move(destination.error()));
+    auto duration = c.input("duration");
+    if (!duration) return Fail(std::move(duration.error()));
+    const bool physics = has_dynamic_body(c.world, *target);
+    if (physics) {
+        if (auto p = c.world.get_resource_mut<zuv_collider::Physics>())
+            p->set_gravity_suspended(*target, true);
+    }
+    DiagramRuntime::cancel_moves(c.rt.tasks, *target);
+    const double seconds = as_number(*duration);
+    LatentTask::Move move;
+    move.physics = physics;
+    move.from = world_position(c.world, *target);
+    move.to = as_vec3(*destination);
+    move.object = *target;
+    move.start = c.rt.now;
+    move.duration = seconds > 0.0 ? seconds : 0.0;  // NaN counts as 0
+    c.rt.tasks.push_back({c.self().entity, c.id, move});
+    return then;
+}
+
+NodeResult<Pins> act_set_rotation(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto rotation = c.input("rotation");
+    if (!rotation) return Fail(std::move(rotation.error()));
+    Quat r = zuv_scene::rotation_from_degrees(as_vec3(*rotation));
+    if (!c.world.get<zuv_scene::Transform>(*target)) return lacks(c.world, *target, "Transform");
+    if (c.kind.space == Space::World) {
+        if (auto parent = c.world.get<zuv_scene::Parent>(*target)) {
+            if (auto g = c.world.get<zuv_scene::GlobalTransform>(parent->entity)) {
+                const Quat p = zuv_scene::Transform::from_matrix(g->matrix).rotation;
+                r = normalized(multiply({-p.x, -p.y, -p.z, p.w}, r));
+            }
+        }
+    }
+    c.world.get_mut<zuv_scene::Transform>(*target)->rotation = r;
+    return then;
+}
+
+NodeResult<Pins> act_set_scale(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto scale = c.input("scale");
+    if (!scale) return Fail(std::move(scale.error()));
+    auto t = c.world.get_mut<zuv_scene::Transform>(*target);
+    if (!t) return lacks(c.world, *target, "Transform");
+    t->scale = as_vec3(*scale);
+    return then;
+}
+
+NodeResult<Pins> act_set_transform(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto value = c.input("transform");
+    if (!value) return Fail(std::move(value.error()));
+    const auto* tv = value->get_if<zuv_gamedata::TransformValue>();
+    if (!tv) return Fail("needs a Transform");
+    {
+        auto t = c.world.get_mut<zuv_scene::Transform>(*target);
+        if (!t) return lacks(c.world, *target, "Transform");
+        t->rotation = zuv_scene::rotation_from_degrees(tv->rotation);
+        t->scale = tv->scale;
+        t->translation = tv->position;
+    }
+    if (c.kind.space == Space::World) set_world_position(c.world, *target, tv->position);
+    return then;
+}
+
+NodeResult<Pins> act_set_visible(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto visible = c.input("visible");
+    if (!visible) return Fail(std::move(visible.error()));
+    bool any = false;
+    if (auto m = c.world.get_mut<zuv_gamesys::Model>(*target)) {
+        m->visible = is_true(*visible);
+        any = true;
+    }
+    if (auto s = c.world.get_mut<zuv_gamesys::Sprite>(*target)) {
+        s->visible = is_true(*visible);
+        any = true;
+    }
+    if (!any) return lacks(c.world, *target, "Model or Sprite");
+    return then;
+}
+
+NodeResult<Pins> act_set_tint(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto color = c.input("color");
+    if (!color) return Fail(std::move(color.error()));
+    const auto* tint = color->get_if<zuv_gamedata::Color>();
+    if (!tint) return Fail("needs a Color");
+    const zuv_base::Vec4 rgba{tint->r, tint->g, tint->b, tint->a};
+    if (auto m = c.world.get_mut<zuv_gamesys::Model>(*target)) {
+        m->color = rgba;
+    } else if (auto s = c.world.get_mut<zuv_gamesys::Sprite>(*target)) {
+        s->color = rgba;
+    } else {
+        return lacks(c.world, *target, "Model or Sprite to tint");
+    }
+    return then;
+}
+
+NodeResult<Pins> act_set_gravity_scale(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto value = c.input("value");
+    if (!value) return Fail(std::move(value.error()));
+    auto body = c.world.get_mut<zuv_gamesys::physics::RigidBody>(*target);
+    if (!body) return lacks(c.world, *target, "Rigid Body (add Physics to it)");
+    body->gravity_scale = static_cast<float>(as_number(*value));
+    return then;
+}
+
+NodeResult<Pins> act_set_scene_gravity(NodeCall& c) {
+    auto gravity = c.input("gravity");
+    if (!gravity) return Fail(std::move(gravity.error()));
+    auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
+    if (!physics) return Fail("physics is off in this project");
+    physics->set_gravity(as_vec3(*gravity));
+    return then;
+}
+
+NodeResult<Pins> act_impulse_or_velocity(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    if (!has_dynamic_body(c.world, *target)) return lacks(c.world, *target, "dynamic Rigid Body");
+    const bool impulse = c.kind.tag == Tag::ApplyImpulse;
+    auto vector = c.input(impulse ? "impulse" : "velocity");
+    if (!vector) return Fail(std::move(vector.error()));
+    auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
+    if (!physics) return Fail("physics is off in this project");
+    if (impulse)
+        physics->apply_impulse(*target, as_vec3(*vector));
+    else
+        physics->set_linear_velocity(*target, as_vec3(*vector));
+    return then;
+}
+
+NodeResult<Pins> act_set_variable(NodeCall& c) {
+    auto value = c.input("value");
+    if (!value) return Fail(std::move(value.error()));
+    c.rt.set_variable(c.instance, c.kind.text, std::move(*value));
+    return then;
+}
+
+NodeResult<Pins> act_branch(NodeCall& c) {
+    auto condition = c.input("condition");
+    if (!condition) return Fail(std::move(condition.error()));
+    return is_true(*condition) ? Pins(true_pins) : Pins(false_pins);
+}
+
+NodeResult<Pins> act_sequence(NodeCall& c) {
+    // An output without a wire would continue nowhere: skipping it
+    // keeps a wide Sequence as cheap as the outputs it uses.
+    return c.form.wired_sequence_outputs(c.id);
+}
+
+NodeResult<Pins> act_delay(NodeCall& c) {
+    auto seconds = c.input("seconds");
+    if (!seconds) return Fail(std::move(seconds.error()));
+    const double s = as_number(*seconds);
+    c.rt.tasks.push_back(
+        {c.self().entity, c.id, LatentTask::Delay{c.rt.now + (s > 0.0 ? s : 0.0)}});
+    return Pins{};
+}
+
+NodeResult<Pins> act_set_script_field(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto value = c.input("value");
+    if (!value) return Fail(std::move(value.error()));
+    const auto field_value = value_to_field_value(*value);
+    if (!field_value) return Fail("this value can't be stored in a script field");
+    auto scripts = c.world.get_resource_mut<zuv_script::ScriptRuntime>();
+    if (!scripts) return Fail("scripts are off");
+    const auto field = find_script_field(scripts->entity_fields(*target), c.kind.text);
+    if (!field) {
+        return Fail(fmt::format("\"{}\" has no running script with an EDIT field `{}`",
+                                object_name(c.world, *target), c.kind.text));
+    }
+    if (field->kind != 2) {
+        return Fail(fmt::format(
+            "`{}` is PUBLIC (read-only); write EDIT in front of it in the script to set "
+            "it",
+            c.kind.text));
+    }
+    if (!scripts->set_entity_field(*target, c.kind.text, *field_value)) {
+        return Fail(fmt::format("`{}` can't take a {}", c.kind.text, value->type().display_name()));
+    }
+    return then;
+}
+
+NodeResult<Pins> act_play_sound(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto clip = c.input("clip");
+    if (!clip) return Fail(std::move(clip.error()));
+    auto volume = c.input("volume");
+    if (!volume) return Fail(std::move(volume.error()));
+    if (!sound::available(c.world)) return Fail("audio is off");
+    const auto* text = clip->get_if<std::string>();
+    const std::string path = text ? *text : std::string();
+    if (zuv_base::trim(path).empty()) {
+        if (!c.world.has<zuv_gamesys::audio::AudioSource>(*target))
+            return lacks(c.world, *target, "Audio Source (or give Play Sound a sound file)");
+        sound::play(c.world, *target);
+        return then;
+    }
+    sound::Clip played;
+    played.path = path;
+    played.volume = static_cast<float>(as_number(*volume));
+    if (auto source = c.world.get<zuv_gamesys::audio::AudioSource>(*target);
+        source && source->spatial) {
+        played.spatial = true;
+        played.position = world_position(c.world, *target);
+        played.min_distance = source->min_distance;
+        played.max_distance = source->max_distance;
+    }
+    sound::play_clip(c.world, std::move(played));
+    return then;
+}
+
+NodeResult<Pins> act_stop_sound(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    if (!sound::stop(c.world, *target)) return Fail("audio is off");
+    return then;
+}
+
+NodeResult<Pins> act_emit_event(NodeCall& c) {
+    std::optional<zuv_gamesys::ScriptValue> payload;
+    if (c.kind.payload) {
+        auto value = c.input("payload");
+        if (!value) return Fail(std::move(value.error()));
+        payload = value_to_script_value(*value);
+        if (!payload) return Fail("this payload type can't be sent");
+    }
+    auto queue = c.world.get_resource_mut<zuv_gamesys::EventQueue>();
+    if (!queue) return Fail("events are off");
+    queue->push({c.kind.text, std::move(payload), c.self().entity});
+    return then;
+}
+
+NodeResult<Pins> act_run_script(NodeCall& c) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    if (!c.world.has<zuv_gamesys::Script>(*target)) return lacks(c.world, *target, "Script to run");
+    std::vector<zuv_gamesys::ScriptValue> args;
+    for (std::size_t i = 0; i < c.kind.args.size(); ++i) {
+        auto value = c.input(fmt::format("arg{}", i));
+        if (!value) return Fail(std::move(value.error()));
+        auto arg = value_to_script_value(*value);
+        if (!arg) return Fail("this argument type can't be passed to a script");
+        args.push_back(std::move(*arg));
+    }
+    const std::uint64_t call_id = ++c.rt.next_call_id;
+    auto calls = c.world.get_resource_mut<zuv_gamesys::ScriptCalls>();
+    if (!calls) return Fail("scripts are off");
+    calls->push({c.kind.text, std::move(args), call_id, *target});
+    c.rt.tasks.push_back({c.self().entity, c.id, LatentTask::Script{call_id}});
+    return Pins{};
+}
+
+NodeResult<std::vector<std::string>> DiagramRuntime::run_node(FrameContext& ctx,
+                                                              std::size_t instance,
+                                                              std::uint32_t node_id) {
+    // The form, and with it the graph, is held for the call.
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    const Node* node = form->find_node(node_id);
+    auto next = perform(ctx, instance, *form, node_id);
+    if (!next) return std::unexpected(std::move(next.error()));
+    return std::vector<std::string>(next->begin(), next->end());
+}
+
+NodeResult<Pins> DiagramRuntime::perform(FrameContext& ctx, std::size_t instance,
+                                         const RunForm& form, std::uint32_t node_id) {
+    const Node* node = form.find_node(node_id);
     if (!node) return Fail("missing node");
     ++nodes_run;
-    const NodeKind kind = node->kind;
-    World& world = ctx.world;
-    const Pins then{"then"};
-    const auto input = [&](std::string_view pin) {
-        return evaluate_input(ctx, instance, node_id, pin, 0);
-    };
-    const auto target_of = [&]() { return resolve_target(ctx, instance, node_id, 0); };
-
-    switch (kind.tag) {
-        case Tag::SetPosition: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto position = input("position");
-            if (!position) return Fail(std::move(position.error()));
-            const Vec3 p = as_vec3(*position);
-            if (kind.space == Space::Local) {
-                auto t = world.get_mut<zuv_scene::Transform>(*target);
-                if (!t) return lacks(world, *target, "Transform");
-                t->translation = p;
-            } else {
-                set_world_position(world, *target, p);
-            }
-            stop_body(world, *target);
-            return then;
-        }
-        case Tag::MoveOverTime: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto destination = input("destination");
-            if (!destination) return Fail(std::move(destination.error()));
-            auto duration = input("duration");
-            if (!duration) return Fail(std::move(duration.error()));
-            const bool physics = has_dynamic_body(world, *target);
-            if (physics) {
-                if (auto p = world.get_resource_mut<zuv_collider::Physics>())
-                    p->set_gravity_suspended(*target, true);
-            }
-            cancel_moves(tasks, *target);
-            const double seconds = as_number(*duration);
-            LatentTask::Move move;
-            move.physics = physics;
-            move.from = world_position(world, *target);
-            move.to = as_vec3(*destination);
-            move.object = *target;
-            move.start = now;
-            move.duration = seconds > 0.0 ? seconds : 0.0;  // NaN counts as 0
-            tasks.push_back({at(instance).entity, node_id, move});
-            return then;
-        }
-        case Tag::SetRotation: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto rotation = input("rotation");
-            if (!rotation) return Fail(std::move(rotation.error()));
-            Quat r = zuv_scene::rotation_from_degrees(as_vec3(*rotation));
-            if (!world.get<zuv_scene::Transform>(*target))
-                return lacks(world, *target, "Transform");
-            if (kind.space == Space::World) {
-                if (auto parent = world.get<zuv_scene::Parent>(*target)) {
-                    if (auto g = world.get<zuv_scene::GlobalTransform>(parent->entity)) {
-                        const Quat p = zuv_scene::Transform::from_matrix(g->matrix).rotation;
-                        r = normalized(multiply({-p.x, -p.y, -p.z, p.w}, r));
-                    }
-                }
-            }
-            world.get_mut<zuv_scene::Transform>(*target)->rotation = r;
-            return then;
-        }
-        case Tag::SetScale: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto scale = input("scale");
-            if (!scale) return Fail(std::move(scale.error()));
-            auto t = world.get_mut<zuv_scene::Transform>(*target);
-            if (!t) return lacks(world, *target, "Transform");
-            t->scale = as_vec3(*scale);
-            return then;
-        }
-        case Tag::SetTransform: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto value = input("transform");
-            if (!value) return Fail(std::move(value.error()));
-            const auto* tv = value->get_if<zuv_gamedata::TransformValue>();
-            if (!tv) return Fail("needs a Transform");
-            {
-                auto t = world.get_mut<zuv_scene::Transform>(*target);
-                if (!t) return lacks(world, *target, "Transform");
-                t->rotation = zuv_scene::rotation_from_degrees(tv->rotation);
-                t->scale = tv->scale;
-                t->translation = tv->position;
-            }
-            if (kind.space == Space::World) set_world_position(world, *target, tv->position);
-            return then;
-        }
-        case Tag::SetVisible: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto visible = input("visible");
-            if (!visible) return Fail(std::move(visible.error()));
-            bool any = false;
-            if (auto m = world.get_mut<zuv_gamesys::Model>(*target)) {
-                m->visible = is_true(*visible);
-                any = true;
-            }
-            if (auto s = world.get_mut<zuv_gamesys::Sprite>(*target)) {
-                s->visible = is_true(*visible);
-                any = true;
-            }
-            if (!any) return lacks(world, *target, "Model or Sprite");
-            return then;
-        }
-        case Tag::SetTint: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto color = input("color");
-            if (!color) return Fail(std::move(color.error()));
-            const auto* c = color->get_if<zuv_gamedata::Color>();
-            if (!c) return Fail("needs a Color");
-            const zuv_base::Vec4 rgba{c->r, c->g, c->b, c->a};
-            if (auto m = world.get_mut<zuv_gamesys::Model>(*target)) {
-                m->color = rgba;
-            } else if (auto s = world.get_mut<zuv_gamesys::Sprite>(*target)) {
-                s->color = rgba;
-            } else {
-                return lacks(world, *target, "Model or Sprite to tint");
-            }
-            return then;
-        }
-        case Tag::SetGravityScale: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto value = input("value");
-            if (!value) return Fail(std::move(value.error()));
-            auto body = world.get_mut<zuv_gamesys::physics::RigidBody>(*target);
-            if (!body) return lacks(world, *target, "Rigid Body (add Physics to it)");
-            body->gravity_scale = static_cast<float>(as_number(*value));
-            return then;
-        }
-        case Tag::SetSceneGravity: {
-            auto gravity = input("gravity");
-            if (!gravity) return Fail(std::move(gravity.error()));
-            auto physics = world.get_resource_mut<zuv_collider::Physics>();
-            if (!physics) return Fail("physics is off in this project");
-            physics->set_gravity(as_vec3(*gravity));
-            return then;
-        }
-        case Tag::ApplyImpulse:
-        case Tag::SetVelocity: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            if (!has_dynamic_body(world, *target))
-                return lacks(world, *target, "dynamic Rigid Body");
-            const bool impulse = kind.tag == Tag::ApplyImpulse;
-            auto vector = input(impulse ? "impulse" : "velocity");
-            if (!vector) return Fail(std::move(vector.error()));
-            auto physics = world.get_resource_mut<zuv_collider::Physics>();
-            if (!physics) return Fail("physics is off in this project");
-            if (impulse)
-                physics->apply_impulse(*target, as_vec3(*vector));
-            else
-                physics->set_linear_velocity(*target, as_vec3(*vector));
-            return then;
-        }
-        case Tag::SetVariable: {
-            auto value = input("value");
-            if (!value) return Fail(std::move(value.error()));
-            set_variable(instance, kind.text, std::move(*value));
-            return then;
-        }
-        case Tag::Branch: {
-            auto condition = input("condition");
-            if (!condition) return Fail(std::move(condition.error()));
-            return Pins{is_true(*condition) ? "true" : "false"};
-        }
-        case Tag::Sequence: {
-            // An output without a wire would continue nowhere: skipping it
-            // keeps a wide Sequence as cheap as the outputs it uses.
-            const auto wired = form->wired_sequence_outputs(node_id);
-            return Pins(wired.begin(), wired.end());
-        }
-        case Tag::Delay: {
-            auto seconds = input("seconds");
-            if (!seconds) return Fail(std::move(seconds.error()));
-            const double s = as_number(*seconds);
-            tasks.push_back(
-                {at(instance).entity, node_id, LatentTask::Delay{now + (s > 0.0 ? s : 0.0)}});
-            return Pins{};
-        }
-        case Tag::SetScriptField: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto value = input("value");
-            if (!value) return Fail(std::move(value.error()));
-            const auto field_value = value_to_field_value(*value);
-            if (!field_value) return Fail("this value can't be stored in a script field");
-            auto scripts = world.get_resource_mut<zuv_script::ScriptRuntime>();
-            if (!scripts) return Fail("scripts are off");
-            const auto field = find_script_field(scripts->entity_fields(*target), kind.text);
-            if (!field) {
-                return Fail(fmt::format("\"{}\" has no running script with an EDIT field `{}`",
-                                        object_name(world, *target), kind.text));
-            }
-            if (field->kind != 2) {
-                return Fail(fmt::format(
-                    "`{}` is PUBLIC (read-only); write EDIT in front of it in the script to set "
-                    "it",
-                    kind.text));
-            }
-            if (!scripts->set_entity_field(*target, kind.text, *field_value)) {
-                return Fail(
-                    fmt::format("`{}` can't take a {}", kind.text, value->type().display_name()));
-            }
-            return then;
-        }
-        case Tag::PlaySound: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            auto clip = input("clip");
-            if (!clip) return Fail(std::move(clip.error()));
-            auto volume = input("volume");
-            if (!volume) return Fail(std::move(volume.error()));
-            if (!sound::available(world)) return Fail("audio is off");
-            const auto* text = clip->get_if<std::string>();
-            const std::string path = text ? *text : std::string();
-            if (zuv_base::trim(path).empty()) {
-                if (!world.has<zuv_gamesys::audio::AudioSource>(*target))
-                    return lacks(world, *target, "Audio Source (or give Play Sound a sound file)");
-                sound::play(world, *target);
-                return then;
-            }
-            sound::Clip c;
-            c.path = path;
-            c.volume = static_cast<float>(as_number(*volume));
-            if (auto source = world.get<zuv_gamesys::audio::AudioSource>(*target);
-                source && source->spatial) {
-                c.spatial = true;
-                c.position = world_position(world, *target);
-                c.min_distance = source->min_distance;
-                c.max_distance = source->max_distance;
-            }
-            sound::play_clip(world, std::move(c));
-            return then;
-        }
-        case Tag::StopSound: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            if (!sound::stop(world, *target)) return Fail("audio is off");
-            return then;
-        }
-        case Tag::EmitEvent: {
-            std::optional<zuv_gamesys::ScriptValue> payload;
-            if (kind.payload) {
-                auto value = input("payload");
-                if (!value) return Fail(std::move(value.error()));
-                payload = value_to_script_value(*value);
-                if (!payload) return Fail("this payload type can't be sent");
-            }
-            auto queue = world.get_resource_mut<zuv_gamesys::EventQueue>();
-            if (!queue) return Fail("events are off");
-            queue->push({kind.text, std::move(payload), at(instance).entity});
-            return then;
-        }
-        case Tag::RunScript: {
-            auto target = target_of();
-            if (!target) return Fail(std::move(target.error()));
-            if (!world.has<zuv_gamesys::Script>(*target))
-                return lacks(world, *target, "Script to run");
-            std::vector<zuv_gamesys::ScriptValue> args;
-            for (std::size_t i = 0; i < kind.args.size(); ++i) {
-                auto value = input(fmt::format("arg{}", i));
-                if (!value) return Fail(std::move(value.error()));
-                auto arg = value_to_script_value(*value);
-                if (!arg) return Fail("this argument type can't be passed to a script");
-                args.push_back(std::move(*arg));
-            }
-            const std::uint64_t id = ++next_call_id;
-            auto calls = world.get_resource_mut<zuv_gamesys::ScriptCalls>();
-            if (!calls) return Fail("scripts are off");
-            calls->push({kind.text, std::move(args), id, *target});
-            tasks.push_back({at(instance).entity, node_id, LatentTask::Script{id}});
-            return Pins{};
-        }
-        default:
-            return Fail(fmt::format("{} can't be run", kind.title(ctx.data)));
-    }
+    const KindRow::Act act = kind_row(node->kind.tag).act;
+    if (!act) return Fail(fmt::format("{} can't be run", node->kind.title(ctx.data)));
+    NodeCall call{*this, ctx, instance, form, *node, 0, ctx.world, node->kind, node_id};
+    return act(call);
 }
 
 }  // namespace zuv_diagram::exec

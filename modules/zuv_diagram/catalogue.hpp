@@ -6,7 +6,8 @@
 // cached: each call builds fresh lists.
 //
 // Titles and templates live with the kind (NodeKind::title, ::templates);
-// their code is in catalogue.cpp beside the pins.
+// each kind's row in the kind table (kinds.hpp) names the functions, whose
+// code is in catalogue.cpp beside the pins.
 
 #include <optional>
 #include <string>

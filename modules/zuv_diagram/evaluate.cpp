@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "zuv_collider/physics.hpp"
+#include "zuv_diagram/kind_functions.hpp"
+#include "zuv_diagram/kinds.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_scene/transform.hpp"
@@ -180,50 +182,172 @@ std::optional<Value> from_field(const zuv_gamesys::FieldValue& f) {
 
 }  // namespace
 
+// ---- The value nodes' evaluations (kinds.cpp names them) ---------------------
+
+NodeResult<Value> evaluate_get_self(NodeCall& c, std::string_view) {
+    return Value::entity(c.self().entity);
+}
+
+NodeResult<Value> evaluate_get_position(NodeCall& c, std::string_view) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    if (c.kind.space == Space::World) return Value::vector3(world_position(c.world, *target));
+    if (auto t = c.world.get<zuv_scene::Transform>(*target)) return Value::vector3(t->translation);
+    return Value::vector3({});
+}
+
+NodeResult<Value> evaluate_get_velocity(NodeCall& c, std::string_view) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto physics = c.world.get_resource<zuv_collider::Physics>();
+    if (!physics) return Fail("physics is off in this project");
+    auto velocity = physics->linear_velocity(*target);
+    if (!velocity)
+        return Fail(fmt::format("\"{}\" has no Rigid Body", object_name(c.world, *target)));
+    return Value::vector3(*velocity);
+}
+
+NodeResult<Value> evaluate_dataset_row(NodeCall& c, std::string_view output) {
+    const auto* dataset = c.ctx.data.find_dataset(c.kind.text);
+    if (!dataset) return Fail("its dataset was deleted");
+    std::string row;
+    if (c.form.wire_into(c.id, "row")) {
+        auto v = c.input("row");
+        if (!v) return v;
+        const auto* ref = v->get_if<zuv_gamedata::RowRef>();
+        if (!ref || !ref->row) return Fail("its Row input has no row");
+        row = *ref->row;
+    } else if (c.kind.row) {
+        row = *c.kind.row;
+    } else {
+        return Fail("pick a row");
+    }
+    const auto* field = dataset->find_field(output);
+    if (!field) return Fail("that field was deleted");
+    auto cell = dataset->row_value(row, field->id);
+    if (!cell) return Fail(fmt::format("row not found in {}", dataset->name));
+    return std::move(*cell);
+}
+
+NodeResult<Value> evaluate_constant(NodeCall& c, std::string_view) {
+    const auto* constant = c.ctx.data.find_constant(c.kind.text);
+    if (!constant) return Fail("its constant was deleted");
+    return constant->value;
+}
+
+NodeResult<Value> evaluate_get_variable(NodeCall& c, std::string_view) {
+    auto v = c.rt.get_variable(c.instance, c.kind.text);
+    if (!v) return Fail(fmt::format("no variable \"{}\"", c.kind.text));
+    return std::move(*v);
+}
+
+NodeResult<Value> evaluate_compare(NodeCall& c, std::string_view) {
+    auto a = c.input("a");
+    if (!a) return a;
+    auto b = c.input("b");
+    if (!b) return b;
+    return compare(c.kind.compare, c.kind.number, *a, *b);
+}
+
+NodeResult<Value> evaluate_math(NodeCall& c, std::string_view) {
+    auto a = c.input("a");
+    if (!a) return a;
+    auto b = c.input("b");
+    if (!b) return b;
+    return math(c.kind.math, c.kind.number, *a, *b);
+}
+
+NodeResult<Value> evaluate_logic(NodeCall& c, std::string_view) {
+    auto a = c.input("a");
+    if (!a) return a;
+    const bool x = is_true(*a);
+    if (c.kind.logic == LogicOp::Not) return Value::boolean(!x);
+    if (c.kind.logic == LogicOp::And && !x) return Value::boolean(false);
+    if (c.kind.logic == LogicOp::Or && x) return Value::boolean(true);
+    auto b = c.input("b");
+    if (!b) return b;
+    return Value::boolean(is_true(*b));
+}
+
+NodeResult<Value> evaluate_convert(NodeCall& c, std::string_view) {
+    auto v = c.input("value");
+    if (!v) return v;
+    return convert(c.kind.conversion, *v);
+}
+
+NodeResult<Value> evaluate_make_vector3(NodeCall& c, std::string_view) {
+    float xyz[3];
+    const char* names[3] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+        auto v = c.input(names[i]);
+        if (!v) return v;
+        xyz[i] = static_cast<float>(as_number(*v));
+    }
+    return Value::vector3({xyz[0], xyz[1], xyz[2]});
+}
+
+NodeResult<Value> evaluate_break_vector3(NodeCall& c, std::string_view output) {
+    auto v = c.input("vector");
+    if (!v) return v;
+    const Vec3 p = as_vec3(*v);
+    const float part = output == "x" ? p.x : output == "y" ? p.y : p.z;
+    return Value::floating(static_cast<double>(part));
+}
+
+NodeResult<Value> evaluate_get_script_field(NodeCall& c, std::string_view) {
+    auto target = c.target();
+    if (!target) return Fail(std::move(target.error()));
+    auto scripts = c.world.get_resource<zuv_script::ScriptRuntime>();
+    if (!scripts) return Fail("scripts are off");
+    const auto field = find_script_field(scripts->entity_fields(*target), c.kind.text);
+    if (!field) {
+        return Fail(fmt::format("\"{}\" has no running script with a PUBLIC or EDIT field `{}`",
+                                object_name(c.world, *target), c.kind.text));
+    }
+    const std::optional<Value> value = field->value ? from_field(*field->value) : std::nullopt;
+    if (!value) return Fail(fmt::format("`{}` isn't a value graphs can read", c.kind.text));
+    if (!value->has_type(c.kind.value_type)) {
+        return Fail(fmt::format("`{}` is now {}, not {}", c.kind.text, field->type_text,
+                                c.kind.value_type.display_name()));
+    }
+    return std::move(*value);
+}
+
 NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t instance,
                                                  std::uint32_t node_id, std::string_view pin,
                                                  std::uint32_t depth) {
     // The form, and with it the graph, is held for the call, whatever the
     // nodes do to the instance.
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    const Graph& graph = *form->graph();
-    const Node* node = form->find_node(node_id);
-    if (!node) return Fail("missing node");
-    const PinInfo* input = ctx.pins_of(graph, *node).input(pin);
+    return pull(ctx, instance, *form, node_id, pin, depth);
+}
+
+NodeResult<Value> DiagramRuntime::pull(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                       std::uint32_t node_id, std::string_view pin,
+                                       std::uint32_t depth) {
+    // The form knows every input of the node's kind; any other pin is none.
+    const RunForm::Input* slotted = form.input_of(node_id, pin);
+    if (!slotted && !form.find_node(node_id)) return Fail("missing node");
+    const PinInfo* input = slotted ? slotted->info : nullptr;
     if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
 
-    // Inputs the form knows are resolved by slot; any other (a kind whose
-    // pins the form could not foresee) takes the lookups by text.
-    const RunForm::Input* slotted = form->input_of(node_id, pin);
+    DiagramInstance& inst = at(instance);
     Value value;
-    const Link* link = slotted ? slotted->wire : form->wire_into(node_id, pin);
-    if (link) {
-        const Node* source = slotted ? slotted->source : form->find_node(link->from.node);
-        if (!source) return Fail("a wire points to a missing node");
-        // Resolving variable pins changes their types, never which pins carry
-        // execution, so the graph's pins tell value nodes apart as well.
-        if (!ctx.pins_of(graph, *source).is_value_node()) {
-            const auto& outputs = at(instance).outputs;
-            const auto it = outputs.find(link->from);
-            value = it != outputs.end() ? it->second : input->value_type->default_value();
+    if (const Link* link = slotted->wire) {
+        if (!slotted->source) return Fail("a wire points to a missing node");
+        if (!slotted->source_is_value) {
+            const auto it = inst.outputs.find(link->from);
+            value = it != inst.outputs.end() ? it->second : input->value_type->default_value();
         } else {
             const std::uint32_t deeper = depth + 1;
             if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
-            auto v = evaluate_node(ctx, instance, *source, link->from.pin, deeper);
+            auto v = evaluate_node(ctx, instance, form, *slotted->source, link->from.pin, deeper);
             if (!v) return v;
             value = std::move(*v);
         }
-        if (slotted)
-            record_pin_value(instance, form, slotted->source_slot, value);
-        else
-            record_pin_value(instance, link->from, value);
+        inst.last_values.set(inst.form, slotted->source_slot, value);
     } else {
-        const Value* typed = nullptr;
-        if (slotted) {
-            typed = slotted->typed;
-        } else if (const auto it = node->inputs.find(std::string(pin)); it != node->inputs.end()) {
-            typed = &it->second;
-        }
+        const Value* typed = slotted->typed;
         if (typed && typed->has_type(*input->value_type))
             value = *typed;
         else if (input->default_value)
@@ -231,22 +355,25 @@ NodeResult<Value> DiagramRuntime::evaluate_input(FrameContext& ctx, std::size_t 
         else
             value = input->value_type->default_value();
     }
-    if (slotted)
-        record_pin_value(instance, form, slotted->slot, value);
-    else
-        record_pin_value(instance, PinRef(node_id, std::string(pin)), value);
+    inst.last_values.set(inst.form, slotted->slot, value);
     return value;
 }
 
 NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t instance,
                                                   std::uint32_t node_id, std::uint32_t depth) {
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    const Node* node = form->find_node(node_id);
+    return target_of(ctx, instance, *form, node_id, depth);
+}
+
+NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t instance,
+                                             const RunForm& form, std::uint32_t node_id,
+                                             std::uint32_t depth) {
+    const Node* node = form.find_node(node_id);
     if (!node) return Fail("missing node");
     std::optional<Entity> target;
-    const RunForm::Input* wired = form->input_of(node_id, "target");
-    if (wired ? wired->wire != nullptr : form->wire_into(node_id, "target") != nullptr) {
-        auto v = evaluate_input(ctx, instance, node_id, "target", depth);
+    const RunForm::Input* wired = form.input_of(node_id, "target");
+    if (wired ? wired->wire != nullptr : form.wire_into(node_id, "target") != nullptr) {
+        auto v = pull(ctx, instance, form, node_id, "target", depth);
         if (!v) return Fail(std::move(v.error()));
         const auto* e = v->get_if<std::optional<Entity>>();
         if (!e || !*e) return Fail("its Target input has no object");
@@ -265,136 +392,12 @@ NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t
 }
 
 NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t instance,
-                                                const Node& node, std::string_view output,
-                                                std::uint32_t depth) {
-    const NodeKind kind = node.kind;
-    const std::uint32_t id = node.id;
-    const auto input = [&](std::string_view pin) {
-        return evaluate_input(ctx, instance, id, pin, depth);
-    };
-    World& world = ctx.world;
-    switch (kind.tag) {
-        case Tag::GetSelf:
-            return Value::entity(at(instance).entity);
-        case Tag::GetPosition: {
-            auto target = resolve_target(ctx, instance, id, depth);
-            if (!target) return Fail(std::move(target.error()));
-            if (kind.space == Space::World) return Value::vector3(world_position(world, *target));
-            if (auto t = world.get<zuv_scene::Transform>(*target))
-                return Value::vector3(t->translation);
-            return Value::vector3({});
-        }
-        case Tag::GetVelocity: {
-            auto target = resolve_target(ctx, instance, id, depth);
-            if (!target) return Fail(std::move(target.error()));
-            auto physics = world.get_resource<zuv_collider::Physics>();
-            if (!physics) return Fail("physics is off in this project");
-            auto velocity = physics->linear_velocity(*target);
-            if (!velocity)
-                return Fail(fmt::format("\"{}\" has no Rigid Body", object_name(world, *target)));
-            return Value::vector3(*velocity);
-        }
-        case Tag::DatasetRow: {
-            const auto* dataset = ctx.data.find_dataset(kind.text);
-            if (!dataset) return Fail("its dataset was deleted");
-            std::string row;
-            if (form_of(instance)->wire_into(id, "row")) {
-                auto v = input("row");
-                if (!v) return v;
-                const auto* ref = v->get_if<zuv_gamedata::RowRef>();
-                if (!ref || !ref->row) return Fail("its Row input has no row");
-                row = *ref->row;
-            } else if (kind.row) {
-                row = *kind.row;
-            } else {
-                return Fail("pick a row");
-            }
-            const auto* field = dataset->find_field(output);
-            if (!field) return Fail("that field was deleted");
-            auto cell = dataset->row_value(row, field->id);
-            if (!cell) return Fail(fmt::format("row not found in {}", dataset->name));
-            return std::move(*cell);
-        }
-        case Tag::Constant: {
-            const auto* c = ctx.data.find_constant(kind.text);
-            if (!c) return Fail("its constant was deleted");
-            return c->value;
-        }
-        case Tag::GetVariable: {
-            auto v = get_variable(instance, kind.text);
-            if (!v) return Fail(fmt::format("no variable \"{}\"", kind.text));
-            return std::move(*v);
-        }
-        case Tag::Compare: {
-            auto a = input("a");
-            if (!a) return a;
-            auto b = input("b");
-            if (!b) return b;
-            return compare(kind.compare, kind.number, *a, *b);
-        }
-        case Tag::Math: {
-            auto a = input("a");
-            if (!a) return a;
-            auto b = input("b");
-            if (!b) return b;
-            return math(kind.math, kind.number, *a, *b);
-        }
-        case Tag::Logic: {
-            auto a = input("a");
-            if (!a) return a;
-            const bool x = is_true(*a);
-            if (kind.logic == LogicOp::Not) return Value::boolean(!x);
-            if (kind.logic == LogicOp::And && !x) return Value::boolean(false);
-            if (kind.logic == LogicOp::Or && x) return Value::boolean(true);
-            auto b = input("b");
-            if (!b) return b;
-            return Value::boolean(is_true(*b));
-        }
-        case Tag::Convert: {
-            auto v = input("value");
-            if (!v) return v;
-            return convert(kind.conversion, *v);
-        }
-        case Tag::MakeVector3: {
-            float c[3];
-            const char* names[3] = {"x", "y", "z"};
-            for (int i = 0; i < 3; ++i) {
-                auto v = input(names[i]);
-                if (!v) return v;
-                c[i] = static_cast<float>(as_number(*v));
-            }
-            return Value::vector3({c[0], c[1], c[2]});
-        }
-        case Tag::BreakVector3: {
-            auto v = input("vector");
-            if (!v) return v;
-            const Vec3 p = as_vec3(*v);
-            const float c = output == "x" ? p.x : output == "y" ? p.y : p.z;
-            return Value::floating(static_cast<double>(c));
-        }
-        case Tag::GetScriptField: {
-            auto target = resolve_target(ctx, instance, id, depth);
-            if (!target) return Fail(std::move(target.error()));
-            auto scripts = world.get_resource<zuv_script::ScriptRuntime>();
-            if (!scripts) return Fail("scripts are off");
-            const auto field = find_script_field(scripts->entity_fields(*target), kind.text);
-            if (!field) {
-                return Fail(
-                    fmt::format("\"{}\" has no running script with a PUBLIC or EDIT field `{}`",
-                                object_name(world, *target), kind.text));
-            }
-            const std::optional<Value> value =
-                field->value ? from_field(*field->value) : std::nullopt;
-            if (!value) return Fail(fmt::format("`{}` isn't a value graphs can read", kind.text));
-            if (!value->has_type(kind.value_type)) {
-                return Fail(fmt::format("`{}` is now {}, not {}", kind.text, field->type_text,
-                                        kind.value_type.display_name()));
-            }
-            return std::move(*value);
-        }
-        default:
-            return Fail(fmt::format("{} isn't a value node", kind.title(ctx.data)));
-    }
+                                                const RunForm& form, const Node& node,
+                                                std::string_view output, std::uint32_t depth) {
+    const KindRow::Evaluate evaluate = kind_row(node.kind.tag).evaluate;
+    if (!evaluate) return Fail(fmt::format("{} isn't a value node", node.kind.title(ctx.data)));
+    NodeCall call{*this, ctx, instance, form, node, depth, ctx.world, node.kind, node.id};
+    return evaluate(call, output);
 }
 
 }  // namespace zuv_diagram::exec

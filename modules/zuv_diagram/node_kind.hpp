@@ -3,7 +3,8 @@
 // node is placed (an event name, a variable name, an operator, a value
 // type, a number of outputs). Everything else about a node comes from its
 // kind: its pins and title (catalogue.hpp), its checks (validate.hpp) and
-// what the runtime does with it.
+// what the runtime does with it, each named by the kind's row of the kind
+// table (kinds.hpp).
 //
 // In memory a kind is its tag plus the union of all fields; only the fields
 // of the tag's row below mean anything, the rest stay at their defaults

@@ -37,7 +37,8 @@ std::string pin_list(const std::vector<PinInfo>& pins, bool inputs) {
             out += " (execution)";
             continue;
         }
-        out += " " + pin.value_type->display_name();
+        out += ' ';
+        out += pin.value_type->display_name();
         if (inputs && pin.default_value)
             out += fmt::format(" = `{}`", one_line(*pin.default_value));
     }

@@ -74,21 +74,24 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
     // The form, and with it the graph, is held for the walk, whatever the
     // nodes do meanwhile.
     const std::shared_ptr<const RunForm> form = form_of(instance);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack = std::move(walk_stack_);
+    stack.assign(1, {start.node, form->pin_index(start.pin)});
+    walk(ctx, instance, form, stack);
+    walk_stack_ = std::move(stack);
+}
+
+void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
+                          const std::shared_ptr<const RunForm>& form,
+                          std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack) {
     // Only wired outputs are ever pushed, so the stack and the work of a walk
     // follow the nodes it runs, however many pins they have.
-    struct Output {
-        std::uint32_t node = 0;
-        std::uint32_t pin = 0;
-    };
-    std::vector<Output> stack{{start.node, form->pin_index(start.pin)}};
     while (!stack.empty()) {
-        const Output from = stack.back();
+        const auto [from_node, from_pin] = stack.back();
         stack.pop_back();
-        const auto wires = form->wires_from(from.node, from.pin);
+        const auto wires = form->wires_from(from_node, from_pin);
         for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
-            const Link& link = **it;
-            const std::uint32_t to = link.to.node;
-            at(instance).wire_times.insert_or_assign(link, now);
+            const std::uint32_t to = it->link->to.node;
+            at(instance).wire_times.set(form, it->slot, now);
             if (budget == 0) {
                 report_node_error(
                     ctx, instance, to,
@@ -98,14 +101,14 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
             }
             --budget;
             at(instance).node_times.insert_or_assign(to, now);
-            auto next = run_node(ctx, instance, to);
+            auto next = perform(ctx, instance, *form, to);
             if (!next) {
                 report_node_error(ctx, instance, to, std::move(next.error()));
                 continue;
             }
             for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
                 const std::uint32_t index = form->wired_output(to, *pin);
-                if (index != RunForm::no_pin) stack.push_back({to, index});
+                if (index != RunForm::no_pin) stack.emplace_back(to, index);
             }
         }
     }
@@ -312,13 +315,13 @@ void run_diagrams(World& world) {
         const auto form = rt.form_of(i);
         for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnTimer)) {
             double interval = 1.0;
-            if (auto v = rt.evaluate_input(ctx, i, node, "interval", 0)) {
+            if (auto v = rt.pull(ctx, i, *form, node, "interval", 0)) {
                 double seconds = 0.0;
                 if (auto* f = v->get_if<double>()) seconds = *f;
                 if (auto* n = v->get_if<std::int64_t>()) seconds = static_cast<double>(*n);
                 interval = std::max(seconds, 0.01);
             }
-            auto r = rt.evaluate_input(ctx, i, node, "repeat", 0);
+            auto r = rt.pull(ctx, i, *form, node, "repeat", 0);
             const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
             auto& timers = rt.instances[i].timers;
             auto due = timers.try_emplace(node, rt.now + interval).first->second;

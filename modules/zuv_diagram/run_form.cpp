@@ -3,37 +3,56 @@
 #include "zuv_diagram/run_form.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
 namespace zuv_diagram::exec {
 
 RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) {
+    const GameData no_data;
+    std::uint32_t max_id = 0;
+    for (const Node& n : graph_->nodes) max_id = std::max(max_id, n.id);
+    const bool dense = max_id <= 4 * graph_->nodes.size() + 64;
+    if (dense) dense_.assign(static_cast<std::size_t>(max_id) + 1, 0);
+    nodes_.reserve(graph_->nodes.size());
     for (const Node& n : graph_->nodes) {
-        nodes_.try_emplace(n.id, NodeForm{.node = &n, .inputs = {}, .outputs = {}});
         by_kind_[n.kind.tag].push_back(n.id);
+        if (find_node(n.id)) continue;  // a repeated id: the first node answers
+        const auto index = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.push_back(NodeForm{
+            .node = &n, .pins = graph_->node_pins(n.kind, no_data), .inputs = {}, .outputs = {}});
+        if (dense)
+            dense_[n.id] = index + 1;
+        else
+            sparse_.emplace(n.id, index);
     }
     for (auto& [tag, ids] : by_kind_) std::sort(ids.begin(), ids.end());
     for (const Link& l : graph_->links) {
+        const auto [slot, added] =
+            wire_slots_.try_emplace(l, static_cast<std::uint32_t>(wire_links_.size()));
+        if (added) wire_links_.push_back(&l);
         auto& targets = from_[key(l.from.node, intern(l.from.pin))];
         if (targets.empty()) {
-            if (auto n = nodes_.find(l.from.node); n != nodes_.end())
-                n->second.outputs.emplace_back(l.from.pin, pin_index(l.from.pin));
+            if (const NodeForm* n = form_of(l.from.node))
+                const_cast<NodeForm*>(n)->outputs.emplace_back(l.from.pin, pin_index(l.from.pin));
         }
-        targets.push_back(&l);
+        targets.push_back({.link = &l, .slot = slot->second});
         into_.try_emplace(key(l.to.node, intern(l.to.pin)), &l);
     }
     // The inputs a node may be asked for: those of its kind (pin ids do not
     // depend on the game data, only their types do), those typed in and
     // those wired.
-    const GameData no_data;
     std::unordered_map<std::uint32_t, std::vector<const std::string*>> wired;
     for (const Link& l : graph_->links) wired[l.to.node].push_back(&l.to.pin);
-    for (auto& [id, entry] : nodes_) {
+    for (NodeForm& entry : nodes_) {
         const Node& n = *entry.node;
+        const std::uint32_t id = n.id;
         std::vector<std::string> names;
-        for (const PinInfo& p : n.kind.pins(no_data).inputs) names.push_back(p.id);
+        for (const PinInfo& p : entry.pins.inputs) names.push_back(p.id);
         for (const auto& [pin, value] : n.inputs) names.push_back(pin);
         if (const auto it = wired.find(id); it != wired.end())
             for (const std::string* pin : it->second) names.push_back(*pin);
@@ -44,6 +63,7 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             Input in;
             in.pin = pin;
             in.slot = make_slot(id, pin);
+            in.info = entry.pins.input(pin);
             if (const auto wire = into_.find(key(id, intern(pin))); wire != into_.end()) {
                 in.wire = wire->second;
                 in.source_slot = make_slot(in.wire->from.node, in.wire->from.pin);
@@ -53,23 +73,40 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             entry.inputs.push_back(std::move(in));
         }
     }
-    // Sources are looked up once every node is in place.
-    for (auto& [id, entry] : nodes_)
-        for (Input& in : entry.inputs)
-            if (in.wire) in.source = find_node(in.wire->from.node);
+    // Sources are looked up once every node is in place. Resolving variable
+    // pins changes their types, never which pins carry execution, so the
+    // kind's own pins tell value nodes apart.
+    for (NodeForm& entry : nodes_) {
+        for (Input& in : entry.inputs) {
+            if (!in.wire) continue;
+            const NodeForm* source = form_of(in.wire->from.node);
+            in.source = source ? source->node : nullptr;
+            in.source_is_value = source && source->pins.is_value_node();
+        }
+    }
 
-    for (const auto& [id, entry] : nodes_) {
+    for (const NodeForm& entry : nodes_) {
         const Node* n = entry.node;
         if (n->kind.tag != NodeKind::Tag::Sequence) continue;
         // The action's own rule: fewer than two outputs count as two.
         const unsigned count = n->kind.outputs < 2 ? 2u : n->kind.outputs;
-        std::vector<std::string> wired;
+        std::vector<std::string> outs;
         for (unsigned i = 0; i < count; ++i) {
             std::string pin = fmt::format("then{}", i);
-            if (!wires_from(id, pin).empty()) wired.push_back(std::move(pin));
+            if (!wires_from(n->id, pin).empty()) outs.push_back(std::move(pin));
         }
-        sequence_outputs_.emplace(id, std::move(wired));
+        sequence_outputs_.emplace(n->id, std::move(outs));
     }
+}
+
+const RunForm::NodeForm* RunForm::form_of_sparse(std::uint32_t node) const {
+    const auto it = sparse_.find(node);
+    return it == sparse_.end() ? nullptr : &nodes_[it->second];
+}
+
+std::uint32_t RunForm::wire_slot_of(const Link& link) const {
+    const auto it = wire_slots_.find(link);
+    return it == wire_slots_.end() ? no_slot : it->second;
 }
 
 std::uint32_t RunForm::intern(const std::string& pin) {
@@ -88,24 +125,11 @@ std::uint32_t RunForm::make_slot(std::uint32_t node, const std::string& pin) {
     return it->second;
 }
 
-const Node* RunForm::find_node(std::uint32_t id) const {
-    const auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : it->second.node;
-}
-
-const RunForm::Input* RunForm::input_of(std::uint32_t node, std::string_view pin) const {
-    const auto it = nodes_.find(node);
-    if (it == nodes_.end()) return nullptr;
-    for (const Input& in : it->second.inputs)
-        if (in.pin == pin) return &in;
-    return nullptr;
-}
-
 std::uint32_t RunForm::wired_output(std::uint32_t node, std::string_view pin) const {
-    const auto it = nodes_.find(node);
-    if (it == nodes_.end()) return no_pin;
-    for (const auto& [text, index] : it->second.outputs)
-        if (text == pin) return index;
+    const NodeForm* form = form_of(node);
+    if (!form) return no_pin;
+    for (const auto& [text, index] : form->outputs)
+        if (same_text(text, pin)) return index;
     return no_pin;
 }
 
@@ -116,7 +140,7 @@ std::uint32_t RunForm::slot_of(const PinRef& pin) const {
     return it == slots_.end() ? no_slot : it->second;
 }
 
-std::span<const Link* const> RunForm::wires_from(std::uint32_t node, std::uint32_t pin) const {
+std::span<const RunForm::Wire> RunForm::wires_from(std::uint32_t node, std::uint32_t pin) const {
     if (pin == no_pin) return {};
     const auto it = from_.find(key(node, pin));
     if (it == from_.end()) return {};
@@ -142,16 +166,76 @@ std::span<const std::string> RunForm::wired_sequence_outputs(std::uint32_t node)
     return it->second;
 }
 
+// ---- PinValues ---------------------------------------------------------------
+
+namespace {
+
+using Data = Value::Data;
+template <std::size_t I>
+using Alternative = std::variant_alternative_t<I, Data>;
+// Whether the alternative's bytes fit a slot and may be copied as bytes.
+template <std::size_t I>
+constexpr bool inline_alternative = std::is_trivially_copyable_v<Alternative<I>> &&
+                                    sizeof(Alternative<I>) <= 16;
+
+template <std::size_t... I>
+Value load_inline(std::size_t index, const unsigned char* bytes, std::index_sequence<I...>) {
+    Value out;
+    (void)((index == I &&
+            ([&] {
+                if constexpr (inline_alternative<I>) {
+                    Alternative<I> v;
+                    std::memcpy(&v, bytes, sizeof v);
+                    out = Value(Data(std::in_place_index<I>, v));
+                }
+            }(),
+             true)) ||
+           ...);
+    return out;
+}
+
+}  // namespace
+
+void PinValues::store(std::uint32_t slot, const Value& value) {
+    Slot& kept = slots_[slot];
+    if (kept.index == empty_slot) ++filled_;
+    const bool small = std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 16) {
+                std::memcpy(kept.bytes, &v, sizeof v);
+                return true;
+            } else {
+                return false;
+            }
+        },
+        value.data());
+    if (small) {
+        kept.index = static_cast<std::uint8_t>(value.data().index());
+    } else {
+        kept.index = large_slot;
+        large_.insert_or_assign(slot, value);
+    }
+}
+
+Value PinValues::load(std::uint32_t slot) const {
+    const Slot& kept = slots_[slot];
+    if (kept.index == large_slot) return large_.at(slot);
+    return load_inline(kept.index, kept.bytes,
+                       std::make_index_sequence<std::variant_size_v<Data>>{});
+}
+
 void PinValues::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-            if (slots_[slot])
+            if (slots_[slot].index != empty_slot)
                 others_.insert_or_assign(form_->pin_of(static_cast<std::uint32_t>(slot)),
-                                         std::move(*slots_[slot]));
+                                         load(static_cast<std::uint32_t>(slot)));
         }
     }
     form_ = form;
-    slots_.assign(form_ ? form_->slot_count() : 0, std::nullopt);
+    slots_.assign(form_ ? form_->slot_count() : 0, Slot{});
+    large_.clear();
     filled_ = 0;
     if (!form_) return;
     for (auto it = others_.begin(); it != others_.end();) {
@@ -160,45 +244,92 @@ void PinValues::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        slots_[slot] = std::move(it->second);
-        ++filled_;
+        store(slot, it->second);
         it = others_.erase(it);
     }
 }
 
-void PinValues::set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, Value value) {
+void PinValues::set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot,
+                    const Value& value) {
     if (form != form_) bind(form);
-    std::optional<Value>& kept = slots_[slot];
-    if (!kept) ++filled_;
-    kept = std::move(value);
+    store(slot, value);
 }
 
 void PinValues::set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value) {
     if (form != form_) bind(form);
     const std::uint32_t slot = form_ ? form_->slot_of(pin) : RunForm::no_slot;
     if (slot != RunForm::no_slot)
-        set(form, slot, std::move(value));
+        store(slot, value);
     else
         others_.insert_or_assign(pin, std::move(value));
 }
 
-const Value* PinValues::find(const PinRef& pin) const {
+std::optional<Value> PinValues::find(const PinRef& pin) const {
     if (form_) {
         const std::uint32_t slot = form_->slot_of(pin);
-        if (slot != RunForm::no_slot) return slots_[slot] ? &*slots_[slot] : nullptr;
+        if (slot != RunForm::no_slot) {
+            if (slots_[slot].index == empty_slot) return std::nullopt;
+            return load(slot);
+        }
     }
     const auto it = others_.find(pin);
-    return it == others_.end() ? nullptr : &it->second;
+    if (it == others_.end()) return std::nullopt;
+    return it->second;
 }
 
 bool PinValues::contains(const PinRef& pin) const {
-    return find(pin) != nullptr;
+    return find(pin).has_value();
 }
 
-const Value& PinValues::at(const PinRef& pin) const {
-    const Value* value = find(pin);
+Value PinValues::at(const PinRef& pin) const {
+    auto value = find(pin);
     if (!value) throw std::out_of_range("no value kept for this pin");
-    return *value;
+    return std::move(*value);
+}
+
+// ---- WireTimes ---------------------------------------------------------------
+
+void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
+    if (form_) {
+        for (std::size_t slot = 0; slot < times_.size(); ++slot) {
+            if (times_[slot])
+                others_.insert_or_assign(form_->link_of(static_cast<std::uint32_t>(slot)),
+                                         *times_[slot]);
+        }
+    }
+    form_ = form;
+    times_.assign(form_ ? form_->wire_count() : 0, std::nullopt);
+    filled_ = 0;
+    if (!form_) return;
+    for (auto it = others_.begin(); it != others_.end();) {
+        const std::uint32_t slot = form_->wire_slot_of(it->first);
+        if (slot == RunForm::no_slot) {
+            ++it;
+            continue;
+        }
+        times_[slot] = it->second;
+        ++filled_;
+        it = others_.erase(it);
+    }
+}
+
+const double* WireTimes::find(const Link& link) const {
+    if (form_) {
+        const std::uint32_t slot = form_->wire_slot_of(link);
+        if (slot != RunForm::no_slot) return times_[slot] ? &*times_[slot] : nullptr;
+    }
+    const auto it = others_.find(link);
+    return it == others_.end() ? nullptr : &it->second;
+}
+
+bool WireTimes::contains(const Link& link) const {
+    return find(link) != nullptr;
+}
+
+double WireTimes::at(const Link& link) const {
+    const double* time = find(link);
+    if (!time) throw std::out_of_range("no time kept for this wire");
+    return *time;
 }
 
 }  // namespace zuv_diagram::exec

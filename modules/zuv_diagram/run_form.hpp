@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "zuv_diagram/catalogue.hpp"
 #include "zuv_diagram/document.hpp"
 
 namespace zuv_diagram::exec {
@@ -44,6 +45,19 @@ class RunForm {
         const Node* source = nullptr;         // the node that wire leaves, if it exists
         std::uint32_t source_slot = no_slot;  // the slot of the output that wire leaves
         const Value* typed = nullptr;         // the value typed into it, if any
+        // The pin as the node's kind declares it (variable pins resolved
+        // from the graph); null for a pin the kind does not have. Input pins
+        // never depend on the game data, so the form can resolve them once.
+        const PinInfo* info = nullptr;
+        // The node that wire leaves has no execution pin: its value is
+        // pulled, not read from what it produced.
+        bool source_is_value = false;
+    };
+
+    // A wire leaving an output, with where its time is kept.
+    struct Wire {
+        const Link* link = nullptr;
+        std::uint32_t slot = 0;  // equal wires of a document share one
     };
 
     explicit RunForm(std::shared_ptr<const Graph> graph);
@@ -52,20 +66,34 @@ class RunForm {
 
     // The interned index of `pin`, or `no_pin`.
     std::uint32_t pin_index(std::string_view pin) const;
-    const Node* find_node(std::uint32_t id) const;
+    const Node* find_node(std::uint32_t id) const {
+        const NodeForm* form = form_of(id);
+        return form ? form->node : nullptr;
+    }
     // An input of the node (the first of a repeated id) by its pin text,
     // found among that node's own few inputs; null for a pin the node's kind,
     // typed-in values and wires never name.
-    const Input* input_of(std::uint32_t node, std::string_view pin) const;
+    const Input* input_of(std::uint32_t node, std::string_view pin) const {
+        const NodeForm* form = form_of(node);
+        if (!form) return nullptr;
+        for (const Input& in : form->inputs)
+            if (same_text(in.pin, pin)) return &in;
+        return nullptr;
+    }
 
     // Slots run from 0 to slot_count() - 1.
     std::size_t slot_count() const { return slot_pins_.size(); }
     std::uint32_t slot_of(const PinRef& pin) const;
     const PinRef& pin_of(std::uint32_t slot) const { return slot_pins_[slot]; }
 
+    // Wire slots run from 0 to wire_count() - 1, one per distinct wire.
+    std::size_t wire_count() const { return wire_links_.size(); }
+    std::uint32_t wire_slot_of(const Link& link) const;
+    const Link& link_of(std::uint32_t wire_slot) const { return *wire_links_[wire_slot]; }
+
     // The wires leaving an output, in document order (empty when unwired).
-    std::span<const Link* const> wires_from(std::uint32_t node, std::uint32_t pin) const;
-    std::span<const Link* const> wires_from(std::uint32_t node, std::string_view pin) const {
+    std::span<const Wire> wires_from(std::uint32_t node, std::uint32_t pin) const;
+    std::span<const Wire> wires_from(std::uint32_t node, std::string_view pin) const {
         return wires_from(node, pin_index(pin));
     }
     // The index of one of the node's wired outputs, found among that node's
@@ -83,6 +111,10 @@ class RunForm {
     std::span<const std::string> wired_sequence_outputs(std::uint32_t node) const;
 
   private:
+    // Pin texts are short and mostly differ in length or first letter.
+    static bool same_text(const std::string& a, std::string_view b) {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+    }
     static std::uint64_t key(std::uint32_t node, std::uint32_t pin) {
         return (static_cast<std::uint64_t>(node) << 32) | pin;
     }
@@ -91,9 +123,18 @@ class RunForm {
 
     struct NodeForm {
         const Node* node = nullptr;
+        NodePins pins;  // from the kind and the graph's variables, without game data
         std::vector<Input> inputs;
         std::vector<std::pair<std::string, std::uint32_t>> outputs;  // wired: text, pin index
     };
+    const NodeForm* form_of(std::uint32_t node) const {
+        if (sparse_.empty() && node < dense_.size()) {
+            const std::uint32_t index = dense_[node];
+            return index == 0 ? nullptr : &nodes_[index - 1];
+        }
+        return form_of_sparse(node);
+    }
+    const NodeForm* form_of_sparse(std::uint32_t node) const;
 
     struct TextHash {
         using is_transparent = void;
@@ -104,40 +145,89 @@ class RunForm {
 
     std::shared_ptr<const Graph> graph_;
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> pins_;
-    std::unordered_map<std::uint32_t, NodeForm> nodes_;
+    // One form per distinct node id, in document order; ids up to a few
+    // times the node count index `dense_` directly, others go through `sparse_`.
+    std::vector<NodeForm> nodes_;
+    std::vector<std::uint32_t> dense_;  // id -> index into nodes_ + 1, 0 for none
+    std::unordered_map<std::uint32_t, std::uint32_t> sparse_;
     std::unordered_map<std::uint64_t, std::uint32_t> slots_;  // key(node, pin) -> slot
     std::vector<PinRef> slot_pins_;                           // slot -> pin
-    std::unordered_map<std::uint64_t, std::vector<const Link*>> from_;
+    std::unordered_map<std::uint64_t, std::vector<Wire>> from_;
+    std::unordered_map<Link, std::uint32_t, LinkHash> wire_slots_;
+    std::vector<const Link*> wire_links_;  // wire slot -> its first wire
     std::unordered_map<std::uint64_t, const Link*> into_;
     std::unordered_map<std::uint32_t, std::vector<std::string>> sequence_outputs_;
     std::unordered_map<NodeKind::Tag, std::vector<std::uint32_t>> by_kind_;
 };
 
 // The last value of each pin, as the trace shows it: a flat array indexed by
-// the slots of one run form, so the hot path records by index. Pins the form
-// has no slot for, and values kept before the form was remade, stand in a
-// map beside it; readers see one set keyed by pins either way.
+// the slots of one run form, so the hot path records by index. A value small
+// and plain enough (a number, a vector, a colour, an object) is kept inline
+// in its slot, so recording one allocates nothing and touches one slot;
+// texts, transforms and rows stand beside the array. Pins the form has no
+// slot for, and values kept before the form was remade, stand in a map;
+// readers see one set keyed by pins either way.
 class PinValues {
   public:
     bool contains(const PinRef& pin) const;
     // Throws std::out_of_range for a pin without a value, as a map does.
-    const Value& at(const PinRef& pin) const;
+    Value at(const PinRef& pin) const;
     std::size_t size() const { return filled_ + others_.size(); }
     bool empty() const { return size() == 0; }
 
     // Records by slot of `form`, moving what was kept under another form
     // over first.
-    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, Value value);
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value);
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
 
   private:
+    static constexpr std::uint8_t empty_slot = 0xFF;
+    static constexpr std::uint8_t large_slot = 0xFE;
+    // One slot: the variant index of its value, and its bytes; empty_slot
+    // for none, large_slot for a value kept in `large_`.
+    struct Slot {
+        std::uint8_t index = empty_slot;
+        alignas(8) unsigned char bytes[16] = {};
+    };
+
     void bind(const std::shared_ptr<const RunForm>& form);
-    const Value* find(const PinRef& pin) const;
+    void store(std::uint32_t slot, const Value& value);
+    Value load(std::uint32_t slot) const;
+    std::optional<Value> find(const PinRef& pin) const;
 
     std::shared_ptr<const RunForm> form_;
-    std::vector<std::optional<Value>> slots_;
-    std::size_t filled_ = 0;  // engaged entries of slots_
+    std::vector<Slot> slots_;
+    std::unordered_map<std::uint32_t, Value> large_;  // slot -> a value too big for it
+    std::size_t filled_ = 0;                          // slots holding a value
     std::unordered_map<PinRef, Value, PinRefHash> others_;
+};
+
+// When each wire last carried execution, as the trace shows it: a flat array
+// indexed by the wire slots of one run form. Times kept under an earlier
+// form move to a map keyed by wires, as PinValues does with values.
+class WireTimes {
+  public:
+    bool contains(const Link& link) const;
+    // Throws std::out_of_range for a wire that never ran, as a map does.
+    double at(const Link& link) const;
+    std::size_t size() const { return filled_ + others_.size(); }
+    bool empty() const { return size() == 0; }
+
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t wire_slot, double time) {
+        if (form != form_) bind(form);
+        std::optional<double>& kept = times_[wire_slot];
+        if (!kept) ++filled_;
+        kept = time;
+    }
+
+  private:
+    void bind(const std::shared_ptr<const RunForm>& form);
+    const double* find(const Link& link) const;
+
+    std::shared_ptr<const RunForm> form_;
+    std::vector<std::optional<double>> times_;
+    std::size_t filled_ = 0;
+    std::unordered_map<Link, double, LinkHash> others_;
 };
 
 }  // namespace zuv_diagram::exec

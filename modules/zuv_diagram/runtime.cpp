@@ -78,14 +78,8 @@ const NodePins& FrameContext::pins_of(const Graph& graph, const Node& node) {
     return it->second;
 }
 
-DiagramInstance& DiagramRuntime::at(std::size_t instance) {
-    if (instance >= instances.size()) zuv_base::fatal("no Diagram instance {}", instance);
-    return instances[instance];
-}
-
-const DiagramInstance& DiagramRuntime::at(std::size_t instance) const {
-    if (instance >= instances.size()) zuv_base::fatal("no Diagram instance {}", instance);
-    return instances[instance];
+void DiagramRuntime::no_instance(std::size_t instance) {
+    zuv_base::fatal("no Diagram instance {}", instance);
 }
 
 const std::shared_ptr<const RunForm>& DiagramRuntime::form_of(std::size_t instance) {

@@ -109,7 +109,7 @@ struct DiagramInstance {
 
     // The execution trace the editor shows.
     std::unordered_map<std::uint32_t, double> node_times;
-    std::unordered_map<Link, double, LinkHash> wire_times;
+    WireTimes wire_times;
     PinValues last_values;
     std::uint32_t last_error_node = 0;
     std::optional<std::string> last_error;
@@ -150,6 +150,15 @@ class DiagramRuntime {
     void synchronise(FrameContext& ctx);
     // The run form of the instance's current graph, made on first need.
     const std::shared_ptr<const RunForm>& form_of(std::size_t instance);
+    // The same steps with the instance's run form in hand, as a walk holds
+    // it: no form is looked up or shared per node.
+    NodeResult<Value> pull(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                           std::uint32_t node, std::string_view pin, std::uint32_t depth);
+    NodeResult<Entity> target_of(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                 std::uint32_t node, std::uint32_t depth);
+    // The outputs to continue from stay valid while the form lives.
+    NodeResult<std::span<const std::string>> perform(FrameContext& ctx, std::size_t instance,
+                                                     const RunForm& form, std::uint32_t node);
     // Runs the execution chain leaving `start`, an execution output pin.
     void fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start);
     // Performs a node; the execution outputs to continue from, in order.
@@ -182,13 +191,47 @@ class DiagramRuntime {
     // The instance running on `entity`, if any.
     std::optional<std::size_t> instance_of(Entity entity) const;
 
+    // Fatal for an instance that does not exist.
+    DiagramInstance& at(std::size_t instance) {
+        if (instance >= instances.size()) no_instance(instance);
+        return instances[instance];
+    }
+    const DiagramInstance& at(std::size_t instance) const {
+        if (instance >= instances.size()) no_instance(instance);
+        return instances[instance];
+    }
+
   private:
-    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const Node& node,
-                                    std::string_view output, std::uint32_t depth);
-    DiagramInstance& at(std::size_t instance);
-    const DiagramInstance& at(std::size_t instance) const;
+    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                    const Node& node, std::string_view output, std::uint32_t depth);
+    [[noreturn]] static void no_instance(std::size_t instance);
+    void walk(FrameContext& ctx, std::size_t instance, const std::shared_ptr<const RunForm>& form,
+              std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack);
+
+    // The stack of fire_pin's walk, kept for the next walk so that firing a
+    // pin allocates nothing once the runtime has warmed up.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> walk_stack_;  // (node, output pin)
 };
 ZUV_TYPE_NAME(DiagramRuntime, "zuv_diagram::exec::DiagramRuntime")
+
+// One node at work, as its kind's evaluation or action (kinds.hpp) sees it.
+struct NodeCall {
+    DiagramRuntime& rt;
+    FrameContext& ctx;
+    std::size_t instance = 0;
+    const RunForm& form;
+    const Node& node;
+    std::uint32_t depth = 0;  // value nodes nested above this one; 0 for actions
+    World& world;
+    const NodeKind& kind;
+    std::uint32_t id = 0;
+
+    NodeResult<Value> input(std::string_view pin) {
+        return rt.pull(ctx, instance, form, id, pin, depth);
+    }
+    NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, id, depth); }
+    DiagramInstance& self() { return rt.at(instance); }
+};
 
 }  // namespace exec
 

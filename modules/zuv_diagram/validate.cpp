@@ -10,6 +10,7 @@
 
 #include "zuv_base/text.hpp"
 #include "zuv_base/utf8.hpp"
+#include "zuv_diagram/kinds.hpp"
 
 namespace zuv_diagram {
 
@@ -29,52 +30,7 @@ bool link_into_row(const Graph& graph, std::uint32_t node) {
 
 void check_kind(const Node& node, const Graph& graph, const GameData& data,
                 std::vector<Diagnostic>& out) {
-    const NodeKind& k = node.kind;
-    switch (k.tag) {
-        case Tag::RunScript:
-            if (blank(k.text))
-                out.push_back(Diagnostic::node_error(node.id, "Name the script function to run."));
-            break;
-        case Tag::OnCustomEvent:
-        case Tag::EmitEvent:
-            if (blank(k.text)) out.push_back(Diagnostic::node_error(node.id, "Name the event."));
-            break;
-        case Tag::GetVariable:
-        case Tag::SetVariable:
-            if (!graph.find_variable(k.text)) {
-                out.push_back(Diagnostic::node_error(
-                    node.id,
-                    fmt::format("No variable named \"{}\". Add it in the graph's Variables.",
-                                k.text)));
-            }
-            break;
-        case Tag::Constant:
-            if (!data.find_constant(k.text))
-                out.push_back(Diagnostic::node_error(node.id, "This constant was deleted."));
-            break;
-        case Tag::DatasetRow: {
-            const auto* dataset = data.find_dataset(k.text);
-            if (!dataset) {
-                out.push_back(Diagnostic::node_error(
-                    node.id, "This dataset was deleted. Pick another or remove the node."));
-                break;
-            }
-            if (link_into_row(graph, node.id)) break;
-            if (!k.row) {
-                out.push_back(Diagnostic::pin_error(
-                    node.id, "row",
-                    fmt::format("Pick a row of {} or connect a Row input.", dataset->name)));
-            } else if (std::none_of(dataset->rows.begin(), dataset->rows.end(),
-                                    [&](const auto& r) { return r.id == *k.row; })) {
-                out.push_back(Diagnostic::pin_error(
-                    node.id, "row",
-                    fmt::format("The row picked here was deleted from {}.", dataset->name)));
-            }
-            break;
-        }
-        default:
-            break;
-    }
+    if (const KindRow::Check check = kind_row(node.kind.tag).check) check(node, graph, data, out);
 }
 
 void check_inputs(const Node& node, const PinTable& pins, std::vector<Diagnostic>& out) {
@@ -213,6 +169,56 @@ void check_triggers(const Graph& graph, const PinTable& pins, std::vector<Diagno
 }
 
 }  // namespace
+
+// ---- The kinds' own checks (kinds.cpp names them) -----------------------------
+
+void check_run_script(const Node& node, const Graph&, const GameData&,
+                      std::vector<Diagnostic>& out) {
+    if (blank(node.kind.text))
+        out.push_back(Diagnostic::node_error(node.id, "Name the script function to run."));
+}
+
+void check_event_name(const Node& node, const Graph&, const GameData&,
+                      std::vector<Diagnostic>& out) {
+    if (blank(node.kind.text)) out.push_back(Diagnostic::node_error(node.id, "Name the event."));
+}
+
+void check_variable(const Node& node, const Graph& graph, const GameData&,
+                    std::vector<Diagnostic>& out) {
+    if (!graph.find_variable(node.kind.text)) {
+        out.push_back(Diagnostic::node_error(
+            node.id, fmt::format("No variable named \"{}\". Add it in the graph's Variables.",
+                                 node.kind.text)));
+    }
+}
+
+void check_constant(const Node& node, const Graph&, const GameData& data,
+                    std::vector<Diagnostic>& out) {
+    if (!data.find_constant(node.kind.text))
+        out.push_back(Diagnostic::node_error(node.id, "This constant was deleted."));
+}
+
+void check_dataset_row(const Node& node, const Graph& graph, const GameData& data,
+                       std::vector<Diagnostic>& out) {
+    const NodeKind& k = node.kind;
+    const auto* dataset = data.find_dataset(k.text);
+    if (!dataset) {
+        out.push_back(Diagnostic::node_error(
+            node.id, "This dataset was deleted. Pick another or remove the node."));
+        return;
+    }
+    if (link_into_row(graph, node.id)) return;
+    if (!k.row) {
+        out.push_back(Diagnostic::pin_error(
+            node.id, "row",
+            fmt::format("Pick a row of {} or connect a Row input.", dataset->name)));
+    } else if (std::none_of(dataset->rows.begin(), dataset->rows.end(),
+                            [&](const auto& r) { return r.id == *k.row; })) {
+        out.push_back(Diagnostic::pin_error(
+            node.id, "row",
+            fmt::format("The row picked here was deleted from {}.", dataset->name)));
+    }
+}
 
 std::vector<Diagnostic> validate(const Graph& graph, const GameData& data) {
     const PinTable pins = graph.pins_by_node(data);

@@ -210,5 +210,80 @@ TEST(RunForm, LastValuesReadTheSameAcrossARemadeForm) {
     EXPECT_THROW((void)values.at(PinRef(mul, "a")), std::out_of_range);
 }
 
+// A slot keeps small values inline and large ones beside it; whichever a
+// pin held before, it reads back as the value last recorded, under its own
+// form and under a remade one.
+TEST(RunForm, EveryKindOfValueReadsBackFromItsSlot) {
+    using exec::RunForm;
+    GraphBuilder b;
+    const auto add = b.add(NodeKind::math_of(MathOp::Add, NumberType::Float));
+    const auto first = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    const auto second = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    const PinRef a(add, "a"), other(add, "b");
+    const std::uint32_t slot = first->slot_of(a);
+    ASSERT_NE(slot, RunForm::no_slot);
+
+    // In an order that takes a slot from small to large and back.
+    const Value values[] = {
+        Value::boolean(true),
+        Value::text("a text longer than any inline slot could hold"),
+        Value::integer(-42),
+        Value::transform({{1, 2, 3}, {0, 90, 0}, {2, 2, 2}}),
+        Value::transform({{4, 5, 6}, {0, 0, 0}, {1, 1, 1}}),
+        Value::floating(0.25),
+        Value::color({0.1f, 0.2f, 0.3f, 1.0f}),
+        Value::vector2({1.5f, -2.5f}),
+        Value::row("enemies", "boss"),
+        Value::vector3({7, 8, 9}),
+        Value::entity(zuv_ecs::Entity{3, 7}),
+        Value::entity(std::nullopt),
+        Value::row("enemies", std::nullopt),
+        Value::text(""),
+    };
+    exec::PinValues kept;
+    for (const Value& value : values) {
+        SCOPED_TRACE(value.to_display_text());
+        kept.set(first, slot, value);
+        kept.set(first, first->slot_of(other), Value::integer(1));
+        EXPECT_EQ(kept.at(a), value);
+        EXPECT_EQ(kept.size(), 2u);
+    }
+    kept.set(second, second->slot_of(other), Value::integer(2));
+    EXPECT_EQ(kept.at(a), values[std::size(values) - 1]);
+    EXPECT_EQ(kept.at(other), Value::integer(2));
+    EXPECT_EQ(kept.size(), 2u);
+}
+
+// Wire times read as a map keyed by wires: a wire the document repeats is
+// one entry, and a remade form takes over the times kept under the old one.
+TEST(RunForm, WireTimesReadTheSameAcrossARemadeForm) {
+    using exec::RunForm;
+    GraphBuilder b;
+    const auto start = b.add(Tag::OnStart);
+    const auto seq = b.add(NodeKind::sequence(2));
+    b.wire(start, "then", seq, "exec");
+    b.wire(start, "then", seq, "exec");
+    const Link repeated = b.graph.links[0];
+    const auto first = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    b.wire(seq, "then1", seq, "exec");
+    const Link added = b.graph.links.back();
+    const auto second = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    ASSERT_EQ(first->wires_from(start, "then").size(), 2u);
+    ASSERT_EQ(first->wires_from(start, "then")[0].slot, first->wires_from(start, "then")[1].slot);
+
+    exec::WireTimes times;
+    times.set(first, first->wires_from(start, "then")[1].slot, 0.5);
+    EXPECT_EQ(times.size(), 1u);
+    EXPECT_EQ(times.at(repeated), 0.5);
+    EXPECT_FALSE(times.contains(added));
+
+    times.set(second, second->wire_slot_of(added), 0.75);
+    EXPECT_EQ(times.size(), 2u);
+    EXPECT_EQ(times.at(repeated), 0.5);
+    EXPECT_EQ(times.at(added), 0.75);
+    EXPECT_THROW((void)times.at(Link{PinRef(seq, "then0"), PinRef(seq, "exec")}),
+                 std::out_of_range);
+}
+
 }  // namespace
 }  // namespace zuv_diagram
