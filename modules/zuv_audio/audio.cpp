@@ -69,14 +69,15 @@ zuv_base::Result<SoundRef> Audio::load_sound(const zuv_resource::ProjectResource
         auto bytes = resources.read_bytes(clip);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
         auto sound = decode_sound_file(std::move(*bytes), hint);
+        if (sound) return std::make_shared<const Sound>(std::move(*sound));
+        zuv_base::Error error = std::move(sound.error());
         // The probe reads any file by its content, so the extension is only
         // blamed when the content did not decode either.
-        if (!sound && !known_sound_extension(hint))
-            return std::unexpected(std::move(sound.error())
-                                       .with_context("not a known sound format (the engine reads "
-                                                     ".wav, .mp3, .ogg, .flac, .aac and .m4a)"));
-        if (!sound) return std::unexpected(std::move(sound.error()));
-        return std::make_shared<const Sound>(std::move(*sound));
+        if (!known_sound_extension(hint))
+            error = std::move(error).with_context(
+                "not a known sound format (the engine reads .wav, .mp3, .ogg, .flac, .aac and "
+                ".m4a)");
+        return std::unexpected(std::move(error));
     }();
     if (!loaded) {
         sounds_.emplace(std::string(clip), std::nullopt);
