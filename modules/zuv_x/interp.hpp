@@ -329,6 +329,9 @@ class Interp {
     // stack from `base` on: they become its parameter slots.
     bool call_window(XFunc* fn, XInstance* self, size_t base, uint32_t nargs, uint32_t line,
                      ScriptHost& host, XValue& out);
+    // `out` becomes what `fn` gave (give_ when `gave`), checked against its
+    // declared results.
+    bool finish_call(const FunctionDecl& fn, bool gave, XValue& out);
     // Runs code in a new window at the top of the value stack.
     Flow run_window(const Code& code, XInstance* self, ScriptHost& host);
     // Runs code from instruction `start`; Flow::Wait when a coroutine waits
@@ -340,6 +343,8 @@ class Interp {
     bool binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& out, uint32_t line);
     bool outer_slot(const NameSite& site, XInstance* self, NameSlot& out);
     bool run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& host);
+    [[gnu::noinline]] bool run_update(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                                      XInstance* self, ScriptHost& host, bool* holds = nullptr);
     bool run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
                          ScriptHost& host);
     bool run_cold(const Instr& I, const Code& code, size_t base, uint32_t& sp, XInstance* self,
@@ -391,6 +396,19 @@ class Interp {
     // its operands; windows of nested calls start at their arguments.
     std::vector<XValue> stack_;
     size_t stack_top_ = 0;  // end of the innermost window
+    // A call of a declared function that the run loop makes without
+    // recursing natively: what the caller goes on with when it ends.
+    struct InlineFrame {
+        const Code* code;
+        const Instr* ins;  // the caller's next instruction
+        XInstance* self;
+        XFunc* fn;  // the callee, whose results are checked at the end
+        size_t base;
+        size_t saved_top;  // stack_top_ before the call
+        uint32_t at;       // where the callee value stands; the result goes there
+        size_t parts;      // text_parts_ of the caller
+    };
+    std::vector<InlineFrame> frames_;
     // Texts being joined by DISPLAY and in-place appends, innermost last.
     std::vector<std::string> text_parts_;
     // Code of functions that another interpreter compiled first; the record
