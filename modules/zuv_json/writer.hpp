@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,8 +67,14 @@ class Writer {
     void value(const Value& value);
 
     // The text written so far; complete once every bracket is closed.
-    const std::string& text() const { return out_; }
-    std::string take() && { return std::move(out_); }
+    const std::string& text() const {
+        out_.resize(length_);
+        return out_;
+    }
+    std::string take() && {
+        out_.resize(length_);
+        return std::move(out_);
+    }
 
     // Where the first NaN or infinity was written as null, if any.
     const std::optional<Path>& non_finite() const { return non_finite_; }
@@ -81,8 +88,30 @@ class Writer {
     void before_value();
     void newline_indent(std::size_t depth);
     void note_non_finite();
+    void quoted(std::string_view text);
+    bool tree(const Value& v, std::size_t depth);
 
-    std::string out_;
+    // `n` more bytes to write at the end of the text, returned; `length_`
+    // grows only as they are written.
+    char* room(std::size_t n) {
+        if (out_.size() - length_ < n) [[unlikely]]
+            grow(n);
+        return out_.data() + length_;
+    }
+    void grow(std::size_t n);
+    void put(char c) {
+        *room(1) = c;
+        ++length_;
+    }
+    void put(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        length_ += text.size();
+    }
+
+    // The text is out_'s first length_ bytes; the rest is room not yet
+    // written, which text() and take() cut off.
+    mutable std::string out_;
+    std::size_t length_ = 0;
     std::vector<Level> stack_;
     std::optional<Path> non_finite_;
     bool widen_f32_ = false;
