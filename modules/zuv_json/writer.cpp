@@ -158,12 +158,58 @@ void Writer::grow(std::size_t n) {
 #endif
 }
 
+template <typename F>
+void Writer::float_text(F value) {
+    constexpr bool single = sizeof(F) == 4;
+    std::uint64_t bits;
+    if constexpr (single) {
+        std::uint32_t b;
+        std::memcpy(&b, &value, 4);
+        bits = b;
+    } else {
+        std::memcpy(&bits, &value, 8);
+    }
+    if (!float_texts_) float_texts_ = std::make_unique<FloatTexts>();
+    FloatText& e = (*float_texts_)[(bits * 0x9E3779B97F4A7C15u) >> 56];
+    const std::uint8_t kind = single ? 1 : 2;
+    char* p = room(64);
+    if (e.kind == kind && e.bits == bits) {
+        std::memcpy(p, e.text, sizeof e.text);
+        length_ += e.size;
+        return;
+    }
+    const std::size_t n =
+        single ? format_float_into(p, value, -6, 12) : format_float_into(p, value, -5, 15);
+    if (n <= sizeof e.text) {
+        e.bits = bits;
+        e.kind = kind;
+        e.size = static_cast<std::uint8_t>(n);
+        std::memcpy(e.text, p, n);
+    }
+    length_ += n;
+}
+
 void Writer::quoted(std::string_view text) {
     // Most texts need no escape: they are copied as they are scanned.
     const std::size_t n = text.size();
     char* p = room(n + 2);
     *p++ = '"';
     std::size_t plain = 0;
+    // Eight bytes at a time while none of them is below 0x20, a quote or a
+    // backslash.
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (plain + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + plain, 8);
+        const std::uint64_t quote = w ^ (ones * '"');
+        const std::uint64_t slash = w ^ (ones * '\\');
+        const std::uint64_t special =
+            ((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) | ((slash - ones) & ~slash);
+        if (special & highs) break;
+        std::memcpy(p + plain, &w, 8);
+        plain += 8;
+    }
     while (plain < n && !needs_escape(static_cast<unsigned char>(text[plain]))) {
         p[plain] = text[plain];
         ++plain;
@@ -243,7 +289,7 @@ void Writer::key(std::string_view key) {
     ++level.count;
     quoted(key);
     put(": ");
-    level.key.assign(key);
+    level.key = key;
 }
 
 void Writer::begin_object() {
@@ -305,13 +351,13 @@ void Writer::f32(float value) {
     }
     before_value();
     if (!std::isfinite(value)) note_non_finite();
-    length_ += format_float_into(room(64), value, -6, 12);
+    float_text(value);
 }
 
 void Writer::f64(double value) {
     before_value();
     if (!std::isfinite(value)) note_non_finite();
-    length_ += format_float_into(room(64), value, -5, 15);
+    float_text(value);
 }
 
 void Writer::string(std::string_view value) {
@@ -369,7 +415,7 @@ bool Writer::tree(const Value& v, std::size_t depth) {
         }
         case Value::Kind::F64: {
             const double d = *v.if_f64();
-            length_ += format_float_into(room(64), d, -5, 15);
+            float_text(d);
             return std::isfinite(d);
         }
         case Value::Kind::String:
@@ -424,7 +470,7 @@ void Writer::note_non_finite() {
     Path path;
     for (const Level& level : stack_) {
         if (level.is_object)
-            path.segments.emplace_back(level.key);
+            path.segments.emplace_back(std::string(level.key));
         else
             path.segments.emplace_back(level.count - 1);
     }

@@ -14,9 +14,11 @@
 // the path of the first one so that callers can refuse to save a document
 // that would not read back.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +55,9 @@ class Writer {
     void end_object();
     void begin_array();
     void end_array();
-    // The key of the next member of the object being written.
+    // The key of the next member of the object being written. Its text must
+    // stay alive until that member's value is written (the path of a NaN
+    // names it).
     void key(std::string_view key);
 
     void null();
@@ -83,12 +87,14 @@ class Writer {
     struct Level {
         bool is_object = false;
         std::size_t count = 0;
-        std::string key;
+        std::string_view key;  // of the member being written
     };
     void before_value();
     void newline_indent(std::size_t depth);
     void note_non_finite();
     void quoted(std::string_view text);
+    template <typename F>
+    void float_text(F value);
     bool tree(const Value& v, std::size_t depth);
 
     // `n` more bytes to write at the end of the text, returned; `length_`
@@ -114,6 +120,17 @@ class Writer {
     std::size_t length_ = 0;
     std::vector<Level> stack_;
     std::optional<Path> non_finite_;
+    // The texts of recently written decimals by their bits: documents repeat
+    // a few values (0.5, 1.0, a rotation's 0.7071068) many times, and finding
+    // the shortest digits is the dearest part of writing a number.
+    struct FloatText {
+        std::uint64_t bits = 0;
+        std::uint8_t kind = 0;  // 0 none, 1 f32, 2 f64
+        std::uint8_t size = 0;
+        char text[30];
+    };
+    using FloatTexts = std::array<FloatText, 256>;
+    std::unique_ptr<FloatTexts> float_texts_;  // made at the first decimal
     bool widen_f32_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -261,6 +262,37 @@ TEST(Writer, TreesWriteAsTheirCallsWould) {
     ASSERT_TRUE(by_tree.non_finite());
     EXPECT_EQ(by_tree.non_finite()->text(), "outer[1].nan[1]");
     EXPECT_EQ(by_tree.non_finite(), by_calls.non_finite());
+}
+
+// The writer keeps the texts of recent decimals: a value written again, a
+// value evicted by many others, and an f32 and an f64 of the same bits all
+// keep their own shortest text.
+TEST(Writer, RepeatedDecimalsKeepTheirOwnText) {
+    std::uint64_t denormal_bits = 0x3f800000u;  // the bits of 1.0f, as a double
+    double denormal;
+    std::memcpy(&denormal, &denormal_bits, sizeof denormal);
+    zuv_json::Writer w;
+    std::string expected = "[";
+    auto add = [&](std::string_view text) {
+        expected += expected.size() > 1 ? ",\n  " : "\n  ";
+        expected += text;
+    };
+    w.begin_array();
+    for (int round = 0; round < 2; ++round) {
+        w.f32(1.0f);
+        add("1.0");
+        w.f64(denormal);
+        add(zuv_json::format_f64(denormal));
+        for (int i = 0; i < 600; ++i) {
+            const float f = static_cast<float>(i) * 0.37f - 50.0f;
+            w.f32(f);
+            add(zuv_json::format_f32(f));
+            w.f64(static_cast<double>(f));
+            add(zuv_json::format_f64(static_cast<double>(f)));
+        }
+    }
+    w.end_array();
+    EXPECT_EQ(w.text(), expected + "\n]");
 }
 
 TEST(Value, KeepsKeysOrderedAndNumbersByKind) {
