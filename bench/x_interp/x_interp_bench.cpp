@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -332,15 +333,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions (alternated by --benchmark_enable_random_interleaving),
+            // the median stands for the program.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.error_occurred || run.iterations == 0) continue;
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.str();
+            if (from_median.count(name) && !median) continue;
+            if (median) from_median.insert(name);
             Figures f;
             f.seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             if (auto it = run.counters.find("steps"); it != run.counters.end())
                 f.steps_per_second = it->second.value;
-            figures[run.benchmark_name()] = f;
+            figures[name] = f;
         }
     }
     std::map<std::string, Figures> figures;
+    std::set<std::string> from_median;
 };
 
 void print_summary(const RatioReporter& r) {
