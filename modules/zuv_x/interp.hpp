@@ -337,6 +337,19 @@ class Interp {
     // Runs code from instruction `start`; Flow::Wait when a coroutine waits
     // (wait_seconds_, to go on at wait_resume_).
     Flow run(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start = 0);
+    // Where run_loop stands: the code and window of its innermost call and
+    // the instruction being run, for the statement of a failed allocation.
+    struct RunPlace {
+        const Code* code;
+        const Instr* ins;
+        size_t base;
+    };
+    Flow run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start,
+                  RunPlace& place);
+    // Ends the calls run_loop made above `first_frame` as failed calls end,
+    // the innermost running `code` in the window at `base`; gives the text
+    // parts count of the outermost of them (`parts` when there are none).
+    size_t unwind_frames(size_t first_frame, const Code* code, size_t base, size_t parts);
     Args pop_args(size_t at, uint32_t n);
     bool push_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, size_t at);
     // `out` (which may be `l`) becomes l (op) r, or the operator's error at `line`.

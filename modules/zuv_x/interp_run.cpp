@@ -686,8 +686,45 @@ bool Interp::run_update(const Instr& I, const Code& code, size_t base, uint32_t&
 
 // Each instruction ends with its own jump to the next one (threaded
 // dispatch), which predicts far better than one shared switch.
+size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, size_t parts) {
+    while (frames_.size() > first_frame) {
+        const InlineFrame& f = frames_.back();
+        clear_stack(base, base + code->frame_size);
+        stack_top_ = f.saved_top;
+        --call_depth_;
+        code = f.code;
+        base = f.base;
+        parts = f.parts;
+        frames_.pop_back();
+    }
+    return parts;
+}
+
+// An allocation that fails anywhere in the loop fails the statement it stood
+// in. The handler sits out here, apart from the loop, so that the loop keeps
+// its state in registers rather than where a handler could read it.
 Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host,
                          uint32_t start) {
+    const size_t first_frame = frames_.size();
+    const size_t parts = text_parts_.size();
+    RunPlace place{&code, code.ins.data() + start, base};
+    try {
+        return run_loop(code, base, self, host, start, place);
+    } catch (const std::bad_alloc& e) {
+        out_of_memory(
+            place.code->stmt_lines[static_cast<size_t>(place.ins - place.code->ins.data())], e);
+    } catch (const std::length_error&) {
+        fail(place.code->stmt_lines[static_cast<size_t>(place.ins - place.code->ins.data())],
+             "out of memory");
+    }
+    stack_top_ = place.base + place.code->frame_size;  // a call may have failed half made
+    unwind_frames(first_frame, place.code, place.base, parts);
+    text_parts_.resize(parts);
+    return Flow::Error;
+}
+
+Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host,
+                              uint32_t start, RunPlace& place) {
     const Code* C = &code;
     static void* const kLabels[] = {
         &&op_step,            // Step
@@ -766,9 +803,10 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
 #define NEXT()                                      \
     do {                                            \
         I = ins++;                                  \
+        place.ins = I;                              \
         goto* kLabels[static_cast<uint8_t>(I->op)]; \
     } while (0)
-    try {
+    {
         NEXT();
     op_step:
         steps_ += 1 + I->a;
@@ -982,6 +1020,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         sp = C->slots;
         R = stack_.data() + base;
         parts = text_parts_.size();
+        place.code = C;
+        place.base = base;
         NEXT();
     }
     leave : {
@@ -998,6 +1038,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         base = f.base;
         self = f.self;
         parts = f.parts;
+        place = RunPlace{C, I, base};
         R = stack_.data() + base;
         sp = f.at + 1;
         const FunctionDecl& fn = f.fn->fn();
@@ -1130,28 +1171,11 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (!run_cold(*I, *C, base, sp, self, host)) goto error;
         R = stack_.data() + base;
         NEXT();
-    } catch (const std::bad_alloc& e) {
-        out_of_memory(C->stmt_lines[static_cast<size_t>(I - C->ins.data())], e);
-        stack_top_ = base + C->frame_size;  // a call may have failed half made
-    } catch (const std::length_error&) {
-        fail(C->stmt_lines[static_cast<size_t>(I - C->ins.data())], "out of memory");
-        stack_top_ = base + C->frame_size;
     }
 #undef NEXT
 error:
     // Each call this loop made ends as a failed call does.
-    while (frames_.size() > first_frame) {
-        const InlineFrame& f = frames_.back();
-        clear_stack(base, base + C->frame_size);
-        stack_top_ = f.saved_top;
-        --call_depth_;
-        text_parts_.resize(parts);
-        C = f.code;
-        base = f.base;
-        parts = f.parts;
-        frames_.pop_back();
-    }
-    text_parts_.resize(parts);
+    text_parts_.resize(unwind_frames(first_frame, C, base, parts));
     return Flow::Error;
 }
 

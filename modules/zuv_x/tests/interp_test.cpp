@@ -813,6 +813,7 @@ TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
         std::string source = fmt::format("CREATE G()[ {}\n{} ]\nG()", c.start, c.grow);
         EXPECT_EQ(run_source(source, host, interp), over) << c.name;
         EXPECT_LT(interp.bytes_used(), uint64_t{1} << 20) << c.name;
+        EXPECT_EQ(interp.call_depth(), 0u) << c.name;
         auto again = parse_program("CREATE F()[ DISPLAY[LENGTH(RANGE(1000))] ]");
         ASSERT_TRUE(again);
         ASSERT_TRUE(interp.run_program(*again, host)) << c.name;
