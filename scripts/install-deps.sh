@@ -22,6 +22,7 @@ liblua5.4-dev
 libglm-dev
 libicu-dev
 nlohmann-json3-dev
+libsimdjson-dev
 libtinygltf-dev
 libtinyobjloader-dev
 libstb-dev

@@ -1,5 +1,9 @@
 // Parsing and writing a generated scene-like document of about 5 MB through
-// the value tree, with nlohmann-json parsing the same text for reference.
+// the value tree, with nlohmann-json parsing and dumping the same text and
+// simdjson parsing it, for reference; the ratio lines after the table divide
+// our time by each reference's.
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <string>
@@ -7,7 +11,11 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#if ZUV_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
+#include "common/ratios.hpp"
 #include "zuv_json/json.hpp"
 
 namespace {
@@ -93,6 +101,33 @@ void BM_WriteNlohmannReference(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteNlohmannReference)->Unit(benchmark::kMillisecond);
 
+#if ZUV_BENCH_SIMDJSON
+// simdjson as its users call it: one parser kept for every document, the
+// text padded once.
+void BM_ParseSimdjsonReference(benchmark::State& state) {
+    const simdjson::padded_string text(document());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("simdjson");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseSimdjsonReference)->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Freed blocks stay with the allocator instead of going back to the
+    // system, so neither side of a pair pays the page faults of fresh output
+    // buffers that the other is spared.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {{"value parse / nlohmann parse", "BM_ParseValue", "BM_ParseNlohmannReference", ""},
+         {"value parse / simdjson parse", "BM_ParseValue", "BM_ParseSimdjsonReference", ""},
+         {"value write / nlohmann dump", "BM_WriteValue", "BM_WriteNlohmannReference", ""}});
+}

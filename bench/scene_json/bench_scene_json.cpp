@@ -1,14 +1,21 @@
 // Reading and writing a generated 10,000-entity scene document that holds
 // every component kind, through SceneFile::parse and SceneFile::to_text;
-// nlohmann-json parses (and dumps) the same text in the same run for the
-// reference ratio.
+// nlohmann-json parses (and dumps) the same text and simdjson parses it in
+// the same run, and the ratio lines after the table divide our time by each
+// reference's.
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#if ZUV_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
+#include "common/ratios.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 
 namespace {
@@ -182,6 +189,33 @@ void BM_NlohmannDump(benchmark::State& state) {
 }
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
 
+#if ZUV_BENCH_SIMDJSON
+// simdjson as its users call it: one parser kept for every document, the
+// text padded once.
+void BM_SimdjsonParse(benchmark::State& state) {
+    const simdjson::padded_string text(scene_text());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("simdjson");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Freed blocks stay with the allocator instead of going back to the
+    // system, so neither side of a pair pays the page faults of fresh
+    // buffers that the other is spared.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {{"scene parse / nlohmann parse", "BM_SceneParse", "BM_NlohmannParse", ""},
+         {"scene parse / simdjson parse", "BM_SceneParse", "BM_SimdjsonParse", ""},
+         {"scene write / nlohmann dump", "BM_SceneWrite", "BM_NlohmannDump", ""}});
+}

@@ -1,7 +1,11 @@
 // Speed of the X interpreter against Lua 5.4 embedded in the same program.
-// Each program is written once in X and once in Lua doing the same work;
-// after the runs the table gives X's time divided by Lua's and X's statements
-// ("steps") per second. The text-append and OBJECT-fill programs also run at
+// Each program is written once in X and once in Lua doing the same work, the
+// Lua as its own users write it: locals (a Lua global is a table look-up,
+// about five times slower, and would flatter X). Each runs in-process (`Run`
+// called again and again in one loaded interpreter) and whole-process (a new
+// interpreter, parsing, loading and one call per iteration). After the runs
+// the table gives X's time divided by Lua's and X's statements ("steps") per
+// second. The text-append and OBJECT-fill programs also run at
 // several sizes, so their time per item shows whether they grow linearly.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +65,7 @@ const Program kPrograms[] = {
      "  GIVE Fib(N - 1) + Fib(N - 2)\n"
      "]\n"
      "INTEGER CREATE Run()[ GIVE Fib(24) ]\n",
-     "function Fib(n) if n < 2 then return n end return Fib(n - 1) + Fib(n - 2) end\n"
+     "local function Fib(n) if n < 2 then return n end return Fib(n - 1) + Fib(n - 2) end\n"
      "function Run() return Fib(24) end\n"},
     {"loop",
      "INTEGER I: 0\n"
@@ -74,8 +79,8 @@ const Program kPrograms[] = {
      "  ]\n"
      "  GIVE Sum\n"
      "]\n",
-     "I = 0\n"
-     "Sum = 0\n"
+     "local I = 0\n"
+     "local Sum = 0\n"
      "function Run()\n"
      "  I = 0\n"
      "  Sum = 0\n"
@@ -125,7 +130,7 @@ const Program kPrograms[] = {
      "  GRAB I IN 200000[ C.Bump(I % 3) ]\n"
      "  GIVE C.Get()\n"
      "]\n",
-     "Counter = {}\n"
+     "local Counter = {}\n"
      "Counter.__index = Counter\n"
      "function Counter.new() return setmetatable({Count = 0}, Counter) end\n"
      "function Counter:Bump(n) self.Count = self.Count + n end\n"
@@ -157,6 +162,25 @@ const Program kPrograms[] = {
      "end\n"},
 };
 
+// A loop in a script's top-level statements over its top-level variables:
+// it runs as the script loads, so it is measured whole-process only. Lua's
+// main chunk keeps the same variables as locals.
+const Program kTopLevel = {"toplevel",
+                           "INTEGER I: 0\n"
+                           "INTEGER Sum: 0\n"
+                           "LOOP (I < 1000000)[\n"
+                           "  Sum: Sum + I * 3 % 7\n"
+                           "  I: I + 1\n"
+                           "]\n"
+                           "INTEGER CREATE Run()[ GIVE Sum ]\n",
+                           "local I = 0\n"
+                           "local Sum = 0\n"
+                           "while I < 1000000 do\n"
+                           "  Sum = Sum + I * 3 % 7\n"
+                           "  I = I + 1\n"
+                           "end\n"
+                           "function Run() return Sum end\n"};
+
 const Program kAppend = {"append",
                          "INTEGER CREATE Run()[\n"
                          "  STRING S: ''\n"
@@ -180,6 +204,13 @@ const Program kObjectFill = {"object",
                              "  for I = 0, N - 1 do Total = Total + D['k' .. I] end\n"
                              "  return Total\n"
                              "end\n"};
+
+// The programs measured whole-process too.
+const std::vector<const Program*> kWhole = [] {
+    std::vector<const Program*> all{&kTopLevel};
+    for (const Program& p : kPrograms) all.push_back(&p);
+    return all;
+}();
 
 std::string sized(const char* source, int64_t n) {
     std::string out(source);
@@ -226,6 +257,51 @@ void run_x(benchmark::State& state, const std::string& source) {
         benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 
+// The whole life of a script in each iteration, as a process running it
+// once would spend it: a new interpreter, parsing, loading (the top-level
+// statements) and one call of `Run`.
+void run_x_whole(benchmark::State& state, const std::string& source) {
+    NullHost host;
+    for (auto _ : state) {
+        Interp interp("bench.x");
+        auto program = parse_program(source);
+        if (!program) {
+            state.SkipWithError(program.error().text().c_str());
+            return;
+        }
+        if (auto r = interp.run_program(*program, host); !r) {
+            state.SkipWithError(r.error().text().c_str());
+            return;
+        }
+        auto r = interp.call_function("Run", {}, host);
+        if (!r) {
+            state.SkipWithError(r.error().text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(r->kind());
+    }
+}
+
+void run_lua_whole(benchmark::State& state, const std::string& source) {
+    for (auto _ : state) {
+        lua_State* lua = luaL_newstate();
+        luaL_openlibs(lua);
+        if (luaL_dostring(lua, source.c_str()) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            lua_close(lua);
+            return;
+        }
+        lua_getglobal(lua, "Run");
+        if (lua_pcall(lua, 0, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            lua_close(lua);
+            return;
+        }
+        benchmark::DoNotOptimize(lua_tointeger(lua, -1));
+        lua_close(lua);
+    }
+}
+
 void run_lua(benchmark::State& state, const std::string& source) {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
@@ -257,15 +333,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions (alternated by --benchmark_enable_random_interleaving),
+            // the median stands for the program.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.error_occurred || run.iterations == 0) continue;
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.str();
+            if (from_median.count(name) && !median) continue;
+            if (median) from_median.insert(name);
             Figures f;
             f.seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             if (auto it = run.counters.find("steps"); it != run.counters.end())
                 f.steps_per_second = it->second.value;
-            figures[run.benchmark_name()] = f;
+            figures[name] = f;
         }
     }
     std::map<std::string, Figures> figures;
+    std::set<std::string> from_median;
 };
 
 void print_summary(const RatioReporter& r) {
@@ -281,11 +365,17 @@ void print_summary(const RatioReporter& r) {
         if (!x) return;
         std::string lua_ms = lua ? fmt::format("{:.2f}", lua->seconds * 1e3) : "-";
         std::string ratio = lua ? fmt::format("{:.2f}", x->seconds / lua->seconds) : "-";
-        std::printf("%-10s %12.2f %12s %9s %13.1fM\n", label.c_str(), x->seconds * 1e3,
-                    lua_ms.c_str(), ratio.c_str(), x->steps_per_second / 1e6);
+        std::string steps = x->steps_per_second > 0
+                                ? fmt::format("{:.1f}M", x->steps_per_second / 1e6)
+                                : std::string("-");
+        std::printf("%-10s %12.2f %12s %9s %14s\n", label.c_str(), x->seconds * 1e3, lua_ms.c_str(),
+                    ratio.c_str(), steps.c_str());
     };
     for (const Program& p : kPrograms)
         row(p.name, fmt::format("x/{}", p.name), fmt::format("lua/{}", p.name));
+    std::printf("whole-process: a new interpreter, parsing, loading and one call of Run\n");
+    for (const Program* p : kWhole)
+        row(p->name, fmt::format("x/whole/{}", p->name), fmt::format("lua/whole/{}", p->name));
     for (const Program* p : {&kAppend, &kObjectFill}) {
         std::printf("%s: ns per item at each size (flat means linear)\n", p->name);
         std::map<int64_t, const Figures*> sizes;
@@ -307,6 +397,14 @@ void print_summary(const RatioReporter& r) {
 }
 
 void register_all() {
+    for (const Program* p : kWhole) {
+        benchmark::RegisterBenchmark(fmt::format("x/whole/{}", p->name).c_str(),
+                                     [p](benchmark::State& s) { run_x_whole(s, p->x); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(fmt::format("lua/whole/{}", p->name).c_str(),
+                                     [p](benchmark::State& s) { run_lua_whole(s, p->lua); })
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const Program& p : kPrograms) {
         benchmark::RegisterBenchmark(fmt::format("x/{}", p.name).c_str(), [&p](
                                                                               benchmark::State& s) {

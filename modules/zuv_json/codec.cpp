@@ -1,5 +1,6 @@
 #include "zuv_json/codec.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -112,14 +113,37 @@ Result<Number> read_integer_in(Reader& in, std::string_view name, std::int64_t m
     return n;
 }
 
+namespace {
+
+// What a reader of `n` floats expects, for its messages: made once for the
+// usual sizes, since most reads succeed and never show it.
+template <typename Make>
+std::string_view expected_text(std::size_t n, std::string& other, Make make) {
+    static const auto texts = [&] {
+        std::array<std::string, 17> t;
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = make(i);
+        return t;
+    }();
+    if (n < texts.size()) return texts[n];
+    other = make(n);
+    return other;
+}
+
+}  // namespace
+
 Result<void> read_f32_values(Reader& in, std::span<float> out) {
-    const std::string expected = fmt::format("a sequence of {} f32 values", out.size());
+    std::string other;
+    const std::string_view expected = expected_text(out.size(), other, [](std::size_t n) {
+        return fmt::format("a sequence of {} f32 values", n);
+    });
     return read_fixed(in, out.size(), expected,
                       [&](Reader& r, std::size_t i) { return read_f32(r, out[i]); });
 }
 
 Result<void> read_f32_array(Reader& in, std::span<float> out) {
-    const std::string expected = fmt::format("an array of length {}", out.size());
+    std::string other;
+    const std::string_view expected = expected_text(
+        out.size(), other, [](std::size_t n) { return fmt::format("an array of length {}", n); });
     return read_fixed(in, out.size(), expected,
                       [&](Reader& r, std::size_t i) { return read_f32(r, out[i]); });
 }

@@ -286,7 +286,8 @@ Result<void> read(Reader& in, T& out) {
         });
     } else if constexpr (detail::is_array<T>::value) {
         static_assert(std::tuple_size_v<T> > 0, "an empty array has no JSON reader");
-        const std::string expected = "an array of length " + std::to_string(std::tuple_size_v<T>);
+        static const std::string expected =
+            "an array of length " + std::to_string(std::tuple_size_v<T>);
         return read_fixed(in, out.size(), expected,
                           [&](Reader& r, std::size_t i) { return read(r, out[i]); });
     } else if constexpr (detail::is_string_map<T>::value) {

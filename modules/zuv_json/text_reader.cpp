@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace zuv_json {
@@ -511,21 +512,27 @@ Result<Value> TextReader::parse_value() {
         }
         case Token::Array: {
             if (auto r = enter('['); !r) return Fail(std::move(r.error()));
-            Value::Array elements;
+            // Elements gather on one stack shared by every level; the array
+            // gets a buffer of its exact size once, after its elements'.
+            const std::size_t first = value_stack_.size();
             for (;;) {
                 auto more = next_element();
                 if (!more) return Fail(std::move(more.error()));
                 if (!*more) break;
                 auto e = parse_value();
                 if (!e) return e;
-                elements.push_back(std::move(*e));
+                value_stack_.push_back(std::move(*e));
             }
             if (auto r = end_array(); !r) return Fail(std::move(r.error()));
+            const auto from = value_stack_.begin() + static_cast<std::ptrdiff_t>(first);
+            Value::Array elements(std::make_move_iterator(from),
+                                  std::make_move_iterator(value_stack_.end()));
+            value_stack_.erase(from, value_stack_.end());
             return Value(std::move(elements));
         }
         case Token::Object: {
             if (auto r = enter('{'); !r) return Fail(std::move(r.error()));
-            std::vector<Member> members;
+            const std::size_t first = member_stack_.size();
             for (;;) {
                 auto key = next_key();
                 if (!key) return Fail(std::move(key.error()));
@@ -533,9 +540,13 @@ Result<Value> TextReader::parse_value() {
                 std::string k(**key);
                 auto v = parse_value();
                 if (!v) return v;
-                members.emplace_back(std::move(k), std::move(*v));
+                member_stack_.emplace_back(std::move(k), std::move(*v));
             }
             if (auto r = end_object(); !r) return Fail(std::move(r.error()));
+            const auto from = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
+            std::vector<Member> members(std::make_move_iterator(from),
+                                        std::make_move_iterator(member_stack_.end()));
+            member_stack_.erase(from, member_stack_.end());
             return Value(Object::from_members(std::move(members)));
         }
         default:

@@ -67,6 +67,10 @@ class TextReader final : public Reader {
     // deque grows without moving the keys of the outer levels.
     std::deque<std::string> key_scratch_;
     std::string scratch_;
+    // The elements and members of the arrays and objects being read, outer
+    // levels first.
+    std::vector<Value> value_stack_;
+    std::vector<Member> member_stack_;
     // Line of the last computed position, to find later positions quickly.
     mutable std::size_t line_cache_index_ = 0;
     mutable std::uint32_t line_cache_line_ = 1;

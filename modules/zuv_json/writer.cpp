@@ -1,5 +1,6 @@
 #include "zuv_json/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -88,13 +89,12 @@ std::string format_float(F value, int lo, int hi) {
     return std::string(buf, format_float_into(buf, value, lo, hi));
 }
 
-template <typename F>
-void append_float(std::string& out, F value, int lo, int hi) {
-    char buf[64];
-    out.append(buf, format_float_into(buf, value, lo, hi));
-}
-
 constexpr char hex_digits[] = "0123456789abcdef";
+
+// The escape of a byte that JSON text cannot hold as itself, or nothing.
+bool needs_escape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
 
 }  // namespace
 
@@ -147,16 +147,135 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+void Writer::grow(std::size_t n) {
+    // At least doubled, so a text of any length is copied a bounded number
+    // of times; the new room is written before it is read.
+    std::size_t size = std::max({out_.size() * 2, length_ + n, std::size_t{256}});
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    out_.resize_and_overwrite(size, [](char*, std::size_t all) { return all; });
+#else
+    out_.resize(size);
+#endif
+}
+
+template <typename F>
+void Writer::float_text(F value) {
+    constexpr bool single = sizeof(F) == 4;
+    std::uint64_t bits;
+    if constexpr (single) {
+        std::uint32_t b;
+        std::memcpy(&b, &value, 4);
+        bits = b;
+    } else {
+        std::memcpy(&bits, &value, 8);
+    }
+    if (!float_texts_) float_texts_ = std::make_unique<FloatTexts>();
+    FloatText& e = (*float_texts_)[(bits * 0x9E3779B97F4A7C15u) >> 56];
+    const std::uint8_t kind = single ? 1 : 2;
+    char* p = room(64);
+    if (e.kind == kind && e.bits == bits) {
+        std::memcpy(p, e.text, sizeof e.text);
+        length_ += e.size;
+        return;
+    }
+    const std::size_t n =
+        single ? format_float_into(p, value, -6, 12) : format_float_into(p, value, -5, 15);
+    if (n <= sizeof e.text) {
+        e.bits = bits;
+        e.kind = kind;
+        e.size = static_cast<std::uint8_t>(n);
+        std::memcpy(e.text, p, n);
+    }
+    length_ += n;
+}
+
+void Writer::quoted(std::string_view text) {
+    // Most texts need no escape: they are copied as they are scanned.
+    const std::size_t n = text.size();
+    char* p = room(n + 2);
+    *p++ = '"';
+    std::size_t plain = 0;
+    // Eight bytes at a time while none of them is below 0x20, a quote or a
+    // backslash.
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (plain + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + plain, 8);
+        const std::uint64_t quote = w ^ (ones * '"');
+        const std::uint64_t slash = w ^ (ones * '\\');
+        const std::uint64_t special =
+            ((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) | ((slash - ones) & ~slash);
+        if (special & highs) break;
+        std::memcpy(p + plain, &w, 8);
+        plain += 8;
+    }
+    while (plain < n && !needs_escape(static_cast<unsigned char>(text[plain]))) {
+        p[plain] = text[plain];
+        ++plain;
+    }
+    if (plain == n) {
+        p[n] = '"';
+        length_ += n + 2;
+        return;
+    }
+    length_ += 1 + plain;
+    std::size_t start = plain;
+    for (std::size_t i = plain; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needs_escape(c)) continue;
+        put(text.substr(start, i - start));
+        start = i + 1;
+        switch (c) {
+            case '"':
+                put("\\\"");
+                break;
+            case '\\':
+                put("\\\\");
+                break;
+            case 0x08:
+                put("\\b");
+                break;
+            case 0x09:
+                put("\\t");
+                break;
+            case 0x0a:
+                put("\\n");
+                break;
+            case 0x0c:
+                put("\\f");
+                break;
+            case 0x0d:
+                put("\\r");
+                break;
+            default: {
+                char* p = room(6);
+                std::memcpy(p, "\\u00", 4);
+                p[4] = hex_digits[c >> 4];
+                p[5] = hex_digits[c & 0xf];
+                length_ += 6;
+                break;
+            }
+        }
+    }
+    put(text.substr(start));
+    put('"');
+}
+
 void Writer::newline_indent(std::size_t depth) {
-    out_ += '\n';
-    out_.append(depth * 2, ' ');
+    // Spaces go in eight at a time, into room that is reserved past the end.
+    const std::size_t spaces = depth * 2;
+    char* p = room(1 + spaces + 8);
+    *p++ = '\n';
+    for (std::size_t i = 0; i < spaces; i += 8) std::memcpy(p + i, "        ", 8);
+    length_ += 1 + spaces;
 }
 
 void Writer::before_value() {
     if (stack_.empty()) return;
     Level& level = stack_.back();
     if (level.is_object) return;  // key() has placed the member
-    if (level.count > 0) out_ += ',';
+    if (level.count > 0) put(',');
     newline_indent(stack_.size());
     ++level.count;
 }
@@ -165,17 +284,17 @@ void Writer::key(std::string_view key) {
     if (stack_.empty() || !stack_.back().is_object)
         zuv_base::fatal("JSON key `{}` outside an object", key);
     Level& level = stack_.back();
-    if (level.count > 0) out_ += ',';
+    if (level.count > 0) put(',');
     newline_indent(stack_.size());
     ++level.count;
-    append_quoted(out_, key);
-    out_ += ": ";
-    level.key.assign(key);
+    quoted(key);
+    put(": ");
+    level.key = key;
 }
 
 void Writer::begin_object() {
     before_value();
-    out_ += '{';
+    put('{');
     stack_.push_back(Level{true, 0, {}});
 }
 
@@ -185,12 +304,12 @@ void Writer::end_object() {
     const bool empty = stack_.back().count == 0;
     stack_.pop_back();
     if (!empty) newline_indent(stack_.size());
-    out_ += '}';
+    put('}');
 }
 
 void Writer::begin_array() {
     before_value();
-    out_ += '[';
+    put('[');
     stack_.push_back(Level{false, 0, {}});
 }
 
@@ -200,31 +319,29 @@ void Writer::end_array() {
     const bool empty = stack_.back().count == 0;
     stack_.pop_back();
     if (!empty) newline_indent(stack_.size());
-    out_ += ']';
+    put(']');
 }
 
 void Writer::null() {
     before_value();
-    out_ += "null";
+    put("null");
 }
 
 void Writer::boolean(bool value) {
     before_value();
-    out_ += value ? "true" : "false";
+    put(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void Writer::integer(std::uint64_t value) {
     before_value();
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, res.ptr);
+    char* p = room(24);
+    length_ += static_cast<std::size_t>(std::to_chars(p, p + 24, value).ptr - p);
 }
 
 void Writer::integer(std::int64_t value) {
     before_value();
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, res.ptr);
+    char* p = room(24);
+    length_ += static_cast<std::size_t>(std::to_chars(p, p + 24, value).ptr - p);
 }
 
 void Writer::f32(float value) {
@@ -234,54 +351,118 @@ void Writer::f32(float value) {
     }
     before_value();
     if (!std::isfinite(value)) note_non_finite();
-    append_float(out_, value, -6, 12);
+    float_text(value);
 }
 
 void Writer::f64(double value) {
     before_value();
     if (!std::isfinite(value)) note_non_finite();
-    append_float(out_, value, -5, 15);
+    float_text(value);
 }
 
 void Writer::string(std::string_view value) {
     before_value();
-    append_quoted(out_, value);
+    quoted(value);
 }
 
 void Writer::value(const Value& v) {
+    before_value();
+    if (tree(v, stack_.size()) || non_finite_) return;
+    // The path of the first NaN or infinity: the open levels, then where in
+    // the tree it stands.
+    note_non_finite();
+    std::optional<Path> inside = find_non_finite(v);
+    if (inside)
+        for (auto& segment : inside->segments) non_finite_->segments.push_back(std::move(segment));
+}
+
+// Asks for the memory of the values under each container or long text among
+// `values` at once, so that a tree too big for the caches waits for it once
+// per level rather than once per value.
+template <typename Range, typename Get>
+void prefetch_children(const Range& values, Get get) {
+    for (const auto& item : values) {
+        const Value& v = get(item);
+        if (const Value::Array* a = v.if_array(); a && !a->empty())
+            __builtin_prefetch(a->data());
+        else if (const Object* o = v.if_object(); o && !o->empty())
+            __builtin_prefetch(o->begin());
+        else if (const std::string* t = v.if_string(); t && t->size() > 15)
+            __builtin_prefetch(t->data());
+    }
+}
+
+// Writes a whole tree as the calls of each of its values would, without the
+// bookkeeping of open levels: it knows its own shape. False when it wrote a
+// NaN or an infinity.
+bool Writer::tree(const Value& v, std::size_t depth) {
     switch (v.kind()) {
         case Value::Kind::Null:
-            null();
-            return;
+            put("null");
+            return true;
         case Value::Kind::Bool:
-            boolean(*v.if_bool());
-            return;
-        case Value::Kind::U64:
-            integer(*v.if_u64());
-            return;
-        case Value::Kind::I64:
-            integer(*v.if_i64());
-            return;
-        case Value::Kind::F64:
-            f64(*v.if_f64());
-            return;
+            put(*v.if_bool() ? std::string_view("true") : std::string_view("false"));
+            return true;
+        case Value::Kind::U64: {
+            char* p = room(24);
+            length_ += static_cast<std::size_t>(std::to_chars(p, p + 24, *v.if_u64()).ptr - p);
+            return true;
+        }
+        case Value::Kind::I64: {
+            char* p = room(24);
+            length_ += static_cast<std::size_t>(std::to_chars(p, p + 24, *v.if_i64()).ptr - p);
+            return true;
+        }
+        case Value::Kind::F64: {
+            const double d = *v.if_f64();
+            float_text(d);
+            return std::isfinite(d);
+        }
         case Value::Kind::String:
-            string(*v.if_string());
-            return;
-        case Value::Kind::Array:
-            begin_array();
-            for (const Value& e : *v.if_array()) value(e);
-            end_array();
-            return;
-        case Value::Kind::Object:
-            begin_object();
-            for (const Member& m : *v.if_object()) {
-                key(m.first);
-                value(m.second);
+            quoted(*v.if_string());
+            return true;
+        case Value::Kind::Array: {
+            const Value::Array& items = *v.if_array();
+            if (items.empty()) {
+                put("[]");
+                return true;
             }
-            end_object();
-            return;
+            bool finite = true;
+            put('[');
+            prefetch_children(items, [](const Value& e) -> const Value& { return e; });
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i > 0) put(',');
+                newline_indent(depth + 1);
+                finite &= tree(items[i], depth + 1);
+            }
+            newline_indent(depth);
+            put(']');
+            return finite;
+        }
+        case Value::Kind::Object: {
+            const Object& members = *v.if_object();
+            if (members.empty()) {
+                put("{}");
+                return true;
+            }
+            bool finite = true;
+            put('{');
+            prefetch_children(members, [](const Member& m) -> const Value& { return m.second; });
+            bool first = true;
+            for (const Member& m : members) {
+                if (!first) put(',');
+                first = false;
+                newline_indent(depth + 1);
+                quoted(m.first);
+                put(": ");
+                finite &= tree(m.second, depth + 1);
+            }
+            newline_indent(depth);
+            put('}');
+            return finite;
+        }
     }
+    return true;
 }
 
 void Writer::note_non_finite() {
@@ -289,7 +470,7 @@ void Writer::note_non_finite() {
     Path path;
     for (const Level& level : stack_) {
         if (level.is_object)
-            path.segments.emplace_back(level.key);
+            path.segments.emplace_back(std::string(level.key));
         else
             path.segments.emplace_back(level.count - 1);
     }

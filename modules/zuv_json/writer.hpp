@@ -14,8 +14,11 @@
 // the path of the first one so that callers can refuse to save a document
 // that would not read back.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +55,9 @@ class Writer {
     void end_object();
     void begin_array();
     void end_array();
-    // The key of the next member of the object being written.
+    // The key of the next member of the object being written. Its text must
+    // stay alive until that member's value is written (the path of a NaN
+    // names it).
     void key(std::string_view key);
 
     void null();
@@ -66,8 +71,14 @@ class Writer {
     void value(const Value& value);
 
     // The text written so far; complete once every bracket is closed.
-    const std::string& text() const { return out_; }
-    std::string take() && { return std::move(out_); }
+    const std::string& text() const {
+        out_.resize(length_);
+        return out_;
+    }
+    std::string take() && {
+        out_.resize(length_);
+        return std::move(out_);
+    }
 
     // Where the first NaN or infinity was written as null, if any.
     const std::optional<Path>& non_finite() const { return non_finite_; }
@@ -76,15 +87,50 @@ class Writer {
     struct Level {
         bool is_object = false;
         std::size_t count = 0;
-        std::string key;
+        std::string_view key;  // of the member being written
     };
     void before_value();
     void newline_indent(std::size_t depth);
     void note_non_finite();
+    void quoted(std::string_view text);
+    template <typename F>
+    void float_text(F value);
+    bool tree(const Value& v, std::size_t depth);
 
-    std::string out_;
+    // `n` more bytes to write at the end of the text, returned; `length_`
+    // grows only as they are written.
+    char* room(std::size_t n) {
+        if (out_.size() - length_ < n) [[unlikely]]
+            grow(n);
+        return out_.data() + length_;
+    }
+    void grow(std::size_t n);
+    void put(char c) {
+        *room(1) = c;
+        ++length_;
+    }
+    void put(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        length_ += text.size();
+    }
+
+    // The text is out_'s first length_ bytes; the rest is room not yet
+    // written, which text() and take() cut off.
+    mutable std::string out_;
+    std::size_t length_ = 0;
     std::vector<Level> stack_;
     std::optional<Path> non_finite_;
+    // The texts of recently written decimals by their bits: documents repeat
+    // a few values (0.5, 1.0, a rotation's 0.7071068) many times, and finding
+    // the shortest digits is the dearest part of writing a number.
+    struct FloatText {
+        std::uint64_t bits = 0;
+        std::uint8_t kind = 0;  // 0 none, 1 f32, 2 f64
+        std::uint8_t size = 0;
+        char text[30];
+    };
+    using FloatTexts = std::array<FloatText, 256>;
+    std::unique_ptr<FloatTexts> float_texts_;  // made at the first decimal
     bool widen_f32_ = false;
 };
 

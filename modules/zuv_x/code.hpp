@@ -29,7 +29,7 @@ struct GlobalCell {
 };
 
 enum class Op : uint8_t {
-    Step,         // count one step at `line`
+    Step,         // count one step at `line`, and a second at b when a is 1
     Const,        // push consts[a]
     LoadLocal,    // push a copy of slot a
     LoadOuter,    // push names[a] looked up past the locals
@@ -80,6 +80,13 @@ enum class Op : uint8_t {
     Give,    // pop the value the function gives
     Fail,    // the error messages[a] at `line`
     Wait,    // pop a number of seconds and suspend the coroutine
+    // `X: X (x) E` in one instruction, X's type checked at the statement's line:
+    UpdateLocal,   // slot a becomes slot a (x) the popped E; decls[b]
+    UpdateLocalK,  // slot a becomes slot a (x) consts[c]; decls[b]
+    UpdateOuter,   // [X, E] -> names[a] becomes X (x) E
+    UpdateOuterK,  // names[a] becomes names[a] (x) consts[b]
+    BinaryOK,      // push names[a] (x) consts[b]
+    JumpUnlessOK,  // to c unless names[a] (x) consts[b] holds; x compares
     End,
 };
 

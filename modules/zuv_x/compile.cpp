@@ -119,7 +119,9 @@ class Compiler {
     }
     void patch(size_t at) {
         Instr& jump = code_.ins[at];
-        (jump.op == Op::JumpUnlessLK || jump.op == Op::JumpUnlessLL ? jump.c : jump.a) = target();
+        bool merged = jump.op == Op::JumpUnlessLK || jump.op == Op::JumpUnlessLL ||
+                      jump.op == Op::JumpUnlessOK;
+        (merged ? jump.c : jump.a) = target();
     }
     // Pops a condition and jumps (to be patched) when it is false; a
     // comparison of a local just made is merged into the jump.
@@ -129,11 +131,28 @@ class Compiler {
         bool compares = op == BinaryOp::Eq || op == BinaryOp::Ne || op == BinaryOp::Lt ||
                         op == BinaryOp::Gt || op == BinaryOp::Le || op == BinaryOp::Ge;
         grow(-1);
-        if (mergeable(1) && compares && (last.op == Op::BinaryLK || last.op == Op::BinaryLL)) {
-            last.op = last.op == Op::BinaryLK ? Op::JumpUnlessLK : Op::JumpUnlessLL;
+        if (mergeable(1) && compares &&
+            (last.op == Op::BinaryLK || last.op == Op::BinaryLL || last.op == Op::BinaryOK)) {
+            last.op = last.op == Op::BinaryLK   ? Op::JumpUnlessLK
+                      : last.op == Op::BinaryLL ? Op::JumpUnlessLL
+                                                : Op::JumpUnlessOK;
             return code_.ins.size() - 1;
         }
         return emit(Op::JumpIfFalse, line);
+    }
+    // A step right after another (a loop's turn, then the first statement of
+    // its body) is counted by the same instruction, which keeps the second
+    // line for the error of a step past the limit.
+    void emit_step(uint32_t line) {
+        if (!coroutine_ && mergeable(1)) {
+            Instr& last = code_.ins.back();
+            if (last.op == Op::Step && last.a == 0) {
+                last.a = 1;
+                last.b = line;
+                return;
+            }
+        }
+        emit(Op::Step, line);
     }
     // True when the last `n` instructions are free to be merged into one.
     bool mergeable(size_t n) const {
@@ -155,6 +174,12 @@ class Compiler {
             uint32_t a = ins[n - 2].a, b = ins[n - 1].a;
             drop_last(2);
             emit(merged, line, a, b, x);
+        } else if (mergeable(2) && ins[n - 2].op == Op::LoadOuter && ins[n - 2].line == line &&
+                   ins[n - 1].op == Op::Const) {
+            // Read past the locals in place; one line reports both steps.
+            uint32_t a = ins[n - 2].a, b = ins[n - 1].a;
+            drop_last(2);
+            emit(Op::BinaryOK, line, a, b, x);
         } else if (mergeable(1) && ins[n - 1].op == Op::Const) {
             uint32_t a = ins[n - 1].a;
             drop_last(1);
@@ -253,7 +278,7 @@ class Compiler {
         uint32_t line = stmt_line(s);
         uint32_t outer_line = stmt_line_;
         stmt_line_ = line;
-        emit(Op::Step, line);
+        emit_step(line);
         if (coroutine_ && !controls(s.kind)) emit(Op::Step, line);
         switch (s.kind) {
             case StmtKind::Import:
@@ -372,8 +397,51 @@ class Compiler {
             patch(done);
             return;
         }
+        if (update_stmt(a)) return;
         expr(*a.value);
         assign_target(*a.target, a.line);
+    }
+
+    // `X: X (op) E` in one instruction that stores straight into X: no copy
+    // of X goes on the stack. A local cannot change while E runs, so it is
+    // read after E; a name past the locals is read first, as the plain
+    // statement reads it, and its update with a constant is one instruction
+    // only when the read and the operator stand on one line (it reports both).
+    bool update_stmt(const AssignStmt& a) {
+        if (a.target->kind != ExprKind::NameRef || a.value->kind != ExprKind::Binary) return false;
+        const auto& b = a.value->as<BinaryExpr>();
+        Symbol name = a.target->as<NameRef>().name;
+        if (b.op == BinaryOp::And || b.op == BinaryOp::Or) return false;
+        if (b.left->kind != ExprKind::NameRef || b.left->as<NameRef>().name != name) return false;
+        auto x = static_cast<uint8_t>(b.op);
+        if (const Local* l = find_local(name)) {
+            uint32_t slot = l->slot, decl = l->decl;
+            expr(*b.right);
+            if (mergeable(1) && code_.ins.back().op == Op::Const) {
+                uint32_t k = code_.ins.back().a;
+                drop_last(1);
+                emit(Op::UpdateLocalK, b.line, slot, decl, x);
+                code_.ins.back().c = k;
+            } else {
+                emit(Op::UpdateLocal, b.line, slot, decl, x);
+            }
+            grow(-1);
+            return true;
+        }
+        uint32_t site = name_site(name);
+        expr(*b.left);
+        expr(*b.right);
+        size_t n = code_.ins.size();
+        if (mergeable(2) && code_.ins[n - 2].op == Op::LoadOuter &&
+            code_.ins[n - 2].line == b.line && code_.ins[n - 1].op == Op::Const) {
+            uint32_t k = code_.ins[n - 1].a;
+            drop_last(2);
+            emit(Op::UpdateOuterK, b.line, site, k, x);
+        } else {
+            emit(Op::UpdateOuter, b.line, site, 0, x);
+        }
+        grow(-2);
+        return true;
     }
 
     // Stores the value on top of the stack into the target.

@@ -329,17 +329,35 @@ class Interp {
     // stack from `base` on: they become its parameter slots.
     bool call_window(XFunc* fn, XInstance* self, size_t base, uint32_t nargs, uint32_t line,
                      ScriptHost& host, XValue& out);
+    // `out` becomes what `fn` gave (give_ when `gave`), checked against its
+    // declared results.
+    bool finish_call(const FunctionDecl& fn, bool gave, XValue& out);
     // Runs code in a new window at the top of the value stack.
     Flow run_window(const Code& code, XInstance* self, ScriptHost& host);
     // Runs code from instruction `start`; Flow::Wait when a coroutine waits
     // (wait_seconds_, to go on at wait_resume_).
     Flow run(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start = 0);
+    // Where run_loop stands: the code and window of its innermost call and
+    // the instruction being run, for the statement of a failed allocation.
+    struct RunPlace {
+        const Code* code;
+        const Instr* ins;
+        size_t base;
+    };
+    Flow run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start,
+                  RunPlace& place);
+    // Ends the calls run_loop made above `first_frame` as failed calls end,
+    // the innermost running `code` in the window at `base`; gives the text
+    // parts count of the outermost of them (`parts` when there are none).
+    size_t unwind_frames(size_t first_frame, const Code* code, size_t base, size_t parts);
     Args pop_args(size_t at, uint32_t n);
     bool push_outer(Symbol name, uint32_t line, XInstance* self, ScriptHost& host, size_t at);
     // `out` (which may be `l`) becomes l (op) r, or the operator's error at `line`.
     bool binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& out, uint32_t line);
     bool outer_slot(const NameSite& site, XInstance* self, NameSlot& out);
     bool run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& host);
+    [[gnu::noinline]] bool run_update(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                                      XInstance* self, ScriptHost& host, bool* holds = nullptr);
     bool run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
                          ScriptHost& host);
     bool run_cold(const Instr& I, const Code& code, size_t base, uint32_t& sp, XInstance* self,
@@ -391,6 +409,19 @@ class Interp {
     // its operands; windows of nested calls start at their arguments.
     std::vector<XValue> stack_;
     size_t stack_top_ = 0;  // end of the innermost window
+    // A call of a declared function that the run loop makes without
+    // recursing natively: what the caller goes on with when it ends.
+    struct InlineFrame {
+        const Code* code;
+        const Instr* ins;  // the caller's next instruction
+        XInstance* self;
+        XFunc* fn;  // the callee, whose results are checked at the end
+        size_t base;
+        size_t saved_top;  // stack_top_ before the call
+        uint32_t at;       // where the callee value stands; the result goes there
+        size_t parts;      // text_parts_ of the caller
+    };
+    std::vector<InlineFrame> frames_;
     // Texts being joined by DISPLAY and in-place appends, innermost last.
     std::vector<std::string> text_parts_;
     // Code of functions that another interpreter compiled first; the record

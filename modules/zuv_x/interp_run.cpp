@@ -35,6 +35,24 @@ using detail::wrap;
     }
 }
 
+// `out` becomes a op b when both are INTEGERs and the result is one: the
+// arithmetic operators, but not a division the general path words.
+[[gnu::always_inline]] inline bool arith_ints(uint8_t op, int64_t a, int64_t b, XValue& out) {
+    switch (static_cast<BinaryOp>(op)) {
+        case BinaryOp::Add:
+            out.set_integer(wrap(uint64_t(a) + uint64_t(b)));
+            return true;
+        case BinaryOp::Sub:
+            out.set_integer(wrap(uint64_t(a) - uint64_t(b)));
+            return true;
+        case BinaryOp::Mul:
+            out.set_integer(wrap(uint64_t(a) * uint64_t(b)));
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A field of THIS read by name past the locals, when it is there.
 bool read_field(XInstance& self, Symbol name, XValue& out) {
     SharedBorrow b(self.guard);
@@ -121,8 +139,12 @@ bool Interp::call_window(XFunc* fnrec, XInstance* self, size_t base, uint32_t na
     // A finished body leaves nothing shared among its operands: only the
     // local slots hold values still.
     clear_stack(base, base + code.slots);
+    return finish_call(fn, flow == Flow::Give, out);
+}
+
+bool Interp::finish_call(const FunctionDecl& fn, bool gave, XValue& out) {
     XValue result;
-    if (flow == Flow::Give) result = std::move(give_);
+    if (gave) result = std::move(give_);
     const size_t n = fn.results.size();
     if (n == 0 && result.is_null()) {
         out = XValue();
@@ -554,92 +576,259 @@ bool Interp::binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& o
     return true;
 }
 
+// The update and outer-read instructions past their fast paths: any kinds,
+// THIS, names not yet declared and the type checks that refuse. JumpUnlessOK
+// leaves its test in `holds`.
+bool Interp::run_update(const Instr& I, const Code& code, size_t base, uint32_t& sp,
+                        XInstance* self, ScriptHost& host, bool* holds) {
+    XValue* R = stack_.data() + base;
+    const uint32_t stmt_line = code.stmt_lines[static_cast<size_t>(&I - code.ins.data())];
+    auto op = static_cast<BinaryOp>(I.x);
+    // The value of names[a] past the locals, read into the scratch slot at
+    // the top when it is not a global's.
+    auto read_outer = [&](const XValue*& out) {
+        const NameSite& site = code.names[I.a];
+        if (!self && site.cell->present) {
+            out = &site.cell->value;
+            return true;
+        }
+        if (!push_outer(site.name, I.line, self, host, base + sp)) return false;
+        R = stack_.data() + base;
+        out = &R[sp];
+        return true;
+    };
+    switch (I.op) {
+        case Op::UpdateLocal:
+        case Op::UpdateLocalK: {
+            const bool with_const = I.op == Op::UpdateLocalK;
+            XValue& l = R[I.a];
+            XValue& r = with_const ? const_cast<XValue&>(code.consts[I.c]) : R[sp - 1];
+            const DeclInfo& d = code.decls[I.b];
+            XValue v;
+            if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                int_fast(op, l.as_int(), r.as_int(), v)) {
+            } else if (!with_const && quick_accepts(d.type, Kind::Vector) &&
+                       (l.kind() == Kind::Vector || r.kind() == Kind::Vector) &&
+                       XValue::vector_op_in_place(op, l, r)) {
+                // The local's own box, or the operand's, took the result.
+                r = XValue();
+                --sp;
+                return true;
+            } else if (!binary_into(I.x, l, r, v, I.line)) {
+                return false;
+            }
+            if (!check(d.type, v, stmt_line, d.name)) return false;
+            l = std::move(v);
+            if (!with_const) {
+                r = XValue();
+                --sp;
+            }
+            return true;
+        }
+        case Op::UpdateOuter:
+        case Op::UpdateOuterK: {
+            const NameSite& site = code.names[I.a];
+            GlobalCell* g = site.cell;
+            const bool with_const = I.op == Op::UpdateOuterK;
+            XValue v;
+            if (with_const) {
+                const XValue* l;
+                if (!read_outer(l)) return false;
+                const XValue& r = code.consts[I.b];
+                if (!(l->kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                      int_fast(op, l->as_int(), r.as_int(), v)) &&
+                    !binary_into(I.x, *l, r, v, I.line))
+                    return false;
+                R[sp] = XValue();
+            } else {
+                XValue& l = R[sp - 2];
+                XValue& r = R[sp - 1];
+                if (!(l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                      int_fast(op, l.as_int(), r.as_int(), l)) &&
+                    !((l.kind() == Kind::Vector || r.kind() == Kind::Vector) &&
+                      XValue::vector_op_in_place(op, l, r)) &&
+                    !binary_into(I.x, l, r, l, I.line))
+                    return false;
+                v = std::move(l);
+                r = XValue();
+                sp -= 2;
+            }
+            Kind held = g->value.kind();
+            if (!self && g->present && quick_accepts(g->type, v.kind()) && held != Kind::Function &&
+                held != Kind::Class && held != Kind::Module) {
+                g->value = std::move(v);
+                return true;
+            }
+            return assign_outer(site.name, std::move(v), stmt_line, self, g);
+        }
+        case Op::BinaryOK: {
+            const XValue* l;
+            if (!read_outer(l)) return false;
+            if (!binary_into(I.x, *l, code.consts[I.b], R[sp], I.line)) return false;
+            ++sp;
+            return true;
+        }
+        default: {  // JumpUnlessOK
+            const XValue* l;
+            if (!read_outer(l)) return false;
+            const XValue& r = code.consts[I.b];
+            if (l->kind() == Kind::Integer && r.kind() == Kind::Integer) {
+                *holds = compare_ints(I.x, l->as_int(), r.as_int());
+            } else {
+                if (!binary_into(I.x, *l, r, R[sp], I.line)) return false;
+                *holds = R[sp].is_truthy();
+            }
+            R[sp] = XValue();
+            return true;
+        }
+    }
+}
+
 // Each instruction ends with its own jump to the next one (threaded
 // dispatch), which predicts far better than one shared switch.
+size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, size_t parts) {
+    while (frames_.size() > first_frame) {
+        const InlineFrame& f = frames_.back();
+        clear_stack(base, base + code->frame_size);
+        stack_top_ = f.saved_top;
+        --call_depth_;
+        code = f.code;
+        base = f.base;
+        parts = f.parts;
+        frames_.pop_back();
+    }
+    return parts;
+}
+
+// An allocation that fails anywhere in the loop fails the statement it stood
+// in. The handler sits out here, apart from the loop, so that the loop keeps
+// its state in registers rather than where a handler could read it.
 Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host,
                          uint32_t start) {
+    const size_t first_frame = frames_.size();
+    const size_t parts = text_parts_.size();
+    RunPlace place{&code, code.ins.data() + start, base};
+    try {
+        return run_loop(code, base, self, host, start, place);
+    } catch (const std::bad_alloc& e) {
+        out_of_memory(
+            place.code->stmt_lines[static_cast<size_t>(place.ins - place.code->ins.data())], e);
+    } catch (const std::length_error&) {
+        fail(place.code->stmt_lines[static_cast<size_t>(place.ins - place.code->ins.data())],
+             "out of memory");
+    }
+    stack_top_ = place.base + place.code->frame_size;  // a call may have failed half made
+    unwind_frames(first_frame, place.code, place.base, parts);
+    text_parts_.resize(parts);
+    return Flow::Error;
+}
+
+Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host,
+                              uint32_t start, RunPlace& place) {
+    const Code* C = &code;
     static void* const kLabels[] = {
-        &&op_step,         // Step
-        &&op_const,        // Const
-        &&op_load,         // LoadLocal
-        &&op_outer,        // LoadOuter
-        &&op_cold,         // PushThis
-        &&op_cold,         // PushDefault
-        &&op_cold,         // PushFunc
-        &&op_set,          // SetLocal
-        &&op_store,        // StoreOuter
-        &&op_cold,         // SetGlobal
-        &&op_cold,         // CheckDrop
-        &&op_clear,        // ClearLocals
-        &&op_pop,          // Pop
-        &&op_jump,         // Jump
-        &&op_jump_if,      // JumpIfFalse
-        &&op_jump_unless,  // JumpUnlessLK
-        &&op_jump_unless,  // JumpUnlessLL
-        &&op_and_or,       // AndJump
-        &&op_and_or,       // OrJump
-        &&op_truth,        // Truth
-        &&op_cold,         // Not
-        &&op_cold,         // Neg
-        &&op_cold,         // Exist
-        &&op_binary,       // Binary
-        &&op_binary_k,     // BinaryLK
-        &&op_binary_k,     // BinaryLL
-        &&op_binary_k,     // BinaryK
-        &&op_cold,         // MakeList
-        &&op_cold,         // MakeObject
-        &&op_cold,         // Member
-        &&op_cold,         // Index
-        &&op_call,         // Call
-        &&op_call_member,  // CallMember
-        &&op_cold,         // FindClass
-        &&op_cold,         // Construct
-        &&op_cold,         // TypeCall
-        &&op_cold,         // Spawn
-        &&op_cold,         // AssignMember
-        &&op_cold,         // AssignIndex
-        &&op_cold,         // GrabInit
-        &&op_grab_next,    // GrabNext
-        &&op_append,       // AppendBegin
-        &&op_cold,         // AppendPiece
-        &&op_cold,         // AppendEnd
-        &&op_cold,         // DisplayBegin
-        &&op_cold,         // DisplayPiece
-        &&op_cold,         // DisplayEnd
-        &&op_cold,         // Import
-        &&op_give,         // Give
-        &&op_cold,         // Fail
-        &&op_wait,         // Wait
-        &&op_end,          // End
+        &&op_step,            // Step
+        &&op_const,           // Const
+        &&op_load,            // LoadLocal
+        &&op_outer,           // LoadOuter
+        &&op_cold,            // PushThis
+        &&op_cold,            // PushDefault
+        &&op_cold,            // PushFunc
+        &&op_set,             // SetLocal
+        &&op_store,           // StoreOuter
+        &&op_cold,            // SetGlobal
+        &&op_cold,            // CheckDrop
+        &&op_clear,           // ClearLocals
+        &&op_pop,             // Pop
+        &&op_jump,            // Jump
+        &&op_jump_if,         // JumpIfFalse
+        &&op_jump_unless,     // JumpUnlessLK
+        &&op_jump_unless,     // JumpUnlessLL
+        &&op_and_or,          // AndJump
+        &&op_and_or,          // OrJump
+        &&op_truth,           // Truth
+        &&op_cold,            // Not
+        &&op_cold,            // Neg
+        &&op_cold,            // Exist
+        &&op_binary,          // Binary
+        &&op_binary_k,        // BinaryLK
+        &&op_binary_k,        // BinaryLL
+        &&op_binary_k,        // BinaryK
+        &&op_cold,            // MakeList
+        &&op_cold,            // MakeObject
+        &&op_cold,            // Member
+        &&op_cold,            // Index
+        &&op_call,            // Call
+        &&op_call_member,     // CallMember
+        &&op_cold,            // FindClass
+        &&op_cold,            // Construct
+        &&op_cold,            // TypeCall
+        &&op_cold,            // Spawn
+        &&op_cold,            // AssignMember
+        &&op_cold,            // AssignIndex
+        &&op_cold,            // GrabInit
+        &&op_grab_next,       // GrabNext
+        &&op_append,          // AppendBegin
+        &&op_cold,            // AppendPiece
+        &&op_cold,            // AppendEnd
+        &&op_cold,            // DisplayBegin
+        &&op_cold,            // DisplayPiece
+        &&op_cold,            // DisplayEnd
+        &&op_cold,            // Import
+        &&op_give,            // Give
+        &&op_cold,            // Fail
+        &&op_wait,            // Wait
+        &&op_update,          // UpdateLocal
+        &&op_update,          // UpdateLocalK
+        &&op_update_outer,    // UpdateOuter
+        &&op_update_outer,    // UpdateOuterK
+        &&op_binary_ok,       // BinaryOK
+        &&op_jump_unless_ok,  // JumpUnlessOK
+        &&op_end,             // End
     };
     static_assert(std::size(kLabels) == static_cast<size_t>(Op::End) + 1);
 
-    const Instr* ins = code.ins.data() + start;
+    const Instr* ins = C->ins.data() + start;
     const Instr* I = ins;
-    uint32_t sp = code.slots;
+    uint32_t sp = C->slots;
     size_t parts = text_parts_.size();
     XValue* R = stack_.data() + base;
+    // Calls of declared functions this loop runs itself, above the ones it
+    // was entered with.
+    const size_t first_frame = frames_.size();
+    bool gave = false;
+    XValue given;  // what a call this loop made gave
+    XFunc* callee_fn = nullptr;
+    XInstance* callee_self = nullptr;
 #define NEXT()                                      \
     do {                                            \
         I = ins++;                                  \
+        place.ins = I;                              \
         goto* kLabels[static_cast<uint8_t>(I->op)]; \
     } while (0)
-    try {
+    {
         NEXT();
     op_step:
-        if (++steps_ > step_limit_) [[unlikely]] {
-            step_limit_exceeded(I->line);
+        steps_ += 1 + I->a;
+        if (steps_ > step_limit_) [[unlikely]] {
+            // The first of two steps may already be the one past the limit.
+            if (I->a && steps_ - 1 > step_limit_) {
+                --steps_;
+                step_limit_exceeded(I->line);
+            } else {
+                step_limit_exceeded(I->a ? I->b : I->line);
+            }
             goto error;
         }
         NEXT();
     op_const:
-        R[sp++] = code.consts[I->a];
+        R[sp++] = C->consts[I->a];
         NEXT();
     op_load:
         R[sp++] = R[I->a];
         NEXT();
     op_outer : {
-        const NameSite& site = code.names[I->a];
+        const NameSite& site = C->names[I->a];
         if (!self && site.cell->present) {
             R[sp++] = site.cell->value;
             NEXT();
@@ -656,7 +845,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     op_set : {
         XValue& v = R[sp - 1];
         if (I->x) {
-            const DeclInfo& d = code.decls[I->b];
+            const DeclInfo& d = C->decls[I->b];
             if (!quick_accepts(d.type, v.kind()) && !check_slow(d.type, v, I->line, d.name.text()))
                 goto error;
         }
@@ -665,7 +854,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         NEXT();
     }
     op_store : {
-        const NameSite& site = code.names[I->a];
+        const NameSite& site = C->names[I->a];
         GlobalCell* g = site.cell;
         XValue& v = R[sp - 1];
         Kind held = g->value.kind();
@@ -701,18 +890,18 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         R[--sp] = XValue();
         NEXT();
     op_jump:
-        ins = code.ins.data() + I->a;
+        ins = C->ins.data() + I->a;
         NEXT();
     op_jump_if : {
         XValue& v = R[--sp];
         bool t = v.is_truthy();
         v = XValue();
-        if (!t) ins = code.ins.data() + I->a;
+        if (!t) ins = C->ins.data() + I->a;
         NEXT();
     }
     op_jump_unless : {
         const XValue& l = R[I->a];
-        const XValue& r = I->op == Op::JumpUnlessLK ? code.consts[I->b] : R[I->b];
+        const XValue& r = I->op == Op::JumpUnlessLK ? C->consts[I->b] : R[I->b];
         bool holds;
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer) {
             holds = compare_ints(I->x, l.as_int(), r.as_int());
@@ -721,7 +910,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             holds = R[sp].is_truthy();
             R[sp] = XValue();
         }
-        if (!holds) ins = code.ins.data() + I->c;
+        if (!holds) ins = C->ins.data() + I->c;
         NEXT();
     }
     op_and_or : {
@@ -729,7 +918,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         bool t = v.is_truthy();
         if (t == (I->op == Op::OrJump)) {
             v = XValue::boolean(t);
-            ins = code.ins.data() + I->a;
+            ins = C->ins.data() + I->a;
         } else {
             v = XValue();
             --sp;
@@ -762,9 +951,9 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     }
     op_binary_k : {
         const XValue& l = I->op == Op::BinaryK ? R[sp - 1] : R[I->a];
-        const XValue& r = I->op == Op::BinaryLK   ? code.consts[I->b]
+        const XValue& r = I->op == Op::BinaryLK   ? C->consts[I->b]
                           : I->op == Op::BinaryLL ? R[I->b]
-                                                  : code.consts[I->a];
+                                                  : C->consts[I->a];
         uint32_t to = I->op == Op::BinaryK ? sp - 1 : sp++;
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
             int_fast(static_cast<BinaryOp>(I->x), l.as_int(), r.as_int(), R[to]))
@@ -772,21 +961,106 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (!binary_into(I->x, l, r, R[to], I->line)) goto error;
         NEXT();
     }
-    op_call:
+    op_call : {
+        XValue& callee = R[sp - I->a - 1];
+        Kind k = callee.kind();
+        if (k == Kind::Function || k == Kind::Method) {
+            callee_fn = callee.as_function();
+            callee_self = k == Kind::Method ? callee.as_instance() : nullptr;
+            goto enter;
+        }
         if (!run_call(*I, base, sp, host)) goto error;
         R = stack_.data() + base;
         NEXT();
-    op_call_member:
-        if (!run_call_member(*I, code, base, sp, host)) goto error;
+    }
+    op_call_member : {
+        XValue& receiver = R[sp - I->a - 1];
+        if (receiver.kind() == Kind::Instance) {
+            callee_self = receiver.as_instance();
+            callee_fn = callee_self->cls->find_method(C->syms[I->b]);
+            if (callee_fn) goto enter;
+        }
+        if (!run_call_member(*I, *C, base, sp, host)) goto error;
         R = stack_.data() + base;
         NEXT();
+    }
+    enter : {
+        // A call of a declared function goes on in this loop: the arguments
+        // already stand where its parameter slots begin. The rare refusals
+        // (arity, depth) take the general path, which words them.
+        const FunctionDecl& fn = callee_fn->fn();
+        uint32_t nargs = I->a;
+        if (nargs != fn.params.size() || call_depth_ >= kMaxCallDepth) [[unlikely]] {
+            bool ok = I->op == Op::Call ? run_call(*I, base, sp, host)
+                                        : run_call_member(*I, *C, base, sp, host);
+            if (!ok) goto error;
+            R = stack_.data() + base;
+            NEXT();
+        }
+        const Code& callee_code = code_of(callee_fn);
+        uint32_t at = sp - nargs - 1;
+        size_t callee_base = base + at + 1;
+        size_t end = callee_base + callee_code.frame_size;
+        ensure_stack(end);
+        XValue* args = stack_.data() + callee_base;
+        for (uint32_t i = 0; i < nargs; ++i) {
+            const Param& p = fn.params[i];
+            if (!check(p.type, args[i], fn.line, p.name)) {
+                clear_stack(callee_base, end);
+                goto error;
+            }
+        }
+        frames_.push_back(InlineFrame{C, ins, self, callee_fn, base, stack_top_, at, parts});
+        stack_top_ = end;
+        ++call_depth_;
+        C = &callee_code;
+        base = callee_base;
+        self = callee_self;
+        ins = C->ins.data();
+        sp = C->slots;
+        R = stack_.data() + base;
+        parts = text_parts_.size();
+        place.code = C;
+        place.base = base;
+        NEXT();
+    }
+    leave : {
+        // The end of a call this loop made: the caller goes on with its result
+        // where the callee value stood.
+        InlineFrame f = frames_.back();
+        frames_.pop_back();
+        --call_depth_;
+        stack_top_ = f.saved_top;
+        clear_stack(base, base + C->slots);
+        C = f.code;
+        ins = f.ins;
+        I = ins - 1;  // the call, should checking the result throw
+        base = f.base;
+        self = f.self;
+        parts = f.parts;
+        place = RunPlace{C, I, base};
+        R = stack_.data() + base;
+        sp = f.at + 1;
+        const FunctionDecl& fn = f.fn->fn();
+        const size_t n = fn.results.size();
+        if ((n == 1 && gave && quick_accepts(fn.results[0], given.kind())) ||
+            (n == 0 && given.is_null())) {
+            R[f.at] = std::move(given);
+            NEXT();
+        }
+        give_ = std::move(given);
+        XValue result;
+        if (!finish_call(fn, gave, result)) goto error;
+        R[f.at] = std::move(result);
+        NEXT();
+    }
     op_grab_next : {
         XValue& items = R[I->a];
         int64_t i = R[I->a + 1].as_int();
         bool range = items.kind() == Kind::Integer;
         int64_t n = range ? items.as_int() : static_cast<int64_t>(items.as_list()->items.size());
         if (i >= n) {
-            ins = code.ins.data() + I->b;
+            ins = C->ins.data() + I->b;
             NEXT();
         }
         if (!I->x && ++steps_ > step_limit_) [[unlikely]] {
@@ -802,7 +1076,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     }
     op_append : {
         // A variable that holds no text takes the general rule at once.
-        const NameSite& site = code.names[I->a];
+        const NameSite& site = C->names[I->a];
         const XValue* held = site.local                    ? &R[site.slot]
                              : !self && site.cell->present ? &site.cell->value
                                                            : nullptr;
@@ -810,21 +1084,31 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             if (XField* f = self->find(site.name)) held = &f->value;
         }
         if (held && held->kind() != Kind::String) {
-            ins = code.ins.data() + I->b;
+            ins = C->ins.data() + I->b;
             NEXT();
         }
         bool general = false;
-        if (!run_append(*I, code, base, sp, self, &general)) goto error;
+        if (!run_append(*I, *C, base, sp, self, &general)) goto error;
         R = stack_.data() + base;
-        if (general) ins = code.ins.data() + I->b;
+        if (general) ins = C->ins.data() + I->b;
         NEXT();
     }
     op_give:
-        give_ = std::move(R[--sp]);
         text_parts_.resize(parts);
+        if (frames_.size() > first_frame) {
+            given = std::move(R[--sp]);
+            gave = true;
+            goto leave;
+        }
+        give_ = std::move(R[--sp]);
         return Flow::Give;
     op_end:
         text_parts_.resize(parts);
+        if (frames_.size() > first_frame) {
+            given = XValue();
+            gave = false;
+            goto leave;
+        }
         return Flow::Normal;
     op_wait : {
         XValue v = std::move(R[--sp]);
@@ -834,24 +1118,64 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         }
         double seconds = v.number_value();
         wait_seconds_ = seconds >= 0 ? seconds : 0.0;  // negative and NaN
-        wait_resume_ = static_cast<uint32_t>(ins - code.ins.data());
+        wait_resume_ = static_cast<uint32_t>(ins - C->ins.data());
         text_parts_.resize(parts);
         return Flow::Wait;
     }
-    op_cold:
-        if (!run_cold(*I, code, base, sp, self, host)) goto error;
+    op_update : {
+        // The common case of each in place; the rest out of the loop.
+        XValue& l = R[I->a];
+        const XValue& r = I->op == Op::UpdateLocalK ? C->consts[I->c] : R[sp - 1];
+        const DeclInfo& d = C->decls[I->b];
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+            (d.type.code == XType::Integer || d.type.code == XType::Any) &&
+            arith_ints(I->x, l.as_int(), r.as_int(), l)) {
+            sp -= I->op == Op::UpdateLocal;
+            NEXT();
+        }
+        if (!run_update(*I, *C, base, sp, self, host)) goto error;
         R = stack_.data() + base;
         NEXT();
-    } catch (const std::bad_alloc& e) {
-        out_of_memory(code.stmt_lines[static_cast<size_t>(I - code.ins.data())], e);
-        stack_top_ = base + code.frame_size;  // a call may have failed half made
-    } catch (const std::length_error&) {
-        fail(code.stmt_lines[static_cast<size_t>(I - code.ins.data())], "out of memory");
-        stack_top_ = base + code.frame_size;
+    }
+    op_update_outer : {
+        GlobalCell* g = C->names[I->a].cell;
+        if (I->op == Op::UpdateOuterK && !self && g->present && g->value.kind() == Kind::Integer &&
+            C->consts[I->b].kind() == Kind::Integer && g->type.code == XType::Integer &&
+            arith_ints(I->x, g->value.as_int(), C->consts[I->b].as_int(), g->value))
+            NEXT();
+        if (!run_update(*I, *C, base, sp, self, host)) goto error;
+        R = stack_.data() + base;
+        NEXT();
+    }
+    op_binary_ok:
+    op_jump_unless_ok : {
+        const GlobalCell* g = C->names[I->a].cell;
+        const XValue& r = C->consts[I->b];
+        if (!self && g->present && g->value.kind() == Kind::Integer && r.kind() == Kind::Integer) {
+            if (I->op == Op::JumpUnlessOK) {
+                if (!compare_ints(I->x, g->value.as_int(), r.as_int())) ins = C->ins.data() + I->c;
+                NEXT();
+            }
+            if (int_fast(static_cast<BinaryOp>(I->x), g->value.as_int(), r.as_int(), R[sp])) {
+                ++sp;
+                NEXT();
+            }
+        }
+        bool holds = true;
+        if (!run_update(*I, *C, base, sp, self, host, &holds)) goto error;
+        R = stack_.data() + base;
+        if (!holds) ins = C->ins.data() + I->c;
+        NEXT();
+    }
+    op_cold:
+        if (!run_cold(*I, *C, base, sp, self, host)) goto error;
+        R = stack_.data() + base;
+        NEXT();
     }
 #undef NEXT
 error:
-    text_parts_.resize(parts);
+    // Each call this loop made ends as a failed call does.
+    text_parts_.resize(unwind_frames(first_frame, C, base, parts));
     return Flow::Error;
 }
 

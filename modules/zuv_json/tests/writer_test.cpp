@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -202,6 +203,96 @@ TEST(Writer, RecordsThePathOfTheFirstNonFiniteFloat) {
     zuv_json::Writer clean;
     zuv_json::write(clean, testrec::Doc{});
     EXPECT_FALSE(clean.non_finite());
+}
+
+// A tree handed to value() inside open levels is laid out, escaped and
+// searched for NaNs exactly as the same values written call by call; reading
+// text() half way leaves the writer able to go on.
+TEST(Writer, TreesWriteAsTheirCallsWould) {
+    const std::string long_text = std::string(40, 'a') + "\"\\\n\x01" + std::string(300, 'b');
+    auto tree = Value::parse(R"({"deep": [[[[[[{"k": 1.5, "e": [], "o": {}}]]]]]], "n": null})");
+    ASSERT_TRUE(tree);
+    tree->if_object()->insert("text", Value(long_text));
+    tree->if_object()->insert("nan", Value(Value::Array{Value(1.0), Value(std::nan(""))}));
+
+    zuv_json::Writer by_tree;
+    by_tree.begin_object();
+    by_tree.key("outer");
+    by_tree.begin_array();
+    by_tree.integer(std::int64_t{-1});
+    EXPECT_EQ(by_tree.text(), "{\n  \"outer\": [\n    -1");
+    by_tree.value(*tree);
+    by_tree.end_array();
+    by_tree.end_object();
+
+    zuv_json::Writer by_calls;
+    by_calls.begin_object();
+    by_calls.key("outer");
+    by_calls.begin_array();
+    by_calls.integer(std::int64_t{-1});
+    by_calls.begin_object();
+    by_calls.key("deep");
+    for (int i = 0; i < 6; ++i) by_calls.begin_array();
+    by_calls.begin_object();
+    by_calls.key("e");
+    by_calls.begin_array();
+    by_calls.end_array();
+    by_calls.key("k");
+    by_calls.f64(1.5);
+    by_calls.key("o");
+    by_calls.begin_object();
+    by_calls.end_object();
+    by_calls.end_object();
+    for (int i = 0; i < 6; ++i) by_calls.end_array();
+    by_calls.key("n");
+    by_calls.null();
+    by_calls.key("nan");
+    by_calls.begin_array();
+    by_calls.f64(1.0);
+    by_calls.f64(std::nan(""));
+    by_calls.end_array();
+    by_calls.key("text");
+    by_calls.string(long_text);
+    by_calls.end_object();
+    by_calls.end_array();
+    by_calls.end_object();
+
+    EXPECT_EQ(by_tree.text(), by_calls.text());
+    EXPECT_NE(by_tree.text().find("\\\"\\\\\\n\\u0001"), std::string::npos);
+    ASSERT_TRUE(by_tree.non_finite());
+    EXPECT_EQ(by_tree.non_finite()->text(), "outer[1].nan[1]");
+    EXPECT_EQ(by_tree.non_finite(), by_calls.non_finite());
+}
+
+// The writer keeps the texts of recent decimals: a value written again, a
+// value evicted by many others, and an f32 and an f64 of the same bits all
+// keep their own shortest text.
+TEST(Writer, RepeatedDecimalsKeepTheirOwnText) {
+    std::uint64_t denormal_bits = 0x3f800000u;  // the bits of 1.0f, as a double
+    double denormal;
+    std::memcpy(&denormal, &denormal_bits, sizeof denormal);
+    zuv_json::Writer w;
+    std::string expected = "[";
+    auto add = [&](std::string_view text) {
+        expected += expected.size() > 1 ? ",\n  " : "\n  ";
+        expected += text;
+    };
+    w.begin_array();
+    for (int round = 0; round < 2; ++round) {
+        w.f32(1.0f);
+        add("1.0");
+        w.f64(denormal);
+        add(zuv_json::format_f64(denormal));
+        for (int i = 0; i < 600; ++i) {
+            const float f = static_cast<float>(i) * 0.37f - 50.0f;
+            w.f32(f);
+            add(zuv_json::format_f32(f));
+            w.f64(static_cast<double>(f));
+            add(zuv_json::format_f64(static_cast<double>(f)));
+        }
+    }
+    w.end_array();
+    EXPECT_EQ(w.text(), expected + "\n]");
 }
 
 TEST(Value, KeepsKeysOrderedAndNumbersByKind) {

@@ -224,6 +224,47 @@ TEST(InterpAssignment, Table) {
     });
 }
 
+// `X: X (op) E` updates X in one step; it keeps the plain assignment's checks,
+// messages and order: a name past the locals is read before E runs.
+TEST(InterpAssignment, Updates) {
+    run_table({
+        {"local counter", "CREATE F()[ INTEGER I: 0\nLOOP (I < 3)[ I: I + 1 ]\nDISPLAY[I] ]\nF()",
+         "3"},
+        {"local type kept", "CREATE F()[ INTEGER I: 1\nI: I + 0.5 ]\nF()",
+         "error:2: I is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+        {"local widens", "CREATE F()[ FLOAT X: 1.0\nX: X * 2\nX: X - 1\nDISPLAY[X] ]\nF()", "1.0"},
+        {"local operator error", "CREATE F()[ INTEGER I: 1\nI: I % 0 ]\nF()",
+         "error:2: division by zero"},
+        {"local any to text", "CREATE F()[ ANY S: 1\nS: S + 'a'\nDISPLAY[S] ]\nF()", "1a"},
+        {"local comparison", "CREATE F()[ ANY B: 1\nB: B < 2\nDISPLAY[B] ]\nF()", "TRUE"},
+        {"local vector copy stays",
+         "CREATE F()[ VECTOR P: VECTOR(1, 1, 1)\nVECTOR Q: P\nP: P + VECTOR(1, 2, 3)\n"
+         "P: P * 2\nDISPLAY[P, Q] ]\nF()",
+         "(4.0, 6.0, 8.0) (1.0, 1.0, 1.0)"},
+        {"global counter", "INTEGER I: 0\nLOOP (I < 3)[ I: I + 1 ]\nDISPLAY[I]", "3"},
+        {"global from a function", "INTEGER N: 0\nCREATE F()[ N: N + 2 ]\nF()\nF()\nDISPLAY[N]",
+         "4"},
+        {"global read before the operand",
+         "INTEGER N: 1\nINTEGER CREATE G()[ N: 10 GIVE 1 ]\nN: N + G()\nDISPLAY[N]", "2"},
+        {"global undeclared", "N: N + 1", "error:1: unknown name `N`"},
+        {"global undeclared with an operand", "N: N + M", "error:1: unknown name `N`"},
+        {"global type kept", "INTEGER N: 1\nN: N + 0.5",
+         "error:2: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+        {"global float", "FLOAT X: 0.5\nX: X + 1\nDISPLAY[X, X * 2, X < 2]", "1.5 3.0 TRUE"},
+        {"global function", "CREATE F()[ ]\nF: F + 1",
+         "error:2: cannot apply Add to FUNCTION and INTEGER"},
+        {"global over lines", "INTEGER N: 1\nN: N\n+ 'a'", "error:2: N is INTEGER but got STRING"},
+        {"undeclared in a loop test", "LOOP (Q < 3)[ ]", "error:1: unknown name `Q`"},
+        {"field before global",
+         "INTEGER Count: 100\nCREATE C[ INTEGER Count: 0\nCREATE Bump(N)[ Count: Count + N "
+         "Count: Count * 2 ]\nANY CREATE Get()[ GIVE [Count, Count < 5] ] ]\n"
+         "NEW O C\nO.Bump(1)\nDISPLAY[O.Get(), Count]",
+         "[2, TRUE] 100"},
+        {"field type kept", "CREATE C[ INTEGER K: 0\nCREATE F()[ K: K + 'a' ] ]\nNEW O C\nO.F()",
+         "error:2: K is INTEGER but got STRING"},
+    });
+}
+
 // `S: S + x` may grow S's text in place; no other holder of the text sees it.
 TEST(InterpAssignment, TextAppends) {
     run_table({
@@ -772,6 +813,7 @@ TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
         std::string source = fmt::format("CREATE G()[ {}\n{} ]\nG()", c.start, c.grow);
         EXPECT_EQ(run_source(source, host, interp), over) << c.name;
         EXPECT_LT(interp.bytes_used(), uint64_t{1} << 20) << c.name;
+        EXPECT_EQ(interp.call_depth(), 0u) << c.name;
         auto again = parse_program("CREATE F()[ DISPLAY[LENGTH(RANGE(1000))] ]");
         ASSERT_TRUE(again);
         ASSERT_TRUE(interp.run_program(*again, host)) << c.name;
@@ -815,6 +857,58 @@ TEST(InterpLimits, DeeplyNestedBodiesRecurseToTheDepthLimit) {
     EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 200)), "error:1: too much recursion");
     EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 199)), "INDEX");
     EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 200)), "error:1: too much recursion");
+}
+
+// Calls of declared functions run in the caller's loop: failures deep down
+// end every call between, and the interpreter is whole for the next entry.
+TEST(InterpCalls, FailuresUnwindEveryCall) {
+    run_table({
+        {"nested failure",
+         "INTEGER CREATE F(N)[ IF (N == 0)[ GIVE 1 / 0 ] GIVE F(N - 1) ]\n"
+         "DISPLAY[F(3)]",
+         "error:1: division by zero"},
+        {"result type", "INTEGER CREATE F()[ GIVE 'a' ]\nDISPLAY[F()]",
+         "error:1: return value is INTEGER but got STRING"},
+        {"void gives", "CREATE F()[ GIVE 1 ]\nDISPLAY[F()]",
+         "error:1: VOID function `F` cannot GIVE a value"},
+        {"no result", "INTEGER CREATE F()[ ]\nDISPLAY[F()]",
+         "error:1: return value is INTEGER but got NULL"},
+        {"two results", "INTEGER, STRING CREATE F()[ GIVE 1, 'a' ]\nDISPLAY[F()]", "[1, \"a\"]"},
+        {"arity", "CREATE F(A)[ ]\nF()", "error:2: `F` expects 1 argument(s), got 0"},
+        {"parameter type", "CREATE F(INTEGER N)[ ]\nF('a')",
+         "error:1: N is INTEGER but got STRING"},
+        {"display around a call", "INTEGER CREATE F()[ DISPLAY['in'] GIVE 1 ]\nDISPLAY[1, F(), 2]",
+         "in\n1 1 2"},
+        {"method failure",
+         "CREATE C[ INTEGER K: 1\nINTEGER CREATE F(N)[ GIVE K / N ] ]\nNEW O C\n"
+         "DISPLAY[O.F(1)]\nDISPLAY[O.F(0)]",
+         "1\nerror:2: division by zero"},
+    });
+    TestHost host;
+    Interp interp("s.x");
+    auto program = parse_program(
+        "INTEGER CREATE Deep(N)[ IF (N == 0)[ DISPLAY['x', 1 / 0] ] GIVE Deep(N - 1) ]\n"
+        "INTEGER CREATE Fine(N)[ IF (N == 0)[ DISPLAY['ok'] GIVE 7 ] GIVE Fine(N - 1) ]");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(interp.run_program(*program, host));
+    EXPECT_EQ(interp.call_function("Deep", {XValue::integer(5)}, host).error().text(),
+              "s.x:1: division by zero");
+    EXPECT_EQ(interp.call_depth(), 0u);
+    auto fine = interp.call_function("Fine", {XValue::integer(5)}, host);
+    ASSERT_TRUE(fine) << fine.error().text();
+    EXPECT_EQ(fine->as_int(), 7);
+    EXPECT_EQ(host.lines, std::vector<std::string>{"ok"});
+}
+
+// A loop's turn and its body's first statement count two steps at once; the
+// step past the limit still names its own line.
+TEST(InterpLimits, TheStepPastTheLimitNamesItsLine) {
+    run_table({
+        {"at the turn", "INTEGER B: 0\nLOOP (TRUE)[\nB: 1\n]",
+         "error:2: script ran too long without returning (infinite LOOP?)"},
+        {"at the statement", "INTEGER A: 0\nINTEGER B: 0\nLOOP (TRUE)[\nB: 1\n]",
+         "error:4: script ran too long without returning (infinite LOOP?)"},
+    });
 }
 
 std::expected<RunOutcome, XError> step(Interp& interp, Coroutine& co, TestHost& host) {
