@@ -174,6 +174,7 @@ void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* windo
             pointer_event(event);
             break;
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
             if (event.window.event == SDL_WINDOWEVENT_LEAVE)
                 events_.emplace_back(zuv_ui::PointerLeft{});
             break;

@@ -75,6 +75,8 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     // After the loop turn: writes the screenshot copied in it. An error
     // ends the program.
     zuv_base::Result<void> after_present();
+    // The main window asked to close.
+    bool close_requested() const { return close_requested_; }
     // The screenshot was written: the editor ends.
     bool finished() const { return finished_; }
     // How long the loop may sleep before the next frame when no event
@@ -105,6 +107,7 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     const zuv_ui::DrawData* draw_data_ = nullptr;
     std::string last_title_;
     bool finished_ = false;
+    bool close_requested_ = false;
 };
 
 }  // namespace zuv_editor

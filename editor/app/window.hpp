@@ -44,6 +44,17 @@ class EditorWindow {
     // start-up screenshot was written).
     zuv_base::Result<bool> step();
 
+    // The main window's close: the changed scene (unless playing) and the
+    // changed script tabs are saved, each failure reported and the close
+    // carried on, then the editor shuts down.
+    void close();
+    // Leaves play mode and releases the frame, the textures, the device and
+    // the window, in that order; safe to call again (a fatal frame error
+    // shuts down, and so does the end of the loop). Afterwards step() ends
+    // at once.
+    void shutdown();
+    bool shut_down() const { return !window_; }
+
     zuv_shell::Window& window() { return *window_; }
     EditorFrames& frames() { return *frames_; }
 
@@ -63,6 +74,13 @@ class EditorWindow {
     std::unique_ptr<EditorFrames> frames_;
     std::chrono::steady_clock::time_point last_frame_;
 };
+
+// Puts the freshly opened editor into the situation the command line asks
+// for, once, after the command line's project was opened: the named object
+// selected and framed, a script tab, Play, the views switched on, the
+// settings window requested. Options for parts the editor does not have
+// yet are kept and do nothing. Failures are the actions' own to report.
+void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui);
 
 // The interactive editor from start-up to its end; the error of a failed
 // start-up or frame.

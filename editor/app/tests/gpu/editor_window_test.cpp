@@ -132,5 +132,49 @@ TEST_F(EditorWindowTest, TitleNamesTheSceneAndMarksAnEdit) {
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Zuv \u2014 No project \u2014 untitled.zscene \u2022");
 }
 
+TEST_F(EditorWindowTest, CloseSavesTheChangedSceneThenShutsDown) {
+    EditorApp app(LaunchOptions{}, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Closing"}));
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    ASSERT_TRUE(app.state.project);
+    ASSERT_TRUE(app.state.scene_path);
+    const fs::path scene = dir_ / "game" / *app.state.scene_path;
+    const auto before = fs::last_write_time(scene);
+    ASSERT_TRUE((*editor)->step());
+
+    app.state.spawn_object(ObjectKind::Empty);
+    ASSERT_TRUE((*editor)->step());
+    ASSERT_TRUE(app.state.is_scene_dirty());
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = (*editor)->window().id();
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    auto stepped = (*editor)->step();
+    ASSERT_TRUE(stepped) << stepped.error().text();
+    EXPECT_FALSE(*stepped);
+    EXPECT_TRUE((*editor)->shut_down());
+    EXPECT_FALSE(app.state.is_scene_dirty());
+    EXPECT_NE(fs::last_write_time(scene), before) << "the scene was saved";
+}
+
+TEST_F(EditorWindowTest, ShutdownTwiceAfterAFrameIsSafe) {
+    // As after a fatal frame error: the frame's shutdown, then the loop's.
+    LaunchOptions options;
+    options.play = true;
+    EditorApp app(options, std::nullopt, dir_ / "config");
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_TRUE(app.state.playing);
+    (*editor)->shutdown();
+    EXPECT_FALSE(app.state.playing) << "shutdown leaves play mode";
+    (*editor)->shutdown();
+    auto after = (*editor)->step();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(*after);
+}
+
 }  // namespace
 }  // namespace zuv_editor
