@@ -17,10 +17,10 @@ build: deps
 	cmake --build --preset release
 
 run: build
-	@if [ -x build/release/player/zuv_player ]; then \
-		build/release/player/zuv_player examples/starter; \
+	@if [ -x build/release/editor/app/zuv_editor ]; then \
+		build/release/editor/app/zuv_editor examples/starter; \
 	else \
-		echo "zuv_player is not built yet"; exit 1; \
+		echo "zuv_editor is not built yet"; exit 1; \
 	fi
 
 bench: deps

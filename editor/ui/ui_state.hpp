@@ -19,18 +19,10 @@
 
 #include "zuv_ecs/entity.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/templates.hpp"
 #include "zuv_ui/types.hpp"
 
 namespace zuv_editor {
-
-// What the New Project form chose, passed through to project creation.
-struct NewProjectChoices {
-    std::string name;
-    std::uint32_t window_width = 1280;
-    std::uint32_t window_height = 720;
-    bool physics = true;
-    std::string template_id;
-};
 
 // The requests panels queue instead of opening native dialogs or switching
 // projects in the middle of drawing; served in order after the frame was

@@ -127,6 +127,8 @@ zuv_base::Result<void> FrameLoop::draw_window(FrameProgram& program, const Scree
                     {image.image, image.view, image.extent.width, image.extent.height,
                      static_cast<std::uint32_t>(image.format)},
                     number_, screen.window->id());
+    frame.swapchain_ = &window_frame.presentation->swapchain;
+    frame.image_ = &image;
     if (auto recorded = record(program, screen, frame); !recorded) return recorded;
     abandon.armed = false;
     return gpu_.present(window_frame);

@@ -37,6 +37,14 @@ zuv_base::Result<void> ViewFrame::draw_interface(
                                             slots_);
 }
 
+zuv_base::Result<WindowReadBack> ViewFrame::record_read_back() {
+    if (!swapchain_ || !image_)
+        return zuv_base::fail("a headless frame has no window image to copy");
+    auto copy = zuv_render::SwapchainReadBack::record(gpu_.gfx(), *swapchain_, *image_);
+    if (!copy) return std::unexpected(std::move(copy.error()));
+    return WindowReadBack(std::move(*copy), *swapchain_);
+}
+
 zuv_base::Result<std::unique_ptr<GpuSession>> GpuSession::create(
     std::optional<zuv_graphics::DisplayHandle> display, std::string_view app_name) {
     std::unique_ptr<GpuSession> session(new GpuSession());

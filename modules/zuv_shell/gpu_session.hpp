@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zuv_base/error.hpp"
@@ -38,6 +39,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/swapchain.hpp"
 #include "zuv_render/renderer.hpp"
+#include "zuv_render/view.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_xui/runtime/frame.hpp"
 
@@ -46,6 +48,22 @@ namespace zuv_shell {
 class FrameLoop;
 class GpuSession;
 class Window;
+
+// A copy of one window frame's image, recorded into the frame
+// (ViewFrame::record_read_back); its pixels can be had once the loop turn
+// has presented the frame, before the window's swapchain is re-created.
+class WindowReadBack {
+  public:
+    // Waits for the frame and gives its pixels, RGBA8 from the top row.
+    zuv_base::Result<zuv_render::FramePixels> pixels() { return copy_.pixels(*swapchain_); }
+
+  private:
+    friend class ViewFrame;
+    WindowReadBack(zuv_render::SwapchainReadBack copy, const zuv_graphics::Swapchain& swapchain)
+        : copy_(std::move(copy)), swapchain_(&swapchain) {}
+    zuv_render::SwapchainReadBack copy_;
+    const zuv_graphics::Swapchain* swapchain_;
+};
 
 // One target being recorded in a frame: a window's swapchain image or the
 // headless image, in COLOR_ATTACHMENT_OPTIMAL before and after every call.
@@ -75,6 +93,10 @@ class ViewFrame {
     zuv_base::Result<void> draw_interface(
         const zuv_render::UiDrawData& data,
         const zuv_render::Renderer::RegisteredTextures& registered = {});
+    // A copy of the whole window image as drawn so far, for a screenshot:
+    // recorded last, after the interface. The headless target has none
+    // (its session reads its image itself).
+    zuv_base::Result<WindowReadBack> record_read_back();
 
   private:
     friend class FrameLoop;
@@ -87,6 +109,9 @@ class ViewFrame {
     zuv_render::ViewTarget target_;
     std::uint64_t number_;
     std::uint32_t slots_;  // the interface pass's window key of this target
+    // A window frame's swapchain and image; none for the headless target.
+    const zuv_graphics::Swapchain* swapchain_ = nullptr;
+    const zuv_graphics::SwapchainFrame* image_ = nullptr;
 };
 
 class GpuSession {

@@ -1,0 +1,343 @@
+#include "zuv_editor_app/frame.hpp"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zuv_base/log.hpp"
+#include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_ui/theme.hpp"
+#include "zuv_ui/ui.hpp"
+
+namespace zuv_editor {
+namespace {
+
+constexpr float kMaxStep = 0.25f;        // seconds: a stall never becomes a huge step
+constexpr float kFpsWindow = 0.5f;       // seconds the shown rate averages over
+constexpr double kLongestWait = 0.5;     // seconds the idle editor sleeps at most
+constexpr double kNoWaitRequest = 10.0;  // a request this long counts as none
+constexpr float kWheelPoints = 40.0f;    // points one wheel notch scrolls
+constexpr float kStatusHeight = 28.0f;   // points
+constexpr auto kStatusLifetime = std::chrono::seconds(4);
+
+struct KeyName {
+    SDL_Keycode key;
+    std::string_view name;
+};
+// The keys the UI names, by key code (the layout's meaning of the key);
+// letters, digits and function keys are ranges below.
+constexpr std::array<KeyName, 38> kKeys{{
+    {SDLK_DOWN, "Down"},
+    {SDLK_LEFT, "Left"},
+    {SDLK_RIGHT, "Right"},
+    {SDLK_UP, "Up"},
+    {SDLK_ESCAPE, "Escape"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_RETURN, "Enter"},
+    {SDLK_KP_ENTER, "Enter"},
+    {SDLK_SPACE, "Space"},
+    {SDLK_INSERT, "Insert"},
+    {SDLK_DELETE, "Delete"},
+    {SDLK_HOME, "Home"},
+    {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PageUp"},
+    {SDLK_PAGEDOWN, "PageDown"},
+    {SDLK_COPY, "Copy"},
+    {SDLK_CUT, "Cut"},
+    {SDLK_PASTE, "Paste"},
+    {SDLK_COLON, "Colon"},
+    {SDLK_COMMA, "Comma"},
+    {SDLK_BACKSLASH, "Backslash"},
+    {SDLK_SLASH, "Slash"},
+    {SDLK_QUESTION, "Questionmark"},
+    {SDLK_EXCLAIM, "Exclamationmark"},
+    {SDLK_LEFTBRACKET, "OpenBracket"},
+    {SDLK_RIGHTBRACKET, "CloseBracket"},
+    {SDLK_BACKQUOTE, "Backtick"},
+    {SDLK_MINUS, "Minus"},
+    {SDLK_KP_MINUS, "Minus"},
+    {SDLK_PERIOD, "Period"},
+    {SDLK_PLUS, "Plus"},
+    {SDLK_KP_PLUS, "Plus"},
+    {SDLK_EQUALS, "Equals"},
+    {SDLK_SEMICOLON, "Semicolon"},
+    {SDLK_QUOTE, "Quote"},
+    {SDLK_AC_BACK, "BrowserBack"},
+    {SDLK_KP_PERIOD, "Period"},
+}};
+// Modifier keys and the key beside left Shift by their place on the board.
+constexpr std::array<std::pair<SDL_Scancode, std::string_view>, 9> kPlacedKeys{{
+    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+    {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+    {SDL_SCANCODE_LCTRL, "ControlLeft"},
+    {SDL_SCANCODE_RCTRL, "ControlRight"},
+    {SDL_SCANCODE_LALT, "AltLeft"},
+    {SDL_SCANCODE_RALT, "AltRight"},
+    {SDL_SCANCODE_LGUI, "SuperLeft"},
+    {SDL_SCANCODE_RGUI, "SuperRight"},
+    {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+}};
+constexpr std::array<std::string_view, 26> kLetters{"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                                    "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                                    "S", "T", "U", "V", "W", "X", "Y", "Z"};
+constexpr std::array<std::string_view, 10> kDigits{"0", "1", "2", "3", "4",
+                                                   "5", "6", "7", "8", "9"};
+constexpr std::array<std::string_view, 24> kFunctionKeys{
+    "F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",  "F10", "F11", "F12",
+    "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
+
+zuv_ui::Modifiers modifiers_of(SDL_Keymod mod) {
+    zuv_ui::Modifiers m;
+    m.shift = (mod & KMOD_SHIFT) != 0;
+    m.ctrl = (mod & KMOD_CTRL) != 0;
+    m.alt = (mod & KMOD_ALT) != 0;
+    m.command = m.ctrl;
+    m.super = (mod & KMOD_GUI) != 0;
+    return m;
+}
+
+std::optional<zuv_ui::PointerButton> button_of(std::uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return zuv_ui::PointerButton::primary;
+        case SDL_BUTTON_RIGHT:
+            return zuv_ui::PointerButton::secondary;
+        case SDL_BUTTON_MIDDLE:
+            return zuv_ui::PointerButton::middle;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
+                     std::optional<std::filesystem::path> settings_folder)
+    : settings(std::move(settings_folder)),
+      ui(read_recent_projects(settings), std::string()),
+      launch(std::move(options)),
+      startup_project(std::move(project)) {
+    theme::install_fonts(ui_ctx);
+    theme::apply(ui_ctx, launch.light.value_or(read_theme_is_light(settings)));
+    state.controls = Controls::load(settings);
+}
+
+std::string window_title(const EditorState& state) {
+    const std::string_view project =
+        state.project ? std::string_view(state.project->config.project.title) : "No project";
+    return fmt::format("Zuv \u2014 {} \u2014 {}{}", project, state.scene_display_name(),
+                       state.is_scene_dirty() ? " \u2022" : "");
+}
+
+std::optional<std::string_view> ui_key_name(SDL_Keycode key, SDL_Scancode scancode) {
+    for (const auto& [code, name] : kPlacedKeys) {
+        if (code == scancode) return name;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return kLetters[static_cast<std::size_t>(key - SDLK_a)];
+    if (key >= SDLK_0 && key <= SDLK_9) return kDigits[static_cast<std::size_t>(key - SDLK_0)];
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return kDigits[static_cast<std::size_t>(key - SDLK_KP_1 + 1)];
+    if (key == SDLK_KP_0) return kDigits[0];
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return kFunctionKeys[static_cast<std::size_t>(key - SDLK_F1)];
+    if (key >= SDLK_F13 && key <= SDLK_F24)
+        return kFunctionKeys[static_cast<std::size_t>(key - SDLK_F13 + 12)];
+    for (const KeyName& k : kKeys) {
+        if (k.key == key) return k.name;
+    }
+    return std::nullopt;
+}
+
+zuv_ui::Color32 background_color(bool light) {
+    return light ? zuv_ui::rgb(244, 243, 248) : zuv_ui::rgb(24, 23, 28);
+}
+
+EditorFrames::EditorFrames(EditorApp& app, zuv_shell::TextureRegistry& textures,
+                           zuv_shell::Window& window)
+    : app_(app),
+      window_(window),
+      painter_(textures),
+      screenshot_(app.launch.screenshot, app.launch.frames) {}
+
+void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {
+    // Events of other windows are theirs; window-less ones (quit, device
+    // changes) concern every window.
+    if (window && window != &window_) return;
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            pointer_event(event);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+                events_.emplace_back(zuv_ui::PointerLeft{});
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (auto name = ui_key_name(event.key.keysym.sym, event.key.keysym.scancode)) {
+                events_.emplace_back(zuv_ui::KeyEvent{
+                    .key = std::string(*name),
+                    .pressed = event.type == SDL_KEYDOWN,
+                    .repeat = event.key.repeat != 0,
+                    .modifiers = modifiers_of(static_cast<SDL_Keymod>(event.key.keysym.mod))});
+            }
+            break;
+        case SDL_TEXTINPUT:
+            events_.emplace_back(zuv_ui::TextTyped{event.text.text});
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) events_.emplace_back(zuv_ui::FileDropped{event.drop.file});
+            break;
+        default:
+            break;
+    }
+}
+
+void EditorFrames::pointer_event(const SDL_Event& event) {
+    // SDL reports the pointer in window coordinates, which are the UI's
+    // points.
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            events_.emplace_back(zuv_ui::PointerMoved{
+                {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
+            events_.emplace_back(zuv_ui::PointerMoved{
+                {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}});
+            if (auto button = button_of(event.button.button)) {
+                events_.emplace_back(zuv_ui::PointerPressed{*button, pressed});
+                buttons_held_ += pressed ? 1 : -1;
+                if (buttons_held_ < 0) buttons_held_ = 0;
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            events_.emplace_back(zuv_ui::WheelScrolled{
+                {event.wheel.preciseX * kWheelPoints, event.wheel.preciseY * kWheelPoints}});
+            break;
+        default:
+            break;
+    }
+}
+
+void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) {
+    // A NaN step counts as the longest.
+    const float step = dt >= 0.0f && dt <= kMaxStep ? dt : kMaxStep;
+    ++fps_frames_;
+    fps_seconds_ += step;
+    if (fps_seconds_ >= kFpsWindow) {
+        fps_ = static_cast<float>(fps_frames_) / fps_seconds_;
+        fps_frames_ = 0;
+        fps_seconds_ = 0.0f;
+    }
+    for (const zuv_shell::Screen& screen : screens) {
+        if (screen.window == &window_) ui_pass(screen, step);
+    }
+    EditorState& state = app_.state;
+    state.camera.smooth(step);
+    state.app.update(step);
+    // An edit becomes one undo step once the drag that made it has ended.
+    state.record_undo(buttons_held_ == 0);
+    update_title();
+}
+
+void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
+    const float ppp = screen.pixels_per_point > 0.0f ? screen.pixels_per_point : 1.0f;
+    time_ += dt;
+    zuv_ui::FrameInput input;
+    input.time = time_;
+    input.delta = dt > 0.0f ? dt : 1.0f / 60.0f;
+    input.screen_size = {screen.inner_pixels.x / ppp, screen.inner_pixels.y / ppp};
+    input.pixels_per_point = ppp;
+    input.modifiers = modifiers_of(SDL_GetModState());
+    input.events = std::exchange(events_, {});
+
+    zuv_ui::Ui ui = app_.ui_ctx.begin_frame(input);
+    for (const auto& panel : app_.panels) panel->draw(app_.state, app_.ui, ui);
+    draw_status_line(ui, input.screen_size);
+    draw_data_ = &app_.ui_ctx.end_frame();
+    repaint_after_ = app_.ui_ctx.repaint_after();
+}
+
+void EditorFrames::draw_status_line(zuv_ui::Ui& ui, zuv_ui::Vec2 size) {
+    const auto& status = app_.state.status;
+    const auto age = status ? std::chrono::steady_clock::now() - status->set_at
+                            : std::chrono::steady_clock::duration::max();
+    const bool fresh = age <= kStatusLifetime;
+    // The next frame clears the message when it is due to go.
+    if (fresh)
+        app_.ui_ctx.request_repaint_after(
+            std::chrono::duration<double>(kStatusLifetime - age).count());
+    ui.window("##status_line",
+              {.position = zuv_ui::Vec2{0.0f, size.y - kStatusHeight},
+               .size = zuv_ui::Vec2{size.x, kStatusHeight},
+               .scroll_bars = false},
+              [&](zuv_ui::Ui& ui) {
+                  ui.label(fresh ? status->text : std::string("Ready"));
+                  ui.same_line();
+                  ui.skip(16.0f);
+                  ui.label(fmt::format("{:.0f} fps", fps_));
+              });
+}
+
+void EditorFrames::update_title() {
+    std::string title = window_title(app_.state);
+    if (title == last_title_) return;
+    SDL_SetWindowTitle(window_.sdl(), title.c_str());
+    last_title_ = std::move(title);
+}
+
+zuv_base::Result<void> EditorFrames::draw_views(const zuv_shell::Screen&,
+                                                zuv_shell::ViewFrame& frame) {
+    const zuv_ui::Color32 bg = background_color(theme::is_light());
+    frame.clear({bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f});
+    return {};
+}
+
+zuv_base::Result<void> EditorFrames::draw_interface(const zuv_shell::Screen&,
+                                                    zuv_shell::ViewFrame& frame) {
+    if (!draw_data_) return {};
+    if (auto painted = painter_.paint(frame, *draw_data_, app_.ui_ctx.font_atlas()); !painted)
+        return painted;
+    if (screenshot_.count_painted_frame()) {
+        auto copy = frame.record_read_back();
+        if (!copy)
+            return std::unexpected(std::move(copy.error()).with_context("taking the screenshot"));
+        capture_.emplace(std::move(*copy));
+    }
+    return {};
+}
+
+zuv_base::Result<void> EditorFrames::after_present() {
+    if (!capture_) return {};
+    auto pixels = capture_->pixels();
+    capture_.reset();
+    if (!pixels)
+        return std::unexpected(std::move(pixels.error()).with_context("taking the screenshot"));
+    auto path = screenshot_.write(*pixels);
+    if (!path) return std::unexpected(std::move(path.error()));
+    zuv_base::log_info("zuv_editor", "screenshot written to {}", path->string());
+    finished_ = true;
+    return {};
+}
+
+std::chrono::milliseconds EditorFrames::next_wait() const {
+    const EditorState& state = app_.state;
+    const bool animating = state.playing || state.camera.turntable || state.camera.flying != 0;
+    if (animating || screenshot_.pending() || (repaint_after_ && *repaint_after_ <= 0.0))
+        return std::chrono::milliseconds(0);
+    double wait =
+        repaint_after_ && *repaint_after_ < kNoWaitRequest ? *repaint_after_ : kLongestWait;
+    if (wait > kLongestWait) wait = kLongestWait;
+    return std::chrono::milliseconds(static_cast<long>(std::ceil(wait * 1000.0)));
+}
+
+}  // namespace zuv_editor

@@ -1,0 +1,113 @@
+#pragma once
+// The editor's frame on the shell's frame loop. The loop polls the events
+// and hands each to window_event, which turns the main window's into the
+// UI context's input; update runs the UI pass, the editor camera, the one
+// App::update of the world, undo recording and the window title; the
+// drawing steps clear to the theme's background and paint the UI, and the
+// frame of a pending start-up screenshot records a copy of its image, read
+// and written by after_present once the loop has presented it.
+//
+// Main thread only.
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_editor_app/cli.hpp"
+#include "zuv_editor_app/screenshot.hpp"
+#include "zuv_editor_core/state.hpp"
+#include "zuv_editor_ui/panel.hpp"
+#include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_shell/frame_loop.hpp"
+#include "zuv_shell/texture_registry.hpp"
+#include "zuv_ui/context.hpp"
+#include "zuv_ui/painter/painter.hpp"
+
+namespace zuv_editor {
+
+// Everything the interactive editor owns apart from its window and GPU
+// objects, built before the window opens.
+struct EditorApp {
+    EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
+              std::optional<std::filesystem::path> settings);
+
+    std::optional<std::filesystem::path> settings;  // the per-user folder, none without one
+    EditorState state;
+    UiState ui;
+    zuv_ui::Context ui_ctx;
+    LaunchOptions launch;
+    std::optional<std::filesystem::path> startup_project;  // taken once the window is up
+    // The main window's panels, drawn in this order.
+    std::vector<std::unique_ptr<Panel>> panels;
+};
+
+// "Zuv — <project title or No project> — <scene>" with " •" while the
+// scene has unsaved changes.
+std::string window_title(const EditorState& state);
+
+// The UI's name of a key ("A", "Enter", "ShiftLeft"), none for keys the UI
+// does not know.
+std::optional<std::string_view> ui_key_name(SDL_Keycode key, SDL_Scancode scancode);
+
+// The background behind the UI, 8-bit sRGB: dark (24, 23, 28), light
+// (244, 243, 248).
+zuv_ui::Color32 background_color(bool light);
+
+class EditorFrames final : public zuv_shell::FrameProgram {
+  public:
+    // `textures` and `window` outlive the frames.
+    EditorFrames(EditorApp& app, zuv_shell::TextureRegistry& textures, zuv_shell::Window& window);
+
+    void window_event(const SDL_Event& event, zuv_shell::Window* window) override;
+    void update(std::span<const zuv_shell::Screen> screens, float dt) override;
+    zuv_ecs::World& world() override { return app_.state.app.world; }
+    zuv_base::Result<void> draw_views(const zuv_shell::Screen& screen,
+                                      zuv_shell::ViewFrame& frame) override;
+    zuv_base::Result<void> draw_interface(const zuv_shell::Screen& screen,
+                                          zuv_shell::ViewFrame& frame) override;
+
+    // After the loop turn: writes the screenshot copied in it. An error
+    // ends the program.
+    zuv_base::Result<void> after_present();
+    // The main window asked to close.
+    bool close_requested() const { return close_requested_; }
+    // The screenshot was written: the editor ends.
+    bool finished() const { return finished_; }
+    // How long the loop may sleep before the next frame when no event
+    // comes; zero while something animates or a screenshot is pending.
+    std::chrono::milliseconds next_wait() const;
+
+    const std::string& title() const { return last_title_; }
+    float frames_per_second() const { return fps_; }
+
+  private:
+    void pointer_event(const SDL_Event& event);
+    void ui_pass(const zuv_shell::Screen& screen, float dt);
+    void draw_status_line(zuv_ui::Ui& ui, zuv_ui::Vec2 size);
+    void update_title();
+
+    EditorApp& app_;
+    zuv_shell::Window& window_;
+    zuv_ui::Painter painter_;
+    StartupScreenshot screenshot_;
+    std::optional<zuv_shell::WindowReadBack> capture_;
+    std::vector<zuv_ui::InputEvent> events_;  // since the last UI pass
+    int buttons_held_ = 0;
+    double time_ = 0.0;
+    float fps_seconds_ = 0.0f;
+    std::uint32_t fps_frames_ = 0;
+    float fps_ = 0.0f;
+    std::optional<double> repaint_after_;
+    const zuv_ui::DrawData* draw_data_ = nullptr;
+    std::string last_title_;
+    bool finished_ = false;
+    bool close_requested_ = false;
+};
+
+}  // namespace zuv_editor

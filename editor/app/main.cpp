@@ -1,0 +1,94 @@
+// zuv_editor: the editor program. Besides the interactive editor it runs
+// two headless modes, generating a publisher key and exporting a project,
+// and hosts native Circuit editor libraries when started for that.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zuv_base/error.hpp"
+#include "zuv_base/log.hpp"
+#include "zuv_editor_app/cli.hpp"
+#include "zuv_editor_app/window.hpp"
+#include "zuv_export_security/protection.hpp"
+#include "zuv_export_security/writer/publisher_key.hpp"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+
+// Quiet by default: the shader compiler and the UI painter report every
+// pipeline and atlas at info.
+constexpr std::string_view kDefaultLogFilter =
+    "info,zuv_graphics::shader=warn,zuv_ui::painter=warn";
+
+int fail(const zuv_base::Error& error) {
+    fmt::print(stderr, "zuv-editor: {}\n", error.text());
+    return kExitFailed;
+}
+
+void init_logging() {
+    if (std::getenv("ZUV_LOG")) {
+        zuv_base::init_logging_from_env();
+    } else {
+        zuv_base::set_log_filter(kDefaultLogFilter);
+    }
+}
+
+int generate_publisher_key(const std::filesystem::path& path) {
+    auto key = zuv_export_security::PublisherSigningKey::generate();
+    if (!key) return fail(key.error());
+    if (auto saved = key->save(path); !saved) return fail(saved.error());
+    fmt::print("Created publisher key {} ({})\n", path.string(),
+               zuv_export_security::key_fingerprint(*key));
+    return kExitOk;
+}
+
+// The checks that need nothing of the export pipeline run first, so a
+// mistyped command line says what is wrong with it.
+int run_export(const zuv_editor::CommandLine& line) {
+    if (!line.project) return fail(zuv_base::Error("pass the project folder to export"));
+    const zuv_editor::LaunchOptions& o = line.options;
+    if (o.protect && !zuv_export_security::Protection::parse(*o.protect)) {
+        return fail(zuv_base::Error(fmt::format(
+            "unknown protection `{}` (use standard, signed or encrypted)", *o.protect)));
+    }
+    return fail(
+        zuv_base::Error("exporting from the command line is not built into this editor yet"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "--native-circuit-host") {
+        fmt::print(stderr,
+                   "zuv-editor: the native Circuit host is not built into this editor yet\n");
+        return kExitFailed;
+    }
+    init_logging();
+    const zuv_editor::CommandLine line = zuv_editor::parse_command_line(args);
+    switch (line.action) {
+        case zuv_editor::CommandLine::Action::help:
+            fmt::print("{}", zuv_editor::usage_text());
+            return kExitOk;
+        case zuv_editor::CommandLine::Action::version:
+            fmt::print("{}", zuv_editor::version_text());
+            return kExitOk;
+        case zuv_editor::CommandLine::Action::run:
+            break;
+    }
+    if (line.options.new_key) return generate_publisher_key(*line.options.new_key);
+    if (line.options.export_folder) return run_export(line);
+
+    auto outcome = zuv_editor::run_editor(line.options, line.project);
+    if (!outcome) {
+        zuv_base::log_error("zuv_editor", "{}", outcome.error().text());
+        return fail(outcome.error());
+    }
+    return kExitOk;
+}

@@ -1,0 +1,180 @@
+// The editor's window under a virtual X server on the software Vulkan
+// device: the start-up screenshot as the program writes it, and the window
+// title the frame sets. Skipped without a display (the CTest entry
+// "zuv_editor_app.window_under_xvfb" gives it one).
+
+#include <SDL2/SDL.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "zuv_editor_app/window.hpp"
+#include "zuv_editor_core/object_kind.hpp"
+#include "zuv_graphics/gfx.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditorWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+        dir_ = fs::temp_directory_path() /
+               ("zuv_editor_window_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // The program's exit code and everything it printed.
+    std::pair<int, std::string> run(const std::string& args) {
+        const std::string command = "cd '" + dir_.string() + "' && XDG_CONFIG_HOME='" +
+                                    (dir_ / "config").string() + "' " + ZUV_EDITOR_PATH + " " +
+                                    args + " 2>&1";
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return {-1, out};
+        std::array<char, 4096> buffer{};
+        std::size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
+    const auto [code, out] = run("--screenshot s.png --frames 0");
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("screenshot written to s.png"), std::string::npos) << out;
+    EXPECT_EQ(out.find("VUID"), std::string::npos) << "validation layer messages: " << out;
+
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load((dir_ / "s.png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, 1480);
+    EXPECT_EQ(h, 900);
+    auto at = [&](int x, int y) {
+        const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    // The empty main area is the dark theme's clear colour.
+    EXPECT_EQ(at(740, 400), (std::array<int, 4>{24, 23, 28, 255}));
+    // The status line along the bottom is a UI window of its own colour,
+    // with its text brighter than it.
+    const std::array<int, 4> bar = at(740, 893);
+    EXPECT_NE(bar, (std::array<int, 4>{24, 23, 28, 255}));
+    bool text = false;
+    for (int y = 872; y < 900 && !text; ++y) {
+        for (int x = 0; x < 200 && !text; ++x) text = at(x, y)[0] > 0xA0;
+    }
+    EXPECT_TRUE(text) << "the status text";
+    stbi_image_free(data);
+}
+
+TEST_F(EditorWindowTest, ScreenshotWithAnUnknownExtensionEndsWithOne) {
+    const auto [code, out] = run("--screenshot s.xyz");
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("zuv-editor: "), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "s.xyz"));
+}
+
+TEST_F(EditorWindowTest, CapturesPaintedFrameThree) {
+    const std::size_t errors_before = zuv_graphics::validation_error_count();
+    {
+        LaunchOptions options;
+        options.screenshot = dir_ / "shot.png";
+        options.frames = 1;  // fewer than three still waits for the third
+        EditorApp app(options, std::nullopt, dir_ / "config");
+        auto editor = EditorWindow::open(app);
+        ASSERT_TRUE(editor) << editor.error().text();
+        int frames = 0;
+        for (bool running = true; running; ++frames) {
+            ASSERT_LE(frames, 3) << "no screenshot after painted frame 3";
+            EXPECT_FALSE(fs::exists(dir_ / "shot.png")) << "written before frame " << frames + 1;
+            auto stepped = (*editor)->step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+            running = *stepped;
+        }
+        EXPECT_EQ(frames, 3);
+        EXPECT_TRUE(fs::exists(dir_ / "shot.png"));
+        auto after = (*editor)->step();
+        ASSERT_TRUE(after);
+        EXPECT_FALSE(*after) << "the editor ends once the screenshot is written";
+    }
+    EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before)
+        << "the validation layer reported errors";
+}
+
+TEST_F(EditorWindowTest, TitleNamesTheSceneAndMarksAnEdit) {
+    EditorApp app(LaunchOptions{}, std::nullopt, dir_ / "config");
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    SDL_Window* window = (*editor)->window().sdl();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Zuv");
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Zuv \u2014 No project \u2014 untitled.zscene");
+    app.state.spawn_object(ObjectKind::Empty);
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Zuv \u2014 No project \u2014 untitled.zscene \u2022");
+}
+
+TEST_F(EditorWindowTest, CloseSavesTheChangedSceneThenShutsDown) {
+    EditorApp app(LaunchOptions{}, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Closing"}));
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    ASSERT_TRUE(app.state.project);
+    ASSERT_TRUE(app.state.scene_path);
+    const fs::path scene = dir_ / "game" / *app.state.scene_path;
+    const auto before = fs::last_write_time(scene);
+    ASSERT_TRUE((*editor)->step());
+
+    app.state.spawn_object(ObjectKind::Empty);
+    ASSERT_TRUE((*editor)->step());
+    ASSERT_TRUE(app.state.is_scene_dirty());
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = (*editor)->window().id();
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    auto stepped = (*editor)->step();
+    ASSERT_TRUE(stepped) << stepped.error().text();
+    EXPECT_FALSE(*stepped);
+    EXPECT_TRUE((*editor)->shut_down());
+    EXPECT_FALSE(app.state.is_scene_dirty());
+    EXPECT_NE(fs::last_write_time(scene), before) << "the scene was saved";
+}
+
+TEST_F(EditorWindowTest, ShutdownTwiceAfterAFrameIsSafe) {
+    // As after a fatal frame error: the frame's shutdown, then the loop's.
+    LaunchOptions options;
+    options.play = true;
+    EditorApp app(options, std::nullopt, dir_ / "config");
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_TRUE(app.state.playing);
+    (*editor)->shutdown();
+    EXPECT_FALSE(app.state.playing) << "shutdown leaves play mode";
+    (*editor)->shutdown();
+    auto after = (*editor)->step();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(*after);
+}
+
+}  // namespace
+}  // namespace zuv_editor

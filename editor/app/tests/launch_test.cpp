@@ -1,0 +1,73 @@
+// The launch options applied to the freshly opened editor: what each one
+// switches on, and that an absent one leaves its field alone.
+
+#include <gtest/gtest.h>
+
+#include "zuv_editor_app/window.hpp"
+#include "zuv_editor_core/object_kind.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
+namespace zuv_editor {
+namespace {
+
+class LaunchOptionsTest : public ::testing::Test {
+  protected:
+    Entity named(std::string_view name) {
+        const Entity entity = state.spawn_object(ObjectKind::Empty);
+        state.app.world.insert(entity, zuv_scene::Name{std::string(name)});
+        return entity;
+    }
+
+    EditorState state;
+    UiState ui{{}, {}};
+};
+
+TEST_F(LaunchOptionsTest, SelectFindsTheFirstObjectOfThatExactName) {
+    named("Cube");
+    const Entity dash = named("-h");
+    named("-h");
+    LaunchOptions options;
+    options.select = "-h";
+    apply_launch_options(options, state, ui);
+    EXPECT_EQ(state.selection, dash);
+
+    // No object of that name (names are compared byte for byte): nothing
+    // stays selected.
+    options.select = "cube";
+    apply_launch_options(options, state, ui);
+    EXPECT_FALSE(state.selection);
+}
+
+TEST_F(LaunchOptionsTest, SwitchesOnWhatWasAskedAndLeavesTheRest) {
+    state.console_view = true;
+    state.diagram_view = true;
+    apply_launch_options(LaunchOptions{}, state, ui);
+    EXPECT_TRUE(state.diagram_view) << "an absent option switches nothing off";
+    EXPECT_FALSE(state.canvas_mode || state.mabo_panel || state.rig_mode ||
+                 state.settings_request || state.playing);
+
+    LaunchOptions options;
+    options.canvas = true;
+    options.settings = true;
+    options.mabo_ask = "How do I jump?";
+    options.rig = "weights";
+    options.play = true;
+    apply_launch_options(options, state, ui);
+    EXPECT_TRUE(state.canvas_mode);
+    EXPECT_TRUE(state.settings_request);
+    EXPECT_TRUE(state.mabo_panel) << "a question shows the assistant";
+    EXPECT_TRUE(state.rig_mode);
+    EXPECT_TRUE(state.playing);
+    EXPECT_TRUE(state.console_view);
+}
+
+TEST_F(LaunchOptionsTest, AssistantModeShowsThePanelInThatMode) {
+    LaunchOptions options;
+    options.mabo_mode = "teacher";
+    apply_launch_options(options, state, ui);
+    EXPECT_TRUE(state.mabo_panel);
+    EXPECT_EQ(ui.mabo_mode, "teacher");
+}
+
+}  // namespace
+}  // namespace zuv_editor

@@ -1,0 +1,161 @@
+#include "zuv_editor_app/window.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "zuv_base/log.hpp"
+#include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_shell/screenshot.hpp"
+
+namespace zuv_editor {
+namespace {
+
+// Said when there is no window to open, as on a machine without a display.
+constexpr std::string_view kNoDisplayHint = " (xvfb-run gives the editor a virtual display)";
+
+}  // namespace
+
+EditorWindow::EditorWindow(EditorApp& app, zuv_shell::WindowSystem system)
+    : app_(app), system_(std::move(system)), last_frame_(std::chrono::steady_clock::now()) {}
+
+EditorWindow::~EditorWindow() {
+    shutdown();
+}
+
+void EditorWindow::close() {
+    EditorState& state = app_.state;
+    if (!state.playing && state.is_scene_dirty()) state.report_error(state.save_scene());
+    // Re-read the count: a save may change the tabs.
+    for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
+        if (state.script_tabs[i].text != state.script_tabs[i].saved_text) state.save_script_tab(i);
+    }
+    shutdown();
+}
+
+void EditorWindow::shutdown() {
+    if (app_.state.playing) app_.state.stop_play();
+    // The frame first (its painter returns the atlas to the registry), the
+    // registry's textures before the device, and the device (which waits
+    // for its frames) before the window.
+    frames_.reset();
+    loop_.reset();
+    textures_.reset();
+    gpu_.reset();
+    window_.reset();
+}
+
+zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& app) {
+    auto system = zuv_shell::WindowSystem::start();
+    if (!system)
+        return zuv_base::fail("cannot start the window system: {}{}", system.error().text(),
+                              kNoDisplayHint);
+    std::unique_ptr<EditorWindow> editor(new EditorWindow(app, *system));
+    auto window = zuv_shell::Window::open(
+        editor->system_, {.title = "Zuv", .width = kWindowWidth, .height = kWindowHeight});
+    if (!window)
+        return zuv_base::fail("cannot open the editor window: {}{}", window.error().text(),
+                              kNoDisplayHint);
+    editor->window_ = std::move(*window);
+    SDL_SetWindowMinimumSize(editor->window_->sdl(), kWindowMinWidth, kWindowMinHeight);
+
+    auto display = editor->window_->display();
+    if (!display) return std::unexpected(std::move(display.error()));
+    auto gpu = zuv_shell::GpuSession::create(*display, "Zuv Editor");
+    if (!gpu) return std::unexpected(std::move(gpu.error()));
+    editor->gpu_ = std::move(*gpu);
+    if (auto attached = editor->gpu_->attach(*editor->window_, true); !attached)
+        return std::unexpected(std::move(attached.error()));
+
+    const zuv_render::Renderer& renderer = editor->gpu_->renderer();
+    editor->textures_ = std::make_unique<zuv_shell::TextureRegistry>(
+        editor->gpu_->gfx(), renderer.texture_layout(), renderer.texture_sampler());
+    zuv_shell::Window* const windows[] = {editor->window_.get()};
+    editor->loop_ = std::make_unique<zuv_shell::FrameLoop>(*editor->gpu_, windows);
+    editor->frames_ = std::make_unique<EditorFrames>(app, *editor->textures_, *editor->window_);
+    editor->open_startup_project();
+    apply_launch_options(app.launch, app.state, app.ui);
+    return editor;
+}
+
+void EditorWindow::open_startup_project() {
+    if (!app_.startup_project) return;
+    const std::filesystem::path folder = std::move(*app_.startup_project);
+    app_.startup_project.reset();
+    auto opened = app_.state.open_project(folder);
+    if (!opened) {
+        // The editor keeps running without a project; the status line says why.
+        app_.state.report_error(
+            std::move(opened.error()).with_context("opening {}", folder.string()));
+        return;
+    }
+    remember_recent(app_.ui.recent_projects, folder, app_.settings);
+}
+
+void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui) {
+    if (options.select) {
+        state.selection = zuv_scene::find_by_name(state.app.world, *options.select);
+        state.frame_selection();
+    }
+    if (options.script) state.open_script_tab(*options.script);
+    if (options.play) state.start_play();
+    // Switched on only: an absent option leaves the view as it was.
+    state.canvas_mode |= options.canvas;
+    state.diagram_view |= options.diagram;
+    state.mabo_panel |= options.mabo || options.mabo_ask.has_value();
+    if (options.rig) state.rig_mode = true;
+    if (options.mabo_mode) {
+        state.mabo_panel = true;
+        ui.mabo_mode = *options.mabo_mode;
+    }
+    state.settings_request |= options.settings;
+}
+
+zuv_base::Result<bool> EditorWindow::step() {
+    if (shut_down()) return false;
+    if (frames_->finished()) {
+        shutdown();
+        return false;
+    }
+    const std::chrono::milliseconds wait = frames_->next_wait();
+    if (wait.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait.count()));
+
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::chrono::duration<float>(now - last_frame_).count();
+    last_frame_ = now;
+    auto running = loop_->run_frame(*frames_, dt);
+    if (!running) {
+        shutdown();
+        return std::unexpected(std::move(running.error()));
+    }
+    if (!*running || frames_->close_requested()) {
+        close();
+        return false;
+    }
+    if (auto written = frames_->after_present(); !written) {
+        shutdown();
+        return std::unexpected(std::move(written.error()));
+    }
+    return !frames_->finished();
+}
+
+zuv_base::Result<void> run_editor(const LaunchOptions& options,
+                                  const std::optional<std::filesystem::path>& project) {
+    // A mistyped screenshot path costs no window.
+    if (options.screenshot) {
+        if (auto writable = zuv_shell::check_screenshot_path(*options.screenshot); !writable)
+            return writable;
+    }
+    EditorApp app(options, project, settings_folder());
+    auto editor = EditorWindow::open(app);
+    if (!editor) return std::unexpected(std::move(editor.error()));
+    for (;;) {
+        auto running = (*editor)->step();
+        if (!running) return std::unexpected(std::move(running.error()));
+        if (!*running) return {};
+    }
+}
+
+}  // namespace zuv_editor

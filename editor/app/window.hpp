@@ -1,0 +1,90 @@
+#pragma once
+// The interactive editor's window and device: the main window (titled
+// "Zuv" until the first frame names the project and scene; 1480 x 900
+// points, at least 900 x 560), the GPU session made for its display with
+// the application name "Zuv Editor", the texture registry the UI painter
+// keeps its atlas in, and the frame loop that drives EditorFrames.
+//
+// Between frames the editor sleeps in SDL_WaitEventTimeout until an event
+// comes or the frame's requested wait (0.5 s at most) is over; nothing else
+// wakes it.
+//
+// Main thread only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "zuv_base/error.hpp"
+#include "zuv_editor_app/cli.hpp"
+#include "zuv_editor_app/frame.hpp"
+#include "zuv_shell/frame_loop.hpp"
+#include "zuv_shell/gpu_session.hpp"
+#include "zuv_shell/texture_registry.hpp"
+#include "zuv_shell/window.hpp"
+
+namespace zuv_editor {
+
+inline constexpr std::uint32_t kWindowWidth = 1480;
+inline constexpr std::uint32_t kWindowHeight = 900;
+inline constexpr int kWindowMinWidth = 900;
+inline constexpr int kWindowMinHeight = 560;
+
+class EditorWindow {
+  public:
+    // Opens the window and the device for `app`, which must outlive it,
+    // then opens the command line's project.
+    static zuv_base::Result<std::unique_ptr<EditorWindow>> open(EditorApp& app);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // Sleeps until an event or the scheduled frame, then runs one frame;
+    // false once the editor is to end (the window system quit, or the
+    // start-up screenshot was written).
+    zuv_base::Result<bool> step();
+
+    // The main window's close: the changed scene (unless playing) and the
+    // changed script tabs are saved, each failure reported and the close
+    // carried on, then the editor shuts down.
+    void close();
+    // Leaves play mode and releases the frame, the textures, the device and
+    // the window, in that order; safe to call again (a fatal frame error
+    // shuts down, and so does the end of the loop). Afterwards step() ends
+    // at once.
+    void shutdown();
+    bool shut_down() const { return !window_; }
+
+    zuv_shell::Window& window() { return *window_; }
+    EditorFrames& frames() { return *frames_; }
+
+  private:
+    EditorWindow(EditorApp& app, zuv_shell::WindowSystem system);
+    void open_startup_project();
+
+    EditorApp& app_;
+    // Declared in teardown order, last first: the painter's atlas goes to
+    // the registry, the registry's textures to the device, the device's
+    // swapchain with the window.
+    zuv_shell::WindowSystem system_;
+    std::unique_ptr<zuv_shell::Window> window_;
+    std::unique_ptr<zuv_shell::GpuSession> gpu_;
+    std::unique_ptr<zuv_shell::TextureRegistry> textures_;
+    std::unique_ptr<zuv_shell::FrameLoop> loop_;
+    std::unique_ptr<EditorFrames> frames_;
+    std::chrono::steady_clock::time_point last_frame_;
+};
+
+// Puts the freshly opened editor into the situation the command line asks
+// for, once, after the command line's project was opened: the named object
+// selected and framed, a script tab, Play, the views switched on, the
+// settings window requested. Options for parts the editor does not have
+// yet are kept and do nothing. Failures are the actions' own to report.
+void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui);
+
+// The interactive editor from start-up to its end; the error of a failed
+// start-up or frame.
+zuv_base::Result<void> run_editor(const LaunchOptions& options,
+                                  const std::optional<std::filesystem::path>& project);
+
+}  // namespace zuv_editor
