@@ -86,6 +86,13 @@ Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool
 // beside it at 11 in the title's colour at 75 %; at least 36 high.
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note);
 
+// The editor's logo, `size` points square. Decoded once per UI context and
+// registered with it as "Zuv logo"; every logo of a frame draws that one
+// texture. A picture that does not decode is fatal.
+Response logo(Ui& ui, float size);
+// The logo's PNG bytes as the program carries them.
+std::span<const std::uint8_t> logo_png();
+
 // ---- number fields ----
 
 // A drag-or-type number field bound to a value, with the editor's
