@@ -181,6 +181,41 @@ Response title_with_note(Ui& ui, std::string_view title, std::optional<std::stri
     return r;
 }
 
+// ---- label contents ----
+
+std::vector<zuv_ui::TextRun> Label::runs() const {
+    std::vector<zuv_ui::TextRun> out;
+    out.reserve(parts.size());
+    for (const Run& run : parts) out.push_back({run.text, run.style});
+    return out;
+}
+
+std::string Label::plain() const {
+    std::string out;
+    for (const Run& run : parts) out += run.text;
+    return out;
+}
+
+Label label_from_text(std::string_view text) {
+    return label_from_rich_text(text, {});
+}
+
+Label label_from_rich_text(std::string_view text, const zuv_ui::TextStyle& style) {
+    zuv_ui::TextStyle kept = style;
+    // The style names its family by a view; the label may outlive that text.
+    if (!kept.family.empty()) kept.family = intern_text(std::string(kept.family));
+    return Label{.parts = {Label::Run{std::string(text), kept}}};
+}
+
+Label label_from_layout(std::span<const zuv_ui::TextRun> runs) {
+    Label label;
+    label.parts.reserve(runs.size());
+    for (const zuv_ui::TextRun& run : runs) {
+        label.parts.push_back(std::move(label_from_rich_text(run.text, run.style).parts.front()));
+    }
+    return label;
+}
+
 // ---- the logo ----
 
 std::span<const std::uint8_t> logo_png() {

@@ -38,6 +38,35 @@ TEST(InternText, EqualTextsShareOneLastingCopy) {
     EXPECT_EQ(intern_text(""), "");
 }
 
+TEST(LabelContents, CopyTheirTextsAndStyles) {
+    EXPECT_EQ(widgets::label_from_text("Open").plain(), "Open");
+    EXPECT_EQ(widgets::label_from_text("Open").parts.size(), 1u);
+    widgets::Label layout;
+    {
+        // The source texts go away before the label is used.
+        std::string title = "Export";
+        std::string family = "Inter Medium";
+        std::string note = " web";
+        const std::vector<zuv_ui::TextRun> runs{
+            {title, {.family = family, .size = 13}},
+            {note, {.size = 11, .italic = true}},
+        };
+        layout = widgets::label_from_layout(runs);
+        title.assign("xxxxxx");
+        family.assign("xxxxxxxxxxxx");
+    }
+    ASSERT_EQ(layout.parts.size(), 2u);
+    EXPECT_EQ(layout.plain(), "Export web");
+    const std::vector<zuv_ui::TextRun> runs = layout.runs();
+    EXPECT_EQ(runs[0].style.family, "Inter Medium");
+    EXPECT_EQ(runs[0].style.size, 13.0f);
+    EXPECT_TRUE(runs[1].style.italic);
+    const widgets::Label rich = widgets::label_from_rich_text(
+        "Play", {.color = widgets::accent_color(), .underline = true});
+    EXPECT_EQ(rich.runs()[0].style.color, widgets::accent_color());
+    EXPECT_TRUE(rich.runs()[0].style.underline);
+}
+
 TEST(SetEnabled, SwitchesTheInactiveMarkerAndIgnoresDeadEntities) {
     zuv_ecs::World world;
     const zuv_ecs::Entity e = world.spawn();
