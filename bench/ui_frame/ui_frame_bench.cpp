@@ -183,6 +183,9 @@ void BM_UiHeadlessFrame(benchmark::State& state) {
         }
     }
     state.counters["vertices"] = static_cast<double>(program->data->total_vertices());
+    // Uploads after the warm-up frames: a rising count is a font atlas
+    // rebuilt (and sent to the device again) in steady frames.
+    state.counters["atlas_uploads"] = static_cast<double>(program->painter.atlas_uploads());
     program.reset();
     registry.reset();
 }

@@ -6,12 +6,19 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <stb_image.h>
+
+#include "zuv_base/fatal.hpp"
 
 #include "zuv_editor_ui/font_registry.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
+namespace image_data {
+extern const std::uint8_t zuv_logo_png[];
+extern const std::size_t zuv_logo_png_size;
+}  // namespace image_data
 
 std::string_view trim_char(std::string_view text, char c) {
     while (!text.empty() && text.front() == c) text.remove_prefix(1);
@@ -172,6 +179,69 @@ Response title_with_note(Ui& ui, std::string_view title, std::optional<std::stri
                      *note, note_style);
     }
     return r;
+}
+
+// ---- label contents ----
+
+std::vector<zuv_ui::TextRun> Label::runs() const {
+    std::vector<zuv_ui::TextRun> out;
+    out.reserve(parts.size());
+    for (const Run& run : parts) out.push_back({run.text, run.style});
+    return out;
+}
+
+std::string Label::plain() const {
+    std::string out;
+    for (const Run& run : parts) out += run.text;
+    return out;
+}
+
+Label label_from_text(std::string_view text) {
+    return label_from_rich_text(text, {});
+}
+
+Label label_from_rich_text(std::string_view text, const zuv_ui::TextStyle& style) {
+    zuv_ui::TextStyle kept = style;
+    // The style names its family by a view; the label may outlive that text.
+    if (!kept.family.empty()) kept.family = intern_text(std::string(kept.family));
+    return Label{.parts = {Label::Run{std::string(text), kept}}};
+}
+
+Label label_from_layout(std::span<const zuv_ui::TextRun> runs) {
+    Label label;
+    label.parts.reserve(runs.size());
+    for (const zuv_ui::TextRun& run : runs) {
+        label.parts.push_back(std::move(label_from_rich_text(run.text, run.style).parts.front()));
+    }
+    return label;
+}
+
+// ---- the logo ----
+
+std::span<const std::uint8_t> logo_png() {
+    return {image_data::zuv_logo_png, image_data::zuv_logo_png_size};
+}
+
+Response logo(Ui& ui, float size) {
+    // The handle lives in the context's memory: each window's context
+    // registers the picture once, and its painter uploads it once.
+    zuv_ui::Context& context = ui.context();
+    std::optional<zuv_ui::TextureRef>& texture =
+        context.memory<std::optional<zuv_ui::TextureRef>>(id_from_text("zuv_logo"));
+    if (!texture) {
+        const std::span<const std::uint8_t> png = logo_png();
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                                &height, &channels, 4);
+        if (pixels == nullptr) zuv_base::fatal("valid bundled Zuv logo");
+        std::vector<std::uint8_t> rgba(pixels, pixels + std::size_t(width) * height * 4);
+        stbi_image_free(pixels);
+        texture = context.register_texture("Zuv logo", static_cast<std::uint32_t>(width),
+                                           static_cast<std::uint32_t>(height), std::move(rgba));
+    }
+    return ui.image(*texture, {size, size});
 }
 
 // ---- sections and rows ----

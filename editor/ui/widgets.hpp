@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zuv_ecs/entity.hpp"
 #include "zuv_ecs/world.hpp"
@@ -54,6 +55,29 @@ using zuv_ui::Ui;
 using zuv_ui::child_id;
 using zuv_ui::id_from_text;
 
+// The content of a button, checkbox, selectable or hint: styled runs of
+// text the label owns, with no size limit (the library's own grow and
+// shrink rules). Font family names are kept as lasting copies.
+struct Label {
+    struct Run {
+        std::string text;
+        zuv_ui::TextStyle style;
+    };
+    std::vector<Run> parts;
+
+    // The runs for Ui::text; valid while the label lives unchanged.
+    std::vector<zuv_ui::TextRun> runs() const;
+    // Every run's text in order.
+    std::string plain() const;
+};
+
+// One run of plain text (copied) in the current style.
+Label label_from_text(std::string_view text);
+// One run of text in a style (size, colour, font, emphasis).
+Label label_from_rich_text(std::string_view text, const zuv_ui::TextStyle& style);
+// A copy of a multi-run formatted text.
+Label label_from_layout(std::span<const zuv_ui::TextRun> runs);
+
 // The combo box of the interface editor's sprite picker.
 inline constexpr std::string_view kInterfaceSpriteId = "interface_sprite";
 inline constexpr std::string_view kInterfaceSpriteHint = "Choose project sprite";
@@ -85,6 +109,13 @@ Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool
 // The accent button: the title in Inter Medium 13 and an optional note
 // beside it at 11 in the title's colour at 75 %; at least 36 high.
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note);
+
+// The editor's logo, `size` points square. Decoded once per UI context and
+// registered with it as "Zuv logo"; every logo of a frame draws that one
+// texture. A picture that does not decode is fatal.
+Response logo(Ui& ui, float size);
+// The logo's PNG bytes as the program carries them.
+std::span<const std::uint8_t> logo_png();
 
 // ---- number fields ----
 

@@ -180,6 +180,26 @@ void Context::request_repaint_after(double seconds) {
     if (!repaint_next_ || seconds < *repaint_next_) repaint_next_ = seconds;
 }
 
+TextureRef Context::register_texture(std::string_view name, std::uint32_t width,
+                                     std::uint32_t height, std::vector<std::uint8_t> rgba) {
+    if (const std::optional<TextureRef> known = find_texture(name)) return *known;
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) {
+        zuv_base::fatal("UI texture \"{}\" of {}x{} given {} bytes", name, width, height,
+                        rgba.size());
+    }
+    user_textures_.push_back({std::string(name), width, height, std::move(rgba)});
+    return TextureRef::user_texture(static_cast<std::uint32_t>(user_textures_.size() - 1));
+}
+
+std::optional<TextureRef> Context::find_texture(std::string_view name) const {
+    for (std::size_t i = 0; i < user_textures_.size(); ++i) {
+        if (user_textures_[i].name == name) {
+            return TextureRef::user_texture(static_cast<std::uint32_t>(i));
+        }
+    }
+    return std::nullopt;
+}
+
 void Context::mark(std::string_view id, Rect rect) {
     marks_next_[std::string(id)] = rect;
 }

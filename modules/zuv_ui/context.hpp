@@ -42,6 +42,8 @@ class Context {
     Ui begin_frame(const FrameInput& input);
     // Ends the frame; the draw data stays valid until the next begin_frame.
     const DrawData& end_frame();
+    // The last finished frame's draw data.
+    const DrawData& draw_data() const { return draw_data_; }
 
     Fonts& fonts() { return *fonts_; }
 
@@ -51,6 +53,16 @@ class Context {
     void set_style(const Style& style);
     const Style& style() const { return style_; }
     const FontAtlasImage& font_atlas() const;
+
+    // A picture drawn by reference (Ui::image): registered once under a
+    // name, `rgba` as UserTexture describes it. A name registered before
+    // keeps its first picture. Fatal when the pixels do not match the size.
+    TextureRef register_texture(std::string_view name, std::uint32_t width, std::uint32_t height,
+                                std::vector<std::uint8_t> rgba);
+    std::optional<TextureRef> find_texture(std::string_view name) const;
+    // In registration order (a reference's index); a painter uploads the
+    // entries that still hold pixels and empties them.
+    std::vector<UserTexture>& user_textures() { return user_textures_; }
 
     // The frame's input (events in order), and its time.
     const FrameInput& input() const { return input_; }
@@ -111,6 +123,7 @@ class Context {
     std::uint32_t dragging_item_ = 0;
     std::vector<std::string> family_stack_;
     Style style_;
+    std::vector<UserTexture> user_textures_;
     DrawData draw_data_;
     bool in_frame_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zuv_ui/types.hpp"
@@ -14,16 +15,30 @@
 
 namespace zuv_ui {
 
-// A texture the UI samples: the context's font atlas, or a texture the
-// program registered (the shell's registry id), with its alpha form.
+// A texture the UI samples: the context's font atlas, a texture the
+// program registered (the shell's registry id), with its alpha form, or one
+// of the context's user textures, which its painter resolves.
 struct TextureRef {
-    std::uint64_t id = 0;  // 0: the font atlas
+    std::uint64_t id = 0;  // 0: the font atlas (or a user texture)
     bool straight_alpha = false;
+    std::uint32_t user = 0;  // 1 + the index of a context's user texture; 0: none
     bool operator==(const TextureRef&) const = default;
     static TextureRef font_atlas() { return {}; }
     static TextureRef registered(std::uint64_t registry_id, bool straight = false) {
         return {registry_id, straight};
     }
+    static TextureRef user_texture(std::uint32_t index) { return {0, true, index + 1}; }
+};
+
+// A picture a panel handed the UI by name (Context::register_texture):
+// RGBA8, straight alpha, sRGB, rows from the top. The pixels stay here
+// until a painter has uploaded them to the device; then they are dropped
+// and the texture is drawn by reference.
+struct UserTexture {
+    std::string name;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // empty once uploaded
 };
 
 struct DrawCommand {

@@ -530,7 +530,7 @@ void Ui::mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::
     std::vector<std::uint16_t> chunk_indices;
     // On the font atlas a mesh is solid colour: every vertex samples the
     // atlas's white texel.
-    const bool solid = texture.id == 0;
+    const bool solid = texture == TextureRef::font_atlas();
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     auto flush = [&] {
         if (chunk_indices.empty()) return;

@@ -38,6 +38,35 @@ TEST(InternText, EqualTextsShareOneLastingCopy) {
     EXPECT_EQ(intern_text(""), "");
 }
 
+TEST(LabelContents, CopyTheirTextsAndStyles) {
+    EXPECT_EQ(widgets::label_from_text("Open").plain(), "Open");
+    EXPECT_EQ(widgets::label_from_text("Open").parts.size(), 1u);
+    widgets::Label layout;
+    {
+        // The source texts go away before the label is used.
+        std::string title = "Export";
+        std::string family = "Inter Medium";
+        std::string note = " web";
+        const std::vector<zuv_ui::TextRun> runs{
+            {title, {.family = family, .size = 13}},
+            {note, {.size = 11, .italic = true}},
+        };
+        layout = widgets::label_from_layout(runs);
+        title.assign("xxxxxx");
+        family.assign("xxxxxxxxxxxx");
+    }
+    ASSERT_EQ(layout.parts.size(), 2u);
+    EXPECT_EQ(layout.plain(), "Export web");
+    const std::vector<zuv_ui::TextRun> runs = layout.runs();
+    EXPECT_EQ(runs[0].style.family, "Inter Medium");
+    EXPECT_EQ(runs[0].style.size, 13.0f);
+    EXPECT_TRUE(runs[1].style.italic);
+    const widgets::Label rich = widgets::label_from_rich_text(
+        "Play", {.color = widgets::accent_color(), .underline = true});
+    EXPECT_EQ(rich.runs()[0].style.color, widgets::accent_color());
+    EXPECT_TRUE(rich.runs()[0].style.underline);
+}
+
 TEST(SetEnabled, SwitchesTheInactiveMarkerAndIgnoresDeadEntities) {
     zuv_ecs::World world;
     const zuv_ecs::Entity e = world.spawn();
@@ -91,6 +120,29 @@ TEST(ColorRow, StoredFloatsAreShownClampedAndKeptWithoutAnEdit) {
     h.frames(2);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(colour, (std::array<float, 4>{1.5f, -0.2f, 0.3f, 0.3f})) << "not quantised";
+}
+
+TEST(ColorRow, AnEditInThePickerQuantisesAllFourChannels) {
+    std::array<float, 4> colour{1.5f, -0.2f, 0.3f, 0.3f};
+    int changes = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("w", panel(), [&](Ui& ui) { changes += widgets::color_row(ui, "Tint", colour); });
+    });
+    h.frames(2);
+    const Rect button = h.rect_of("color_row Tint");
+    h.click("color_row Tint");
+    // The picker opens under the button; its saturation-value square fills
+    // the top left of the popup.
+    h.click_at({button.min.x + 60, button.max.y + 60});
+    h.tap_key("Escape");
+    EXPECT_GE(changes, 1);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const float bytes = colour[i] * 255.0f;
+        EXPECT_EQ(bytes, std::round(bytes)) << "channel " << i << " is a byte";
+        EXPECT_GE(colour[i], 0.0f);
+        EXPECT_LE(colour[i], 1.0f);
+    }
+    EXPECT_EQ(colour[3], 77 / 255.0f) << "the untouched alpha is quantised too";
 }
 
 TEST(ComponentSection, OneOpenStatePerKeyAndTheRemoveButtonReportsFalse) {
@@ -216,6 +268,36 @@ TEST(ThemedWidgets, ViewToggleAndTitleButtonsClick) {
     EXPECT_GE(h.rect_of("grid").height(), 32.0f);
     h.click("export");
     EXPECT_EQ(titles, 1);
+}
+
+TEST(Logo, LogosOfDifferentSizesShareOneRegisteredTexture) {
+    UiHarness h([&](Ui& ui) {
+        ui.window("w", panel(), [&](Ui& ui) {
+            widgets::logo(ui, 32);
+            widgets::mark(ui, "small");
+            widgets::logo(ui, 64);
+            widgets::mark(ui, "large");
+        });
+    });
+    h.frames(2);
+    EXPECT_EQ(h.rect_of("small").width(), 32.0f);
+    EXPECT_EQ(h.rect_of("large").height(), 64.0f);
+    const std::vector<zuv_ui::UserTexture>& textures = h.context().user_textures();
+    ASSERT_EQ(textures.size(), 1u) << "decoded and registered once";
+    EXPECT_EQ(textures[0].name, "Zuv logo");
+    EXPECT_EQ(textures[0].width, 128u);
+    EXPECT_EQ(textures[0].height, 128u);
+    EXPECT_EQ(textures[0].pixels.size(), 128u * 128u * 4u) << "kept until a painter uploads it";
+    int logo_draws = 0;
+    for (const zuv_ui::DrawList& list : h.painter().last.lists) {
+        for (const zuv_ui::DrawCommand& cmd : list.commands) {
+            if (cmd.texture == zuv_ui::TextureRef::font_atlas()) continue;
+            EXPECT_EQ(cmd.texture, zuv_ui::TextureRef::user_texture(0));
+            logo_draws += 1;
+        }
+    }
+    EXPECT_GE(logo_draws, 1);
+    EXPECT_EQ(h.context().find_texture("Zuv logo"), zuv_ui::TextureRef::user_texture(0));
 }
 
 }  // namespace

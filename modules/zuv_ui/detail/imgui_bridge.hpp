@@ -30,18 +30,24 @@ inline Vec2 vec(ImVec2 v) {
     return {v.x, v.y};
 }
 
-// Texture references travel through ImTextureID: 0 is the font atlas, any
-// other value the registered id shifted left by one with the straight-alpha
-// flag in the low bit.
+// Texture references travel through ImTextureID: 0 is the font atlas; any
+// other value holds the registered id (or the user texture's number)
+// shifted left by two, the straight-alpha flag in bit 0 and the user
+// texture flag in bit 1.
 inline ImTextureID encode(TextureRef t) {
+    if (t.user != 0) {
+        return reinterpret_cast<ImTextureID>(
+            static_cast<std::uintptr_t>((std::uint64_t{t.user} << 2) | 2u | 1u));
+    }
     if (t.id == 0) return reinterpret_cast<ImTextureID>(std::uintptr_t{0});
     return reinterpret_cast<ImTextureID>(
-        static_cast<std::uintptr_t>((t.id << 1) | (t.straight_alpha ? 1u : 0u)));
+        static_cast<std::uintptr_t>((t.id << 2) | (t.straight_alpha ? 1u : 0u)));
 }
 inline TextureRef decode(ImTextureID id) {
     const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id));
     if (v == 0) return TextureRef::font_atlas();
-    return TextureRef::registered(v >> 1, (v & 1) != 0);
+    if ((v & 2) != 0) return TextureRef::user_texture(static_cast<std::uint32_t>(v >> 2) - 1);
+    return TextureRef::registered(v >> 2, (v & 1) != 0);
 }
 
 // Makes a context current for the scope and restores the previous one, so

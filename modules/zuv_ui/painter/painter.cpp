@@ -4,6 +4,10 @@
 #include <cmath>
 #include <span>
 
+#include <fmt/format.h>
+
+#include "zuv_base/fatal.hpp"
+
 namespace zuv_ui {
 namespace {
 
@@ -17,14 +21,22 @@ std::array<std::uint8_t, 256> srgb_to_linear_bytes() {
     return table;
 }
 
-zuv_xui::UiTexture texture_of(TextureRef ref, std::uint64_t atlas) {
+zuv_xui::UiTexture texture_of(TextureRef ref, std::uint64_t atlas,
+                              std::span<const std::uint64_t> user_textures) {
+    if (ref.user != 0) {
+        if (ref.user > user_textures.size()) {
+            zuv_base::fatal("UI user texture {} drawn before it was uploaded", ref.user - 1);
+        }
+        return zuv_xui::UiTexture::registered(user_textures[ref.user - 1], true);
+    }
     if (ref.id == 0) return zuv_xui::UiTexture::registered(atlas, true);
     return zuv_xui::UiTexture::registered(ref.id, ref.straight_alpha);
 }
 
 }  // namespace
 
-void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDrawData& out) {
+void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDrawData& out,
+                     std::span<const std::uint64_t> user_textures) {
     out.vertices.clear();
     out.indices.clear();
     out.draws.clear();
@@ -47,7 +59,7 @@ void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDr
                 .first_index = cmd.first_index,
                 .vertex_offset = cmd.vertex_offset,
                 .clip = cmd.clip,
-                .texture = texture_of(cmd.texture, atlas),
+                .texture = texture_of(cmd.texture, atlas, user_textures),
             });
         }
         zuv_render::append_ui_list16(out, vertices, list.indices, commands);
@@ -66,6 +78,27 @@ std::vector<std::byte> atlas_texels(const FontAtlasImage& atlas) {
 
 Painter::~Painter() {
     if (atlas_id_ != 0) textures_.release(atlas_id_);
+    for (const std::uint64_t id : user_ids_) textures_.release(id);
+}
+
+zuv_base::Result<void> Painter::upload_textures(std::vector<UserTexture>& textures) {
+    for (std::size_t i = user_ids_.size(); i < textures.size(); ++i) {
+        UserTexture& t = textures[i];
+        auto id =
+            textures_.upload(t.width, t.height, std::as_bytes(std::span(t.pixels)), true, t.name);
+        if (!id) {
+            return std::unexpected(
+                std::move(id.error()).with_context("uploading the UI texture \"{}\"", t.name));
+        }
+        user_ids_.push_back(*id);
+        t.pixels = {};
+    }
+    return {};
+}
+
+zuv_base::Result<void> Painter::paint(zuv_shell::ViewFrame& frame, Context& context) {
+    if (auto uploaded = upload_textures(context.user_textures()); !uploaded) return uploaded;
+    return paint(frame, context.draw_data(), context.font_atlas());
 }
 
 zuv_base::Result<void> Painter::update_atlas(const FontAtlasImage& atlas) {
@@ -94,7 +127,7 @@ zuv_base::Result<void> Painter::update_atlas(const FontAtlasImage& atlas) {
 zuv_base::Result<void> Painter::paint(zuv_shell::ViewFrame& frame, const DrawData& data,
                                       const FontAtlasImage& atlas) {
     if (auto updated = update_atlas(atlas); !updated) return updated;
-    build_draw_data(data, atlas_id_, scratch_);
+    build_draw_data(data, atlas_id_, scratch_, user_ids_);
     return frame.draw_interface(scratch_, textures_.lookup());
 }
 

@@ -12,24 +12,32 @@
 //   (an sRGB atlas would thin text), replaced when its version changes,
 //   the old one retired after the frames that sample it.
 // - A registered texture reference goes to the registry unchanged.
+// - A context's user textures are uploaded (sRGB, straight alpha) the
+//   first time the painter sees them, their pixels then dropped from the
+//   context; a reference to one draws the registry's texture. One painter
+//   serves one context.
 //
 // Main thread only.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "zuv_base/error.hpp"
 #include "zuv_render/ui_pass.hpp"
 #include "zuv_shell/gpu_session.hpp"
 #include "zuv_shell/texture_registry.hpp"
+#include "zuv_ui/context.hpp"
 #include "zuv_ui/draw_data.hpp"
 
 namespace zuv_ui {
 
 // The pass's draw data for one UI frame: vertices premultiplied, textures
-// resolved (the font atlas to `atlas`, a registry id), commands checked by
-// the pass's 16-bit input form.
-void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDrawData& out);
+// resolved (the font atlas to `atlas`, user texture i to `user_textures[i]`,
+// both registry ids), commands checked by the pass's 16-bit input form. A
+// user texture with no registry id is a broken invariant (fatal).
+void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDrawData& out,
+                     std::span<const std::uint64_t> user_textures = {});
 
 // The atlas texels as uploaded: straight alpha, colour channels turned from
 // sRGB to linear so the UNORM texture gives colour glyphs their colours
@@ -42,13 +50,21 @@ class Painter {
     explicit Painter(zuv_shell::TextureRegistry& textures) : textures_(textures) {}
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
-    // Releases the atlas texture (after the frames that sample it).
+    // Releases the atlas and user textures (after the frames that sample
+    // them).
     ~Painter();
 
     // Uploads the atlas when its version is new, then draws the frame over
     // the target.
     zuv_base::Result<void> paint(zuv_shell::ViewFrame& frame, const DrawData& data,
                                  const FontAtlasImage& atlas);
+
+    // Uploads the user textures that still hold pixels, then paints the
+    // context's last finished frame with its atlas.
+    zuv_base::Result<void> paint(zuv_shell::ViewFrame& frame, Context& context);
+    // Uploads the entries that still hold pixels and empties them; call it
+    // before paint(frame, data, atlas) when the frame draws user textures.
+    zuv_base::Result<void> upload_textures(std::vector<UserTexture>& textures);
 
     // The atlas's registry id, 0 before the first paint.
     std::uint64_t atlas_texture() const { return atlas_id_; }
@@ -61,7 +77,8 @@ class Painter {
     std::uint64_t atlas_id_ = 0;
     std::uint64_t atlas_version_ = 0;
     std::uint64_t uploads_ = 0;
-    zuv_render::UiDrawData scratch_;  // reused: no allocation in steady frames
+    std::vector<std::uint64_t> user_ids_;  // registry ids by user texture index
+    zuv_render::UiDrawData scratch_;       // reused: no allocation in steady frames
 };
 
 }  // namespace zuv_ui

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include <memory>
 #include <optional>
 
@@ -48,6 +51,11 @@ class ThemedProgram final : public zuv_shell::FrameProgram {
                       widgets::drag_number(speed).show(ui, "speed");
                       ui.label("Emoji \U0001F600 and text");
                   });
+        ui.window("logo", {.position = zuv_ui::Vec2{410, 10}, .size = zuv_ui::Vec2{70, 300}},
+                  [&](zuv_ui::Ui& ui) {
+                      widgets::logo(ui, 64);
+                      widgets::logo(ui, 32);
+                  });
         data = &context.end_frame();
     }
     zuv_ecs::World& world() override { return scene; }
@@ -59,7 +67,7 @@ class ThemedProgram final : public zuv_shell::FrameProgram {
     }
     zuv_base::Result<void> draw_interface(const zuv_shell::Screen&,
                                           zuv_shell::ViewFrame& frame) override {
-        return painter.paint(frame, *data, context.font_atlas());
+        return painter.paint(frame, context);
     }
 
     zuv_ui::Context context;
@@ -100,6 +108,19 @@ TEST(ThemedWindow, PaintsTheThemesBackgroundAndCardExactly) {
                 for (std::uint32_t x = 100; x < 400 && !text; ++x) text = at(x, y)[0] > 0xC0;
             }
             EXPECT_TRUE(text);
+            // The logo's picture, uploaded from the context: its fill colour
+            // shows in the second window.
+            bool logo = false;
+            for (std::uint32_t y = 10; y < 310 && !logo; ++y) {
+                for (std::uint32_t x = 410; x < kWidth && !logo; ++x) {
+                    const std::array<int, 4> p = at(x, y);
+                    logo = std::abs(p[0] - 118) <= 3 && std::abs(p[1] - 81) <= 3 &&
+                           std::abs(p[2] - 213) <= 3;
+                }
+            }
+            EXPECT_TRUE(logo);
+            EXPECT_TRUE(program.context.user_textures()[0].pixels.empty())
+                << "the pixels are dropped once uploaded";
         }
     }
     EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui_harness.hpp"
+#include "zuv_base/fatal.hpp"
 #include "zuv_ui/painter/painter.hpp"
 
 namespace zuv_ui {
@@ -41,6 +42,19 @@ TEST(UiPainterDrawData, ColoursArePremultipliedAndTexturesResolved) {
         << "the font atlas is the registry's straight-alpha texture";
     EXPECT_EQ(out.draws[1].texture, zuv_xui::UiTexture::registered(9, false));
     EXPECT_EQ(out.draws[1].clip, (std::array<float, 4>{1, 2, 3, 4}));
+}
+
+TEST(UiPainterDrawData, UserTexturesResolveToTheirRegistryIds) {
+    const DrawData data =
+        one_list({{.position = {0, 0}, .uv = {0, 0}, .color = {255, 255, 255, 255}}}, {0, 0, 0},
+                 {{.index_count = 3, .texture = TextureRef::user_texture(1)}});
+    const std::vector<std::uint64_t> uploaded{41, 42};
+    zuv_render::UiDrawData out;
+    build_draw_data(data, kAtlas, out, uploaded);
+    ASSERT_EQ(out.draws.size(), 1u);
+    EXPECT_EQ(out.draws[0].texture, zuv_xui::UiTexture::registered(42, true));
+    EXPECT_THROW(build_draw_data(data, kAtlas, out, std::span(uploaded).first(1)), zuv_base::Fatal)
+        << "a user texture drawn before its upload";
 }
 
 TEST(UiPainterDrawData, AMeshOverTheSixteenBitRangeDrawsWithEveryIndexInRange) {
