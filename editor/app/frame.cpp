@@ -305,8 +305,8 @@ zuv_base::Result<void> EditorFrames::draw_views(const zuv_shell::Screen&,
 zuv_base::Result<void> EditorFrames::draw_interface(const zuv_shell::Screen&,
                                                     zuv_shell::ViewFrame& frame) {
     if (!draw_data_) return {};
-    if (auto painted = painter_.paint(frame, *draw_data_, app_.ui_ctx.font_atlas()); !painted)
-        return painted;
+    // Through the context, so textures the panels registered are uploaded first.
+    if (auto painted = painter_.paint(frame, app_.ui_ctx); !painted) return painted;
     if (screenshot_.count_painted_frame()) {
         auto copy = frame.record_read_back();
         if (!copy)
