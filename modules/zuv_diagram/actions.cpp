@@ -85,7 +85,7 @@ const Pins then = then_pins;
 NodeResult<Pins> act_set_position(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto position = c.input("position");
+    auto position = c.input(kind_input::position);
     if (!position) return Fail(std::move(position.error()));
     const Vec3 p = as_vec3(*position);
     if (c.kind.space == Space::Local) {
@@ -102,9 +102,9 @@ NodeResult<Pins> act_set_position(NodeCall& c) {
 NodeResult<Pins> act_move_over_time(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto destination = c.input("destination");
+    auto destination = c.input(kind_input::destination);
     if (!destination) return Fail(std::move(destination.error()));
-    auto duration = c.input("duration");
+    auto duration = c.input(kind_input::duration);
     if (!duration) return Fail(std::move(duration.error()));
     const bool physics = has_dynamic_body(c.world, *target);
     if (physics) {
@@ -127,7 +127,7 @@ NodeResult<Pins> act_move_over_time(NodeCall& c) {
 NodeResult<Pins> act_set_rotation(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto rotation = c.input("rotation");
+    auto rotation = c.input(kind_input::rotation);
     if (!rotation) return Fail(std::move(rotation.error()));
     Quat r = zuv_scene::rotation_from_degrees(as_vec3(*rotation));
     if (!c.world.get<zuv_scene::Transform>(*target)) return lacks(c.world, *target, "Transform");
@@ -146,7 +146,7 @@ NodeResult<Pins> act_set_rotation(NodeCall& c) {
 NodeResult<Pins> act_set_scale(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto scale = c.input("scale");
+    auto scale = c.input(kind_input::scale);
     if (!scale) return Fail(std::move(scale.error()));
     auto t = c.world.get_mut<zuv_scene::Transform>(*target);
     if (!t) return lacks(c.world, *target, "Transform");
@@ -157,7 +157,7 @@ NodeResult<Pins> act_set_scale(NodeCall& c) {
 NodeResult<Pins> act_set_transform(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto value = c.input("transform");
+    auto value = c.input(kind_input::transform);
     if (!value) return Fail(std::move(value.error()));
     const auto* tv = value->get_if<zuv_gamedata::TransformValue>();
     if (!tv) return Fail("needs a Transform");
@@ -175,7 +175,7 @@ NodeResult<Pins> act_set_transform(NodeCall& c) {
 NodeResult<Pins> act_set_visible(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto visible = c.input("visible");
+    auto visible = c.input(kind_input::visible);
     if (!visible) return Fail(std::move(visible.error()));
     bool any = false;
     if (auto m = c.world.get_mut<zuv_gamesys::Model>(*target)) {
@@ -193,7 +193,7 @@ NodeResult<Pins> act_set_visible(NodeCall& c) {
 NodeResult<Pins> act_set_tint(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto color = c.input("color");
+    auto color = c.input(kind_input::color);
     if (!color) return Fail(std::move(color.error()));
     const auto* tint = color->get_if<zuv_gamedata::Color>();
     if (!tint) return Fail("needs a Color");
@@ -211,7 +211,7 @@ NodeResult<Pins> act_set_tint(NodeCall& c) {
 NodeResult<Pins> act_set_gravity_scale(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto value = c.input("value");
+    auto value = c.input(kind_input::gravity_scale);
     if (!value) return Fail(std::move(value.error()));
     auto body = c.world.get_mut<zuv_gamesys::physics::RigidBody>(*target);
     if (!body) return lacks(c.world, *target, "Rigid Body (add Physics to it)");
@@ -220,7 +220,7 @@ NodeResult<Pins> act_set_gravity_scale(NodeCall& c) {
 }
 
 NodeResult<Pins> act_set_scene_gravity(NodeCall& c) {
-    auto gravity = c.input("gravity");
+    auto gravity = c.input(kind_input::gravity);
     if (!gravity) return Fail(std::move(gravity.error()));
     auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return Fail("physics is off in this project");
@@ -233,7 +233,7 @@ NodeResult<Pins> act_impulse_or_velocity(NodeCall& c) {
     if (!target) return Fail(std::move(target.error()));
     if (!has_dynamic_body(c.world, *target)) return lacks(c.world, *target, "dynamic Rigid Body");
     const bool impulse = c.kind.tag == Tag::ApplyImpulse;
-    auto vector = c.input(impulse ? "impulse" : "velocity");
+    auto vector = c.input(impulse ? kind_input::impulse : kind_input::velocity);
     if (!vector) return Fail(std::move(vector.error()));
     auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return Fail("physics is off in this project");
@@ -245,14 +245,14 @@ NodeResult<Pins> act_impulse_or_velocity(NodeCall& c) {
 }
 
 NodeResult<Pins> act_set_variable(NodeCall& c) {
-    auto value = c.input("value");
+    auto value = c.input(kind_input::variable_value);
     if (!value) return Fail(std::move(value.error()));
     c.rt.set_variable(c.instance, c.kind.text, std::move(*value));
     return then;
 }
 
 NodeResult<Pins> act_branch(NodeCall& c) {
-    auto condition = c.input("condition");
+    auto condition = c.input(kind_input::condition);
     if (!condition) return Fail(std::move(condition.error()));
     return is_true(*condition) ? Pins(true_pins) : Pins(false_pins);
 }
@@ -264,7 +264,7 @@ NodeResult<Pins> act_sequence(NodeCall& c) {
 }
 
 NodeResult<Pins> act_delay(NodeCall& c) {
-    auto seconds = c.input("seconds");
+    auto seconds = c.input(kind_input::seconds);
     if (!seconds) return Fail(std::move(seconds.error()));
     const double s = as_number(*seconds);
     c.rt.tasks.push_back(
@@ -275,7 +275,7 @@ NodeResult<Pins> act_delay(NodeCall& c) {
 NodeResult<Pins> act_set_script_field(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto value = c.input("value");
+    auto value = c.input(kind_input::field_value);
     if (!value) return Fail(std::move(value.error()));
     const auto field_value = value_to_field_value(*value);
     if (!field_value) return Fail("this value can't be stored in a script field");
@@ -301,9 +301,9 @@ NodeResult<Pins> act_set_script_field(NodeCall& c) {
 NodeResult<Pins> act_play_sound(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto clip = c.input("clip");
+    auto clip = c.input(kind_input::clip);
     if (!clip) return Fail(std::move(clip.error()));
-    auto volume = c.input("volume");
+    auto volume = c.input(kind_input::volume);
     if (!volume) return Fail(std::move(volume.error()));
     if (!sound::available(c.world)) return Fail("audio is off");
     const auto* text = clip->get_if<std::string>();
@@ -338,7 +338,7 @@ NodeResult<Pins> act_stop_sound(NodeCall& c) {
 NodeResult<Pins> act_emit_event(NodeCall& c) {
     std::optional<zuv_gamesys::ScriptValue> payload;
     if (c.kind.payload) {
-        auto value = c.input("payload");
+        auto value = c.input(kind_input::payload);
         if (!value) return Fail(std::move(value.error()));
         payload = value_to_script_value(*value);
         if (!payload) return Fail("this payload type can't be sent");

@@ -212,7 +212,7 @@ NodeResult<Value> evaluate_dataset_row(NodeCall& c, std::string_view output) {
     if (!dataset) return Fail("its dataset was deleted");
     std::string row;
     if (c.form.wire_into(c.id, "row")) {
-        auto v = c.input("row");
+        auto v = c.input(kind_input::row);
         if (!v) return v;
         const auto* ref = v->get_if<zuv_gamedata::RowRef>();
         if (!ref || !ref->row) return Fail("its Row input has no row");
@@ -242,44 +242,44 @@ NodeResult<Value> evaluate_get_variable(NodeCall& c, std::string_view) {
 }
 
 NodeResult<Value> evaluate_compare(NodeCall& c, std::string_view) {
-    auto a = c.input("a");
+    auto a = c.input(kind_input::a);
     if (!a) return a;
-    auto b = c.input("b");
+    auto b = c.input(kind_input::b);
     if (!b) return b;
     return compare(c.kind.compare, c.kind.number, *a, *b);
 }
 
 NodeResult<Value> evaluate_math(NodeCall& c, std::string_view) {
-    auto a = c.input("a");
+    auto a = c.input(kind_input::a);
     if (!a) return a;
-    auto b = c.input("b");
+    auto b = c.input(kind_input::b);
     if (!b) return b;
     return math(c.kind.math, c.kind.number, *a, *b);
 }
 
 NodeResult<Value> evaluate_logic(NodeCall& c, std::string_view) {
-    auto a = c.input("a");
+    auto a = c.input(kind_input::a);
     if (!a) return a;
     const bool x = is_true(*a);
     if (c.kind.logic == LogicOp::Not) return Value::boolean(!x);
     if (c.kind.logic == LogicOp::And && !x) return Value::boolean(false);
     if (c.kind.logic == LogicOp::Or && x) return Value::boolean(true);
-    auto b = c.input("b");
+    auto b = c.input(kind_input::b);
     if (!b) return b;
     return Value::boolean(is_true(*b));
 }
 
 NodeResult<Value> evaluate_convert(NodeCall& c, std::string_view) {
-    auto v = c.input("value");
+    auto v = c.input(kind_input::convert_value);
     if (!v) return v;
     return convert(c.kind.conversion, *v);
 }
 
 NodeResult<Value> evaluate_make_vector3(NodeCall& c, std::string_view) {
     float xyz[3];
-    const char* names[3] = {"x", "y", "z"};
+    const InputPin pins[3] = {kind_input::x, kind_input::y, kind_input::z};
     for (int i = 0; i < 3; ++i) {
-        auto v = c.input(names[i]);
+        auto v = c.input(pins[i]);
         if (!v) return v;
         xyz[i] = static_cast<float>(as_number(*v));
     }
@@ -287,7 +287,7 @@ NodeResult<Value> evaluate_make_vector3(NodeCall& c, std::string_view) {
 }
 
 NodeResult<Value> evaluate_break_vector3(NodeCall& c, std::string_view output) {
-    auto v = c.input("vector");
+    auto v = c.input(kind_input::vector);
     if (!v) return v;
     const Vec3 p = as_vec3(*v);
     const float part = output == "x" ? p.x : output == "y" ? p.y : p.z;
@@ -328,7 +328,29 @@ NodeResult<Value> DiagramRuntime::pull(FrameContext& ctx, std::size_t instance, 
     // The form knows every input of the node's kind; any other pin is none.
     const RunForm::Input* slotted = form.input_of(node_id, pin);
     if (!slotted && !form.find_node(node_id)) return Fail("missing node");
-    const PinInfo* input = slotted ? slotted->info : nullptr;
+    if (!slotted) return Fail(fmt::format("no input {}", pin));
+    return pull_input(ctx, instance, form, *slotted, pin, depth);
+}
+
+NodeResult<Value> DiagramRuntime::pull(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                       std::uint32_t node_id, InputPin pin, std::uint32_t depth) {
+    const RunForm::Input* slotted = form.input_at(node_id, pin.index);
+    // A form that could not keep the kind's places answers by text.
+    if (!slotted) return pull(ctx, instance, form, node_id, pin.id, depth);
+#ifndef NDEBUG
+    if (slotted->pin != pin.id) {
+        zuv_base::fatal("node {}: place {} holds input {}, not {}", node_id, pin.index,
+                        slotted->pin, pin.id);
+    }
+#endif
+    return pull_input(ctx, instance, form, *slotted, pin.id, depth);
+}
+
+NodeResult<Value> DiagramRuntime::pull_input(FrameContext& ctx, std::size_t instance,
+                                             const RunForm& form, const RunForm::Input& in,
+                                             std::string_view pin, std::uint32_t depth) {
+    const RunForm::Input* slotted = &in;
+    const PinInfo* input = slotted->info;
     if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
 
     DiagramInstance& inst = at(instance);
@@ -371,9 +393,9 @@ NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t inst
     const Node* node = form.find_node(node_id);
     if (!node) return Fail("missing node");
     std::optional<Entity> target;
-    const RunForm::Input* wired = form.input_of(node_id, "target");
-    if (wired ? wired->wire != nullptr : form.wire_into(node_id, "target") != nullptr) {
-        auto v = pull(ctx, instance, form, node_id, "target", depth);
+    const RunForm::Input* wired = form.target_input(node_id);
+    if (wired && wired->wire) {
+        auto v = pull_input(ctx, instance, form, *wired, "target", depth);
         if (!v) return Fail(std::move(v.error()));
         const auto* e = v->get_if<std::optional<Entity>>();
         if (!e || !*e) return Fail("its Target input has no object");

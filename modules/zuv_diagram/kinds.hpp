@@ -8,6 +8,7 @@
 // node), no action (not an execution node), no check beyond the generic
 // ones of validate.cpp.
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -54,5 +55,45 @@ struct KindRow {
 
 // The row of a kind.
 const KindRow& kind_row(NodeKind::Tag tag);
+
+// An input by its fixed place among the inputs its kind's row declares
+// (`KindRow::pins`, in order), so evaluations and actions reach it by index;
+// the id is there for checks and messages.
+struct InputPin {
+    std::uint32_t index = 0;
+    std::string_view id = {};
+};
+
+// The places kind functions pull from. Actions on a target declare "exec",
+// "target", then their own inputs; the kinds' tests hold each to its row.
+namespace kind_input {
+inline constexpr InputPin a{0, "a"};  // Compare, Math, Logic
+inline constexpr InputPin b{1, "b"};
+inline constexpr InputPin convert_value{0, "value"};
+inline constexpr InputPin x{0, "x"};  // MakeVector3
+inline constexpr InputPin y{1, "y"};
+inline constexpr InputPin z{2, "z"};
+inline constexpr InputPin vector{0, "vector"};  // BreakVector3
+inline constexpr InputPin row{0, "row"};        // DatasetRow
+inline constexpr InputPin position{2, "position"};
+inline constexpr InputPin destination{2, "destination"};  // MoveOverTime
+inline constexpr InputPin duration{3, "duration"};
+inline constexpr InputPin rotation{2, "rotation"};
+inline constexpr InputPin scale{2, "scale"};
+inline constexpr InputPin transform{2, "transform"};
+inline constexpr InputPin visible{2, "visible"};
+inline constexpr InputPin color{2, "color"};
+inline constexpr InputPin gravity_scale{2, "value"};
+inline constexpr InputPin gravity{1, "gravity"};  // SetSceneGravity
+inline constexpr InputPin impulse{2, "impulse"};
+inline constexpr InputPin velocity{2, "velocity"};
+inline constexpr InputPin variable_value{1, "value"};  // SetVariable
+inline constexpr InputPin condition{1, "condition"};   // Branch
+inline constexpr InputPin seconds{1, "seconds"};       // Delay
+inline constexpr InputPin field_value{2, "value"};     // SetScriptField
+inline constexpr InputPin clip{2, "clip"};             // PlaySound
+inline constexpr InputPin volume{3, "volume"};
+inline constexpr InputPin payload{1, "payload"};  // EmitEvent
+}  // namespace kind_input
 
 }  // namespace zuv_diagram

@@ -100,7 +100,7 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                 return;
             }
             --budget;
-            at(instance).node_times.insert_or_assign(to, now);
+            at(instance).node_times.set(form, to, now);
             auto next = perform(ctx, instance, *form, to);
             if (!next) {
                 report_node_error(ctx, instance, to, std::move(next.error()));
@@ -196,7 +196,7 @@ void run_diagrams(World& world) {
     rt.tasks = std::move(kept);
 
     const auto fire = [&](std::size_t instance, std::uint32_t node, std::string pin) {
-        rt.instances[instance].node_times.insert_or_assign(node, rt.now);
+        rt.instances[instance].node_times.set(rt.form_of(instance), node, rt.now);
         rt.fire_pin(ctx, instance, PinRef(node, std::move(pin)));
     };
 

@@ -72,6 +72,17 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                 in.typed = &typed->second;
             entry.inputs.push_back(std::move(in));
         }
+        // A kind declaring one id twice would break the places kind
+        // functions pull by; the form then offers none of them.
+        entry.declared =
+            entry.inputs.size() >= entry.pins.inputs.size() &&
+                    std::equal(entry.pins.inputs.begin(), entry.pins.inputs.end(),
+                               entry.inputs.begin(),
+                               [](const PinInfo& p, const Input& in) { return p.id == in.pin; })
+                ? static_cast<std::uint32_t>(entry.pins.inputs.size())
+                : 0;
+        for (std::size_t i = 0; i < entry.inputs.size(); ++i)
+            if (entry.inputs[i].pin == "target") entry.target = static_cast<std::uint32_t>(i);
     }
     // Sources are looked up once every node is in place. Resolving variable
     // pins changes their types, never which pins carry execution, so the
@@ -285,6 +296,51 @@ Value PinValues::at(const PinRef& pin) const {
     auto value = find(pin);
     if (!value) throw std::out_of_range("no value kept for this pin");
     return std::move(*value);
+}
+
+// ---- NodeTimes ---------------------------------------------------------------
+
+void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
+    if (form_) {
+        for (std::size_t place = 0; place < times_.size(); ++place) {
+            if (times_[place])
+                others_.insert_or_assign(form_->node_at(static_cast<std::uint32_t>(place)),
+                                         *times_[place]);
+        }
+    }
+    form_ = form;
+    times_.assign(form_ ? form_->node_count() : 0, std::nullopt);
+    filled_ = 0;
+    if (!form_) return;
+    for (auto it = others_.begin(); it != others_.end();) {
+        const std::uint32_t place = form_->node_place(it->first);
+        if (place == RunForm::no_slot) {
+            ++it;
+            continue;
+        }
+        times_[place] = it->second;
+        ++filled_;
+        it = others_.erase(it);
+    }
+}
+
+const double* NodeTimes::find(std::uint32_t node) const {
+    if (form_) {
+        const std::uint32_t place = form_->node_place(node);
+        if (place != RunForm::no_slot) return times_[place] ? &*times_[place] : nullptr;
+    }
+    const auto it = others_.find(node);
+    return it == others_.end() ? nullptr : &it->second;
+}
+
+bool NodeTimes::contains(std::uint32_t node) const {
+    return find(node) != nullptr;
+}
+
+double NodeTimes::at(std::uint32_t node) const {
+    const double* time = find(node);
+    if (!time) throw std::out_of_range("no time kept for this node");
+    return *time;
 }
 
 // ---- WireTimes ---------------------------------------------------------------

@@ -81,6 +81,30 @@ class RunForm {
         return nullptr;
     }
 
+    // An input of the node by its place among its kind's declared inputs
+    // (the order of the kind row's `pins`), which is where the form keeps
+    // them; null past them or for a missing node.
+    const Input* input_at(std::uint32_t node, std::uint32_t index) const {
+        const NodeForm* form = form_of(node);
+        if (!form || index >= form->declared) return nullptr;
+        return &form->inputs[index];
+    }
+    // The node's "target" input, found once; null when neither its kind,
+    // typed-in values nor wires name one.
+    const Input* target_input(std::uint32_t node) const {
+        const NodeForm* form = form_of(node);
+        return form && form->target != no_slot ? &form->inputs[form->target] : nullptr;
+    }
+
+    // Node places run from 0 to node_count() - 1, one per distinct id.
+    std::size_t node_count() const { return nodes_.size(); }
+    // The place of a node id, or `no_slot`.
+    std::uint32_t node_place(std::uint32_t node) const {
+        const NodeForm* form = form_of(node);
+        return form ? static_cast<std::uint32_t>(form - nodes_.data()) : no_slot;
+    }
+    std::uint32_t node_at(std::uint32_t place) const { return nodes_[place].node->id; }
+
     // Slots run from 0 to slot_count() - 1.
     std::size_t slot_count() const { return slot_pins_.size(); }
     std::uint32_t slot_of(const PinRef& pin) const;
@@ -124,7 +148,11 @@ class RunForm {
     struct NodeForm {
         const Node* node = nullptr;
         NodePins pins;  // from the kind and the graph's variables, without game data
+        // The kind's declared inputs first, in their order, then any other
+        // pin typed in or wired.
         std::vector<Input> inputs;
+        std::uint32_t declared = 0;      // how many of `inputs` the kind declares
+        std::uint32_t target = no_slot;  // the place in `inputs` of "target", if any
         std::vector<std::pair<std::string, std::uint32_t>> outputs;  // wired: text, pin index
     };
     const NodeForm* form_of(std::uint32_t node) const {
@@ -200,6 +228,39 @@ class PinValues {
     std::unordered_map<std::uint32_t, Value> large_;  // slot -> a value too big for it
     std::size_t filled_ = 0;                          // slots holding a value
     std::unordered_map<PinRef, Value, PinRefHash> others_;
+};
+
+// When each node last ran, as the trace shows it: a flat array indexed by
+// the node places of one run form. Times kept under an earlier form move to
+// a map keyed by node ids, as WireTimes does with wires.
+class NodeTimes {
+  public:
+    bool contains(std::uint32_t node) const;
+    // Throws std::out_of_range for a node that never ran, as a map does.
+    double at(std::uint32_t node) const;
+    std::size_t size() const { return filled_ + others_.size(); }
+    bool empty() const { return size() == 0; }
+
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t node, double time) {
+        if (form != form_) bind(form);
+        const std::uint32_t place = form_ ? form_->node_place(node) : RunForm::no_slot;
+        if (place == RunForm::no_slot) {
+            others_.insert_or_assign(node, time);
+            return;
+        }
+        std::optional<double>& kept = times_[place];
+        if (!kept) ++filled_;
+        kept = time;
+    }
+
+  private:
+    void bind(const std::shared_ptr<const RunForm>& form);
+    const double* find(std::uint32_t node) const;
+
+    std::shared_ptr<const RunForm> form_;
+    std::vector<std::optional<double>> times_;
+    std::size_t filled_ = 0;
+    std::unordered_map<std::uint32_t, double> others_;
 };
 
 // When each wire last carried execution, as the trace shows it: a flat array

@@ -33,6 +33,7 @@
 #include "zuv_core/app.hpp"
 #include "zuv_diagram/diagnostic.hpp"
 #include "zuv_diagram/document.hpp"
+#include "zuv_diagram/kinds.hpp"
 #include "zuv_diagram/run_form.hpp"
 
 namespace zuv_diagram {
@@ -108,7 +109,7 @@ struct DiagramInstance {
     std::unordered_map<std::uint32_t, double> timers;
 
     // The execution trace the editor shows.
-    std::unordered_map<std::uint32_t, double> node_times;
+    NodeTimes node_times;
     WireTimes wire_times;
     PinValues last_values;
     std::uint32_t last_error_node = 0;
@@ -154,6 +155,9 @@ class DiagramRuntime {
     // it: no form is looked up or shared per node.
     NodeResult<Value> pull(FrameContext& ctx, std::size_t instance, const RunForm& form,
                            std::uint32_t node, std::string_view pin, std::uint32_t depth);
+    // The same by the input's place among its kind's inputs.
+    NodeResult<Value> pull(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                           std::uint32_t node, InputPin pin, std::uint32_t depth);
     NodeResult<Entity> target_of(FrameContext& ctx, std::size_t instance, const RunForm& form,
                                  std::uint32_t node, std::uint32_t depth);
     // The outputs to continue from stay valid while the form lives.
@@ -202,6 +206,9 @@ class DiagramRuntime {
     }
 
   private:
+    NodeResult<Value> pull_input(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                 const RunForm::Input& slotted, std::string_view pin,
+                                 std::uint32_t depth);
     NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const RunForm& form,
                                     const Node& node, std::string_view output, std::uint32_t depth);
     [[noreturn]] static void no_instance(std::size_t instance);
@@ -229,6 +236,7 @@ struct NodeCall {
     NodeResult<Value> input(std::string_view pin) {
         return rt.pull(ctx, instance, form, id, pin, depth);
     }
+    NodeResult<Value> input(InputPin pin) { return rt.pull(ctx, instance, form, id, pin, depth); }
     NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, id, depth); }
     DiagramInstance& self() { return rt.at(instance); }
 };

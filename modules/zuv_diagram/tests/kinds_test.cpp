@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "zuv_diagram/catalogue.hpp"
 #include "zuv_diagram/kinds.hpp"
 
@@ -28,6 +30,56 @@ TEST(KindTable, EachRowFitsItsKindsPins) {
         // Value nodes are pulled, execution nodes run, events only fire.
         EXPECT_EQ(row.evaluate != nullptr, pins.is_value_node());
         EXPECT_EQ(row.act != nullptr, has_exec_in);
+    }
+}
+
+// Kind functions pull by place, not by text: a place that drifted from the
+// row's declared pins would read another input's value without an error.
+TEST(KindTable, InputPlacesMatchTheRowsPins) {
+    namespace in = kind_input;
+    struct Case {
+        NodeKind kind;
+        InputPin pin;
+    };
+    const Case cases[] = {
+        {.kind = NodeKind(Tag::Compare), .pin = in::a},
+        {.kind = NodeKind(Tag::Compare), .pin = in::b},
+        {.kind = NodeKind(Tag::Math), .pin = in::a},
+        {.kind = NodeKind(Tag::Math), .pin = in::b},
+        {.kind = NodeKind(Tag::Logic), .pin = in::a},
+        {.kind = NodeKind(Tag::Logic), .pin = in::b},
+        {.kind = NodeKind(Tag::Convert), .pin = in::convert_value},
+        {.kind = NodeKind(Tag::MakeVector3), .pin = in::x},
+        {.kind = NodeKind(Tag::MakeVector3), .pin = in::y},
+        {.kind = NodeKind(Tag::MakeVector3), .pin = in::z},
+        {.kind = NodeKind(Tag::BreakVector3), .pin = in::vector},
+        {.kind = NodeKind::dataset_row("d", std::nullopt), .pin = in::row},
+        {.kind = NodeKind(Tag::SetPosition), .pin = in::position},
+        {.kind = NodeKind(Tag::MoveOverTime), .pin = in::destination},
+        {.kind = NodeKind(Tag::MoveOverTime), .pin = in::duration},
+        {.kind = NodeKind(Tag::SetRotation), .pin = in::rotation},
+        {.kind = NodeKind(Tag::SetScale), .pin = in::scale},
+        {.kind = NodeKind(Tag::SetTransform), .pin = in::transform},
+        {.kind = NodeKind(Tag::SetVisible), .pin = in::visible},
+        {.kind = NodeKind(Tag::SetTint), .pin = in::color},
+        {.kind = NodeKind(Tag::SetGravityScale), .pin = in::gravity_scale},
+        {.kind = NodeKind(Tag::SetSceneGravity), .pin = in::gravity},
+        {.kind = NodeKind(Tag::ApplyImpulse), .pin = in::impulse},
+        {.kind = NodeKind(Tag::SetVelocity), .pin = in::velocity},
+        {.kind = NodeKind(Tag::SetVariable), .pin = in::variable_value},
+        {.kind = NodeKind(Tag::Branch), .pin = in::condition},
+        {.kind = NodeKind(Tag::Delay), .pin = in::seconds},
+        {.kind = NodeKind(Tag::SetScriptField), .pin = in::field_value},
+        {.kind = NodeKind(Tag::PlaySound), .pin = in::clip},
+        {.kind = NodeKind(Tag::PlaySound), .pin = in::volume},
+        {.kind = NodeKind::emit_event("e", ValueType(ValueKind::Int)), .pin = in::payload},
+    };
+    const GameData data;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.kind.name(), c.pin.id));
+        const NodePins pins = kind_row(c.kind.tag).pins(c.kind, data);
+        ASSERT_LT(c.pin.index, pins.inputs.size());
+        EXPECT_EQ(pins.inputs[c.pin.index].id, c.pin.id);
     }
 }
 

@@ -285,5 +285,36 @@ TEST(RunForm, WireTimesReadTheSameAcrossARemadeForm) {
                  std::out_of_range);
 }
 
+// Node times read as a map keyed by node ids: a remade form takes over the
+// times kept under the old one, and a node the new form lacks keeps its time.
+TEST(RunForm, NodeTimesReadTheSameAcrossARemadeForm) {
+    using exec::RunForm;
+    GraphBuilder b;
+    const auto start = b.add(Tag::OnStart);
+    const auto seq = b.add(NodeKind::sequence(2));
+    b.wire(start, "then", seq, "exec");
+    const auto first = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+    const auto dropped = seq;
+    b.graph.nodes.pop_back();
+    b.graph.links.clear();
+    const auto added = b.add(Tag::OnTimer);
+    const auto second = std::make_shared<const RunForm>(std::make_shared<const Graph>(b.graph));
+
+    exec::NodeTimes times;
+    times.set(first, start, 0.25);
+    times.set(first, dropped, 0.5);
+    times.set(first, start, 0.3);
+    EXPECT_EQ(times.size(), 2u);
+    EXPECT_EQ(times.at(start), 0.3);
+
+    times.set(second, added, 0.75);
+    EXPECT_EQ(times.size(), 3u);
+    EXPECT_EQ(times.at(start), 0.3);
+    EXPECT_EQ(times.at(dropped), 0.5);
+    EXPECT_EQ(times.at(added), 0.75);
+    EXPECT_FALSE(times.contains(added + 1));
+    EXPECT_THROW((void)times.at(added + 1), std::out_of_range);
+}
+
 }  // namespace
 }  // namespace zuv_diagram
