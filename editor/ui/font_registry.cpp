@@ -31,24 +31,6 @@ constexpr std::string_view kDejaVuSans = "DejaVu Sans";
 constexpr std::string_view kDejaVuSansMono = "DejaVu Sans Mono";
 constexpr std::string_view kSymbola = "Symbola";
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The substitution table, tried from the top: 0 removes the character.
 // The bone's row comes before the removed range it lies in.
 char32_t substitute(char32_t c) {
@@ -139,7 +121,7 @@ std::string emoji_for_ui_font(std::string_view text) {
         } else if (const char32_t s = substitute(c.code); s == c.code) {
             out.append(text.substr(at, c.length));
         } else if (s != 0) {
-            append_utf8(out, s);
+            zuv_base::append_utf8(out, s);
         }
         at += c.length;
     }

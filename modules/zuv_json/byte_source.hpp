@@ -25,8 +25,7 @@
 
 namespace zuv_json {
 
-// Appends the UTF-8 form of a code point.
-void append_utf8(std::string& out, std::uint32_t code_point);
+using zuv_base::append_utf8;
 
 // A readable byte stream, such as the body of an HTTP answer.
 class ByteStream {

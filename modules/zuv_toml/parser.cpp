@@ -28,24 +28,6 @@ bool is_control(unsigned char c) {
     return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Parsed tables always hold their entries in byte order, so the parser finds
 // and inserts by binary search.
 Entry* find_sorted(Table& table, std::string_view key) {
@@ -626,7 +608,7 @@ class Parser {
                 if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
                     return error_at(syntax::invalid_unicode, start, pos_);
                 }
-                append_utf8(out, code);
+                zuv_base::append_utf8(out, code);
                 return {};
             }
             default:

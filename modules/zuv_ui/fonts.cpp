@@ -12,7 +12,6 @@
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_base/utf8.hpp"
-#include "zuv_ui/detail/utf8_out.hpp"
 
 namespace zuv_ui {
 namespace {
@@ -184,7 +183,7 @@ std::string_view Fonts::for_display(std::string_view text, std::string& scratch)
         const zuv_base::Utf8Char c = zuv_base::decode_utf8(text, at);
         char32_t cp = c.code;
         if (cp > 0xFFFF) cp = color_glyph(cp).value_or(zuv_base::kReplacementCharacter);
-        detail::append_utf8(scratch, cp);
+        zuv_base::append_utf8(scratch, cp);
         at += c.length;
     }
     return scratch;
