@@ -38,19 +38,9 @@ using detail::wrap;
 // `out` becomes a op b when both are INTEGERs and the result is one: the
 // arithmetic operators, but not a division the general path words.
 [[gnu::always_inline]] inline bool arith_ints(uint8_t op, int64_t a, int64_t b, XValue& out) {
-    switch (static_cast<BinaryOp>(op)) {
-        case BinaryOp::Add:
-            out.set_integer(wrap(uint64_t(a) + uint64_t(b)));
-            return true;
-        case BinaryOp::Sub:
-            out.set_integer(wrap(uint64_t(a) - uint64_t(b)));
-            return true;
-        case BinaryOp::Mul:
-            out.set_integer(wrap(uint64_t(a) * uint64_t(b)));
-            return true;
-        default:
-            return false;
-    }
+    const auto binary = static_cast<BinaryOp>(op);
+    return (binary == BinaryOp::Add || binary == BinaryOp::Sub || binary == BinaryOp::Mul) &&
+           int_fast(binary, a, b, out);
 }
 
 // A field of THIS read by name past the locals, when it is there.
