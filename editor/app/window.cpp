@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "zuv_base/log.hpp"
+#include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -138,7 +139,9 @@ zuv_base::Result<bool> EditorWindow::step() {
         shutdown();
         return std::unexpected(std::move(written.error()));
     }
-    return !frames_->finished();
+    if (frames_->finished()) return false;
+    handle_dialogs(app_, dialogs_);
+    return true;
 }
 
 zuv_base::Result<void> run_editor(const LaunchOptions& options,

@@ -18,6 +18,7 @@
 #include "zuv_base/error.hpp"
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/frame.hpp"
+#include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/gpu_session.hpp"
 #include "zuv_shell/texture_registry.hpp"
@@ -39,7 +40,8 @@ class EditorWindow {
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
 
-    // Sleeps until an event or the scheduled frame, then runs one frame;
+    // Sleeps until an event or the scheduled frame, then runs one frame
+    // and, once it is presented, serves the requests its panels queued;
     // false once the editor is to end (the window system quit, or the
     // start-up screenshot was written).
     zuv_base::Result<bool> step();
@@ -72,6 +74,7 @@ class EditorWindow {
     std::unique_ptr<zuv_shell::TextureRegistry> textures_;
     std::unique_ptr<zuv_shell::FrameLoop> loop_;
     std::unique_ptr<EditorFrames> frames_;
+    ZenityFileDialogs dialogs_;
     std::chrono::steady_clock::time_point last_frame_;
 };
 

@@ -1,0 +1,169 @@
+#include "zuv_editor_app/dialog_requests.hpp"
+
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_ui/theme.hpp"
+#include "zuv_export_security/writer/publisher_key.hpp"
+#include "zuv_resource/file_io.hpp"
+
+namespace zuv_editor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Said for the requests whose targets this editor does not have yet.
+constexpr std::string_view kNoWizard = "The New Project wizard is not built into this editor yet";
+constexpr std::string_view kNoExportWizard = "The export wizard is not built into this editor yet";
+constexpr std::string_view kNoImport = "Importing files is not built into this editor yet";
+
+// The one chosen path, none when the dialog was cancelled; a dialog that
+// could not be shown is reported and counts as cancelled.
+std::optional<fs::path> choose_one(EditorState& state, FileDialogs& dialogs,
+                                   const FileDialog& dialog) {
+    auto chosen = dialogs.show(dialog);
+    if (!chosen) {
+        state.report_error(std::move(chosen.error()).with_context("showing \"{}\"", dialog.title));
+        return std::nullopt;
+    }
+    if (chosen->empty()) return std::nullopt;
+    return std::move(chosen->front());
+}
+
+// What belongs to the project that was open, in the UI state: its names,
+// the running asset preview, the Diagram toggle a preview saved, the
+// interface draft; the main view goes back to the game.
+void reset_for_project(EditorApp& app) {
+    UiState& ui = app.ui;
+    EditorState& state = app.state;
+    ui.interface_editor.reset();
+    ui.project_names.clear();
+    if (ui.preview) {
+        ui.preview.reset();
+        state.stop_audio_preview();
+    }
+    if (ui.diagram_open_before_preview != 2) {
+        state.diagram_view = ui.diagram_open_before_preview == 1;
+        ui.diagram_open_before_preview = 2;
+    }
+    ui.preview_path.reset();
+    ui.show_preview = false;
+    ui.main_view_open = true;
+}
+
+void import_publisher_key(EditorApp& app, FileDialogs& dialogs) {
+    EditorState& state = app.state;
+    const std::optional<fs::path> file = choose_one(
+        state, dialogs,
+        FileDialog{.kind = FileDialogKind::pick_file, .title = "Import a Zuv publisher key"});
+    if (!file) return;
+    auto fingerprint = install_publisher_key(*file, app.settings);
+    if (!fingerprint) {
+        state.report_error(fingerprint.error());
+        return;
+    }
+    state.set_status(fmt::format("Imported publisher key {}", *fingerprint));
+}
+
+void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
+    EditorState& state = app.state;
+    std::visit(
+        [&](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, dialog_request::ChooseProjectParent>) {
+                state.set_status(kNoWizard);
+            } else if constexpr (std::is_same_v<R, dialog_request::CreateProject>) {
+                state.report_error(create_and_open_project(app, r.folder, r.choices));
+            } else if constexpr (std::is_same_v<R, dialog_request::OpenProject>) {
+                const std::optional<fs::path> folder =
+                    choose_one(state, dialogs,
+                               FileDialog{.kind = FileDialogKind::pick_folder,
+                                          .title = "Open a Zuv project folder"});
+                if (folder) switch_project(app, *folder);
+            } else if constexpr (std::is_same_v<R, dialog_request::ImportFiles>) {
+                if (state.project) state.set_status(kNoImport);
+            } else if constexpr (std::is_same_v<R, dialog_request::OpenProjectAt>) {
+                switch_project(app, r.folder);
+            } else if constexpr (std::is_same_v<R, dialog_request::ChooseExportFolder>) {
+                state.set_status(kNoExportWizard);
+            } else if constexpr (std::is_same_v<R, dialog_request::ImportPublisherKey>) {
+                import_publisher_key(app, dialogs);
+            } else {
+                static_assert(std::is_same_v<R, dialog_request::SaveTheme>);
+                save_theme(app.settings, theme::is_light());
+            }
+        },
+        request);
+}
+
+}  // namespace
+
+std::optional<fs::path> publisher_key_path(const std::optional<fs::path>& settings) {
+    if (!settings) return std::nullopt;
+    return *settings / "keys" / "publisher.key";
+}
+
+zuv_base::Result<std::string> install_publisher_key(const fs::path& file,
+                                                    const std::optional<fs::path>& settings) {
+    auto bytes = zuv_resource::read_file(file);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    auto key = zuv_export_security::PublisherSigningKey::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!key) return std::unexpected(std::move(key.error()));
+    const std::optional<fs::path> destination = publisher_key_path(settings);
+    if (!destination) return zuv_base::fail("no settings folder");
+    // save() refuses too, but the user is told what to do about it.
+    std::error_code code;
+    if (fs::exists(*destination, code))
+        return zuv_base::fail(
+            "A publisher key already exists at {}. Move it away (keep a backup) to import "
+            "another.",
+            destination->string());
+    if (auto saved = key->save(*destination); !saved)
+        return std::unexpected(std::move(saved.error()));
+    return zuv_export_security::key_fingerprint(*key);
+}
+
+void handle_dialogs(EditorApp& app, FileDialogs& dialogs) {
+    std::vector<DialogRequest> requests = std::exchange(app.ui.pending_requests, {});
+    for (DialogRequest& request : requests) serve(app, dialogs, request);
+}
+
+bool switch_project(EditorApp& app, const fs::path& folder) {
+    auto opened = app.state.open_project(folder);
+    if (!opened) {
+        app.state.report_error(opened.error());
+        return false;
+    }
+    reset_for_project(app);
+    remember_recent(app.ui.recent_projects, folder, app.settings);
+    return true;
+}
+
+zuv_base::Result<void> create_and_open_project(EditorApp& app, const fs::path& folder,
+                                               const NewProjectChoices& choices) {
+    EditorState& state = app.state;
+    if (!state.playing && state.is_scene_dirty()) {
+        if (auto saved = state.save_scene(); !saved) return saved;
+    }
+    for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
+        if (state.script_tabs[i].text == state.script_tabs[i].saved_text) continue;
+        state.save_script_tab(i);
+        if (i < state.script_tabs.size() &&
+            state.script_tabs[i].text != state.script_tabs[i].saved_text)
+            return zuv_base::fail("Could not save {}", state.script_tabs[i].path);
+    }
+    if (auto created = state.create_project(folder, choices); !created) return created;
+    reset_for_project(app);
+    remember_recent(app.ui.recent_projects, folder, app.settings);
+    return {};
+}
+
+}  // namespace zuv_editor

@@ -1,0 +1,52 @@
+#pragma once
+// Serving the requests panels queue during the UI pass (UiState's
+// pending_requests): after the frame has been presented the whole list is
+// taken and each request is served in order, showing the native dialog it
+// needs (which blocks the main thread until the user answers) and applying
+// the answer. A cancelled dialog changes nothing. Failures go to
+// EditorState::report_error; none ends the editor.
+//
+// Requests whose targets this editor does not have yet (the New Project
+// wizard's parent folder, the export wizard's folder, importing files) say
+// so on the status line and change nothing.
+//
+// Main thread only.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "zuv_base/error.hpp"
+#include "zuv_editor_app/frame.hpp"
+#include "zuv_editor_core/templates.hpp"
+#include "zuv_editor_platform/file_dialogs.hpp"
+
+namespace zuv_editor {
+
+// The editor's publisher key: "keys/publisher.key" in the settings folder;
+// none without a settings folder.
+std::optional<std::filesystem::path> publisher_key_path(
+    const std::optional<std::filesystem::path>& settings);
+
+// Installs the publisher key file `file` as the editor's key and returns
+// its fingerprint. An existing key is never replaced.
+zuv_base::Result<std::string> install_publisher_key(
+    const std::filesystem::path& file, const std::optional<std::filesystem::path>& settings);
+
+// Serves and empties app.ui.pending_requests; requests added meanwhile wait
+// for the next frame.
+void handle_dialogs(EditorApp& app, FileDialogs& dialogs);
+
+// Opens the project in `folder` in place of the open one, resets the
+// per-project UI state and puts the folder at the front of the recent
+// list. A failure is reported and leaves the old project open; false then.
+bool switch_project(EditorApp& app, const std::filesystem::path& folder);
+
+// Saves the user's work (the changed scene unless playing, the changed
+// script tabs), then creates the project from its template and opens it as
+// switch_project does. The first failure stops it, leaving the old project
+// open; its error is returned, not reported.
+zuv_base::Result<void> create_and_open_project(EditorApp& app, const std::filesystem::path& folder,
+                                               const NewProjectChoices& choices);
+
+}  // namespace zuv_editor

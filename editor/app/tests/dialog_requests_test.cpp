@@ -1,0 +1,221 @@
+// Serving the queued requests with a scripted dialog: the order they are
+// served in, that a cancel changes nothing, the project switch and creation
+// with the recent list, and the publisher key import that never replaces a
+// key.
+
+#include "zuv_editor_app/dialog_requests.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/temp_project.hpp"
+#include "zuv_editor_platform/scripted_file_dialogs.hpp"
+#include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_export_security/writer/publisher_key.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+using zuv_export_security::PublisherSigningKey;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+PublisherSigningKey key_of(std::uint8_t fill) {
+    PublisherSigningKey::Seed seed;
+    seed.fill(fill);
+    return PublisherSigningKey::from_seed(seed);
+}
+
+class DialogRequestsTest : public testing::TempProjectTest {
+  protected:
+    void SetUp() override {
+        TempProjectTest::SetUp();
+        app = std::make_unique<EditorApp>(LaunchOptions{}, std::nullopt, root_ / "settings");
+    }
+    void TearDown() override {
+        app.reset();
+        TempProjectTest::TearDown();
+    }
+
+    // A second project beside project_folder(), made from a template.
+    fs::path make_other(std::string name) {
+        const fs::path folder = root_ / name;
+        EXPECT_TRUE(create_from_template(folder, NewProjectChoices{.name = name}));
+        return folder;
+    }
+    void serve(std::vector<DialogRequest> requests) {
+        app->ui.pending_requests = std::move(requests);
+        handle_dialogs(*app, dialogs);
+        EXPECT_TRUE(app->ui.pending_requests.empty());
+    }
+    std::string title() const { return app->state.project->config.project.title; }
+    std::string status() const { return app->state.status ? app->state.status->text : ""; }
+
+    std::unique_ptr<EditorApp> app;
+    ScriptedFileDialogs dialogs;
+};
+
+TEST_F(DialogRequestsTest, OpenProjectAsksForAFolderSwitchesAndRemembersIt) {
+    make_project();
+    dialogs.answers.push_back(std::vector{project_folder()});
+    app->ui.project_names = {"Old"};
+    app->ui.preview_path = "sounds/old.wav";
+    app->ui.show_preview = true;
+    serve({dialog_request::OpenProject{}});
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], (FileDialog{.kind = FileDialogKind::pick_folder,
+                                            .title = "Open a Zuv project folder"}));
+    ASSERT_TRUE(app->state.project);
+    EXPECT_EQ(title(), "Test Game");
+    const fs::path canonical = fs::canonical(project_folder());
+    EXPECT_EQ(app->ui.recent_projects, std::vector{canonical});
+    EXPECT_EQ(read_text(root_ / "settings" / recent_file_name), canonical.string());
+    // Nothing of the old project's UI is left.
+    EXPECT_TRUE(app->ui.project_names.empty());
+    EXPECT_FALSE(app->ui.preview_path);
+    EXPECT_FALSE(app->ui.show_preview);
+}
+
+TEST_F(DialogRequestsTest, RequestsAreServedInTheOrderTheyWereQueued) {
+    const fs::path first = make_other("First");
+    const fs::path second = make_other("Second");
+    dialogs.answers.push_back(std::vector{first});
+    serve({dialog_request::OpenProjectAt{second}, dialog_request::SaveTheme{},
+           dialog_request::OpenProject{}});
+    EXPECT_EQ(title(), "First");
+    EXPECT_EQ(app->ui.recent_projects, (std::vector{fs::canonical(first), fs::canonical(second)}));
+    EXPECT_EQ(read_text(root_ / "settings" / theme_file_name), "dark");
+}
+
+TEST_F(DialogRequestsTest, CancelledOrFailedChoicesKeepTheOpenProject) {
+    const fs::path open = make_other("Open");
+    ASSERT_TRUE(switch_project(*app, open));
+    const std::vector<fs::path> recent = app->ui.recent_projects;
+    const std::string recent_file = read_text(root_ / "settings" / recent_file_name);
+    struct Case {
+        const char* name;
+        DialogRequest request;
+        std::vector<ScriptedFileDialogs::Answer> answers;
+        std::string status;  // the status line afterwards; empty: none set
+    };
+    const Case cases[] = {
+        {"open cancelled", dialog_request::OpenProject{}, {}, ""},
+        {"key cancelled", dialog_request::ImportPublisherKey{}, {}, ""},
+        {"no dialog",
+         dialog_request::OpenProject{},
+         {zuv_base::fail("zenity is missing")},
+         "showing \"Open a Zuv project folder\": zenity is missing"},
+        {"not a project", dialog_request::OpenProjectAt{root_ / "nothing"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->state.status.reset();
+        dialogs.answers.assign(c.answers.begin(), c.answers.end());
+        serve({c.request});
+        EXPECT_EQ(title(), "Open");
+        EXPECT_EQ(app->ui.recent_projects, recent);
+        EXPECT_EQ(read_text(root_ / "settings" / recent_file_name), recent_file);
+        if (!c.status.empty()) {
+            EXPECT_EQ(status(), c.status);
+        }
+        EXPECT_FALSE(fs::exists(*publisher_key_path(app->settings)));
+    }
+    // The open error reached the status line.
+    serve({dialog_request::OpenProjectAt{root_ / "nothing"}});
+    EXPECT_FALSE(status().empty());
+}
+
+TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
+    make_project();
+    ASSERT_TRUE(switch_project(*app, project_folder()));
+    const std::pair<DialogRequest, std::string> cases[] = {
+        {dialog_request::ChooseProjectParent{},
+         "The New Project wizard is not built into this editor yet"},
+        {dialog_request::ChooseExportFolder{},
+         "The export wizard is not built into this editor yet"},
+        {dialog_request::ImportFiles{}, "Importing files is not built into this editor yet"},
+    };
+    for (const auto& [request, text] : cases) {
+        serve({request});
+        EXPECT_EQ(status(), text);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(title(), "Test Game");
+}
+
+TEST_F(DialogRequestsTest, ImportsAPublisherKeyButNeverReplacesOne) {
+    const fs::path file = root_ / "mine.key";
+    std::ofstream(file, std::ios::binary) << key_of(1).to_text();
+    dialogs.answers.push_back(std::vector{file});
+    serve({dialog_request::ImportPublisherKey{}});
+    EXPECT_EQ(dialogs.shown.at(0), (FileDialog{.kind = FileDialogKind::pick_file,
+                                               .title = "Import a Zuv publisher key"}));
+    const fs::path installed = root_ / "settings" / "keys" / "publisher.key";
+    EXPECT_EQ(publisher_key_path(app->settings), installed);
+    EXPECT_EQ(status(),
+              "Imported publisher key " + zuv_export_security::key_fingerprint(key_of(1)));
+    auto read = PublisherSigningKey::read(installed);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(*read, key_of(1));
+
+    // A second key is refused, and the first stays as it was.
+    const std::string before = read_text(installed);
+    const fs::path other = root_ / "other.key";
+    std::ofstream(other, std::ios::binary) << key_of(2).to_text();
+    dialogs.answers.push_back(std::vector{other});
+    serve({dialog_request::ImportPublisherKey{}});
+    EXPECT_EQ(status(), "A publisher key already exists at " + installed.string() +
+                            ". Move it away (keep a backup) to import another.");
+    EXPECT_EQ(read_text(installed), before);
+}
+
+TEST_F(DialogRequestsTest, APublisherKeyNeedsAKeyFileAndASettingsFolder) {
+    const fs::path damaged = root_ / "notes.txt";
+    std::ofstream(damaged, std::ios::binary) << "shopping list\n";
+    const fs::path good = root_ / "mine.key";
+    std::ofstream(good, std::ios::binary) << key_of(3).to_text();
+    auto not_a_key = install_publisher_key(damaged, root_ / "settings");
+    ASSERT_FALSE(not_a_key);
+    EXPECT_FALSE(fs::exists(root_ / "settings" / "keys"));
+    auto no_settings = install_publisher_key(good, std::nullopt);
+    ASSERT_FALSE(no_settings);
+    EXPECT_EQ(no_settings.error().text(), "no settings folder");
+    EXPECT_FALSE(install_publisher_key(root_ / "missing.key", root_ / "settings"));
+}
+
+TEST_F(DialogRequestsTest, CreatingAProjectOpensItAndRemembersIt) {
+    const fs::path folder = root_ / "fresh";
+    serve({dialog_request::CreateProject{folder, NewProjectChoices{.name = "Fresh"}}});
+    ASSERT_TRUE(app->state.project);
+    EXPECT_EQ(title(), "Fresh");
+    EXPECT_EQ(app->ui.recent_projects, std::vector{fs::canonical(folder)});
+}
+
+TEST_F(DialogRequestsTest, CreatingAProjectStopsWhenAScriptTabCannotBeSaved) {
+    make_project();
+    ASSERT_TRUE(switch_project(*app, project_folder()));
+    // A folder where the tab's file would go: writing it fails.
+    fs::create_directories(project_folder() / "blocked.x");
+    app->state.script_tabs.push_back(ScriptTab{
+        .path = "blocked.x", .text = "changed", .saved_text = "saved", .error = std::nullopt});
+    serve({dialog_request::CreateProject{root_ / "fresh", NewProjectChoices{.name = "Fresh"}}});
+    EXPECT_EQ(status(), "Could not save blocked.x");
+    EXPECT_EQ(title(), "Test Game");
+    EXPECT_FALSE(fs::exists(root_ / "fresh"));
+    EXPECT_EQ(app->ui.recent_projects.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zuv_editor
