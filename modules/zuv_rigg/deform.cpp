@@ -36,10 +36,6 @@ Vec3 apply_point(const Mat4& m, Vec3 p) {
             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
 }
 
-Vec3 apply_columns(const std::array<Vec3, 3>& c, Vec3 v) {
-    return c[0] * v.x + c[1] * v.y + c[2] * v.z;
-}
-
 float dot4(Quat a, Quat b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
@@ -48,12 +44,8 @@ Quat scaled(Quat q, float s) {
     return {q.x * s, q.y * s, q.z * s, q.w * s};
 }
 
-Quat added(Quat a, Quat b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
-
 // Hamilton product a * b.
-Quat hamilton(Quat a, Quat b) {
+[[gnu::always_inline]] inline Quat hamilton(Quat a, Quat b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
@@ -61,13 +53,13 @@ Quat hamilton(Quat a, Quat b) {
 }
 
 // v (w^2 - u.u) + u 2(u.v) + (u x v) 2w, for q = (u, w).
-Vec3 rotate(Quat q, Vec3 v) {
+[[gnu::always_inline]] inline Vec3 rotate(Quat q, Vec3 v) {
     const Vec3 u{q.x, q.y, q.z};
     return v * (q.w * q.w - dot(u, u)) + u * (2.0f * dot(u, v)) + cross(u, v) * (2.0f * q.w);
 }
 
 // Where the rigid motion (rotation r, dual part d) takes point p.
-Vec3 rigid_image(Quat r, Quat d, Vec3 p) {
+[[gnu::always_inline]] inline Vec3 rigid_image(Quat r, Quat d, Vec3 p) {
     const Quat t = hamilton(d, Quat{-r.x, -r.y, -r.z, r.w});
     return rotate(r, p) + Vec3{t.x, t.y, t.z} * 2.0f;
 }
@@ -107,10 +99,64 @@ Quat quaternion_from_axes(Vec3 a0, Vec3 a1, Vec3 a2) {
     return scaled(q, 1.0f / std::sqrt(dot4(q, q)));
 }
 
+// Out of line and cold, so that the blend loops keep their registers for
+// arithmetic instead of the message formatting.
+[[gnu::cold, gnu::noinline]] void joint_outside_palette(std::uint16_t joint,
+                                                        std::size_t palette_size) {
+    zuv_base::fatal("skinning: joint {} is outside the palette of {} joints", joint, palette_size);
+}
+
 void check_joint(std::uint16_t joint, std::size_t palette_size) {
-    if (joint >= palette_size)
-        zuv_base::fatal("skinning: joint {} is outside the palette of {} joints", joint,
-                        palette_size);
+    if (joint >= palette_size) [[unlikely]]
+        joint_outside_palette(joint, palette_size);
+}
+
+// Four f32 lanes, lowered to SSE on x86-64. Lane-wise sums and products are
+// the same IEEE operations, in the same order, as the scalar forms above
+// (apply_point, scaled and their sums), so the skinned vertices are
+// bit for bit what a scalar evaluation gives; the fourth lane of a point or
+// normal is scratch and never read.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes lanes(float x, float y, float z, float w) {
+    return Lanes{x, y, z, w};
+}
+Lanes lanes(Vec3 v) {
+    return Lanes{v.x, v.y, v.z, 0.0f};
+}
+Lanes lanes(Quat q) {
+    return Lanes{q.x, q.y, q.z, q.w};
+}
+Quat to_quat(Lanes l) {
+    return {l[0], l[1], l[2], l[3]};
+}
+Vec3 to_vec3(Lanes l) {
+    return {l[0], l[1], l[2]};
+}
+
+// A palette joint laid out for the blend loops: the matrix's columns, the
+// normal matrix's columns and the two quaternions, each one load away.
+struct alignas(16) LaneJoint {
+    Lanes column[4];
+    Lanes normal[3];
+    Lanes rotation;
+    Lanes dual;
+};
+
+std::vector<LaneJoint> lane_palette(std::span<const SkinJoint> palette) {
+    std::vector<LaneJoint> out(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const SkinJoint& j = palette[i];
+        LaneJoint& l = out[i];
+        for (int c = 0; c < 4; ++c) {
+            const auto& m = j.matrix.m;
+            l.column[c] = lanes(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
+        }
+        for (int c = 0; c < 3; ++c) l.normal[c] = lanes(j.normal_matrix[c]);
+        l.rotation = lanes(j.rotation);
+        l.dual = lanes(j.dual);
+    }
+    return out;
 }
 
 struct Blended {
@@ -118,55 +164,75 @@ struct Blended {
     Vec3 normal;
 };
 
+// `palette` holds the same joints as `lane_joints`, for its size.
 Blended linear_blend(const MeshVertex& v, const SkinInfluences& influences,
-                     std::span<const SkinJoint> palette) {
-    const Vec3 p = to_vec(v.position);
-    const Vec3 n = to_vec(v.normal);
-    Vec3 sum_p{}, sum_n{};
-    float total = 0.0f;
+                     std::span<const LaneJoint> lane_joints) {
+    const float px = v.position[0], py = v.position[1], pz = v.position[2];
+    const float nx = v.normal[0], ny = v.normal[1], nz = v.normal[2];
+    Lanes sum_p{}, sum_n{};
+    bool used = false;
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
-        check_joint(slot.joint, palette.size());
-        const SkinJoint& j = palette[slot.joint];
-        sum_p = sum_p + apply_point(j.matrix, p) * slot.weight;
-        sum_n = sum_n + apply_columns(j.normal_matrix, n) * slot.weight;
-        total = total + slot.weight;
+        check_joint(slot.joint, lane_joints.size());
+        const LaneJoint& j = lane_joints[slot.joint];
+        const Lanes point = j.column[0] * px + j.column[1] * py + j.column[2] * pz + j.column[3];
+        const Lanes normal = j.normal[0] * nx + j.normal[1] * ny + j.normal[2] * nz;
+        sum_p = sum_p + point * slot.weight;
+        sum_n = sum_n + normal * slot.weight;
+        used = true;
     }
-    if (total > 0.0f) return {sum_p, sum_n};
-    return {p, n};
+    if (used) return {to_vec3(sum_p), to_vec3(sum_n)};
+    return {to_vec(v.position), to_vec(v.normal)};
 }
 
 Blended dual_quaternion_blend(const MeshVertex& v, const SkinInfluences& influences,
-                              std::span<const SkinJoint> palette) {
+                              std::span<const SkinJoint> palette,
+                              std::span<const LaneJoint> lane_joints) {
     const Vec3 p = to_vec(v.position);
     const Vec3 n = to_vec(v.normal);
-    Quat sum_r{0, 0, 0, 0}, sum_d{0, 0, 0, 0};
+    Lanes sum_r{}, sum_d{};
     Vec3 correction{};
-    float total = 0.0f;
-    std::optional<Quat> reference;
+    bool used = false;
+    Quat reference;
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
         check_joint(slot.joint, palette.size());
         const SkinJoint& j = palette[slot.joint];
-        if (!reference) reference = j.rotation;
+        const LaneJoint& l = lane_joints[slot.joint];
+        if (!used) reference = j.rotation;
+        used = true;
         // q and -q are one rotation: keep every joint in the first one's
         // hemisphere so that they add instead of cancelling.
-        const float s = dot4(j.rotation, *reference) < 0.0f ? -slot.weight : slot.weight;
-        sum_r = added(sum_r, scaled(j.rotation, s));
-        sum_d = added(sum_d, scaled(j.dual, s));
-        total = total + slot.weight;
+        const float s = dot4(j.rotation, reference) < 0.0f ? -slot.weight : slot.weight;
+        sum_r = sum_r + l.rotation * s;
+        sum_d = sum_d + l.dual * s;
         // A dual quaternion carries no scale; add the joint's scaled offset.
-        if (j.has_scale)
+        if (j.has_scale) [[unlikely]]
             correction =
                 correction +
                 (apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) * slot.weight;
     }
-    if (!(total > 0.0f)) return {p, n};
-    const float len = std::sqrt(dot4(sum_r, sum_r));
-    if (len < 1e-6f) return linear_blend(v, influences, palette);
-    const Quat r = scaled(sum_r, 1.0f / len);
-    const Quat d = scaled(sum_d, 1.0f / len);
+    if (!used) return {p, n};
+    const Quat r_sum = to_quat(sum_r);
+    const float len = std::sqrt(dot4(r_sum, r_sum));
+    if (len < 1e-6f) [[unlikely]]
+        return linear_blend(v, influences, lane_joints);
+    const float inv = 1.0f / len;
+    const Quat r = to_quat(sum_r * inv);
+    const Quat d = to_quat(sum_d * inv);
     return {rigid_image(r, d, p) + correction, rotate(r, n)};
+}
+
+// The output vertex: the blend with its normal made unit length, or the
+// input normal where the blended one has no usable length.
+MeshVertex finished(const MeshVertex& v, const Blended& b) {
+    Vec3 normal = b.normal;
+    const float inv = 1.0f / zuv_base::length(normal);
+    if (std::isfinite(inv) && inv > 0.0f)
+        normal = normal * inv;
+    else
+        normal = to_vec(v.normal);
+    return {to_array(b.position), to_array(normal), v.uv};
 }
 
 // Rounds half away from zero into an i32; out of range saturates, NaN is 0.
@@ -237,20 +303,17 @@ void skin_vertices(std::span<const MeshVertex> vertices, std::span<const SkinInf
                    std::span<const SkinJoint> palette, bool dual_quaternion,
                    std::vector<MeshVertex>& out) {
     const std::size_t n = std::min(vertices.size(), influences.size());
-    out.clear();
-    if (out.capacity() < n) out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const MeshVertex& v = vertices[i];
-        const Blended b = dual_quaternion ? dual_quaternion_blend(v, influences[i], palette)
-                                          : linear_blend(v, influences[i], palette);
-        Vec3 normal = b.normal;
-        const float inv = 1.0f / zuv_base::length(normal);
-        if (std::isfinite(inv) && inv > 0.0f)
-            normal = normal * inv;
-        else
-            normal = to_vec(v.normal);
-        out.push_back({to_array(b.position), to_array(normal), v.uv});
-    }
+    out.resize(n);
+    const std::vector<LaneJoint> lane_joints = lane_palette(palette);
+    MeshVertex* const dst = out.data();
+    // One loop per blend, so that neither carries the other's branch.
+    if (dual_quaternion)
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = finished(vertices[i], dual_quaternion_blend(vertices[i], influences[i],
+                                                                 palette, lane_joints));
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = finished(vertices[i], linear_blend(vertices[i], influences[i], lane_joints));
 }
 
 float volume_weight(const SkinVolume& volume, const Mat4& inverse_rest, Vec3 point) {
