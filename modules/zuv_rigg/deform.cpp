@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/matrix.hpp"
 #include "zuv_gamesys/queries.hpp"
@@ -134,6 +138,28 @@ Vec3 to_vec3(Lanes l) {
     return {l[0], l[1], l[2]};
 }
 
+Lanes yzx(Lanes a) {
+    return __builtin_shufflevector(a, a, 1, 2, 0, 3);
+}
+Lanes zxy(Lanes a) {
+    return __builtin_shufflevector(a, a, 2, 0, 1, 3);
+}
+
+// rotate() on lanes, q as (x, y, z, w) and v in the first three.
+Lanes rotate(Lanes q, Lanes v) {
+    const float w = q[3];
+    const float uu = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+    const float uv = q[0] * v[0] + q[1] * v[1] + q[2] * v[2];
+    const Lanes u_cross_v = yzx(q) * zxy(v) - zxy(q) * yzx(v);
+    return v * (w * w - uu) + q * (2.0f * uv) + u_cross_v * (2.0f * w);
+}
+
+// rigid_image() on lanes.
+Lanes rigid_image(Lanes r, Lanes d, Lanes p) {
+    const Quat t = hamilton(to_quat(d), Quat{-r[0], -r[1], -r[2], r[3]});
+    return rotate(r, p) + lanes(Vec3{t.x, t.y, t.z} * 2.0f);
+}
+
 // A palette joint laid out for the blend loops: the matrix's columns, the
 // normal matrix's columns and the two quaternions, each one load away.
 struct alignas(16) LaneJoint {
@@ -159,9 +185,11 @@ std::vector<LaneJoint> lane_palette(std::span<const SkinJoint> palette) {
     return out;
 }
 
+// A blended position and normal, the fourth lanes scratch. Lanes need no
+// initialisation, so the per-block arrays of these cost nothing to declare.
 struct Blended {
-    Vec3 position;
-    Vec3 normal;
+    Lanes position;
+    Lanes normal;
 };
 
 // `palette` holds the same joints as `lane_joints`, for its size.
@@ -181,58 +209,85 @@ Blended linear_blend(const MeshVertex& v, const SkinInfluences& influences,
         sum_n = sum_n + normal * slot.weight;
         used = true;
     }
-    if (used) return {to_vec3(sum_p), to_vec3(sum_n)};
-    return {to_vec(v.position), to_vec(v.normal)};
+    if (used) return {sum_p, sum_n};
+    return {lanes(to_vec(v.position)), lanes(to_vec(v.normal))};
 }
 
-Blended dual_quaternion_blend(const MeshVertex& v, const SkinInfluences& influences,
-                              std::span<const SkinJoint> palette,
-                              std::span<const LaneJoint> lane_joints) {
+// The weighted sums of a dual-quaternion blend, before they are normalised.
+struct DualSum {
+    Lanes rotation;
+    Lanes dual;
+    Lanes correction;
+    bool used;
+};
+
+DualSum dual_quaternion_sum(const MeshVertex& v, const SkinInfluences& influences,
+                            std::span<const SkinJoint> palette,
+                            std::span<const LaneJoint> lane_joints) {
     const Vec3 p = to_vec(v.position);
-    const Vec3 n = to_vec(v.normal);
-    Lanes sum_r{}, sum_d{};
-    Vec3 correction{};
-    bool used = false;
+    DualSum sum{Lanes{}, Lanes{}, Lanes{}, false};
     Quat reference;
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
         check_joint(slot.joint, palette.size());
         const SkinJoint& j = palette[slot.joint];
         const LaneJoint& l = lane_joints[slot.joint];
-        if (!used) reference = j.rotation;
-        used = true;
+        if (!sum.used) reference = j.rotation;
+        sum.used = true;
         // q and -q are one rotation: keep every joint in the first one's
         // hemisphere so that they add instead of cancelling.
         const float s = dot4(j.rotation, reference) < 0.0f ? -slot.weight : slot.weight;
-        sum_r = sum_r + l.rotation * s;
-        sum_d = sum_d + l.dual * s;
+        sum.rotation = sum.rotation + l.rotation * s;
+        sum.dual = sum.dual + l.dual * s;
         // A dual quaternion carries no scale; add the joint's scaled offset.
         if (j.has_scale) [[unlikely]]
-            correction =
-                correction +
-                (apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) * slot.weight;
+            sum.correction = sum.correction +
+                             lanes((apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) *
+                                   slot.weight);
     }
-    if (!used) return {p, n};
-    const Quat r_sum = to_quat(sum_r);
-    const float len = std::sqrt(dot4(r_sum, r_sum));
-    if (len < 1e-6f) [[unlikely]]
-        return linear_blend(v, influences, lane_joints);
-    const float inv = 1.0f / len;
-    const Quat r = to_quat(sum_r * inv);
-    const Quat d = to_quat(sum_d * inv);
-    return {rigid_image(r, d, p) + correction, rotate(r, n)};
+    return sum;
 }
 
-// The output vertex: the blend with its normal made unit length, or the
+// `len` is the length of the summed rotation and `inv` its reciprocal.
+Blended dual_quaternion_blend(const MeshVertex& v, const SkinInfluences& influences,
+                              std::span<const LaneJoint> lane_joints, const DualSum& sum, float len,
+                              float inv) {
+    const Vec3 p = to_vec(v.position);
+    const Vec3 n = to_vec(v.normal);
+    if (!sum.used) return {lanes(p), lanes(n)};
+    if (len < 1e-6f) [[unlikely]]
+        return linear_blend(v, influences, lane_joints);
+    const Lanes r = sum.rotation * inv;
+    const Lanes d = sum.dual * inv;
+    return {rigid_image(r, d, lanes(p)) + sum.correction, rotate(r, lanes(n))};
+}
+
+Lanes square_roots(Lanes x) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+// Vertices go through in blocks of this many so that the square roots and
+// divisions, whose latency dominates a vertex, run four at a time.
+constexpr std::size_t kBlock = 4;
+
+// Writes the blocks' output vertices: each normal made unit length, or the
 // input normal where the blended one has no usable length.
-MeshVertex finished(const MeshVertex& v, const Blended& b) {
-    Vec3 normal = b.normal;
-    const float inv = 1.0f / zuv_base::length(normal);
-    if (std::isfinite(inv) && inv > 0.0f)
-        normal = normal * inv;
-    else
-        normal = to_vec(v.normal);
-    return {to_array(b.position), to_array(normal), v.uv};
+void finish_block(const MeshVertex* v, const Blended* b, std::size_t count, MeshVertex* dst) {
+    Lanes squared{1, 1, 1, 1};
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vec3 normal = to_vec3(b[k].normal);
+        squared[k] = dot(normal, normal);
+    }
+    const Lanes inv = 1.0f / square_roots(squared);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vec3 normal = std::isfinite(inv[k]) && inv[k] > 0.0f ? to_vec3(b[k].normal) * inv[k]
+                                                                   : to_vec(v[k].normal);
+        dst[k] = {to_array(to_vec3(b[k].position)), to_array(normal), v[k].uv};
+    }
 }
 
 // Rounds half away from zero into an i32; out of range saturates, NaN is 0.
@@ -306,14 +361,30 @@ void skin_vertices(std::span<const MeshVertex> vertices, std::span<const SkinInf
     out.resize(n);
     const std::vector<LaneJoint> lane_joints = lane_palette(palette);
     MeshVertex* const dst = out.data();
-    // One loop per blend, so that neither carries the other's branch.
-    if (dual_quaternion)
-        for (std::size_t i = 0; i < n; ++i)
-            dst[i] = finished(vertices[i], dual_quaternion_blend(vertices[i], influences[i],
-                                                                 palette, lane_joints));
-    else
-        for (std::size_t i = 0; i < n; ++i)
-            dst[i] = finished(vertices[i], linear_blend(vertices[i], influences[i], lane_joints));
+    for (std::size_t i = 0; i < n; i += kBlock) {
+        const std::size_t count = std::min(kBlock, n - i);
+        const MeshVertex* const v = vertices.data() + i;
+        const SkinInfluences* const w = influences.data() + i;
+        Blended blended[kBlock];
+        if (dual_quaternion) {
+            DualSum sums[kBlock];
+            Lanes squared{1, 1, 1, 1};
+            for (std::size_t k = 0; k < count; ++k) {
+                sums[k] = dual_quaternion_sum(v[k], w[k], palette, lane_joints);
+                const Quat r = to_quat(sums[k].rotation);
+                squared[k] = dot4(r, r);
+            }
+            const Lanes len = square_roots(squared);
+            const Lanes inv = 1.0f / len;
+            for (std::size_t k = 0; k < count; ++k)
+                blended[k] =
+                    dual_quaternion_blend(v[k], w[k], lane_joints, sums[k], len[k], inv[k]);
+        } else {
+            for (std::size_t k = 0; k < count; ++k)
+                blended[k] = linear_blend(v[k], w[k], lane_joints);
+        }
+        finish_block(v, blended, count, dst + i);
+    }
 }
 
 float volume_weight(const SkinVolume& volume, const Mat4& inverse_rest, Vec3 point) {
