@@ -154,10 +154,17 @@ Lanes rotate(Lanes q, Lanes v) {
     return v * (w * w - uu) + q * (2.0f * uv) + u_cross_v * (2.0f * w);
 }
 
-// rigid_image() on lanes.
+// rigid_image() on lanes. The vector part of hamilton(d, conjugate of r),
+// one column of d at a time; subtracting a product is adding it negated,
+// and a negated factor negates the product, so every lane keeps the scalar
+// form's operations in its order.
 Lanes rigid_image(Lanes r, Lanes d, Lanes p) {
-    const Quat t = hamilton(to_quat(d), Quat{-r[0], -r[1], -r[2], r[3]});
-    return rotate(r, p) + lanes(Vec3{t.x, t.y, t.z} * 2.0f);
+    const Lanes b1 = -r;
+    const Lanes b2 = __builtin_shufflevector(r, r, 3, 2, 1, 0) * Lanes{1, 1, -1, 1};
+    const Lanes b3 = __builtin_shufflevector(r, r, 2, 3, 0, 1) * Lanes{-1, 1, 1, 1};
+    const Lanes b4 = __builtin_shufflevector(r, r, 1, 0, 3, 2) * Lanes{1, -1, 1, 1};
+    const Lanes t = d[3] * b1 + d[0] * b2 + d[1] * b3 + d[2] * b4;
+    return rotate(r, p) + t * 2.0f;
 }
 
 // A palette joint laid out for the blend loops: the matrix's columns, the
@@ -167,6 +174,7 @@ struct alignas(16) LaneJoint {
     Lanes normal[3];
     Lanes rotation;
     Lanes dual;
+    bool has_scale;
 };
 
 std::vector<LaneJoint> lane_palette(std::span<const SkinJoint> palette) {
@@ -181,6 +189,7 @@ std::vector<LaneJoint> lane_palette(std::span<const SkinJoint> palette) {
         for (int c = 0; c < 3; ++c) l.normal[c] = lanes(j.normal_matrix[c]);
         l.rotation = lanes(j.rotation);
         l.dual = lanes(j.dual);
+        l.has_scale = j.has_scale;
     }
     return out;
 }
@@ -230,20 +239,22 @@ DualSum dual_quaternion_sum(const MeshVertex& v, const SkinInfluences& influence
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
         check_joint(slot.joint, palette.size());
-        const SkinJoint& j = palette[slot.joint];
         const LaneJoint& l = lane_joints[slot.joint];
-        if (!sum.used) reference = j.rotation;
+        const Quat rotation = to_quat(l.rotation);
+        if (!sum.used) reference = rotation;
         sum.used = true;
         // q and -q are one rotation: keep every joint in the first one's
         // hemisphere so that they add instead of cancelling.
-        const float s = dot4(j.rotation, reference) < 0.0f ? -slot.weight : slot.weight;
+        const float s = dot4(rotation, reference) < 0.0f ? -slot.weight : slot.weight;
         sum.rotation = sum.rotation + l.rotation * s;
         sum.dual = sum.dual + l.dual * s;
         // A dual quaternion carries no scale; add the joint's scaled offset.
-        if (j.has_scale) [[unlikely]]
+        if (l.has_scale) [[unlikely]] {
+            const SkinJoint& j = palette[slot.joint];
             sum.correction = sum.correction +
                              lanes((apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) *
                                    slot.weight);
+        }
     }
     return sum;
 }
