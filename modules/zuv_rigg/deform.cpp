@@ -49,7 +49,7 @@ Quat scaled(Quat q, float s) {
 }
 
 // Hamilton product a * b.
-[[gnu::always_inline]] inline Quat hamilton(Quat a, Quat b) {
+Quat hamilton(Quat a, Quat b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
@@ -57,13 +57,13 @@ Quat scaled(Quat q, float s) {
 }
 
 // v (w^2 - u.u) + u 2(u.v) + (u x v) 2w, for q = (u, w).
-[[gnu::always_inline]] inline Vec3 rotate(Quat q, Vec3 v) {
+Vec3 rotate(Quat q, Vec3 v) {
     const Vec3 u{q.x, q.y, q.z};
     return v * (q.w * q.w - dot(u, u)) + u * (2.0f * dot(u, v)) + cross(u, v) * (2.0f * q.w);
 }
 
 // Where the rigid motion (rotation r, dual part d) takes point p.
-[[gnu::always_inline]] inline Vec3 rigid_image(Quat r, Quat d, Vec3 p) {
+Vec3 rigid_image(Quat r, Quat d, Vec3 p) {
     const Quat t = hamilton(d, Quat{-r.x, -r.y, -r.z, r.w});
     return rotate(r, p) + Vec3{t.x, t.y, t.z} * 2.0f;
 }
@@ -201,7 +201,6 @@ struct Blended {
     Lanes normal;
 };
 
-// `palette` holds the same joints as `lane_joints`, for its size.
 Blended linear_blend(const MeshVertex& v, const SkinInfluences& influences,
                      std::span<const LaneJoint> lane_joints) {
     const float px = v.position[0], py = v.position[1], pz = v.position[2];
