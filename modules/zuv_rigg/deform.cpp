@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/matrix.hpp"
 #include "zuv_gamesys/queries.hpp"
@@ -36,20 +40,12 @@ Vec3 apply_point(const Mat4& m, Vec3 p) {
             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
 }
 
-Vec3 apply_columns(const std::array<Vec3, 3>& c, Vec3 v) {
-    return c[0] * v.x + c[1] * v.y + c[2] * v.z;
-}
-
 float dot4(Quat a, Quat b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
 Quat scaled(Quat q, float s) {
     return {q.x * s, q.y * s, q.z * s, q.w * s};
-}
-
-Quat added(Quat a, Quat b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
 }
 
 // Hamilton product a * b.
@@ -107,66 +103,201 @@ Quat quaternion_from_axes(Vec3 a0, Vec3 a1, Vec3 a2) {
     return scaled(q, 1.0f / std::sqrt(dot4(q, q)));
 }
 
-void check_joint(std::uint16_t joint, std::size_t palette_size) {
-    if (joint >= palette_size)
-        zuv_base::fatal("skinning: joint {} is outside the palette of {} joints", joint,
-                        palette_size);
+// Out of line and cold, so that the blend loops keep their registers for
+// arithmetic instead of the message formatting.
+[[gnu::cold, gnu::noinline]] void joint_outside_palette(std::uint16_t joint,
+                                                        std::size_t palette_size) {
+    zuv_base::fatal("skinning: joint {} is outside the palette of {} joints", joint, palette_size);
 }
 
+void check_joint(std::uint16_t joint, std::size_t palette_size) {
+    if (joint >= palette_size) [[unlikely]]
+        joint_outside_palette(joint, palette_size);
+}
+
+// Four f32 lanes, lowered to SSE on x86-64. Lane-wise sums and products are
+// the same IEEE operations, in the same order, as the scalar forms above
+// (apply_point, scaled and their sums), so the skinned vertices are
+// bit for bit what a scalar evaluation gives; the fourth lane of a point or
+// normal is scratch and never read.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes lanes(float x, float y, float z, float w) {
+    return Lanes{x, y, z, w};
+}
+Lanes lanes(Vec3 v) {
+    return Lanes{v.x, v.y, v.z, 0.0f};
+}
+Lanes lanes(Quat q) {
+    return Lanes{q.x, q.y, q.z, q.w};
+}
+Quat to_quat(Lanes l) {
+    return {l[0], l[1], l[2], l[3]};
+}
+Vec3 to_vec3(Lanes l) {
+    return {l[0], l[1], l[2]};
+}
+
+Lanes yzx(Lanes a) {
+    return __builtin_shufflevector(a, a, 1, 2, 0, 3);
+}
+Lanes zxy(Lanes a) {
+    return __builtin_shufflevector(a, a, 2, 0, 1, 3);
+}
+
+// rotate() on lanes, q as (x, y, z, w) and v in the first three.
+Lanes rotate(Lanes q, Lanes v) {
+    const float w = q[3];
+    const float uu = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+    const float uv = q[0] * v[0] + q[1] * v[1] + q[2] * v[2];
+    const Lanes u_cross_v = yzx(q) * zxy(v) - zxy(q) * yzx(v);
+    return v * (w * w - uu) + q * (2.0f * uv) + u_cross_v * (2.0f * w);
+}
+
+// rigid_image() on lanes. The vector part of hamilton(d, conjugate of r),
+// one column of d at a time; subtracting a product is adding it negated,
+// and a negated factor negates the product, so every lane keeps the scalar
+// form's operations in its order.
+Lanes rigid_image(Lanes r, Lanes d, Lanes p) {
+    const Lanes b1 = -r;
+    const Lanes b2 = __builtin_shufflevector(r, r, 3, 2, 1, 0) * Lanes{1, 1, -1, 1};
+    const Lanes b3 = __builtin_shufflevector(r, r, 2, 3, 0, 1) * Lanes{-1, 1, 1, 1};
+    const Lanes b4 = __builtin_shufflevector(r, r, 1, 0, 3, 2) * Lanes{1, -1, 1, 1};
+    const Lanes t = d[3] * b1 + d[0] * b2 + d[1] * b3 + d[2] * b4;
+    return rotate(r, p) + t * 2.0f;
+}
+
+// A palette joint laid out for the blend loops: the matrix's columns, the
+// normal matrix's columns and the two quaternions, each one load away.
+struct alignas(16) LaneJoint {
+    Lanes column[4];
+    Lanes normal[3];
+    Lanes rotation;
+    Lanes dual;
+    bool has_scale;
+};
+
+std::vector<LaneJoint> lane_palette(std::span<const SkinJoint> palette) {
+    std::vector<LaneJoint> out(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const SkinJoint& j = palette[i];
+        LaneJoint& l = out[i];
+        for (int c = 0; c < 4; ++c) {
+            const auto& m = j.matrix.m;
+            l.column[c] = lanes(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
+        }
+        for (int c = 0; c < 3; ++c) l.normal[c] = lanes(j.normal_matrix[c]);
+        l.rotation = lanes(j.rotation);
+        l.dual = lanes(j.dual);
+        l.has_scale = j.has_scale;
+    }
+    return out;
+}
+
+// A blended position and normal, the fourth lanes scratch. Lanes need no
+// initialisation, so the per-block arrays of these cost nothing to declare.
 struct Blended {
-    Vec3 position;
-    Vec3 normal;
+    Lanes position;
+    Lanes normal;
 };
 
 Blended linear_blend(const MeshVertex& v, const SkinInfluences& influences,
-                     std::span<const SkinJoint> palette) {
-    const Vec3 p = to_vec(v.position);
-    const Vec3 n = to_vec(v.normal);
-    Vec3 sum_p{}, sum_n{};
-    float total = 0.0f;
+                     std::span<const LaneJoint> lane_joints) {
+    const float px = v.position[0], py = v.position[1], pz = v.position[2];
+    const float nx = v.normal[0], ny = v.normal[1], nz = v.normal[2];
+    Lanes sum_p{}, sum_n{};
+    bool used = false;
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
-        check_joint(slot.joint, palette.size());
-        const SkinJoint& j = palette[slot.joint];
-        sum_p = sum_p + apply_point(j.matrix, p) * slot.weight;
-        sum_n = sum_n + apply_columns(j.normal_matrix, n) * slot.weight;
-        total = total + slot.weight;
+        check_joint(slot.joint, lane_joints.size());
+        const LaneJoint& j = lane_joints[slot.joint];
+        const Lanes point = j.column[0] * px + j.column[1] * py + j.column[2] * pz + j.column[3];
+        const Lanes normal = j.normal[0] * nx + j.normal[1] * ny + j.normal[2] * nz;
+        sum_p = sum_p + point * slot.weight;
+        sum_n = sum_n + normal * slot.weight;
+        used = true;
     }
-    if (total > 0.0f) return {sum_p, sum_n};
-    return {p, n};
+    if (used) return {sum_p, sum_n};
+    return {lanes(to_vec(v.position)), lanes(to_vec(v.normal))};
 }
 
-Blended dual_quaternion_blend(const MeshVertex& v, const SkinInfluences& influences,
-                              std::span<const SkinJoint> palette) {
+// The weighted sums of a dual-quaternion blend, before they are normalised.
+struct DualSum {
+    Lanes rotation;
+    Lanes dual;
+    Lanes correction;
+    bool used;
+};
+
+DualSum dual_quaternion_sum(const MeshVertex& v, const SkinInfluences& influences,
+                            std::span<const SkinJoint> palette,
+                            std::span<const LaneJoint> lane_joints) {
     const Vec3 p = to_vec(v.position);
-    const Vec3 n = to_vec(v.normal);
-    Quat sum_r{0, 0, 0, 0}, sum_d{0, 0, 0, 0};
-    Vec3 correction{};
-    float total = 0.0f;
-    std::optional<Quat> reference;
+    DualSum sum{Lanes{}, Lanes{}, Lanes{}, false};
+    Quat reference;
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
         check_joint(slot.joint, palette.size());
-        const SkinJoint& j = palette[slot.joint];
-        if (!reference) reference = j.rotation;
+        const LaneJoint& l = lane_joints[slot.joint];
+        const Quat rotation = to_quat(l.rotation);
+        if (!sum.used) reference = rotation;
+        sum.used = true;
         // q and -q are one rotation: keep every joint in the first one's
         // hemisphere so that they add instead of cancelling.
-        const float s = dot4(j.rotation, *reference) < 0.0f ? -slot.weight : slot.weight;
-        sum_r = added(sum_r, scaled(j.rotation, s));
-        sum_d = added(sum_d, scaled(j.dual, s));
-        total = total + slot.weight;
+        const float s = dot4(rotation, reference) < 0.0f ? -slot.weight : slot.weight;
+        sum.rotation = sum.rotation + l.rotation * s;
+        sum.dual = sum.dual + l.dual * s;
         // A dual quaternion carries no scale; add the joint's scaled offset.
-        if (j.has_scale)
-            correction =
-                correction +
-                (apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) * slot.weight;
+        if (l.has_scale) [[unlikely]] {
+            const SkinJoint& j = palette[slot.joint];
+            sum.correction = sum.correction +
+                             lanes((apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) *
+                                   slot.weight);
+        }
     }
-    if (!(total > 0.0f)) return {p, n};
-    const float len = std::sqrt(dot4(sum_r, sum_r));
-    if (len < 1e-6f) return linear_blend(v, influences, palette);
-    const Quat r = scaled(sum_r, 1.0f / len);
-    const Quat d = scaled(sum_d, 1.0f / len);
-    return {rigid_image(r, d, p) + correction, rotate(r, n)};
+    return sum;
+}
+
+// `len` is the length of the summed rotation and `inv` its reciprocal.
+Blended dual_quaternion_blend(const MeshVertex& v, const SkinInfluences& influences,
+                              std::span<const LaneJoint> lane_joints, const DualSum& sum, float len,
+                              float inv) {
+    const Vec3 p = to_vec(v.position);
+    const Vec3 n = to_vec(v.normal);
+    if (!sum.used) return {lanes(p), lanes(n)};
+    if (len < 1e-6f) [[unlikely]]
+        return linear_blend(v, influences, lane_joints);
+    const Lanes r = sum.rotation * inv;
+    const Lanes d = sum.dual * inv;
+    return {rigid_image(r, d, lanes(p)) + sum.correction, rotate(r, lanes(n))};
+}
+
+Lanes square_roots(Lanes x) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+// Vertices go through in blocks of this many so that the square roots and
+// divisions, whose latency dominates a vertex, run four at a time.
+constexpr std::size_t kBlock = 4;
+
+// Writes the blocks' output vertices: each normal made unit length, or the
+// input normal where the blended one has no usable length.
+void finish_block(const MeshVertex* v, const Blended* b, std::size_t count, MeshVertex* dst) {
+    Lanes squared{1, 1, 1, 1};
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vec3 normal = to_vec3(b[k].normal);
+        squared[k] = dot(normal, normal);
+    }
+    const Lanes inv = 1.0f / square_roots(squared);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vec3 normal = std::isfinite(inv[k]) && inv[k] > 0.0f ? to_vec3(b[k].normal) * inv[k]
+                                                                   : to_vec(v[k].normal);
+        dst[k] = {to_array(to_vec3(b[k].position)), to_array(normal), v[k].uv};
+    }
 }
 
 // Rounds half away from zero into an i32; out of range saturates, NaN is 0.
@@ -237,19 +368,32 @@ void skin_vertices(std::span<const MeshVertex> vertices, std::span<const SkinInf
                    std::span<const SkinJoint> palette, bool dual_quaternion,
                    std::vector<MeshVertex>& out) {
     const std::size_t n = std::min(vertices.size(), influences.size());
-    out.clear();
-    if (out.capacity() < n) out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const MeshVertex& v = vertices[i];
-        const Blended b = dual_quaternion ? dual_quaternion_blend(v, influences[i], palette)
-                                          : linear_blend(v, influences[i], palette);
-        Vec3 normal = b.normal;
-        const float inv = 1.0f / zuv_base::length(normal);
-        if (std::isfinite(inv) && inv > 0.0f)
-            normal = normal * inv;
-        else
-            normal = to_vec(v.normal);
-        out.push_back({to_array(b.position), to_array(normal), v.uv});
+    out.resize(n);
+    const std::vector<LaneJoint> lane_joints = lane_palette(palette);
+    MeshVertex* const dst = out.data();
+    for (std::size_t i = 0; i < n; i += kBlock) {
+        const std::size_t count = std::min(kBlock, n - i);
+        const MeshVertex* const v = vertices.data() + i;
+        const SkinInfluences* const w = influences.data() + i;
+        Blended blended[kBlock];
+        if (dual_quaternion) {
+            DualSum sums[kBlock];
+            Lanes squared{1, 1, 1, 1};
+            for (std::size_t k = 0; k < count; ++k) {
+                sums[k] = dual_quaternion_sum(v[k], w[k], palette, lane_joints);
+                const Quat r = to_quat(sums[k].rotation);
+                squared[k] = dot4(r, r);
+            }
+            const Lanes len = square_roots(squared);
+            const Lanes inv = 1.0f / len;
+            for (std::size_t k = 0; k < count; ++k)
+                blended[k] =
+                    dual_quaternion_blend(v[k], w[k], lane_joints, sums[k], len[k], inv[k]);
+        } else {
+            for (std::size_t k = 0; k < count; ++k)
+                blended[k] = linear_blend(v[k], w[k], lane_joints);
+        }
+        finish_block(v, blended, count, dst + i);
     }
 }
 

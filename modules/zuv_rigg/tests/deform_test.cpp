@@ -158,6 +158,37 @@ TEST(SkinVertices, LengthsAndJointRange) {
                  zuv_base::Fatal);
 }
 
+// Vertices are skinned in small blocks; a vertex must come out the same
+// wherever it falls in a block, including the short last one, whichever
+// path (unused slots, scaled and mirrored joints, a dual sum too small to
+// normalise) its neighbours take.
+TEST(SkinVertices, EachVertexAsIfSkinnedAlone) {
+    const std::vector<SkinJoint> palette{
+        SkinJoint::from_matrix(translate_rotate_scale({1, 2, 3}, {0, 0.6f, 0, 0.8f}, {1, 1, 1})),
+        SkinJoint::from_matrix(translate_rotate_scale({0, -1, 0}, {0.6f, 0, 0, 0.8f}, {2, 1, 1})),
+        SkinJoint::from_matrix(zuv_base::scale_matrix(-1, 1, 1))};
+    std::vector<MeshVertex> in;
+    std::vector<SkinInfluences> weights;
+    for (int i = 0; i < 11; ++i) {
+        const float f = static_cast<float>(i);
+        in.push_back(vertex({f, 1 - f, 0.5f * f}, {1, f, 0}));
+        SkinInfluences w;
+        w.slots[0] = {static_cast<std::uint16_t>(i % 3), i == 4 ? 1e-7f : 0.6f};
+        w.slots[1] = {static_cast<std::uint16_t>((i + 1) % 2), i % 5 == 0 ? 0.0f : 0.4f};
+        weights.push_back(w);
+    }
+    for (const bool dual : {false, true}) {
+        std::vector<MeshVertex> all, alone;
+        skin_vertices(in, weights, palette, dual, all);
+        ASSERT_EQ(all.size(), in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            skin_vertices(std::span(in).subspan(i, 1), std::span(weights).subspan(i, 1), palette,
+                          dual, alone);
+            EXPECT_EQ(all[i], alone[0]) << "vertex " << i << (dual ? ", dual quaternion" : "");
+        }
+    }
+}
+
 SkinVolume sphere_at(Vec3 centre, float radius, float influence = 1.0f, float falloff = 0.1f) {
     RigVolume v;
     v.shape = RigShape::Sphere{radius};
