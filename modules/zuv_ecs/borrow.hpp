@@ -21,18 +21,30 @@
 
 namespace zuv_ecs {
 
+namespace detail {
+// The stops live out of line and are marked cold, so the checks that guard
+// every insert and lookup stay a compare and a not-taken branch, and the
+// formatting and throwing code stays out of the callers' hot loops.
+[[noreturn, gnu::cold, gnu::noinline]] inline void stop_mutably_borrowed() {
+    zuv_base::fatal("already mutably borrowed");
+}
+[[noreturn, gnu::cold, gnu::noinline]] inline void stop_borrowed() {
+    zuv_base::fatal("already borrowed");
+}
+}  // namespace detail
+
 class BorrowCounter {
   public:
     // Fatal "already mutably borrowed" while exclusively borrowed.
     void acquire_shared() {
-        if (count_ < 0 || count_ == std::numeric_limits<std::int64_t>::max()) {
-            zuv_base::fatal("already mutably borrowed");
-        }
+        if (count_ < 0 || count_ == std::numeric_limits<std::int64_t>::max()) [[unlikely]]
+            detail::stop_mutably_borrowed();
         ++count_;
     }
     // Fatal "already borrowed" while any borrow is outstanding.
     void acquire_exclusive() {
-        if (count_ != 0) zuv_base::fatal("already borrowed");
+        if (count_ != 0) [[unlikely]]
+            detail::stop_borrowed();
         count_ = -1;
     }
     void release_shared() { --count_; }
@@ -40,11 +52,13 @@ class BorrowCounter {
 
     // The shared-borrow test without keeping the borrow.
     void check_shared() const {
-        if (count_ < 0) zuv_base::fatal("already mutably borrowed");
+        if (count_ < 0) [[unlikely]]
+            detail::stop_mutably_borrowed();
     }
     // The exclusive-borrow test without keeping the borrow.
     void check_exclusive() const {
-        if (count_ != 0) zuv_base::fatal("already borrowed");
+        if (count_ != 0) [[unlikely]]
+            detail::stop_borrowed();
     }
 
     std::int64_t value() const { return count_; }

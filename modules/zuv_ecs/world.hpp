@@ -114,10 +114,11 @@ class World {
     // Stores a value for a live entity; returns the previous value.
     template <Component T>
     std::optional<T> insert(Entity e, T value) {
-        if (!is_alive(e))
-            zuv_base::fatal("insert {} on dead entity {}", zuv_base::type_name<T>(), e);
+        if (!is_alive(e)) [[unlikely]]
+            stop_dead_insert<T>(e);
         StorageCell<T>* cell = find_storage<T>();
-        if (!cell) cell = make_storage<T>();
+        if (!cell) [[unlikely]]
+            cell = make_storage<T>();
         cell->counter.check_exclusive();
         return cell->set.insert(e, std::move(value));
     }
@@ -317,8 +318,16 @@ class World {
         return static_cast<StorageCell<T>*>(found);
     }
 
+    // Both kept out of insert's inlined body, which spawning loops run once
+    // per entity and component: the stop never happens in a correct program,
+    // and only the first insert of a type makes its storage.
     template <Component T>
-    StorageCell<T>* make_storage() {
+    [[noreturn, gnu::cold, gnu::noinline]] static void stop_dead_insert(Entity e) {
+        zuv_base::fatal("insert {} on dead entity {}", zuv_base::type_name<T>(), e);
+    }
+
+    template <Component T>
+    [[gnu::noinline]] StorageCell<T>* make_storage() {
         const std::uint32_t index = detail::type_index<T>();
         if (index >= storages_.size()) storages_.resize(std::size_t{index} + 1);
         auto made = std::make_unique<StorageCell<T>>();
