@@ -44,8 +44,8 @@ struct EditorCamera {
     void navigate(CameraAxes axes, bool fast, float dt);
     // Starts a fly-to, replacing any goal in progress.
     void fly_to(Vec3 goal, float goal_distance, float goal_height);
-    // Takes the place at once, cancelling a fly-to; distance clamped to
-    // 0.3..1500, height to 0.5..2000.
+    // Takes the place at once, cancelling a fly-to; the distance is clamped
+    // to 0.3..1500 and the height to 0.5..2000.
     void jump_to(Vec3 goal, float goal_distance, float goal_height);
 
     // Where the camera looks from: the orbit point in 3D, (x, y, 50) in 2D.

@@ -190,8 +190,8 @@ struct Controls {
     template <typename Event, typename AsKey>
     bool shortcut_pressed(std::vector<Event>& events, Shortcut action, AsKey as_key) const;
 
-    // 1.0 while a binding of the action is held, else 0.0; holding the
-    // fast-camera modifier as well still counts.
+    // Whether a binding of the action is held, as 1.0 or 0.0 for the camera
+    // axes; holding the fast-camera modifier as well still counts.
     float shortcut_held(const KeyboardState& keyboard, Shortcut action) const;
 
     // The present bindings' texts, primary first, joined with " / ";

@@ -151,8 +151,8 @@ struct NumberDrag {
     Response show(Ui& ui, std::string_view id) { return ui.number<T>(id, *value, field); }
 };
 
-// f32 and f64: speed 1, unbounded, automatic decimals; i32 and u32: speed
-// 0.25, the type's range, no decimals.
+// f32 and f64: speed 1, unbounded, automatic decimals; i32 and u32: a speed
+// of 0.25, the type's range, no decimals.
 template <typename T>
 requires std::integral<T> || std::floating_point<T> NumberDrag<T> drag_number(T& value) {
     NumberDrag<T> d{&value, {}};

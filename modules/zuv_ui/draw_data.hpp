@@ -1,8 +1,8 @@
 #pragma once
 // What one UI pass hands its painter, in the facade's own types: per window
 // layer a mesh of 20-byte vertices (the library's vertex layout) with 16-bit
-// indices and commands that each name a vertex offset, so a mesh may exceed
-// 65,535 vertices. Vertex colours are straight alpha, as the library makes
+// indices and commands that each name a vertex offset, so a mesh may hold
+// more than 65,535 vertices. Vertex colours are straight alpha, as the library makes
 // them; the painter premultiplies them at upload.
 
 #include <array>

@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::uint32_t kSide = 200;
 
-// 40,000 one-point quads (160,000 vertices, 240,000 indices) tiling the
-// target: red on the left half, green on the right.
+// A grid of one-point quads tiling the target (40,000 of them: 160,000
+// vertices, 240,000 indices), red on the left half, green on the right.
 struct Tiles {
     std::vector<zuv_xui::UiVertex> vertices;
     std::vector<std::uint32_t> indices;
