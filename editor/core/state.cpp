@@ -600,25 +600,24 @@ void EditorState::record_undo(bool may_close) {
 }
 
 void EditorState::undo() {
-    if (playing || undo_stack.empty()) return;
-    SceneFile document = std::move(undo_stack.back());
-    undo_stack.pop_back();
-    redo_stack.push_back(baseline);
-    if (!restore_document(document)) {
-        // Nothing moved: the document waits on its stack for another try.
-        redo_stack.pop_back();
-        undo_stack.push_back(std::move(document));
-    }
+    step_history(undo_stack, redo_stack);
 }
 
 void EditorState::redo() {
-    if (playing || redo_stack.empty()) return;
-    SceneFile document = std::move(redo_stack.back());
-    redo_stack.pop_back();
-    undo_stack.push_back(baseline);
+    step_history(redo_stack, undo_stack);
+}
+
+// Undo and redo are one move in opposite directions: the newest document of
+// `from` is put back and the current one goes to `to`, with no limit here.
+void EditorState::step_history(std::vector<SceneFile>& from, std::vector<SceneFile>& to) {
+    if (playing || from.empty()) return;
+    SceneFile document = std::move(from.back());
+    from.pop_back();
+    to.push_back(baseline);
     if (!restore_document(document)) {
-        undo_stack.pop_back();
-        redo_stack.push_back(std::move(document));
+        // Nothing moved: the document waits on its stack for another try.
+        to.pop_back();
+        from.push_back(std::move(document));
     }
 }
 

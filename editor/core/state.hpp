@@ -195,6 +195,7 @@ class EditorState {
     // Puts a document back after Stop, undo or redo, keeping the selection
     // by hierarchy position.
     zuv_base::Result<void> restore_document(const SceneFile& document);
+    void step_history(std::vector<SceneFile>& from, std::vector<SceneFile>& to);
 };
 
 }  // namespace zuv_editor
