@@ -335,6 +335,22 @@ Response Ui::interact(std::string_view id, Vec2 size) {
     return respond(primary, false);
 }
 
+Response Ui::splitter(std::string_view id, Rect bar, bool vertical, float& before, float& after,
+                      float min_before, float min_after) {
+    const ImGuiID item = ImGui::GetID(hidden_label(id).c_str());
+    const ImRect bb(im(bar.min), im(bar.max));
+    ImGui::SplitterBehavior(bb, item, vertical ? ImGuiAxis_X : ImGuiAxis_Y, &before, &after,
+                            min_before, min_after, 2.0f);
+    Response r = respond(false, false);
+    // The library's own hover test of the item is blind to the extended
+    // grab zone; the bar's rectangle decides.
+    ImGuiIO& io = ImGui::GetIO();
+    r.double_clicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
+                       ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                       bb.Contains(io.MousePos);
+    return r;
+}
+
 Response Ui::image(TextureRef texture, Vec2 size, Vec2 uv0, Vec2 uv1) {
     ImGui::Image(detail::encode(texture), im(size), im(uv0), im(uv1));
     return respond(false, false);
@@ -447,6 +463,10 @@ void Ui::separator() {
 void Ui::indent(float points) {
     ImGui::Indent(points);
 }
+bool Ui::text_input_focused() const {
+    return ImGui::GetIO().WantTextInput;
+}
+
 Vec2 Ui::available() const {
     return vec(ImGui::GetContentRegionAvail());
 }

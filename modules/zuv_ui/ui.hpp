@@ -107,6 +107,13 @@ class Ui {
     // An area that only reacts (clicks, drags, hover), of `size` points.
     Response interact(std::string_view id, Vec2 size);
     Response image(TextureRef texture, Vec2 size, Vec2 uv0 = {0, 0}, Vec2 uv1 = {1, 1});
+    // A separator bar at `bar` (screen points) that moves the border between
+    // two neighbouring regions: dragging it across its thin side grows one
+    // of `before` (above or left) and `after` (below or right) and shrinks
+    // the other, neither below its minimum. `vertical` bars move along x.
+    // Drawn in the separator colours; the response reports its double-click.
+    Response splitter(std::string_view id, Rect bar, bool vertical, float& before, float& after,
+                      float min_before, float min_after);
 
     // ---- values ----
     template <typename T>
@@ -206,6 +213,8 @@ class Ui {
     void mark(std::string_view id);
     void request_repaint_after(double seconds) { context_->request_repaint_after(seconds); }
     bool key_pressed(std::string_view key, bool repeat = true) const;
+    // A text field holds the keyboard (as of the last frame's end).
+    bool text_input_focused() const;
     bool key_down(std::string_view key) const;
     Modifiers modifiers() const;
     std::string_view display_text(std::string_view text);

@@ -1,0 +1,158 @@
+#include "zuv_editor_shell/header_bar.hpp"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "zuv_editor_platform/process.hpp"
+#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_shell/object_menus.hpp"
+#include "zuv_editor_shell/project_menu.hpp"
+#include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/widgets.hpp"
+
+#ifndef ZUV_PLAYER_PATH
+#define ZUV_PLAYER_PATH "zuv_player"
+#endif
+
+namespace zuv_editor {
+namespace {
+
+void new_menu(zuv_ui::Ui& ui, EditorState& state) {
+    // The asset naming dialogs belong to the asset browser; until it
+    // serves them, their entries are shown disabled.
+    ui.disabled(true, [](zuv_ui::Ui& ui) {
+        ui.button("Scene\u2026");
+        ui.button("Script\u2026");
+        ui.button("Interface\u2026");
+    });
+    object_submenu_button(ui, !state.playing, state);
+}
+
+}  // namespace
+
+void toggle_theme(zuv_ui::Context& context, UiState& ui_state) {
+    theme::apply(context, !theme::is_light());
+    ui_state.pending_requests.emplace_back(dialog_request::SaveTheme{});
+}
+
+void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    ui.horizontal([&](zuv_ui::Ui& ui) {
+        widgets::logo(ui, 30.0f);
+        ui.skip(4.0f);
+        ui.label("Zuv", {.size = 21.0f, .color = look::button_text()});
+        ui.skip(14.0f);
+        if (state.project) {
+            ui.label(state.project->config.project.title, {.color = look::muted()});
+            ui.label("\u203A", {.color = look::muted()});
+            ui.label(state.scene_display_name(), {.color = look::strong()});
+            // is_scene_dirty is false while playing.
+            if (state.is_scene_dirty()) {
+                const zuv_ui::Response dot =
+                    ui.label("\u25CF", {.size = 9.0f, .color = look::accent()});
+                widgets::mark(ui, "unsaved_dot");
+                ui.hover_text(dot, "Unsaved changes");
+            }
+            ui.skip(14.0f);
+            const zuv_ui::Response save = widgets::tinted_button(ui, "Save");
+            widgets::mark(ui, "header_save");
+            ui.hover_text(save,
+                          fmt::format("Save ({})", state.controls.shortcut_text(Shortcut::save)));
+            if (save.clicked) {
+                // An open interface document is saved by its own editor; the
+                // scene is left alone meanwhile.
+                if (!ui_state.interface_editor) state.report_error(state.save_scene());
+            }
+            const bool light = theme::is_light();
+            const zuv_ui::Response toggle =
+                widgets::tinted_button(ui, light ? "\U0001F319" : "\u2600");
+            widgets::mark(ui, "theme_toggle");
+            ui.hover_text(toggle, light ? "Switch to dark mode" : "Switch to light mode");
+            if (toggle.clicked) toggle_theme(ui.context(), ui_state);
+        }
+        header_toolbar(ui, state, ui_state, window);
+    });
+}
+
+void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    const std::string note = state.controls.shortcut_text(Shortcut::play);
+    const zuv_ui::Response play = widgets::title_with_note(
+        ui, state.playing ? "\u25A0  Stop" : "\u25B6  Play", std::string_view(note));
+    widgets::mark(ui, "header_play");
+    if (play.clicked) {
+        if (state.playing) {
+            state.stop_play();
+        } else {
+            state.start_play();
+        }
+    }
+    if (state.project && window.circuits.wants_network()) {
+        const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F465 +1 player");
+        widgets::mark(ui, "header_extra_player");
+        ui.hover_text(r,
+                      "Open another game window that joins the same world (to test multiplayer)");
+        if (r.clicked) open_another_player(state, player_program(window.player_program));
+    }
+    if (state.project) {
+        ui.disabled(!window.entries.export_window, [&](zuv_ui::Ui& ui) {
+            const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F4E4 Export");
+            widgets::mark(ui, "header_export");
+            ui.hover_text(r, "Export your game for Windows, macOS, Linux\u2026");
+            if (r.clicked) window.entries.export_window(state, ui_state);
+        });
+    }
+    ui.with_style({.color = look::button_text()}, [&](zuv_ui::Ui& ui) {
+        ui.menu("+  New", [&](zuv_ui::Ui& ui) { new_menu(ui, state); });
+        widgets::mark(ui, "header_new");
+        ui.menu("Project", [&](zuv_ui::Ui& ui) { project_menu(ui, state, ui_state, window); });
+        widgets::mark(ui, "project_menu");
+    });
+    // The interface document keeps histories of its own; until its editor
+    // lands they are empty.
+    const bool interface_active = ui_state.interface_editor.has_value();
+    const bool redo = !interface_active && !state.playing && !state.redo_stack.empty();
+    const bool undo = !interface_active && !state.playing && !state.undo_stack.empty();
+    redo_button(ui, redo, state, ui_state);
+    undo_button(ui, undo, state, ui_state);
+}
+
+std::filesystem::path player_program(const std::filesystem::path& configured) {
+    if (!configured.empty()) return configured;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path staged =
+            self.parent_path() / "players" / "linux" / "zuv-player";
+        if (std::filesystem::is_regular_file(staged, ec)) return staged;
+    }
+    return ZUV_PLAYER_PATH;
+}
+
+void open_another_player(EditorState& state, const std::filesystem::path& player) {
+    if (!state.project) return;
+    std::error_code ec;
+    // is_regular_file follows links: a link to a folder is a folder.
+    if (!std::filesystem::is_regular_file(player, ec)) {
+        state.set_status(
+            "zuv-player wasn't found next to the editor. Reinstall Zuv (or build it with "
+            "cmake --build build --target zuv_player).");
+        return;
+    }
+    ProcessOptions options;
+    options.arguments = {player.string(), state.project->resources.root().string()};
+    options.input = Stdio::inherit;
+    options.output = Stdio::inherit;
+    options.errors = Stdio::inherit;
+    auto started = Process::spawn(options);
+    if (!started) {
+        state.set_status(fmt::format("Couldn't start zuv-player: {}", started.error().text()));
+        return;
+    }
+    started->detach();
+    state.set_status(state.is_scene_dirty()
+                         ? "Opened another player window. It uses the saved scene, so save to "
+                           "include your latest changes."
+                         : "Opened another player window.");
+}
+
+}  // namespace zuv_editor

@@ -1,0 +1,43 @@
+#pragma once
+// The colour pairs the main window's pieces share, chosen by the theme flag
+// on every call so that a theme switch shows in the next frame.
+
+#include "zuv_editor_ui/theme.hpp"
+#include "zuv_ui/types.hpp"
+
+namespace zuv_editor::look {
+
+inline zuv_ui::Color32 pick(zuv_ui::Color32 light, zuv_ui::Color32 dark) {
+    return theme::is_light() ? light : dark;
+}
+inline zuv_ui::Color32 strong() {
+    return pick(zuv_ui::rgb(0x1a, 0x18, 0x22), zuv_ui::rgb(0xfa, 0xf9, 0xfc));
+}
+inline zuv_ui::Color32 muted() {
+    return pick(zuv_ui::rgb(0x6f, 0x6b, 0x7a), zuv_ui::rgb(0x91, 0x8d, 0x9e));
+}
+inline zuv_ui::Color32 button_text() {
+    return pick(zuv_ui::rgb(0x24, 0x21, 0x2d), zuv_ui::rgb(0xf0, 0xee, 0xf5));
+}
+inline zuv_ui::Color32 accent() {
+    return pick(zuv_ui::rgb(0x76, 0x51, 0xd5), zuv_ui::rgb(0x98, 0x75, 0xf5));
+}
+inline zuv_ui::Color32 alert() {
+    return pick(zuv_ui::rgb(0xc4, 0x2b, 0x4b), zuv_ui::rgb(0xff, 0x8f, 0xa3));
+}
+inline zuv_ui::Color32 card_stroke() {
+    return pick(zuv_ui::rgb(0xdd, 0xd9, 0xe7), zuv_ui::rgb(0x37, 0x34, 0x3f));
+}
+inline zuv_ui::Color32 card_fill() {
+    return pick(zuv_ui::rgb(0xff, 0xff, 0xff), zuv_ui::rgb(0x20, 0x1f, 0x25));
+}
+// The fill of the window's panels.
+inline zuv_ui::Color32 panel_fill() {
+    return pick(zuv_ui::rgb(244, 243, 248), zuv_ui::rgb(24, 23, 28));
+}
+// Modal windows and the notice.
+inline zuv_ui::Color32 modal_fill() {
+    return pick(zuv_ui::rgb(0xff, 0xff, 0xff), zuv_ui::rgb(41, 39, 47));
+}
+
+}  // namespace zuv_editor::look

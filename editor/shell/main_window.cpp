@@ -1,0 +1,327 @@
+#include "zuv_editor_shell/main_window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_shell/docked_views.hpp"
+#include "zuv_editor_shell/header_bar.hpp"
+#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_shell/side_cards.hpp"
+#include "zuv_editor_shell/status_bar.hpp"
+#include "zuv_editor_shell/view_tabs.hpp"
+#include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/widgets.hpp"
+#include "zuv_gamesys/queries.hpp"
+#include "zuv_hook/schema.hpp"
+
+namespace zuv_editor {
+namespace {
+
+constexpr float kSplitterWidth = 4.0f;
+
+const zuv_ui::Ui::WindowOptions fixed_window(zuv_ui::Rect rect) {
+    return {.position = rect.min,
+            .size = zuv_ui::Vec2{rect.width(), rect.height()},
+            .scroll_bars = false};
+}
+
+PanelBody body_of(Panel* panel, EditorState& state, UiState& ui_state) {
+    if (!panel) return {};
+    return [panel, &state, &ui_state](zuv_ui::Ui& ui) { panel->draw(state, ui_state, ui); };
+}
+
+std::optional<KeyEvent> as_key(const zuv_ui::InputEvent& event) {
+    const auto* key = std::get_if<zuv_ui::KeyEvent>(&event);
+    if (!key) return std::nullopt;
+    return KeyEvent{
+        key->key,
+        key->pressed,
+        key->repeat,
+        {key->modifiers.shift, key->modifiers.ctrl, key->modifiers.alt, key->modifiers.command}};
+}
+
+// A side panel's width, remembered under its id.
+float& side_width(zuv_ui::Ui& ui, std::string_view id, float initial, float min, float max) {
+    float& width = ui.context().memory<float>(zuv_ui::child_id("dock_size", id));
+    if (width <= 0.0f) width = initial;
+    width = std::clamp(width, min, max);
+    return width;
+}
+
+void play_leaves_preview(EditorState& state, UiState& ui_state) {
+    if (!state.playing || !ui_state.show_preview) return;
+    close_preview(ui_state, state);
+    ui_state.main_view_open = true;
+}
+
+void take_dropped_files(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state,
+                        const MainWindow& window) {
+    const std::vector<std::string> files = ui.context().dropped_files();
+    if (files.empty() || !window.entries.import_dropped_file) return;
+    const auto pointer = ui.context().pointer();
+    const bool over_view = pointer && ui_state.main_view_rect.contains(*pointer);
+    for (const std::string& file : files) {
+        auto imported = window.entries.import_dropped_file(state, file);
+        if (!imported) {
+            state.report_error(imported.error());
+            continue;
+        }
+        if (!over_view || state.playing) continue;
+        if (zuv_gamesys::is_sound_file(*imported)) {
+            state.add_sound_object(*imported);
+        } else if (const AssetCategory* category = asset_category(*imported);
+                   category && category->name == "Sprites") {
+            state.add_sprite_object(*imported);
+        }
+    }
+}
+
+void draw_notice(zuv_ui::Ui& ui, EditorState& state) {
+    if (!state.status) return;
+    const auto age = std::chrono::steady_clock::now() - state.status->set_at;
+    if (age >= kNoticeLifetime) {
+        state.status.reset();
+        return;
+    }
+    const std::string& text = state.status->text;
+    const zuv_ui::Vec2 size = ui.measure(text);
+    const zuv_ui::Vec2 frame{size.x + 28.0f, size.y + 18.0f};
+    const float screen_w = ui.context().input().screen_size.x;
+    const zuv_ui::Rect rect =
+        zuv_ui::Rect::from_min_size({std::floor((screen_w - frame.x) * 0.5f), kNoticeTop}, frame);
+    ui.window("##notice", fixed_window(rect), [&](zuv_ui::Ui& ui) {
+        ui.fill_rect(rect, look::modal_fill(), 9.0f);
+        ui.stroke_rect(rect, look::pick(zuv_ui::rgb(215, 205, 245), zuv_ui::rgb(74, 63, 107)), 9.0f,
+                       1.0f);
+        ui.set_cursor({rect.min.x + 14.0f, rect.min.y + 9.0f});
+        ui.label(text);
+        widgets::mark(ui, "notice");
+    });
+    ui.request_repaint_after(0.25);
+}
+
+void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    const zuv_ui::Vec2 screen = ui.context().input().screen_size;
+    const float body_top = kHeaderHeight;
+    const float body_bottom = std::max(body_top, screen.y - kStatusBarHeight);
+
+    ui.window("##header", fixed_window({{0, 0}, {screen.x, kHeaderHeight}}), [&](zuv_ui::Ui& ui) {
+        ui.fill_rect({{0, 0}, {screen.x, kHeaderHeight}}, look::panel_fill());
+        ui.set_cursor({28.0f, 14.0f});
+        header_bar(ui, state, ui_state, window);
+    });
+    ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),
+              [&](zuv_ui::Ui& ui) {
+                  ui.fill_rect({{0, body_bottom}, {screen.x, screen.y}}, look::panel_fill());
+                  ui.set_cursor({28.0f, body_bottom + 10.0f});
+                  status_bar(ui, state, ui_state, window);
+              });
+
+    const SideBodies sides{body_of(window.panels.objects, state, ui_state),
+                           body_of(window.panels.assets, state, ui_state),
+                           body_of(window.panels.inspector, state, ui_state),
+                           {},
+                           {}};
+    float left = 0.0f;
+    if (ui_state.left_dock_open) {
+        float& width = side_width(ui, "hierarchy", 250.0f, 180.0f, 420.0f);
+        left = width;
+        const zuv_ui::Rect rect{{0, body_top}, {width, body_bottom}};
+        ui.window("##left_panel", fixed_window(rect), [&](zuv_ui::Ui& ui) {
+            ui.fill_rect(rect, look::panel_fill());
+            const bool was_open = ui_state.left_dock_open;
+            float rest = screen.x - width;
+            const zuv_ui::Response bar =
+                ui.splitter("hierarchy", {{width - kSplitterWidth, body_top}, {width, body_bottom}},
+                            true, width, rest, 180.0f, 0.0f);
+            width = std::min(width, 420.0f);
+            if (bar.double_clicked) ui_state.left_dock_open = false;
+            ui.set_cursor({20.0f, body_top});
+            ui.child("hierarchy", {std::max(1.0f, left - 26.0f), rect.height() - 8.0f}, false,
+                     [&](zuv_ui::Ui& ui) {
+                         side_panel_card(ui, "left_card", [&](zuv_ui::Ui& ui) {
+                             left_card_body(ui, ui_state, sides);
+                         });
+                     });
+            keep_last_view(ui_state.left_dock_open, was_open, ui_state, state);
+        });
+    }
+    float right = 0.0f;
+    if (ui_state.inspector_open) {
+        float& width = side_width(ui, "inspector", 300.0f, 240.0f, 520.0f);
+        right = width;
+        const zuv_ui::Rect rect{{screen.x - width, body_top}, {screen.x, body_bottom}};
+        ui.window("##right_panel", fixed_window(rect), [&](zuv_ui::Ui& ui) {
+            ui.fill_rect(rect, look::panel_fill());
+            const bool was_open = ui_state.inspector_open;
+            float rest = screen.x - width;
+            const zuv_ui::Response bar = ui.splitter(
+                "inspector", {{rect.min.x, body_top}, {rect.min.x + kSplitterWidth, body_bottom}},
+                true, rest, width, 0.0f, 240.0f);
+            width = std::min(width, 520.0f);
+            if (bar.double_clicked) ui_state.inspector_open = false;
+            ui.set_cursor({rect.min.x + 6.0f, body_top});
+            ui.child("inspector", {std::max(1.0f, right - 26.0f), rect.height() - 8.0f}, false,
+                     [&](zuv_ui::Ui& ui) {
+                         side_panel_card(ui, "right_card", [&](zuv_ui::Ui& ui) {
+                             right_card_body(ui, ui_state, sides);
+                         });
+                     });
+            keep_last_view(ui_state.inspector_open, was_open, ui_state, state);
+        });
+    }
+
+    const zuv_ui::Rect central{{left, body_top}, {std::max(left, screen.x - right), body_bottom}};
+    ui.window("##central", fixed_window(central), [&](zuv_ui::Ui& ui) {
+        ui.fill_rect(central, look::panel_fill());
+        const zuv_ui::Rect area{{central.min.x + 6.0f, central.min.y},
+                                {std::max(central.min.x + 6.0f, central.max.x - 6.0f),
+                                 std::max(central.min.y, central.max.y - 8.0f)}};
+        const PanelBody console = body_of(window.panels.console, state, ui_state);
+        const PanelBody diagram = body_of(window.panels.diagram, state, ui_state);
+        const PanelBody assistant = body_of(window.panels.assistant, state, ui_state);
+        const PanelBody main_body = body_of(window.panels.main_view, state, ui_state);
+        DockedBodies bodies;
+        bodies.assistant = [&](zuv_ui::Ui& ui) { view_frame_assistant(ui, assistant); };
+        bodies.console = [&](zuv_ui::Ui& ui) { view_frame_console(ui, console); };
+        bodies.diagram = [&](zuv_ui::Ui& ui) { view_frame_diagram(ui, diagram); };
+        bodies.main_view = [&](zuv_ui::Ui& ui) {
+            main_view_tabs(ui, ui_state, state, window);
+            const zuv_ui::Vec2 at = ui.cursor();
+            const zuv_ui::Vec2 room = ui.available();
+            ui_state.main_view_rect = zuv_ui::Rect::from_min_size(at, room);
+            if (main_body) main_body(ui);
+        };
+        docked_views(ui, ui_state, state, area, bodies);
+    });
+}
+
+void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    if (window.suppress_modals) return;
+    for (const auto& modal : window.modals) {
+        if (modal) modal(ui, state, ui_state);
+    }
+    if (window.shortcuts_open) {
+        ui.modal("Shortcuts##overlay", window.shortcuts_open, [&](zuv_ui::Ui& ui) {
+            shortcuts_overlay(ui, state.controls, window.shortcuts_open);
+        });
+    }
+}
+
+}  // namespace
+
+const InstalledCircuit* EditorCircuits::find(std::string_view id) const {
+    const auto it =
+        std::ranges::find_if(installed, [&](const InstalledCircuit& c) { return c.id == id; });
+    return it == installed.end() ? nullptr : &*it;
+}
+
+bool EditorCircuits::wants_network() const {
+    return std::ranges::any_of(installed, [](const InstalledCircuit& c) {
+        return std::ranges::find(c.permissions, "network.client") != c.permissions.end();
+    });
+}
+
+bool EditorCircuits::has_native_editor(std::string_view id) const {
+    const InstalledCircuit* circuit = find(id);
+    if (!circuit) return false;
+    const auto declares = [&](std::string_view permission) {
+        return std::ranges::find(circuit->permissions, permission) != circuit->permissions.end();
+    };
+    return declares("native") && declares("editor.ui") &&
+           std::ranges::find(circuit->native_editor_targets, zuv_hook::this_computer_target()) !=
+               circuit->native_editor_targets.end();
+}
+
+void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> panels) {
+    for (const auto& panel : panels) {
+        const std::string_view id = panel->id();
+        Panel* p = panel.get();
+        if (id == "objects") window.panels.objects = p;
+        if (id == "assets") window.panels.assets = p;
+        if (id == "inspector") window.panels.inspector = p;
+        if (id == "console") window.panels.console = p;
+        if (id == "diagram") window.panels.diagram = p;
+        if (id == "mabo") window.panels.assistant = p;
+        if (id == "game_view") window.panels.main_view = p;
+    }
+}
+
+bool viewport_is_bright(const EditorState& state, bool light_theme) {
+    if (!light_theme || state.game_view_active) return false;
+    const zuv_base::Vec4 c = state.light_theme_background();
+    return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z > 0.5f;
+}
+
+void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    std::vector<zuv_ui::InputEvent> events = ui.context().input().events;
+    const Controls& controls = state.controls;
+    const auto pressed = [&](Shortcut action) {
+        return controls.shortcut_pressed(events, action, as_key);
+    };
+    const bool typing = ui.text_input_focused();
+
+    if (pressed(Shortcut::save)) {
+        // An open interface document is saved by its own editor.
+        if (!ui_state.interface_editor) state.report_error(state.save_scene());
+    }
+    if (pressed(Shortcut::play)) {
+        if (state.playing) {
+            state.stop_play();
+        } else {
+            state.start_play();
+        }
+    }
+    if (pressed(Shortcut::help)) window.shortcuts_open = !window.shortcuts_open;
+    if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) &&
+        pressed(Shortcut::release)) {
+        ui_state.game_keyboard_focus = false;
+        state.canvas_mode = false;
+    }
+    if (typing || ui_state.game_keyboard_focus) return;
+
+    if (pressed(Shortcut::undo) && !ui_state.interface_editor) state.undo();
+    if (pressed(Shortcut::redo) && !ui_state.interface_editor) state.redo();
+    if (pressed(Shortcut::diagram)) open_view(ui_state, state, ViewKind::diagram);
+    if (pressed(Shortcut::console)) open_view(ui_state, state, ViewKind::console);
+    if (pressed(Shortcut::mabo)) open_view(ui_state, state, ViewKind::assistant);
+    if (ui_state.interface_editor) return;
+
+    if (pressed(Shortcut::frame)) state.frame_selection();
+    if (pressed(Shortcut::canvas) && !state.playing) {
+        state.canvas_mode = !state.canvas_mode;
+        if (state.canvas_mode) state.rig_mode = false;
+    }
+    if (pressed(Shortcut::rotate)) state.camera.turntable = !state.camera.turntable;
+    if (pressed(Shortcut::dimension)) {
+        state.camera.mode_2d = !state.camera.mode_2d;
+        if (state.camera.mode_2d) {
+            state.camera.height = std::clamp(0.8f * state.camera.distance, 2.0f, 200.0f);
+            state.camera.goal_height = state.camera.height;
+        }
+    }
+    const bool editable =
+        !state.playing && state.selection && state.app.world.is_alive(*state.selection);
+    if (pressed(Shortcut::delete_) && editable) state.delete_entity(*state.selection);
+    if (pressed(Shortcut::duplicate) && editable) state.duplicate_entity(*state.selection);
+}
+
+void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window,
+                      bool leave_out_panels) {
+    // The selection seen, so that a change of it shows once.
+    window.last_selection = state.selection;
+    play_leaves_preview(state, ui_state);
+    dispatch_shortcuts(ui, state, ui_state, window);
+    take_dropped_files(ui, state, ui_state, window);
+    widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
+    state.refresh_assets(false);
+    if (!leave_out_panels) draw_panels(ui, state, ui_state, window);
+    draw_notice(ui, state);
+    draw_modals(ui, state, ui_state, window);
+}
+
+}  // namespace zuv_editor

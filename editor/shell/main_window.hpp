@@ -1,0 +1,150 @@
+#pragma once
+// The editor's main window, drawn once per UI pass: it keeps a few pieces
+// of state in step with the selection and play mode, carries out the
+// keyboard shortcuts, lays out the header, the status bar, the two side
+// panels and the central docked stack, takes files dropped on the window,
+// sets the bright-viewport flag, shows the status notice for 4 seconds and
+// draws the modal windows in their fixed order, above everything else.
+//
+// Panels of the other areas reach it as registered `Panel`s, slotted by
+// their ids; the windows and menu entries of areas that have not landed
+// are empty entry points, drawn disabled with their normal hover texts.
+// Main thread only.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_editor_core/state.hpp"
+#include "zuv_editor_ui/panel.hpp"
+#include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_shadow/plan.hpp"
+#include "zuv_ui/ui.hpp"
+
+namespace zuv_editor {
+
+// One installed and enabled Circuit as the editor's menus ask about it.
+struct InstalledCircuit {
+    std::string id;
+    std::vector<std::string> permissions;
+    // The targets ("linux-x86_64", ...) it carries a native editor library for.
+    std::vector<std::string> native_editor_targets;
+};
+
+// The project's installed, enabled Circuits, kept for the menus. Until the
+// Circuit Manager fills it in, the list is what the program put there
+// (nothing).
+struct EditorCircuits {
+    std::vector<InstalledCircuit> installed;
+
+    // A Circuit with exactly this id (byte comparison).
+    const InstalledCircuit* find(std::string_view id) const;
+    bool has(std::string_view id) const { return find(id) != nullptr; }
+    // Some Circuit declares "network.client" (the "+1 player" button).
+    bool wants_network() const;
+    // The Circuit declares "native" and "editor.ui" and carries a native
+    // editor library for the running build's target.
+    bool has_native_editor(std::string_view id) const;
+};
+
+// Entry points of the areas that own the menus' later windows; an empty one
+// is drawn disabled.
+struct AreaEntries {
+    using Action = std::function<void(EditorState&, UiState&)>;
+    Action new_project;
+    Action project_settings;
+    Action circuit_manager;
+    Action hook_manager;
+    Action publish;
+    Action export_window;
+    // Copies a file dropped on the window into the project; the
+    // project-relative path of the copy.
+    std::function<zuv_base::Result<std::string>(EditorState&, const std::filesystem::path&)>
+        import_dropped_file;
+    // Draws its own Circuit settings buttons into the Project menu.
+    std::function<void(zuv_ui::Ui&, EditorState&, UiState&)> circuit_settings_entries;
+};
+
+// The modal windows in their drawing order; later ones draw above earlier
+// ones. The keyboard-shortcuts window, last, is the main window's own.
+enum class ModalWindow : std::uint8_t {
+    new_asset,
+    rename_asset,
+    delete_asset,
+    settings,
+    circuit_manager,
+    hook_manager,
+    publish,
+    circuit_settings,
+    export_window,
+    new_project,
+};
+inline constexpr std::size_t kModalWindowCount = 10;
+
+// The registered panels by their ids: "objects", "assets", "inspector",
+// "console", "diagram", "mabo", "game_view" (the main view's body under
+// its tab strip). A slot without a panel stays empty.
+struct MainWindowPanels {
+    Panel* objects = nullptr;
+    Panel* assets = nullptr;
+    Panel* inspector = nullptr;
+    Panel* console = nullptr;
+    Panel* diagram = nullptr;
+    Panel* assistant = nullptr;
+    Panel* main_view = nullptr;
+};
+
+// The main window's own state, beside EditorState and UiState.
+struct MainWindow {
+    MainWindowPanels panels;
+    EditorCircuits circuits;
+    AreaEntries entries;
+    std::array<std::function<void(zuv_ui::Ui&, EditorState&, UiState&)>, kModalWindowCount> modals;
+    // The per-user settings folder, none without one.
+    std::optional<std::filesystem::path> settings_folder;
+    // The program the Shaders button starts as the native Circuit host.
+    std::filesystem::path editor_program = "/proc/self/exe";
+    // The player "+1 player" starts; empty: found beside the editor, else
+    // the build's player (player_program()).
+    std::filesystem::path player_program;
+    // The last frame's shadow-volume figures of the main view, while the
+    // renderer produces them.
+    std::optional<zuv_shadow::VolumeStats> volume_stats;
+    bool shortcuts_open = false;
+    bool suppress_modals = false;
+    std::optional<Entity> last_selection;
+};
+
+// Puts each panel into the slot its id names; panels of other ids are
+// left out.
+void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> panels);
+
+// The sizes of the window's panels, points.
+inline constexpr float kHeaderHeight = 64.0f;
+inline constexpr float kStatusBarHeight = 40.0f;
+inline constexpr float kNoticeTop = 76.0f;
+inline constexpr auto kNoticeLifetime = std::chrono::seconds(4);
+
+// The whole window for this frame. With `leave_out_panels` only the modal
+// windows are drawn.
+void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window,
+                      bool leave_out_panels = false);
+
+// Carries out the frame's shortcuts (the key events are taken from the
+// context's input as the controls bind them).
+void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window);
+
+// Whether the viewport's light-background flag is set: only in the light
+// theme while the scene view shows, from the luminance of the scene's
+// background (the editor's default dark background counts as white).
+bool viewport_is_bright(const EditorState& state, bool light_theme);
+
+}  // namespace zuv_editor

@@ -1,0 +1,159 @@
+#include "zuv_editor_shell/status_bar.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "zuv_editor_shell/docked_views.hpp"
+#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/widgets.hpp"
+
+namespace zuv_editor {
+namespace {
+
+zuv_ui::Color32 badge_outline() {
+    return look::pick(zuv_ui::rgb(0xd7, 0xcd, 0xf5), zuv_ui::rgb(0x4a, 0x3f, 0x6b));
+}
+zuv_ui::Color32 badge_text() {
+    return look::pick(zuv_ui::rgb(0x59, 0x34, 0xae), zuv_ui::rgb(0xc2, 0xad, 0xff));
+}
+
+// A small outlined frame: 1-point outline, radius 4, margins 6 and 2.
+void badge(zuv_ui::Ui& ui, std::string_view text) {
+    const zuv_ui::TextStyle style{.family = "Inter SemiBold", .size = 10.5f, .color = badge_text()};
+    const zuv_ui::Vec2 size = ui.measure(text, style);
+    const zuv_ui::Response r = ui.label_in({size.x + 12.0f, size.y + 4.0f}, text, style);
+    ui.stroke_rect(r.rect, badge_outline(), 4.0f, 1.0f);
+}
+
+std::uint64_t console_counter(const EditorState& state) {
+    const auto console = state.app.world.get_resource<zuv_core::Console>();
+    return console ? console->revision() : 0;
+}
+
+}  // namespace
+
+std::string frame_rate_text(float frames_per_second) {
+    return fmt::format("{:.0f} fps", frames_per_second);
+}
+
+std::string volume_summary_text(const zuv_shadow::VolumeStats& stats) {
+    return fmt::format("\u25D0 {} volumes \u00B7 {:.2f} ms", stats.volumes, stats.gpu_ms);
+}
+
+std::string volume_tooltip(const zuv_shadow::VolumeStats& s) {
+    const double mebibytes = static_cast<double>(s.gpu_memory) / (1024.0 * 1024.0);
+    return fmt::format(
+        "Volume shadows (main view)\n"
+        "{} lights, {} casters\n"
+        "{} volumes ({} cached, {} regenerated)\n"
+        "{} triangles, {} draw calls, {} dispatches\n"
+        "GPU {:.3f} ms \u00B7 {:.1f} MB\n"
+        "Culled: {} layer, {} range, {} distance, {} frustum, {} small\n"
+        "Fallbacks: {} transparent, {} alpha-tested, {} budget, {} invalid, {} over light budget",
+        s.lights, s.casters, s.volumes, s.cached, s.regenerated, s.triangles, s.draws, s.dispatches,
+        s.gpu_ms, mebibytes, s.layer, s.range, s.distance, s.frustum, s.small, s.transparent,
+        s.alpha_tested, s.budget, s.invalid, s.over_light_budget);
+}
+
+std::string key_hint_text(const EditorState& state, const UiState& ui_state) {
+    if (state.playing && ui_state.game_keyboard_focus) {
+        return fmt::format("{} release input \u00B7 {} stop",
+                           state.controls.shortcut_text(Shortcut::release),
+                           state.controls.shortcut_text(Shortcut::play));
+    }
+    return fmt::format("{} shortcuts", state.controls.shortcut_text(Shortcut::help));
+}
+
+std::uint64_t new_console_lines(const EditorState& state, UiState& ui_state) {
+    const std::uint64_t counter = console_counter(state);
+    // A new project's world brings a Console counting from 0 again.
+    if (counter < ui_state.console_seen_count) ui_state.console_seen_count = 0;
+    if (state.console_view) {
+        ui_state.console_seen_count = counter;
+        return 0;
+    }
+    return counter - ui_state.console_seen_count;
+}
+
+void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    ui.horizontal([&](zuv_ui::Ui& ui) {
+        const zuv_ecs::World& world = state.app.world;
+        const zuv_ui::TextStyle strong{.size = 12.0f, .color = look::strong()};
+        const zuv_ui::TextStyle muted{.size = 11.0f, .color = look::muted()};
+        if (state.selection && world.is_alive(*state.selection)) {
+            ui.label(state.entity_name(*state.selection), strong);
+            badge(ui, state.object_kind_label(*state.selection));
+        } else {
+            ui.label(state.scene_display_name(), strong);
+            badge(ui, state.playing ? "PLAYING" : "SCENE");
+        }
+        ui.label(fmt::format("{} entities", world.entity_count()), muted);
+        ui.label(frame_rate_text(ui_state.frame_rate), muted);
+        if (window.volume_stats) {
+            const zuv_ui::Response r = ui.label(volume_summary_text(*window.volume_stats), muted);
+            ui.hover_text(r, volume_tooltip(*window.volume_stats));
+        }
+        status_bar_tools(ui, state, ui_state, window);
+    });
+}
+
+void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    if (window.circuits.has_native_editor(kShaderCircuit)) {
+        const zuv_ui::Response r = ui.button("Shaders");
+        widgets::mark(ui, "open_shaders");
+        ui.hover_text(r, "Open the Shaders Circuit editor");
+        if (r.clicked) open_shaders(state, window);
+    }
+    ui.label(key_hint_text(state, ui_state), {.size = 11.0f, .color = look::muted()});
+    ui.skip(6.0f);
+    const std::uint64_t n = new_console_lines(state, ui_state);
+    if (n > 0) {
+        const zuv_ui::Response r = ui.selectable(fmt::format("\u25CF {}", n), false,
+                                                 {.size = 11.0f, .color = look::alert()});
+        widgets::mark(ui, "console_badge");
+        ui.hover_text(r, fmt::format("{} new error{} in the console", n, n == 1 ? "" : "s"));
+        if (r.clicked) {
+            state.console_view = true;
+            ui_state.console_seen_count = console_counter(state);
+        }
+    }
+    const zuv_ui::Response toggle =
+        widgets::tinted_button(ui, state.console_view ? "Console \u25BE" : "Console \u25B8");
+    widgets::mark(ui, "console_toggle");
+    if (toggle.clicked) open_view(ui_state, state, ViewKind::console);
+}
+
+ProcessOptions native_host_command(const std::filesystem::path& program,
+                                   const std::filesystem::path& project_folder, bool light_theme,
+                                   const std::optional<std::filesystem::path>& settings_folder) {
+    ProcessOptions options;
+    options.arguments = {program.string(), "--native-circuit-host", project_folder.string(),
+                         std::string(kShaderCircuit)};
+    options.environment.emplace_back("ZUV_CIRCUIT_THEME", light_theme ? "light" : "dark");
+    if (settings_folder)
+        options.environment.emplace_back("ZUV_CIRCUIT_CONFIG_DIR", settings_folder->string());
+    options.input = Stdio::inherit;
+    options.output = Stdio::inherit;
+    options.errors = Stdio::inherit;
+    return options;
+}
+
+void open_shaders(EditorState& state, const MainWindow& window) {
+    if (!state.project) return;
+    auto started =
+        Process::spawn(native_host_command(window.editor_program, state.project->resources.root(),
+                                           theme::is_light(), window.settings_folder));
+    if (!started) {
+        state.set_status(fmt::format(
+            "Could not open Shaders: {}",
+            std::move(started.error()).with_context("starting the native Circuit host").text()));
+        return;
+    }
+    // The host runs apart from the editor; the process layer's reaper
+    // thread waits for it.
+    started->detach();
+}
+
+}  // namespace zuv_editor

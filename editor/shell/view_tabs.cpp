@@ -1,0 +1,63 @@
+#include "zuv_editor_shell/view_tabs.hpp"
+
+#include <utility>
+
+#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/widgets.hpp"
+
+namespace zuv_editor {
+
+void close_preview(UiState& ui_state, EditorState& state) {
+    ui_state.show_preview = false;
+    if (std::exchange(ui_state.preview, std::nullopt)) state.stop_audio_preview();
+    if (ui_state.diagram_open_before_preview != 2)
+        state.diagram_view = ui_state.diagram_open_before_preview == 1;
+    ui_state.diagram_open_before_preview = 2;
+}
+
+void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
+    // The interface document has no text of its own yet, so it never holds
+    // unsaved edits that would keep it open.
+    ui_state.interface_editor.reset();
+    ui_state.interface_collapsed.clear();
+    close_preview(ui_state, state);
+    ui_state.main_view_open = true;
+    state.game_view_active = game_camera;
+}
+
+void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const MainWindow&) {
+    ui.horizontal([&](zuv_ui::Ui& ui) {
+        const bool scene_mode = !ui_state.show_preview && !ui_state.interface_editor &&
+                                ui_state.diagram_open_before_preview == 2;
+        const zuv_ui::Response game =
+            ui.selectable("Game View", scene_mode && state.game_view_active);
+        widgets::mark(ui, "return_game_view");
+        ui.hover_text(game, "What the game's camera sees");
+        const zuv_ui::Response scene =
+            ui.selectable("Scene View", scene_mode && !state.game_view_active);
+        widgets::mark(ui, "scene_view");
+        ui.hover_text(scene, "The editor: free camera, selection and gizmos (also while playing)");
+        // Both tabs are drawn before either acts; Game View acts first.
+        if (game.clicked) return_to_scene(ui_state, state, true);
+        if (scene.clicked) return_to_scene(ui_state, state, false);
+
+        bool preview_clicked = false;
+        ui.disabled(state.playing, [&](zuv_ui::Ui& ui) {
+            preview_clicked = ui.selectable("Preview", ui_state.show_preview).clicked;
+            widgets::mark(ui, "open_preview");
+        });
+        if (preview_clicked && !ui_state.show_preview) {
+            // The asset previews start themselves again once their area
+            // lands; until then the Preview shows its empty state.
+            ui_state.game_keyboard_focus = false;
+            ui_state.show_preview = true;
+        }
+        if (ui_state.diagram_open_before_preview != 2) {
+            ui.label("Diagram View");
+        } else if (!ui_state.show_preview && ui_state.interface_editor) {
+            ui.label("Interface");
+        }
+    });
+}
+
+}  // namespace zuv_editor
