@@ -19,8 +19,6 @@ constexpr float kFpsWindow = 0.5f;       // seconds the shown rate averages over
 constexpr double kLongestWait = 0.5;     // seconds the idle editor sleeps at most
 constexpr double kNoWaitRequest = 10.0;  // a request this long counts as none
 constexpr float kWheelPoints = 40.0f;    // points one wheel notch scrolls
-constexpr float kStatusHeight = 28.0f;   // points
-constexpr auto kStatusLifetime = std::chrono::seconds(4);
 
 struct KeyName {
     SDL_Keycode key;
@@ -123,6 +121,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     theme::install_fonts(ui_ctx);
     theme::apply(ui_ctx, launch.light.value_or(read_theme_is_light(settings)));
     state.controls = Controls::load(settings);
+    main_window.settings_folder = settings;
 }
 
 std::string window_title(const EditorState& state) {
@@ -261,31 +260,11 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     input.events = std::exchange(events_, {});
 
     zuv_ui::Ui ui = app_.ui_ctx.begin_frame(input);
-    for (const auto& panel : app_.panels) panel->draw(app_.state, app_.ui, ui);
-    draw_status_line(ui, input.screen_size);
+    app_.ui.frame_rate = fps_;
+    assign_panels(app_.main_window, app_.panels);
+    draw_main_window(ui, app_.state, app_.ui, app_.main_window);
     draw_data_ = &app_.ui_ctx.end_frame();
     repaint_after_ = app_.ui_ctx.repaint_after();
-}
-
-void EditorFrames::draw_status_line(zuv_ui::Ui& ui, zuv_ui::Vec2 size) {
-    const auto& status = app_.state.status;
-    const auto age = status ? std::chrono::steady_clock::now() - status->set_at
-                            : std::chrono::steady_clock::duration::max();
-    const bool fresh = age <= kStatusLifetime;
-    // The next frame clears the message when it is due to go.
-    if (fresh)
-        app_.ui_ctx.request_repaint_after(
-            std::chrono::duration<double>(kStatusLifetime - age).count());
-    ui.window("##status_line",
-              {.position = zuv_ui::Vec2{0.0f, size.y - kStatusHeight},
-               .size = zuv_ui::Vec2{size.x, kStatusHeight},
-               .scroll_bars = false},
-              [&](zuv_ui::Ui& ui) {
-                  ui.label(fresh ? status->text : std::string("Ready"));
-                  ui.same_line();
-                  ui.skip(16.0f);
-                  ui.label(fmt::format("{:.0f} fps", fps_));
-              });
 }
 
 void EditorFrames::update_title() {

@@ -22,6 +22,7 @@
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/screenshot.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_shell/main_window.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
 #include "zuv_shell/frame_loop.hpp"
@@ -43,8 +44,9 @@ struct EditorApp {
     zuv_ui::Context ui_ctx;
     LaunchOptions launch;
     std::optional<std::filesystem::path> startup_project;  // taken once the window is up
-    // The main window's panels, drawn in this order.
+    // The panels of the other areas, slotted into the main window by id.
     std::vector<std::unique_ptr<Panel>> panels;
+    MainWindow main_window;
 };
 
 // "Zuv — <project title or No project> — <scene>" with " •" while the
@@ -89,7 +91,6 @@ class EditorFrames final : public zuv_shell::FrameProgram {
   private:
     void pointer_event(const SDL_Event& event);
     void ui_pass(const zuv_shell::Screen& screen, float dt);
-    void draw_status_line(zuv_ui::Ui& ui, zuv_ui::Vec2 size);
     void update_title();
 
     EditorApp& app_;

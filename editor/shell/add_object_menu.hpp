@@ -21,8 +21,8 @@ inline constexpr std::array<ObjectKind, 14> kAddObjectOrder{
     ObjectKind::Sprite,  ObjectKind::Camera,   ObjectKind::Camera2D, ObjectKind::Light,
     ObjectKind::Terrain, ObjectKind::Sound};
 
-// "Add {name}" per kind; a click appends an AddObject of the kind without
-// parent and closes the menu (the remaining entries are still drawn).
+// "Add {name}" per kind, marked "add_object {name}"; a click appends an AddObject of the kind
+// without parent and closes the menu (the remaining entries are still drawn).
 void add_object_menu(zuv_ui::Ui& ui, std::vector<ObjectAction>& actions);
 
 // The Scene View's menu: "Add {name}" per kind, the pyramid, plane and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -195,6 +197,7 @@ void docked_views(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, zuv_ui:
         const zuv_ui::Rect bar{{area.min.x, top - kSeparator + 1.0f},
                                {area.max.x, top - kSeparator + 1.0f + kBarThickness}};
         const zuv_ui::Response r = ui.splitter(panel.id, bar, false, above, below, 0.0f, panel.min);
+        widgets::mark(ui, fmt::format("dock_separator {}", panel.id));
         if (slide >= 1.0f) size = std::clamp(below, panel.min, panel.max);
         if (r.double_clicked) *panel.flag = !*panel.flag;
         ui.set_cursor({area.min.x, top});
@@ -240,6 +243,7 @@ void docked_views(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, zuv_ui:
         const zuv_ui::Rect bar{{area.min.x, area.min.y + h + 1.0f},
                                {area.max.x, area.min.y + h + 1.0f + kBarThickness}};
         const zuv_ui::Response r = ui.splitter("game_view", bar, false, above, below, h, 0.0f);
+        widgets::mark(ui, "dock_separator game_view");
         if (r.double_clicked) ui_state.main_view_open = !ui_state.main_view_open;
         keep_last_view(ui_state.main_view_open, was_open, ui_state, state);
     }
@@ -249,6 +253,7 @@ void docked_views(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, zuv_ui:
 void card_header(zuv_ui::Ui& ui, std::string_view caption, const PanelBody& button) {
     ui.horizontal([&](zuv_ui::Ui& row) {
         widgets::caps_label(row, caption);
+        row.same_line();
         row.with_id(zuv_ui::child_id("card_header", caption), [&](zuv_ui::Ui& inner) {
             if (button) button(inner);
         });

@@ -39,19 +39,25 @@ void toggle_theme(zuv_ui::Context& context, UiState& ui_state) {
 void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         widgets::logo(ui, 30.0f);
+        ui.same_line();
         ui.skip(4.0f);
         ui.label("Zuv", {.size = 21.0f, .color = look::button_text()});
+        ui.same_line();
         ui.skip(14.0f);
         if (state.project) {
             ui.label(state.project->config.project.title, {.color = look::muted()});
+            ui.same_line();
             ui.label("\u203A", {.color = look::muted()});
+            ui.same_line();
             ui.label(state.scene_display_name(), {.color = look::strong()});
+            ui.same_line();
             // is_scene_dirty is false while playing.
             if (state.is_scene_dirty()) {
                 const zuv_ui::Response dot =
                     ui.label("\u25CF", {.size = 9.0f, .color = look::accent()});
                 widgets::mark(ui, "unsaved_dot");
                 ui.hover_text(dot, "Unsaved changes");
+                ui.same_line();
             }
             ui.skip(14.0f);
             const zuv_ui::Response save = widgets::tinted_button(ui, "Save");
@@ -63,12 +69,14 @@ void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
                 // scene is left alone meanwhile.
                 if (!ui_state.interface_editor) state.report_error(state.save_scene());
             }
+            ui.same_line();
             const bool light = theme::is_light();
             const zuv_ui::Response toggle =
                 widgets::tinted_button(ui, light ? "\U0001F319" : "\u2600");
             widgets::mark(ui, "theme_toggle");
             ui.hover_text(toggle, light ? "Switch to dark mode" : "Switch to light mode");
             if (toggle.clicked) toggle_theme(ui.context(), ui_state);
+            ui.same_line();
         }
         header_toolbar(ui, state, ui_state, window);
     });
@@ -79,6 +87,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
     const zuv_ui::Response play = widgets::title_with_note(
         ui, state.playing ? "\u25A0  Stop" : "\u25B6  Play", std::string_view(note));
     widgets::mark(ui, "header_play");
+    ui.same_line();
     if (play.clicked) {
         if (state.playing) {
             state.stop_play();
@@ -92,6 +101,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         ui.hover_text(r,
                       "Open another game window that joins the same world (to test multiplayer)");
         if (r.clicked) open_another_player(state, player_program(window.player_program));
+        ui.same_line();
     }
     if (state.project) {
         ui.disabled(!window.entries.export_window, [&](zuv_ui::Ui& ui) {
@@ -100,19 +110,25 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
             ui.hover_text(r, "Export your game for Windows, macOS, Linux\u2026");
             if (r.clicked) window.entries.export_window(state, ui_state);
         });
+        ui.same_line();
     }
-    ui.with_style({.color = look::button_text()}, [&](zuv_ui::Ui& ui) {
-        ui.menu("+  New", [&](zuv_ui::Ui& ui) { new_menu(ui, state); });
-        widgets::mark(ui, "header_new");
-        ui.menu("Project", [&](zuv_ui::Ui& ui) { project_menu(ui, state, ui_state, window); });
-        widgets::mark(ui, "project_menu");
-    });
+    const zuv_ui::TextStyle label{.color = look::button_text()};
+    look::menu_button(
+        ui, "header_new", "header_new", [&](zuv_ui::Ui& ui) { return ui.button("+  New", label); },
+        [&](zuv_ui::Ui& ui) { new_menu(ui, state); });
+    ui.same_line();
+    look::menu_button(
+        ui, "project_menu", "project_menu",
+        [&](zuv_ui::Ui& ui) { return ui.button("Project", label); },
+        [&](zuv_ui::Ui& ui) { project_menu(ui, state, ui_state, window); });
+    ui.same_line();
     // The interface document keeps histories of its own; until its editor
     // lands they are empty.
     const bool interface_active = ui_state.interface_editor.has_value();
     const bool redo = !interface_active && !state.playing && !state.redo_stack.empty();
     const bool undo = !interface_active && !state.playing && !state.undo_stack.empty();
     redo_button(ui, redo, state, ui_state);
+    ui.same_line();
     undo_button(ui, undo, state, ui_state);
 }
 

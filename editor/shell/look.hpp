@@ -2,8 +2,13 @@
 // The colour pairs the main window's pieces share, chosen by the theme flag
 // on every call so that a theme switch shows in the next frame.
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_ui/types.hpp"
+#include "zuv_ui/ui.hpp"
 
 namespace zuv_editor::look {
 
@@ -38,6 +43,20 @@ inline zuv_ui::Color32 panel_fill() {
 // Modal windows and the notice.
 inline zuv_ui::Color32 modal_fill() {
     return pick(zuv_ui::rgb(0xff, 0xff, 0xff), zuv_ui::rgb(41, 39, 47));
+}
+
+// A button whose menu opens as a popup where it was clicked; `draw_button`
+// draws the button itself and returns its response. The button's rectangle
+// is marked `mark` when one is given.
+inline zuv_ui::Response menu_button(zuv_ui::Ui& ui, std::string_view id, std::string_view mark,
+                                    const std::function<zuv_ui::Response(zuv_ui::Ui&)>& draw_button,
+                                    const std::function<void(zuv_ui::Ui&)>& body) {
+    const zuv_ui::Response r = draw_button(ui);
+    if (!mark.empty()) ui.mark(mark);
+    const std::string popup = std::string("menu ") + std::string(id);
+    if (r.clicked) ui.open_popup(popup);
+    ui.popup(popup, body);
+    return r;
 }
 
 }  // namespace zuv_editor::look

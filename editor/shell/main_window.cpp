@@ -80,9 +80,9 @@ void take_dropped_files(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_st
     }
 }
 
-void draw_notice(zuv_ui::Ui& ui, EditorState& state) {
+void draw_notice(zuv_ui::Ui& ui, EditorState& state, const MainWindow& window) {
     if (!state.status) return;
-    const auto age = std::chrono::steady_clock::now() - state.status->set_at;
+    const auto age = window.now() - state.status->set_at;
     if (age >= kNoticeLifetime) {
         state.status.reset();
         return;
@@ -320,7 +320,7 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
     state.refresh_assets(false);
     if (!leave_out_panels) draw_panels(ui, state, ui_state, window);
-    draw_notice(ui, state);
+    draw_notice(ui, state, window);
     draw_modals(ui, state, ui_state, window);
 }
 

@@ -118,6 +118,8 @@ struct MainWindow {
     // The last frame's shadow-volume figures of the main view, while the
     // renderer produces them.
     std::optional<zuv_shadow::VolumeStats> volume_stats;
+    // The notice's clock.
+    std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
     bool shortcuts_open = false;
     bool suppress_modals = false;
     std::optional<Entity> last_selection;

@@ -13,7 +13,9 @@ namespace {
 template <typename Click>
 void kind_buttons(zuv_ui::Ui& ui, Click&& click) {
     for (ObjectKind kind : kAddObjectOrder) {
-        if (ui.button(object_kind_name(kind)).clicked) {
+        const bool clicked = ui.button(object_kind_name(kind)).clicked;
+        widgets::mark(ui, fmt::format("object_kind {}", object_kind_name(kind)));
+        if (clicked) {
             click(kind);
             ui.close_popup();
         }
@@ -69,13 +71,17 @@ std::optional<Entity> apply_object_actions(EditorState& state, UiState& ui_state
 
 void object_context_menu(zuv_ui::Ui& ui, EditorState& state, Entity entity,
                          std::vector<ObjectAction>& actions) {
-    if (ui.button("Frame").clicked) {
+    const bool frame = ui.button("Frame").clicked;
+    widgets::mark(ui, "object_menu_frame");
+    if (frame) {
         actions.emplace_back(object_action::Frame{entity});
         ui.close_popup();
     }
     const bool inactive =
         state.app.world.is_alive(entity) && state.app.world.has<zuv_scene::Inactive>(entity);
-    if (ui.button(inactive ? "Enable object" : "Disable object").clicked) {
+    const bool toggle = ui.button(inactive ? "Enable object" : "Disable object").clicked;
+    widgets::mark(ui, "object_menu_enable");
+    if (toggle) {
         actions.emplace_back(object_action::SetEnabled{entity, inactive});
         ui.close_popup();
     }
@@ -148,15 +154,14 @@ void redo_button(zuv_ui::Ui& ui, bool enabled, EditorState& state, UiState& ui_s
 
 void add_object_button(zuv_ui::Ui& ui, bool enabled, std::vector<ObjectAction>& actions) {
     ui.disabled(!enabled, [&](zuv_ui::Ui& ui) {
-        ui.with_style({.color = look::accent()}, [&](zuv_ui::Ui& ui) {
-            ui.menu("+", [&](zuv_ui::Ui& ui) { object_menu_queued(ui, actions); });
-        });
-        widgets::mark(ui, "objects_add");
-        // A menu button reports no response of its own; its rectangle does.
-        zuv_ui::Response button;
-        const auto pointer = ui.context().pointer();
-        button.hovered = pointer && ui.last_rect().contains(*pointer);
-        ui.hover_text(button, "Add an object to this scene");
+        look::menu_button(
+            ui, "objects_add", "objects_add",
+            [&](zuv_ui::Ui& ui) {
+                const zuv_ui::Response r = ui.button("+", {.color = look::accent()});
+                ui.hover_text(r, "Add an object to this scene");
+                return r;
+            },
+            [&](zuv_ui::Ui& ui) { object_menu_queued(ui, actions); });
     });
 }
 

@@ -89,7 +89,8 @@ void object_context_menu(zuv_ui::Ui& ui, EditorState& state, Entity entity,
 void object_edit_items(zuv_ui::Ui& ui, bool enabled, Entity entity, const Controls& controls,
                        std::vector<ObjectAction>& actions);
 
-// The fourteen kinds; a click spawns at once (the header's New menu).
+// The fourteen kinds, each marked "object_kind {name}"; a click spawns at
+// once (the header's New menu).
 void object_menu(zuv_ui::Ui& ui, EditorState& state);
 // The same kinds, queued as AddObject without parent (the "+" menu).
 void object_menu_queued(zuv_ui::Ui& ui, std::vector<ObjectAction>& actions);

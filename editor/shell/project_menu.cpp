@@ -92,7 +92,8 @@ void project_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWin
                                        : row.label;
             const zuv_ui::Response r = ui.button(id);
             clicked = r.clicked;
-            if (!row.mark.empty()) widgets::mark(ui, row.mark);
+            widgets::mark(ui,
+                          row.mark.empty() ? fmt::format("project_menu {}", row.label) : row.mark);
             if (!row.hover.empty()) ui.hover_text(r, row.hover);
         });
         if (!clicked) continue;

@@ -38,7 +38,7 @@ struct ProjectMenuRow {
     std::string label;
     bool enabled = true;
     std::string hover;               // empty: none
-    std::string mark;                // empty: none
+    std::string mark;                // empty: marked "project_menu {label}"
     std::filesystem::path folder{};  // a recent project's
 };
 

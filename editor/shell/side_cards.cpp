@@ -52,6 +52,7 @@ void dock_tabs(zuv_ui::Ui& ui, std::uint8_t& tab) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (ui.selectable("Objects", tab == 0).clicked) tab = 0;
         widgets::mark(ui, "objects_tab");
+        ui.same_line();
         if (ui.selectable("Assets", tab == 1).clicked) tab = 1;
         widgets::mark(ui, "assets_tab");
     });
@@ -90,6 +91,7 @@ void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open) {
             for (Shortcut action : shortcuts()) {
                 ui.horizontal([&](zuv_ui::Ui& ui) {
                     ui.label_in({180.0f, 20.0f}, shortcut_label(action));
+                    ui.same_line();
                     ui.label(controls.shortcut_text(action), {.color = look::muted()});
                 });
             }
@@ -108,12 +110,12 @@ void inspector_empty_state(zuv_ui::Ui& ui) {
 }
 
 void add_component_button(zuv_ui::Ui& ui, const PanelBody& contents) {
-    ui.with_style({.color = look::accent()}, [&](zuv_ui::Ui& ui) {
-        ui.menu("+  Add component", [&](zuv_ui::Ui& ui) {
+    look::menu_button(
+        ui, "add_component_menu", "add_component_menu",
+        [&](zuv_ui::Ui& ui) { return ui.button("+  Add component", {.color = look::accent()}); },
+        [&](zuv_ui::Ui& ui) {
             if (contents) contents(ui);
         });
-    });
-    widgets::mark(ui, "add_component_menu");
 }
 
 void assistant_body_layout(zuv_ui::Ui& ui, float height, const PanelBody& header,

@@ -84,16 +84,23 @@ void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
         const zuv_ui::TextStyle muted{.size = 11.0f, .color = look::muted()};
         if (state.selection && world.is_alive(*state.selection)) {
             ui.label(state.entity_name(*state.selection), strong);
+            ui.same_line();
             badge(ui, state.object_kind_label(*state.selection));
+            ui.same_line();
         } else {
             ui.label(state.scene_display_name(), strong);
+            ui.same_line();
             badge(ui, state.playing ? "PLAYING" : "SCENE");
+            ui.same_line();
         }
         ui.label(fmt::format("{} entities", world.entity_count()), muted);
+        ui.same_line();
         ui.label(frame_rate_text(ui_state.frame_rate), muted);
+        ui.same_line();
         if (window.volume_stats) {
             const zuv_ui::Response r = ui.label(volume_summary_text(*window.volume_stats), muted);
             ui.hover_text(r, volume_tooltip(*window.volume_stats));
+            ui.same_line();
         }
         status_bar_tools(ui, state, ui_state, window);
     });
@@ -105,8 +112,10 @@ void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
         widgets::mark(ui, "open_shaders");
         ui.hover_text(r, "Open the Shaders Circuit editor");
         if (r.clicked) open_shaders(state, window);
+        ui.same_line();
     }
     ui.label(key_hint_text(state, ui_state), {.size = 11.0f, .color = look::muted()});
+    ui.same_line();
     ui.skip(6.0f);
     const std::uint64_t n = new_console_lines(state, ui_state);
     if (n > 0) {
@@ -118,6 +127,7 @@ void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
             state.console_view = true;
             ui_state.console_seen_count = console_counter(state);
         }
+        ui.same_line();
     }
     const zuv_ui::Response toggle =
         widgets::tinted_button(ui, state.console_view ? "Console \u25BE" : "Console \u25B8");

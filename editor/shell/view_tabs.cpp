@@ -33,10 +33,12 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const
             ui.selectable("Game View", scene_mode && state.game_view_active);
         widgets::mark(ui, "return_game_view");
         ui.hover_text(game, "What the game's camera sees");
+        ui.same_line();
         const zuv_ui::Response scene =
             ui.selectable("Scene View", scene_mode && !state.game_view_active);
         widgets::mark(ui, "scene_view");
         ui.hover_text(scene, "The editor: free camera, selection and gizmos (also while playing)");
+        ui.same_line();
         // Both tabs are drawn before either acts; Game View acts first.
         if (game.clicked) return_to_scene(ui_state, state, true);
         if (scene.clicked) return_to_scene(ui_state, state, false);
@@ -46,6 +48,7 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const
             preview_clicked = ui.selectable("Preview", ui_state.show_preview).clicked;
             widgets::mark(ui, "open_preview");
         });
+        ui.same_line();
         if (preview_clicked && !ui_state.show_preview) {
             // The asset previews start themselves again once their area
             // lands; until then the Preview shows its empty state.

@@ -71,14 +71,14 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
         const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    // The empty main area is the dark theme's clear colour.
+    // The empty main view is the dark theme's panel colour.
     EXPECT_EQ(at(740, 400), (std::array<int, 4>{24, 23, 28, 255}));
-    // The status line along the bottom is a UI window of its own colour,
-    // with its text brighter than it.
-    const std::array<int, 4> bar = at(740, 893);
-    EXPECT_NE(bar, (std::array<int, 4>{24, 23, 28, 255}));
+    // The left side card is filled in the card colour.
+    EXPECT_EQ(at(130, 450), (std::array<int, 4>{32, 31, 37, 255}));
+    // The status bar along the bottom shows the scene's name brighter than
+    // the panel.
     bool text = false;
-    for (int y = 872; y < 900 && !text; ++y) {
+    for (int y = 860; y < 900 && !text; ++y) {
         for (int x = 0; x < 200 && !text; ++x) text = at(x, y)[0] > 0xA0;
     }
     EXPECT_TRUE(text) << "the status text";

@@ -1,0 +1,172 @@
+// The main window's frame: the notice's lifetime, play leaving the
+// preview, shortcuts, the bright-viewport flag, dropped files and the
+// fixed order of the modal windows.
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell_fixture.hpp"
+#include "zuv_editor_shell/docked_views.hpp"
+#include "zuv_editor_ui/widgets.hpp"
+
+namespace zuv_editor {
+namespace {
+
+using MainWindowTest = testing::ShellTest;
+using namespace std::chrono_literals;
+
+zuv_ui::Modifiers modifiers_of(const Binding& b) {
+    return {.shift = b.shift,
+            .ctrl = b.ctrl || b.command,
+            .alt = b.alt,
+            .command = b.command || b.ctrl};
+}
+
+TEST_F(MainWindowTest, TheNoticeLastsFourSeconds) {
+    static std::chrono::steady_clock::time_point now;
+    now = std::chrono::steady_clock::now();
+    window.now = [] { return now; };
+    state.set_status("Saved");
+    state.status->set_at = now - 3900ms;
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("notice"));
+    ASSERT_TRUE(state.status);
+    state.status->set_at = now - 4000ms;
+    harness.frame();
+    EXPECT_FALSE(state.status);
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("notice"));
+}
+
+TEST_F(MainWindowTest, PlayLeavesThePreviewAndRestoresTheDiagramView) {
+    ui_state.show_preview = true;
+    ui_state.main_view_open = false;
+    ui_state.diagram_open_before_preview = 1;
+    state.diagram_view = false;
+    state.playing = true;
+    harness.frame();
+    EXPECT_FALSE(ui_state.show_preview);
+    EXPECT_TRUE(state.diagram_view);
+    EXPECT_EQ(ui_state.diagram_open_before_preview, 2);
+    EXPECT_TRUE(ui_state.main_view_open);
+    state.playing = false;
+}
+
+TEST_F(MainWindowTest, ShortcutsReachTheirActions) {
+    harness.frame();
+    const auto tap = [&](Shortcut action) {
+        const Binding b = *default_bindings(action).primary;
+        harness.tap_key(b.key, modifiers_of(b));
+    };
+    tap(Shortcut::help);
+    EXPECT_TRUE(window.shortcuts_open);
+    tap(Shortcut::help);
+    EXPECT_FALSE(window.shortcuts_open);
+
+    tap(Shortcut::play);
+    EXPECT_TRUE(state.playing);
+    tap(Shortcut::play);
+    EXPECT_FALSE(state.playing);
+
+    state.camera.distance = 1.0f;
+    state.camera.mode_2d = false;
+    tap(Shortcut::dimension);
+    EXPECT_TRUE(state.camera.mode_2d);
+    EXPECT_EQ(state.camera.height, 2.0f);
+    tap(Shortcut::dimension);
+    state.camera.distance = 1000.0f;
+    tap(Shortcut::dimension);
+    EXPECT_EQ(state.camera.height, 200.0f);
+
+    const Entity e = state.spawn_object(ObjectKind::Cube);
+    state.selection = e;
+    tap(Shortcut::duplicate);
+    EXPECT_EQ(state.app.world.entity_count(), 2u);
+
+    // While the game holds the keyboard only release and the few global
+    // shortcuts are read.
+    ui_state.game_keyboard_focus = true;
+    tap(Shortcut::console);
+    EXPECT_FALSE(state.console_view);
+    tap(Shortcut::release);
+    EXPECT_FALSE(ui_state.game_keyboard_focus);
+    tap(Shortcut::console);
+    EXPECT_TRUE(state.console_view);
+}
+
+TEST_F(MainWindowTest, BrightViewportOnlyInTheLightThemeOverTheSceneView) {
+    // The default dark background counts as white.
+    EXPECT_TRUE(viewport_is_bright(state, true));
+    EXPECT_FALSE(viewport_is_bright(state, false));
+    state.game_view_active = true;
+    EXPECT_FALSE(viewport_is_bright(state, true));
+    state.game_view_active = false;
+
+    theme::apply(harness.context(), true);
+    harness.frame();
+    EXPECT_TRUE(widgets::viewport_light_background());
+    theme::apply(harness.context(), false);
+    harness.frame();
+    EXPECT_FALSE(widgets::viewport_light_background());
+}
+
+TEST_F(MainWindowTest, DroppedFilesAreImportedAndPlacedOnlyOverTheViewWhileEditing) {
+    open_project();
+    std::vector<std::string> imported;
+    window.entries.import_dropped_file =
+        [&](EditorState&, const std::filesystem::path& file) -> zuv_base::Result<std::string> {
+        imported.push_back(file.filename().string());
+        return "sounds/" + file.filename().string();
+    };
+    harness.frames(2);
+    const std::uint64_t before = state.app.world.entity_count();
+    const zuv_ui::Vec2 inside = ui_state.main_view_rect.center();
+
+    state.start_play();
+    harness.move_to(inside);
+    harness.drop_file((root_ / "beat.mp3").string());
+    harness.frame();
+    state.stop_play();
+    EXPECT_EQ(imported, std::vector<std::string>{"beat.mp3"});
+    EXPECT_EQ(state.app.world.entity_count(), before) << "no object while playing";
+
+    harness.move_to(inside);
+    harness.drop_file((root_ / "beat.mp3").string());
+    harness.frame();
+    EXPECT_EQ(state.app.world.entity_count(), before + 1) << "a Sound object";
+}
+
+TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
+    std::vector<int> order;
+    for (std::size_t i = 0; i < kModalWindowCount; ++i)
+        window.modals[kModalWindowCount - 1 - i] = [&order, n = kModalWindowCount - 1 - i](
+                                                       zuv_ui::Ui&, EditorState&, UiState&) {
+            order.push_back(static_cast<int>(n));
+        };
+    harness.frame();
+    std::vector<int> expected(kModalWindowCount);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+
+    order.clear();
+    window.suppress_modals = true;
+    harness.frame();
+    EXPECT_TRUE(order.empty());
+}
+
+TEST_F(MainWindowTest, TheWholeWindowDrawsWithAProjectInBothThemes) {
+    open_project();
+    for (bool light : {false, true}) {
+        theme::apply(harness.context(), light);
+        harness.frames(3);
+        for (std::string_view mark : {"header_save", "theme_toggle", "project_menu",
+                                      "console_toggle", "scene_view", "objects_tab"})
+            EXPECT_TRUE(harness.has_mark(mark)) << mark;
+    }
+}
+
+}  // namespace
+}  // namespace zuv_editor
