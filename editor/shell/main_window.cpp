@@ -15,8 +15,10 @@
 #include "zuv_editor_shell/view_tabs.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
+#include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_hook/schema.hpp"
+#include "zuv_ui/input.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -50,6 +52,48 @@ float& side_width(zuv_ui::Ui& ui, std::string_view id, float initial, float min,
     if (width <= 0.0f) width = initial;
     width = std::clamp(width, min, max);
     return width;
+}
+
+// A camera chosen while an interface document is open returns to the scene
+// (the document holds no edits of its own yet that would keep it open).
+void follow_selection(EditorState& state, UiState& ui_state, MainWindow& window) {
+    const std::optional<Entity> selection = state.selection;
+    if (selection && selection != window.last_selection && ui_state.interface_editor &&
+        state.app.world.is_alive(*selection) &&
+        state.app.world.has<zuv_gamesys::Camera>(*selection)) {
+        ui_state.interface_editor.reset();
+        ui_state.interface_collapsed.clear();
+    }
+    window.last_selection = selection;
+}
+
+// The held camera keys move the editor camera while the pointer is over the
+// Scene View.
+void move_camera(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state) {
+    const auto pointer = ui.context().pointer();
+    if (!ui_state.main_view_open || ui_state.show_preview || state.game_view_active || !pointer ||
+        !ui_state.main_view_rect.contains(*pointer))
+        return;
+    std::vector<std::string_view> held;
+    for (std::string_view key : zuv_ui::key_names()) {
+        if (ui.key_down(key)) held.push_back(key);
+    }
+    if (held.empty()) return;
+    const zuv_ui::Modifiers m = ui.modifiers();
+    const KeyboardState keyboard{held, {m.shift, m.ctrl, m.alt, m.command}};
+    const Controls& c = state.controls;
+    const auto axis = [&](Shortcut plus, Shortcut minus) {
+        return c.shortcut_held(keyboard, plus) - c.shortcut_held(keyboard, minus);
+    };
+    const CameraAxes axes{axis(Shortcut::right, Shortcut::left), axis(Shortcut::up, Shortcut::down),
+                          axis(Shortcut::forward, Shortcut::back)};
+    if (axes.x == 0.0f && axes.y == 0.0f && axes.zoom == 0.0f) return;
+    const GestureModifier fast = c.gestures.fast_camera;
+    const bool fast_held = (fast == GestureModifier::shift && m.shift) ||
+                           (fast == GestureModifier::command && m.command) ||
+                           (fast == GestureModifier::alt && m.alt);
+    state.camera.navigate(axes, fast_held, std::min(ui.context().input().delta, 0.1f));
+    ui.request_repaint_after(0.0);
 }
 
 void play_leaves_preview(EditorState& state, UiState& ui_state) {
@@ -308,18 +352,22 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, M
         !state.playing && state.selection && state.app.world.is_alive(*state.selection);
     if (pressed(Shortcut::delete_) && editable) state.delete_entity(*state.selection);
     if (pressed(Shortcut::duplicate) && editable) state.duplicate_entity(*state.selection);
+    move_camera(ui, state, ui_state);
 }
 
 void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window,
                       bool leave_out_panels) {
-    // The selection seen, so that a change of it shows once.
-    window.last_selection = state.selection;
+    follow_selection(state, ui_state, window);
     play_leaves_preview(state, ui_state);
     dispatch_shortcuts(ui, state, ui_state, window);
     take_dropped_files(ui, state, ui_state, window);
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
     state.refresh_assets(false);
     if (!leave_out_panels) draw_panels(ui, state, ui_state, window);
+    if (state.settings_request && window.entries.project_settings) {
+        state.settings_request = false;
+        window.entries.project_settings(state, ui_state);
+    }
     draw_notice(ui, state, window);
     draw_modals(ui, state, ui_state, window);
 }

@@ -139,6 +139,36 @@ TEST_F(MainWindowTest, DroppedFilesAreImportedAndPlacedOnlyOverTheViewWhileEditi
     EXPECT_EQ(state.app.world.entity_count(), before + 1) << "a Sound object";
 }
 
+TEST_F(MainWindowTest, CameraKeysMoveTheEditorCameraOnlyOverTheSceneView) {
+    harness.frames(2);
+    const Binding forward = *default_bindings(Shortcut::forward).primary;
+    const auto hold_forward = [&](zuv_ui::Vec2 at) {
+        const float before = state.camera.distance;
+        harness.move_to(at);
+        harness.key(forward.key, true);
+        harness.frames(5);
+        harness.key(forward.key, false);
+        harness.frame();
+        return state.camera.distance - before;
+    };
+    EXPECT_LT(hold_forward(ui_state.main_view_rect.center()), 0.0f) << "zoomed in";
+    EXPECT_EQ(hold_forward({5, 300}), 0.0f) << "over the left panel";
+    state.game_view_active = true;
+    EXPECT_EQ(hold_forward(ui_state.main_view_rect.center()), 0.0f) << "the game's camera";
+}
+
+TEST_F(MainWindowTest, ChoosingACameraLeavesTheInterfaceDocument) {
+    const Entity object = state.spawn_object(ObjectKind::Cube);
+    const Entity camera = state.spawn_object(ObjectKind::Camera);
+    ui_state.interface_editor.emplace();
+    state.selection = object;
+    harness.frame();
+    EXPECT_TRUE(ui_state.interface_editor);
+    state.selection = camera;
+    harness.frame();
+    EXPECT_FALSE(ui_state.interface_editor);
+}
+
 TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
     std::vector<int> order;
     for (std::size_t i = 0; i < kModalWindowCount; ++i)
