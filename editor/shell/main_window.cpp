@@ -246,8 +246,12 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
 
 void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
     if (window.suppress_modals) return;
-    for (const auto& modal : window.modals) {
-        if (modal) modal(ui, state, ui_state);
+    for (std::size_t i = 0; i < window.modals.size(); ++i) {
+        // The store form belongs to the publishing Circuit.
+        if (static_cast<ModalWindow>(i) == ModalWindow::publish &&
+            !window.circuits.has("zuv.publish"))
+            continue;
+        if (window.modals[i]) window.modals[i](ui, state, ui_state);
     }
     if (window.shortcuts_open) {
         ui.modal("Shortcuts##overlay", window.shortcuts_open, [&](zuv_ui::Ui& ui) {

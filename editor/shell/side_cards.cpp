@@ -98,7 +98,7 @@ void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open) {
         });
         ui.label("Rebind keys and pointer gestures in Project Settings \u2192 Editor Controls.");
         ui.space(10.0f);
-        if (widgets::tinted_button(ui, "Done").clicked) open = false;
+        if (widgets::tinted_button(ui, "Got it").clicked) open = false;
         widgets::mark(ui, "shortcuts_done");
     });
 }

@@ -62,7 +62,7 @@ void objects_add_area(zuv_ui::Ui& ui, bool playing, std::vector<ObjectAction>& a
 
 // The Shortcuts overlay's body: every shortcut with its keys in a scroll
 // area at most H − 170 and at least 100 high, the rebinding line, and the
-// button that clears `open`.
+// "Got it" button that clears `open`.
 void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open);
 // The scroll area's height for a screen `screen_height` high.
 float shortcuts_list_height(float screen_height);

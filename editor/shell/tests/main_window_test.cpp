@@ -10,6 +10,7 @@
 
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
+#include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -97,6 +98,17 @@ TEST_F(MainWindowTest, ShortcutsReachTheirActions) {
     EXPECT_TRUE(state.console_view);
 }
 
+TEST_F(MainWindowTest, ShortcutsOverlayListsAtLeastAHundredPointsAndItsButtonClosesIt) {
+    EXPECT_EQ(shortcuts_list_height(200.0f), 100.0f);
+    EXPECT_EQ(shortcuts_list_height(720.0f), 550.0f);
+    window.shortcuts_open = true;
+    harness.frames(3);
+    harness.click("shortcuts_done");
+    EXPECT_FALSE(window.shortcuts_open);
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("shortcuts_done"));
+}
+
 TEST_F(MainWindowTest, BrightViewportOnlyInTheLightThemeOverTheSceneView) {
     // The default dark background counts as white.
     EXPECT_TRUE(viewport_is_bright(state, true));
@@ -179,6 +191,13 @@ TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
     harness.frame();
     std::vector<int> expected(kModalWindowCount);
     std::iota(expected.begin(), expected.end(), 0);
+    std::vector<int> without_publish = expected;
+    std::erase(without_publish, static_cast<int>(ModalWindow::publish));
+    EXPECT_EQ(order, without_publish) << "the store form needs zuv.publish";
+
+    order.clear();
+    window.circuits.installed = {{"zuv.publish", {}, {}}};
+    harness.frame();
     EXPECT_EQ(order, expected);
 
     order.clear();
