@@ -283,5 +283,49 @@ TEST(UiIds, IdsAreFixedHashesOfTheirTexts) {
     EXPECT_EQ(child_id("section", "rig_volume"), 3554566129466682668u);
 }
 
+TEST(UiSplitter, DraggingMovesTheBorderDownToTheMinimumAndDoubleClicksAreReported) {
+    float above = 300.0f;
+    float below = 200.0f;
+    bool double_clicked = false;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            // The caller places the bar where the sizes put the border.
+            const Rect bar{{0, above}, {800, above + 4}};
+            if (ui.splitter("bar", bar, false, above, below, 0.0f, 150.0f).double_clicked)
+                double_clicked = true;
+            ui.mark("bar");
+        });
+    });
+    h.frame();
+    h.drag({400, 302}, {400, 272});
+    EXPECT_FLOAT_EQ(above, 270.0f);
+    EXPECT_FLOAT_EQ(below, 230.0f) << "the two sides trade height";
+    h.drag({400, 272}, {400, 500});
+    EXPECT_FLOAT_EQ(below, 150.0f) << "never below its minimum";
+    EXPECT_FALSE(double_clicked);
+
+    const Vec2 at = h.rect_of("bar").center();
+    h.click_at(at);
+    h.click_at(at);
+    EXPECT_TRUE(double_clicked);
+}
+
+TEST(UiFocus, ATextFieldHoldingTheKeyboardIsReported) {
+    std::string text;
+    bool typing = false;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            typing = ui.text_input_focused();
+            ui.text_edit("name", text);
+            ui.mark("field");
+        });
+    });
+    h.frame();
+    EXPECT_FALSE(typing);
+    h.click("field");
+    h.frame();
+    EXPECT_TRUE(typing);
+}
+
 }  // namespace
 }  // namespace zuv_ui
