@@ -25,10 +25,12 @@ namespace {
 
 constexpr float kSplitterWidth = 4.0f;
 
-const zuv_ui::Ui::WindowOptions fixed_window(zuv_ui::Rect rect) {
+// The window's panels stay behind the floating notice.
+zuv_ui::Ui::WindowOptions fixed_window(zuv_ui::Rect rect, bool panel = true) {
     return {.position = rect.min,
             .size = zuv_ui::Vec2{rect.width(), rect.height()},
-            .scroll_bars = false};
+            .scroll_bars = false,
+            .stay_behind = panel};
 }
 
 PanelBody body_of(Panel* panel, EditorState& state, UiState& ui_state) {
@@ -137,7 +139,7 @@ void draw_notice(zuv_ui::Ui& ui, EditorState& state, const MainWindow& window) {
     const float screen_w = ui.context().input().screen_size.x;
     const zuv_ui::Rect rect =
         zuv_ui::Rect::from_min_size({std::floor((screen_w - frame.x) * 0.5f), kNoticeTop}, frame);
-    ui.window("##notice", fixed_window(rect), [&](zuv_ui::Ui& ui) {
+    ui.window("##notice", fixed_window(rect, false), [&](zuv_ui::Ui& ui) {
         ui.fill_rect(rect, look::modal_fill(), 9.0f);
         ui.stroke_rect(rect, look::pick(zuv_ui::rgb(215, 205, 245), zuv_ui::rgb(74, 63, 107)), 9.0f,
                        1.0f);

@@ -601,6 +601,7 @@ void Ui::window(std::string_view title, const WindowOptions& o,
     if (!o.scroll_bars) flags |= ImGuiWindowFlags_NoScrollbar;
     if (!o.resizable) flags |= ImGuiWindowFlags_NoResize;
     if (!o.movable) flags |= ImGuiWindowFlags_NoMove;
+    if (o.stay_behind) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
     const std::string t(title);
     if (ImGui::Begin(t.c_str(), nullptr, flags)) body(*this);
     ImGui::End();

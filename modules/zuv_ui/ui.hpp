@@ -168,6 +168,9 @@ class Ui {
         bool scroll_bars = true;
         bool resizable = false;
         bool movable = false;
+        // Never raised above other windows when clicked: the layout's fixed
+        // panels, so that floating windows stay in front of them.
+        bool stay_behind = false;
     };
     void window(std::string_view title, const WindowOptions& options,
                 const std::function<void(Ui&)>& body);
