@@ -256,7 +256,12 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         if (window.modals[i]) window.modals[i](ui, state, ui_state);
     }
     if (window.shortcuts_open) {
-        ui.modal("Shortcuts##overlay", window.shortcuts_open, [&](zuv_ui::Ui& ui) {
+        const zuv_ui::Ui::ModalLook frame{.padding = 24.0f,
+                                          .rounding = 10.0f,
+                                          .stroke = 1.0f,
+                                          .stroke_color = look::card_stroke(),
+                                          .fill = look::modal_fill()};
+        ui.modal("Shortcuts##overlay", window.shortcuts_open, frame, [&](zuv_ui::Ui& ui) {
             shortcuts_overlay(ui, state.controls, window.shortcuts_open);
         });
     }

@@ -662,6 +662,46 @@ void Ui::hover_ui(const Response& response, const std::function<void(Ui&)>& body
     ImGui::EndTooltip();
 }
 
+bool Ui::modal(std::string_view title, bool& open, const ModalLook& look,
+               const std::function<void(Ui&)>& body) {
+    // The look is the frame's alone: the body's own popups keep the style's.
+    int vars = 0;
+    int colors = 0;
+    if (look.padding) {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(*look.padding, *look.padding));
+        ++vars;
+    }
+    if (look.rounding) {
+        ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, *look.rounding);
+        ++vars;
+    }
+    if (look.stroke) {
+        ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, *look.stroke);
+        ++vars;
+    }
+    if (look.stroke_color) {
+        ImGui::PushStyleColor(ImGuiCol_Border, detail::straight(*look.stroke_color));
+        ++colors;
+    }
+    if (look.fill) {
+        ImGui::PushStyleColor(ImGuiCol_PopupBg, detail::straight(*look.fill));
+        ++colors;
+    }
+    bool popped = false;
+    const auto pop = [&] {
+        if (popped) return;
+        popped = true;
+        ImGui::PopStyleColor(colors);
+        ImGui::PopStyleVar(vars);
+    };
+    const bool shown = modal(title, open, [&](Ui& ui) {
+        pop();
+        body(ui);
+    });
+    pop();
+    return shown;
+}
+
 bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)>& body) {
     const std::string t(title);
     if (open && !ImGui::IsPopupOpen(t.c_str())) ImGui::OpenPopup(t.c_str());

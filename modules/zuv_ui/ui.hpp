@@ -191,6 +191,16 @@ class Ui {
     // A modal window while `open`; Escape or a click outside it closes it
     // (sets `open` false). True while it is shown.
     bool modal(std::string_view title, bool& open, const std::function<void(Ui&)>& body);
+    // The frame of a modal window; unset values keep the style's.
+    struct ModalLook {
+        std::optional<float> padding{};   // inner margin on every side
+        std::optional<float> rounding{};  // corner radius
+        std::optional<float> stroke{};    // border width
+        std::optional<Color32> stroke_color{};
+        std::optional<Color32> fill{};
+    };
+    bool modal(std::string_view title, bool& open, const ModalLook& look,
+               const std::function<void(Ui&)>& body);
     void open_popup(std::string_view id);
     bool popup(std::string_view id, const std::function<void(Ui&)>& body);
     void close_popup();
