@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/screenshot.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
 #include "zuv_shell/frame_loop.hpp"
@@ -45,7 +47,12 @@ struct EditorApp {
     std::optional<std::filesystem::path> startup_project;  // taken once the window is up
     // The main window's panels, drawn in this order.
     std::vector<std::unique_ptr<Panel>> panels;
+    // The content of each dialog's window, by kind, below the title strip
+    // the window draws itself; none where no area has provided it yet.
+    std::array<std::unique_ptr<Panel>, kDialogKindCount> dialog_contents;
 };
+
+class DialogWindows;
 
 // "Zuv — <project title or No project> — <scene>" with " •" while the
 // scene has unsaved changes.
@@ -54,6 +61,12 @@ std::string window_title(const EditorState& state);
 // The UI's name of a key ("A", "Enter", "ShiftLeft"), none for keys the UI
 // does not know.
 std::optional<std::string_view> ui_key_name(SDL_Keycode key, SDL_Scancode scancode);
+
+// The UI input one SDL event of a window gives, appended to `events`
+// (pointer, wheel, keys the UI names, typed text, dropped files, the
+// pointer leaving); other events give none.
+void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& events);
+zuv_ui::Modifiers ui_modifiers(SDL_Keymod mod);
 
 // The background behind the UI, 8-bit sRGB: dark (24, 23, 28), light
 // (244, 243, 248).
@@ -72,6 +85,10 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     zuv_base::Result<void> draw_interface(const zuv_shell::Screen& screen,
                                           zuv_shell::ViewFrame& frame) override;
 
+    // The dialog windows drawn beside the main window from the next frame
+    // on; they outlive the frames.
+    void attach_dialogs(DialogWindows& dialogs) { dialogs_ = &dialogs; }
+
     // After the loop turn: writes the screenshot copied in it. An error
     // ends the program.
     zuv_base::Result<void> after_present();
@@ -87,13 +104,13 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     float frames_per_second() const { return fps_; }
 
   private:
-    void pointer_event(const SDL_Event& event);
     void ui_pass(const zuv_shell::Screen& screen, float dt);
     void draw_status_line(zuv_ui::Ui& ui, zuv_ui::Vec2 size);
     void update_title();
 
     EditorApp& app_;
     zuv_shell::Window& window_;
+    DialogWindows* dialogs_ = nullptr;
     zuv_ui::Painter painter_;
     StartupScreenshot screenshot_;
     std::optional<zuv_shell::WindowReadBack> capture_;

@@ -17,6 +17,7 @@
 
 #include "zuv_base/error.hpp"
 #include "zuv_editor_app/cli.hpp"
+#include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_shell/frame_loop.hpp"
@@ -50,8 +51,8 @@ class EditorWindow {
     // changed script tabs are saved, each failure reported and the close
     // carried on, then the editor shuts down.
     void close();
-    // Leaves play mode and releases the frame, the textures, the device and
-    // the window, in that order; safe to call again (a fatal frame error
+    // Leaves play mode and releases the dialog windows, the frame, the
+    // textures, the device and the window, in that order; safe to call again (a fatal frame error
     // shuts down, and so does the end of the loop). Afterwards step() ends
     // at once.
     void shutdown();
@@ -59,10 +60,13 @@ class EditorWindow {
 
     zuv_shell::Window& window() { return *window_; }
     EditorFrames& frames() { return *frames_; }
+    const DialogWindows& dialog_windows() const { return dialog_windows_; }
 
   private:
     EditorWindow(EditorApp& app, zuv_shell::WindowSystem system);
     void open_startup_project();
+    // The dialog windows made to match the open dialogs, and the loop told.
+    zuv_base::Result<void> sync_dialogs();
 
     EditorApp& app_;
     // Declared in teardown order, last first: the painter's atlas goes to
@@ -74,6 +78,7 @@ class EditorWindow {
     std::unique_ptr<zuv_shell::TextureRegistry> textures_;
     std::unique_ptr<zuv_shell::FrameLoop> loop_;
     std::unique_ptr<EditorFrames> frames_;
+    DialogWindows dialog_windows_;  // goes first: its painters use the registry
     ZenityFileDialogs dialogs_;
     std::chrono::steady_clock::time_point last_frame_;
 };
@@ -81,8 +86,9 @@ class EditorWindow {
 // Puts the freshly opened editor into the situation the command line asks
 // for, once, after the command line's project was opened: the named object
 // selected and framed, a script tab, Play, the views switched on, the
-// settings window requested. Options for parts the editor does not have
-// yet are kept and do nothing. Failures are the actions' own to report.
+// settings window requested, a terrain added, the rename dialog. Options
+// for parts the editor does not have yet are kept and do nothing. Failures are the actions' own to
+// report.
 void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui);
 
 // The interactive editor from start-up to its end; the error of a failed
