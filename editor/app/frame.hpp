@@ -94,6 +94,8 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     zuv_base::Result<void> after_present();
     // The main window asked to close.
     bool close_requested() const { return close_requested_; }
+    // The close was refused: the window stays open.
+    void cancel_close() { close_requested_ = false; }
     // The screenshot was written: the editor ends.
     bool finished() const { return finished_; }
     // How long the loop may sleep before the next frame when no event

@@ -29,17 +29,32 @@ EditorWindow::~EditorWindow() {
     shutdown();
 }
 
-void EditorWindow::close() {
+bool EditorWindow::save_interface_draft() {
+    // No interface editor holds a draft yet.
+    return true;
+}
+
+void EditorWindow::stop_mcp_server() {
+    // The editor supervises no MCP server yet.
+}
+
+bool EditorWindow::close() {
     EditorState& state = app_.state;
+    if (!save_interface_draft()) {
+        state.set_status("Fix or revert the interface draft before closing.");
+        return false;
+    }
     if (!state.playing && state.is_scene_dirty()) state.report_error(state.save_scene());
     // Re-read the count: a save may change the tabs.
     for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
         if (state.script_tabs[i].text != state.script_tabs[i].saved_text) state.save_script_tab(i);
     }
     shutdown();
+    return true;
 }
 
 void EditorWindow::shutdown() {
+    stop_mcp_server();
     if (app_.state.playing) app_.state.stop_play();
     // The dialog windows before everything of the main window: their
     // painters return their atlases to the registry, their swapchains go
@@ -176,8 +191,8 @@ zuv_base::Result<bool> EditorWindow::step() {
         return std::unexpected(std::move(running.error()));
     }
     if (!*running || frames_->close_requested()) {
-        close();
-        return false;
+        if (close()) return false;
+        frames_->cancel_close();
     }
     if (auto written = frames_->after_present(); !written) {
         shutdown();

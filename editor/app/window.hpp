@@ -47,14 +47,16 @@ class EditorWindow {
     // start-up screenshot was written).
     zuv_base::Result<bool> step();
 
-    // The main window's close: the changed scene (unless playing) and the
-    // changed script tabs are saved, each failure reported and the close
-    // carried on, then the editor shuts down.
-    void close();
-    // Leaves play mode and releases the dialog windows, the frame, the
-    // textures, the device and the window, in that order; safe to call again (a fatal frame error
-    // shuts down, and so does the end of the loop). Afterwards step() ends
-    // at once.
+    // The main window's close: the interface draft is saved first (one
+    // that cannot be saved cancels the close: false, the window stays),
+    // then the changed scene (unless playing) and the changed script tabs,
+    // each failure reported and the close carried on; then the editor
+    // shuts down.
+    bool close();
+    // Stops the MCP server, leaves play mode and releases the dialog
+    // windows, the frame, the textures, the device and the window, in that
+    // order; safe to call again (a fatal frame error shuts down, and so
+    // does the end of the loop). Afterwards step() ends at once.
     void shutdown();
     bool shut_down() const { return !window_; }
 
@@ -65,6 +67,11 @@ class EditorWindow {
   private:
     EditorWindow(EditorApp& app, zuv_shell::WindowSystem system);
     void open_startup_project();
+    // The call points of the parts of close and shutdown whose owners come
+    // later, in their places: the interface editor's draft (true: saved or
+    // unchanged, the close goes on) and the MCP server's process.
+    bool save_interface_draft();
+    void stop_mcp_server();
     // The dialog windows made to match the open dialogs, and the loop told.
     zuv_base::Result<void> sync_dialogs();
 

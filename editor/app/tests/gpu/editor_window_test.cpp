@@ -244,5 +244,62 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     EXPECT_EQ(pixel(*after, 960, 540), clear) << "the main window shows where the dialog was";
 }
 
+// A left click of the pointer at `x`, `y` (points) of the window `id`,
+// pressed in one frame and released in the next as a hand would.
+void click(EditorWindow& editor, std::uint32_t id, int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = id;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    ASSERT_TRUE(editor.step());
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        event = {};
+        event.type = type;
+        event.button.windowID = id;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        ASSERT_TRUE(editor.step());
+    }
+}
+
+TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
+    const std::size_t errors_before = zuv_graphics::validation_error_count();
+    {
+        EditorApp app(LaunchOptions{}, std::nullopt, dir_ / "config");
+        auto editor = EditorWindow::open(app);
+        ASSERT_TRUE(editor) << editor.error().text();
+        app.ui.shortcuts_open = true;
+        app.ui.circuit_manager_open = true;
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_TRUE((*editor)->step());
+        const auto& windows = (*editor)->dialog_windows().windows();
+        ASSERT_EQ(windows.size(), 2u) << "one window per dialog, made once";
+        EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
+        EXPECT_EQ(windows[1]->kind, DialogKind::shortcuts);
+
+        // The close control in the shortcuts window's top-right corner.
+        const DialogWindowLook& look = dialog_window_look(DialogKind::shortcuts);
+        click(**editor, windows[1]->window->id(), static_cast<int>(look.width) - 30, 17);
+        EXPECT_FALSE(app.ui.shortcuts_open);
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
+
+        app.ui.new_project_wizard_open = true;
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_EQ(windows.size(), 2u);
+        (*editor)->shutdown();
+        EXPECT_TRUE(windows.empty()) << "shutdown closes the dialog windows";
+        (*editor)->shutdown();
+    }
+    EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before)
+        << "the validation layer reported errors";
+}
+
 }  // namespace
 }  // namespace zuv_editor
