@@ -71,8 +71,7 @@ zuv_base::Result<std::unique_ptr<DialogWindow>> open_window(DialogKind kind,
     dialog->kind = kind;
     dialog->window = std::move(*window);
     dialog->ui = std::make_unique<zuv_ui::Context>();
-    theme::install_fonts(*dialog->ui);
-    theme::apply(*dialog->ui, theme::is_light());
+    theme::install_fonts(*dialog->ui);  // in the scheme the editor shows now
     dialog->painter = std::make_unique<zuv_ui::Painter>(textures);
     return dialog;
 }

@@ -1,5 +1,6 @@
 #include "zuv_editor_app/frame.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -113,6 +114,16 @@ zuv_ui::Modifiers ui_modifiers(SDL_Keymod mod) {
     m.command = m.ctrl;
     m.super = (mod & KMOD_GUI) != 0;
     return m;
+}
+
+void place_text_input(const zuv_ui::Context& context, bool focused) {
+    const std::optional<zuv_ui::Rect> area = context.text_input_area();
+    if (!focused || !area) return;
+    SDL_Rect rect{static_cast<int>(std::floor(area->min.x)),
+                  static_cast<int>(std::floor(area->min.y)),
+                  std::max(1, static_cast<int>(std::ceil(area->width()))),
+                  std::max(1, static_cast<int>(std::ceil(area->height())))};
+    SDL_SetTextInputRect(&rect);
 }
 
 EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
@@ -239,8 +250,10 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
     for (const zuv_shell::Screen& screen : screens) {
         if (screen.window == &window_) {
             ui_pass(screen, step);
+            place_text_input(app_.ui_ctx, screen.focused);
         } else if (DialogWindow* dialog = dialogs_ ? dialogs_->find(screen.window) : nullptr) {
             dialogs_->ui_pass(*dialog, screen, step, app_);
+            place_text_input(*dialog->ui, screen.focused);
         }
     }
     EditorState& state = app_.state;

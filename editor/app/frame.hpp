@@ -67,6 +67,9 @@ std::optional<std::string_view> ui_key_name(SDL_Keycode key, SDL_Scancode scanco
 // pointer leaving); other events give none.
 void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& events);
 zuv_ui::Modifiers ui_modifiers(SDL_Keymod mod);
+// Puts the input method's window at the text field a focused window's UI
+// edits (its context's text_input_area, in the window's points).
+void place_text_input(const zuv_ui::Context& context, bool focused);
 
 // The background behind the UI, 8-bit sRGB: dark (24, 23, 28), light
 // (244, 243, 248).

@@ -5,6 +5,9 @@
 // the application name "Zuv Editor", the texture registry the UI painter
 // keeps its atlas in, and the frame loop that drives EditorFrames.
 //
+// Before each frame the dialog windows are made to match the open dialogs
+// (DialogWindows); the loop draws them after the main window.
+//
 // Between frames the editor sleeps in SDL_WaitEventTimeout until an event
 // comes or the frame's requested wait (0.5 s at most) is over; nothing else
 // wakes it.
