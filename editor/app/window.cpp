@@ -65,6 +65,10 @@ void EditorWindow::shutdown() {
     // for its frames) before the window.
     frames_.reset();
     loop_.reset();
+    if (textures_) {
+        main_view_.release(*textures_);
+        second_view_.release(*textures_);
+    }
     textures_.reset();
     gpu_.reset();
     window_.reset();

@@ -22,6 +22,7 @@
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/frame.hpp"
+#include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/gpu_session.hpp"
@@ -57,7 +58,7 @@ class EditorWindow {
     // shuts down.
     bool close();
     // Stops the MCP server, leaves play mode and releases the dialog
-    // windows, the frame, the textures, the device and the window, in that
+    // windows, the frame, the views, the textures, the device and the window, in that
     // order; safe to call again (a fatal frame error shuts down, and so
     // does the end of the loop). Afterwards step() ends at once.
     void shutdown();
@@ -66,6 +67,13 @@ class EditorWindow {
     zuv_shell::Window& window() { return *window_; }
     EditorFrames& frames() { return *frames_; }
     const DialogWindows& dialog_windows() const { return dialog_windows_; }
+    // The main scene view and the second view, without images until a
+    // view panel sizes them (ViewTexture::ensure with this device and
+    // registry).
+    ViewTexture& main_view() { return main_view_; }
+    ViewTexture& second_view() { return second_view_; }
+    const zuv_graphics::Gfx& gfx() const { return gpu_->gfx(); }
+    zuv_shell::TextureRegistry& textures() { return *textures_; }
 
   private:
     EditorWindow(EditorApp& app, zuv_shell::WindowSystem system);
@@ -89,6 +97,8 @@ class EditorWindow {
     std::unique_ptr<zuv_shell::FrameLoop> loop_;
     std::unique_ptr<EditorFrames> frames_;
     DialogWindows dialog_windows_;  // goes first: its painters use the registry
+    ViewTexture main_view_;
+    ViewTexture second_view_;
     ZenityFileDialogs dialogs_;
     std::chrono::steady_clock::time_point last_frame_;
 };
