@@ -1,7 +1,8 @@
 #pragma once
 // The editor's frame on the shell's frame loop. The loop polls the events
 // and hands each to window_event, which turns the main window's into the
-// UI context's input; update runs the UI pass, the editor camera, the one
+// UI context's input (and a dialog window's into its dialog's); update
+// runs the UI pass (then each dialog window's), the editor camera, the one
 // App::update of the world, undo recording and the window title; the
 // drawing steps clear to the theme's background and paint the UI, and the
 // frame of a pending start-up screenshot records a copy of its image, read
