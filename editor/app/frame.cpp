@@ -1,5 +1,6 @@
 #include "zuv_editor_app/frame.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -7,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_ui/ui.hpp"
 
@@ -87,16 +90,6 @@ constexpr std::array<std::string_view, 24> kFunctionKeys{
     "F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",  "F10", "F11", "F12",
     "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
 
-zuv_ui::Modifiers modifiers_of(SDL_Keymod mod) {
-    zuv_ui::Modifiers m;
-    m.shift = (mod & KMOD_SHIFT) != 0;
-    m.ctrl = (mod & KMOD_CTRL) != 0;
-    m.alt = (mod & KMOD_ALT) != 0;
-    m.command = m.ctrl;
-    m.super = (mod & KMOD_GUI) != 0;
-    return m;
-}
-
 std::optional<zuv_ui::PointerButton> button_of(std::uint8_t button) {
     switch (button) {
         case SDL_BUTTON_LEFT:
@@ -112,6 +105,26 @@ std::optional<zuv_ui::PointerButton> button_of(std::uint8_t button) {
 
 }  // namespace
 
+zuv_ui::Modifiers ui_modifiers(SDL_Keymod mod) {
+    zuv_ui::Modifiers m;
+    m.shift = (mod & KMOD_SHIFT) != 0;
+    m.ctrl = (mod & KMOD_CTRL) != 0;
+    m.alt = (mod & KMOD_ALT) != 0;
+    m.command = m.ctrl;
+    m.super = (mod & KMOD_GUI) != 0;
+    return m;
+}
+
+void place_text_input(const zuv_ui::Context& context, bool focused) {
+    const std::optional<zuv_ui::Rect> area = context.text_input_area();
+    if (!focused || !area) return;
+    SDL_Rect rect{static_cast<int>(std::floor(area->min.x)),
+                  static_cast<int>(std::floor(area->min.y)),
+                  std::max(1, static_cast<int>(std::ceil(area->width()))),
+                  std::max(1, static_cast<int>(std::ceil(area->height())))};
+    SDL_SetTextInputRect(&rect);
+}
+
 EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
                      std::optional<std::filesystem::path> settings_folder)
     : settings(std::move(settings_folder)),
@@ -122,6 +135,15 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     theme::apply(ui_ctx, launch.light.value_or(read_theme_is_light(settings)));
     state.controls = Controls::load(settings);
     main_window.settings_folder = settings;
+    // Modal windows get native windows of their own, so the main window
+    // draws none of them.
+    main_window.suppress_modals = true;
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::shortcuts)) =
+        std::make_unique<ShortcutsDialog>();
+}
+
+void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
+    shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open);
 }
 
 std::string window_title(const EditorState& state) {
@@ -162,65 +184,62 @@ EditorFrames::EditorFrames(EditorApp& app, zuv_shell::TextureRegistry& textures,
       screenshot_(app.launch.screenshot, app.launch.frames) {}
 
 void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {
-    // Events of other windows are theirs; window-less ones (quit, device
-    // changes) concern every window.
-    if (window && window != &window_) return;
-    switch (event.type) {
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL:
-            pointer_event(event);
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
-            if (event.window.event == SDL_WINDOWEVENT_LEAVE)
-                events_.emplace_back(zuv_ui::PointerLeft{});
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (auto name = ui_key_name(event.key.keysym.sym, event.key.keysym.scancode)) {
-                events_.emplace_back(zuv_ui::KeyEvent{
-                    .key = std::string(*name),
-                    .pressed = event.type == SDL_KEYDOWN,
-                    .repeat = event.key.repeat != 0,
-                    .modifiers = modifiers_of(static_cast<SDL_Keymod>(event.key.keysym.mod))});
-            }
-            break;
-        case SDL_TEXTINPUT:
-            events_.emplace_back(zuv_ui::TextTyped{event.text.text});
-            break;
-        case SDL_DROPFILE:
-            if (event.drop.file) events_.emplace_back(zuv_ui::FileDropped{event.drop.file});
-            break;
-        default:
-            break;
+    // Events of a dialog's window are that dialog's; window-less ones
+    // (quit, device changes) concern every window.
+    if (window && window != &window_) {
+        if (DialogWindow* dialog = dialogs_ ? dialogs_->find(window) : nullptr)
+            dialogs_->window_event(*dialog, event, app_.ui);
+        return;
     }
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+        close_requested_ = true;
+    if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+        button_of(event.button.button)) {
+        buttons_held_ += event.type == SDL_MOUSEBUTTONDOWN ? 1 : -1;
+        if (buttons_held_ < 0) buttons_held_ = 0;
+    }
+    append_ui_events(event, events_);
 }
 
-void EditorFrames::pointer_event(const SDL_Event& event) {
+void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& events) {
     // SDL reports the pointer in window coordinates, which are the UI's
     // points.
     switch (event.type) {
         case SDL_MOUSEMOTION:
-            events_.emplace_back(zuv_ui::PointerMoved{
+            events.emplace_back(zuv_ui::PointerMoved{
                 {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}});
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
-            events_.emplace_back(zuv_ui::PointerMoved{
+        case SDL_MOUSEBUTTONUP:
+            events.emplace_back(zuv_ui::PointerMoved{
                 {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}});
-            if (auto button = button_of(event.button.button)) {
-                events_.emplace_back(zuv_ui::PointerPressed{*button, pressed});
-                buttons_held_ += pressed ? 1 : -1;
-                if (buttons_held_ < 0) buttons_held_ = 0;
+            if (auto button = button_of(event.button.button))
+                events.emplace_back(
+                    zuv_ui::PointerPressed{*button, event.type == SDL_MOUSEBUTTONDOWN});
+            break;
+        case SDL_MOUSEWHEEL:
+            events.emplace_back(zuv_ui::WheelScrolled{
+                {event.wheel.preciseX * kWheelPoints, event.wheel.preciseY * kWheelPoints}});
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+                events.emplace_back(zuv_ui::PointerLeft{});
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (auto name = ui_key_name(event.key.keysym.sym, event.key.keysym.scancode)) {
+                events.emplace_back(zuv_ui::KeyEvent{
+                    .key = std::string(*name),
+                    .pressed = event.type == SDL_KEYDOWN,
+                    .repeat = event.key.repeat != 0,
+                    .modifiers = ui_modifiers(static_cast<SDL_Keymod>(event.key.keysym.mod))});
             }
             break;
-        }
-        case SDL_MOUSEWHEEL:
-            events_.emplace_back(zuv_ui::WheelScrolled{
-                {event.wheel.preciseX * kWheelPoints, event.wheel.preciseY * kWheelPoints}});
+        case SDL_TEXTINPUT:
+            events.emplace_back(zuv_ui::TextTyped{event.text.text});
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) events.emplace_back(zuv_ui::FileDropped{event.drop.file});
             break;
         default:
             break;
@@ -238,7 +257,13 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
         fps_seconds_ = 0.0f;
     }
     for (const zuv_shell::Screen& screen : screens) {
-        if (screen.window == &window_) ui_pass(screen, step);
+        if (screen.window == &window_) {
+            ui_pass(screen, step);
+            place_text_input(app_.ui_ctx, screen.focused);
+        } else if (DialogWindow* dialog = dialogs_ ? dialogs_->find(screen.window) : nullptr) {
+            dialogs_->ui_pass(*dialog, screen, step, app_);
+            place_text_input(*dialog->ui, screen.focused);
+        }
     }
     EditorState& state = app_.state;
     state.camera.smooth(step);
@@ -256,7 +281,7 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     input.delta = dt > 0.0f ? dt : 1.0f / 60.0f;
     input.screen_size = {screen.inner_pixels.x / ppp, screen.inner_pixels.y / ppp};
     input.pixels_per_point = ppp;
-    input.modifiers = modifiers_of(SDL_GetModState());
+    input.modifiers = ui_modifiers(SDL_GetModState());
     input.events = std::exchange(events_, {});
 
     zuv_ui::Ui ui = app_.ui_ctx.begin_frame(input);
@@ -274,15 +299,20 @@ void EditorFrames::update_title() {
     last_title_ = std::move(title);
 }
 
-zuv_base::Result<void> EditorFrames::draw_views(const zuv_shell::Screen&,
+zuv_base::Result<void> EditorFrames::draw_views(const zuv_shell::Screen& screen,
                                                 zuv_shell::ViewFrame& frame) {
+    if (screen.window != &window_) return {};  // a dialog's window: drawn as its interface
     const zuv_ui::Color32 bg = background_color(theme::is_light());
     frame.clear({bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f});
     return {};
 }
 
-zuv_base::Result<void> EditorFrames::draw_interface(const zuv_shell::Screen&,
+zuv_base::Result<void> EditorFrames::draw_interface(const zuv_shell::Screen& screen,
                                                     zuv_shell::ViewFrame& frame) {
+    if (screen.window != &window_) {
+        DialogWindow* dialog = dialogs_ ? dialogs_->find(screen.window) : nullptr;
+        return dialog ? dialogs_->draw(*dialog, frame) : zuv_base::Result<void>{};
+    }
     if (!draw_data_) return {};
     // Through the context, so textures the panels registered are uploaded first.
     if (auto painted = painter_.paint(frame, app_.ui_ctx); !painted) return painted;

@@ -1,7 +1,8 @@
 #pragma once
 // The editor's frame on the shell's frame loop. The loop polls the events
 // and hands each to window_event, which turns the main window's into the
-// UI context's input; update runs the UI pass, the editor camera, the one
+// UI context's input (and a dialog window's into its dialog's); update
+// runs the UI pass (then each dialog window's), the editor camera, the one
 // App::update of the world, undo recording and the window title; the
 // drawing steps clear to the theme's background and paint the UI, and the
 // frame of a pending start-up screenshot records a copy of its image, read
@@ -11,6 +12,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "zuv_editor_app/screenshot.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_shell/main_window.hpp"
+#include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
 #include "zuv_shell/frame_loop.hpp"
@@ -34,6 +37,14 @@ namespace zuv_editor {
 
 // Everything the interactive editor owns apart from its window and GPU
 // objects, built before the window opens.
+// The keyboard-shortcuts list as the content of its dialog window.
+class ShortcutsDialog final : public Panel {
+  public:
+    std::string_view title() const override { return "Keyboard shortcuts"; }
+    std::string_view id() const override { return "shortcuts"; }
+    void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) override;
+};
+
 struct EditorApp {
     EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
               std::optional<std::filesystem::path> settings);
@@ -47,7 +58,12 @@ struct EditorApp {
     // The panels of the other areas, slotted into the main window by id.
     std::vector<std::unique_ptr<Panel>> panels;
     MainWindow main_window;
+    // The content of each dialog's window, by kind, below the title strip
+    // the window draws itself; none where no area has provided it yet.
+    std::array<std::unique_ptr<Panel>, kDialogKindCount> dialog_contents;
 };
+
+class DialogWindows;
 
 // "Zuv — <project title or No project> — <scene>" with " •" while the
 // scene has unsaved changes.
@@ -56,6 +72,15 @@ std::string window_title(const EditorState& state);
 // The UI's name of a key ("A", "Enter", "ShiftLeft"), none for keys the UI
 // does not know.
 std::optional<std::string_view> ui_key_name(SDL_Keycode key, SDL_Scancode scancode);
+
+// The UI input one SDL event of a window gives, appended to `events`
+// (pointer, wheel, keys the UI names, typed text, dropped files, the
+// pointer leaving); other events give none.
+void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& events);
+zuv_ui::Modifiers ui_modifiers(SDL_Keymod mod);
+// Puts the input method's window at the text field a focused window's UI
+// edits (its context's text_input_area, in the window's points).
+void place_text_input(const zuv_ui::Context& context, bool focused);
 
 // The background behind the UI, 8-bit sRGB: dark (24, 23, 28), light
 // (244, 243, 248).
@@ -74,11 +99,17 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     zuv_base::Result<void> draw_interface(const zuv_shell::Screen& screen,
                                           zuv_shell::ViewFrame& frame) override;
 
+    // The dialog windows drawn beside the main window from the next frame
+    // on; they outlive the frames.
+    void attach_dialogs(DialogWindows& dialogs) { dialogs_ = &dialogs; }
+
     // After the loop turn: writes the screenshot copied in it. An error
     // ends the program.
     zuv_base::Result<void> after_present();
     // The main window asked to close.
     bool close_requested() const { return close_requested_; }
+    // The close was refused: the window stays open.
+    void cancel_close() { close_requested_ = false; }
     // The screenshot was written: the editor ends.
     bool finished() const { return finished_; }
     // How long the loop may sleep before the next frame when no event
@@ -89,12 +120,12 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     float frames_per_second() const { return fps_; }
 
   private:
-    void pointer_event(const SDL_Event& event);
     void ui_pass(const zuv_shell::Screen& screen, float dt);
     void update_title();
 
     EditorApp& app_;
     zuv_shell::Window& window_;
+    DialogWindows* dialogs_ = nullptr;
     zuv_ui::Painter painter_;
     StartupScreenshot screenshot_;
     std::optional<zuv_shell::WindowReadBack> capture_;

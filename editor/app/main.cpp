@@ -32,6 +32,8 @@ int fail(const zuv_base::Error& error) {
 }
 
 void init_logging() {
+    const char* style = std::getenv("ZUV_LOG_STYLE");
+    zuv_base::set_log_style(zuv_base::parse_log_style(style ? style : ""));
     if (std::getenv("ZUV_LOG")) {
         zuv_base::init_logging_from_env();
     } else {

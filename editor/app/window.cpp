@@ -6,9 +6,12 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/dialog_requests.hpp"
+#include "zuv_editor_app/icon.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_gamesys/editor/terrain_edit.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 #include "zuv_shell/screenshot.hpp"
 
 namespace zuv_editor {
@@ -26,23 +29,46 @@ EditorWindow::~EditorWindow() {
     shutdown();
 }
 
-void EditorWindow::close() {
+bool EditorWindow::save_interface_draft() {
+    // No interface editor holds a draft yet.
+    return true;
+}
+
+void EditorWindow::stop_mcp_server() {
+    // The editor supervises no MCP server yet.
+}
+
+bool EditorWindow::close() {
     EditorState& state = app_.state;
+    if (!save_interface_draft()) {
+        state.set_status("Fix or revert the interface draft before closing.");
+        return false;
+    }
     if (!state.playing && state.is_scene_dirty()) state.report_error(state.save_scene());
     // Re-read the count: a save may change the tabs.
     for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
         if (state.script_tabs[i].text != state.script_tabs[i].saved_text) state.save_script_tab(i);
     }
     shutdown();
+    return true;
 }
 
 void EditorWindow::shutdown() {
+    stop_mcp_server();
     if (app_.state.playing) app_.state.stop_play();
+    // The dialog windows before everything of the main window: their
+    // painters return their atlases to the registry, their swapchains go
+    // with their windows.
+    dialog_windows_.clear();
     // The frame first (its painter returns the atlas to the registry), the
     // registry's textures before the device, and the device (which waits
     // for its frames) before the window.
     frames_.reset();
     loop_.reset();
+    if (textures_) {
+        main_view_.release(*textures_);
+        second_view_.release(*textures_);
+    }
     textures_.reset();
     gpu_.reset();
     window_.reset();
@@ -61,6 +87,7 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
                               kNoDisplayHint);
     editor->window_ = std::move(*window);
     SDL_SetWindowMinimumSize(editor->window_->sdl(), kWindowMinWidth, kWindowMinHeight);
+    set_window_icon(editor->window_->sdl());
 
     auto display = editor->window_->display();
     if (!display) return std::unexpected(std::move(display.error()));
@@ -76,6 +103,7 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
     zuv_shell::Window* const windows[] = {editor->window_.get()};
     editor->loop_ = std::make_unique<zuv_shell::FrameLoop>(*editor->gpu_, windows);
     editor->frames_ = std::make_unique<EditorFrames>(app, *editor->textures_, *editor->window_);
+    editor->frames_->attach_dialogs(editor->dialog_windows_);
     editor->open_startup_project();
     apply_launch_options(app.launch, app.state, app.ui);
     return editor;
@@ -96,6 +124,20 @@ void EditorWindow::open_startup_project() {
 }
 
 void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui) {
+    if (options.terrain) {
+        const Entity terrain = state.spawn_object(ObjectKind::Terrain);
+        zuv_ecs::World& world = state.app.world;
+        if (auto field = world.get_mut<zuv_gamesys::terrain::Terrain>(terrain))
+            zuv_gamesys::terrain::generate_heights(*field, 4, 7.0f, 0.55f, 0.0f, 0.0f);
+        {
+            auto transform = world.get_mut<zuv_scene::Transform>(terrain);
+            if (!transform) zuv_base::fatal("a new terrain object has no Transform");
+            // Its ground a little below the origin, where the camera looks.
+            transform->translation.y = -0.5f;
+        }
+        zuv_scene::propagate_transforms(world);
+        state.frame_scene();
+    }
     if (options.select) {
         state.selection = zuv_scene::find_by_name(state.app.world, *options.select);
         state.frame_selection();
@@ -107,11 +149,24 @@ void apply_launch_options(const LaunchOptions& options, EditorState& state, UiSt
     state.diagram_view |= options.diagram;
     state.mabo_panel |= options.mabo || options.mabo_ask.has_value();
     if (options.rig) state.rig_mode = true;
+    if (options.rename) store_file_stem(ui, *options.rename);
     if (options.mabo_mode) {
         state.mabo_panel = true;
         ui.mabo_mode = *options.mabo_mode;
     }
     state.settings_request |= options.settings;
+}
+
+zuv_base::Result<void> EditorWindow::sync_dialogs() {
+    take_settings_request(app_.state, app_.ui);
+    const std::vector<DialogKind> open = open_dialogs(app_.ui);
+    auto changed = dialog_windows_.sync(open, system_, *gpu_, *textures_);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    if (!*changed) return {};
+    std::vector<zuv_shell::Window*> windows{window_.get()};
+    for (zuv_shell::Window* dialog : dialog_windows_.shell_windows()) windows.push_back(dialog);
+    loop_->set_windows(windows);
+    return {};
 }
 
 zuv_base::Result<bool> EditorWindow::step() {
@@ -120,8 +175,16 @@ zuv_base::Result<bool> EditorWindow::step() {
         shutdown();
         return false;
     }
+    // A dialog that closed itself in the last frame loses its window now,
+    // not after the idle wait.
+    const bool dialogs_changed = open_dialogs(app_.ui).size() != dialog_windows_.windows().size();
     const std::chrono::milliseconds wait = frames_->next_wait();
-    if (wait.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait.count()));
+    if (wait.count() > 0 && !dialogs_changed && !app_.state.settings_request)
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(wait.count()));
+    if (auto synced = sync_dialogs(); !synced) {
+        shutdown();
+        return std::unexpected(std::move(synced.error()));
+    }
 
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(now - last_frame_).count();
@@ -132,8 +195,8 @@ zuv_base::Result<bool> EditorWindow::step() {
         return std::unexpected(std::move(running.error()));
     }
     if (!*running || frames_->close_requested()) {
-        close();
-        return false;
+        if (close()) return false;
+        frames_->cancel_close();
     }
     if (auto written = frames_->after_present(); !written) {
         shutdown();

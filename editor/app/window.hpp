@@ -5,6 +5,9 @@
 // the application name "Zuv Editor", the texture registry the UI painter
 // keeps its atlas in, and the frame loop that drives EditorFrames.
 //
+// Before each frame the dialog windows are made to match the open dialogs
+// (DialogWindows); the loop draws them after the main window.
+//
 // Between frames the editor sleeps in SDL_WaitEventTimeout until an event
 // comes or the frame's requested wait (0.5 s at most) is over; nothing else
 // wakes it.
@@ -17,7 +20,9 @@
 
 #include "zuv_base/error.hpp"
 #include "zuv_editor_app/cli.hpp"
+#include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/frame.hpp"
+#include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/gpu_session.hpp"
@@ -46,23 +51,40 @@ class EditorWindow {
     // start-up screenshot was written).
     zuv_base::Result<bool> step();
 
-    // The main window's close: the changed scene (unless playing) and the
-    // changed script tabs are saved, each failure reported and the close
-    // carried on, then the editor shuts down.
-    void close();
-    // Leaves play mode and releases the frame, the textures, the device and
-    // the window, in that order; safe to call again (a fatal frame error
-    // shuts down, and so does the end of the loop). Afterwards step() ends
-    // at once.
+    // The main window's close: the interface draft is saved first (one
+    // that cannot be saved cancels the close: false, the window stays),
+    // then the changed scene (unless playing) and the changed script tabs,
+    // each failure reported and the close carried on; then the editor
+    // shuts down.
+    bool close();
+    // Stops the MCP server, leaves play mode and releases the dialog
+    // windows, the frame, the views, the textures, the device and the window, in that
+    // order; safe to call again (a fatal frame error shuts down, and so
+    // does the end of the loop). Afterwards step() ends at once.
     void shutdown();
     bool shut_down() const { return !window_; }
 
     zuv_shell::Window& window() { return *window_; }
     EditorFrames& frames() { return *frames_; }
+    const DialogWindows& dialog_windows() const { return dialog_windows_; }
+    // The main scene view and the second view, without images until a
+    // view panel sizes them (ViewTexture::ensure with this device and
+    // registry).
+    ViewTexture& main_view() { return main_view_; }
+    ViewTexture& second_view() { return second_view_; }
+    const zuv_graphics::Gfx& gfx() const { return gpu_->gfx(); }
+    zuv_shell::TextureRegistry& textures() { return *textures_; }
 
   private:
     EditorWindow(EditorApp& app, zuv_shell::WindowSystem system);
     void open_startup_project();
+    // The call points of the parts of close and shutdown whose owners come
+    // later, in their places: the interface editor's draft (true: saved or
+    // unchanged, the close goes on) and the MCP server's process.
+    bool save_interface_draft();
+    void stop_mcp_server();
+    // The dialog windows made to match the open dialogs, and the loop told.
+    zuv_base::Result<void> sync_dialogs();
 
     EditorApp& app_;
     // Declared in teardown order, last first: the painter's atlas goes to
@@ -74,6 +96,9 @@ class EditorWindow {
     std::unique_ptr<zuv_shell::TextureRegistry> textures_;
     std::unique_ptr<zuv_shell::FrameLoop> loop_;
     std::unique_ptr<EditorFrames> frames_;
+    DialogWindows dialog_windows_;  // goes first: its painters use the registry
+    ViewTexture main_view_;
+    ViewTexture second_view_;
     ZenityFileDialogs dialogs_;
     std::chrono::steady_clock::time_point last_frame_;
 };
@@ -81,8 +106,9 @@ class EditorWindow {
 // Puts the freshly opened editor into the situation the command line asks
 // for, once, after the command line's project was opened: the named object
 // selected and framed, a script tab, Play, the views switched on, the
-// settings window requested. Options for parts the editor does not have
-// yet are kept and do nothing. Failures are the actions' own to report.
+// settings window requested, a terrain added, the rename dialog. Options
+// for parts the editor does not have yet are kept and do nothing. Failures are the actions' own to
+// report.
 void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui);
 
 // The interactive editor from start-up to its end; the error of a failed

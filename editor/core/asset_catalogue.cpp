@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_editor_core/rename.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_resource/resources.hpp"
@@ -120,6 +121,14 @@ zuv_base::Result<std::string> copy_into_project_unique(const fs::path& project,
         const fs::path canonical = fs::canonical(target, ec);
         if (!ec && canonical.native() == source.native()) return candidate;
     }
+}
+
+std::string file_name_text(const fs::path& path) {
+    fs::path name = path.filename();
+    // A folder written with its final separator still has a name.
+    if (name.empty() && path.has_relative_path()) name = path.parent_path().filename();
+    if (name.empty() || name == "." || name == "..") return zuv_base::utf8_lossy(path.string());
+    return zuv_base::utf8_lossy(name.string());
 }
 
 std::optional<fs::path> settings_folder() {

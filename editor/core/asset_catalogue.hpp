@@ -1,8 +1,9 @@
 #pragma once
 // What the asset browser and the editor state share about project files:
 // the category of a file, the Objects tree's order of a world's entities,
-// rewriting a moved asset's path inside a JSON document, and copying an
-// outside file into the project without overwriting anything.
+// rewriting a moved asset's path inside a JSON document, copying an
+// outside file into the project without overwriting anything, and the
+// display text of a path.
 
 #include <cstddef>
 #include <filesystem>
@@ -52,6 +53,11 @@ zuv_base::Result<std::string> copy_into_project_unique(const std::filesystem::pa
                                                        std::string_view folder,
                                                        std::string_view file_name,
                                                        const std::filesystem::path& source);
+
+// The last component of `path` when it is a plain name ("Orchard" for
+// "/games/Orchard/"), its bytes read as UTF-8 with invalid ones replaced;
+// otherwise (a root, "..", an empty path) the whole path as displayed.
+std::string file_name_text(const std::filesystem::path& path);
 
 // The editor's per-user settings folder: $XDG_CONFIG_HOME/Zuv, else
 // $HOME/.config/Zuv; none when neither is set.

@@ -168,6 +168,10 @@ class EditorState {
     Entity add_sprite_object(std::string_view path, std::optional<zuv_base::Vec3> position = {});
     zuv_base::Result<void> place_model(std::string_view path);
     void assign_sound(Entity entity, std::string_view path);
+    // The image at `path` becomes the selected object's texture: its
+    // Sprite's when it has one, else its Model's; the status line says
+    // what happened (also when nothing is selected or nothing takes one).
+    void apply_texture_to_selection(std::string_view path);
     void delete_entity(Entity entity);
     void duplicate_entity(Entity entity);
     void move_entity(Entity entity, std::optional<Entity> new_parent, std::size_t index);

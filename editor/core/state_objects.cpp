@@ -353,6 +353,23 @@ void EditorState::assign_sound(Entity entity, std::string_view path) {
     set_status(fmt::format("{} now plays {}", entity_name(entity), path));
 }
 
+void EditorState::apply_texture_to_selection(std::string_view path) {
+    World& world = app.world;
+    if (!selection || !world.is_alive(*selection)) {
+        set_status("Select a sprite or model first.");
+        return;
+    }
+    if (auto sprite = world.get_mut<zuv_gamesys::Sprite>(*selection)) {
+        sprite->texture = std::string(path);
+    } else if (auto model = world.get_mut<zuv_gamesys::Model>(*selection)) {
+        model->texture = std::string(path);
+    } else {
+        set_status("The selected object has no Sprite or Model to put a texture on");
+        return;
+    }
+    set_status(fmt::format("Texture set to {}", path));
+}
+
 void EditorState::delete_entity(Entity entity) {
     World& world = app.world;
     zuv_scene::despawn_recursive(world, entity);

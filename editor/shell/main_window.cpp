@@ -255,14 +255,14 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
             continue;
         if (window.modals[i]) window.modals[i](ui, state, ui_state);
     }
-    if (window.shortcuts_open) {
+    if (ui_state.shortcuts_open) {
         const zuv_ui::Ui::ModalLook frame{.padding = 24.0f,
                                           .rounding = 10.0f,
                                           .stroke = 1.0f,
                                           .stroke_color = look::card_stroke(),
                                           .fill = look::modal_fill()};
-        ui.modal("Shortcuts##overlay", window.shortcuts_open, frame, [&](zuv_ui::Ui& ui) {
-            shortcuts_overlay(ui, state.controls, window.shortcuts_open);
+        ui.modal("Shortcuts##overlay", ui_state.shortcuts_open, frame, [&](zuv_ui::Ui& ui) {
+            shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open);
         });
     }
 }
@@ -331,7 +331,7 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, M
             state.start_play();
         }
     }
-    if (pressed(Shortcut::help)) window.shortcuts_open = !window.shortcuts_open;
+    if (pressed(Shortcut::help)) ui_state.shortcuts_open = !ui_state.shortcuts_open;
     if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) &&
         pressed(Shortcut::release)) {
         ui_state.game_keyboard_focus = false;

@@ -120,7 +120,8 @@ struct MainWindow {
     std::optional<zuv_shadow::VolumeStats> volume_stats;
     // The notice's clock.
     std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
-    bool shortcuts_open = false;
+    // Set by the program, whose dialog windows host the modal windows and
+    // the keyboard-shortcuts window; the main window then draws none.
     bool suppress_modals = false;
     std::optional<Entity> last_selection;
 };

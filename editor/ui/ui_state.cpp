@@ -15,6 +15,18 @@ void UiState::reset_main_view() {
     main_view_counter = 0;
 }
 
+void SettingsWindow::open(SettingsWindow& window, EditorState& state) {
+    if (!state.project) {
+        state.set_status("Open or create a project first (Project menu)");
+        return;
+    }
+    window.project = state.project->config;
+    window.controls = state.controls;
+    window.message.reset();
+    window.capture.reset();
+    window.controls_tab = false;
+}
+
 void store_file_stem(UiState& state, std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);

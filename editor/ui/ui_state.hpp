@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "zuv_ecs/entity.hpp"
+#include "zuv_editor_core/controls.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/state.hpp"
 #include "zuv_editor_core/templates.hpp"
+#include "zuv_resource/project_config.hpp"
 #include "zuv_ui/types.hpp"
 
 namespace zuv_editor {
@@ -64,6 +67,30 @@ struct RenameRequest {
     std::string path;
     std::string name;
     bool focus_pending = true;  // the name field takes the focus on its next frame
+};
+
+// The project and editor settings window: it edits working copies, so
+// nothing changes until the window saves them. Open while it holds a
+// project copy.
+struct SettingsWindow {
+    // The action waiting for a key, and which of its two bindings the key
+    // becomes (0 the primary, 1 the alternate).
+    struct KeyCapture {
+        Shortcut action{};
+        std::uint8_t slot = 0;
+    };
+
+    std::optional<zuv_resource::ProjectConfig> project;
+    Controls controls;
+    std::optional<std::string> message;
+    std::optional<KeyCapture> capture;
+    bool controls_tab = false;  // false: the "Project" tab
+
+    bool is_open() const { return project.has_value(); }
+    // Fresh working copies of the open project's configuration and of the
+    // editor's controls, on the "Project" tab; edits of an earlier opening
+    // are dropped. Without a project only the status line changes.
+    static void open(SettingsWindow& window, EditorState& state);
 };
 
 struct UiState {
@@ -124,6 +151,20 @@ struct UiState {
     std::optional<std::string> delete_asset_path;
     std::optional<std::string> delete_asset_error;
     std::vector<DialogRequest> pending_requests;  // taken whole after the frame
+
+    // ---- dialogs shown in windows of their own ----
+    SettingsWindow settings_window;
+    // The dialogs whose records their areas have not brought yet: open
+    // while set. The new-asset dialog edits the new_asset_ fields above.
+    bool new_asset_open = false;
+    bool circuit_settings_open = false;
+    bool new_project_wizard_open = false;
+    bool circuit_manager_open = false;
+    bool hook_manager_open = false;
+    bool publish_open = false;
+    bool export_wizard_open = false;
+    bool steam_export_wizard_open = false;
+    bool shortcuts_open = false;  // the keyboard-shortcuts window
     float frame_rate = 0;
     std::shared_ptr<bool> shared_flag = std::make_shared<bool>(false);
 

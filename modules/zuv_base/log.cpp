@@ -43,7 +43,8 @@ struct LogState {
     LogLevel default_level = LogLevel::Info;
     std::vector<TargetRule> rules;  // longest target first
     LogSink sink;
-    std::shared_ptr<spdlog::logger> logger;
+    LogStyle style = LogStyle::Automatic;
+    std::shared_ptr<spdlog::logger> logger;  // made by the first record of a style
 };
 
 LogState& state() {
@@ -200,6 +201,20 @@ void reset_log_sink() {
     set_log_sink(nullptr);
 }
 
+LogStyle parse_log_style(std::string_view text) {
+    if (text == "always") return LogStyle::Always;
+    if (text == "never") return LogStyle::Never;
+    return LogStyle::Automatic;
+}
+
+void set_log_style(LogStyle style) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (style == s.style) return;
+    s.style = style;
+    s.logger.reset();
+}
+
 void log_write(LogLevel level, std::string_view target, std::string_view text) {
     LogState& s = state();
     LogSink sink;
@@ -209,7 +224,13 @@ void log_write(LogLevel level, std::string_view target, std::string_view text) {
         sink = s.sink;
         if (!sink) {
             if (!s.logger) {
-                s.logger = spdlog::stderr_color_mt("zuv");
+                const spdlog::color_mode mode =
+                    s.style == LogStyle::Always  ? spdlog::color_mode::always
+                    : s.style == LogStyle::Never ? spdlog::color_mode::never
+                                                 : spdlog::color_mode::automatic;
+                // Not in spdlog's registry: a new style makes a new logger.
+                s.logger = std::make_shared<spdlog::logger>(
+                    "zuv", std::make_shared<spdlog::sinks::stderr_color_sink_mt>(mode));
                 s.logger->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %v",
                                       spdlog::pattern_time_type::utc);
                 s.logger->set_level(spdlog::level::trace);

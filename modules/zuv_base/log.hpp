@@ -44,6 +44,14 @@ std::span<const std::string_view> log_targets();
 std::vector<std::string> log_target_warnings(std::string_view filter);
 bool log_enabled(LogLevel level, std::string_view target);
 
+// Whether the default output colours its records: always, never, or
+// when standard error is a terminal.
+enum class LogStyle : unsigned char { Automatic, Always, Never };
+// "always" and "never"; any other text (none too) is automatic.
+LogStyle parse_log_style(std::string_view text);
+// The default output's style from the next record on (automatic until set).
+void set_log_style(LogStyle style);
+
 // Receives every record that passes the filter; the default writes to
 // standard error through spdlog. Tests install their own to see records.
 using LogSink = std::function<void(LogLevel, std::string_view target, std::string_view text)>;

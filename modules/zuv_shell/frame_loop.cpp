@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "zuv_base/fatal.hpp"
+
 namespace zuv_shell {
 namespace {
 
@@ -40,6 +42,13 @@ std::uint32_t event_window_id(const SDL_Event& event) {
 
 FrameLoop::FrameLoop(GpuSession& gpu, std::span<Window* const> windows) : gpu_(gpu) {
     screens_.reserve(windows.size());
+    for (Window* window : windows)
+        screens_.push_back({.window = window, .cursor = &window->cursor()});
+}
+
+void FrameLoop::set_windows(std::span<Window* const> windows) {
+    if (target_) throw zuv_base::Fatal("a headless frame loop draws no windows");
+    screens_.clear();
     for (Window* window : windows)
         screens_.push_back({.window = window, .cursor = &window->cursor()});
 }

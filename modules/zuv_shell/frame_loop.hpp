@@ -70,6 +70,12 @@ class FrameLoop {
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
+    // The windows drawn from the next frame on, in this order (a program
+    // that opens and closes windows of its own, as the editor's dialogs);
+    // the frame numbering goes on. Only between frames; the windows must
+    // be attached to the loop's session and outlive their place in it.
+    void set_windows(std::span<Window* const> windows);
+
     // One frame with the step `dt`; false when the window system asked to
     // quit (the events were handed on, nothing else ran).
     zuv_base::Result<bool> run_frame(FrameProgram& program, float dt);

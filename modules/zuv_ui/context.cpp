@@ -1,6 +1,7 @@
 #include "zuv_ui/context.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -215,6 +216,15 @@ const DrawData& Context::end_frame() {
     ImGui::SetCurrentContext(imgui_);
     ImGui::Render();
     copy_draw_data();
+    // The library keeps the caret of the field being edited as its input
+    // method position; a field asks for typing again every frame it edits.
+    const ImGuiContext& g = *imgui_;
+    if (g.WantTextInputNextFrame == 1 && g.PlatformImePos.x < FLT_MAX) {
+        text_input_ =
+            Rect::from_min_size({g.PlatformImePos.x, g.PlatformImePos.y}, {1.0f, g.FontSize});
+    } else {
+        text_input_.reset();
+    }
     marks_.swap(marks_next_);
     repaint_after_ = repaint_next_;
     in_frame_ = false;

@@ -73,6 +73,12 @@ class Context {
     Vec2 wheel() const { return wheel_; }
     std::vector<std::string> dropped_files() const;
 
+    // Where typed text goes while a text field has the keyboard: the
+    // caret's line, points from the top left (one point wide, a line
+    // high); none otherwise. Of the last finished frame; the program puts
+    // the input method's window there.
+    std::optional<Rect> text_input_area() const { return text_input_; }
+
     // Asks for the next frame within `seconds` (0: at once); the smallest
     // request of a frame wins. Read with repaint_after after end_frame.
     void request_repaint_after(double seconds);
@@ -117,6 +123,7 @@ class Context {
     Vec2 wheel_{};
     std::optional<double> repaint_after_;
     std::optional<double> repaint_next_;
+    std::optional<Rect> text_input_;
     std::unordered_map<Id, std::any> memory_;
     std::map<std::string, Rect, std::less<>> marks_;       // last finished frame
     std::map<std::string, Rect, std::less<>> marks_next_;  // this frame

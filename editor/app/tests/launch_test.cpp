@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_gamesys/terrain.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -67,6 +71,33 @@ TEST_F(LaunchOptionsTest, AssistantModeShowsThePanelInThatMode) {
     apply_launch_options(options, state, ui);
     EXPECT_TRUE(state.mabo_panel);
     EXPECT_EQ(ui.mabo_mode, "teacher");
+}
+
+TEST_F(LaunchOptionsTest, TerrainIsAddedBeforeTheSelectionIsLookedUp) {
+    named("Tree");
+    LaunchOptions options;
+    options.terrain = true;
+    options.select = "Terrain";
+    apply_launch_options(options, state, ui);
+    ASSERT_TRUE(state.selection) << "the new terrain is there to be selected";
+    const Entity terrain = *state.selection;
+    auto field = state.app.world.get<zuv_gamesys::terrain::Terrain>(terrain);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(std::any_of(field->heights.begin(), field->heights.end(), [](float h) {
+        return h != 0.0f;
+    })) << "heights generated";
+    auto transform = state.app.world.get<zuv_scene::Transform>(terrain);
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(transform->translation.y, -0.5f);
+}
+
+TEST_F(LaunchOptionsTest, RenameOpensTheRenameDialogWithTheStem) {
+    LaunchOptions options;
+    options.rename = "sprites/hero.png";
+    apply_launch_options(options, state, ui);
+    ASSERT_TRUE(ui.rename_request);
+    EXPECT_EQ(ui.rename_request->path, "sprites/hero.png");
+    EXPECT_EQ(ui.rename_request->name, "hero");
 }
 
 }  // namespace

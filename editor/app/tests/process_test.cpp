@@ -40,12 +40,14 @@ class EditorProcess : public ::testing::Test {
 
     // Runs in the test's folder, its settings folder there too and no
     // display, so nothing reaches the user's files or screen.
-    Outcome run(const std::string& args) {
+    Outcome run(const std::string& args) { return run_with("", args); }
+    // The same with `environment` ("NAME=value ...") added.
+    Outcome run_with(const std::string& environment, const std::string& args) {
         const fs::path err = dir_ / "stderr.txt";
         const std::string command = "cd '" + dir_.string() +
                                     "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                    (dir_ / "config").string() + "' " + ZUV_EDITOR_PATH + " " +
-                                    args + " 2>'" + err.string() + "'";
+                                    (dir_ / "config").string() + "' " + environment + " " +
+                                    ZUV_EDITOR_PATH + " " + args + " 2>'" + err.string() + "'";
         Outcome outcome;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return outcome;
@@ -131,6 +133,22 @@ TEST_F(EditorProcess, SelectTakesDashHAsTheName) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(outcome.out.empty()) << outcome.out;
     EXPECT_NE(outcome.err.find("zuv-editor: cannot "), std::string::npos) << outcome.err;
+}
+
+TEST_F(EditorProcess, LogStyleColoursTheLogLinesOnlyWhenAsked) {
+    // The failed start-up without a display is logged as well as printed.
+    const char* const escape = "\x1b[";
+    const Outcome always = run_with("ZUV_LOG_STYLE=always", "");
+    EXPECT_EQ(always.code, 1);
+    EXPECT_NE(always.err.find(escape), std::string::npos) << always.err;
+    for (const char* style : {"ZUV_LOG_STYLE=never", "ZUV_LOG_STYLE=auto"}) {
+        // Not a terminal: the automatic style stays plain too.
+        const Outcome plain = run_with(style, "");
+        EXPECT_EQ(plain.code, 1) << style;
+        EXPECT_NE(plain.err.find(" zuv_editor: cannot "), std::string::npos)
+            << style << ": the logged line: " << plain.err;
+        EXPECT_EQ(plain.err.find(escape), std::string::npos) << style << ": " << plain.err;
+    }
 }
 
 }  // namespace

@@ -62,6 +62,19 @@ TEST(AssetCategories, CategoryFollowsTheLowerCasedExtension) {
     EXPECT_EQ(asset_category("a.png"), &asset_categories()[5]);
 }
 
+TEST(FileNameText, TheLastPlainNameElseTheWholePath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/games/Orchard", "Orchard"},
+        {"/games/Orchard/", "Orchard"},
+        {"scenes/main.zscene", "main.zscene"},
+        {"/games/..", "/games/.."},
+        {"/", "/"},
+        {"", ""},
+        {"/games/Bad\xff", "Bad\uFFFD"},
+    };
+    for (const auto& [path, text] : cases) EXPECT_EQ(file_name_text(path), text) << path;
+}
+
 TEST(ReplacePathInJson, ReplacesWholeStringValuesAtAnyDepth) {
     auto tree = zuv_json::Value::parse(R"({
         "sprites/a.png": "sprites/a.png",

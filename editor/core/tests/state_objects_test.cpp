@@ -202,6 +202,36 @@ TEST_F(Objects, EachKindGetsItsNameAndComponents) {
     expect_roots_exact();
 }
 
+TEST_F(Objects, ATextureGoesToTheSpriteBeforeTheModel) {
+    const auto status = [&] { return state.status ? state.status->text : std::string(); };
+    state.apply_texture_to_selection("images/brick.png");
+    EXPECT_EQ(status(), "Select a sprite or model first.");
+
+    const Entity both = state.spawn_object(ObjectKind::Empty);
+    world().insert(both, zuv_gamesys::Sprite{});
+    world().insert(both, zuv_gamesys::Model{});
+    state.selection = both;
+    state.apply_texture_to_selection("images/brick.png");
+    EXPECT_EQ(status(), "Texture set to images/brick.png");
+    EXPECT_EQ(world().get_cloned<zuv_gamesys::Sprite>(both)->texture, "images/brick.png");
+    EXPECT_EQ(world().get_cloned<zuv_gamesys::Model>(both)->texture, "") << "only the sprite";
+
+    const Entity model = state.spawn_object(ObjectKind::Empty);
+    world().insert(model, zuv_gamesys::Model{});
+    state.selection = model;
+    state.apply_texture_to_selection("images/moss.jpg");
+    EXPECT_EQ(world().get_cloned<zuv_gamesys::Model>(model)->texture, "images/moss.jpg");
+
+    const Entity bare = state.spawn_object(ObjectKind::Empty);
+    state.selection = bare;
+    state.apply_texture_to_selection("images/moss.jpg");
+    EXPECT_EQ(status(), "The selected object has no Sprite or Model to put a texture on");
+
+    world().despawn(bare);
+    state.apply_texture_to_selection("images/moss.jpg");
+    EXPECT_EQ(status(), "Select a sprite or model first.") << "a dead selection";
+}
+
 TEST_F(Objects, ANewCameraLooksAtTheCameraTarget) {
     state.camera.target = {2.0f, 1.0f, -3.0f};
     state.camera.yaw = 0.4f;

@@ -63,9 +63,9 @@ TEST_F(MainWindowTest, ShortcutsReachTheirActions) {
         harness.tap_key(b.key, modifiers_of(b));
     };
     tap(Shortcut::help);
-    EXPECT_TRUE(window.shortcuts_open);
+    EXPECT_TRUE(ui_state.shortcuts_open);
     tap(Shortcut::help);
-    EXPECT_FALSE(window.shortcuts_open);
+    EXPECT_FALSE(ui_state.shortcuts_open);
 
     tap(Shortcut::play);
     EXPECT_TRUE(state.playing);
@@ -101,10 +101,10 @@ TEST_F(MainWindowTest, ShortcutsReachTheirActions) {
 TEST_F(MainWindowTest, ShortcutsOverlayListsAtLeastAHundredPointsAndItsButtonClosesIt) {
     EXPECT_EQ(shortcuts_list_height(200.0f), 100.0f);
     EXPECT_EQ(shortcuts_list_height(720.0f), 550.0f);
-    window.shortcuts_open = true;
+    ui_state.shortcuts_open = true;
     harness.frames(3);
     harness.click("shortcuts_done");
-    EXPECT_FALSE(window.shortcuts_open);
+    EXPECT_FALSE(ui_state.shortcuts_open);
     harness.frame();
     EXPECT_FALSE(harness.has_mark("shortcuts_done"));
 }

@@ -120,5 +120,32 @@ TEST(LogSink, ReceivesOnlyRecordsThatPassTheFilter) {
     EXPECT_EQ(seen, std::vector<std::string>{"zuv_core|shown 2"});
 }
 
+TEST(LogStyle, OnlyAlwaysAndNeverChooseTheStyle) {
+    const std::pair<const char*, LogStyle> cases[] = {
+        {"always", LogStyle::Always},    {"never", LogStyle::Never},
+        {"", LogStyle::Automatic},       {"auto", LogStyle::Automatic},
+        {"Always", LogStyle::Automatic}, {"never ", LogStyle::Automatic},
+    };
+    for (const auto& [text, style] : cases) EXPECT_EQ(parse_log_style(text), style) << text;
+}
+
+TEST(LogStyle, ColoursTheDefaultOutputOnlyWhenAsked) {
+    // Standard error is captured into a file here: no terminal, so the
+    // automatic style would not colour either.
+    auto written = [](LogStyle style) {
+        set_log_style(style);
+        ::testing::internal::CaptureStderr();
+        log_warn("zuv_core", "styled");
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const std::string always = written(LogStyle::Always);
+    const std::string never = written(LogStyle::Never);
+    set_log_style(LogStyle::Automatic);
+    EXPECT_NE(always.find("\x1b["), std::string::npos) << always;
+    EXPECT_NE(always.find("zuv_core: styled"), std::string::npos) << always;
+    EXPECT_EQ(never.find("\x1b["), std::string::npos) << never;
+    EXPECT_NE(never.find("zuv_core: styled"), std::string::npos) << never;
+}
+
 }  // namespace
 }  // namespace zuv_base

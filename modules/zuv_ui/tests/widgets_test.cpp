@@ -256,6 +256,37 @@ TEST(UiInput, KeysTextWheelAndDroppedFilesReachTheFrame) {
     EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/a.png"});
 }
 
+TEST(UiInput, TheTextInputAreaIsTheCaretOfTheFieldBeingEdited) {
+    std::string text;
+    bool field = true;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.label("Name");
+            if (field) ui.text_edit("name", text);
+            ui.mark("name");
+        });
+    });
+    h.frame();
+    EXPECT_FALSE(h.context().text_input_area()) << "no field has the keyboard";
+    h.click("name");
+    h.frame();
+    auto before = h.context().text_input_area();
+    ASSERT_TRUE(before);
+    const Rect box = *h.context().find_mark("name");
+    EXPECT_TRUE(box.contains(before->min)) << "the caret starts inside the field";
+    EXPECT_GT(before->height(), 0.0f);
+    h.type("abc");
+    h.frame();
+    auto after = h.context().text_input_area();
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->min.x, before->min.x) << "the caret moved right with the text";
+    EXPECT_EQ(after->min.y, before->min.y);
+
+    field = false;
+    h.frame();
+    EXPECT_FALSE(h.context().text_input_area()) << "the field is gone";
+}
+
 TEST(UiRepaint, TheSmallestRequestOfAFrameWins) {
     bool spin = false;
     UiHarness h([&](Ui& ui) {

@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_graphics/gfx.hpp"
@@ -174,6 +177,128 @@ TEST_F(EditorWindowTest, ShutdownTwiceAfterAFrameIsSafe) {
     auto after = (*editor)->step();
     ASSERT_TRUE(after);
     EXPECT_FALSE(*after);
+}
+
+// The whole screen as the X server holds it, through ImageMagick: what a
+// user would see, whatever the program thinks it drew.
+std::optional<std::vector<unsigned char>> screen_pixels(const fs::path& file, int& w, int& h) {
+    const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    int n = 0;
+    unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 3);
+    if (!data) return std::nullopt;
+    std::vector<unsigned char> rgb(data, data + static_cast<std::size_t>(w) * h * 3);
+    stbi_image_free(data);
+    return rgb;
+}
+
+TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
+    LaunchOptions options;
+    options.settings = true;
+    EditorApp app(options, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Dialogs"}));
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE((*editor)->step());
+    ASSERT_EQ((*editor)->dialog_windows().windows().size(), 1u);
+    const DialogWindow& dialog = *(*editor)->dialog_windows().windows().front();
+    EXPECT_EQ(dialog.kind, DialogKind::project_settings);
+    SDL_Window* sdl = dialog.window->sdl();
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Zuv");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(std::pair(w, h), std::pair(560, 720));
+    const Uint32 flags = SDL_GetWindowFlags(sdl);
+    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+
+    // The dialog is centred on the 1920 x 1080 screen, over the main
+    // window's empty area, which shows the clear colour.
+    int sw = 0, sh = 0;
+    auto shown = screen_pixels(dir_ / "open.png", sw, sh);
+    ASSERT_TRUE(shown) << "ImageMagick's import could not read the screen";
+    ASSERT_EQ(std::pair(sw, sh), std::pair(1920, 1080));
+    auto pixel = [&](const std::vector<unsigned char>& rgb, int x, int y) {
+        const unsigned char* p = rgb.data() + (static_cast<std::size_t>(y) * sw + x) * 3;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> clear{24, 23, 28};
+    EXPECT_NE(pixel(*shown, 960, 540), clear) << "the dialog's body";
+    EXPECT_NE(pixel(*shown, 960, 540), pixel(*shown, 960, 200)) << "its title strip stands out";
+    EXPECT_EQ(pixel(*shown, 400, 540), clear) << "the main window beside it";
+
+    // The window system's close request closes the dialog; its window goes
+    // with the next frame.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = dialog.window->id();
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_FALSE(app.ui.settings_window.is_open());
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_TRUE((*editor)->dialog_windows().windows().empty());
+    ASSERT_TRUE((*editor)->step());
+    auto after = screen_pixels(dir_ / "closed.png", sw, sh);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(pixel(*after, 960, 540), clear) << "the main window shows where the dialog was";
+}
+
+// A left click of the pointer at `x`, `y` (points) of the window `id`,
+// pressed in one frame and released in the next as a hand would.
+void click(EditorWindow& editor, std::uint32_t id, int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = id;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    ASSERT_TRUE(editor.step());
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        event = {};
+        event.type = type;
+        event.button.windowID = id;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        ASSERT_TRUE(editor.step());
+    }
+}
+
+TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
+    const std::size_t errors_before = zuv_graphics::validation_error_count();
+    {
+        EditorApp app(LaunchOptions{}, std::nullopt, dir_ / "config");
+        auto editor = EditorWindow::open(app);
+        ASSERT_TRUE(editor) << editor.error().text();
+        app.ui.shortcuts_open = true;
+        app.ui.circuit_manager_open = true;
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_TRUE((*editor)->step());
+        const auto& windows = (*editor)->dialog_windows().windows();
+        ASSERT_EQ(windows.size(), 2u) << "one window per dialog, made once";
+        EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
+        EXPECT_EQ(windows[1]->kind, DialogKind::shortcuts);
+
+        // The close control in the shortcuts window's top-right corner.
+        const DialogWindowLook& look = dialog_window_look(DialogKind::shortcuts);
+        click(**editor, windows[1]->window->id(), static_cast<int>(look.width) - 30, 17);
+        EXPECT_FALSE(app.ui.shortcuts_open);
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
+
+        app.ui.new_project_wizard_open = true;
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_EQ(windows.size(), 2u);
+        (*editor)->shutdown();
+        EXPECT_TRUE(windows.empty()) << "shutdown closes the dialog windows";
+        (*editor)->shutdown();
+    }
+    EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before)
+        << "the validation layer reported errors";
 }
 
 }  // namespace

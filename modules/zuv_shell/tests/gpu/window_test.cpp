@@ -133,6 +133,31 @@ TEST_F(ShellWindow, TwoWindowsAreDrawnOneAfterTheOtherInEachTurn) {
     }
 }
 
+// A program that opens and closes windows of its own changes the loop's
+// list between turns; the numbering goes on, and a window taken out of the
+// list can go while the loop draws the others.
+TEST_F(ShellWindow, WindowsSetBetweenTurnsAreDrawnFromTheNextTurn) {
+    open({{96, 64}, {80, 48}});
+    Window* const b_only[] = {windows_[1].get()};
+    loop_->set_windows(b_only);
+    run_turns(1);
+    Window* const both[] = {windows_[0].get(), windows_[1].get()};
+    loop_->set_windows(both);
+    run_turns(1);
+    EXPECT_EQ(program_.steps,
+              (std::vector<std::string>{"update", "views B 1", "interface B", "update", "views A 2",
+                                        "interface A", "views B 2", "interface B"}));
+    ASSERT_EQ(program_.last_screens.size(), 2u);
+    EXPECT_EQ(program_.last_screens[1].inner_pixels, (zuv_base::Vec2{80.0f, 48.0f}));
+
+    Window* const a_only[] = {windows_[0].get()};
+    loop_->set_windows(a_only);
+    windows_[1].reset();
+    run_turns(2);
+    EXPECT_EQ(program_.last_screens.size(), 1u);
+    EXPECT_EQ(loop_->frame_number(), 4u);
+}
+
 // Frames still in flight when either side goes first: the session (which
 // releases every window's swapchain and surface) or a window (whose own go
 // with it while the other window keeps drawing).
