@@ -155,6 +155,7 @@ zuv_base::Result<Comparator> parse_comparator(std::string_view text) {
                 return zuv_base::fail("unexpected version number after a wildcard");
             }
             if (!has_op) out.op = Op::Exact;
+            out.wildcard = true;
             break;
         }
         auto number = parse_number(parts[i], names[i]);
@@ -263,6 +264,49 @@ bool Comparator::matches(const Version& v) const {
             return below(make(0, 0, patch + 1, {"0"}));
     }
     return false;
+}
+
+std::string Comparator::text() const {
+    if (op == Op::Any) return "*";
+    std::string out;
+    switch (op) {
+        case Op::Exact:
+            out = wildcard ? "" : "=";
+            break;
+        case Op::Greater:
+            out = ">";
+            break;
+        case Op::GreaterEq:
+            out = ">=";
+            break;
+        case Op::Less:
+            out = "<";
+            break;
+        case Op::LessEq:
+            out = "<=";
+            break;
+        case Op::Tilde:
+            out = "~";
+            break;
+        case Op::Caret:
+        case Op::Any:
+            out = "^";
+            break;
+    }
+    const std::uint64_t numbers[] = {major, minor, patch};
+    for (int i = 0; i < parts; ++i) out += fmt::format("{}{}", i == 0 ? "" : ".", numbers[i]);
+    if (wildcard) out += ".*";
+    for (std::size_t i = 0; i < pre.size(); ++i) out += (i == 0 ? "-" : ".") + pre[i];
+    return out;
+}
+
+std::string Requirement::text() const {
+    std::string out;
+    for (const Comparator& c : comparators) {
+        if (!out.empty()) out += ", ";
+        out += c.text();
+    }
+    return out;
 }
 
 bool Requirement::matches(const Version& version) const {

@@ -41,8 +41,12 @@ struct Comparator {
     std::uint64_t patch = 0;
     int parts = 3;  // how many numbers were written (0 for a lone star)
     std::vector<std::string> pre;
+    bool wildcard = false;  // written with a star in place of the missing numbers
 
     bool matches(const Version& version) const;
+    // The normal form: the operator, then the numbers as written ("^1.2",
+    // ">=0.1.0-rc.1", "1.*", "*").
+    std::string text() const;
 };
 
 // Comma-separated comparators, every one of which must match. A version
@@ -52,6 +56,8 @@ struct Requirement {
     std::vector<Comparator> comparators;
 
     bool matches(const Version& version) const;
+    // The comparators' normal forms joined with ", ".
+    std::string text() const;
 };
 
 zuv_base::Result<Requirement> parse_requirement(std::string_view text);

@@ -96,6 +96,24 @@ TEST(Semver, RequirementsMatch) {
     }
 }
 
+TEST(Semver, RequirementsInNormalForm) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {">=0.2", ">=0.2"},
+        {"1.2", "^1.2"},
+        {" >= 1.0 ,<2", ">=1.0, <2"},
+        {"=1.2.3-rc.1", "=1.2.3-rc.1"},
+        {"1.*", "1.*"},
+        {"1.2.x", "1.2.*"},
+        {"*", "*"},
+        {"~0", "~0"},
+    };
+    for (auto [text, normal] : cases) {
+        auto parsed = parse_requirement(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(parsed->text(), normal) << text;
+    }
+}
+
 TEST(Semver, RequirementsRefused) {
     const std::pair<std::string_view, std::string_view> refused[] = {
         {"", "empty comparator"},
