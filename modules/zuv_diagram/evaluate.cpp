@@ -414,6 +414,11 @@ NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t inst
                                              const RunForm& form,
                                              const RunForm::NodeForm& node_form,
                                              std::uint32_t depth) {
+    if (node_form.targets_self) {
+        const Entity self = at(instance).entity;
+        if (!ctx.world.is_alive(self)) return Fail("its target object no longer exists");
+        return self;
+    }
     const Node* node = node_form.node;
     std::optional<Entity> target;
     const RunForm::Input* wired = node_form.target_input();

@@ -75,7 +75,9 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
     // nodes do meanwhile.
     const std::shared_ptr<const RunForm> form = form_of(instance);
     std::vector<std::span<const RunForm::Wire>> stack = std::move(walk_stack_);
-    stack.assign(1, form->wires_from(start.node, start.pin));
+    // An event node's own outputs answer without hashing the pin's text.
+    const RunForm::NodeForm* node = form->node_form(start.node);
+    stack.assign(1, node ? node->wires_of(start.pin) : form->wires_from(start.node, start.pin));
     walk(ctx, instance, form, stack);
     walk_stack_ = std::move(stack);
 }

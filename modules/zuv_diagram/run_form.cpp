@@ -99,6 +99,8 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                 : 0;
         for (std::size_t i = 0; i < entry.inputs.size(); ++i)
             if (entry.inputs[i].pin == "target") entry.target = static_cast<std::uint32_t>(i);
+        const Input* target = entry.target_input();
+        entry.targets_self = !(target && target->wire) && n.target.is_self();
     }
     // Sources are looked up once every node is in place. Resolving variable
     // pins changes their types, never which pins carry execution, so the
@@ -273,12 +275,6 @@ void PinValues::bind(const std::shared_ptr<const RunForm>& form) {
         store(slot, it->second);
         it = others_.erase(it);
     }
-}
-
-void PinValues::set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot,
-                    const Value& value) {
-    if (form != form_) bind(form);
-    store(slot, value);
 }
 
 void PinValues::set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value) {

@@ -14,13 +14,16 @@
 // array of last values, so recording a value while nodes run hashes no text.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "zuv_diagram/catalogue.hpp"
@@ -90,6 +93,7 @@ class RunForm {
         std::uint32_t target = no_slot;  // the place in `inputs` of "target", if any
         std::vector<Output> outputs;     // wired only, in the order of their first wire
         std::uint32_t place = 0;         // this form's index among the node places
+        bool targets_self = false;       // no target wired and none picked: the object itself
         KindRow::Evaluate evaluate = nullptr;
         KindRow::Act act = nullptr;
 
@@ -186,7 +190,10 @@ class RunForm {
   private:
     // Pin texts are short and mostly differ in length or first letter.
     static bool same_text(const std::string& a, std::string_view b) {
-        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     static std::uint64_t key(std::uint32_t node, std::uint32_t pin) {
         return (static_cast<std::uint64_t>(node) << 32) | pin;
@@ -244,7 +251,29 @@ class PinValues {
 
     // Records by slot of `form`, moving what was kept under another form
     // over first.
-    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value);
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value) {
+        if (form != form_) bind(form);
+        // The plain kinds a chain of nodes mostly carries, copied here;
+        // the others through store().
+        Slot& kept = slots_[slot];
+        const Value::Data& data = value.data();
+        switch (data.index()) {
+            case 0:
+                return put<0>(kept, data);
+            case 1:
+                return put<1>(kept, data);
+            case 2:
+                return put<2>(kept, data);
+            case 5:
+                return put<5>(kept, data);
+            case 6:
+                return put<6>(kept, data);
+            case 8:
+                return put<8>(kept, data);
+            default:
+                store(slot, value);
+        }
+    }
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
 
   private:
@@ -257,6 +286,13 @@ class PinValues {
         alignas(8) unsigned char bytes[16] = {};
     };
 
+    template <std::size_t I>
+    static void put(Slot& kept, const Value::Data& data) {
+        using T = std::variant_alternative_t<I, Value::Data>;
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof kept.bytes);
+        std::memcpy(kept.bytes, std::get_if<I>(&data), sizeof(T));
+        kept.index = static_cast<std::uint8_t>(I);
+    }
     void bind(const std::shared_ptr<const RunForm>& form);
     void store(std::uint32_t slot, const Value& value);
     Value load(std::uint32_t slot) const;
