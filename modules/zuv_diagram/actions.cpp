@@ -260,7 +260,7 @@ NodeResult<Pins> act_branch(NodeCall& c) {
 NodeResult<Pins> act_sequence(NodeCall& c) {
     // An output without a wire would continue nowhere: skipping it
     // keeps a wide Sequence as cheap as the outputs it uses.
-    return c.form.wired_sequence_outputs(c.id);
+    return c.node_form.sequence_outputs;
 }
 
 NodeResult<Pins> act_delay(NodeCall& c) {

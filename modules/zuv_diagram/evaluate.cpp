@@ -386,7 +386,7 @@ NodeResult<Value> DiagramRuntime::pull_source(FrameContext& ctx, std::size_t ins
                                               std::uint32_t depth) {
     const std::uint32_t deeper = depth + 1;
     if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
-    return evaluate_node(ctx, instance, form, *in.source_form, in.wire->from.pin, deeper);
+    return evaluate_node(ctx, instance, form, *in.source_form, in.source_pin, deeper);
 }
 
 NodeResult<Value> DiagramRuntime::produced(std::size_t instance, const RunForm::Input& in) {

@@ -332,11 +332,10 @@ void run_diagrams(World& world) {
             }
             auto r = rt.pull(ctx, i, *form, node, kind_input::repeat, 0);
             const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
-            auto& timers = rt.instances[i].timers;
-            auto due = timers.try_emplace(node, rt.now + interval).first->second;
+            double& due = rt.instances[i].timers.try_emplace(node, rt.now + interval).first->second;
             if (rt.now < due) continue;
-            timers[node] = repeat ? interval + std::max(due, rt.now - interval)
-                                  : std::numeric_limits<double>::infinity();
+            due = repeat ? interval + std::max(due, rt.now - interval)
+                         : std::numeric_limits<double>::infinity();
             fire(i, node, "then");
         }
     }

@@ -20,7 +20,7 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
     if (dense) dense_.assign(static_cast<std::size_t>(max_id) + 1, 0);
     nodes_.reserve(graph_->nodes.size());
     for (const Node& n : graph_->nodes) {
-        by_kind_[n.kind.tag].push_back(n.id);
+        by_kind_[static_cast<std::size_t>(n.kind.tag)].push_back(n.id);
         if (find_node(n.id)) continue;  // a repeated id: the first node answers
         const auto index = static_cast<std::uint32_t>(nodes_.size());
         const KindRow& row = kind_row(n.kind.tag);
@@ -29,14 +29,16 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                                   .inputs = {},
                                   .outputs = {},
                                   .place = index,
+                                  .targets_self = false,
                                   .evaluate = row.evaluate,
-                                  .act = row.act});
+                                  .act = row.act,
+                                  .sequence_outputs = {}});
         if (dense)
             dense_[n.id] = index + 1;
         else
             sparse_.emplace(n.id, index);
     }
-    for (auto& [tag, ids] : by_kind_) std::sort(ids.begin(), ids.end());
+    for (auto& ids : by_kind_) std::sort(ids.begin(), ids.end());
     for (const Link& l : graph_->links) {
         const auto [slot, added] =
             wire_slots_.try_emplace(l, static_cast<std::uint32_t>(wire_links_.size()));
@@ -111,11 +113,12 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             const NodeForm* source = form_of(in.wire->from.node);
             in.source = source ? source->node : nullptr;
             in.source_form = source;
+            in.source_pin = in.wire->from.pin;
             in.source_is_value = source && source->pins.is_value_node();
         }
     }
 
-    for (const NodeForm& entry : nodes_) {
+    for (NodeForm& entry : nodes_) {
         const Node* n = entry.node;
         if (n->kind.tag != NodeKind::Tag::Sequence) continue;
         // The action's own rule: fewer than two outputs count as two.
@@ -125,7 +128,7 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             std::string pin = fmt::format("then{}", i);
             if (!wires_from(n->id, pin).empty()) outs.push_back(std::move(pin));
         }
-        sequence_outputs_.emplace(n->id, std::move(outs));
+        entry.sequence_outputs = std::move(outs);
     }
 }
 
@@ -185,15 +188,13 @@ const Link* RunForm::wire_into(std::uint32_t node, std::string_view pin) const {
 }
 
 std::span<const std::uint32_t> RunForm::nodes_of(NodeKind::Tag tag) const {
-    const auto it = by_kind_.find(tag);
-    if (it == by_kind_.end()) return {};
-    return it->second;
+    return by_kind_[static_cast<std::size_t>(tag)];
 }
 
 std::span<const std::string> RunForm::wired_sequence_outputs(std::uint32_t node) const {
-    const auto it = sequence_outputs_.find(node);
-    if (it == sequence_outputs_.end()) return {};
-    return it->second;
+    const NodeForm* form = form_of(node);
+    if (!form) return {};
+    return form->sequence_outputs;
 }
 
 // ---- PinValues ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 // output a wire leaves) has a slot: a small index into an instance's flat
 // array of last values, so recording a value while nodes run hashes no text.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,7 @@ class RunForm {
         const Link* wire = nullptr;             // the first wire into it, if any
         const Node* source = nullptr;           // the node that wire leaves, if it exists
         const NodeForm* source_form = nullptr;  // the form of `source`
+        std::string_view source_pin;            // the output that wire leaves
         std::uint32_t source_slot = no_slot;    // the slot of the output that wire leaves
         const Value* typed = nullptr;           // the value typed into it, if any
         // The pin as the node's kind declares it (variable pins resolved
@@ -96,6 +98,8 @@ class RunForm {
         bool targets_self = false;       // no target wired and none picked: the object itself
         KindRow::Evaluate evaluate = nullptr;
         KindRow::Act act = nullptr;
+        // A Sequence's execution outputs that have a wire, in output order.
+        std::vector<std::string> sequence_outputs;
 
         // The wires leaving one of its outputs; empty when it has none.
         std::span<const Wire> wires_of(std::string_view pin) const {
@@ -230,8 +234,7 @@ class RunForm {
     std::unordered_map<Link, std::uint32_t, LinkHash> wire_slots_;
     std::vector<const Link*> wire_links_;  // wire slot -> its first wire
     std::unordered_map<std::uint64_t, const Link*> into_;
-    std::unordered_map<std::uint32_t, std::vector<std::string>> sequence_outputs_;
-    std::unordered_map<NodeKind::Tag, std::vector<std::uint32_t>> by_kind_;
+    std::array<std::vector<std::uint32_t>, NodeKind::count> by_kind_;  // indexed by tag
 };
 
 // The last value of each pin, as the trace shows it: a flat array indexed by
