@@ -346,16 +346,16 @@ NodeResult<Value> DiagramRuntime::pull(FrameContext& ctx, std::size_t instance, 
     return pull_input(ctx, instance, form, *slotted, pin.id, depth);
 }
 
-NodeResult<Value> DiagramRuntime::pull_input(FrameContext& ctx, std::size_t instance,
-                                             const RunForm& form, const RunForm::Input& in,
-                                             std::string_view pin, std::uint32_t depth) {
-#ifndef NDEBUG
-    if (in.pin != pin) zuv_base::fatal("input {} pulled as {}", in.pin, pin);
-#endif
-    if (!in.pullable) return Fail(fmt::format("no input {}", pin));
-    if (!in.wire) return pull_fixed(instance, in);
-    if (!in.source) return Fail("a wire points to a missing node");
-    return pull_wired(ctx, instance, form, in, depth);
+void DiagramRuntime::pulled_as(const RunForm::Input& in, std::string_view pin) {
+    zuv_base::fatal("input {} pulled as {}", in.pin, pin);
+}
+
+NodeResult<Value> DiagramRuntime::no_input(std::string_view pin) {
+    return Fail(fmt::format("no input {}", pin));
+}
+
+NodeResult<Value> DiagramRuntime::wire_to_nowhere() {
+    return Fail("a wire points to a missing node");
 }
 
 // The helpers below each return one named result, so it is built in place
@@ -386,7 +386,12 @@ NodeResult<Value> DiagramRuntime::pull_source(FrameContext& ctx, std::size_t ins
                                               std::uint32_t depth) {
     const std::uint32_t deeper = depth + 1;
     if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
-    return evaluate_node(ctx, instance, form, *in.source_form, in.source_pin, deeper);
+    const RunForm::NodeForm& node = *in.source_form;
+    if (!node.evaluate)
+        return Fail(fmt::format("{} isn't a value node", node.node->kind.title(ctx.data)));
+    NodeCall call{*this,  ctx,       instance,        form,          *node.node,
+                  deeper, ctx.world, node.node->kind, node.node->id, node};
+    return node.evaluate(call, in.source_pin);
 }
 
 NodeResult<Value> DiagramRuntime::produced(std::size_t instance, const RunForm::Input& in) {
@@ -439,17 +444,6 @@ NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t inst
     }
     if (!ctx.world.is_alive(*target)) return Fail("its target object no longer exists");
     return *target;
-}
-
-NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t instance,
-                                                const RunForm& form, const RunForm::NodeForm& node,
-                                                std::string_view output, std::uint32_t depth) {
-    const KindRow::Evaluate evaluate = node.evaluate;
-    if (!evaluate)
-        return Fail(fmt::format("{} isn't a value node", node.node->kind.title(ctx.data)));
-    NodeCall call{*this, ctx,       instance,        form,          *node.node,
-                  depth, ctx.world, node.node->kind, node.node->id, node};
-    return evaluate(call, output);
 }
 
 }  // namespace zuv_diagram::exec

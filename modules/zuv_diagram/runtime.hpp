@@ -163,9 +163,18 @@ class DiagramRuntime {
     NodeResult<Entity> target_of(FrameContext& ctx, std::size_t instance, const RunForm& form,
                                  const RunForm::NodeForm& node, std::uint32_t depth);
     // One input of a node's form, found by place or otherwise, as pull does.
+    // Every pull passes here, so it stays in the caller; failures go out of line.
     NodeResult<Value> pull_input(FrameContext& ctx, std::size_t instance, const RunForm& form,
-                                 const RunForm::Input& slotted, std::string_view pin,
-                                 std::uint32_t depth);
+                                 const RunForm::Input& in, std::string_view pin,
+                                 std::uint32_t depth) {
+#ifndef NDEBUG
+        if (in.pin != pin) pulled_as(in, pin);
+#endif
+        if (!in.pullable) return no_input(pin);
+        if (!in.wire) return pull_fixed(instance, in);
+        if (!in.source) return wire_to_nowhere();
+        return pull_wired(ctx, instance, form, in, depth);
+    }
     // The outputs to continue from stay valid while the form lives.
     NodeResult<std::span<const std::string>> perform(FrameContext& ctx, std::size_t instance,
                                                      const RunForm& form, std::uint32_t node);
@@ -222,9 +231,9 @@ class DiagramRuntime {
     NodeResult<Value> pull_source(FrameContext& ctx, std::size_t instance, const RunForm& form,
                                   const RunForm::Input& in, std::uint32_t depth);
     NodeResult<Value> produced(std::size_t instance, const RunForm::Input& in);
-    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const RunForm& form,
-                                    const RunForm::NodeForm& node, std::string_view output,
-                                    std::uint32_t depth);
+    [[noreturn]] static void pulled_as(const RunForm::Input& in, std::string_view pin);
+    static NodeResult<Value> no_input(std::string_view pin);
+    static NodeResult<Value> wire_to_nowhere();
     [[noreturn]] static void no_instance(std::size_t instance);
     // True when `wanted` (object, path), in order, is what the instances
     // already run, each object once, and every task belongs to one of them.
