@@ -260,7 +260,7 @@ NodeResult<Pins> act_branch(NodeCall& c) {
 NodeResult<Pins> act_sequence(NodeCall& c) {
     // An output without a wire would continue nowhere: skipping it
     // keeps a wide Sequence as cheap as the outputs it uses.
-    return c.form.wired_sequence_outputs(c.id);
+    return c.node_form.sequence_outputs;
 }
 
 NodeResult<Pins> act_delay(NodeCall& c) {
@@ -381,12 +381,18 @@ NodeResult<std::vector<std::string>> DiagramRuntime::run_node(FrameContext& ctx,
 
 NodeResult<Pins> DiagramRuntime::perform(FrameContext& ctx, std::size_t instance,
                                          const RunForm& form, std::uint32_t node_id) {
-    const Node* node = form.find_node(node_id);
+    const RunForm::NodeForm* node = form.node_form(node_id);
     if (!node) return Fail("missing node");
+    return perform(ctx, instance, form, *node);
+}
+
+NodeResult<Pins> DiagramRuntime::perform(FrameContext& ctx, std::size_t instance,
+                                         const RunForm& form, const RunForm::NodeForm& node) {
     ++nodes_run;
-    const KindRow::Act act = kind_row(node->kind.tag).act;
-    if (!act) return Fail(fmt::format("{} can't be run", node->kind.title(ctx.data)));
-    NodeCall call{*this, ctx, instance, form, *node, 0, ctx.world, node->kind, node_id};
+    const KindRow::Act act = node.act;
+    if (!act) return Fail(fmt::format("{} can't be run", node.node->kind.title(ctx.data)));
+    NodeCall call{*this, ctx,       instance,        form,          *node.node,
+                  0,     ctx.world, node.node->kind, node.node->id, node};
     return act(call);
 }
 

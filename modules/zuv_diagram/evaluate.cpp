@@ -346,39 +346,59 @@ NodeResult<Value> DiagramRuntime::pull(FrameContext& ctx, std::size_t instance, 
     return pull_input(ctx, instance, form, *slotted, pin.id, depth);
 }
 
-NodeResult<Value> DiagramRuntime::pull_input(FrameContext& ctx, std::size_t instance,
-                                             const RunForm& form, const RunForm::Input& in,
-                                             std::string_view pin, std::uint32_t depth) {
-    const RunForm::Input* slotted = &in;
-    const PinInfo* input = slotted->info;
-    if (!input || input->is_exec()) return Fail(fmt::format("no input {}", pin));
+void DiagramRuntime::pulled_as(const RunForm::Input& in, std::string_view pin) {
+    zuv_base::fatal("input {} pulled as {}", in.pin, pin);
+}
 
+NodeResult<Value> DiagramRuntime::no_input(std::string_view pin) {
+    return Fail(fmt::format("no input {}", pin));
+}
+
+NodeResult<Value> DiagramRuntime::wire_to_nowhere() {
+    return Fail("a wire points to a missing node");
+}
+
+// The helpers below each return one named result, so it is built in place
+// of the caller's and never moved on the way.
+
+NodeResult<Value> DiagramRuntime::pull_fixed(std::size_t instance, const RunForm::Input& in) {
+    NodeResult<Value> value(std::in_place, in.fixed);
     DiagramInstance& inst = at(instance);
-    Value value;
-    if (const Link* link = slotted->wire) {
-        if (!slotted->source) return Fail("a wire points to a missing node");
-        if (!slotted->source_is_value) {
-            const auto it = inst.outputs.find(link->from);
-            value = it != inst.outputs.end() ? it->second : input->value_type->default_value();
-        } else {
-            const std::uint32_t deeper = depth + 1;
-            if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
-            auto v = evaluate_node(ctx, instance, form, *slotted->source, link->from.pin, deeper);
-            if (!v) return v;
-            value = std::move(*v);
-        }
-        inst.last_values.set(inst.form, slotted->source_slot, value);
-    } else {
-        const Value* typed = slotted->typed;
-        if (typed && typed->has_type(*input->value_type))
-            value = *typed;
-        else if (input->default_value)
-            value = *input->default_value;
-        else
-            value = input->value_type->default_value();
-    }
-    inst.last_values.set(inst.form, slotted->slot, value);
+    inst.last_values.set(inst.form, in.slot, *value);
     return value;
+}
+
+NodeResult<Value> DiagramRuntime::pull_wired(FrameContext& ctx, std::size_t instance,
+                                             const RunForm& form, const RunForm::Input& in,
+                                             std::uint32_t depth) {
+    NodeResult<Value> value =
+        in.source_is_value ? pull_source(ctx, instance, form, in, depth) : produced(instance, in);
+    if (value) {
+        DiagramInstance& inst = at(instance);
+        inst.last_values.set(inst.form, in.source_slot, *value);
+        inst.last_values.set(inst.form, in.slot, *value);
+    }
+    return value;
+}
+
+NodeResult<Value> DiagramRuntime::pull_source(FrameContext& ctx, std::size_t instance,
+                                              const RunForm& form, const RunForm::Input& in,
+                                              std::uint32_t depth) {
+    const std::uint32_t deeper = depth + 1;
+    if (deeper > max_value_depth) return Fail("value nodes feed into each other in a loop");
+    const RunForm::NodeForm& node = *in.source_form;
+    if (!node.evaluate)
+        return Fail(fmt::format("{} isn't a value node", node.node->kind.title(ctx.data)));
+    NodeCall call{*this,  ctx,       instance,        form,          *node.node,
+                  deeper, ctx.world, node.node->kind, node.node->id, node};
+    return node.evaluate(call, in.source_pin);
+}
+
+NodeResult<Value> DiagramRuntime::produced(std::size_t instance, const RunForm::Input& in) {
+    const DiagramInstance& inst = at(instance);
+    const auto it = inst.outputs.find(in.wire->from);
+    if (it != inst.outputs.end()) return it->second;
+    return in.info->value_type->default_value();
 }
 
 NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t instance,
@@ -390,10 +410,23 @@ NodeResult<Entity> DiagramRuntime::resolve_target(FrameContext& ctx, std::size_t
 NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t instance,
                                              const RunForm& form, std::uint32_t node_id,
                                              std::uint32_t depth) {
-    const Node* node = form.find_node(node_id);
+    const RunForm::NodeForm* node = form.node_form(node_id);
     if (!node) return Fail("missing node");
+    return target_of(ctx, instance, form, *node, depth);
+}
+
+NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t instance,
+                                             const RunForm& form,
+                                             const RunForm::NodeForm& node_form,
+                                             std::uint32_t depth) {
+    if (node_form.targets_self) {
+        const Entity self = at(instance).entity;
+        if (!ctx.world.is_alive(self)) return Fail("its target object no longer exists");
+        return self;
+    }
+    const Node* node = node_form.node;
     std::optional<Entity> target;
-    const RunForm::Input* wired = form.target_input(node_id);
+    const RunForm::Input* wired = node_form.target_input();
     if (wired && wired->wire) {
         auto v = pull_input(ctx, instance, form, *wired, "target", depth);
         if (!v) return Fail(std::move(v.error()));
@@ -411,15 +444,6 @@ NodeResult<Entity> DiagramRuntime::target_of(FrameContext& ctx, std::size_t inst
     }
     if (!ctx.world.is_alive(*target)) return Fail("its target object no longer exists");
     return *target;
-}
-
-NodeResult<Value> DiagramRuntime::evaluate_node(FrameContext& ctx, std::size_t instance,
-                                                const RunForm& form, const Node& node,
-                                                std::string_view output, std::uint32_t depth) {
-    const KindRow::Evaluate evaluate = kind_row(node.kind.tag).evaluate;
-    if (!evaluate) return Fail(fmt::format("{} isn't a value node", node.kind.title(ctx.data)));
-    NodeCall call{*this, ctx, instance, form, node, depth, ctx.world, node.kind, node.id};
-    return evaluate(call, output);
 }
 
 }  // namespace zuv_diagram::exec

@@ -93,7 +93,9 @@ inline constexpr InputPin seconds{1, "seconds"};       // Delay
 inline constexpr InputPin field_value{2, "value"};     // SetScriptField
 inline constexpr InputPin clip{2, "clip"};             // PlaySound
 inline constexpr InputPin volume{3, "volume"};
-inline constexpr InputPin payload{1, "payload"};  // EmitEvent
+inline constexpr InputPin payload{1, "payload"};    // EmitEvent
+inline constexpr InputPin interval{0, "interval"};  // OnTimer
+inline constexpr InputPin repeat{1, "repeat"};
 }  // namespace kind_input
 
 }  // namespace zuv_diagram

@@ -74,24 +74,27 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
     // The form, and with it the graph, is held for the walk, whatever the
     // nodes do meanwhile.
     const std::shared_ptr<const RunForm> form = form_of(instance);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack = std::move(walk_stack_);
-    stack.assign(1, {start.node, form->pin_index(start.pin)});
+    std::vector<std::span<const RunForm::Wire>> stack = std::move(walk_stack_);
+    // An event node's own outputs answer without hashing the pin's text.
+    const RunForm::NodeForm* node = form->node_form(start.node);
+    stack.assign(1, node ? node->wires_of(start.pin) : form->wires_from(start.node, start.pin));
     walk(ctx, instance, form, stack);
     walk_stack_ = std::move(stack);
 }
 
 void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                           const std::shared_ptr<const RunForm>& form,
-                          std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack) {
+                          std::vector<std::span<const RunForm::Wire>>& stack) {
     // Only wired outputs are ever pushed, so the stack and the work of a walk
-    // follow the nodes it runs, however many pins they have.
+    // follow the nodes it runs, however many pins they have. Nodes never add
+    // or remove instances, so the instance stays where it is for the walk.
+    DiagramInstance& inst = at(instance);
     while (!stack.empty()) {
-        const auto [from_node, from_pin] = stack.back();
+        const std::span<const RunForm::Wire> wires = stack.back();
         stack.pop_back();
-        const auto wires = form->wires_from(from_node, from_pin);
         for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
             const std::uint32_t to = it->link->to.node;
-            at(instance).wire_times.set(form, it->slot, now);
+            inst.wire_times.set(form, it->slot, now);
             if (budget == 0) {
                 report_node_error(
                     ctx, instance, to,
@@ -100,15 +103,21 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                 return;
             }
             --budget;
-            at(instance).node_times.set(form, to, now);
-            auto next = perform(ctx, instance, *form, to);
+            const RunForm::NodeForm* target = it->to;
+            if (!target) {
+                inst.node_times.set(form, to, now);
+                report_node_error(ctx, instance, to, "missing node");
+                continue;
+            }
+            inst.node_times.set_at(form, target->place, now);
+            auto next = perform(ctx, instance, *form, *target);
             if (!next) {
                 report_node_error(ctx, instance, to, std::move(next.error()));
                 continue;
             }
             for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
-                const std::uint32_t index = form->wired_output(to, *pin);
-                if (index != RunForm::no_pin) stack.emplace_back(to, index);
+                const std::span<const RunForm::Wire> leaving = target->wires_of(*pin);
+                if (!leaving.empty()) stack.push_back(leaving);
             }
         }
     }
@@ -315,19 +324,18 @@ void run_diagrams(World& world) {
         const auto form = rt.form_of(i);
         for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnTimer)) {
             double interval = 1.0;
-            if (auto v = rt.pull(ctx, i, *form, node, "interval", 0)) {
+            if (auto v = rt.pull(ctx, i, *form, node, kind_input::interval, 0)) {
                 double seconds = 0.0;
                 if (auto* f = v->get_if<double>()) seconds = *f;
                 if (auto* n = v->get_if<std::int64_t>()) seconds = static_cast<double>(*n);
                 interval = std::max(seconds, 0.01);
             }
-            auto r = rt.pull(ctx, i, *form, node, "repeat", 0);
+            auto r = rt.pull(ctx, i, *form, node, kind_input::repeat, 0);
             const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
-            auto& timers = rt.instances[i].timers;
-            auto due = timers.try_emplace(node, rt.now + interval).first->second;
+            double& due = rt.instances[i].timers.try_emplace(node, rt.now + interval).first->second;
             if (rt.now < due) continue;
-            timers[node] = repeat ? interval + std::max(due, rt.now - interval)
-                                  : std::numeric_limits<double>::infinity();
+            due = repeat ? interval + std::max(due, rt.now - interval)
+                         : std::numeric_limits<double>::infinity();
             fire(i, node, "then");
         }
     }

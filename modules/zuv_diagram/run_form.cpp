@@ -20,17 +20,25 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
     if (dense) dense_.assign(static_cast<std::size_t>(max_id) + 1, 0);
     nodes_.reserve(graph_->nodes.size());
     for (const Node& n : graph_->nodes) {
-        by_kind_[n.kind.tag].push_back(n.id);
+        by_kind_[static_cast<std::size_t>(n.kind.tag)].push_back(n.id);
         if (find_node(n.id)) continue;  // a repeated id: the first node answers
         const auto index = static_cast<std::uint32_t>(nodes_.size());
-        nodes_.push_back(NodeForm{
-            .node = &n, .pins = graph_->node_pins(n.kind, no_data), .inputs = {}, .outputs = {}});
+        const KindRow& row = kind_row(n.kind.tag);
+        nodes_.push_back(NodeForm{.node = &n,
+                                  .pins = graph_->node_pins(n.kind, no_data),
+                                  .inputs = {},
+                                  .outputs = {},
+                                  .place = index,
+                                  .targets_self = false,
+                                  .evaluate = row.evaluate,
+                                  .act = row.act,
+                                  .sequence_outputs = {}});
         if (dense)
             dense_[n.id] = index + 1;
         else
             sparse_.emplace(n.id, index);
     }
-    for (auto& [tag, ids] : by_kind_) std::sort(ids.begin(), ids.end());
+    for (auto& ids : by_kind_) std::sort(ids.begin(), ids.end());
     for (const Link& l : graph_->links) {
         const auto [slot, added] =
             wire_slots_.try_emplace(l, static_cast<std::uint32_t>(wire_links_.size()));
@@ -38,11 +46,15 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
         auto& targets = from_[key(l.from.node, intern(l.from.pin))];
         if (targets.empty()) {
             if (const NodeForm* n = form_of(l.from.node))
-                const_cast<NodeForm*>(n)->outputs.emplace_back(l.from.pin, pin_index(l.from.pin));
+                const_cast<NodeForm*>(n)->outputs.push_back(
+                    {.pin = l.from.pin, .index = pin_index(l.from.pin), .wires = {}});
         }
-        targets.push_back({.link = &l, .slot = slot->second});
+        targets.push_back({.link = &l, .slot = slot->second, .to = form_of(l.to.node)});
         into_.try_emplace(key(l.to.node, intern(l.to.pin)), &l);
     }
+    // The wire lists are complete: outputs may point into them.
+    for (NodeForm& entry : nodes_)
+        for (Output& out : entry.outputs) out.wires = wires_from(entry.node->id, out.index);
     // The inputs a node may be asked for: those of its kind (pin ids do not
     // depend on the game data, only their types do), those typed in and
     // those wired.
@@ -70,6 +82,12 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             }
             if (const auto typed = n.inputs.find(pin); typed != n.inputs.end())
                 in.typed = &typed->second;
+            in.pullable = in.info && !in.info->is_exec();
+            if (in.pullable) {
+                in.fixed = in.typed && in.typed->has_type(*in.info->value_type) ? *in.typed
+                           : in.info->default_value ? *in.info->default_value
+                                                    : in.info->value_type->default_value();
+            }
             entry.inputs.push_back(std::move(in));
         }
         // A kind declaring one id twice would break the places kind
@@ -83,6 +101,8 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                 : 0;
         for (std::size_t i = 0; i < entry.inputs.size(); ++i)
             if (entry.inputs[i].pin == "target") entry.target = static_cast<std::uint32_t>(i);
+        const Input* target = entry.target_input();
+        entry.targets_self = !(target && target->wire) && n.target.is_self();
     }
     // Sources are looked up once every node is in place. Resolving variable
     // pins changes their types, never which pins carry execution, so the
@@ -92,11 +112,13 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             if (!in.wire) continue;
             const NodeForm* source = form_of(in.wire->from.node);
             in.source = source ? source->node : nullptr;
+            in.source_form = source;
+            in.source_pin = in.wire->from.pin;
             in.source_is_value = source && source->pins.is_value_node();
         }
     }
 
-    for (const NodeForm& entry : nodes_) {
+    for (NodeForm& entry : nodes_) {
         const Node* n = entry.node;
         if (n->kind.tag != NodeKind::Tag::Sequence) continue;
         // The action's own rule: fewer than two outputs count as two.
@@ -106,7 +128,7 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             std::string pin = fmt::format("then{}", i);
             if (!wires_from(n->id, pin).empty()) outs.push_back(std::move(pin));
         }
-        sequence_outputs_.emplace(n->id, std::move(outs));
+        entry.sequence_outputs = std::move(outs);
     }
 }
 
@@ -139,8 +161,8 @@ std::uint32_t RunForm::make_slot(std::uint32_t node, const std::string& pin) {
 std::uint32_t RunForm::wired_output(std::uint32_t node, std::string_view pin) const {
     const NodeForm* form = form_of(node);
     if (!form) return no_pin;
-    for (const auto& [text, index] : form->outputs)
-        if (same_text(text, pin)) return index;
+    for (const Output& out : form->outputs)
+        if (same_text(out.pin, pin)) return out.index;
     return no_pin;
 }
 
@@ -166,15 +188,13 @@ const Link* RunForm::wire_into(std::uint32_t node, std::string_view pin) const {
 }
 
 std::span<const std::uint32_t> RunForm::nodes_of(NodeKind::Tag tag) const {
-    const auto it = by_kind_.find(tag);
-    if (it == by_kind_.end()) return {};
-    return it->second;
+    return by_kind_[static_cast<std::size_t>(tag)];
 }
 
 std::span<const std::string> RunForm::wired_sequence_outputs(std::uint32_t node) const {
-    const auto it = sequence_outputs_.find(node);
-    if (it == sequence_outputs_.end()) return {};
-    return it->second;
+    const NodeForm* form = form_of(node);
+    if (!form) return {};
+    return form->sequence_outputs;
 }
 
 // ---- PinValues ---------------------------------------------------------------
@@ -209,7 +229,6 @@ Value load_inline(std::size_t index, const unsigned char* bytes, std::index_sequ
 
 void PinValues::store(std::uint32_t slot, const Value& value) {
     Slot& kept = slots_[slot];
-    if (kept.index == empty_slot) ++filled_;
     const bool small = std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -247,7 +266,6 @@ void PinValues::bind(const std::shared_ptr<const RunForm>& form) {
     form_ = form;
     slots_.assign(form_ ? form_->slot_count() : 0, Slot{});
     large_.clear();
-    filled_ = 0;
     if (!form_) return;
     for (auto it = others_.begin(); it != others_.end();) {
         const std::uint32_t slot = form_->slot_of(it->first);
@@ -258,12 +276,6 @@ void PinValues::bind(const std::shared_ptr<const RunForm>& form) {
         store(slot, it->second);
         it = others_.erase(it);
     }
-}
-
-void PinValues::set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot,
-                    const Value& value) {
-    if (form != form_) bind(form);
-    store(slot, value);
 }
 
 void PinValues::set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value) {
@@ -288,6 +300,12 @@ std::optional<Value> PinValues::find(const PinRef& pin) const {
     return it->second;
 }
 
+std::size_t PinValues::size() const {
+    const auto filled = std::count_if(slots_.begin(), slots_.end(),
+                                      [](const Slot& slot) { return slot.index != empty_slot; });
+    return static_cast<std::size_t>(filled) + others_.size();
+}
+
 bool PinValues::contains(const PinRef& pin) const {
     return find(pin).has_value();
 }
@@ -303,14 +321,13 @@ Value PinValues::at(const PinRef& pin) const {
 void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t place = 0; place < times_.size(); ++place) {
-            if (times_[place])
+            if (times_[place].kept)
                 others_.insert_or_assign(form_->node_at(static_cast<std::uint32_t>(place)),
-                                         *times_[place]);
+                                         times_[place].time);
         }
     }
     form_ = form;
-    times_.assign(form_ ? form_->node_count() : 0, std::nullopt);
-    filled_ = 0;
+    times_.assign(form_ ? form_->node_count() : 0, KeptTime{});
     if (!form_) return;
     for (auto it = others_.begin(); it != others_.end();) {
         const std::uint32_t place = form_->node_place(it->first);
@@ -318,8 +335,7 @@ void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        times_[place] = it->second;
-        ++filled_;
+        times_[place] = {it->second, true};
         it = others_.erase(it);
     }
 }
@@ -327,10 +343,21 @@ void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
 const double* NodeTimes::find(std::uint32_t node) const {
     if (form_) {
         const std::uint32_t place = form_->node_place(node);
-        if (place != RunForm::no_slot) return times_[place] ? &*times_[place] : nullptr;
+        if (place != RunForm::no_slot) return times_[place].kept ? &times_[place].time : nullptr;
     }
     const auto it = others_.find(node);
     return it == others_.end() ? nullptr : &it->second;
+}
+
+namespace {
+std::size_t kept_count(const std::vector<KeptTime>& times) {
+    return static_cast<std::size_t>(
+        std::count_if(times.begin(), times.end(), [](const KeptTime& t) { return t.kept; }));
+}
+}  // namespace
+
+std::size_t NodeTimes::size() const {
+    return kept_count(times_) + others_.size();
 }
 
 bool NodeTimes::contains(std::uint32_t node) const {
@@ -348,14 +375,13 @@ double NodeTimes::at(std::uint32_t node) const {
 void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t slot = 0; slot < times_.size(); ++slot) {
-            if (times_[slot])
+            if (times_[slot].kept)
                 others_.insert_or_assign(form_->link_of(static_cast<std::uint32_t>(slot)),
-                                         *times_[slot]);
+                                         times_[slot].time);
         }
     }
     form_ = form;
-    times_.assign(form_ ? form_->wire_count() : 0, std::nullopt);
-    filled_ = 0;
+    times_.assign(form_ ? form_->wire_count() : 0, KeptTime{});
     if (!form_) return;
     for (auto it = others_.begin(); it != others_.end();) {
         const std::uint32_t slot = form_->wire_slot_of(it->first);
@@ -363,8 +389,7 @@ void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        times_[slot] = it->second;
-        ++filled_;
+        times_[slot] = {it->second, true};
         it = others_.erase(it);
     }
 }
@@ -372,10 +397,14 @@ void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
 const double* WireTimes::find(const Link& link) const {
     if (form_) {
         const std::uint32_t slot = form_->wire_slot_of(link);
-        if (slot != RunForm::no_slot) return times_[slot] ? &*times_[slot] : nullptr;
+        if (slot != RunForm::no_slot) return times_[slot].kept ? &times_[slot].time : nullptr;
     }
     const auto it = others_.find(link);
     return it == others_.end() ? nullptr : &it->second;
+}
+
+std::size_t WireTimes::size() const {
+    return kept_count(times_) + others_.size();
 }
 
 bool WireTimes::contains(const Link& link) const {

@@ -13,18 +13,23 @@
 // output a wire leaves) has a slot: a small index into an instance's flat
 // array of last values, so recording a value while nodes run hashes no text.
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "zuv_diagram/catalogue.hpp"
 #include "zuv_diagram/document.hpp"
+#include "zuv_diagram/kinds.hpp"
 
 namespace zuv_diagram::exec {
 
@@ -36,15 +41,19 @@ class RunForm {
     // The slot of a pin that has none.
     static constexpr std::uint32_t no_slot = 0xFFFF'FFFFu;
 
+    struct NodeForm;
+
     // One input of a node, resolved once: where its value comes from and
     // where it is kept.
     struct Input {
         std::string pin;
         std::uint32_t slot = no_slot;
-        const Link* wire = nullptr;           // the first wire into it, if any
-        const Node* source = nullptr;         // the node that wire leaves, if it exists
-        std::uint32_t source_slot = no_slot;  // the slot of the output that wire leaves
-        const Value* typed = nullptr;         // the value typed into it, if any
+        const Link* wire = nullptr;             // the first wire into it, if any
+        const Node* source = nullptr;           // the node that wire leaves, if it exists
+        const NodeForm* source_form = nullptr;  // the form of `source`
+        std::string_view source_pin;            // the output that wire leaves
+        std::uint32_t source_slot = no_slot;    // the slot of the output that wire leaves
+        const Value* typed = nullptr;           // the value typed into it, if any
         // The pin as the node's kind declares it (variable pins resolved
         // from the graph); null for a pin the kind does not have. Input pins
         // never depend on the game data, so the form can resolve them once.
@@ -52,15 +61,62 @@ class RunForm {
         // The node that wire leaves has no execution pin: its value is
         // pulled, not read from what it produced.
         bool source_is_value = false;
+        // `info` names a value input: one a pull may read.
+        bool pullable = false;
+        // What an unwired pull reads: the typed-in value when it has the
+        // pin's type, else the pin's default, else its type's default.
+        Value fixed;
     };
 
     // A wire leaving an output, with where its time is kept.
     struct Wire {
         const Link* link = nullptr;
-        std::uint32_t slot = 0;  // equal wires of a document share one
+        std::uint32_t slot = 0;        // equal wires of a document share one
+        const NodeForm* to = nullptr;  // the node it enters; null for a missing node
+    };
+
+    // One of a node's outputs that has wires.
+    struct Output {
+        std::string pin;
+        std::uint32_t index = no_pin;  // the interned index of `pin`
+        std::span<const Wire> wires;   // in document order, never empty
+    };
+
+    // What a walk and a pull need of one node, found once so that running
+    // it looks nothing up: its kind's evaluation and action, its inputs by
+    // place and its wired outputs.
+    struct NodeForm {
+        const Node* node = nullptr;
+        NodePins pins;  // from the kind and the graph's variables, without game data
+        // The kind's declared inputs first, in their order, then any other
+        // pin typed in or wired.
+        std::vector<Input> inputs;
+        std::uint32_t declared = 0;      // how many of `inputs` the kind declares
+        std::uint32_t target = no_slot;  // the place in `inputs` of "target", if any
+        std::vector<Output> outputs;     // wired only, in the order of their first wire
+        std::uint32_t place = 0;         // this form's index among the node places
+        bool targets_self = false;       // no target wired and none picked: the object itself
+        KindRow::Evaluate evaluate = nullptr;
+        KindRow::Act act = nullptr;
+        // A Sequence's execution outputs that have a wire, in output order.
+        std::vector<std::string> sequence_outputs;
+
+        // The wires leaving one of its outputs; empty when it has none.
+        std::span<const Wire> wires_of(std::string_view pin) const {
+            for (const Output& out : outputs)
+                if (same_text(out.pin, pin)) return out.wires;
+            return {};
+        }
+        const Input* input_at(std::uint32_t index) const {
+            return index < declared ? &inputs[index] : nullptr;
+        }
+        const Input* target_input() const { return target != no_slot ? &inputs[target] : nullptr; }
     };
 
     explicit RunForm(std::shared_ptr<const Graph> graph);
+    // Forms point into themselves: one stays where it was made.
+    RunForm(const RunForm&) = delete;
+    RunForm& operator=(const RunForm&) = delete;
 
     const std::shared_ptr<const Graph>& graph() const { return graph_; }
 
@@ -70,6 +126,8 @@ class RunForm {
         const NodeForm* form = form_of(id);
         return form ? form->node : nullptr;
     }
+    // The form of a node id (the first node of a repeated id), or null.
+    const NodeForm* node_form(std::uint32_t id) const { return form_of(id); }
     // An input of the node (the first of a repeated id) by its pin text,
     // found among that node's own few inputs; null for a pin the node's kind,
     // typed-in values and wires never name.
@@ -86,14 +144,13 @@ class RunForm {
     // them; null past them or for a missing node.
     const Input* input_at(std::uint32_t node, std::uint32_t index) const {
         const NodeForm* form = form_of(node);
-        if (!form || index >= form->declared) return nullptr;
-        return &form->inputs[index];
+        return form ? form->input_at(index) : nullptr;
     }
     // The node's "target" input, found once; null when neither its kind,
     // typed-in values nor wires name one.
     const Input* target_input(std::uint32_t node) const {
         const NodeForm* form = form_of(node);
-        return form && form->target != no_slot ? &form->inputs[form->target] : nullptr;
+        return form ? form->target_input() : nullptr;
     }
 
     // Node places run from 0 to node_count() - 1, one per distinct id.
@@ -137,7 +194,10 @@ class RunForm {
   private:
     // Pin texts are short and mostly differ in length or first letter.
     static bool same_text(const std::string& a, std::string_view b) {
-        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     static std::uint64_t key(std::uint32_t node, std::uint32_t pin) {
         return (static_cast<std::uint64_t>(node) << 32) | pin;
@@ -145,16 +205,6 @@ class RunForm {
     std::uint32_t intern(const std::string& pin);
     std::uint32_t make_slot(std::uint32_t node, const std::string& pin);
 
-    struct NodeForm {
-        const Node* node = nullptr;
-        NodePins pins;  // from the kind and the graph's variables, without game data
-        // The kind's declared inputs first, in their order, then any other
-        // pin typed in or wired.
-        std::vector<Input> inputs;
-        std::uint32_t declared = 0;      // how many of `inputs` the kind declares
-        std::uint32_t target = no_slot;  // the place in `inputs` of "target", if any
-        std::vector<std::pair<std::string, std::uint32_t>> outputs;  // wired: text, pin index
-    };
     const NodeForm* form_of(std::uint32_t node) const {
         if (sparse_.empty() && node < dense_.size()) {
             const std::uint32_t index = dense_[node];
@@ -184,8 +234,7 @@ class RunForm {
     std::unordered_map<Link, std::uint32_t, LinkHash> wire_slots_;
     std::vector<const Link*> wire_links_;  // wire slot -> its first wire
     std::unordered_map<std::uint64_t, const Link*> into_;
-    std::unordered_map<std::uint32_t, std::vector<std::string>> sequence_outputs_;
-    std::unordered_map<NodeKind::Tag, std::vector<std::uint32_t>> by_kind_;
+    std::array<std::vector<std::uint32_t>, NodeKind::count> by_kind_;  // indexed by tag
 };
 
 // The last value of each pin, as the trace shows it: a flat array indexed by
@@ -200,12 +249,34 @@ class PinValues {
     bool contains(const PinRef& pin) const;
     // Throws std::out_of_range for a pin without a value, as a map does.
     Value at(const PinRef& pin) const;
-    std::size_t size() const { return filled_ + others_.size(); }
+    std::size_t size() const;
     bool empty() const { return size() == 0; }
 
     // Records by slot of `form`, moving what was kept under another form
     // over first.
-    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value);
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value) {
+        if (form != form_) bind(form);
+        // The plain kinds a chain of nodes mostly carries, copied here;
+        // the others through store().
+        Slot& kept = slots_[slot];
+        const Value::Data& data = value.data();
+        switch (data.index()) {
+            case 0:
+                return put<0>(kept, data);
+            case 1:
+                return put<1>(kept, data);
+            case 2:
+                return put<2>(kept, data);
+            case 5:
+                return put<5>(kept, data);
+            case 6:
+                return put<6>(kept, data);
+            case 8:
+                return put<8>(kept, data);
+            default:
+                store(slot, value);
+        }
+    }
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
 
   private:
@@ -218,16 +289,31 @@ class PinValues {
         alignas(8) unsigned char bytes[16] = {};
     };
 
+    template <std::size_t I>
+    static void put(Slot& kept, const Value::Data& data) {
+        using T = std::variant_alternative_t<I, Value::Data>;
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof kept.bytes);
+        std::memcpy(kept.bytes, std::get_if<I>(&data), sizeof(T));
+        kept.index = static_cast<std::uint8_t>(I);
+    }
     void bind(const std::shared_ptr<const RunForm>& form);
     void store(std::uint32_t slot, const Value& value);
     Value load(std::uint32_t slot) const;
     std::optional<Value> find(const PinRef& pin) const;
 
     std::shared_ptr<const RunForm> form_;
+    // Recording only writes its slot, never reads it first: the slots of a
+    // thousand instances stay out of the cache, and a write does not wait
+    // for its line. So nothing counts the filled slots; size() does.
     std::vector<Slot> slots_;
     std::unordered_map<std::uint32_t, Value> large_;  // slot -> a value too big for it
-    std::size_t filled_ = 0;                          // slots holding a value
     std::unordered_map<PinRef, Value, PinRefHash> others_;
+};
+
+// A time of the trace, or none.
+struct KeptTime {
+    double time = 0.0;
+    bool kept = false;
 };
 
 // When each node last ran, as the trace shows it: a flat array indexed by
@@ -238,7 +324,7 @@ class NodeTimes {
     bool contains(std::uint32_t node) const;
     // Throws std::out_of_range for a node that never ran, as a map does.
     double at(std::uint32_t node) const;
-    std::size_t size() const { return filled_ + others_.size(); }
+    std::size_t size() const;
     bool empty() const { return size() == 0; }
 
     void set(const std::shared_ptr<const RunForm>& form, std::uint32_t node, double time) {
@@ -248,9 +334,12 @@ class NodeTimes {
             others_.insert_or_assign(node, time);
             return;
         }
-        std::optional<double>& kept = times_[place];
-        if (!kept) ++filled_;
-        kept = time;
+        times_[place] = {time, true};
+    }
+    // The same by the node's place in `form`, as a walk holds it.
+    void set_at(const std::shared_ptr<const RunForm>& form, std::uint32_t place, double time) {
+        if (form != form_) bind(form);
+        times_[place] = {time, true};
     }
 
   private:
@@ -258,8 +347,8 @@ class NodeTimes {
     const double* find(std::uint32_t node) const;
 
     std::shared_ptr<const RunForm> form_;
-    std::vector<std::optional<double>> times_;
-    std::size_t filled_ = 0;
+    // Written, never read, while nodes run (as PinValues' slots are).
+    std::vector<KeptTime> times_;
     std::unordered_map<std::uint32_t, double> others_;
 };
 
@@ -271,14 +360,12 @@ class WireTimes {
     bool contains(const Link& link) const;
     // Throws std::out_of_range for a wire that never ran, as a map does.
     double at(const Link& link) const;
-    std::size_t size() const { return filled_ + others_.size(); }
+    std::size_t size() const;
     bool empty() const { return size() == 0; }
 
     void set(const std::shared_ptr<const RunForm>& form, std::uint32_t wire_slot, double time) {
         if (form != form_) bind(form);
-        std::optional<double>& kept = times_[wire_slot];
-        if (!kept) ++filled_;
-        kept = time;
+        times_[wire_slot] = {time, true};
     }
 
   private:
@@ -286,8 +373,8 @@ class WireTimes {
     const double* find(const Link& link) const;
 
     std::shared_ptr<const RunForm> form_;
-    std::vector<std::optional<double>> times_;
-    std::size_t filled_ = 0;
+    // Written, never read, while nodes run (as PinValues' slots are).
+    std::vector<KeptTime> times_;
     std::unordered_map<Link, double, LinkHash> others_;
 };
 

@@ -27,12 +27,22 @@ namespace zuv_diagram {
 
 namespace {
 
-// Roots in root order, each followed by its subtree in pre-order.
+// Roots in root order, each followed by its subtree in pre-order (as
+// zuv_scene::collect_subtree lists it), walked with one stack for all roots:
+// it runs every frame over every object.
 std::vector<Entity> hierarchy_order(const World& world) {
     std::vector<Entity> out;
+    std::vector<Entity> stack;
     for (Entity root : zuv_scene::roots(world)) {
-        const auto subtree = zuv_scene::collect_subtree(world, root);
-        out.insert(out.end(), subtree.begin(), subtree.end());
+        stack.assign(1, root);
+        while (!stack.empty()) {
+            const Entity e = stack.back();
+            stack.pop_back();
+            out.push_back(e);
+            const auto children = world.get<zuv_scene::Children>(e);
+            if (!children) continue;
+            stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
+        }
     }
     return out;
 }
@@ -99,10 +109,37 @@ std::optional<std::size_t> DiagramRuntime::instance_of(Entity entity) const {
     return std::nullopt;
 }
 
+bool DiagramRuntime::unchanged(const std::vector<std::pair<Entity, std::string>>& wanted) {
+    if (wanted.size() != instances.size()) return false;
+    // A fresh mark per frame, so the marks need no clearing.
+    if (++mark_ == 0) {
+        std::fill(marks_.begin(), marks_.end(), std::pair<std::uint32_t, std::uint32_t>{0, 0});
+        mark_ = 1;
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const auto& [entity, path] = wanted[i];
+        if (instances[i].entity != entity || instances[i].path != path) return false;
+        if (entity.index >= marks_.size()) marks_.resize(entity.index + 1, {0, 0});
+        auto& mark = marks_[entity.index];
+        if (mark.first == mark_) return false;  // an object listed twice
+        mark = {mark_, static_cast<std::uint32_t>(i)};
+    }
+    // Tasks of objects no longer running would go.
+    for (const LatentTask& task : tasks) {
+        if (task.owner.index >= marks_.size()) return false;
+        const auto& mark = marks_[task.owner.index];
+        if (mark.first != mark_ || wanted[mark.second].first != task.owner) return false;
+    }
+    return true;
+}
+
 void DiagramRuntime::synchronise(FrameContext& ctx) {
     World& world = ctx.world;
     const std::vector<Entity> order = hierarchy_order(world);
     const auto wanted = diagram_objects(world, order);
+    // Most frames, the same objects run the same files in the same order:
+    // the steps below would then keep, add and move nothing.
+    if (unchanged(wanted)) return;
 
     std::unordered_map<Entity, const std::string*, zuv_gamesys::EntityHash> wanted_paths;
     for (const auto& [entity, path] : wanted) wanted_paths.emplace(entity, &path);

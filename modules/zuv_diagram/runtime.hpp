@@ -160,9 +160,28 @@ class DiagramRuntime {
                            std::uint32_t node, InputPin pin, std::uint32_t depth);
     NodeResult<Entity> target_of(FrameContext& ctx, std::size_t instance, const RunForm& form,
                                  std::uint32_t node, std::uint32_t depth);
+    NodeResult<Entity> target_of(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                 const RunForm::NodeForm& node, std::uint32_t depth);
+    // One input of a node's form, found by place or otherwise, as pull does.
+    // Every pull passes here, so it stays in the caller; failures go out of line.
+    NodeResult<Value> pull_input(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                 const RunForm::Input& in, std::string_view pin,
+                                 std::uint32_t depth) {
+#ifndef NDEBUG
+        if (in.pin != pin) pulled_as(in, pin);
+#endif
+        if (!in.pullable) return no_input(pin);
+        if (!in.wire) return pull_fixed(instance, in);
+        if (!in.source) return wire_to_nowhere();
+        return pull_wired(ctx, instance, form, in, depth);
+    }
     // The outputs to continue from stay valid while the form lives.
     NodeResult<std::span<const std::string>> perform(FrameContext& ctx, std::size_t instance,
                                                      const RunForm& form, std::uint32_t node);
+    // The same with the node's form in hand, as a walk holds it.
+    NodeResult<std::span<const std::string>> perform(FrameContext& ctx, std::size_t instance,
+                                                     const RunForm& form,
+                                                     const RunForm::NodeForm& node);
     // Runs the execution chain leaving `start`, an execution output pin.
     void fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start);
     // Performs a node; the execution outputs to continue from, in order.
@@ -206,18 +225,30 @@ class DiagramRuntime {
     }
 
   private:
-    NodeResult<Value> pull_input(FrameContext& ctx, std::size_t instance, const RunForm& form,
-                                 const RunForm::Input& slotted, std::string_view pin,
-                                 std::uint32_t depth);
-    NodeResult<Value> evaluate_node(FrameContext& ctx, std::size_t instance, const RunForm& form,
-                                    const Node& node, std::string_view output, std::uint32_t depth);
+    NodeResult<Value> pull_fixed(std::size_t instance, const RunForm::Input& in);
+    NodeResult<Value> pull_wired(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                 const RunForm::Input& in, std::uint32_t depth);
+    NodeResult<Value> pull_source(FrameContext& ctx, std::size_t instance, const RunForm& form,
+                                  const RunForm::Input& in, std::uint32_t depth);
+    NodeResult<Value> produced(std::size_t instance, const RunForm::Input& in);
+    [[noreturn]] static void pulled_as(const RunForm::Input& in, std::string_view pin);
+    static NodeResult<Value> no_input(std::string_view pin);
+    static NodeResult<Value> wire_to_nowhere();
     [[noreturn]] static void no_instance(std::size_t instance);
+    // True when `wanted` (object, path), in order, is what the instances
+    // already run, each object once, and every task belongs to one of them.
+    bool unchanged(const std::vector<std::pair<Entity, std::string>>& wanted);
     void walk(FrameContext& ctx, std::size_t instance, const std::shared_ptr<const RunForm>& form,
-              std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack);
+              std::vector<std::span<const RunForm::Wire>>& stack);
 
     // The stack of fire_pin's walk, kept for the next walk so that firing a
-    // pin allocates nothing once the runtime has warmed up.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> walk_stack_;  // (node, output pin)
+    // pin allocates nothing once the runtime has warmed up: the wires of
+    // outputs still to follow.
+    std::vector<std::span<const RunForm::Wire>> walk_stack_;
+    // Per entity index: the frame mark it was last seen under and its place
+    // in that frame's list; scratch of `unchanged`.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> marks_;
+    std::uint32_t mark_ = 0;
 };
 ZUV_TYPE_NAME(DiagramRuntime, "zuv_diagram::exec::DiagramRuntime")
 
@@ -232,12 +263,18 @@ struct NodeCall {
     World& world;
     const NodeKind& kind;
     std::uint32_t id = 0;
+    const RunForm::NodeForm& node_form;
 
     NodeResult<Value> input(std::string_view pin) {
         return rt.pull(ctx, instance, form, id, pin, depth);
     }
-    NodeResult<Value> input(InputPin pin) { return rt.pull(ctx, instance, form, id, pin, depth); }
-    NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, id, depth); }
+    NodeResult<Value> input(InputPin pin) {
+        const RunForm::Input* slotted = node_form.input_at(pin.index);
+        // A form that could not keep the kind's places answers by text.
+        if (!slotted) return rt.pull(ctx, instance, form, id, pin.id, depth);
+        return rt.pull_input(ctx, instance, form, *slotted, pin.id, depth);
+    }
+    NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, node_form, depth); }
     DiagramInstance& self() { return rt.at(instance); }
 };
 

@@ -73,6 +73,8 @@ TEST(KindTable, InputPlacesMatchTheRowsPins) {
         {.kind = NodeKind(Tag::PlaySound), .pin = in::clip},
         {.kind = NodeKind(Tag::PlaySound), .pin = in::volume},
         {.kind = NodeKind::emit_event("e", ValueType(ValueKind::Int)), .pin = in::payload},
+        {.kind = NodeKind(Tag::OnTimer), .pin = in::interval},
+        {.kind = NodeKind(Tag::OnTimer), .pin = in::repeat},
     };
     const GameData data;
     for (const Case& c : cases) {

@@ -371,5 +371,44 @@ TEST(DiagramLifecycle, InstancesFollowTheHierarchyAndBrokenFilesSayWhy) {
     EXPECT_TRUE(w.runtime()->graphs.empty());
 }
 
+// Most frames the same objects run the same files in the same order and
+// the instances are kept as they stand; a new order, another file and a
+// task of an object that runs no Diagram must each still be seen.
+TEST(DiagramLifecycle, ASteadyWorldKeepsItsInstancesAndStillSeesEachChange) {
+    DiagramWorld w;
+    GraphBuilder g;
+    g.add(Tag::OnStart);
+    const Entity a = w.running("A", g.graph);
+    const Entity b = w.running("B", g.graph);
+    w.world.insert(a, zuv_scene::RootOrder{0});
+    w.world.insert(b, zuv_scene::RootOrder{1});
+    const auto running = [&] {
+        std::vector<std::pair<Entity, std::string>> out;
+        for (const auto& inst : w.runtime()->instances) out.emplace_back(inst.entity, inst.path);
+        return out;
+    };
+    const std::string test = "diagrams/test.zdiagram", other = "diagrams/other.zdiagram";
+    w.frame();
+    w.frame();
+    EXPECT_EQ(running(), (std::vector<std::pair<Entity, std::string>>{{a, test}, {b, test}}));
+    EXPECT_TRUE(w.runtime()->instances[0].started);
+
+    w.world.insert(a, zuv_scene::RootOrder{1});
+    w.world.insert(b, zuv_scene::RootOrder{0});
+    w.frame();
+    EXPECT_EQ(running(), (std::vector<std::pair<Entity, std::string>>{{b, test}, {a, test}}));
+
+    w.attach(a, g.graph, other);
+    w.frame();
+    EXPECT_EQ(running(), (std::vector<std::pair<Entity, std::string>>{{b, test}, {a, other}}));
+
+    const Entity idle = w.object("Idle");
+    w.world.resource_mut<DiagramRuntime>()->tasks.push_back(
+        {idle, 1, exec::LatentTask::Delay{1e9}});
+    w.frame();
+    EXPECT_TRUE(w.runtime()->tasks.empty());
+    EXPECT_EQ(running().size(), 2u);
+}
+
 }  // namespace
 }  // namespace zuv_diagram
