@@ -312,7 +312,7 @@ bool viewport_is_bright(const EditorState& state, bool light_theme) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z > 0.5f;
 }
 
-void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     std::vector<zuv_ui::InputEvent> events = ui.context().input().events;
     const Controls& controls = state.controls;
     const auto pressed = [&](Shortcut action) {
@@ -370,7 +370,7 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
                       bool leave_out_panels) {
     follow_selection(state, ui_state, window);
     play_leaves_preview(state, ui_state);
-    dispatch_shortcuts(ui, state, ui_state, window);
+    dispatch_shortcuts(ui, state, ui_state);
     take_dropped_files(ui, state, ui_state, window);
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
     state.refresh_assets(false);
