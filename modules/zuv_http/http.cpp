@@ -333,6 +333,18 @@ zuv_base::Result<std::string> Reply::read_all(std::size_t reserve) {
     }
 }
 
+void Reply::limit_body(std::uint64_t limit) {
+    Transfer& t = *transfer_;
+    t.limit = limit;
+    if (t.received > limit) {
+        t.over_limit = true;
+        t.finished = true;
+        t.result = CURLE_WRITE_ERROR;
+        t.pending.clear();
+        t.taken = 0;
+    }
+}
+
 bool Reply::over_limit() const {
     return transfer_->over_limit;
 }

@@ -74,7 +74,12 @@ class Reply final : public zuv_json::ByteStream {
     // (an announced size), capped at the body limit.
     zuv_base::Result<std::string> read_all(std::size_t reserve = 0);
 
-    // Whether the body went past the limit given to open().
+    // Replaces the body limit before the body is read (a caller that learns
+    // from the status how much it will accept). Bytes already taken off the
+    // connection count against the new limit.
+    void limit_body(std::uint64_t limit);
+
+    // Whether the body went past its limit.
     bool over_limit() const;
 
   private:
