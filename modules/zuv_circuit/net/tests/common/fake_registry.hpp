@@ -6,6 +6,7 @@
 // ready-made replies. The fixture binds a fresh registry to 127.0.0.1 for
 // every test and stops it when the test ends.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -49,10 +50,11 @@ inline Reply not_found_html() {
                  .body = "<html><body>Not here</body></html>",
                  .headers = {{"Content-Type", "text/html"}}};
 }
-// An error reply whose body is over the 10 MiB an error body is read to.
-inline Reply oversized_error(unsigned status) {
-    Reply r = error_body(status, "big", "big");
-    r.filler = 10 * 1024 * 1024;
+// A complete error body padded with white space to `size` bytes: read
+// whole it decodes, so only a reading limit below `size` makes it fail.
+inline Reply padded_error(unsigned status, std::size_t size) {
+    Reply r = error_body(status, "padded", "Padded.");
+    r.body.resize(std::max(size, r.body.size()), ' ');
     return r;
 }
 // A package reply that stops `missing` bytes short of its declared length.
