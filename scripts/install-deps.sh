@@ -49,6 +49,7 @@ spirv-tools
 spirv-headers
 libbullet-dev
 libsodium-dev
+zlib1g-dev
 libavformat-dev
 libavcodec-dev
 libswresample-dev

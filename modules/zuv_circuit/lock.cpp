@@ -1,5 +1,13 @@
 #include "zuv_circuit/lock.hpp"
 
+#include <algorithm>
+#include <span>
+#include <system_error>
+
+#include "zuv_base/utf8.hpp"
+#include "zuv_resource/file_io.hpp"
+#include "zuv_toml/writer.hpp"
+
 namespace zuv_circuit {
 
 using zuv_toml::Record;
@@ -34,6 +42,16 @@ const Locked* Lock::find_entry(std::string_view id) const {
     return nullptr;
 }
 
+void Lock::upsert(Locked entry) {
+    for (Locked& existing : circuit) {
+        if (existing.id == entry.id) {
+            existing = std::move(entry);
+            return;
+        }
+    }
+    circuit.push_back(std::move(entry));
+}
+
 zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
                                                        std::string_view id) {
     if (auto checked = check_circuit_id(id); !checked) return std::unexpected(checked.error());
@@ -60,6 +78,120 @@ std::vector<InstalledCircuit> InstalledCircuit::load_all(const std::filesystem::
         installed.push_back(std::move(item));
     }
     return installed;
+}
+
+namespace {
+
+constexpr std::string_view lock_header =
+    "# Circuits this project uses. Zuv writes this file; commit it with the project.\n";
+
+std::filesystem::path lock_path(const std::filesystem::path& project) {
+    return project / "circuits.lock";
+}
+
+}  // namespace
+
+zuv_base::Result<Lock> read_lock(const std::filesystem::path& project) {
+    const std::filesystem::path path = lock_path(project);
+    std::error_code code;
+    (void)std::filesystem::status(path, code);
+    if (code) return Lock{1, {}};
+    auto bytes = zuv_resource::read_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!zuv_base::is_valid_utf8(text)) return zuv_base::fail("stream did not contain valid UTF-8");
+    auto lock = Lock::parse_toml(text);
+    if (!lock) {
+        return std::unexpected(
+            zuv_base::Error(lock.error().text()).with_context("{} is damaged", path.string()));
+    }
+    if (lock->version != 1) {
+        return zuv_base::fail("{} is format {}; this Zuv reads format 1", path.string(),
+                              lock->version);
+    }
+    return std::move(*lock);
+}
+
+zuv_base::Result<std::string> lock_text(std::vector<Locked> entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Locked& a, const Locked& b) { return a.id < b.id; });
+    zuv_toml::Array circuits;
+    circuits.form = zuv_toml::Array::Form::Tables;
+    for (const Locked& entry : entries) {
+        zuv_toml::Table table;
+        table.set("id", zuv_toml::Value::of_string(entry.id));
+        table.set("version", zuv_toml::Value::of_string(entry.version));
+        table.set("sha256", zuv_toml::Value::of_string(entry.sha256));
+        table.set("source", zuv_toml::Value::of_string(entry.source));
+        table.set("enabled", zuv_toml::Value::of_bool(entry.enabled));
+        circuits.push_back(zuv_toml::Value(std::move(table)));
+    }
+    zuv_toml::Table root;
+    root.set("version", zuv_toml::Value::of_integer(1));
+    if (!circuits.empty()) root.set("circuit", zuv_toml::Value(std::move(circuits)));
+    auto document = zuv_toml::write_document(root);
+    if (!document) return std::unexpected(document.error());
+    return std::string(lock_header) + *document;
+}
+
+zuv_base::Result<void> write_lock(std::vector<Locked> entries,
+                                  const std::filesystem::path& project) {
+    auto text = lock_text(std::move(entries));
+    if (!text) return std::unexpected(text.error());
+    auto bytes = std::as_bytes(std::span(*text));
+    return zuv_resource::write_file_replacing(
+        lock_path(project),
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+zuv_base::Result<void> set_enabled(const std::filesystem::path& project, std::string_view id,
+                                   bool enabled) {
+    auto lock = read_lock(project);
+    if (!lock) return std::unexpected(lock.error());
+    for (Locked& entry : lock->circuit) {
+        if (entry.id == id) {
+            entry.enabled = enabled;
+            return write_lock(std::move(lock->circuit), project);
+        }
+    }
+    return zuv_base::fail("{} isn't installed", id);
+}
+
+zuv_base::Result<std::vector<InstalledCircuit>> installed_circuits(
+    const std::filesystem::path& project) {
+    auto lock = read_lock(project);
+    if (!lock) return std::unexpected(lock.error());
+    return InstalledCircuit::load_all(project, lock->circuit);
+}
+
+zuv_base::Result<std::vector<Manifest>> load_order(const std::filesystem::path& project) {
+    auto installed = installed_circuits(project);
+    if (!installed) return std::unexpected(installed.error());
+    std::vector<Manifest> remaining;
+    for (InstalledCircuit& item : *installed) {
+        if (!item.problem && item.entry.enabled && item.manifest) {
+            remaining.push_back(std::move(*item.manifest));
+        }
+    }
+    auto waits_for = [&](const std::string& id) {
+        return std::any_of(remaining.begin(), remaining.end(),
+                           [&](const Manifest& m) { return m.circuit.id == id; });
+    };
+    std::vector<Manifest> order;
+    order.reserve(remaining.size());
+    while (!remaining.empty()) {
+        // Placed manifests have left `remaining`, so a dependency still found
+        // there is one that has not been placed yet.
+        auto ready = std::find_if(remaining.begin(), remaining.end(), [&](const Manifest& m) {
+            return std::none_of(
+                m.dependencies.begin(), m.dependencies.end(),
+                [&](const auto& dependency) { return waits_for(dependency.first); });
+        });
+        if (ready == remaining.end()) ready = remaining.begin();
+        order.push_back(std::move(*ready));
+        remaining.erase(ready);
+    }
+    return order;
 }
 
 }  // namespace zuv_circuit

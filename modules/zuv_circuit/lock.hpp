@@ -34,6 +34,10 @@ struct Lock {
 
     // The first entry whose id is `id`, byte for byte; nullptr when none.
     const Locked* find_entry(std::string_view id) const;
+
+    // Replaces the entry of the same id in place, else appends it, so an
+    // update keeps a Circuit where it stood.
+    void upsert(Locked entry);
 };
 
 // A lock entry with its installed manifest or the problem that stopped it.
@@ -54,5 +58,34 @@ struct InstalledCircuit {
 // rule's error for an id that could name another folder.
 zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
                                                        std::string_view id);
+
+// The project's `circuits.lock`. An absent file is an empty lock; a file
+// that does not read is "{} is damaged" (the path) with the reading error as
+// cause; a format other than 1 is "{} is format {}; this Zuv reads format 1".
+zuv_base::Result<Lock> read_lock(const std::filesystem::path& project);
+
+// Writes the entries, sorted by id in byte order (stable), under the header
+// comment and `version = 1`, replacing the file whole: a failed write leaves
+// the old lock as it was.
+zuv_base::Result<void> write_lock(std::vector<Locked> entries,
+                                  const std::filesystem::path& project);
+
+// The lock's text as write_lock writes it.
+zuv_base::Result<std::string> lock_text(std::vector<Locked> entries);
+
+// Switches a Circuit on or off: "{} isn't installed" when the lock has no
+// such id. The lock is written again even when the flag is unchanged.
+zuv_base::Result<void> set_enabled(const std::filesystem::path& project, std::string_view id,
+                                   bool enabled);
+
+// The lock's entries with their manifests and problems, in the lock's order.
+zuv_base::Result<std::vector<InstalledCircuit>> installed_circuits(
+    const std::filesystem::path& project);
+
+// The manifests of the usable, enabled Circuits, each after the Circuits
+// it depends on where it can be: independent Circuits keep the lock's order,
+// and in a dependency cycle the first in that order goes first. A
+// dependency that is not installed, disabled or unusable holds nothing back.
+zuv_base::Result<std::vector<Manifest>> load_order(const std::filesystem::path& project);
 
 }  // namespace zuv_circuit

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zuv_circuit/config_field.hpp"
+#include "zuv_circuit/semver.hpp"
 #include "zuv_circuit/values.hpp"
 #include "zuv_toml/read.hpp"
 
@@ -74,13 +75,60 @@ struct Manifest {
     std::vector<Preset> presets;
 };
 
-// Reads the text of a `circuit.toml`; the error carries the text.
+// Reads the text of a `circuit.toml`; the error carries the text. The
+// shape only: see parse_manifest for the package rules.
 zuv_toml::TomlResult<Manifest> parse_manifest_text(std::string_view text);
 
-// Reads `<folder>/circuit.toml`: "reading {}" with the system's error as
-// its cause when the file cannot be read or is not UTF-8, "circuit.toml is
-// not valid" with the reading error as its cause when it does not read.
+// Reads the text and holds it to the package rules: "circuit.toml is not
+// valid" with the reading error as its cause when it does not read, else
+// the first failure of validate_manifest unchanged.
+zuv_base::Result<Manifest> parse_manifest(std::string_view text);
+
+// Reads `<folder>/circuit.toml` through parse_manifest: "reading {}" with
+// the system's error as its cause when the file cannot be read or is not
+// UTF-8.
 zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder);
+
+// The package rules, checked in a fixed order; the first that fails is the
+// error. Registry releases pass through here before they are installed.
+zuv_base::Result<void> validate_manifest(const Manifest& manifest);
+
+// The engine version requirements are matched against.
+const Version& engine_version();
+
+// The platform and architecture words of the running build ("linux",
+// "x86_64"), taken from the Hook SDK's target name so that both agree.
+std::string this_platform();
+std::string this_architecture();
+
+// Whether a Circuit can run on this engine and platform: none when it can,
+// else the sentence to show beside the Circuit. Architectures take no part.
+// Registry releases reach this unvalidated, so a requirement that does not
+// parse is a refusal with the parser's message, never a stop.
+std::optional<std::string> requirement_check(const Info& info, const Version& engine,
+                                             std::string_view platform);
+
+// A setting's rules; every message begins with `context` ("config volume",
+// "component rain field speed").
+zuv_base::Result<void> check_config_field(std::string_view context, std::string_view key,
+                                          const ConfigField& field);
+
+// 1–40 bytes of a–z, 0–9 and "_".
+bool is_component_id(std::string_view id);
+
+// A path inside a package: relative, "/" separators only, no empty, "."
+// or ".." segment and no colon, so it cannot leave the package's folder on
+// any platform.
+zuv_base::Result<void> check_relative_path(std::string_view path);
+
+// Free-form values compared as JSON means them: numbers by their value as
+// 64-bit floats (1 equals 1.0), arrays in order, objects by key.
+bool json_values_equal(const JsonValue& a, const JsonValue& b);
+
+// Field-by-field equality of two manifests: what a release promised and
+// what its package holds must agree before anything is installed. A
+// "number" setting's integer default equals the same float.
+bool manifests_equal(const Manifest& a, const Manifest& b);
 
 // The Circuit id rule: "zuv_sky", or at most 64 bytes of two parts around
 // one ".", each beginning with a–z and holding only a–z, 0–9 and "-".

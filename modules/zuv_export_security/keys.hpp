@@ -28,4 +28,19 @@ void wipe(std::span<std::uint8_t> secret);
 // libsodium must be set up once before any of its functions run.
 void ensure_sodium();
 
+enum class SignatureCheck : std::uint8_t {
+    Valid,
+    NotAPoint,  // the key's bytes are no point encoding on the curve
+    Refused,    // the signature does not verify
+};
+
+// Ed25519 verification in its strict form, the one every signature of the
+// engine goes through: the key must decode to a curve point, the
+// signature's scalar must be canonical (below the group order), and a key
+// or signature point of small order is refused, so no signature verifies
+// for more than one message under a crafted key.
+SignatureCheck verify_ed25519_strict(std::span<const std::uint8_t, 64> signature,
+                                     std::span<const std::uint8_t> message,
+                                     const PublicKey& public_key);
+
 }  // namespace zuv_export_security

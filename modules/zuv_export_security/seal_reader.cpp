@@ -14,22 +14,6 @@ std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::
     return value;
 }
 
-// Whether the 32 bytes are a point encoding as Ed25519 decodes it: y below
-// the field prime and an x for it on the curve. Small-order points decode;
-// the signature check refuses those.
-bool decodes_as_point(const PublicKey& key) {
-    // y ≥ 2^255 - 19 is the only non-canonical form: 0x7f..ff with a low byte of 0xed or more.
-    bool top_all_ones = (key[31] & 0x7f) == 0x7f;
-    for (std::size_t i = 1; i < 31 && top_all_ones; ++i) top_all_ones = key[i] == 0xff;
-    if (top_all_ones && key[0] >= 0xed) return false;
-    // Adding the base point succeeds exactly when both operands decode onto the curve.
-    std::array<std::uint8_t, 32> base{};
-    base.fill(0x66);
-    base[0] = 0x58;
-    std::array<std::uint8_t, 32> sum{};
-    return crypto_core_ed25519_add(sum.data(), key.data(), base.data()) == 0;
-}
-
 }  // namespace
 
 std::expected<Bytes, SealError> open_seal(std::span<const std::uint8_t> file,
@@ -65,12 +49,14 @@ std::expected<Bytes, SealError> open_seal(std::span<const std::uint8_t> file,
     }
     KeyId id = key_id(public_key);
     if (std::memcmp(file.data() + 12, id.data(), id.size()) != 0) return fail(Kind::WrongPublisher);
-    if (!decodes_as_point(public_key)) return fail(Kind::WrongPublisher);
-    // libsodium's verification is the strict one: a non-canonical S, or R or
-    // the key of small order, fails.
-    if (crypto_sign_verify_detached(file.data() + signed_length, file.data(), signed_length,
-                                    public_key.data()) != 0) {
-        return fail(Kind::BadSignature);
+    switch (verify_ed25519_strict(file.subspan(signed_length).first<64>(),
+                                  file.first(signed_length), public_key)) {
+        case SignatureCheck::NotAPoint:
+            return fail(Kind::WrongPublisher);
+        case SignatureCheck::Refused:
+            return fail(Kind::BadSignature);
+        case SignatureCheck::Valid:
+            break;
     }
 
     auto payload = file.subspan(payload_at, payload_length);

@@ -89,20 +89,22 @@ class InstalledCircuits : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(root_); }
 
     static void write_manifest(const std::filesystem::path& folder, std::string_view id,
-                               std::string_view version) {
+                               std::string_view version, std::string_view dependencies = "") {
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / "circuit.toml") << fmt::format(R"(schema = 1
+        std::ofstream(folder / "circuit.toml")
+            << fmt::format(R"(schema = 1
+dependencies = {{ {} }}
 [circuit]
 id = "{}"
 name = "N"
-publisher = "acme"
+publisher = "{}"
 description = "D"
 version = "{}"
 license = "MIT"
 zuv = ">=0.1.0"
 platforms = ["linux"]
 )",
-                                                              id, version);
+                           dependencies, id, id.substr(0, id.find('.')), version);
     }
 
     std::filesystem::path root_;
@@ -175,6 +177,167 @@ TEST_F(InstalledCircuits, AnIdOutsideTheRuleTouchesNoFile) {
               "letters, digits and -)");
     EXPECT_FALSE(circuit_folder(project_, "acme.x/../../.."));
     EXPECT_EQ(circuit_folder(project_, "acme.x"), project_ / "circuits" / "acme.x");
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(InstalledCircuits, TheLockIsWrittenSortedInItsOneLayout) {
+    Lock lock;
+    lock.version = 7;  // written as 1 whatever it holds
+    lock.circuit = {{"b.x", "1.0.0", "bb", "https://r/b", true},
+                    {"a.x", "2.0.0", "aa", "https://r/a\"q", false},
+                    {"a.xb", "0.1.0", "cc", "file", true}};
+    const auto handed = lock.circuit;
+    ASSERT_TRUE(write_lock(lock.circuit, project_));
+    EXPECT_EQ(lock.circuit, handed);
+    EXPECT_EQ(read_text(project_ / "circuits.lock"),
+              "# Circuits this project uses. Zuv writes this file; commit it with the project.\n"
+              "version = 1\n"
+              "\n"
+              "[[circuit]]\n"
+              "id = \"a.x\"\n"
+              "version = \"2.0.0\"\n"
+              "sha256 = \"aa\"\n"
+              "source = \"https://r/a\\\"q\"\n"
+              "enabled = false\n"
+              "\n"
+              "[[circuit]]\n"
+              "id = \"a.xb\"\n"
+              "version = \"0.1.0\"\n"
+              "sha256 = \"cc\"\n"
+              "source = \"file\"\n"
+              "enabled = true\n"
+              "\n"
+              "[[circuit]]\n"
+              "id = \"b.x\"\n"
+              "version = \"1.0.0\"\n"
+              "sha256 = \"bb\"\n"
+              "source = \"https://r/b\"\n"
+              "enabled = true\n");
+    auto read = read_lock(project_);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->circuit[0], handed[1]);
+    EXPECT_EQ(read->circuit[2], handed[0]);
+
+    ASSERT_TRUE(write_lock({}, project_));
+    EXPECT_EQ(read_text(project_ / "circuits.lock"),
+              "# Circuits this project uses. Zuv writes this file; commit it with the project.\n"
+              "version = 1\n");
+    EXPECT_FALSE(std::filesystem::exists(project_ / "circuits.lock.tmp"));
+}
+
+TEST_F(InstalledCircuits, ReadingRefusesOtherFormatsAndDamage) {
+    const std::string path = (project_ / "circuits.lock").string();
+    auto absent = read_lock(project_);
+    ASSERT_TRUE(absent);
+    EXPECT_TRUE(absent->circuit.empty());
+
+    std::ofstream(project_ / "circuits.lock") << "version = 2\n";
+    const std::string format = fmt::format("{} is format 2; this Zuv reads format 1", path);
+    EXPECT_EQ(read_lock(project_).error().text(), format);
+    EXPECT_EQ(installed_circuits(project_).error().text(), format);
+    EXPECT_EQ(load_order(project_).error().text(), format);
+    EXPECT_EQ(set_enabled(project_, "a.x", true).error().text(), format);
+    std::ofstream(project_ / "circuits.lock") << "version = \n";
+    auto damaged = read_lock(project_);
+    ASSERT_FALSE(damaged);
+    EXPECT_TRUE(damaged.error().text().starts_with(path + " is damaged: TOML parse error"))
+        << damaged.error().text();
+}
+
+TEST_F(InstalledCircuits, SwitchingOnAndOff) {
+    auto missing = set_enabled(project_, "acme.x", false);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "acme.x isn't installed");
+    EXPECT_FALSE(std::filesystem::exists(project_ / "circuits.lock"));
+
+    // An entry without `enabled` reads as on and is written back with the line.
+    std::ofstream(project_ / "circuits.lock")
+        << "version = 1\n[[circuit]]\nid = \"acme.x\"\nversion = \"1.0.0\"\nsha256 = \"0\"\n"
+           "source = \"s\"\n";
+    ASSERT_TRUE(set_enabled(project_, "acme.x", true));
+    EXPECT_TRUE(read_text(project_ / "circuits.lock").ends_with("enabled = true\n"));
+    ASSERT_TRUE(set_enabled(project_, "acme.x", false));
+    EXPECT_FALSE(read_lock(project_)->circuit[0].enabled);
+}
+
+TEST_F(InstalledCircuits, UpsertKeepsThePlace) {
+    Lock lock{1, {{"b.x", "1", "0", "s", true}, {"a.x", "1", "0", "s", true}}};
+    lock.upsert({"b.x", "2", "1", "t", false});
+    lock.upsert({"c.x", "1", "0", "s", true});
+    ASSERT_EQ(lock.circuit.size(), 3u);
+    EXPECT_EQ(lock.circuit[0], (Locked{"b.x", "2", "1", "t", false}));
+    EXPECT_EQ(lock.circuit[2].id, "c.x");
+}
+
+TEST_F(InstalledCircuits, LoadOrder) {
+    struct Circuit {
+        std::string id;
+        std::string dependencies;
+        bool enabled = true;
+    };
+    struct Case {
+        std::string_view what;
+        std::vector<Circuit> circuits;  // in lock order
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"dependency first", {{"x.a", "\"y.a\" = \"1\""}, {"y.a", ""}}, {"y.a", "x.a"}},
+        {"disabled dependency", {{"x.a", "\"y.a\" = \"1\""}, {"y.a", "", false}}, {"x.a"}},
+        {"cycle: lock order",
+         {{"a.a", "\"b.a\" = \"1\""}, {"b.a", "\"a.a\" = \"1\""}},
+         {"a.a", "b.a"}},
+        {"independent keep order",
+         {{"c.a", ""}, {"a.a", ""}, {"b.a", "\"z.z\" = \"1\""}},
+         {"c.a", "a.a", "b.a"}},
+        {"chain",
+         {{"a.a", "\"b.a\" = \"1\""}, {"b.a", "\"c.a\" = \"1\""}, {"c.a", ""}},
+         {"c.a", "b.a", "a.a"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(project_);
+        std::vector<Locked> entries;
+        for (const Circuit& circuit : c.circuits) {
+            write_manifest(project_ / "circuits" / circuit.id, circuit.id, "1.0.0",
+                           circuit.dependencies);
+            entries.push_back({circuit.id, "1.0.0", "0", "s", circuit.enabled});
+        }
+        std::filesystem::create_directories(project_);
+        // Written by hand, so the lock keeps the case's order.
+        std::string text = "version = 1\n";
+        for (const Locked& e : entries) {
+            text += fmt::format(
+                "[[circuit]]\nid = \"{}\"\nversion = \"1.0.0\"\nsha256 = \"0\"\n"
+                "source = \"s\"\nenabled = {}\n",
+                e.id, e.enabled);
+        }
+        std::ofstream(project_ / "circuits.lock") << text;
+        auto order = load_order(project_);
+        ASSERT_TRUE(order) << order.error().text();
+        std::vector<std::string> ids;
+        for (const Manifest& m : *order) ids.push_back(m.circuit.id);
+        EXPECT_EQ(ids, c.order) << c.what;
+    }
+}
+
+TEST_F(InstalledCircuits, ProblemsLeaveTheLoadOrder) {
+    write_manifest(project_ / "circuits" / "acme.new", "acme.new", "1.1.0");
+    write_manifest(project_ / "circuits" / "acme.ok", "acme.ok", "1.0.0");
+    ASSERT_TRUE(write_lock({{"acme.new", "1.0.0", "0", "s", true},
+                            {"acme.gone", "1.0.0", "0", "s", true},
+                            {"acme.ok", "1.0.0", "0", "s", true}},
+                           project_));
+    auto installed = installed_circuits(project_);
+    ASSERT_TRUE(installed);
+    ASSERT_EQ(installed->size(), 3u);
+    EXPECT_EQ((*installed)[1].problem, "folder has 1.1.0 but circuits.lock says 1.0.0");
+    auto order = load_order(project_);
+    ASSERT_TRUE(order);
+    ASSERT_EQ(order->size(), 1u);
+    EXPECT_EQ((*order)[0].circuit.id, "acme.ok");
 }
 
 }  // namespace
