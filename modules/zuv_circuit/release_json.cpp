@@ -181,4 +181,18 @@ void write_json(const PublisherKey& key, std::string& out) {
     o.text("public_key", key.public_key);
 }
 
+ReceiptWriters receipt_writers() {
+    return ReceiptWriters{
+        .release = [](const ReleaseManifest& release) -> zuv_base::Result<std::string> {
+            std::string out;
+            write_json(release, out);
+            return out;
+        },
+        .key = [](const PublisherKey& key) -> zuv_base::Result<std::string> {
+            std::string out;
+            write_json(key, out);
+            return out;
+        }};
+}
+
 }  // namespace zuv_circuit

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "zuv_circuit/native.hpp"
 #include "zuv_circuit/registry_records.hpp"
 
 namespace zuv_circuit {
@@ -16,5 +17,8 @@ namespace zuv_circuit {
 void write_json(const ReleaseManifest& release, std::string& out);
 // Appends `key` as {"key_id":…,"public_key":…} to `out`.
 void write_json(const PublisherKey& key, std::string& out);
+
+// The two writers above as the native receipt takes them.
+ReceiptWriters receipt_writers();
 
 }  // namespace zuv_circuit

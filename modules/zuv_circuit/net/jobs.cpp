@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "zuv_circuit/json_read.hpp"
+#include "zuv_circuit/manifest.hpp"
 #include "zuv_circuit/net/registry.hpp"
 #include "zuv_circuit/net/registry_internal.hpp"
 #include "zuv_json/value.hpp"
@@ -16,8 +17,6 @@ namespace zuv_circuit {
 namespace {
 
 constexpr std::uint64_t job_reply_limit = 1024 * 1024;
-// The engine version a job is created under, as the registry records it.
-constexpr std::string_view job_engine_version = "0.1.5";
 
 void member(std::string& out, std::string_view key, std::string_view text) {
     out += out.size() > 1 ? "," : "";
@@ -60,7 +59,7 @@ RegistryResult<RemoteJob> RegistryClient::create_hook_job(std::string_view hook,
     member(body, "hook", hook);
     member(body, "project", project);
     member(body, "stage", stage);
-    member(body, "zuv", job_engine_version);
+    member(body, "zuv", engine_version().text());
     body += '}';
     zuv_http::Request r = request(zuv_http::Method::Post, base_ + "/hook/jobs", true);
     r.body = std::move(body);

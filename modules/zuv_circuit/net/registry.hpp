@@ -57,7 +57,7 @@ struct Link {
 struct DownloadProgress {
     // Takes the progress text and a value in 0..0.8. A receiver that has
     // gone away is the sender's to ignore: the download goes on.
-    std::function<void(std::string text, float value)> send;
+    std::function<void(std::string text, float value)> send{};
     float last = 0;       // the fraction last reported, kept by the caller across the call
     std::string name;     // the first text of the message (the Circuit or Hook)
     std::string version;  // the second
