@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_circuits/native_host.hpp"
 #include "zuv_export_security/protection.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
 
@@ -66,9 +68,7 @@ int run_export(const zuv_editor::CommandLine& line) {
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "--native-circuit-host") {
-        fmt::print(stderr,
-                   "zuv-editor: the native Circuit host is not built into this editor yet\n");
-        return kExitFailed;
+        return zuv_editor::run_native_circuit_host(std::span(args).subspan(1));
     }
     init_logging();
     const zuv_editor::CommandLine line = zuv_editor::parse_command_line(args);

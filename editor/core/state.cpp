@@ -20,6 +20,7 @@
 #include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/spawn.hpp"
 #include "zuv_input/input.hpp"
+#include "zuv_project_check/project_check.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
@@ -36,10 +37,12 @@ constexpr std::string_view kConsoleSource = "editor";
 // has it gets the light theme's white behind the scene instead.
 constexpr zuv_base::Vec4 kDefaultClearColor{0.063f, 0.063f, 0.09f, 1.0f};
 
-// The check that a project folder is safe to open. The real check (its
-// report and the reasons that block opening) comes with the project
-// checker; until then every folder passes.
-zuv_base::Result<void> check_project(const std::filesystem::path&) {
+// The Project Check, before anything of the project is loaded: an engine
+// or Circuit requirement of the open and editor phases that is not met
+// refuses the open; the report of a project that passes is not shown.
+zuv_base::Result<void> check_project(const std::filesystem::path& folder) {
+    auto report = zuv_project_check::run(folder);
+    if (!report) return std::unexpected(std::move(report.error()));
     return {};
 }
 

@@ -263,8 +263,10 @@ zuv_base::Result<std::optional<TarEntry>> TarReader::next() {
             continue;
         }
         std::string_view name = field(block, 0, 100);
-        std::string_view magic = field(block, 257, 6);
-        std::string_view prefix = magic.starts_with("ustar") ? field(block, 345, 155) : "";
+        // Only the POSIX form ("ustar" and a NUL) has a name prefix there;
+        // the older GNU form keeps other fields in those bytes.
+        const bool posix = field(block, 257, 6) == "ustar" && block[262] == 0;
+        std::string_view prefix = posix ? field(block, 345, 155) : "";
         entry.name = prefix.empty() ? std::string(name) : fmt::format("{}/{}", prefix, name);
         if (long_name) entry.name = std::move(*long_name);
         if (pax.path) entry.name = std::move(*pax.path);

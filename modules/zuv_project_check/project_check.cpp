@@ -62,7 +62,9 @@ zuv_base::Result<ProjectCheckReport> check_project(const std::filesystem::path& 
     std::error_code code;
     const std::filesystem::path file =
         std::filesystem::is_directory(path, code) ? path / "zuv.project" : path;
-    if (!file.has_parent_path()) return zuv_base::fail("project path has no folder");
+    // As the project loader: a bare file name stands in the current folder.
+    if (file.empty() || !file.has_relative_path())
+        return zuv_base::fail("project path has no folder");
     ProjectCheckReport report{file.parent_path(), {}};
 
     auto config = zuv_resource::ProjectConfig::read(file);

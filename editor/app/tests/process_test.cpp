@@ -112,9 +112,7 @@ TEST_F(EditorProcess, HeadlessErrorsEndWithOne) {
         {"--export out", "zuv-editor: pass the project folder to export\n"},
         {"game --export out --protect sealed",
          "zuv-editor: unknown protection `sealed` (use standard, signed or encrypted)\n"},
-        {"--native-circuit-host lib.so",
-         "zuv-editor: the native Circuit host is not built into "
-         "this editor yet\n"},
+        {"--native-circuit-host one", "zuv-editor: Expected a project and Circuit ID\n"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.args);

@@ -241,6 +241,24 @@ TEST_F(StateTest, MainSceneThatFailsToOpenLeavesAFreshScene) {
     EXPECT_FALSE(state.is_scene_dirty());
 }
 
+// A project whose requirements this editor does not meet is refused
+// before any of it is loaded.
+TEST_F(StateTest, TheProjectCheckRefusesUnmetRequirements) {
+    make_project(ProjectTemplate::Starter3d);
+    {
+        auto config = zuv_resource::ProjectConfig::read(project_folder() / "zuv.project");
+        ASSERT_TRUE(config);
+        config->requirements.engine.version = ">=9";
+        ASSERT_TRUE(config->write(project_folder() / "zuv.project"));
+    }
+    auto blocked = state.open_project(project_folder());
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().text(),
+              "Project Check blocked opening this project: This project requires Zuv >=9; this "
+              "editor is 0.1.5.");
+    EXPECT_FALSE(state.project);
+}
+
 TEST_F(StateTest, Failures) {
     // Without a project.
     EXPECT_EQ(state.open_scene("main.zscene").error().text(), "no project open");

@@ -26,9 +26,13 @@ class TarBuilder {
         std::uint64_t size = 0;  // the size field
         bool bad_checksum = false;
     };
+    // How the header's magic and name prefix are written.
+    struct Form {
+        std::string prefix;      // the POSIX name prefix
+        bool gnu_magic = false;  // "ustar  ", whose bytes at the prefix are no name
+    };
 
-    // A header and `content`, padded to the block; the size field is the
-    // content's length unless `declared` says otherwise.
+    // A header and `content`, padded to the block.
     TarBuilder& add(std::string_view name, std::string_view content = "", char type = '0') {
         header({std::string(name), type, content.size()});
         data(content);
@@ -58,7 +62,8 @@ class TarBuilder {
         return data(text);
     }
 
-    TarBuilder& header(const Header& h) {
+    TarBuilder& header(const Header& h) { return header(h, Form{}); }
+    TarBuilder& header(const Header& h, const Form& form) {
         std::uint8_t block[512] = {};
         std::memcpy(block, h.name.data(), std::min<std::size_t>(h.name.size(), 100));
         std::memcpy(block + 100, "0000644", 7);
@@ -74,10 +79,14 @@ class TarBuilder {
         }
         std::memcpy(block + 136, "00000000000", 11);
         block[156] = static_cast<std::uint8_t>(h.type);
+        // POSIX "ustar", NUL, "00"; the older GNU form "ustar", two spaces, NUL.
         std::memcpy(block + 257,
-                    "ustar\0"
-                    "00",
+                    form.gnu_magic ? "ustar  "
+                                   : "ustar\0"
+                                     "00",
                     8);
+        std::memcpy(block + 345, form.prefix.data(),
+                    std::min<std::size_t>(form.prefix.size(), 155));
         std::memset(block + 148, ' ', 8);
         unsigned sum = 0;
         for (std::uint8_t b : block) sum += b;

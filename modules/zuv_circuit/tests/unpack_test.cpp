@@ -66,6 +66,15 @@ TEST_F(Unpack, WritesFilesAndFolders) {
     std::filesystem::remove_all(dest_);
     ASSERT_TRUE(unpack_package(TarBuilder().gzip(), dest_));
     EXPECT_TRUE(std::filesystem::is_empty(dest_));
+
+    // The POSIX name prefix joins the name; the GNU form's bytes there are no name.
+    std::filesystem::remove_all(dest_);
+    TarBuilder prefixed;
+    prefixed.header({"file.txt", '0', 3}, {"deep/dir"}).data("abc");
+    prefixed.header({"gnu.txt", '0', 3}, {"0000000", true}).data("def");
+    ASSERT_TRUE(unpack_package(prefixed.gzip(), dest_));
+    EXPECT_EQ(read_text(dest_ / "deep" / "dir" / "file.txt"), "abc");
+    EXPECT_EQ(read_text(dest_ / "gnu.txt"), "def");
 }
 
 TEST_F(Unpack, Refusals) {

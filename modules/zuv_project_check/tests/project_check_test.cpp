@@ -149,7 +149,7 @@ TEST_F(ProjectCheck, UnreadableProjectsAndLocks) {
     EXPECT_EQ(refusal(),
               fmt::format("checking installed Circuits: {} is format 2; this Zuv reads format 1",
                           (project_ / "circuits.lock").string()));
-    EXPECT_EQ(check_project("zuv.project").error().text(), "project path has no folder");
+    EXPECT_EQ(check_project("").error().text(), "project path has no folder");
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The sign-in token the assistant's account service handed out, as the
+// editor keeps it in its per-user settings folder ("mabo_token").
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zuv_mabo {
+
+// Every token the account service issues begins with these four characters
+// and is 44 characters long.
+inline constexpr std::string_view token_prefix = "zmt_";
+inline constexpr std::size_t token_length = 44;
+
+// The whole file, trimmed, when it has the token's form; none when the
+// file is missing, unreadable or holds anything else.
+std::optional<std::string> read_saved_token(const std::filesystem::path& path);
+
+}  // namespace zuv_mabo
