@@ -43,15 +43,13 @@ zuv_base::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text)
     return out;
 }
 
-zuv_base::Result<void> verify_download(std::span<const std::uint8_t> bytes,
-                                       const ReleaseManifest& release,
-                                       const std::vector<PublisherKey>& keys) {
-    const PackageInfo& package = release.package;
+zuv_base::Result<std::string> check_package_bytes(std::span<const std::uint8_t> bytes,
+                                                  const PackageInfo& package) {
     if (bytes.size() != package.size) {
         return zuv_base::fail("the download is {} bytes but the release says {}", bytes.size(),
                               package.size);
     }
-    const std::string digest = sha256_hex(bytes);
+    std::string digest = sha256_hex(bytes);
     std::string expected = package.sha256;
     for (char& c : expected) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -61,11 +59,20 @@ zuv_base::Result<void> verify_download(std::span<const std::uint8_t> bytes,
             "checksum mismatch: expected {}, got {}. The download is damaged or was changed.",
             package.sha256, digest);
     }
+    return digest;
+}
+
+zuv_base::Result<void> verify_download(std::span<const std::uint8_t> bytes,
+                                       const ReleaseManifest& release,
+                                       const std::vector<PublisherKey>& keys) {
+    const PackageInfo& package = release.package;
+    auto digest = check_package_bytes(bytes, package);
+    if (!digest) return std::unexpected(std::move(digest.error()));
     if (!release.manifest.entry.native.empty() && !package.signature) {
         return zuv_base::fail("native Circuit releases must be signed by their publisher");
     }
     const Info& info = release.manifest.circuit;
-    return verify_signature(circuit_signed_text(info.id, info.version, digest), package, keys);
+    return verify_signature(circuit_signed_text(info.id, info.version, *digest), package, keys);
 }
 
 zuv_base::Result<void> verify_signature(std::string_view signed_text, const PackageInfo& package,

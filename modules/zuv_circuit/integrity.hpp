@@ -27,6 +27,11 @@ std::string circuit_signed_text(std::string_view id, std::string_view version,
 // bits zero) and without white space; anything else is refused.
 zuv_base::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text);
 
+// The size, then the digest (the release's letters lowered) of a package
+// against its release: the computed digest, or the first mismatch.
+zuv_base::Result<std::string> check_package_bytes(std::span<const std::uint8_t> bytes,
+                                                  const PackageInfo& package);
+
 // Size, then digest (the release's letters lowered), then: a native
 // release must be signed; then the signature over the computed digest.
 // The first failure is the error; nothing is written.

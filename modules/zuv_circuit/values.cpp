@@ -123,6 +123,10 @@ void write_json(const TomlValue& value, std::string& out) {
     write_compact(toml_value_to_json(value), out);
 }
 
+void write_json(const JsonValue& value, std::string& out) {
+    write_compact(value, out);
+}
+
 zuv_base::Result<TomlValue> to_toml_value(const JsonValue& value) {
     switch (value.kind()) {
         case JsonValue::Kind::Null:

@@ -34,6 +34,8 @@ JsonValue toml_value_to_json(const TomlValue& value);
 
 // The compact JSON text of toml_value_to_json(value), appended to `out`.
 void write_json(const TomlValue& value, std::string& out);
+// The compact JSON text of `value`, objects in their own order.
+void write_json(const JsonValue& value, std::string& out);
 
 // A JsonValue as a TomlValue: null fails with "unsupported unit type", an
 // unsigned number above the signed 64-bit range with "u64 value was too

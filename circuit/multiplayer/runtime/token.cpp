@@ -1,16 +1,15 @@
 #include "zuv_multiplayer/token.hpp"
 
-#include <curl/curl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "zuv_base/siphash.hpp"
+#include "zuv_http/http.hpp"
 #include "zuv_json/value.hpp"
 #include "zuv_json/writer.hpp"
 
@@ -26,31 +25,6 @@ std::uint64_t random_u64() {
     }
     return v;
 }
-
-namespace {
-
-struct Reply {
-    std::string body;
-    bool too_long = false;
-};
-
-std::size_t write_reply(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* reply = static_cast<Reply*>(user);
-    const std::size_t n = size * count;
-    if (reply->body.size() + n > kTokenReplyLimit) {
-        reply->too_long = true;
-        return 0;  // aborts the transfer
-    }
-    reply->body.append(data, n);
-    return n;
-}
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-}  // namespace
 
 std::string new_sid() {
     zuv_base::SipHasher<1, 3> a(random_u64(), random_u64());
@@ -93,7 +67,6 @@ TokenSource::TokenSource(std::string address, std::string environment, std::stri
     : address_(std::move(address)), environment_(std::move(environment)), sid_(std::move(sid)) {}
 
 std::shared_ptr<const TokenSource> TokenSource::make(std::string address, std::string environment) {
-    init_curl_once();
     return std::shared_ptr<const TokenSource>(
         new TokenSource(std::move(address), std::move(environment), new_sid()));
 }
@@ -101,37 +74,31 @@ std::shared_ptr<const TokenSource> TokenSource::make(std::string address, std::s
 zuv_base::Result<std::string> TokenSource::fetch() const {
     if (address_.empty())
         return zuv_base::fail("set the backend token URL in Project → Multiplayer");
-    // One easy handle per request: the source stays free of shared state, so
-    // link threads may call it at the same time.
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return zuv_base::fail("couldn't start an HTTP request");
-    const std::string body = token_request_body(environment_, sid_);
-    Reply reply;
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
-        curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8"),
-        curl_slist_free_all);
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, address_.c_str());
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTokenTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_reply);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-    char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    const CURLcode code = curl_easy_perform(h);
-    if (reply.too_long) return zuv_base::fail("the token reply is longer than 10 MiB");
-    if (code != CURLE_OK) {
-        const std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+    // Every request is its own transfer: the source stays free of shared
+    // state, so link threads may call it at the same time.
+    const zuv_http::Request request{
+        .method = zuv_http::Method::Post,
+        .url = address_,
+        .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+        .body = token_request_body(environment_, sid_),
+        .user_agent = std::string(kUserAgent),
+        .timeout = std::chrono::seconds(kTokenTimeoutSeconds),
+        .connect_timeout = std::chrono::seconds(kTokenTimeoutSeconds),
+    };
+    auto failed = [&](std::string_view detail) {
         return zuv_base::fail("token request to {} failed: {}", address_, detail);
+    };
+    auto reply = zuv_http::Reply::open(request, kTokenReplyLimit);
+    if (!reply) return failed(reply.error().text());
+    // An error status fails before its body is looked at, in the words the
+    // transport has always used for it.
+    if ((*reply)->status() >= 400) {
+        return failed(fmt::format("The requested URL returned error: {}", (*reply)->status()));
     }
-    return token_from_reply(reply.body);
+    auto body = (*reply)->read_all();
+    if ((*reply)->over_limit()) return zuv_base::fail("the token reply is longer than 10 MiB");
+    if (!body) return failed(body.error().text());
+    return token_from_reply(*body);
 }
 
 }  // namespace zuv_multiplayer

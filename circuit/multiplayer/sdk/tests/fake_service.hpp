@@ -1,7 +1,8 @@
 #pragma once
 // An in-process stand-in for the realtime service, on 127.0.0.1 with
-// ephemeral ports: the token endpoint and the WebSocket upgrade on a plain
-// port, the upgrade on a TLS port whose CA and leaf it makes itself.
+// ephemeral ports: the WebSocket upgrade on a plain port and on a TLS port
+// whose CA and leaf it makes itself, and the token endpoint on the shared
+// HTTP fake.
 // Scriptable per upgrade; records what it receives. Its service mode hands
 // out player ids and relays objects between the games of one sector.
 
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include "zuv_http/testing/http_fake.hpp"
 #include "zuv_realtime/protocol.hpp"
 
 namespace zuv_realtime::testing {
@@ -201,7 +203,10 @@ class FakeService {
     };
 
     explicit FakeService(bool service_mode = false)
-        : service_mode_(service_mode), certificates_(TestCertificates::make()) {
+        : service_mode_(service_mode),
+          certificates_(TestCertificates::make()),
+          token_server_(
+              [this](const zuv_http::testing::Request& req) { return answer_token(req); }) {
         tls_.use_certificate_chain(net::buffer(certificates_.leaf_pem));
         tls_.use_private_key(net::buffer(certificates_.leaf_key_pem), ssl::context::pem);
         for (auto* acceptor : {&plain_, &secure_}) {
@@ -217,6 +222,7 @@ class FakeService {
 
     void stop() {
         if (stopping_.exchange(true)) return;
+        token_server_.stop();
         if (accept_thread_.joinable()) accept_thread_.join();
         {
             std::lock_guard lock(mutex_);
@@ -235,9 +241,7 @@ class FakeService {
     std::string wss_url(std::string_view host = "127.0.0.1") const {
         return "wss://" + std::string(host) + ":" + std::to_string(tls_port()) + "/connect";
     }
-    std::string token_url() const {
-        return "http://127.0.0.1:" + std::to_string(port()) + "/token";
-    }
+    std::string token_url() const { return token_server_.url("/token"); }
     const std::string& ca_pem() const { return certificates_.ca_pem; }
 
     void script_upgrades(std::vector<Upgrade> upgrades) {
@@ -316,7 +320,6 @@ class FakeService {
         boost::system::error_code ec;
         http::read(stream, buffer, req, ec);
         if (ec) return;
-        if (req.target().starts_with("/token")) return answer_token(stream, req);
         Upgrade upgrade;
         {
             std::lock_guard lock(mutex_);
@@ -353,20 +356,10 @@ class FakeService {
         run_session(session, ws);
     }
 
-    template <typename Stream>
-    void answer_token(Stream& stream, const http::request<http::string_body>& req) {
-        TokenReply reply;
-        {
-            std::lock_guard lock(mutex_);
-            token_requests_.push_back({req.body(), std::string(req[http::field::user_agent]),
-                                       std::string(req[http::field::content_type])});
-            reply = token_;
-        }
-        http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
-        res.body() = reply.body;
-        res.prepare_payload();
-        boost::system::error_code ec;
-        http::write(stream, res, ec);
+    zuv_http::testing::Reply answer_token(const zuv_http::testing::Request& req) {
+        std::lock_guard lock(mutex_);
+        token_requests_.push_back({req.body, req.header("user-agent"), req.header("content-type")});
+        return zuv_http::testing::Reply{.status = token_.status, .body = token_.body};
     }
 
     template <typename WS>
@@ -578,6 +571,8 @@ class FakeService {
     std::uint32_t next_player_ = 0;
     std::uint32_t next_object_ = 0;
     std::map<std::uint32_t, Object> objects_;
+    // Last: it answers from the members above, so it stops before they go.
+    zuv_http::testing::HttpFake token_server_;
 };
 
 }  // namespace zuv_realtime::testing
