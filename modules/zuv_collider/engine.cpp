@@ -122,8 +122,11 @@ struct Engine::Slot {
 
 // One contact pair: `lo` and `hi` order the pair for comparison, `first`
 // and `second` keep the engine's order.
+// The order keys pack a handle as index then generation, the order of
+// EngineHandle's comparison, so that sorting compares two integers.
 struct Engine::PairRecord {
-    EngineHandle lo, hi, first, second;
+    std::uint64_t lo = 0, hi = 0;
+    EngineHandle first, second;
     bool sensor = false;
     bool same_pair(const PairRecord& o) const { return lo == o.lo && hi == o.hi; }
     bool before(const PairRecord& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
@@ -300,6 +303,11 @@ BodyType Engine::type(EngineHandle h) const {
     return s ? s->type : BodyType::Fixed;
 }
 
+std::span<const float> Engine::heights(EngineHandle h) const {
+    const Slot* s = slot(h);
+    return s ? std::span<const float>(s->heights) : std::span<const float>{};
+}
+
 Pose Engine::pose(EngineHandle h) const {
     const Slot* s = slot(h);
     if (!s) return {};
@@ -414,8 +422,10 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
         PairRecord r;
         r.first = a;
         r.second = b;
-        r.lo = std::min(a, b);
-        r.hi = std::max(a, b);
+        const std::uint64_t ka = (std::uint64_t{a.index} << 32) | a.generation;
+        const std::uint64_t kb = (std::uint64_t{b.index} << 32) | b.generation;
+        r.lo = std::min(ka, kb);
+        r.hi = std::max(ka, kb);
         r.sensor = is_sensor(m->getBody0()) || is_sensor(m->getBody1());
         out.push_back(r);
     }

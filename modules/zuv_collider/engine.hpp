@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -134,6 +135,9 @@ class Engine {
     std::size_t body_count() const;
 
     BodyType type(EngineHandle handle) const;
+    // A height field's samples as the engine holds them; empty for other
+    // shapes and for handles that do not resolve.
+    std::span<const float> heights(EngineHandle handle) const;
     Pose pose(EngineHandle handle) const;
     // Places the body at once and wakes it.
     void set_pose(EngineHandle handle, const Pose& pose);
