@@ -309,8 +309,12 @@ std::span<const float> Engine::heights(EngineHandle h) const {
 }
 
 Pose Engine::pose(EngineHandle h) const {
+    return live_pose(h).value_or(Pose{});
+}
+
+std::optional<Pose> Engine::live_pose(EngineHandle h) const {
     const Slot* s = slot(h);
-    if (!s) return {};
+    if (!s) return std::nullopt;
     const btTransform& t = s->body->getWorldTransform();
     const btVector3 origin = t.getOrigin() - t.getBasis() * s->offset;
     return Pose{vec(origin), quat(t.getRotation())};
@@ -376,6 +380,7 @@ void Engine::add_user_force(EngineHandle h, Vec3 force) {
     if (!s || s->type != BodyType::Dynamic) return;
     s->user_force += bt(force);
     s->forced = !s->user_force.isZero();
+    any_forced_ = any_forced_ || s->forced;
     s->body->activate(true);
 }
 
@@ -438,8 +443,13 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
 
 void Engine::step(float dt, Vec3 gravity, std::vector<PairEvent>& events) {
     apply_gravity(gravity);
-    for (auto& s : slots_) {
-        if (s->live && s->forced) s->body->applyCentralForce(s->user_force);
+    if (any_forced_) {
+        any_forced_ = false;
+        for (auto& s : slots_) {
+            if (!s->live || !s->forced) continue;
+            s->body->applyCentralForce(s->user_force);
+            any_forced_ = true;
+        }
     }
     // One step of exactly dt; Bullet clears the applied forces after it.
     world_->stepSimulation(dt, 0, dt);

@@ -139,6 +139,8 @@ class Engine {
     // shapes and for handles that do not resolve.
     std::span<const float> heights(EngineHandle handle) const;
     Pose pose(EngineHandle handle) const;
+    // The pose, or none when the handle does not resolve.
+    std::optional<Pose> live_pose(EngineHandle handle) const;
     // Places the body at once and wakes it.
     void set_pose(EngineHandle handle, const Pose& pose);
     // Where a kinematic body moves to during the next step.
@@ -190,6 +192,7 @@ class Engine {
     std::vector<PairRecord> scratch_;
     Vec3 gravity_{};
     std::size_t live_ = 0;
+    bool any_forced_ = false;  // some live slot may be forced: step looks for user forces
 };
 
 }  // namespace zuv_collider

@@ -387,8 +387,10 @@ void PhysicsWorld::write_back(World& world) {
         const auto parents = world.storage<zuv_scene::Parent>();
         const auto children = world.storage<zuv_scene::Children>();
         for (auto& [e, t] : entities_) {
-            if (!t.dynamic || !world.is_alive(e) || !engine_->contains(t.body)) continue;
-            const Pose p = engine_->pose(t.body);
+            if (!t.dynamic || !world.is_alive(e)) continue;
+            const std::optional<Pose> live = engine_->live_pose(t.body);
+            if (!live) continue;
+            const Pose& p = *live;
             if (near(p.translation, t.translation) && same_turn(p.rotation, t.rotation)) continue;
             const Transform placed{p.translation, p.rotation, t.scale};
             t.translation = p.translation;
