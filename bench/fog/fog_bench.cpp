@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -239,21 +238,6 @@ void bare_queries(BareWorld& bare, const World& world) {
     }
 }
 
-// CPU time of the calling thread, so that time the scheduler gives to
-// other programs on a shared machine is not counted.
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), mid, values.end());
-    return *mid;
-}
-
 // A fog frame over terrain and physics and the bare queries over the same
 // puffs, in alternation so that a change in the machine's load falls on
 // both alike. Reports the median of each as "fog_median_ms" and
@@ -264,19 +248,19 @@ void BM_FogBesideBullet(benchmark::State& state) {
     BareWorld bare;
     std::vector<double> fog_frames, bare_frames;
     for (auto _ : state) {
-        double start = thread_seconds();
+        double start = zuv_bench::thread_seconds();
         zuv_fog::update_fog(world, kFrame);
         benchmark::ClobberMemory();
-        const double fog = thread_seconds() - start;
-        start = thread_seconds();
+        const double fog = zuv_bench::thread_seconds() - start;
+        start = zuv_bench::thread_seconds();
         bare_queries(bare, world);
-        const double plain = thread_seconds() - start;
+        const double plain = zuv_bench::thread_seconds() - start;
         fog_frames.push_back(fog * 1e3);
         bare_frames.push_back(plain * 1e3);
         state.SetIterationTime(fog);
     }
-    state.counters["fog_median_ms"] = median(std::move(fog_frames));
-    state.counters["bare_median_ms"] = median(std::move(bare_frames));
+    state.counters["fog_median_ms"] = zuv_bench::median(std::move(fog_frames));
+    state.counters["bare_median_ms"] = zuv_bench::median(std::move(bare_frames));
     state.counters["puffs"] = static_cast<double>(puffs(world));
 }
 BENCHMARK(BM_FogBesideBullet)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
