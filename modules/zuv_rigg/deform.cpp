@@ -364,29 +364,42 @@ struct BlockPalette {
     bool any_scale = false;                // some joint has_scale
 };
 
-// Skins exactly kBlock vertices. Every vertex is worked out in its own
-// lane, so a vertex comes out the same whichever block it falls in.
-void skin_block(const MeshVertex* v, const SkinInfluences* w, const BlockPalette& palette,
-                bool dual_quaternion, MeshVertex* dst) {
-    Blended blended[kBlock];
+// A call skins this many blocks side by side, so that the square roots and
+// divisions of one block wait while another's arithmetic runs.
+constexpr std::size_t kBlocksPerCall = 2;
+constexpr std::size_t kCallVertices = kBlock * kBlocksPerCall;
+
+// Skins exactly kCallVertices vertices. Every vertex is worked out in its
+// own lane, so a vertex comes out the same whichever block it falls in.
+void skin_blocks(const MeshVertex* v, const SkinInfluences* w, const BlockPalette& palette,
+                 bool dual_quaternion, MeshVertex* dst) {
+    Blended blended[kCallVertices];
     if (dual_quaternion) {
-        DualSum sums[kBlock];
-        Lanes squared{};
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            sums[k] = dual_quaternion_sum(v[k], w[k], palette.joints, palette.lanes, palette.flips,
-                                          palette.any_scale);
-            const Quat r = to_quat(sums[k].rotation);
-            squared = shift_in(squared, dot4(r, r));
+        DualSum sums[kCallVertices];
+        Lanes squared[kBlocksPerCall]{};
+        for (std::size_t b = 0; b < kBlocksPerCall; ++b) {
+            for (std::size_t k = b * kBlock; k < (b + 1) * kBlock; ++k) {
+                sums[k] = dual_quaternion_sum(v[k], w[k], palette.joints, palette.lanes,
+                                              palette.flips, palette.any_scale);
+                const Quat r = to_quat(sums[k].rotation);
+                squared[b] = shift_in(squared[b], dot4(r, r));
+            }
         }
-        const Lanes len = square_roots(squared);
-        const Lanes inv = 1.0f / len;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            blended[k] = dual_quaternion_blend(v[k], w[k], palette.lanes, sums[k], len[k], inv[k]);
+        Lanes len[kBlocksPerCall], inv[kBlocksPerCall];
+        for (std::size_t b = 0; b < kBlocksPerCall; ++b) {
+            len[b] = square_roots(squared[b]);
+            inv[b] = 1.0f / len[b];
+        }
+        for (std::size_t k = 0; k < kCallVertices; ++k)
+            blended[k] =
+                dual_quaternion_blend(v[k], w[k], palette.lanes, sums[k],
+                                      len[k / kBlock][k % kBlock], inv[k / kBlock][k % kBlock]);
     } else {
-        for (std::size_t k = 0; k < kBlock; ++k)
+        for (std::size_t k = 0; k < kCallVertices; ++k)
             blended[k] = linear_blend(v[k], w[k], palette.lanes);
     }
-    finish_block(v, blended, dst);
+    for (std::size_t b = 0; b < kBlocksPerCall; ++b)
+        finish_block(v + b * kBlock, blended + b * kBlock, dst + b * kBlock);
 }
 
 // Rounds half away from zero into an i32; out of range saturates, NaN is 0.
@@ -465,20 +478,20 @@ void skin_vertices(std::span<const MeshVertex> vertices, std::span<const SkinInf
         std::any_of(palette.begin(), palette.end(), [](const SkinJoint& j) { return j.has_scale; });
     const BlockPalette blocks{palette, lane_joints, flips, any_scale};
     MeshVertex* const dst = out.data();
-    const std::size_t whole = n - n % kBlock;
-    for (std::size_t i = 0; i < whole; i += kBlock)
-        skin_block(vertices.data() + i, influences.data() + i, blocks, dual_quaternion, dst + i);
+    const std::size_t whole = n - n % kCallVertices;
+    for (std::size_t i = 0; i < whole; i += kCallVertices)
+        skin_blocks(vertices.data() + i, influences.data() + i, blocks, dual_quaternion, dst + i);
     if (whole == n) return;
-    // The last few vertices, in a block filled up with copies of the last.
-    MeshVertex v[kBlock];
-    SkinInfluences w[kBlock];
-    MeshVertex skinned[kBlock];
-    for (std::size_t k = 0; k < kBlock; ++k) {
+    // The last few vertices, filled up with copies of the last.
+    MeshVertex v[kCallVertices];
+    SkinInfluences w[kCallVertices];
+    MeshVertex skinned[kCallVertices];
+    for (std::size_t k = 0; k < kCallVertices; ++k) {
         const std::size_t from = std::min(whole + k, n - 1);
         v[k] = vertices[from];
         w[k] = influences[from];
     }
-    skin_block(v, w, blocks, dual_quaternion, skinned);
+    skin_blocks(v, w, blocks, dual_quaternion, skinned);
     std::copy(skinned, skinned + (n - whole), dst + whole);
 }
 
