@@ -107,8 +107,6 @@ btScalar inner_radius(const ShapeSpec& shape) {
 }  // namespace
 
 struct Engine::Slot {
-    std::uint32_t generation = 0;
-    bool live = false;
     BodyType type = BodyType::Fixed;
     std::vector<float> heights;  // a height field's samples, read by its shape
     std::unique_ptr<btCollisionShape> shape;
@@ -118,6 +116,18 @@ struct Engine::Slot {
     float gravity_scale = 1.0f;
     btVector3 user_force{0, 0, 0};
     bool forced = false;
+};
+
+// What the per-frame passes read of a slot, kept densely by slot index so
+// that resolving a handle touches no Slot: whether the slot is live and in
+// which generation, and its body and shape centre. `type` and `offset`
+// copy the Slot's, which never change while it is live.
+struct Engine::Key {
+    std::uint32_t generation = 0;
+    bool live = false;
+    BodyType type = BodyType::Fixed;
+    const btRigidBody* body = nullptr;
+    btVector3 offset{0, 0, 0};
 };
 
 // One contact pair: `lo` and `hi` order the pair for comparison, `first`
@@ -144,22 +154,24 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
-    for (auto& s : slots_) {
-        if (s->live) world_->removeRigidBody(s->body.get());
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (keys_[i].live) world_->removeRigidBody(slots_[i]->body.get());
     }
     slots_.clear();
 }
 
+const Engine::Key* Engine::key(EngineHandle h) const {
+    if (h.index >= keys_.size()) return nullptr;
+    const Key& k = keys_[h.index];
+    return k.live && k.generation == h.generation ? &k : nullptr;
+}
+
 Engine::Slot* Engine::slot(EngineHandle h) {
-    if (h.index >= slots_.size()) return nullptr;
-    Slot* s = slots_[h.index].get();
-    return s->live && s->generation == h.generation ? s : nullptr;
+    return key(h) ? slots_[h.index].get() : nullptr;
 }
 
 const Engine::Slot* Engine::slot(EngineHandle h) const {
-    if (h.index >= slots_.size()) return nullptr;
-    const Slot* s = slots_[h.index].get();
-    return s->live && s->generation == h.generation ? s : nullptr;
+    return key(h) ? slots_[h.index].get() : nullptr;
 }
 
 std::optional<EngineHandle> Engine::handle_of(const btCollisionObject* object) const {
@@ -173,7 +185,7 @@ std::optional<EngineHandle> Engine::handle_of(const btCollisionObject* object) c
 }
 
 bool Engine::contains(EngineHandle h) const {
-    return slot(h) != nullptr;
+    return key(h) != nullptr;
 }
 std::size_t Engine::body_count() const {
     return live_;
@@ -187,9 +199,10 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.push_back(std::make_unique<Slot>());
+        keys_.emplace_back();
     }
     Slot& s = *slots_[index];
-    s.live = true;
+    Key& entry = keys_[index];
     s.type = desc.type;
     s.gravity_scale = desc.gravity_scale;
     s.user_force = btVector3(0, 0, 0);
@@ -253,7 +266,7 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     s.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *s.body;
     body.setUserIndex(static_cast<int>(index));
-    body.setUserIndex2(static_cast<int>(s.generation));
+    body.setUserIndex2(static_cast<int>(entry.generation));
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
 
     int flags = body.getCollisionFlags();
@@ -280,8 +293,12 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
 
     world_->addRigidBody(&body, static_cast<int>(desc.memberships), -1);
     if (dynamic) body.setGravity(bt(gravity_) * s.gravity_scale);
+    entry.live = true;
+    entry.type = s.type;
+    entry.body = s.body.get();
+    entry.offset = s.offset;
     ++live_;
-    return EngineHandle{index, s.generation};
+    return EngineHandle{index, entry.generation};
 }
 
 void Engine::remove_body(EngineHandle h) {
@@ -292,15 +309,17 @@ void Engine::remove_body(EngineHandle h) {
     s->target.reset();
     s->shape.reset();
     s->heights = {};
-    s->live = false;
-    ++s->generation;
+    Key& entry = keys_[h.index];
+    entry.live = false;
+    entry.body = nullptr;
+    ++entry.generation;
     free_.push_back(h.index);
     --live_;
 }
 
 BodyType Engine::type(EngineHandle h) const {
-    const Slot* s = slot(h);
-    return s ? s->type : BodyType::Fixed;
+    const Key* k = key(h);
+    return k ? k->type : BodyType::Fixed;
 }
 
 std::span<const float> Engine::heights(EngineHandle h) const {
@@ -313,10 +332,10 @@ Pose Engine::pose(EngineHandle h) const {
 }
 
 std::optional<Pose> Engine::live_pose(EngineHandle h) const {
-    const Slot* s = slot(h);
-    if (!s) return std::nullopt;
-    const btTransform& t = s->body->getWorldTransform();
-    const btVector3 origin = t.getOrigin() - t.getBasis() * s->offset;
+    const Key* k = key(h);
+    if (!k) return std::nullopt;
+    const btTransform& t = k->body->getWorldTransform();
+    const btVector3 origin = t.getOrigin() - t.getBasis() * k->offset;
     return Pose{vec(origin), quat(t.getRotation())};
 }
 
@@ -408,8 +427,9 @@ void Engine::set_gravity_scale(EngineHandle h, float scale) {
 void Engine::apply_gravity(Vec3 gravity) {
     if (gravity == gravity_) return;
     gravity_ = gravity;
-    for (auto& s : slots_) {
-        if (!s->live || s->type != BodyType::Dynamic) continue;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (!keys_[i].live || keys_[i].type != BodyType::Dynamic) continue;
+        Slot* s = slots_[i].get();
         s->body->setGravity(bt(gravity) * s->gravity_scale);
         s->body->activate(true);
     }
@@ -445,8 +465,10 @@ void Engine::step(float dt, Vec3 gravity, std::vector<PairEvent>& events) {
     apply_gravity(gravity);
     if (any_forced_) {
         any_forced_ = false;
-        for (auto& s : slots_) {
-            if (!s->live || !s->forced) continue;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (!keys_[i].live) continue;
+            Slot* s = slots_[i].get();
+            if (!s->forced) continue;
             s->body->applyCentralForce(s->user_force);
             any_forced_ = true;
         }

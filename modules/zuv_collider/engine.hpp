@@ -173,7 +173,9 @@ class Engine {
 
   private:
     struct Slot;
+    struct Key;
     struct PairRecord;
+    const Key* key(EngineHandle handle) const;
     Slot* slot(EngineHandle handle);
     const Slot* slot(EngineHandle handle) const;
     std::optional<EngineHandle> handle_of(const btCollisionObject* object) const;
@@ -187,6 +189,7 @@ class Engine {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<Key> keys_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::vector<PairRecord> pairs_;  // after the last step, sorted by key
     std::vector<PairRecord> scratch_;

@@ -11,9 +11,9 @@
 // Bodies are rebuilt only when what they were built from changes: the
 // Collider values, the RigidBody values that apply (none while the world
 // is disabled or the entity's "Physics" feature is off), the terrain's
-// content or the world scale. A rebuilt body starts at rest. A change of
-// gravity scale alone is applied to the live body instead, so a falling
-// body keeps its motion.
+// grid (size, resolution and heights; not its colours) or the world scale.
+// A rebuilt body starts at rest. A change of gravity scale alone is applied
+// to the live body instead, so a falling body keeps its motion.
 //
 // Without a RigidBody (or with physics disabled) a collider is a
 // position-driven kinematic body: it follows its entity and pushes dynamic
