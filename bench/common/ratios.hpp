@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -78,6 +80,48 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::vector<Ratio> ratios_;
     std::map<std::string, Figures> figures_;
 };
+
+// CPU time of the calling thread, so that time the scheduler gives to
+// other programs on a shared machine is not counted.
+inline double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+// Ours and its reference timed in alternation, one call of each per
+// iteration, so that a change in the machine's load falls on both alike.
+// Sets the iteration time to ours and reports the median call of each, in
+// milliseconds, as the counters "ours_ms" and "reference_ms".
+template <typename Ours, typename Reference>
+void alternate(benchmark::State& state, Ours&& ours, Reference&& reference) {
+    std::vector<double> ours_ms, reference_ms;
+    for (auto _ : state) {
+        double start = thread_seconds();
+        ours();
+        const double a = thread_seconds() - start;
+        start = thread_seconds();
+        reference();
+        const double b = thread_seconds() - start;
+        ours_ms.push_back(a * 1e3);
+        reference_ms.push_back(b * 1e3);
+        state.SetIterationTime(a);
+    }
+    state.counters["ours_ms"] = median(std::move(ours_ms));
+    state.counters["reference_ms"] = median(std::move(reference_ms));
+}
+
+// A ratio line over the counters alternate() reports.
+inline Ratio alternated(std::string label, std::string name) {
+    return {std::move(label), name, name, "ours_ms", "reference_ms"};
+}
 
 // The body of a benchmark program's main.
 inline int run_with_ratios(int argc, char** argv, std::vector<Ratio> ratios) {

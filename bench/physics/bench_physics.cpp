@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -183,21 +182,6 @@ struct BareScene {
     }
 };
 
-// CPU time of the calling thread, so that time the scheduler gives to
-// other programs on a shared machine is not counted.
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), mid, values.end());
-    return *mid;
-}
-
 void layered_frame(zuv_core::App& app) {
     app.world.resource_mut<zuv_core::Time>()->delta = kStep;
     zuv_collider::collision_step(app);
@@ -220,20 +204,20 @@ void layer_beside_bare(benchmark::State& state, Ground ground) {
         auto bare = std::make_unique<BareScene>(ground);
         double total = 0.0;
         for (int f = 0; f < kFrames; ++f) {
-            double start = thread_seconds();
+            double start = zuv_bench::thread_seconds();
             layered_frame(*app);
-            const double layer = thread_seconds() - start;
-            start = thread_seconds();
+            const double layer = zuv_bench::thread_seconds() - start;
+            start = zuv_bench::thread_seconds();
             bare_frame(*bare);
-            const double plain = thread_seconds() - start;
+            const double plain = zuv_bench::thread_seconds() - start;
             layer_steps.push_back(layer * 1e6);
             bare_steps.push_back(plain * 1e6);
             total += layer;
         }
         state.SetIterationTime(total);
     }
-    state.counters["layer_median_step_us"] = median(std::move(layer_steps));
-    state.counters["bare_median_step_us"] = median(std::move(bare_steps));
+    state.counters["layer_median_step_us"] = zuv_bench::median(std::move(layer_steps));
+    state.counters["bare_median_step_us"] = zuv_bench::median(std::move(bare_steps));
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 

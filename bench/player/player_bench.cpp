@@ -1,7 +1,8 @@
 // The starter project rendered headless at 1280x720: frames per second, its
 // frame divided by the bare reference renderer's frame of one lit cube (see
 // bench/render), and the time from opening the project to the first
-// finished frame.
+// finished frame beside the bare renderer's own start: a context, the
+// one-cube renderer with its pipelines, one frame and its read-back.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "../common/ratios.hpp"
 #include "../render/reference_renderer.hpp"
 #include "player/run.hpp"
 #include "zuv_base/log.hpp"
@@ -106,19 +108,42 @@ void BM_StarterFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StarterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each start of the starter is followed by a start of the bare renderer,
+// outside the timing, so that both see the same load. Wall time: the
+// driver compiles pipelines on threads of its own.
 void BM_StartToFirstFrame(benchmark::State& state) {
     zuv_base::set_log_filter("warn");
+    std::vector<double> ours, reference;
     for (auto _ : state) {
+        const auto start = Clock::now();
         auto game = zuv_player::open_game(ZUV_EXAMPLES_DIR "/starter");
         if (!game) return state.SkipWithError(game.error().text().c_str());
         auto session = zuv_player::HeadlessSession::create(*game, kWidth, kHeight);
         if (!session) return state.SkipWithError(session.error().text().c_str());
         if (!(*session)->frame()) return state.SkipWithError("frame failed");
         if (!(*session)->pixels()) return state.SkipWithError("read-back failed");
+        ours.push_back(ms_since(start));
+        state.PauseTiming();
+        session->reset();
+        const auto reference_start = Clock::now();
+        {
+            ReferenceCube cube;
+            if (!zuv_render::read_back_rgba8(*cube.gfx, cube.target->image))
+                return state.SkipWithError("reference read-back failed");
+        }
+        reference.push_back(ms_since(reference_start));
+        state.ResumeTiming();
     }
+    state.counters["ours_ms"] = zuv_bench::median(std::move(ours));
+    state.counters["reference_ms"] = zuv_bench::median(std::move(reference));
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {zuv_bench::alternated("start to first frame, starter / bare one-cube renderer",
+                               "BM_StartToFirstFrame")});
+}

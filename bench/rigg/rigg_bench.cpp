@@ -1,17 +1,22 @@
-// The rig runtime's per-frame costs. Skinning 100,000 vertices with four
-// influences each, linear and dual-quaternion, beside a bare linear blend
-// (four matrix-weighted sums per vertex, nothing else) as the floor; the
-// skin weights of 100,000 vertices against 27 volumes; and deform_rigs over
-// 50 rigs of 10,000 vertices, moving every frame and standing still (the
-// fingerprint path that skips skinning).
+// The rig runtime's per-frame costs, each beside a reference timed in
+// alternation with it. Skinning 100,000 vertices with four influences each,
+// linear and dual-quaternion, beside a bare linear blend (four
+// matrix-weighted sums per vertex, nothing else) as the floor; the skin
+// weights of 100,000 vertices against 27 volumes beside a plain loop over
+// vertices and volumes; and deform_rigs over 50 rigs of 10,000 vertices,
+// moving every frame and standing still (the fingerprint path that skips
+// skinning), beside the same rigs kept in plain arrays and skinned by a
+// hand-written dual-quaternion loop.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "../common/ratios.hpp"
 #include "zuv_core/app.hpp"
+#include "zuv_gamesys/queries.hpp"
 #include "zuv_rigg/module.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
@@ -67,36 +72,106 @@ void bare_linear_blend(const std::vector<MeshVertex>& vertices,
     }
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Reports vertices per second and, as "x_bare", the time per call divided
-// by the bare blend's, measured in the same run.
+// Reports vertices per second and the median call of ours and of the bare
+// blend.
 void BM_SkinVertices(benchmark::State& state) {
     const std::size_t n = 100000;
     const auto vertices = grid_vertices(n);
     const auto weights = four_influences(n, 16);
     const auto palette = palette_of(16, 5.0f);
     std::vector<MeshVertex> out;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        skin_vertices(vertices, weights, palette, state.range(0) != 0, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    const double ours = seconds_since(start) / static_cast<double>(state.iterations());
     std::vector<MeshVertex> bare_out(n);
-    const int bare_runs = 20;
-    const auto bare_start = std::chrono::steady_clock::now();
-    for (int i = 0; i < bare_runs; ++i) {
-        bare_linear_blend(vertices, weights, palette, bare_out);
-        benchmark::DoNotOptimize(bare_out.data());
-    }
-    state.counters["x_bare"] = ours / (seconds_since(bare_start) / bare_runs);
+    zuv_bench::alternate(
+        state,
+        [&] {
+            skin_vertices(vertices, weights, palette, state.range(0) != 0, out);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            bare_linear_blend(vertices, weights, palette, bare_out);
+            benchmark::DoNotOptimize(bare_out.data());
+        });
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
     state.SetLabel(state.range(0) ? "dual quaternion" : "linear");
 }
-BENCHMARK(BM_SkinVertices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinVertices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The weighting rule written as a plain loop: every volume's pull at every
+// vertex, the four strongest kept by insertion and renormalised, the
+// nearest volume alone where none pulls. No sharing between vertices.
+std::vector<SkinInfluences> bare_skin_weights(const std::vector<MeshVertex>& vertices,
+                                              const std::vector<SkinVolume>& volumes,
+                                              const std::vector<zuv_base::Mat4>& inverse_rests) {
+    std::vector<SkinInfluences> out(vertices.size());
+    std::vector<float> mean_scale(volumes.size());
+    std::vector<float> size(volumes.size());
+    for (std::size_t j = 0; j < volumes.size(); ++j) {
+        const auto& m = volumes[j].rest.m;
+        float sum = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            sum += std::sqrt(m[c * 4] * m[c * 4] + m[c * 4 + 1] * m[c * 4 + 1] +
+                             m[c * 4 + 2] * m[c * 4 + 2]);
+        mean_scale[j] = sum / 3.0f;
+        const auto& shape = volumes[j].volume.shape.value;
+        float reference = 0.0f;
+        if (const auto* sphere = std::get_if<RigShape::Sphere>(&shape))
+            reference = sphere->radius;
+        else if (const auto* capsule = std::get_if<RigShape::Capsule>(&shape))
+            reference = capsule->radius;
+        else {
+            const auto& box = std::get<RigShape::Box>(shape).size;
+            reference = std::min({box.x, box.y, box.z}) / 2.0f;
+        }
+        size[j] = std::max(reference, 0.001f);
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const auto& p = vertices[i].position;
+        std::array<float, 4> best_weight{};
+        std::array<std::uint16_t, 4> best_joint{};
+        int kept = 0;
+        float nearest = INFINITY;
+        std::uint16_t nearest_joint = 0;
+        for (std::size_t j = 0; j < volumes.size(); ++j) {
+            const auto& m = inverse_rests[j].m;
+            const zuv_base::Vec3 local{m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
+                                       m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                                       m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+            const RigVolume& v = volumes[j].volume;
+            const float d = zuv_gamesys::rig::signed_distance(v.shape, local) * mean_scale[j];
+            if (d < nearest) {
+                nearest = d;
+                nearest_joint = static_cast<std::uint16_t>(j);
+            }
+            float w;
+            if (d > 0.0f) {
+                const float t = std::clamp(1.0f - d / std::max(v.falloff, 0.0001f), 0.0f, 1.0f);
+                w = t * t * (3.0f - 2.0f * t);
+            } else {
+                w = 1.0f + std::min(-d / (mean_scale[j] * size[j]), 1.0f);
+            }
+            w *= std::clamp(v.influence, 0.0f, 1.0f);
+            if (!(w > 0.00001f)) continue;
+            int at = std::min(kept, 3);
+            if (kept == 4 && !(w > best_weight[3])) continue;
+            while (at > 0 && best_weight[at - 1] < w) {
+                best_weight[at] = best_weight[at - 1];
+                best_joint[at] = best_joint[at - 1];
+                --at;
+            }
+            best_weight[at] = w;
+            best_joint[at] = static_cast<std::uint16_t>(j);
+            kept = std::min(kept + 1, 4);
+        }
+        if (kept == 0) {
+            out[i].slots[0] = {nearest_joint, 1.0f};
+            continue;
+        }
+        float sum = 0.0f;
+        for (int k = 0; k < kept; ++k) sum += best_weight[k];
+        for (int k = 0; k < kept; ++k) out[i].slots[k] = {best_joint[k], best_weight[k] / sum};
+    }
+    return out;
+}
 
 void BM_ComputeSkinWeights(benchmark::State& state) {
     const auto vertices = grid_vertices(100000);
@@ -112,10 +187,14 @@ void BM_ComputeSkinWeights(benchmark::State& state) {
             {1, 1, 1}};
         volumes.push_back({v, at.to_matrix()});
     }
-    for (auto _ : state) benchmark::DoNotOptimize(compute_skin_weights(vertices, volumes));
+    std::vector<zuv_base::Mat4> inverse_rests;
+    for (const SkinVolume& v : volumes) inverse_rests.push_back(zuv_base::inverse(v.rest));
+    zuv_bench::alternate(
+        state, [&] { benchmark::DoNotOptimize(compute_skin_weights(vertices, volumes)); },
+        [&] { benchmark::DoNotOptimize(bare_skin_weights(vertices, volumes, inverse_rests)); });
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * vertices.size()));
 }
-BENCHMARK(BM_ComputeSkinWeights)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeSkinWeights)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // 50 rigs of eight chained capsules over a 10,000-vertex grid. The grid is
 // put straight into the mesh cache under a key of its own, so no model file
@@ -156,26 +235,164 @@ struct RigScene {
     }
 };
 
+// The same 50 rigs as a hand-written skinning loop keeps them: each bone's
+// local pose in an array, the chain multiplied out, each joint turned into
+// a dual quaternion and every vertex blended with the weights the rig was
+// bound with. A rig whose joints are the ones it was last skinned with is
+// skipped.
+struct BareRigs {
+    static constexpr int kRigs = 50;
+    static constexpr int kBones = 8;
+    struct Dual {
+        zuv_base::Quat real, dual;
+    };
+    std::vector<MeshVertex> vertices = grid_vertices(10000);
+    std::vector<SkinInfluences> weights;
+    std::array<zuv_base::Mat4, kBones> inverse_rest;
+    std::vector<std::array<zuv_base::Mat4, kBones>> last_joints;
+    std::vector<std::vector<MeshVertex>> out;
+
+    BareRigs() {
+        std::vector<SkinVolume> volumes;
+        for (int b = 0; b < kBones; ++b) {
+            RigVolume volume;
+            volume.shape = RigShape::Capsule{0.1f, 0.1f};
+            const zuv_scene::Transform rest{{0, 0.12f * (b + 1), 0}, {}, {1, 1, 1}};
+            volumes.push_back({volume, rest.to_matrix()});
+            inverse_rest[b] = zuv_base::inverse(rest.to_matrix());
+        }
+        weights = compute_skin_weights(vertices, volumes);
+        last_joints.resize(kRigs);
+        out.assign(kRigs, std::vector<MeshVertex>(vertices.size()));
+    }
+
+    static zuv_base::Quat mul(zuv_base::Quat a, zuv_base::Quat b) {
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    }
+    static zuv_base::Quat rotation_of(const zuv_base::Mat4& m) {
+        const auto& a = m.m;
+        const float trace = a[0] + a[5] + a[10];
+        zuv_base::Quat q;
+        if (trace > 0.0f) {
+            const float s = 0.5f / std::sqrt(trace + 1.0f);
+            q = {(a[6] - a[9]) * s, (a[8] - a[2]) * s, (a[1] - a[4]) * s, 0.25f / s};
+        } else if (a[0] > a[5] && a[0] > a[10]) {
+            const float s = 2.0f * std::sqrt(1.0f + a[0] - a[5] - a[10]);
+            q = {0.25f * s, (a[4] + a[1]) / s, (a[8] + a[2]) / s, (a[6] - a[9]) / s};
+        } else if (a[5] > a[10]) {
+            const float s = 2.0f * std::sqrt(1.0f + a[5] - a[0] - a[10]);
+            q = {(a[4] + a[1]) / s, 0.25f * s, (a[9] + a[6]) / s, (a[8] - a[2]) / s};
+        } else {
+            const float s = 2.0f * std::sqrt(1.0f + a[10] - a[0] - a[5]);
+            q = {(a[8] + a[2]) / s, (a[9] + a[6]) / s, 0.25f * s, (a[1] - a[4]) / s};
+        }
+        return q;
+    }
+    static zuv_base::Vec3 rotate(zuv_base::Quat q, zuv_base::Vec3 v) {
+        const zuv_base::Vec3 u{q.x, q.y, q.z};
+        const zuv_base::Vec3 t = zuv_base::cross(u, v) * 2.0f;
+        return v + t * q.w + zuv_base::cross(u, t);
+    }
+
+    void frame(float degrees) {
+        const zuv_scene::Transform bone{
+            {0, 0.12f, 0}, zuv_scene::rotation_from_degrees(0, 0, degrees), {1, 1, 1}};
+        const zuv_base::Mat4 local = bone.to_matrix();
+        for (int r = 0; r < kRigs; ++r) {
+            std::array<zuv_base::Mat4, kBones> joints;
+            zuv_base::Mat4 chain;
+            for (int b = 0; b < kBones; ++b) {
+                chain = chain * local;
+                joints[b] = chain * inverse_rest[b];
+            }
+            if (joints == last_joints[r]) continue;
+            last_joints[r] = joints;
+            std::array<Dual, kBones> duals;
+            for (int b = 0; b < kBones; ++b) {
+                const zuv_base::Quat q = rotation_of(joints[b]);
+                const auto& m = joints[b].m;
+                const zuv_base::Quat t{m[12], m[13], m[14], 0.0f};
+                const zuv_base::Quat d = mul(t, q);
+                duals[b] = {q, {0.5f * d.x, 0.5f * d.y, 0.5f * d.z, 0.5f * d.w}};
+            }
+            skin(duals, out[r]);
+        }
+    }
+
+    void skin(const std::array<Dual, kBones>& duals, std::vector<MeshVertex>& dst) const {
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            zuv_base::Quat real{0, 0, 0, 0}, dual{0, 0, 0, 0};
+            const zuv_base::Quat first = duals[weights[i].slots[0].joint].real;
+            for (const auto& slot : weights[i].slots) {
+                if (!(slot.weight > 0.0f)) continue;
+                const Dual& j = duals[slot.joint];
+                const float dot = j.real.x * first.x + j.real.y * first.y + j.real.z * first.z +
+                                  j.real.w * first.w;
+                const float w = dot < 0.0f ? -slot.weight : slot.weight;
+                real = {real.x + w * j.real.x, real.y + w * j.real.y, real.z + w * j.real.z,
+                        real.w + w * j.real.w};
+                dual = {dual.x + w * j.dual.x, dual.y + w * j.dual.y, dual.z + w * j.dual.z,
+                        dual.w + w * j.dual.w};
+            }
+            const float inv = 1.0f / std::sqrt(real.x * real.x + real.y * real.y + real.z * real.z +
+                                               real.w * real.w);
+            real = {real.x * inv, real.y * inv, real.z * inv, real.w * inv};
+            dual = {dual.x * inv, dual.y * inv, dual.z * inv, dual.w * inv};
+            const zuv_base::Vec3 v0{real.x, real.y, real.z}, ve{dual.x, dual.y, dual.z};
+            const zuv_base::Vec3 move =
+                (ve * real.w - v0 * dual.w + zuv_base::cross(v0, ve)) * 2.0f;
+            const auto& p = vertices[i].position;
+            const auto& n = vertices[i].normal;
+            const zuv_base::Vec3 at = rotate(real, {p[0], p[1], p[2]}) + move;
+            const zuv_base::Vec3 normal = rotate(real, {n[0], n[1], n[2]});
+            dst[i] = {{at.x, at.y, at.z}, {normal.x, normal.y, normal.z}, vertices[i].uv};
+        }
+    }
+};
+
 void BM_DeformRigs(benchmark::State& state) {
     RigScene scene;
     World& world = scene.app.world;
     scene.build(world);
+    BareRigs bare;
+    bare.frame(0.0f);
     const bool animated = state.range(0) != 0;
     float angle = 0.0f;
-    for (auto _ : state) {
-        if (animated) {
-            angle += 1.0f;
-            for (Entity v : scene.volumes)
-                world.get_mut<zuv_scene::Transform>(v)->rotation =
-                    zuv_scene::rotation_from_degrees(0, 0, std::fmod(angle, 30.0f));
-        }
-        zuv_scene::propagate_transforms(world);
-        deform_rigs(world);
-    }
+    float bare_angle = 0.0f;
+    zuv_bench::alternate(
+        state,
+        [&] {
+            if (animated) {
+                angle += 1.0f;
+                for (Entity v : scene.volumes)
+                    world.get_mut<zuv_scene::Transform>(v)->rotation =
+                        zuv_scene::rotation_from_degrees(0, 0, std::fmod(angle, 30.0f));
+            }
+            zuv_scene::propagate_transforms(world);
+            deform_rigs(world);
+        },
+        [&] {
+            if (animated) bare_angle += 1.0f;
+            bare.frame(std::fmod(bare_angle, 30.0f));
+            benchmark::DoNotOptimize(bare.out.data());
+        });
     state.SetLabel(animated ? "50 animated rigs" : "50 still rigs");
 }
-BENCHMARK(BM_DeformRigs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeformRigs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using zuv_bench::alternated;
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {alternated("skinning 100k vertices, linear / bare linear blend", "BM_SkinVertices/0"),
+         alternated("skinning 100k vertices, dual quaternion / bare linear blend",
+                    "BM_SkinVertices/1"),
+         alternated("skin weights of 100k vertices / plain loop", "BM_ComputeSkinWeights"),
+         alternated("deform_rigs, 50 animated rigs / hand-written skinning", "BM_DeformRigs/1"),
+         alternated("deform_rigs, 50 still rigs / hand-written skinning", "BM_DeformRigs/0")});
+}

@@ -1,13 +1,22 @@
 // One frame of the script step with 1,000 scripted objects, each moving
-// itself with Transform.SetPosition in Update.
+// itself with Transform.SetPosition in Update, beside the same objects in
+// Lua 5.4 as an engine embedding Lua runs them: one table per object with
+// the script's class as its metatable, the host calling each object's
+// Update in turn and the script moving itself through a host function that
+// writes the host's position array.
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include "../common/ratios.hpp"
 
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
@@ -27,6 +36,66 @@ CREATE Mover[
   ]
 ]
 )";
+
+constexpr const char* kLuaMover = R"(
+local SetPosition = Transform.SetPosition
+local Mover = {}
+Mover.__index = Mover
+function Mover.new(id)
+  return setmetatable({T = 0.0, id = id}, Mover)
+end
+function Mover:Update(dt)
+  self.T = self.T + dt
+  SetPosition(self.id, self.T, 0, 0)
+end
+return Mover
+)";
+
+// The host side of the Lua movers: their positions and one registry
+// reference per object.
+struct LuaMovers {
+    lua_State* lua = luaL_newstate();
+    std::vector<std::array<float, 3>> positions;
+    std::vector<int> objects;
+
+    static int set_position(lua_State* l) {
+        auto* self = static_cast<LuaMovers*>(lua_touserdata(l, lua_upvalueindex(1)));
+        const lua_Integer id = luaL_checkinteger(l, 1);
+        self->positions[static_cast<std::size_t>(id)] = {
+            static_cast<float>(luaL_checknumber(l, 2)), static_cast<float>(luaL_checknumber(l, 3)),
+            static_cast<float>(luaL_checknumber(l, 4))};
+        return 0;
+    }
+
+    explicit LuaMovers(int count) : positions(static_cast<std::size_t>(count)) {
+        luaL_openlibs(lua);
+        lua_newtable(lua);
+        lua_pushlightuserdata(lua, this);
+        lua_pushcclosure(lua, set_position, 1);
+        lua_setfield(lua, -2, "SetPosition");
+        lua_setglobal(lua, "Transform");
+        if (luaL_dostring(lua, kLuaMover) != LUA_OK) std::abort();
+        for (int i = 0; i < count; ++i) {
+            lua_getfield(lua, -1, "new");
+            lua_pushinteger(lua, i);
+            if (lua_pcall(lua, 1, 1, 0) != LUA_OK) std::abort();
+            objects.push_back(luaL_ref(lua, LUA_REGISTRYINDEX));
+        }
+        lua_pop(lua, 1);
+    }
+    ~LuaMovers() { lua_close(lua); }
+
+    void step(float dt) {
+        for (const int object : objects) {
+            lua_rawgeti(lua, LUA_REGISTRYINDEX, object);
+            lua_getfield(lua, -1, "Update");
+            lua_pushvalue(lua, -2);
+            lua_pushnumber(lua, dt);
+            if (lua_pcall(lua, 2, 0, 0) != LUA_OK) std::abort();
+            lua_pop(lua, 1);
+        }
+    }
+};
 
 void BM_ScriptStep(benchmark::State& state) {
     std::string pattern =
@@ -54,15 +123,27 @@ void BM_ScriptStep(benchmark::State& state) {
     };
     advance();
     zuv_script::run_script_step(world);  // loads and starts every script
-    for (auto _ : state) {
-        advance();
-        zuv_script::run_script_step(world);
-    }
+    LuaMovers lua(count);
+    zuv_bench::alternate(
+        state,
+        [&] {
+            advance();
+            zuv_script::run_script_step(world);
+        },
+        [&] {
+            lua.step(1.0f / 60.0f);
+            benchmark::DoNotOptimize(lua.positions.data());
+        });
     state.SetItemsProcessed(state.iterations() * count);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ScriptStep)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptStep)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zuv_bench::run_with_ratios(
+        argc, argv,
+        {zuv_bench::alternated("script step, 1,000 movers / the same movers in Lua 5.4",
+                               "BM_ScriptStep/1000")});
+}

@@ -107,8 +107,6 @@ btScalar inner_radius(const ShapeSpec& shape) {
 }  // namespace
 
 struct Engine::Slot {
-    std::uint32_t generation = 0;
-    bool live = false;
     BodyType type = BodyType::Fixed;
     std::vector<float> heights;  // a height field's samples, read by its shape
     std::unique_ptr<btCollisionShape> shape;
@@ -120,10 +118,25 @@ struct Engine::Slot {
     bool forced = false;
 };
 
+// What the per-frame passes read of a slot, kept densely by slot index so
+// that resolving a handle touches no Slot: whether the slot is live and in
+// which generation, and its body and shape centre. `type` and `offset`
+// copy the Slot's, which never change while it is live.
+struct Engine::Key {
+    std::uint32_t generation = 0;
+    bool live = false;
+    BodyType type = BodyType::Fixed;
+    const btRigidBody* body = nullptr;
+    btVector3 offset{0, 0, 0};
+};
+
 // One contact pair: `lo` and `hi` order the pair for comparison, `first`
 // and `second` keep the engine's order.
+// The order keys pack a handle as index then generation, the order of
+// EngineHandle's comparison, so that sorting compares two integers.
 struct Engine::PairRecord {
-    EngineHandle lo, hi, first, second;
+    std::uint64_t lo = 0, hi = 0;
+    EngineHandle first, second;
     bool sensor = false;
     bool same_pair(const PairRecord& o) const { return lo == o.lo && hi == o.hi; }
     bool before(const PairRecord& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
@@ -141,22 +154,24 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
-    for (auto& s : slots_) {
-        if (s->live) world_->removeRigidBody(s->body.get());
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (keys_[i].live) world_->removeRigidBody(slots_[i]->body.get());
     }
     slots_.clear();
 }
 
+const Engine::Key* Engine::key(EngineHandle h) const {
+    if (h.index >= keys_.size()) return nullptr;
+    const Key& k = keys_[h.index];
+    return k.live && k.generation == h.generation ? &k : nullptr;
+}
+
 Engine::Slot* Engine::slot(EngineHandle h) {
-    if (h.index >= slots_.size()) return nullptr;
-    Slot* s = slots_[h.index].get();
-    return s->live && s->generation == h.generation ? s : nullptr;
+    return key(h) ? slots_[h.index].get() : nullptr;
 }
 
 const Engine::Slot* Engine::slot(EngineHandle h) const {
-    if (h.index >= slots_.size()) return nullptr;
-    const Slot* s = slots_[h.index].get();
-    return s->live && s->generation == h.generation ? s : nullptr;
+    return key(h) ? slots_[h.index].get() : nullptr;
 }
 
 std::optional<EngineHandle> Engine::handle_of(const btCollisionObject* object) const {
@@ -170,7 +185,7 @@ std::optional<EngineHandle> Engine::handle_of(const btCollisionObject* object) c
 }
 
 bool Engine::contains(EngineHandle h) const {
-    return slot(h) != nullptr;
+    return key(h) != nullptr;
 }
 std::size_t Engine::body_count() const {
     return live_;
@@ -184,9 +199,10 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.push_back(std::make_unique<Slot>());
+        keys_.emplace_back();
     }
     Slot& s = *slots_[index];
-    s.live = true;
+    Key& entry = keys_[index];
     s.type = desc.type;
     s.gravity_scale = desc.gravity_scale;
     s.user_force = btVector3(0, 0, 0);
@@ -250,7 +266,7 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     s.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *s.body;
     body.setUserIndex(static_cast<int>(index));
-    body.setUserIndex2(static_cast<int>(s.generation));
+    body.setUserIndex2(static_cast<int>(entry.generation));
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
 
     int flags = body.getCollisionFlags();
@@ -277,8 +293,12 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
 
     world_->addRigidBody(&body, static_cast<int>(desc.memberships), -1);
     if (dynamic) body.setGravity(bt(gravity_) * s.gravity_scale);
+    entry.live = true;
+    entry.type = s.type;
+    entry.body = s.body.get();
+    entry.offset = s.offset;
     ++live_;
-    return EngineHandle{index, s.generation};
+    return EngineHandle{index, entry.generation};
 }
 
 void Engine::remove_body(EngineHandle h) {
@@ -289,22 +309,33 @@ void Engine::remove_body(EngineHandle h) {
     s->target.reset();
     s->shape.reset();
     s->heights = {};
-    s->live = false;
-    ++s->generation;
+    Key& entry = keys_[h.index];
+    entry.live = false;
+    entry.body = nullptr;
+    ++entry.generation;
     free_.push_back(h.index);
     --live_;
 }
 
 BodyType Engine::type(EngineHandle h) const {
+    const Key* k = key(h);
+    return k ? k->type : BodyType::Fixed;
+}
+
+std::span<const float> Engine::heights(EngineHandle h) const {
     const Slot* s = slot(h);
-    return s ? s->type : BodyType::Fixed;
+    return s ? std::span<const float>(s->heights) : std::span<const float>{};
 }
 
 Pose Engine::pose(EngineHandle h) const {
-    const Slot* s = slot(h);
-    if (!s) return {};
-    const btTransform& t = s->body->getWorldTransform();
-    const btVector3 origin = t.getOrigin() - t.getBasis() * s->offset;
+    return live_pose(h).value_or(Pose{});
+}
+
+std::optional<Pose> Engine::live_pose(EngineHandle h) const {
+    const Key* k = key(h);
+    if (!k) return std::nullopt;
+    const btTransform& t = k->body->getWorldTransform();
+    const btVector3 origin = t.getOrigin() - t.getBasis() * k->offset;
     return Pose{vec(origin), quat(t.getRotation())};
 }
 
@@ -368,6 +399,7 @@ void Engine::add_user_force(EngineHandle h, Vec3 force) {
     if (!s || s->type != BodyType::Dynamic) return;
     s->user_force += bt(force);
     s->forced = !s->user_force.isZero();
+    any_forced_ = any_forced_ || s->forced;
     s->body->activate(true);
 }
 
@@ -395,8 +427,9 @@ void Engine::set_gravity_scale(EngineHandle h, float scale) {
 void Engine::apply_gravity(Vec3 gravity) {
     if (gravity == gravity_) return;
     gravity_ = gravity;
-    for (auto& s : slots_) {
-        if (!s->live || s->type != BodyType::Dynamic) continue;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (!keys_[i].live || keys_[i].type != BodyType::Dynamic) continue;
+        Slot* s = slots_[i].get();
         s->body->setGravity(bt(gravity) * s->gravity_scale);
         s->body->activate(true);
     }
@@ -414,8 +447,10 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
         PairRecord r;
         r.first = a;
         r.second = b;
-        r.lo = std::min(a, b);
-        r.hi = std::max(a, b);
+        const std::uint64_t ka = (std::uint64_t{a.index} << 32) | a.generation;
+        const std::uint64_t kb = (std::uint64_t{b.index} << 32) | b.generation;
+        r.lo = std::min(ka, kb);
+        r.hi = std::max(ka, kb);
         r.sensor = is_sensor(m->getBody0()) || is_sensor(m->getBody1());
         out.push_back(r);
     }
@@ -428,8 +463,15 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
 
 void Engine::step(float dt, Vec3 gravity, std::vector<PairEvent>& events) {
     apply_gravity(gravity);
-    for (auto& s : slots_) {
-        if (s->live && s->forced) s->body->applyCentralForce(s->user_force);
+    if (any_forced_) {
+        any_forced_ = false;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (!keys_[i].live) continue;
+            Slot* s = slots_[i].get();
+            if (!s->forced) continue;
+            s->body->applyCentralForce(s->user_force);
+            any_forced_ = true;
+        }
     }
     // One step of exactly dt; Bullet clears the applied forces after it.
     world_->stepSimulation(dt, 0, dt);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -134,7 +135,12 @@ class Engine {
     std::size_t body_count() const;
 
     BodyType type(EngineHandle handle) const;
+    // A height field's samples as the engine holds them; empty for other
+    // shapes and for handles that do not resolve.
+    std::span<const float> heights(EngineHandle handle) const;
     Pose pose(EngineHandle handle) const;
+    // The pose, or none when the handle does not resolve.
+    std::optional<Pose> live_pose(EngineHandle handle) const;
     // Places the body at once and wakes it.
     void set_pose(EngineHandle handle, const Pose& pose);
     // Where a kinematic body moves to during the next step.
@@ -167,7 +173,9 @@ class Engine {
 
   private:
     struct Slot;
+    struct Key;
     struct PairRecord;
+    const Key* key(EngineHandle handle) const;
     Slot* slot(EngineHandle handle);
     const Slot* slot(EngineHandle handle) const;
     std::optional<EngineHandle> handle_of(const btCollisionObject* object) const;
@@ -181,11 +189,13 @@ class Engine {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<Key> keys_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::vector<PairRecord> pairs_;  // after the last step, sorted by key
     std::vector<PairRecord> scratch_;
     Vec3 gravity_{};
     std::size_t live_ = 0;
+    bool any_forced_ = false;  // some live slot may be forced: step looks for user forces
 };
 
 }  // namespace zuv_collider

@@ -1,9 +1,14 @@
 #include "zuv_collider/physics_world.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 #include "zuv_collider/engine.hpp"
+#include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -155,6 +160,7 @@ struct PhysicsWorld::SyncViews {
     const zuv_ecs::SparseSet<RigidBody>* bodies = nullptr;
     const zuv_ecs::SparseSet<GlobalTransform>* globals = nullptr;
     const zuv_ecs::SparseSet<Terrain>* terrains = nullptr;
+    bool none_disabled = false;  // no entity has DisabledFeatures
 };
 
 void PhysicsWorld::sync(const World& world) {
@@ -162,14 +168,24 @@ void PhysicsWorld::sync(const World& world) {
     const auto bodies = world.storage<RigidBody>();
     const auto globals = world.storage<GlobalTransform>();
     const auto terrains = world.storage<Terrain>();
-    const SyncViews views{colliders.get(), bodies.get(), globals.get(), terrains.get()};
+
+    // With no Inactive and no DisabledFeatures anywhere, every entity is
+    // active with every feature on: the usual case, answered without a
+    // lookup per entity.
+    const auto inactive = world.storage<zuv_scene::Inactive>();
+    const auto disabled = world.storage<zuv_gamesys::DisabledFeatures>();
+    const bool all_active = !inactive || inactive->empty();
+    const bool none_disabled = !disabled || disabled->empty();
+    const auto active = [&](Entity e) { return all_active || zuv_scene::is_active(world, e); };
+    const auto feature_off = [&](Entity e, std::string_view feature) {
+        return !none_disabled && zuv_gamesys::feature_disabled(world, e, feature);
+    };
+    const SyncViews views{colliders.get(), bodies.get(), globals.get(), terrains.get(),
+                          none_disabled};
 
     // The wanted entities, each once: collider owners, then collidable
     // terrains not already listed for their collider.
-    const auto wants_collider = [&](Entity e) {
-        return zuv_scene::is_active(world, e) &&
-               !zuv_gamesys::feature_disabled(world, e, "Collider");
-    };
+    const auto wants_collider = [&](Entity e) { return active(e) && !feature_off(e, "Collider"); };
     std::vector<Entity> wanted;
     if (colliders) {
         for (Entity e : colliders->entities())
@@ -177,27 +193,32 @@ void PhysicsWorld::sync(const World& world) {
     }
     if (terrains) {
         for (auto [e, terrain] : *terrains) {
-            if (!terrain.collide || !zuv_scene::is_active(world, e) ||
-                zuv_gamesys::feature_disabled(world, e, "Terrain"))
-                continue;
-            if (colliders && colliders->contains(e) &&
-                !zuv_gamesys::feature_disabled(world, e, "Collider"))
-                continue;
+            if (!terrain.collide || !active(e) || feature_off(e, "Terrain")) continue;
+            if (colliders && colliders->contains(e) && !feature_off(e, "Collider")) continue;
             wanted.push_back(e);
         }
     }
 
     ++sync_stamp_;
+    std::size_t still_tracked = 0;
     for (Entity e : wanted) {
-        if (auto it = entities_.find(e); it != entities_.end()) it->second.seen = sync_stamp_;
+        if (auto it = entities_.find(e); it != entities_.end()) {
+            it->second.seen = sync_stamp_;
+            ++still_tracked;
+        }
     }
-    std::vector<Entity> gone;
-    for (const auto& [e, body] : entities_) {
-        if (body.seen != sync_stamp_) gone.push_back(e);
+    if (still_tracked != entities_.size()) {
+        std::vector<Entity> gone;
+        for (const auto& [e, body] : entities_) {
+            if (body.seen != sync_stamp_) gone.push_back(e);
+        }
+        for (Entity e : gone) remove_entity(e);
     }
-    for (Entity e : gone) remove_entity(e);
 
-    for (Entity e : wanted) sync_entity(views, e, world);
+    for (Entity e : wanted) {
+        auto it = entities_.find(e);
+        sync_entity(views, e, it != entities_.end() ? &it->second : nullptr, world);
+    }
 
     std::vector<PhysicsCommand> pending = std::move(pending_);
     pending_.clear();
@@ -206,13 +227,13 @@ void PhysicsWorld::sync(const World& world) {
     }
 }
 
-void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& world) {
+void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tracked,
+                               const World& world) {
     const GlobalTransform* global = views.globals ? views.globals->get(e) : nullptr;
     if (!global) return;
-    auto it = entities_.find(e);
     // An entity whose world matrix is the one last exchanged with its body
     // (at rest, or moved only by the last write-back) needs no pose work.
-    const bool same_place = it != entities_.end() && it->second.synced_matrix == global->matrix;
+    const bool same_place = tracked && tracked->synced_matrix == global->matrix;
     std::optional<Decomposed> pose;
     if (!same_place) {
         pose = decompose(global->matrix);
@@ -223,13 +244,12 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     // Terrain mode: the height field replaces any Collider of the entity.
     const Terrain* terrain = views.terrains ? views.terrains->get(e) : nullptr;
     if (terrain && !terrain->collide) terrain = nullptr;
-    std::optional<std::uint64_t> terrain_hash;
+    bool terrain_built = false;
     if (terrain) {
-        terrain_hash = terrain->content_hash();
         // Content already built from passed the check; only new content is
-        // checked, so a frame costs one pass over the heights.
-        const bool built = it != entities_.end() && it->second.terrain_hash == terrain_hash;
-        if (!built && !makes_height_field(*terrain)) {
+        // checked, so a frame costs one comparison of the heights.
+        terrain_built = tracked && built_from(*tracked, *terrain);
+        if (!terrain_built && !makes_height_field(*terrain)) {
             remove_entity(e);
             return;
         }
@@ -240,15 +260,16 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     std::optional<RigidBody> rigid;
     if (terrain) {
         rigid = kTerrainBody;
-    } else if (enabled_ && views.bodies && !zuv_gamesys::feature_disabled(world, e, "Physics")) {
+    } else if (enabled_ && views.bodies &&
+               (views.none_disabled || !zuv_gamesys::feature_disabled(world, e, "Physics"))) {
         if (const RigidBody* body = views.bodies->get(e)) rigid = *body;
     }
 
-    if (it != entities_.end()) {
-        TrackedBody& t = it->second;
+    if (tracked) {
+        TrackedBody& t = *tracked;
         const bool unchanged =
             t.collider == collider && same_rigid_body_except_gravity(t.rigid_body, rigid) &&
-            t.terrain_hash == terrain_hash && (same_place || near(t.scale, pose->scale));
+            (terrain ? terrain_built : !t.terrain) && (same_place || near(t.scale, pose->scale));
         if (unchanged) {
             if (!engine_->contains(t.body)) return;
             // A new gravity scale goes to the live body: rebuilding would
@@ -332,7 +353,8 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
         collider_owners_.resize(std::size_t{handle.index} + 1);
     collider_owners_[handle.index] = {handle, e, true};
     TrackedBody& t = entities_[e];
-    t.terrain_hash = terrain_hash;
+    t.terrain.reset();
+    if (terrain) t.terrain = TrackedBody::TerrainGrid{terrain->size, terrain->resolution};
     t.translation = pose->translation;
     t.rotation = pose->rotation;
     t.collider = collider;
@@ -344,6 +366,18 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, const World& wo
     t.dynamic = dynamic;
 }
 
+// Whether the tracked body is the height field of exactly this terrain
+// content: size and resolution, and the heights bit for bit.
+bool PhysicsWorld::built_from(const TrackedBody& t, const Terrain& terrain) const {
+    if (!t.terrain || t.terrain->resolution != terrain.resolution ||
+        std::bit_cast<std::uint32_t>(t.terrain->size) != std::bit_cast<std::uint32_t>(terrain.size))
+        return false;
+    const std::span<const float> built = engine_->heights(t.body);
+    const std::uint64_t n = std::uint64_t{terrain.resolution} * terrain.resolution;
+    return built.size() == n && terrain.heights.size() >= n &&
+           std::memcmp(built.data(), terrain.heights.data(), n * sizeof(float)) == 0;
+}
+
 void PhysicsWorld::write_back(World& world) {
     std::vector<std::pair<Entity, zuv_base::Mat4>> parented;
     bool propagate = false;
@@ -353,8 +387,10 @@ void PhysicsWorld::write_back(World& world) {
         const auto parents = world.storage<zuv_scene::Parent>();
         const auto children = world.storage<zuv_scene::Children>();
         for (auto& [e, t] : entities_) {
-            if (!t.dynamic || !world.is_alive(e) || !engine_->contains(t.body)) continue;
-            const Pose p = engine_->pose(t.body);
+            if (!t.dynamic || !world.is_alive(e)) continue;
+            const std::optional<Pose> live = engine_->live_pose(t.body);
+            if (!live) continue;
+            const Pose& p = *live;
             if (near(p.translation, t.translation) && same_turn(p.rotation, t.rotation)) continue;
             const Transform placed{p.translation, p.rotation, t.scale};
             t.translation = p.translation;

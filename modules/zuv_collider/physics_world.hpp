@@ -11,9 +11,9 @@
 // Bodies are rebuilt only when what they were built from changes: the
 // Collider values, the RigidBody values that apply (none while the world
 // is disabled or the entity's "Physics" feature is off), the terrain's
-// content or the world scale. A rebuilt body starts at rest. A change of
-// gravity scale alone is applied to the live body instead, so a falling
-// body keeps its motion.
+// grid (size, resolution and heights; not its colours) or the world scale.
+// A rebuilt body starts at rest. A change of gravity scale alone is applied
+// to the live body instead, so a falling body keeps its motion.
 //
 // Without a RigidBody (or with physics disabled) a collider is a
 // position-driven kinematic body: it follows its entity and pushes dynamic
@@ -37,6 +37,7 @@
 #include "zuv_collider/physics.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_gamesys/physics.hpp"
+#include "zuv_gamesys/terrain.hpp"
 
 namespace zuv_collider {
 
@@ -57,7 +58,13 @@ struct EngineHandle {
 // What an entity's engine objects were built from and the last pose
 // exchanged with them.
 struct TrackedBody {
-    std::optional<std::uint64_t> terrain_hash;  // terrains only
+    // A terrain's size and resolution as built; its heights are the
+    // engine's copy. None for a collider.
+    struct TerrainGrid {
+        float size = 0.0f;
+        std::uint32_t resolution = 0;
+    };
+    std::optional<TerrainGrid> terrain;
     Vec3 translation{};
     Quat rotation{};
     Collider collider;  // defaults for a terrain without Collider
@@ -79,6 +86,49 @@ struct EntityHash {
 };
 
 class Engine;
+
+// The tracked entities: stored densely, so the per-frame passes walk one
+// array, and found through the entity's index without hashing. Erasing
+// moves the last entry into the hole, so it invalidates pointers to that
+// entry and changes the order of iteration.
+class TrackedBodies {
+  public:
+    using Entry = std::pair<Entity, TrackedBody>;
+
+    Entry* find(Entity e) {
+        if (e.index >= position_.size() || position_[e.index] == 0) return end();
+        Entry* entry = &entries_[position_[e.index] - 1];
+        return entry->first == e ? entry : end();
+    }
+    const Entry* find(Entity e) const { return const_cast<TrackedBodies*>(this)->find(e); }
+    bool contains(Entity e) const { return find(e) != end(); }
+    // The entity's entry, made with default values when missing.
+    TrackedBody& operator[](Entity e) {
+        if (Entry* entry = find(e); entry != end()) return entry->second;
+        if (e.index >= position_.size()) position_.resize(std::size_t{e.index} + 1, 0);
+        entries_.emplace_back(e, TrackedBody{});
+        position_[e.index] = static_cast<std::uint32_t>(entries_.size());
+        return entries_.back().second;
+    }
+    void erase(Entry* entry) {
+        const std::size_t at = static_cast<std::size_t>(entry - entries_.data());
+        position_[entry->first.index] = 0;
+        if (at + 1 != entries_.size()) {
+            *entry = std::move(entries_.back());
+            position_[entry->first.index] = static_cast<std::uint32_t>(at + 1);
+        }
+        entries_.pop_back();
+    }
+    std::size_t size() const { return entries_.size(); }
+    Entry* begin() { return entries_.data(); }
+    Entry* end() { return entries_.data() + entries_.size(); }
+    const Entry* begin() const { return entries_.data(); }
+    const Entry* end() const { return entries_.data() + entries_.size(); }
+
+  private:
+    std::vector<std::uint32_t> position_;  // by entity index: place in entries_ + 1, 0 for none
+    std::vector<Entry> entries_;
+};
 
 class PhysicsWorld final : public PhysicsInterface {
   public:
@@ -150,11 +200,14 @@ class PhysicsWorld final : public PhysicsInterface {
 
   private:
     struct SyncViews;
-    void sync_entity(const SyncViews& views, Entity entity, const World& world);
+    // `tracked` is the entity's entry in entities_, null when untracked.
+    void sync_entity(const SyncViews& views, Entity entity, TrackedBody* tracked,
+                     const World& world);
+    bool built_from(const TrackedBody& tracked, const zuv_gamesys::terrain::Terrain& terrain) const;
     std::optional<EngineHandle> excluded_body(std::optional<Entity> exclude) const;
 
     std::unique_ptr<Engine> engine_;
-    std::unordered_map<Entity, TrackedBody, EntityHash> entities_;
+    TrackedBodies entities_;
     // The owner of each engine collider, by the collider's slot index; an
     // entry counts only while its handle matches exactly.
     struct ColliderOwner {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <unordered_map>
@@ -27,9 +29,6 @@ using zuv_base::dot;
 
 Vec3 to_vec(const std::array<float, 3>& a) {
     return {a[0], a[1], a[2]};
-}
-std::array<float, 3> to_array(Vec3 v) {
-    return {v.x, v.y, v.z};
 }
 
 // c0 x + c1 y + c2 z + c3, the x, y, z rows only.
@@ -229,26 +228,54 @@ struct DualSum {
     bool used;
 };
 
+// For palettes of up to 64 joints, bit j of flips[r] tells whether joint
+// j's rotation lies in the other hemisphere from joint r's: the test the
+// blend makes for every slot, made once per pair of joints with the same
+// arithmetic, so its answers are the same.
+constexpr std::size_t kFlipTableJoints = 64;
+
+std::vector<std::uint64_t> flip_table(std::span<const SkinJoint> palette) {
+    std::vector<std::uint64_t> flips;
+    if (palette.size() > kFlipTableJoints) return flips;
+    flips.assign(palette.size(), 0);
+    for (std::size_t r = 0; r < palette.size(); ++r)
+        for (std::size_t j = 0; j < palette.size(); ++j)
+            if (dot4(palette[j].rotation, palette[r].rotation) < 0.0f)
+                flips[r] |= std::uint64_t{1} << j;
+    return flips;
+}
+
+// `flips` is flip_table(palette), or empty to test every slot as it comes;
+// `any_scale` is false when no joint has_scale.
 DualSum dual_quaternion_sum(const MeshVertex& v, const SkinInfluences& influences,
                             std::span<const SkinJoint> palette,
-                            std::span<const LaneJoint> lane_joints) {
+                            std::span<const LaneJoint> lane_joints,
+                            std::span<const std::uint64_t> flips, bool any_scale) {
     const Vec3 p = to_vec(v.position);
     DualSum sum{Lanes{}, Lanes{}, Lanes{}, false};
     Quat reference;
+    std::uint64_t flipped = 0;
     for (const auto& slot : influences.slots) {
         if (!(slot.weight > 0.0f)) continue;
         check_joint(slot.joint, palette.size());
         const LaneJoint& l = lane_joints[slot.joint];
-        const Quat rotation = to_quat(l.rotation);
-        if (!sum.used) reference = rotation;
-        sum.used = true;
         // q and -q are one rotation: keep every joint in the first one's
         // hemisphere so that they add instead of cancelling.
-        const float s = dot4(rotation, reference) < 0.0f ? -slot.weight : slot.weight;
+        bool flip;
+        if (!flips.empty()) {
+            if (!sum.used) flipped = flips[slot.joint];
+            flip = ((flipped >> slot.joint) & 1u) != 0;
+        } else {
+            const Quat rotation = to_quat(l.rotation);
+            if (!sum.used) reference = rotation;
+            flip = dot4(rotation, reference) < 0.0f;
+        }
+        sum.used = true;
+        const float s = flip ? -slot.weight : slot.weight;
         sum.rotation = sum.rotation + l.rotation * s;
         sum.dual = sum.dual + l.dual * s;
         // A dual quaternion carries no scale; add the joint's scaled offset.
-        if (l.has_scale) [[unlikely]] {
+        if (any_scale && l.has_scale) [[unlikely]] {
             const SkinJoint& j = palette[slot.joint];
             sum.correction = sum.correction +
                              lanes((apply_point(j.matrix, p) - rigid_image(j.rotation, j.dual, p)) *
@@ -258,18 +285,34 @@ DualSum dual_quaternion_sum(const MeshVertex& v, const SkinInfluences& influence
     return sum;
 }
 
+// Sixteen bytes of the vertex from `offset` with the fourth lane zeroed: a
+// point or normal as lanes(Vec3) makes it, in one load and one mask.
+Lanes load_lanes(const MeshVertex& v, std::size_t offset) {
+    using Bits = std::int32_t __attribute__((vector_size(16)));
+    Lanes l;
+    std::memcpy(&l, reinterpret_cast<const unsigned char*>(&v) + offset, sizeof(Lanes));
+    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(l) & Bits{-1, -1, -1, 0});
+}
+
 // `len` is the length of the summed rotation and `inv` its reciprocal.
 Blended dual_quaternion_blend(const MeshVertex& v, const SkinInfluences& influences,
                               std::span<const LaneJoint> lane_joints, const DualSum& sum, float len,
                               float inv) {
-    const Vec3 p = to_vec(v.position);
-    const Vec3 n = to_vec(v.normal);
-    if (!sum.used) return {lanes(p), lanes(n)};
+    const Lanes p = load_lanes(v, offsetof(MeshVertex, position));
+    const Lanes n = load_lanes(v, offsetof(MeshVertex, normal));
+    if (!sum.used) return {p, n};
     if (len < 1e-6f) [[unlikely]]
         return linear_blend(v, influences, lane_joints);
     const Lanes r = sum.rotation * inv;
     const Lanes d = sum.dual * inv;
-    return {rigid_image(r, d, lanes(p)) + sum.correction, rotate(r, lanes(n))};
+    return {rigid_image(r, d, p) + sum.correction, rotate(r, n)};
+}
+
+// `all` with its lanes moved down one and `x` entering as the last: four
+// calls gather four values in a register. Written lane by lane through
+// memory instead, the vector read back would wait for the stores to drain.
+Lanes shift_in(Lanes all, float x) {
+    return __builtin_shufflevector(all, Lanes{x, x, x, x}, 1, 2, 3, 4);
 }
 
 Lanes square_roots(Lanes x) {
@@ -283,21 +326,80 @@ Lanes square_roots(Lanes x) {
 // Vertices go through in blocks of this many so that the square roots and
 // divisions, whose latency dominates a vertex, run four at a time.
 constexpr std::size_t kBlock = 4;
+static_assert(kBlock == 4, "a block is one vector of four lanes");
 
-// Writes the blocks' output vertices: each normal made unit length, or the
+// Writes a vertex with two vector stores: the position's scratch lane lands
+// on the normal's first float and the normal's on the first of the uv,
+// each overwritten by the store after it.
+static_assert(offsetof(MeshVertex, position) == 0 && offsetof(MeshVertex, normal) == 12 &&
+              offsetof(MeshVertex, uv) == 24 && sizeof(MeshVertex) == 32);
+void store_vertex(Lanes position, Lanes normal, const std::array<float, 2>& uv, MeshVertex& dst) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&dst);
+    std::memcpy(bytes, &position, sizeof(Lanes));
+    std::memcpy(bytes + 12, &normal, sizeof(Lanes));
+    std::memcpy(bytes + 24, uv.data(), sizeof(float) * 2);
+}
+
+// Writes a block's output vertices: each normal made unit length, or the
 // input normal where the blended one has no usable length.
-void finish_block(const MeshVertex* v, const Blended* b, std::size_t count, MeshVertex* dst) {
-    Lanes squared{1, 1, 1, 1};
-    for (std::size_t k = 0; k < count; ++k) {
+void finish_block(const MeshVertex* v, const Blended* b, MeshVertex* dst) {
+    Lanes squared{};
+    for (std::size_t k = 0; k < kBlock; ++k) {
         const Vec3 normal = to_vec3(b[k].normal);
-        squared[k] = dot(normal, normal);
+        squared = shift_in(squared, dot(normal, normal));
     }
     const Lanes inv = 1.0f / square_roots(squared);
-    for (std::size_t k = 0; k < count; ++k) {
-        const Vec3 normal = std::isfinite(inv[k]) && inv[k] > 0.0f ? to_vec3(b[k].normal) * inv[k]
-                                                                   : to_vec(v[k].normal);
-        dst[k] = {to_array(to_vec3(b[k].position)), to_array(normal), v[k].uv};
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const Lanes normal = std::isfinite(inv[k]) && inv[k] > 0.0f ? b[k].normal * inv[k]
+                                                                    : lanes(to_vec(v[k].normal));
+        store_vertex(b[k].position, normal, v[k].uv, dst[k]);
     }
+}
+
+// The palette as the blend loops read it.
+struct BlockPalette {
+    std::span<const SkinJoint> joints;
+    std::span<const LaneJoint> lanes;
+    std::span<const std::uint64_t> flips;  // flip_table(joints), or empty
+    bool any_scale = false;                // some joint has_scale
+};
+
+// A call skins this many blocks side by side, so that the square roots and
+// divisions of one block wait while another's arithmetic runs.
+constexpr std::size_t kBlocksPerCall = 2;
+constexpr std::size_t kCallVertices = kBlock * kBlocksPerCall;
+
+// Skins exactly kCallVertices vertices. Every vertex is worked out in its
+// own lane, so a vertex comes out the same whichever block it falls in.
+void skin_blocks(const MeshVertex* v, const SkinInfluences* w, const BlockPalette& palette,
+                 bool dual_quaternion, MeshVertex* dst) {
+    Blended blended[kCallVertices];
+    if (dual_quaternion) {
+        DualSum sums[kCallVertices];
+        Lanes squared[kBlocksPerCall]{};
+        for (std::size_t b = 0; b < kBlocksPerCall; ++b) {
+            for (std::size_t k = b * kBlock; k < (b + 1) * kBlock; ++k) {
+                sums[k] = dual_quaternion_sum(v[k], w[k], palette.joints, palette.lanes,
+                                              palette.flips, palette.any_scale);
+                const Quat r = to_quat(sums[k].rotation);
+                squared[b] = shift_in(squared[b], dot4(r, r));
+            }
+        }
+        Lanes len[kBlocksPerCall], inv[kBlocksPerCall];
+        for (std::size_t b = 0; b < kBlocksPerCall; ++b) {
+            len[b] = square_roots(squared[b]);
+            inv[b] = 1.0f / len[b];
+        }
+        for (std::size_t k = 0; k < kCallVertices; ++k)
+            blended[k] =
+                dual_quaternion_blend(v[k], w[k], palette.lanes, sums[k],
+                                      len[k / kBlock][k % kBlock], inv[k / kBlock][k % kBlock]);
+    } else {
+        for (std::size_t k = 0; k < kCallVertices; ++k)
+            blended[k] = linear_blend(v[k], w[k], palette.lanes);
+    }
+    for (std::size_t b = 0; b < kBlocksPerCall; ++b)
+        finish_block(v + b * kBlock, blended + b * kBlock, dst + b * kBlock);
 }
 
 // Rounds half away from zero into an i32; out of range saturates, NaN is 0.
@@ -370,31 +472,27 @@ void skin_vertices(std::span<const MeshVertex> vertices, std::span<const SkinInf
     const std::size_t n = std::min(vertices.size(), influences.size());
     out.resize(n);
     const std::vector<LaneJoint> lane_joints = lane_palette(palette);
+    const std::vector<std::uint64_t> flips =
+        dual_quaternion ? flip_table(palette) : std::vector<std::uint64_t>{};
+    const bool any_scale =
+        std::any_of(palette.begin(), palette.end(), [](const SkinJoint& j) { return j.has_scale; });
+    const BlockPalette blocks{palette, lane_joints, flips, any_scale};
     MeshVertex* const dst = out.data();
-    for (std::size_t i = 0; i < n; i += kBlock) {
-        const std::size_t count = std::min(kBlock, n - i);
-        const MeshVertex* const v = vertices.data() + i;
-        const SkinInfluences* const w = influences.data() + i;
-        Blended blended[kBlock];
-        if (dual_quaternion) {
-            DualSum sums[kBlock];
-            Lanes squared{1, 1, 1, 1};
-            for (std::size_t k = 0; k < count; ++k) {
-                sums[k] = dual_quaternion_sum(v[k], w[k], palette, lane_joints);
-                const Quat r = to_quat(sums[k].rotation);
-                squared[k] = dot4(r, r);
-            }
-            const Lanes len = square_roots(squared);
-            const Lanes inv = 1.0f / len;
-            for (std::size_t k = 0; k < count; ++k)
-                blended[k] =
-                    dual_quaternion_blend(v[k], w[k], lane_joints, sums[k], len[k], inv[k]);
-        } else {
-            for (std::size_t k = 0; k < count; ++k)
-                blended[k] = linear_blend(v[k], w[k], lane_joints);
-        }
-        finish_block(v, blended, count, dst + i);
+    const std::size_t whole = n - n % kCallVertices;
+    for (std::size_t i = 0; i < whole; i += kCallVertices)
+        skin_blocks(vertices.data() + i, influences.data() + i, blocks, dual_quaternion, dst + i);
+    if (whole == n) return;
+    // The last few vertices, filled up with copies of the last.
+    MeshVertex v[kCallVertices];
+    SkinInfluences w[kCallVertices];
+    MeshVertex skinned[kCallVertices];
+    for (std::size_t k = 0; k < kCallVertices; ++k) {
+        const std::size_t from = std::min(whole + k, n - 1);
+        v[k] = vertices[from];
+        w[k] = influences[from];
     }
+    skin_blocks(v, w, blocks, dual_quaternion, skinned);
+    std::copy(skinned, skinned + (n - whole), dst + whole);
 }
 
 float volume_weight(const SkinVolume& volume, const Mat4& inverse_rest, Vec3 point) {

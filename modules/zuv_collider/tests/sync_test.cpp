@@ -275,6 +275,39 @@ TEST_F(PhysicsTest, TerrainBecomesAHeightField) {
                 40.0f - 7.0f, 1e-3f);
 }
 
+// A terrain's body is built from its grid alone: what shapes the field
+// rebuilds it, its colours do not.
+TEST_F(PhysicsTest, TerrainRebuildsOnlyForItsGrid) {
+    struct Case {
+        std::string name;
+        std::function<void(Terrain&)> change;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {"one height", [](Terrain& t) { t.heights[12] = 0.5f; }, true},
+        {"size", [](Terrain& t) { t.size = 9.0f; }, true},
+        {"resolution", [](Terrain& t) { t = flat_terrain(8.0f, 6, 0.0f); }, true},
+        {"heights past the grid", [](Terrain& t) { t.heights.push_back(7.0f); }, false},
+        {"grass colour",
+         [](Terrain& t) {
+             t.grass = {1.0f, 0.0f, 0.0f, 1.0f};
+         },
+         false},
+        {"snow line", [](Terrain& t) { t.snow_height = 4.0f; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entity land = spawn_terrain(flat_terrain(8.0f, 5, 0.0f));
+        frame();
+        const EngineHandle before = physics().tracked(land)->body;
+        c.change(*world().get_mut<Terrain>(land));
+        frame();
+        EXPECT_EQ(physics().tracked(land)->body != before, c.rebuilds);
+        world().despawn(land);
+        frame();
+    }
+}
+
 TEST_F(PhysicsTest, BoxComesToRestOnATerrain) {
     spawn_terrain(flat_terrain(20.0f, 21, 1.0f));
     const Entity box = spawn({0.0f, 4.0f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());

@@ -189,6 +189,33 @@ TEST(SkinVertices, EachVertexAsIfSkinnedAlone) {
     }
 }
 
+// Large palettes take the hemisphere test slot by slot, small ones from a
+// table made per palette: the same joints must blend the same either way,
+// opposite hemispheres included.
+TEST(SkinVertices, HemisphereTestAlikeForSmallAndLargePalettes) {
+    std::vector<SkinJoint> small{
+        SkinJoint::from_matrix(translate_rotate_scale({1, 0, 0}, {0, 0.6f, 0, 0.8f}, {1, 1, 1})),
+        SkinJoint::from_matrix(translate_rotate_scale({0, 2, 0}, {0, -0.6f, 0, -0.8f}, {1, 1, 1})),
+        SkinJoint::from_matrix(translate_rotate_scale({0, 0, 3}, {0.8f, 0, 0, -0.6f}, {1, 1, 1}))};
+    std::vector<SkinJoint> large = small;
+    large.resize(100, small[0]);
+    std::vector<MeshVertex> in;
+    std::vector<SkinInfluences> weights;
+    for (int i = 0; i < 9; ++i) {
+        const float f = static_cast<float>(i);
+        in.push_back(vertex({f, 2 - f, 0.25f * f}, {0, 1, f}));
+        SkinInfluences w;
+        w.slots[0] = {static_cast<std::uint16_t>(i % 3), 0.5f};
+        w.slots[1] = {static_cast<std::uint16_t>((i + 1) % 3), 0.3f};
+        w.slots[2] = {static_cast<std::uint16_t>((i + 2) % 3), 0.2f};
+        weights.push_back(w);
+    }
+    std::vector<MeshVertex> from_small, from_large;
+    skin_vertices(in, weights, small, true, from_small);
+    skin_vertices(in, weights, large, true, from_large);
+    EXPECT_EQ(from_small, from_large);
+}
+
 SkinVolume sphere_at(Vec3 centre, float radius, float influence = 1.0f, float falloff = 0.1f) {
     RigVolume v;
     v.shape = RigShape::Sphere{radius};
