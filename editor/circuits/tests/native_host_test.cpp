@@ -6,6 +6,7 @@
 
 #include "release_maker.hpp"
 #include "zuv_circuit/install.hpp"
+#include "zuv_circuit/release_json.hpp"
 #include "zuv_editor_circuits/account_token.hpp"
 
 namespace zuv_editor {
@@ -56,7 +57,7 @@ class NativeHost : public ::testing::Test {
                 before),
             signer_, {{"lib/editor.so", zuv_circuit::testing::file_bytes(library)}});
         zuv_circuit::InstallOptions options;
-        options.receipt_writers = zuv_circuit::testing::receipt_writers();
+        options.receipt_writers = zuv_circuit::receipt_writers();
         auto installed = zuv_circuit::install(project_, made.release, made.package,
                                               {signer_.key("k1")}, "https://r/x", options);
         ASSERT_TRUE(installed) << installed.error().text();

@@ -8,6 +8,7 @@
 
 #include "release_maker.hpp"
 #include "zuv_circuit/install.hpp"
+#include "zuv_circuit/release_json.hpp"
 
 namespace zuv_circuit {
 namespace {
@@ -40,7 +41,7 @@ class Native : public ::testing::Test {
         project_ = root_ / "game";
         settings_ = root_ / "settings";
         fs::create_directories(project_);
-        options_.receipt_writers = testing::receipt_writers();
+        options_.receipt_writers = receipt_writers();
         options_.settings_folder = settings_;
     }
     void TearDown() override { fs::remove_all(root_); }
