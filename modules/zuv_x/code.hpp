@@ -89,6 +89,7 @@ enum class Op : uint8_t {
     UpdateOuterK,  // names[a] becomes names[a] (x) consts[b]
     BinaryOK,      // push names[a] (x) consts[b]
     JumpUnlessOK,  // to c unless names[a] (x) consts[b] holds; x compares
+    GiveLocal,     // give a copy of slot a
     End,
 };
 
@@ -98,23 +99,24 @@ enum class Op : uint8_t {
 // a form only when what the compiler knows allows it (the constant is an
 // INTEGER, the local is declared INTEGER or ANY); on other values the form
 // hands over to the instruction's general handler.
-#define ZUV_X_INT_FORMS(F)                                                                        \
-    F(BinaryLK, Add)                                                                              \
-    F(BinaryLK, Sub)                                                                              \
-    F(BinaryLK, Mul) F(BinaryLK, Rem) F(BinaryK, Add) F(BinaryK, Sub) F(BinaryK, Mul)             \
-        F(BinaryK, Rem) F(BinaryLL, Add) F(BinaryLL, Sub) F(BinaryLL, Mul) F(Binary, Add)         \
-            F(Binary, Sub) F(Binary, Mul) F(BinaryOK, Add) F(BinaryOK, Sub) F(BinaryOK, Mul)      \
-                F(BinaryOK, Rem) F(JumpUnlessLK, Lt) F(JumpUnlessLK, Le) F(JumpUnlessLK, Gt) F(   \
-                    JumpUnlessLK, Ge) F(JumpUnlessLK, Eq) F(JumpUnlessLK, Ne) F(JumpUnlessLL, Lt) \
-                    F(JumpUnlessLL, Le) F(JumpUnlessLL, Gt) F(JumpUnlessLL, Ge)                   \
-                        F(JumpUnlessLL, Eq) F(JumpUnlessLL, Ne) F(JumpUnlessOK, Lt)               \
-                            F(JumpUnlessOK, Le) F(JumpUnlessOK, Gt) F(JumpUnlessOK, Ge)           \
-                                F(JumpUnlessOK, Eq) F(JumpUnlessOK, Ne) F(UpdateLocal, Add)       \
-                                    F(UpdateLocal, Sub) F(UpdateLocal, Mul) F(UpdateLocalK, Add)  \
-                                        F(UpdateLocalK, Sub) F(UpdateLocalK, Mul)                 \
-                                            F(UpdateOuter, Add) F(UpdateOuter, Sub)               \
-                                                F(UpdateOuter, Mul) F(UpdateOuterK, Add)          \
-                                                    F(UpdateOuterK, Sub) F(UpdateOuterK, Mul)
+// clang-format off
+#define ZUV_X_INT_FORMS(F)                                               \
+    F(BinaryLK, Add) F(BinaryLK, Sub) F(BinaryLK, Mul) F(BinaryLK, Rem)  \
+    F(BinaryK, Add) F(BinaryK, Sub) F(BinaryK, Mul) F(BinaryK, Rem)      \
+    F(BinaryLL, Add) F(BinaryLL, Sub) F(BinaryLL, Mul)                   \
+    F(Binary, Add) F(Binary, Sub) F(Binary, Mul)                         \
+    F(BinaryOK, Add) F(BinaryOK, Sub) F(BinaryOK, Mul) F(BinaryOK, Rem)  \
+    F(JumpUnlessLK, Lt) F(JumpUnlessLK, Le) F(JumpUnlessLK, Gt)          \
+    F(JumpUnlessLK, Ge) F(JumpUnlessLK, Eq) F(JumpUnlessLK, Ne)          \
+    F(JumpUnlessLL, Lt) F(JumpUnlessLL, Le) F(JumpUnlessLL, Gt)          \
+    F(JumpUnlessLL, Ge) F(JumpUnlessLL, Eq) F(JumpUnlessLL, Ne)          \
+    F(JumpUnlessOK, Lt) F(JumpUnlessOK, Le) F(JumpUnlessOK, Gt)          \
+    F(JumpUnlessOK, Ge) F(JumpUnlessOK, Eq) F(JumpUnlessOK, Ne)          \
+    F(UpdateLocal, Add) F(UpdateLocal, Sub) F(UpdateLocal, Mul)          \
+    F(UpdateLocalK, Add) F(UpdateLocalK, Sub) F(UpdateLocalK, Mul)       \
+    F(UpdateOuter, Add) F(UpdateOuter, Sub) F(UpdateOuter, Mul)          \
+    F(UpdateOuterK, Add) F(UpdateOuterK, Sub) F(UpdateOuterK, Mul)
+// clang-format on
 
 enum class IntForm : uint8_t {
 #define ZUV_X_FORM_ENUM(op, bin) op##_##bin,
@@ -129,6 +131,9 @@ struct Instr {
     // The handler that runs it: `op`, or past Op::End an IntForm of it.
     uint8_t handler = 0;
     bool when_holds = false;
+    // The merged tests and GiveLocal: count the step of their statement
+    // first (an IF's, a GIVE's), at `line`.
+    bool steps = false;
     uint32_t line = 0;
     uint32_t a = 0;
     uint32_t b = 0;

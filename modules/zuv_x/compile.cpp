@@ -153,6 +153,17 @@ class Compiler {
             last.op = last.op == Op::BinaryLK   ? Op::JumpUnlessLK
                       : last.op == Op::BinaryLL ? Op::JumpUnlessLL
                                                 : Op::JumpUnlessOK;
+            // A statement's own step right before its test (IF's) is
+            // counted by the test, which stands where the step stood.
+            size_t n = code_.ins.size();
+            if (!coroutine_ && mergeable(2) && code_.ins[n - 2].op == Op::Step &&
+                code_.ins[n - 2].a == 0 && code_.ins[n - 2].line == last.line) {
+                Instr test = last;
+                test.steps = true;
+                drop_last(2);
+                emit(test.op, test.line);
+                code_.ins.back() = test;
+            }
             return code_.ins.size() - 1;
         }
         return emit(Op::JumpIfFalse, line);
@@ -617,7 +628,19 @@ class Compiler {
             fail(top_line_, "GIVE is only allowed inside a function");
             return;
         }
-        emit(Op::Give, g.line);
+        if (mergeable(1) && code_.ins.back().op == Op::LoadLocal) {
+            // GIVE of a local; right after the statement's step, it counts that too.
+            uint32_t slot = code_.ins.back().a;
+            drop_last(1);
+            size_t n = code_.ins.size();
+            bool steps = !coroutine_ && mergeable(1) && code_.ins[n - 1].op == Op::Step &&
+                         code_.ins[n - 1].a == 0 && code_.ins[n - 1].line == g.line;
+            if (steps) drop_last(1);
+            emit(Op::GiveLocal, g.line, slot);
+            code_.ins.back().steps = steps;
+        } else {
+            emit(Op::Give, g.line);
+        }
         grow(-1);
     }
 

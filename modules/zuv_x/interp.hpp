@@ -368,7 +368,9 @@ class Interp {
         size_t base = 0;
     };
     RunPlace place_;  // of the innermost run
-    Flow run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start);
+    // Runs `code` in the window at place_.base, which the loop reads there
+    // (keeping no copy of its own) and moves along with the calls it makes.
+    Flow run_loop(const Code& code, XInstance* self, ScriptHost& host, uint32_t start);
     // Ends the calls run_loop made above `first_frame` as failed calls end,
     // the innermost running `code` in the window at `base`; gives the text
     // parts count of the outermost of them (`parts` when there are none).

@@ -783,7 +783,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     const RunPlace outer = place_;
     place_ = RunPlace{&code, code.ins.data() + start, base};
     try {
-        Flow flow = run_loop(code, base, self, host, start);
+        Flow flow = run_loop(code, self, host, start);
         place_ = outer;
         return flow;
     } catch (const std::bad_alloc& e) {
@@ -800,8 +800,10 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     return Flow::Error;
 }
 
-Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host,
-                              uint32_t start) {
+// Without global common subexpression elimination GCC keeps more of the
+// loop's state in registers across the threaded jumps.
+[[gnu::optimize("no-gcse")]] Interp::Flow Interp::run_loop(const Code& code, XInstance* self,
+                                                           ScriptHost& host, uint32_t start) {
     const Code* C = &code;
     static void* const kLabels[] = {&&op_step,            // Step
                                     &&op_const,           // Const
@@ -860,6 +862,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
                                     &&op_update_outer,    // UpdateOuterK
                                     &&op_binary_ok,       // BinaryOK
                                     &&op_jump_unless_ok,  // JumpUnlessOK
+                                    &&op_give_local,      // GiveLocal
                                     &&op_end,             // End
 #define ZUV_X_FORM_LABEL(OP_, BIN_) &&form_##OP_##_##BIN_,
                                     ZUV_X_INT_FORMS(ZUV_X_FORM_LABEL)
@@ -870,7 +873,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
     const Instr* I = C->ins.data() + start;
     uint32_t sp = C->slots;
     size_t parts = text_parts_.size();
-    XValue* R = stack_.data() + base;
+    XValue* R = stack_.data() + place_.base;
     // Calls of declared functions this loop runs itself, above the ones it
     // was entered with.
     const size_t first_frame = frames_.size();
@@ -890,6 +893,14 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
     do {            \
         ++I;        \
         DISPATCH(); \
+    } while (0)
+    // The step a merged test counts first (Instr::steps).
+#define STEP_FIRST()                              \
+    do {                                          \
+        if (I->steps && ++steps_ > step_limit_) { \
+            step_limit_exceeded(I->line);         \
+            goto error;                           \
+        }                                         \
     } while (0)
 #define JUMP(to)                  \
     do {                          \
@@ -927,8 +938,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             ++sp;
             NEXT();
         }
-        if (!push_outer(site.name, I->line, self, host, base + sp)) goto error;
-        R = stack_.data() + base;
+        if (!push_outer(site.name, I->line, self, host, place_.base + sp)) goto error;
+        R = stack_.data() + place_.base;
         ++sp;
         NEXT();
     }
@@ -987,7 +998,9 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         if (t == I->when_holds) JUMP(I->a);
         NEXT();
     }
-    op_jump_unless : {
+    op_jump_unless:
+        STEP_FIRST();
+    op_jump_unless_counted : {
         const XValue& l = R[I->a];
         const XValue& r = I->op == Op::JumpUnlessLK ? C->consts[I->b] : R[I->b];
         bool holds;
@@ -1057,8 +1070,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             callee_self = k == Kind::Method ? callee.as_instance() : nullptr;
             goto enter;
         }
-        if (!run_call(*I, base, sp, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_call(*I, place_.base, sp, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     op_call_member : {
@@ -1068,8 +1081,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             callee_fn = callee_self->cls->find_method(C->syms[I->b]);
             if (callee_fn) goto enter;
         }
-        if (!run_call_member(*I, *C, base, sp, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_call_member(*I, *C, place_.base, sp, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     enter : {
@@ -1079,14 +1092,14 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         const Code& callee_code = code_of(callee_fn);
         uint32_t nargs = I->a;
         if (nargs != callee_code.params || call_depth_ >= kMaxCallDepth) [[unlikely]] {
-            bool ok = I->op == Op::Call ? run_call(*I, base, sp, host)
-                                        : run_call_member(*I, *C, base, sp, host);
+            bool ok = I->op == Op::Call ? run_call(*I, place_.base, sp, host)
+                                        : run_call_member(*I, *C, place_.base, sp, host);
             if (!ok) goto error;
-            R = stack_.data() + base;
+            R = stack_.data() + place_.base;
             NEXT();
         }
         uint32_t at = sp - nargs - 1;
-        size_t callee_base = base + at + 1;
+        size_t callee_base = place_.base + at + 1;
         size_t end = callee_base + callee_code.frame_size;
         ensure_stack(end);
         XValue* args = stack_.data() + callee_base;
@@ -1100,19 +1113,19 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
                 goto error;
             }
         }
-        frames_.push_back(InlineFrame{C, I + 1, self, callee_fn, base, stack_top_, at, parts});
+        frames_.push_back(
+            InlineFrame{C, I + 1, self, callee_fn, place_.base, stack_top_, at, parts});
         ++inline_calls;
         stack_top_ = end;
         ++call_depth_;
         C = &callee_code;
-        base = callee_base;
+        place_.base = callee_base;
         self = callee_self;
         I = C->ins.data();
         sp = C->slots;
-        R = stack_.data() + base;
+        R = stack_.data() + place_.base;
         parts = text_parts_.size();
         place_.code = C;
-        place_.base = base;
         DISPATCH();
     }
     leave : {
@@ -1121,8 +1134,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         const InlineFrame& f = frames_.back();
         const Code* caller = f.code;
         const Instr* next = f.ins;
-        const size_t window = base;  // the callee's
-        base = f.base;
+        const size_t window = place_.base;  // the callee's
+        place_.base = f.base;
         self = f.self;
         const size_t caller_parts = f.parts;
         const uint32_t at = f.at;
@@ -1136,8 +1149,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         C = caller;
         I = next - 1;  // the call, should checking the result throw
         parts = caller_parts;
-        place_ = RunPlace{C, I, base};
-        R = stack_.data() + base;
+        place_ = RunPlace{C, I, place_.base};
+        R = stack_.data() + place_.base;
         sp = at + 1;
         if ((gave &&
              (result_takes == static_cast<uint8_t>(given.kind()) || result_takes == kTakesAny)) ||
@@ -1179,8 +1192,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         }
         if (held && held->kind() != Kind::String) JUMP(I->b);
         bool general = false;
-        if (!run_append(*I, *C, base, sp, self, &general)) goto error;
-        R = stack_.data() + base;
+        if (!run_append(*I, *C, place_.base, sp, self, &general)) goto error;
+        R = stack_.data() + place_.base;
         if (general) JUMP(I->b);
         NEXT();
     }
@@ -1193,6 +1206,17 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             goto leave;
         }
         give_ = std::move(R[--sp]);
+        return Flow::Give;
+    op_give_local:
+        STEP_FIRST();
+        if (text_parts_.size() != parts) [[unlikely]]
+            text_parts_.resize(parts);
+        if (inline_calls != 0) {
+            given = R[I->a];
+            gave = true;
+            goto leave;
+        }
+        give_ = R[I->a];
         return Flow::Give;
     op_end:
         if (text_parts_.size() != parts) [[unlikely]]
@@ -1226,8 +1250,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             sp -= I->op == Op::UpdateLocal;
             NEXT();
         }
-        if (!run_update(*I, *C, base, sp, self, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_update(*I, *C, place_.base, sp, self, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     op_update_outer : {
@@ -1274,12 +1298,14 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
                 NEXT();
             }
         }
-        if (!run_update(*I, *C, base, sp, self, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_update(*I, *C, place_.base, sp, self, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     op_binary_ok:
-    op_jump_unless_ok : {
+    op_jump_unless_ok:
+        STEP_FIRST();
+    op_jump_unless_ok_counted : {
         const GlobalCell* g = I->cell;
         const XValue& r = C->consts[I->b];
         if (!self && g->present && g->value.kind() == Kind::Integer && r.kind() == Kind::Integer) {
@@ -1293,8 +1319,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             }
         }
         bool holds = !I->when_holds;  // BinaryOK jumps nowhere
-        if (!run_update(*I, *C, base, sp, self, host, &holds)) goto error;
-        R = stack_.data() + base;
+        if (!run_update(*I, *C, place_.base, sp, self, host, &holds)) goto error;
+        R = stack_.data() + place_.base;
         if (holds == I->when_holds) JUMP(I->c);
         NEXT();
     }
@@ -1353,31 +1379,34 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
     }
 #define FORM_JumpUnlessLK(BIN_)                                                   \
     form_JumpUnlessLK_##BIN_ : {                                                  \
+        STEP_FIRST();                                                             \
         const XValue& l = R[I->a];                                                \
         if (l.kind() == Kind::Integer) {                                          \
             if (!INT_CMP(BIN_, l.as_int(), C->consts[I->b].as_int())) JUMP(I->c); \
             NEXT();                                                               \
         }                                                                         \
-        goto op_jump_unless;                                                      \
+        goto op_jump_unless_counted;                                              \
     }
 #define FORM_JumpUnlessLL(BIN_)                                       \
     form_JumpUnlessLL_##BIN_ : {                                      \
+        STEP_FIRST();                                                 \
         const XValue& l = R[I->a];                                    \
         const XValue& r = R[I->b];                                    \
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer) { \
             if (!INT_CMP(BIN_, l.as_int(), r.as_int())) JUMP(I->c);   \
             NEXT();                                                   \
         }                                                             \
-        goto op_jump_unless;                                          \
+        goto op_jump_unless_counted;                                  \
     }
 #define FORM_JumpUnlessOK(BIN_)                                                          \
     form_JumpUnlessOK_##BIN_ : {                                                         \
+        STEP_FIRST();                                                                    \
         const GlobalCell* g = I->cell;                                                   \
         if (!self && g->present && g->value.kind() == Kind::Integer) {                   \
             if (!INT_CMP(BIN_, g->value.as_int(), C->consts[I->b].as_int())) JUMP(I->c); \
             NEXT();                                                                      \
         }                                                                                \
-        goto op_jump_unless_ok;                                                          \
+        goto op_jump_unless_ok_counted;                                                  \
     }
 #define FORM_UpdateLocal(BIN_)                                        \
     form_UpdateLocal_##BIN_ : {                                       \
@@ -1440,16 +1469,17 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
 #undef FORM_BinaryLK
 #undef INT_CMP
     op_cold:
-        if (!run_cold(*I, *C, base, sp, self, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_cold(*I, *C, place_.base, sp, self, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
 #undef JUMP
+#undef STEP_FIRST
 #undef NEXT
 #undef DISPATCH
 error:
     // Each call this loop made ends as a failed call does.
-    text_parts_.resize(unwind_frames(first_frame, C, base, parts));
+    text_parts_.resize(unwind_frames(first_frame, C, place_.base, parts));
     return Flow::Error;
 }
 

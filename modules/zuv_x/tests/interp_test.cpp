@@ -934,6 +934,38 @@ TEST(InterpLimits, TheStepPastTheLimitNamesItsLine) {
     });
 }
 
+// An IF's test and a GIVE of a local count their statement's step
+// themselves; the step past the limit still names that statement's line.
+TEST(InterpLimits, StepsCountedByTestsAndGivesNameTheirLines) {
+    struct Row {
+        const char* name;
+        const char* source;
+        uint64_t limit;
+        const char* expected;
+    };
+    const char* kTooLong = "script ran too long without returning (infinite LOOP?)";
+    const Row rows[] = {
+        {"local test", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]", 1,
+         "error:2: "},
+        {"given local", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]", 2,
+         "error:3: "},
+        {"within the limit", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]",
+         3, "1"},
+        {"two locals", "INTEGER CREATE F(A, B)[\nIF (A < B)[\nGIVE A ]\nGIVE B ]\nDISPLAY[F(1, 2)]",
+         1, "error:2: "},
+        {"global test", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 1, "error:2: "},
+        {"global test passed", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 2, "error:3: "},
+    };
+    for (const Row& r : rows) {
+        TestHost host;
+        Interp interp("");
+        interp.set_step_limit(r.limit);
+        std::string expected = r.expected;
+        if (expected.starts_with("error:")) expected += kTooLong;
+        EXPECT_EQ(testing::run_source(r.source, host, interp), expected) << r.name;
+    }
+}
+
 std::expected<RunOutcome, XError> step(Interp& interp, Coroutine& co, TestHost& host) {
     return interp.run_block_limited(co, host);
 }
