@@ -118,6 +118,8 @@ enum class Op : uint8_t {
     F(UpdateOuterK, Add) F(UpdateOuterK, Sub) F(UpdateOuterK, Mul)
 // clang-format on
 
+struct Code;
+
 enum class IntForm : uint8_t {
 #define ZUV_X_FORM_ENUM(op, bin) op##_##bin,
     ZUV_X_INT_FORMS(ZUV_X_FORM_ENUM)
@@ -141,9 +143,14 @@ struct Instr {
     // The instructions on names[a] past the locals: that name's global cell,
     // so reading a global costs no look-up in `names` first.
     GlobalCell* cell = nullptr;
+    // Call and CallMember: the function they called last (XFunc::serial) and
+    // its code in the running interpreter, which every interpreter runs only
+    // code of its own, so a call of the same function again reads the code
+    // without the look-ups.
+    mutable uint64_t callee = 0;
+    mutable const Code* callee_code = nullptr;
 };
 
-struct Code;
 // The handler an instruction of `code` runs with (Instr::handler).
 uint8_t select_handler(const Instr& ins, const Code& code);
 

@@ -1089,7 +1089,11 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         // A call of a declared function goes on in this loop: the arguments
         // already stand where its parameter slots begin. The rare refusals
         // (arity, depth) take the general path, which words them.
-        const Code& callee_code = code_of(callee_fn);
+        if (callee_fn->serial != I->callee) [[unlikely]] {
+            I->callee_code = &code_of(callee_fn);
+            I->callee = callee_fn->serial;
+        }
+        const Code& callee_code = *I->callee_code;
         uint32_t nargs = I->a;
         if (nargs != callee_code.params || call_depth_ >= kMaxCallDepth) [[unlikely]] {
             bool ok = I->op == Op::Call ? run_call(*I, place_.base, sp, host)

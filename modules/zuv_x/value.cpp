@@ -15,6 +15,11 @@ void overflow_owner_count() {
     zuv_base::fatal("owner count of a shared record overflowed");
 }
 
+uint64_t XFunc::next_serial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void BorrowGuard::conflict(const char* what) {
     zuv_base::fatal("{}", what);
 }
