@@ -126,8 +126,8 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
                 return general;
         }
     }
-    // The remainder forms divide without the test for a divisor the general
-    // path words.
+    // A remainder by 0 or -1 stays with the general handler, which words
+    // the one and wraps the other.
     if (bin == BinaryOp::Rem) {
         int64_t divisor = code.consts[constant].as_int();
         if (divisor == 0 || divisor == -1) return general;
