@@ -42,7 +42,9 @@ enum class Op : uint8_t {
     CheckDrop,    // check the top against decls[b], then drop it
     ClearLocals,  // release slots a .. a+b-1
     Pop,
-    Jump,          // to a
+    Jump,  // to a
+    // The tests below jump the other way round, when the test holds, where
+    // Instr::when_holds is set (the test at the bottom of a loop).
     JumpIfFalse,   // pop; to a when not truthy
     JumpUnlessLK,  // to c unless slot a (x) consts[b] holds; x compares
     JumpUnlessLL,  // to c unless slot a (x) slot b holds
@@ -87,17 +89,75 @@ enum class Op : uint8_t {
     UpdateOuterK,  // names[a] becomes names[a] (x) consts[b]
     BinaryOK,      // push names[a] (x) consts[b]
     JumpUnlessOK,  // to c unless names[a] (x) consts[b] holds; x compares
+    GiveLocal,     // give a copy of slot a
     End,
+};
+
+// Forms of instructions for one operator on INTEGERs, each run by a handler
+// of its own: the operator is no second branch, and a handler's jump to the
+// next instruction predicts by the operator too. An instruction runs in such
+// a form only when what the compiler knows allows it (the constant is an
+// INTEGER, the local is declared INTEGER or ANY); on other values the form
+// hands over to the instruction's general handler.
+// clang-format off
+#define ZUV_X_INT_FORMS(F)                                               \
+    F(BinaryLK, Add) F(BinaryLK, Sub) F(BinaryLK, Mul) F(BinaryLK, Rem)  \
+    F(BinaryK, Add) F(BinaryK, Sub) F(BinaryK, Mul) F(BinaryK, Rem)      \
+    F(BinaryLL, Add) F(BinaryLL, Sub) F(BinaryLL, Mul)                   \
+    F(Binary, Add) F(Binary, Sub) F(Binary, Mul)                         \
+    F(BinaryOK, Add) F(BinaryOK, Sub) F(BinaryOK, Mul) F(BinaryOK, Rem)  \
+    F(JumpUnlessLK, Lt) F(JumpUnlessLK, Le) F(JumpUnlessLK, Gt)          \
+    F(JumpUnlessLK, Ge) F(JumpUnlessLK, Eq) F(JumpUnlessLK, Ne)          \
+    F(JumpUnlessLL, Lt) F(JumpUnlessLL, Le) F(JumpUnlessLL, Gt)          \
+    F(JumpUnlessLL, Ge) F(JumpUnlessLL, Eq) F(JumpUnlessLL, Ne)          \
+    F(JumpUnlessOK, Lt) F(JumpUnlessOK, Le) F(JumpUnlessOK, Gt)          \
+    F(JumpUnlessOK, Ge) F(JumpUnlessOK, Eq) F(JumpUnlessOK, Ne)          \
+    F(UpdateLocal, Add) F(UpdateLocal, Sub) F(UpdateLocal, Mul)          \
+    F(UpdateLocalK, Add) F(UpdateLocalK, Sub) F(UpdateLocalK, Mul)       \
+    F(UpdateOuter, Add) F(UpdateOuter, Sub) F(UpdateOuter, Mul)          \
+    F(UpdateOuterK, Add) F(UpdateOuterK, Sub) F(UpdateOuterK, Mul)
+// clang-format on
+
+struct Code;
+
+enum class IntForm : uint8_t {
+#define ZUV_X_FORM_ENUM(op, bin) op##_##bin,
+    ZUV_X_INT_FORMS(ZUV_X_FORM_ENUM)
+#undef ZUV_X_FORM_ENUM
+        Count
 };
 
 struct Instr {
     Op op;
     uint8_t x = 0;
+    // The handler that runs it: `op`, or past Op::End an IntForm of it.
+    uint8_t handler = 0;
+    bool when_holds = false;
+    // The merged tests and GiveLocal: count the step of their statement
+    // first (an IF's, a GIVE's), at `line`.
+    bool steps = false;
     uint32_t line = 0;
     uint32_t a = 0;
     uint32_t b = 0;
     uint32_t c = 0;
+    // The instructions on names[a] past the locals: that name's global cell,
+    // so reading a global costs no look-up in `names` first.
+    GlobalCell* cell = nullptr;
+    // Call and CallMember: the function they called last (XFunc::serial) and
+    // its code in the running interpreter, which every interpreter runs only
+    // code of its own, so a call of the same function again reads the code
+    // without the look-ups.
+    mutable uint64_t callee = 0;
+    mutable const Code* callee_code = nullptr;
 };
+
+// The handler an instruction of `code` runs with (Instr::handler).
+uint8_t select_handler(const Instr& ins, const Code& code);
+
+// Code::param_takes and result_takes past the kinds of values.
+inline constexpr uint8_t kTakesAny = 0xFF;
+inline constexpr uint8_t kTakesByRule = 0xFE;
+inline constexpr uint8_t kTakesNothing = 0xFD;
 
 struct DeclInfo {
     XType type;
@@ -137,6 +197,13 @@ struct Code {
     std::vector<std::string> messages;
     std::vector<FunctionPtr> funcs;
     std::vector<const ImportStmt*> imports;
+    uint32_t params = 0;  // a function body's parameters, its first slots
+    // The checks of a call decided without the declared types: per parameter,
+    // and for the result, the one Kind the type takes as it is (kTakesAny:
+    // every value; kTakesByRule: the general check decides). A body that
+    // declares no result takes kTakesNothing: only NULL.
+    std::vector<uint8_t> param_takes;
+    uint8_t result_takes = kTakesByRule;
     uint32_t slots = 0;       // local slots, parameters first
     uint32_t frame_size = 0;  // slots and the deepest operand stack
 };

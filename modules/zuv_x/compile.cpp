@@ -71,6 +71,21 @@ class Compiler {
     void finish(Op last) {
         emit(last, 0);
         code_.frame_size = code_.slots + max_depth_;
+        for (Instr& ins : code_.ins) {
+            switch (ins.op) {
+                case Op::LoadOuter:
+                case Op::StoreOuter:
+                case Op::UpdateOuter:
+                case Op::UpdateOuterK:
+                case Op::BinaryOK:
+                case Op::JumpUnlessOK:
+                    ins.cell = code_.names[ins.a].cell;
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (Instr& ins : code_.ins) ins.handler = select_handler(ins, code_);
     }
 
   private:
@@ -82,6 +97,8 @@ class Compiler {
     struct LoopCtx {
         uint32_t again;  // where SKIP goes
         std::vector<size_t> exits;
+        bool again_below = false;  // again is not known yet: SKIPs wait in `skips`
+        std::vector<size_t> skips;
     };
 
     Interp& interp_;
@@ -106,7 +123,7 @@ class Compiler {
     // ---- emitting
 
     size_t emit(Op op, uint32_t line, uint32_t a = 0, uint32_t b = 0, uint8_t x = 0) {
-        code_.ins.push_back(Instr{op, x, line, a, b, 0});
+        code_.ins.push_back(Instr{.op = op, .x = x, .line = line, .a = a, .b = b});
         code_.stmt_lines.push_back(stmt_line_);
         return code_.ins.size() - 1;
     }
@@ -136,6 +153,17 @@ class Compiler {
             last.op = last.op == Op::BinaryLK   ? Op::JumpUnlessLK
                       : last.op == Op::BinaryLL ? Op::JumpUnlessLL
                                                 : Op::JumpUnlessOK;
+            // A statement's own step right before its test (IF's) is
+            // counted by the test, which stands where the step stood.
+            size_t n = code_.ins.size();
+            if (!coroutine_ && mergeable(2) && code_.ins[n - 2].op == Op::Step &&
+                code_.ins[n - 2].a == 0 && code_.ins[n - 2].line == last.line) {
+                Instr test = last;
+                test.steps = true;
+                drop_last(2);
+                emit(test.op, test.line);
+                code_.ins.back() = test;
+            }
             return code_.ins.size() - 1;
         }
         return emit(Op::JumpIfFalse, line);
@@ -391,9 +419,12 @@ class Compiler {
             emit(Op::AppendEnd, a.line, site);
             grow(-1);
             size_t done = emit(Op::Jump, a.line);
+            // A variable that holds no text is updated as any other is.
             code_.ins[general].b = target();
-            expr(*a.value);
-            assign_target(*a.target, a.line);
+            if (!update_stmt(a)) {
+                expr(*a.value);
+                assign_target(*a.target, a.line);
+            }
             patch(done);
             return;
         }
@@ -520,12 +551,34 @@ class Compiler {
     }
 
     void loop_stmt(const LoopStmt& s) {
+        if (!coroutine_) {
+            // The test stands below the body, so a turn takes one jump, back
+            // up when the test holds; the statement's step counts before the
+            // first test as it counts before every test.
+            size_t enter = emit(Op::Jump, s.line);
+            uint32_t body = target();
+            emit(Op::Step, s.line);
+            loops_.push_back(LoopCtx{.again = 0, .exits = {}, .again_below = true, .skips = {}});
+            block(*s.body);
+            uint32_t again = target();
+            code_.ins[enter].a = again;
+            for (size_t skip : loops_.back().skips) code_.ins[skip].a = again;
+            expr(*s.condition);
+            size_t back = emit_jump_if_false(s.line);
+            Instr& jump = code_.ins[back];
+            jump.when_holds = true;
+            (jump.op == Op::JumpIfFalse ? jump.a : jump.c) = body;
+            target();
+            for (size_t e : loops_.back().exits) patch(e);
+            loops_.pop_back();
+            return;
+        }
         uint32_t again = target();
         if (coroutine_) emit(Op::Step, s.line);
         expr(*s.condition);
         size_t out = emit_jump_if_false(s.line);
         if (!coroutine_) emit(Op::Step, s.line);
-        loops_.push_back(LoopCtx{again, {}});
+        loops_.push_back(LoopCtx{.again = again, .exits = {}, .again_below = false, .skips = {}});
         block(*s.body);
         emit(Op::Jump, s.line, again);
         patch(out);
@@ -544,7 +597,7 @@ class Compiler {
         uint32_t next = target();
         if (coroutine_) emit(Op::Step, s.line);
         size_t at = emit(Op::GrabNext, s.line, items, 0, coroutine_);
-        loops_.push_back(LoopCtx{next, {}});
+        loops_.push_back(LoopCtx{.again = next, .exits = {}, .again_below = false, .skips = {}});
         block(*s.body);
         emit(Op::Jump, s.line, next);
         code_.ins[at].b = target();
@@ -575,7 +628,19 @@ class Compiler {
             fail(top_line_, "GIVE is only allowed inside a function");
             return;
         }
-        emit(Op::Give, g.line);
+        if (mergeable(1) && code_.ins.back().op == Op::LoadLocal) {
+            // GIVE of a local; right after the statement's step, it counts that too.
+            uint32_t slot = code_.ins.back().a;
+            drop_last(1);
+            size_t n = code_.ins.size();
+            bool steps = !coroutine_ && mergeable(1) && code_.ins[n - 1].op == Op::Step &&
+                         code_.ins[n - 1].a == 0 && code_.ins[n - 1].line == g.line;
+            if (steps) drop_last(1);
+            emit(Op::GiveLocal, g.line, slot);
+            code_.ins.back().steps = steps;
+        } else {
+            emit(Op::Give, g.line);
+        }
         grow(-1);
     }
 
@@ -591,6 +656,8 @@ class Compiler {
         }
         if (is_exit)
             loops_.back().exits.push_back(emit(Op::Jump, line));
+        else if (loops_.back().again_below)
+            loops_.back().skips.push_back(emit(Op::Jump, line));
         else
             emit(Op::Jump, line, loops_.back().again);
     }
@@ -751,6 +818,11 @@ class Compiler {
 std::shared_ptr<Code> Interp::compile_function(const FunctionDecl& fn, bool coroutine) {
     auto code = std::make_shared<Code>();
     Compiler c(*this, *code, Compiler::Mode::Function, fn.line, coroutine);
+    code->params = static_cast<uint32_t>(fn.params.size());
+    for (const Param& p : fn.params) code->param_takes.push_back(takes(p.type));
+    code->result_takes = fn.results.empty()       ? kTakesNothing
+                         : fn.results.size() == 1 ? takes(fn.results[0])
+                                                  : kTakesByRule;
     c.params(fn);
     c.block(*fn.body);
     c.finish(Op::End);

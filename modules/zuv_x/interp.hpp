@@ -263,6 +263,29 @@ class Interp {
                 return false;
         }
     }
+    // The Kind a declared type takes as it is, for Code::param_takes.
+    static uint8_t takes(const XType& type) {
+        switch (type.code) {
+            case XType::Any:
+                return kTakesAny;
+            case XType::String:
+                return static_cast<uint8_t>(Kind::String);
+            case XType::Integer:
+                return static_cast<uint8_t>(Kind::Integer);
+            case XType::Float:
+                return static_cast<uint8_t>(Kind::Float);
+            case XType::Bool:
+                return static_cast<uint8_t>(Kind::Bool);
+            case XType::Vector:
+                return static_cast<uint8_t>(Kind::Vector);
+            case XType::Index:
+                return static_cast<uint8_t>(Kind::Index);
+            case XType::Object:
+                return static_cast<uint8_t>(Kind::Object);
+            default:
+                return kTakesByRule;
+        }
+    }
     bool check(const XType& type, XValue& value, uint32_t line, std::string_view description) {
         return quick_accepts(type, value.kind()) || check_slow(type, value, line, description);
     }
@@ -340,12 +363,14 @@ class Interp {
     // Where run_loop stands: the code and window of its innermost call and
     // the instruction being run, for the statement of a failed allocation.
     struct RunPlace {
-        const Code* code;
-        const Instr* ins;
-        size_t base;
+        const Code* code = nullptr;
+        const Instr* ins = nullptr;
+        size_t base = 0;
     };
-    Flow run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host, uint32_t start,
-                  RunPlace& place);
+    RunPlace place_;  // of the innermost run
+    // Runs `code` in the window at place_.base, which the loop reads there
+    // (keeping no copy of its own) and moves along with the calls it makes.
+    Flow run_loop(const Code& code, XInstance* self, ScriptHost& host, uint32_t start);
     // Ends the calls run_loop made above `first_frame` as failed calls end,
     // the innermost running `code` in the window at `base`; gives the text
     // parts count of the outermost of them (`parts` when there are none).

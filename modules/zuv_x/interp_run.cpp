@@ -57,7 +57,88 @@ bool read_field(XInstance& self, Symbol name, XValue& out) {
                        nargs);
 }
 
+constexpr uint8_t kFirstForm = static_cast<uint8_t>(Op::End) + 1;
+
 }  // namespace
+
+uint8_t select_handler(const Instr& ins, const Code& code) {
+    const auto general = static_cast<uint8_t>(ins.op);
+    auto int_const = [&](uint32_t k) { return code.consts[k].kind() == Kind::Integer; };
+    auto int_local = [&](uint32_t decl) {
+        XType::Code t = code.decls[decl].type.code;
+        return t == XType::Integer || t == XType::Any;
+    };
+    uint32_t constant = 0;
+    bool fits = true;
+    switch (ins.op) {
+        case Op::BinaryLK:
+        case Op::BinaryOK:
+        case Op::JumpUnlessLK:
+        case Op::JumpUnlessOK:
+        case Op::UpdateOuterK:
+            constant = ins.b;
+            fits = int_const(constant);
+            break;
+        case Op::BinaryK:
+            constant = ins.a;
+            fits = int_const(constant);
+            break;
+        case Op::UpdateLocalK:
+            constant = ins.c;
+            fits = int_const(constant) && int_local(ins.b);
+            break;
+        case Op::UpdateLocal:
+            fits = int_local(ins.b);
+            break;
+        case Op::BinaryLL:
+        case Op::Binary:
+        case Op::JumpUnlessLL:
+        case Op::UpdateOuter:
+            break;
+        default:
+            return general;
+    }
+    if (!fits) return general;
+    auto bin = static_cast<BinaryOp>(ins.x);
+    if (ins.when_holds) {
+        // On INTEGERs, jumping when a test holds is jumping unless its
+        // opposite does.
+        switch (bin) {
+            case BinaryOp::Lt:
+                bin = BinaryOp::Ge;
+                break;
+            case BinaryOp::Le:
+                bin = BinaryOp::Gt;
+                break;
+            case BinaryOp::Gt:
+                bin = BinaryOp::Le;
+                break;
+            case BinaryOp::Ge:
+                bin = BinaryOp::Lt;
+                break;
+            case BinaryOp::Eq:
+                bin = BinaryOp::Ne;
+                break;
+            case BinaryOp::Ne:
+                bin = BinaryOp::Eq;
+                break;
+            default:
+                return general;
+        }
+    }
+    // A remainder by 0 or -1 stays with the general handler, which words
+    // the one and wraps the other.
+    if (bin == BinaryOp::Rem) {
+        int64_t divisor = code.consts[constant].as_int();
+        if (divisor == 0 || divisor == -1) return general;
+    }
+#define ZUV_X_FORM_PICK(OP_, BIN_)                  \
+    if (ins.op == Op::OP_ && bin == BinaryOp::BIN_) \
+        return kFirstForm + static_cast<uint8_t>(IntForm::OP_##_##BIN_);
+    ZUV_X_INT_FORMS(ZUV_X_FORM_PICK)
+#undef ZUV_X_FORM_PICK
+    return general;
+}
 
 const Code& Interp::compiled(XFunc* fn) {
     // A function of another interpreter resolves its globals here.
@@ -697,107 +778,137 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
                          uint32_t start) {
     const size_t first_frame = frames_.size();
     const size_t parts = text_parts_.size();
-    RunPlace place{&code, code.ins.data() + start, base};
+    // A nested run (a call made out of line) takes the place over; the place
+    // of this one is back when it returns, for the rest of the instruction.
+    const RunPlace outer = place_;
+    place_ = RunPlace{&code, code.ins.data() + start, base};
     try {
-        return run_loop(code, base, self, host, start, place);
+        Flow flow = run_loop(code, self, host, start);
+        place_ = outer;
+        return flow;
     } catch (const std::bad_alloc& e) {
         out_of_memory(
-            place.code->stmt_lines[static_cast<size_t>(place.ins - place.code->ins.data())], e);
+            place_.code->stmt_lines[static_cast<size_t>(place_.ins - place_.code->ins.data())], e);
     } catch (const std::length_error&) {
-        fail(place.code->stmt_lines[static_cast<size_t>(place.ins - place.code->ins.data())],
+        fail(place_.code->stmt_lines[static_cast<size_t>(place_.ins - place_.code->ins.data())],
              "out of memory");
     }
-    stack_top_ = place.base + place.code->frame_size;  // a call may have failed half made
-    unwind_frames(first_frame, place.code, place.base, parts);
+    stack_top_ = place_.base + place_.code->frame_size;  // a call may have failed half made
+    unwind_frames(first_frame, place_.code, place_.base, parts);
     text_parts_.resize(parts);
+    place_ = outer;
     return Flow::Error;
 }
 
-Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, ScriptHost& host,
-                              uint32_t start, RunPlace& place) {
+// Without global common subexpression elimination GCC keeps more of the
+// loop's state in registers across the threaded jumps.
+[[gnu::optimize("no-gcse")]] Interp::Flow Interp::run_loop(const Code& code, XInstance* self,
+                                                           ScriptHost& host, uint32_t start) {
     const Code* C = &code;
-    static void* const kLabels[] = {
-        &&op_step,            // Step
-        &&op_const,           // Const
-        &&op_load,            // LoadLocal
-        &&op_outer,           // LoadOuter
-        &&op_cold,            // PushThis
-        &&op_cold,            // PushDefault
-        &&op_cold,            // PushFunc
-        &&op_set,             // SetLocal
-        &&op_store,           // StoreOuter
-        &&op_cold,            // SetGlobal
-        &&op_cold,            // CheckDrop
-        &&op_clear,           // ClearLocals
-        &&op_pop,             // Pop
-        &&op_jump,            // Jump
-        &&op_jump_if,         // JumpIfFalse
-        &&op_jump_unless,     // JumpUnlessLK
-        &&op_jump_unless,     // JumpUnlessLL
-        &&op_and_or,          // AndJump
-        &&op_and_or,          // OrJump
-        &&op_truth,           // Truth
-        &&op_cold,            // Not
-        &&op_cold,            // Neg
-        &&op_cold,            // Exist
-        &&op_binary,          // Binary
-        &&op_binary_k,        // BinaryLK
-        &&op_binary_k,        // BinaryLL
-        &&op_binary_k,        // BinaryK
-        &&op_cold,            // MakeList
-        &&op_cold,            // MakeObject
-        &&op_cold,            // Member
-        &&op_cold,            // Index
-        &&op_call,            // Call
-        &&op_call_member,     // CallMember
-        &&op_cold,            // FindClass
-        &&op_cold,            // Construct
-        &&op_cold,            // TypeCall
-        &&op_cold,            // Spawn
-        &&op_cold,            // AssignMember
-        &&op_cold,            // AssignIndex
-        &&op_cold,            // GrabInit
-        &&op_grab_next,       // GrabNext
-        &&op_append,          // AppendBegin
-        &&op_cold,            // AppendPiece
-        &&op_cold,            // AppendEnd
-        &&op_cold,            // DisplayBegin
-        &&op_cold,            // DisplayPiece
-        &&op_cold,            // DisplayEnd
-        &&op_cold,            // Import
-        &&op_give,            // Give
-        &&op_cold,            // Fail
-        &&op_wait,            // Wait
-        &&op_update,          // UpdateLocal
-        &&op_update,          // UpdateLocalK
-        &&op_update_outer,    // UpdateOuter
-        &&op_update_outer,    // UpdateOuterK
-        &&op_binary_ok,       // BinaryOK
-        &&op_jump_unless_ok,  // JumpUnlessOK
-        &&op_end,             // End
+    static void* const kLabels[] = {&&op_step,            // Step
+                                    &&op_const,           // Const
+                                    &&op_load,            // LoadLocal
+                                    &&op_outer,           // LoadOuter
+                                    &&op_cold,            // PushThis
+                                    &&op_cold,            // PushDefault
+                                    &&op_cold,            // PushFunc
+                                    &&op_set,             // SetLocal
+                                    &&op_store,           // StoreOuter
+                                    &&op_cold,            // SetGlobal
+                                    &&op_cold,            // CheckDrop
+                                    &&op_clear,           // ClearLocals
+                                    &&op_pop,             // Pop
+                                    &&op_jump,            // Jump
+                                    &&op_jump_if,         // JumpIfFalse
+                                    &&op_jump_unless,     // JumpUnlessLK
+                                    &&op_jump_unless,     // JumpUnlessLL
+                                    &&op_and_or,          // AndJump
+                                    &&op_and_or,          // OrJump
+                                    &&op_truth,           // Truth
+                                    &&op_cold,            // Not
+                                    &&op_cold,            // Neg
+                                    &&op_cold,            // Exist
+                                    &&op_binary,          // Binary
+                                    &&op_binary_k,        // BinaryLK
+                                    &&op_binary_k,        // BinaryLL
+                                    &&op_binary_k,        // BinaryK
+                                    &&op_cold,            // MakeList
+                                    &&op_cold,            // MakeObject
+                                    &&op_cold,            // Member
+                                    &&op_cold,            // Index
+                                    &&op_call,            // Call
+                                    &&op_call_member,     // CallMember
+                                    &&op_cold,            // FindClass
+                                    &&op_cold,            // Construct
+                                    &&op_cold,            // TypeCall
+                                    &&op_cold,            // Spawn
+                                    &&op_cold,            // AssignMember
+                                    &&op_cold,            // AssignIndex
+                                    &&op_cold,            // GrabInit
+                                    &&op_grab_next,       // GrabNext
+                                    &&op_append,          // AppendBegin
+                                    &&op_cold,            // AppendPiece
+                                    &&op_cold,            // AppendEnd
+                                    &&op_cold,            // DisplayBegin
+                                    &&op_cold,            // DisplayPiece
+                                    &&op_cold,            // DisplayEnd
+                                    &&op_cold,            // Import
+                                    &&op_give,            // Give
+                                    &&op_cold,            // Fail
+                                    &&op_wait,            // Wait
+                                    &&op_update,          // UpdateLocal
+                                    &&op_update,          // UpdateLocalK
+                                    &&op_update_outer,    // UpdateOuter
+                                    &&op_update_outer,    // UpdateOuterK
+                                    &&op_binary_ok,       // BinaryOK
+                                    &&op_jump_unless_ok,  // JumpUnlessOK
+                                    &&op_give_local,      // GiveLocal
+                                    &&op_end,             // End
+#define ZUV_X_FORM_LABEL(OP_, BIN_) &&form_##OP_##_##BIN_,
+                                    ZUV_X_INT_FORMS(ZUV_X_FORM_LABEL)
+#undef ZUV_X_FORM_LABEL
     };
-    static_assert(std::size(kLabels) == static_cast<size_t>(Op::End) + 1);
+    static_assert(std::size(kLabels) == kFirstForm + static_cast<size_t>(IntForm::Count));
 
-    const Instr* ins = C->ins.data() + start;
-    const Instr* I = ins;
+    const Instr* I = C->ins.data() + start;
     uint32_t sp = C->slots;
     size_t parts = text_parts_.size();
-    XValue* R = stack_.data() + base;
+    XValue* R = stack_.data() + place_.base;
     // Calls of declared functions this loop runs itself, above the ones it
     // was entered with.
     const size_t first_frame = frames_.size();
+    size_t inline_calls = 0;  // frames_ above first_frame
     bool gave = false;
     XValue given;  // what a call this loop made gave
     XFunc* callee_fn = nullptr;
     XInstance* callee_self = nullptr;
-#define NEXT()                                      \
-    do {                                            \
-        I = ins++;                                  \
-        place.ins = I;                              \
-        goto* kLabels[static_cast<uint8_t>(I->op)]; \
+    // The instruction being run is the only loop state written to memory
+    // on each step: the handler of a failed allocation reads it.
+#define DISPATCH()                 \
+    do {                           \
+        place_.ins = I;            \
+        goto* kLabels[I->handler]; \
+    } while (0)
+#define NEXT()      \
+    do {            \
+        ++I;        \
+        DISPATCH(); \
+    } while (0)
+    // The step a merged test counts first (Instr::steps).
+#define STEP_FIRST()                              \
+    do {                                          \
+        if (I->steps && ++steps_ > step_limit_) { \
+            step_limit_exceeded(I->line);         \
+            goto error;                           \
+        }                                         \
+    } while (0)
+#define JUMP(to)                  \
+    do {                          \
+        I = C->ins.data() + (to); \
+        DISPATCH();               \
     } while (0)
     {
-        NEXT();
+        DISPATCH();
     op_step:
         steps_ += 1 + I->a;
         if (steps_ > step_limit_) [[unlikely]] {
@@ -818,17 +929,17 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         R[sp++] = R[I->a];
         NEXT();
     op_outer : {
-        const NameSite& site = C->names[I->a];
-        if (!self && site.cell->present) {
-            R[sp++] = site.cell->value;
+        if (!self && I->cell->present) {
+            R[sp++] = I->cell->value;
             NEXT();
         }
+        const NameSite& site = C->names[I->a];
         if (self && read_field(*self, site.name, R[sp])) {
             ++sp;
             NEXT();
         }
-        if (!push_outer(site.name, I->line, self, host, base + sp)) goto error;
-        R = stack_.data() + base;
+        if (!push_outer(site.name, I->line, self, host, place_.base + sp)) goto error;
+        R = stack_.data() + place_.base;
         ++sp;
         NEXT();
     }
@@ -844,8 +955,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         NEXT();
     }
     op_store : {
-        const NameSite& site = C->names[I->a];
-        GlobalCell* g = site.cell;
+        GlobalCell* g = I->cell;
         XValue& v = R[sp - 1];
         Kind held = g->value.kind();
         if (!self && g->present && quick_accepts(g->type, v.kind()) && held != Kind::Function &&
@@ -858,7 +968,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             // A field of THIS that takes the value as it is.
             bool stored = false;
             {
-                XField* f = self->find(site.name);
+                XField* f = self->find(C->names[I->a].name);
                 if (f && quick_accepts(f->type, v.kind())) {
                     XValue old;  // released after the borrow
                     ExclusiveBorrow b(self->guard);
@@ -880,16 +990,17 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         R[--sp] = XValue();
         NEXT();
     op_jump:
-        ins = C->ins.data() + I->a;
-        NEXT();
+        JUMP(I->a);
     op_jump_if : {
         XValue& v = R[--sp];
         bool t = v.is_truthy();
         v = XValue();
-        if (!t) ins = C->ins.data() + I->a;
+        if (t == I->when_holds) JUMP(I->a);
         NEXT();
     }
-    op_jump_unless : {
+    op_jump_unless:
+        STEP_FIRST();
+    op_jump_unless_counted : {
         const XValue& l = R[I->a];
         const XValue& r = I->op == Op::JumpUnlessLK ? C->consts[I->b] : R[I->b];
         bool holds;
@@ -900,7 +1011,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             holds = R[sp].is_truthy();
             R[sp] = XValue();
         }
-        if (!holds) ins = C->ins.data() + I->c;
+        if (holds == I->when_holds) JUMP(I->c);
         NEXT();
     }
     op_and_or : {
@@ -908,7 +1019,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         bool t = v.is_truthy();
         if (t == (I->op == Op::OrJump)) {
             v = XValue::boolean(t);
-            ins = C->ins.data() + I->a;
+            JUMP(I->a);
         } else {
             v = XValue();
             --sp;
@@ -959,8 +1070,8 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             callee_self = k == Kind::Method ? callee.as_instance() : nullptr;
             goto enter;
         }
-        if (!run_call(*I, base, sp, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_call(*I, place_.base, sp, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     op_call_member : {
@@ -970,78 +1081,91 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             callee_fn = callee_self->cls->find_method(C->syms[I->b]);
             if (callee_fn) goto enter;
         }
-        if (!run_call_member(*I, *C, base, sp, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_call_member(*I, *C, place_.base, sp, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     enter : {
         // A call of a declared function goes on in this loop: the arguments
         // already stand where its parameter slots begin. The rare refusals
         // (arity, depth) take the general path, which words them.
-        const FunctionDecl& fn = callee_fn->fn();
+        if (callee_fn->serial != I->callee) [[unlikely]] {
+            I->callee_code = &code_of(callee_fn);
+            I->callee = callee_fn->serial;
+        }
+        const Code& callee_code = *I->callee_code;
         uint32_t nargs = I->a;
-        if (nargs != fn.params.size() || call_depth_ >= kMaxCallDepth) [[unlikely]] {
-            bool ok = I->op == Op::Call ? run_call(*I, base, sp, host)
-                                        : run_call_member(*I, *C, base, sp, host);
+        if (nargs != callee_code.params || call_depth_ >= kMaxCallDepth) [[unlikely]] {
+            bool ok = I->op == Op::Call ? run_call(*I, place_.base, sp, host)
+                                        : run_call_member(*I, *C, place_.base, sp, host);
             if (!ok) goto error;
-            R = stack_.data() + base;
+            R = stack_.data() + place_.base;
             NEXT();
         }
-        const Code& callee_code = code_of(callee_fn);
         uint32_t at = sp - nargs - 1;
-        size_t callee_base = base + at + 1;
+        size_t callee_base = place_.base + at + 1;
         size_t end = callee_base + callee_code.frame_size;
         ensure_stack(end);
         XValue* args = stack_.data() + callee_base;
+        const uint8_t* takes = callee_code.param_takes.data();
         for (uint32_t i = 0; i < nargs; ++i) {
+            if (takes[i] == static_cast<uint8_t>(args[i].kind()) || takes[i] == kTakesAny) continue;
+            const FunctionDecl& fn = callee_fn->fn();
             const Param& p = fn.params[i];
-            if (!check(p.type, args[i], fn.line, p.name)) {
+            if (!check_slow(p.type, args[i], fn.line, p.name.text())) {
                 clear_stack(callee_base, end);
                 goto error;
             }
         }
-        frames_.push_back(InlineFrame{C, ins, self, callee_fn, base, stack_top_, at, parts});
+        frames_.push_back(
+            InlineFrame{C, I + 1, self, callee_fn, place_.base, stack_top_, at, parts});
+        ++inline_calls;
         stack_top_ = end;
         ++call_depth_;
         C = &callee_code;
-        base = callee_base;
+        place_.base = callee_base;
         self = callee_self;
-        ins = C->ins.data();
+        I = C->ins.data();
         sp = C->slots;
-        R = stack_.data() + base;
+        R = stack_.data() + place_.base;
         parts = text_parts_.size();
-        place.code = C;
-        place.base = base;
-        NEXT();
+        place_.code = C;
+        DISPATCH();
     }
     leave : {
         // The end of a call this loop made: the caller goes on with its result
         // where the callee value stood.
-        InlineFrame f = frames_.back();
-        frames_.pop_back();
-        --call_depth_;
-        stack_top_ = f.saved_top;
-        clear_stack(base, base + C->slots);
-        C = f.code;
-        ins = f.ins;
-        I = ins - 1;  // the call, should checking the result throw
-        base = f.base;
+        const InlineFrame& f = frames_.back();
+        const Code* caller = f.code;
+        const Instr* next = f.ins;
+        const size_t window = place_.base;  // the callee's
+        place_.base = f.base;
         self = f.self;
-        parts = f.parts;
-        place = RunPlace{C, I, base};
-        R = stack_.data() + base;
-        sp = f.at + 1;
-        const FunctionDecl& fn = f.fn->fn();
-        const size_t n = fn.results.size();
-        if ((n == 1 && gave && quick_accepts(fn.results[0], given.kind())) ||
-            (n == 0 && given.is_null())) {
-            R[f.at] = std::move(given);
+        const size_t caller_parts = f.parts;
+        const uint32_t at = f.at;
+        XFunc* const callee = f.fn;
+        const uint8_t result_takes = C->result_takes;
+        stack_top_ = f.saved_top;
+        frames_.pop_back();
+        --inline_calls;
+        --call_depth_;
+        clear_stack(window, window + C->slots);
+        C = caller;
+        I = next - 1;  // the call, should checking the result throw
+        parts = caller_parts;
+        place_ = RunPlace{C, I, place_.base};
+        R = stack_.data() + place_.base;
+        sp = at + 1;
+        if ((gave &&
+             (result_takes == static_cast<uint8_t>(given.kind()) || result_takes == kTakesAny)) ||
+            (result_takes == kTakesNothing && given.is_null())) {
+            R[at] = std::move(given);
             NEXT();
         }
         give_ = std::move(given);
         XValue result;
-        if (!finish_call(fn, gave, result)) goto error;
-        R[f.at] = std::move(result);
+        if (!finish_call(callee->fn(), gave, result)) goto error;
+        R[at] = std::move(result);
         NEXT();
     }
     op_grab_next : {
@@ -1049,10 +1173,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         int64_t i = R[I->a + 1].as_int();
         bool range = items.kind() == Kind::Integer;
         int64_t n = range ? items.as_int() : static_cast<int64_t>(items.as_list()->items.size());
-        if (i >= n) {
-            ins = C->ins.data() + I->b;
-            NEXT();
-        }
+        if (i >= n) JUMP(I->b);
         if (!I->x && ++steps_ > step_limit_) [[unlikely]] {
             step_limit_exceeded(I->line);
             goto error;
@@ -1073,28 +1194,38 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         if (!held && self) {
             if (XField* f = self->find(site.name)) held = &f->value;
         }
-        if (held && held->kind() != Kind::String) {
-            ins = C->ins.data() + I->b;
-            NEXT();
-        }
+        if (held && held->kind() != Kind::String) JUMP(I->b);
         bool general = false;
-        if (!run_append(*I, *C, base, sp, self, &general)) goto error;
-        R = stack_.data() + base;
-        if (general) ins = C->ins.data() + I->b;
+        if (!run_append(*I, *C, place_.base, sp, self, &general)) goto error;
+        R = stack_.data() + place_.base;
+        if (general) JUMP(I->b);
         NEXT();
     }
     op_give:
-        text_parts_.resize(parts);
-        if (frames_.size() > first_frame) {
+        if (text_parts_.size() != parts) [[unlikely]]
+            text_parts_.resize(parts);
+        if (inline_calls != 0) {
             given = std::move(R[--sp]);
             gave = true;
             goto leave;
         }
         give_ = std::move(R[--sp]);
         return Flow::Give;
+    op_give_local:
+        STEP_FIRST();
+        if (text_parts_.size() != parts) [[unlikely]]
+            text_parts_.resize(parts);
+        if (inline_calls != 0) {
+            given = R[I->a];
+            gave = true;
+            goto leave;
+        }
+        give_ = R[I->a];
+        return Flow::Give;
     op_end:
-        text_parts_.resize(parts);
-        if (frames_.size() > first_frame) {
+        if (text_parts_.size() != parts) [[unlikely]]
+            text_parts_.resize(parts);
+        if (inline_calls != 0) {
             given = XValue();
             gave = false;
             goto leave;
@@ -1108,7 +1239,7 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
         }
         double seconds = v.number_value();
         wait_seconds_ = seconds >= 0 ? seconds : 0.0;  // negative and NaN
-        wait_resume_ = static_cast<uint32_t>(ins - C->ins.data());
+        wait_resume_ = static_cast<uint32_t>(I + 1 - C->ins.data());
         text_parts_.resize(parts);
         return Flow::Wait;
     }
@@ -1123,27 +1254,67 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
             sp -= I->op == Op::UpdateLocal;
             NEXT();
         }
-        if (!run_update(*I, *C, base, sp, self, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_update(*I, *C, place_.base, sp, self, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     op_update_outer : {
-        GlobalCell* g = C->names[I->a].cell;
-        if (I->op == Op::UpdateOuterK && !self && g->present && g->value.kind() == Kind::Integer &&
-            C->consts[I->b].kind() == Kind::Integer && g->type.code == XType::Integer &&
-            arith_ints(I->x, g->value.as_int(), C->consts[I->b].as_int(), g->value))
-            NEXT();
-        if (!run_update(*I, *C, base, sp, self, host)) goto error;
-        R = stack_.data() + base;
+        // An INTEGER global that holds one: with INTEGER operands the result
+        // goes straight into its cell.
+        GlobalCell* g = I->cell;
+        if (!self && g->present && g->value.kind() == Kind::Integer &&
+            g->type.code == XType::Integer) {
+            if (I->op == Op::UpdateOuterK) {
+                const XValue& r = C->consts[I->b];
+                if (r.kind() == Kind::Integer &&
+                    arith_ints(I->x, g->value.as_int(), r.as_int(), g->value))
+                    NEXT();
+            } else {
+                // X was read before E, as the plain statement reads it.
+                const XValue& l = R[sp - 2];
+                const XValue& r = R[sp - 1];
+                if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                    arith_ints(I->x, l.as_int(), r.as_int(), g->value)) {
+                    sp -= 2;
+                    NEXT();
+                }
+            }
+        }
+        if (self) {
+            // So does an INTEGER field of THIS, the first place the name is
+            // looked for there.
+            const bool with_const = I->op == Op::UpdateOuterK;
+            bool stored = false;
+            XField* f = self->find(C->names[I->a].name);
+            if (f && f->type.code == XType::Integer && f->value.kind() == Kind::Integer) {
+                const XValue& l = with_const ? f->value : R[sp - 2];
+                const XValue& r = with_const ? C->consts[I->b] : R[sp - 1];
+                XValue v;
+                if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
+                    arith_ints(I->x, l.as_int(), r.as_int(), v)) {
+                    ExclusiveBorrow b(self->guard);
+                    f->value = std::move(v);
+                    stored = true;
+                }
+            }
+            if (stored) {
+                if (!with_const) sp -= 2;
+                NEXT();
+            }
+        }
+        if (!run_update(*I, *C, place_.base, sp, self, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
     op_binary_ok:
-    op_jump_unless_ok : {
-        const GlobalCell* g = C->names[I->a].cell;
+    op_jump_unless_ok:
+        STEP_FIRST();
+    op_jump_unless_ok_counted : {
+        const GlobalCell* g = I->cell;
         const XValue& r = C->consts[I->b];
         if (!self && g->present && g->value.kind() == Kind::Integer && r.kind() == Kind::Integer) {
             if (I->op == Op::JumpUnlessOK) {
-                if (!compare_ints(I->x, g->value.as_int(), r.as_int())) ins = C->ins.data() + I->c;
+                if (compare_ints(I->x, g->value.as_int(), r.as_int()) == I->when_holds) JUMP(I->c);
                 NEXT();
             }
             if (int_fast(static_cast<BinaryOp>(I->x), g->value.as_int(), r.as_int(), R[sp])) {
@@ -1151,21 +1322,168 @@ Interp::Flow Interp::run_loop(const Code& code, size_t base, XInstance* self, Sc
                 NEXT();
             }
         }
-        bool holds = true;
-        if (!run_update(*I, *C, base, sp, self, host, &holds)) goto error;
-        R = stack_.data() + base;
-        if (!holds) ins = C->ins.data() + I->c;
+        bool holds = !I->when_holds;  // BinaryOK jumps nowhere
+        if (!run_update(*I, *C, place_.base, sp, self, host, &holds)) goto error;
+        R = stack_.data() + place_.base;
+        if (holds == I->when_holds) JUMP(I->c);
         NEXT();
     }
+    // The INTEGER forms (ZUV_X_INT_FORMS): each does what its instruction's
+    // general handler does on INTEGERs, and hands any other value to it.
+#define INT_CMP(BIN_, l, r) compare_ints(static_cast<uint8_t>(BinaryOp::BIN_), l, r)
+#define FORM_BinaryLK(BIN_)                                                          \
+    form_BinaryLK_##BIN_ : {                                                         \
+        const XValue& l = R[I->a];                                                   \
+        if (l.kind() == Kind::Integer &&                                             \
+            int_fast(BinaryOp::BIN_, l.as_int(), C->consts[I->b].as_int(), R[sp])) { \
+            ++sp;                                                                    \
+            NEXT();                                                                  \
+        }                                                                            \
+        goto op_binary_k;                                                            \
+    }
+#define FORM_BinaryK(BIN_)                                                     \
+    form_BinaryK_##BIN_ : {                                                    \
+        XValue& l = R[sp - 1];                                                 \
+        if (l.kind() == Kind::Integer &&                                       \
+            int_fast(BinaryOp::BIN_, l.as_int(), C->consts[I->a].as_int(), l)) \
+            NEXT();                                                            \
+        goto op_binary_k;                                                      \
+    }
+#define FORM_BinaryLL(BIN_)                                            \
+    form_BinaryLL_##BIN_ : {                                           \
+        const XValue& l = R[I->a];                                     \
+        const XValue& r = R[I->b];                                     \
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&  \
+            int_fast(BinaryOp::BIN_, l.as_int(), r.as_int(), R[sp])) { \
+            ++sp;                                                      \
+            NEXT();                                                    \
+        }                                                              \
+        goto op_binary_k;                                              \
+    }
+#define FORM_Binary(BIN_)                                             \
+    form_Binary_##BIN_ : {                                            \
+        XValue& l = R[sp - 2];                                        \
+        const XValue& r = R[sp - 1];                                  \
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer && \
+            int_fast(BinaryOp::BIN_, l.as_int(), r.as_int(), l)) {    \
+            --sp;                                                     \
+            NEXT();                                                   \
+        }                                                             \
+        goto op_binary;                                               \
+    }
+#define FORM_BinaryOK(BIN_)                                                                 \
+    form_BinaryOK_##BIN_ : {                                                                \
+        const GlobalCell* g = I->cell;                                                      \
+        if (!self && g->present && g->value.kind() == Kind::Integer &&                      \
+            int_fast(BinaryOp::BIN_, g->value.as_int(), C->consts[I->b].as_int(), R[sp])) { \
+            ++sp;                                                                           \
+            NEXT();                                                                         \
+        }                                                                                   \
+        goto op_binary_ok;                                                                  \
+    }
+#define FORM_JumpUnlessLK(BIN_)                                                   \
+    form_JumpUnlessLK_##BIN_ : {                                                  \
+        STEP_FIRST();                                                             \
+        const XValue& l = R[I->a];                                                \
+        if (l.kind() == Kind::Integer) {                                          \
+            if (!INT_CMP(BIN_, l.as_int(), C->consts[I->b].as_int())) JUMP(I->c); \
+            NEXT();                                                               \
+        }                                                                         \
+        goto op_jump_unless_counted;                                              \
+    }
+#define FORM_JumpUnlessLL(BIN_)                                       \
+    form_JumpUnlessLL_##BIN_ : {                                      \
+        STEP_FIRST();                                                 \
+        const XValue& l = R[I->a];                                    \
+        const XValue& r = R[I->b];                                    \
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer) { \
+            if (!INT_CMP(BIN_, l.as_int(), r.as_int())) JUMP(I->c);   \
+            NEXT();                                                   \
+        }                                                             \
+        goto op_jump_unless_counted;                                  \
+    }
+#define FORM_JumpUnlessOK(BIN_)                                                          \
+    form_JumpUnlessOK_##BIN_ : {                                                         \
+        STEP_FIRST();                                                                    \
+        const GlobalCell* g = I->cell;                                                   \
+        if (!self && g->present && g->value.kind() == Kind::Integer) {                   \
+            if (!INT_CMP(BIN_, g->value.as_int(), C->consts[I->b].as_int())) JUMP(I->c); \
+            NEXT();                                                                      \
+        }                                                                                \
+        goto op_jump_unless_ok_counted;                                                  \
+    }
+#define FORM_UpdateLocal(BIN_)                                        \
+    form_UpdateLocal_##BIN_ : {                                       \
+        XValue& l = R[I->a];                                          \
+        const XValue& r = R[sp - 1];                                  \
+        if (l.kind() == Kind::Integer && r.kind() == Kind::Integer) { \
+            int_fast(BinaryOp::BIN_, l.as_int(), r.as_int(), l);      \
+            --sp;                                                     \
+            NEXT();                                                   \
+        }                                                             \
+        goto op_update;                                               \
+    }
+#define FORM_UpdateLocalK(BIN_)                                                \
+    form_UpdateLocalK_##BIN_ : {                                               \
+        XValue& l = R[I->a];                                                   \
+        if (l.kind() == Kind::Integer) {                                       \
+            int_fast(BinaryOp::BIN_, l.as_int(), C->consts[I->c].as_int(), l); \
+            NEXT();                                                            \
+        }                                                                      \
+        goto op_update;                                                        \
+    }
+#define FORM_UpdateOuter(BIN_)                                             \
+    form_UpdateOuter_##BIN_ : {                                            \
+        GlobalCell* g = I->cell;                                           \
+        const XValue& l = R[sp - 2];                                       \
+        const XValue& r = R[sp - 1];                                       \
+        if (!self && g->present && g->value.kind() == Kind::Integer &&     \
+            g->type.code == XType::Integer && l.kind() == Kind::Integer && \
+            r.kind() == Kind::Integer) {                                   \
+            int_fast(BinaryOp::BIN_, l.as_int(), r.as_int(), g->value);    \
+            sp -= 2;                                                       \
+            NEXT();                                                        \
+        }                                                                  \
+        goto op_update_outer;                                              \
+    }
+#define FORM_UpdateOuterK(BIN_)                                                              \
+    form_UpdateOuterK_##BIN_ : {                                                             \
+        GlobalCell* g = I->cell;                                                             \
+        if (!self && g->present && g->value.kind() == Kind::Integer &&                       \
+            g->type.code == XType::Integer) {                                                \
+            int_fast(BinaryOp::BIN_, g->value.as_int(), C->consts[I->b].as_int(), g->value); \
+            NEXT();                                                                          \
+        }                                                                                    \
+        goto op_update_outer;                                                                \
+    }
+#define ZUV_X_FORM_HANDLER(OP_, BIN_) FORM_##OP_(BIN_)
+        ZUV_X_INT_FORMS(ZUV_X_FORM_HANDLER)
+#undef ZUV_X_FORM_HANDLER
+#undef FORM_UpdateOuterK
+#undef FORM_UpdateOuter
+#undef FORM_UpdateLocalK
+#undef FORM_UpdateLocal
+#undef FORM_JumpUnlessOK
+#undef FORM_JumpUnlessLL
+#undef FORM_JumpUnlessLK
+#undef FORM_BinaryOK
+#undef FORM_Binary
+#undef FORM_BinaryLL
+#undef FORM_BinaryK
+#undef FORM_BinaryLK
+#undef INT_CMP
     op_cold:
-        if (!run_cold(*I, *C, base, sp, self, host)) goto error;
-        R = stack_.data() + base;
+        if (!run_cold(*I, *C, place_.base, sp, self, host)) goto error;
+        R = stack_.data() + place_.base;
         NEXT();
     }
+#undef JUMP
+#undef STEP_FIRST
 #undef NEXT
+#undef DISPATCH
 error:
     // Each call this loop made ends as a failed call does.
-    text_parts_.resize(unwind_frames(first_frame, C, base, parts));
+    text_parts_.resize(unwind_frames(first_frame, C, place_.base, parts));
     return Flow::Error;
 }
 

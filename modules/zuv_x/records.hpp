@@ -19,7 +19,12 @@ struct Code;  // code.hpp
 struct XFunc : XRecord {
     FunctionPtr decl;            // keeps the declaration (and its body) alive
     std::shared_ptr<Code> code;  // compiled on the first call
-    explicit XFunc(FunctionPtr d) : XRecord(RecordKind::Function), decl(std::move(d)) {}
+    // Unique in the process, unlike the record's address: a call site keeps
+    // it with the code it last called (Instr::callee).
+    const uint64_t serial;
+    explicit XFunc(FunctionPtr d)
+        : XRecord(RecordKind::Function), decl(std::move(d)), serial(next_serial()) {}
+    static uint64_t next_serial();
     const FunctionDecl& fn() const { return *decl; }
     Symbol name() const { return decl->name; }
 };

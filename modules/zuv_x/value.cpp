@@ -15,14 +15,13 @@ void overflow_owner_count() {
     zuv_base::fatal("owner count of a shared record overflowed");
 }
 
-void BorrowGuard::lock_shared() {
-    if (state < 0) zuv_base::fatal("already mutably borrowed");
-    ++state;
+uint64_t XFunc::next_serial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-void BorrowGuard::lock_exclusive() {
-    if (state != 0) zuv_base::fatal("already borrowed");
-    state = -1;
+void BorrowGuard::conflict(const char* what) {
+    zuv_base::fatal("{}", what);
 }
 
 // ------------------------------------------------------------- release ----

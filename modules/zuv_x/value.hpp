@@ -81,10 +81,19 @@ inline void release(XRecord* r) {
 // Conflicts are broken invariants (fatal stops), never script errors.
 struct BorrowGuard {
     int32_t state = 0;  // > 0 readers, -1 one writer
-    void lock_shared();
+    void lock_shared() {
+        if (state < 0) [[unlikely]]
+            conflict("already mutably borrowed");
+        ++state;
+    }
     void unlock_shared() { --state; }
-    void lock_exclusive();
+    void lock_exclusive() {
+        if (state != 0) [[unlikely]]
+            conflict("already borrowed");
+        state = -1;
+    }
     void unlock_exclusive() { state = 0; }
+    [[noreturn]] [[gnu::cold]] static void conflict(const char* what);
 };
 
 struct SharedBorrow {

@@ -137,6 +137,17 @@ TEST(InterpStatements, Table) {
         {"top exit", "EXIT", "error:1: EXIT/SKIP are only allowed inside LOOP or GRAB"},
         {"top give", "GIVE 1", "error:1: GIVE is only allowed inside a function"},
         {"exit in top loop", "LOOP (TRUE)[ EXIT ]\nDISPLAY['ok']", "ok"},
+        // A loop tests below its body and jumps back up while the test holds.
+        {"loop never entered", "INTEGER I: 5\nLOOP (I < 3)[ DISPLAY[I] ]\nDISPLAY['done']", "done"},
+        {"loop over floats", "FLOAT X: 0.5\nLOOP (X < 2)[ X: X + 1 ]\nDISPLAY[X]", "2.5"},
+        {"loop test of truth", "INTEGER N: 2\nLOOP (N)[ N: N - 1 ]\nDISPLAY[N]", "0"},
+        {"loop test joined", "INTEGER I: 0\nLOOP (I < 2 AND TRUE)[ I: I + 1 ]\nDISPLAY[I]", "2"},
+        {"loop test fails on a later turn", "ANY X: 0\nLOOP (X < 2)[ X: 'a' ]",
+         "error:2: cannot apply Lt to STRING and INTEGER"},
+        {"skip in a nested loop",
+         "INTEGER I: 0\nLOOP (I < 2)[ I: I + 1\nINTEGER J: 0\nLOOP (J < 3)[ J: J + 1\nIF (J == "
+         "2)[ SKIP ]\nDISPLAY[I, J] ] ]",
+         "1 1\n1 3\n2 1\n2 3"},
         {"forward call", "DISPLAY[F()]\nINTEGER CREATE F()[ GIVE 5 ]", "5"},
         {"function twice",
          "INTEGER CREATE F()[ GIVE 1 ]\nINTEGER CREATE F()[ GIVE 2 ]\nDISPLAY[F()]", "2"},
@@ -182,6 +193,12 @@ TEST(InterpStatements, InsideFunctions) {
          "1\n3.5\nerror:7: cannot apply Lt to STRING and INTEGER"},
         {"short circuit", "INTEGER A: 0\nDISPLAY[A AND Nope, 1 OR Nope, A OR 2]",
          "FALSE TRUE TRUE"},
+        // The INTEGER forms of the operators hand other values to the general rule.
+        {"operators on other kinds",
+         "ANY A: 1.5\nANY B: 'b'\nDISPLAY[A + 1, A - 1, A * 2, A % 1, B + 1, A + A, B < B]",
+         "2.5 0.5 3.0 0.5 b1 3.0 FALSE"},
+        {"loop over locals",
+         "INTEGER I: 0\nLOOP (I < P + 3)[ I: I + 1 IF (I == 1)[ SKIP ] ]\nDISPLAY[I]", "3"},
     };
     for (const Case& c : cases) {
         std::string source = fmt::format(
@@ -262,6 +279,12 @@ TEST(InterpAssignment, Updates) {
          "[2, TRUE] 100"},
         {"field type kept", "CREATE C[ INTEGER K: 0\nCREATE F()[ K: K + 'a' ] ]\nNEW O C\nO.F()",
          "error:2: K is INTEGER but got STRING"},
+        {"float field",
+         "CREATE C[ FLOAT K: 0.5\nCREATE F()[ K: K + 1 K: K * 2 DISPLAY[K] ] ]\nNEW O C\nO.F()",
+         "3.0"},
+        {"global of any type", "ANY N: 1\nN: N + 1\nN: N + 'a'\nDISPLAY[N]", "2a"},
+        {"global wraps", "INTEGER N: 9223372036854775807\nN: N + 1\nDISPLAY[N]",
+         "-9223372036854775808"},
     });
 }
 
@@ -909,6 +932,38 @@ TEST(InterpLimits, TheStepPastTheLimitNamesItsLine) {
         {"at the statement", "INTEGER A: 0\nINTEGER B: 0\nLOOP (TRUE)[\nB: 1\n]",
          "error:4: script ran too long without returning (infinite LOOP?)"},
     });
+}
+
+// An IF's test and a GIVE of a local count their statement's step
+// themselves; the step past the limit still names that statement's line.
+TEST(InterpLimits, StepsCountedByTestsAndGivesNameTheirLines) {
+    struct Row {
+        const char* name;
+        const char* source;
+        uint64_t limit;
+        const char* expected;
+    };
+    const char* kTooLong = "script ran too long without returning (infinite LOOP?)";
+    const Row rows[] = {
+        {"local test", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]", 1,
+         "error:2: "},
+        {"given local", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]", 2,
+         "error:3: "},
+        {"within the limit", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]",
+         3, "1"},
+        {"two locals", "INTEGER CREATE F(A, B)[\nIF (A < B)[\nGIVE A ]\nGIVE B ]\nDISPLAY[F(1, 2)]",
+         1, "error:2: "},
+        {"global test", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 1, "error:2: "},
+        {"global test passed", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 2, "error:3: "},
+    };
+    for (const Row& r : rows) {
+        TestHost host;
+        Interp interp("");
+        interp.set_step_limit(r.limit);
+        std::string expected = r.expected;
+        if (expected.starts_with("error:")) expected += kTooLong;
+        EXPECT_EQ(testing::run_source(r.source, host, interp), expected) << r.name;
+    }
 }
 
 std::expected<RunOutcome, XError> step(Interp& interp, Coroutine& co, TestHost& host) {
