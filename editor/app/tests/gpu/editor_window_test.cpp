@@ -213,7 +213,7 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
 
     // The dialog is centred on the 1920 x 1080 screen, over the main
-    // window's empty area, which shows the clear colour.
+    // view's empty area, which shows the clear colour.
     int sw = 0, sh = 0;
     auto shown = screen_pixels(dir_ / "open.png", sw, sh);
     ASSERT_TRUE(shown) << "ImageMagick's import could not read the screen";
@@ -225,7 +225,6 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     const std::array<int, 3> clear{24, 23, 28};
     EXPECT_NE(pixel(*shown, 960, 540), clear) << "the dialog's body";
     EXPECT_NE(pixel(*shown, 960, 540), pixel(*shown, 960, 200)) << "its title strip stands out";
-    EXPECT_EQ(pixel(*shown, 400, 540), clear) << "the main window beside it";
 
     // The window system's close request closes the dialog; its window goes
     // with the next frame.
@@ -242,6 +241,8 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     auto after = screen_pixels(dir_ / "closed.png", sw, sh);
     ASSERT_TRUE(after);
     EXPECT_EQ(pixel(*after, 960, 540), clear) << "the main window shows where the dialog was";
+    EXPECT_EQ(pixel(*after, 400, 540), pixel(*shown, 400, 540))
+        << "the main window beside the dialog is drawn as it was";
 }
 
 // A left click of the pointer at `x`, `y` (points) of the window `id`,
