@@ -4,39 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "release_maker.hpp"
 #include "zuv_circuit/integrity.hpp"
 
 namespace zuv_circuit {
 namespace {
 
-std::string base64(std::span<const std::uint8_t> bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();
-    return out;
-}
-
-// A publisher's key pair made from a fixed seed, and signing with it.
-struct Signer {
-    std::array<std::uint8_t, 32> public_key{};
-    std::array<std::uint8_t, 64> secret_key{};
-
-    explicit Signer(std::uint8_t seed_byte) {
-        std::array<std::uint8_t, 32> seed{};
-        seed.fill(seed_byte);
-        if (sodium_init() < 0) throw std::runtime_error("sodium");
-        crypto_sign_seed_keypair(public_key.data(), secret_key.data(), seed.data());
-    }
-    PublisherKey key(std::string id) const { return {std::move(id), base64(public_key)}; }
-    std::string sign(std::string_view text) const {
-        std::array<std::uint8_t, 64> signature{};
-        crypto_sign_detached(signature.data(), nullptr,
-                             reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                             secret_key.data());
-        return base64(signature);
-    }
-};
+using testing::base64;
+using testing::Signer;
 
 struct Release {
     std::vector<std::uint8_t> bytes;
