@@ -94,6 +94,7 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
     auto gpu = zuv_shell::GpuSession::create(*display, "Zuv Editor");
     if (!gpu) return std::unexpected(std::move(gpu.error()));
     editor->gpu_ = std::move(*gpu);
+    app.ui.gpu_name = editor->gpu_->gfx().gpu_name;
     if (auto attached = editor->gpu_->attach(*editor->window_, true); !attached)
         return std::unexpected(std::move(attached.error()));
 

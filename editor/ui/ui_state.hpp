@@ -166,6 +166,8 @@ struct UiState {
     bool steam_export_wizard_open = false;
     bool shortcuts_open = false;  // the keyboard-shortcuts window
     float frame_rate = 0;
+    // The name of the GPU the device runs on, for the panels that show it.
+    std::string gpu_name;
     std::shared_ptr<bool> shared_flag = std::make_shared<bool>(false);
 
     // The per-project name set, emptied when the project changes.

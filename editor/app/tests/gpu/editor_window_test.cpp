@@ -199,6 +199,8 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Dialogs"}));
     auto editor = EditorWindow::open(app);
     ASSERT_TRUE(editor) << editor.error().text();
+    // The panels name the device the editor draws with (lavapipe here).
+    EXPECT_NE(app.ui.gpu_name.find("llvmpipe"), std::string::npos) << app.ui.gpu_name;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE((*editor)->step());
     ASSERT_EQ((*editor)->dialog_windows().windows().size(), 1u);
     const DialogWindow& dialog = *(*editor)->dialog_windows().windows().front();
