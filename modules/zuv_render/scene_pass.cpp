@@ -554,6 +554,11 @@ class SceneViewRecording {
         bool sky = false;
         if (auto frame_sky = world_.get_resource<SkyFrame>()) sky = frame_sky->active;
         backdrop_ = view_.backdrop || sky;
+        if (backdrop_) {
+            auto backdrop = backdrop_form_pipeline(gfx_, *pipelines_, backdrop_form_of(frame));
+            if (!backdrop) return std::unexpected(std::move(backdrop.error()));
+            backdrop_pipeline_ = *backdrop;
+        }
 
         begin_rendering();
         bind_pass_sets();
@@ -738,8 +743,8 @@ class SceneViewRecording {
         // writes depth, so the backdrop's depth test leaves only the samples
         // nothing covered, and the picture is the one of drawing it first.
         if (backdrop_) {
-            rec_.bind_pipeline(pipelines_->backdrop.get());
-            memo = pipelines_->backdrop.get();
+            rec_.bind_pipeline(backdrop_pipeline_);
+            memo = backdrop_pipeline_;
             rec_.draw(3);
         }
         if (view_.grid != GridPlane::None) pass_.record_editor_grid(cmd_, view_, *pipelines_, memo);
@@ -818,6 +823,7 @@ class SceneViewRecording {
     const LightSetPipelines* lit_ = nullptr;  // null: the set's own pipelines
     VkDescriptorSet bound_texture_ = VK_NULL_HANDLE;
     bool backdrop_ = false;
+    VkPipeline backdrop_pipeline_ = VK_NULL_HANDLE;  // of the view's backdrop form
     std::size_t targets_index_ = 0;
     bool has_water_ = false;
     bool trace_water_ = false;

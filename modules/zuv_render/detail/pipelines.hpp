@@ -11,6 +11,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_render/detail/builtin_shader.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 
 namespace zuv_render {
@@ -49,6 +50,13 @@ struct LightSetPipelines {
     zuv_graphics::Pipeline terrain;
 };
 
+// One backdrop form's pipeline (the state of ScenePipelines::backdrop) and
+// the module it was built from.
+struct BackdropPipeline {
+    zuv_graphics::ShaderModule module;
+    zuv_graphics::Pipeline pipeline;
+};
+
 struct WirePipelines {
     zuv_graphics::Pipeline wire;
     zuv_graphics::Pipeline wire_instanced;
@@ -83,6 +91,8 @@ struct ScenePipelines {
     // first use (Sun, SunUnshadowed).
     ScenePipelineInputs inputs;
     std::array<std::optional<LightSetPipelines>, 2> sun_light_sets;
+    // The backdrop forms made on first use, by BackdropForm.
+    std::array<std::optional<BackdropPipeline>, kBackdropForms> backdrop_forms;
 };
 
 // Creates the whole set in table order. On a failure the pipelines made so
@@ -95,6 +105,16 @@ Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx,
 // the set's own.
 Result<const LightSetPipelines*> light_set_pipelines(const zuv_graphics::Gfx& gfx,
                                                      ScenePipelines& set, LightSet light_set);
+
+// The backdrop form a view's Frame shows: the studio backdrop without an
+// active sky, else the sky with the sun's disc in the sun modes that draw it
+// and the stars while they shine.
+BackdropForm backdrop_form_of(const Frame& frame);
+
+// The backdrop pipeline of a form, made on first use from the program
+// specialised for the device.
+Result<VkPipeline> backdrop_form_pipeline(const zuv_graphics::Gfx& gfx, ScenePipelines& set,
+                                          BackdropForm form);
 
 // The lit pipelines one view draws with: a light set's, or the set's own
 // when `light_set` is null.
