@@ -442,7 +442,7 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     return c;
 }
 
-#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_mesh_matte) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec2 v_uv;
@@ -467,6 +467,27 @@ void main() {
     vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
     shadow_pixel = ivec2(gl_FragCoord.xy);
     vec3 c = shade(t.rgb, normal, v_world, v_extra, v_surface, v_emission);
+    if (v_extra.z > 0.5) {
+        vec3 v = normalize(frame.camera_pos.xyz - v_world);
+        float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);
+        c = mix(c, ACCENT, 0.2 + 0.6 * f);
+    }
+    out_color = vec4(c, t.a);
+}
+#endif
+
+// fs_mesh_matte: fs_mesh_solid for batches without a texture whose items all
+// lack a material. The white texture's one texel is exactly 1, and such
+// items' surface and emission are zero but for the receiver layers (w):
+// with those as constants the texture filter and the polished and emissive
+// shading leave the shader, which the software rasteriser would otherwise
+// run for every pixel.
+#ifdef ZUV_FRAGMENT_fs_mesh_matte
+void main() {
+    vec4 t = v_color;
+    vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
+    shadow_pixel = ivec2(gl_FragCoord.xy);
+    vec3 c = shade(t.rgb, normal, v_world, v_extra, vec4(0.0, 0.0, 0.0, v_surface.w), vec4(0.0));
     if (v_extra.z > 0.5) {
         vec3 v = normalize(frame.camera_pos.xyz - v_world);
         float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);

@@ -207,6 +207,10 @@ Result<const LightSetPipelines*> light_set_pipelines(const Gfx& gfx, ScenePipeli
     const std::vector<Row> blended = lit_blended_rows(slots);
     rows.insert(rows.end(), blended.begin(), blended.end());
     rows.push_back(terrain_row(slots));
+    rows.push_back({&made.mesh_matte, "vs_mesh", "fs_mesh_matte", Input::Mesh,
+                    VK_CULL_MODE_BACK_BIT, kFill, true, true, BlendMode::Opaque});
+    rows.push_back({&made.instanced_matte, "vs_instanced", "fs_mesh_matte", Input::MeshInstanced,
+                    VK_CULL_MODE_BACK_BIT, kFill, true, true, BlendMode::Opaque});
     for (const Row& row : rows) {
         auto pipeline = create_row(gfx, set.inputs, row, made.module.get());
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
@@ -250,16 +254,18 @@ Result<VkPipeline> backdrop_form_pipeline(const Gfx& gfx, ScenePipelines& set, B
 
 LitPipelines lit_pipelines(const ScenePipelines& set, const LightSetPipelines* light_set) {
     if (!light_set) {
-        return {set.mesh.get(),        set.instanced.get(),
-                set.mesh_solid.get(),  set.instanced_solid.get(),
-                set.transparent.get(), set.transparent_instanced.get(),
-                set.terrain.get()};
+        return {set.mesh.get(),           set.instanced.get(),
+                set.mesh_solid.get(),     set.instanced_solid.get(),
+                set.transparent.get(),    set.transparent_instanced.get(),
+                set.terrain.get(),        set.mesh_solid.get(),
+                set.instanced_solid.get()};
     }
     const LightSetPipelines& l = *light_set;
-    return {l.mesh.get(),        l.instanced.get(),
-            l.mesh_solid.get(),  l.instanced_solid.get(),
-            l.transparent.get(), l.transparent_instanced.get(),
-            l.terrain.get()};
+    return {l.mesh.get(),           l.instanced.get(),
+            l.mesh_solid.get(),     l.instanced_solid.get(),
+            l.transparent.get(),    l.transparent_instanced.get(),
+            l.terrain.get(),        l.mesh_matte.get(),
+            l.instanced_matte.get()};
 }
 
 Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs& in) {

@@ -315,6 +315,11 @@ bool solid(const DrawInstance& record) {
     return record.extra.x >= 0.0f && record.extra.y >= 0.0f;
 }
 
+// Without a material (surface.z): fs_mesh_matte shades it as fs_mesh does.
+bool plain(const DrawInstance& record) {
+    return !(record.surface.z > 0.5f);
+}
+
 void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
     const zuv_graphics::Recorder rec(ctx.gfx, ctx.cmd);
     auto bind = [&](VkPipeline pipeline) {
@@ -359,7 +364,13 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
                 pipeline = instanced ? ctx.pipelines.wire->wire_instanced.get()
                                      : ctx.pipelines.wire->wire.get();
             } else if (std::all_of(run.begin(), run.end(), solid)) {
-                pipeline = instanced ? ctx.lit.instanced_solid : ctx.lit.mesh_solid;
+                const bool matte =
+                    batch.texture.empty() && std::all_of(run.begin(), run.end(), plain);
+                if (matte) {
+                    pipeline = instanced ? ctx.lit.instanced_matte : ctx.lit.mesh_matte;
+                } else {
+                    pipeline = instanced ? ctx.lit.instanced_solid : ctx.lit.mesh_solid;
+                }
             } else {
                 pipeline = instanced ? ctx.lit.instanced : ctx.lit.mesh;
             }

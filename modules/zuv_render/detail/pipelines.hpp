@@ -48,6 +48,10 @@ struct LightSetPipelines {
     zuv_graphics::Pipeline transparent;
     zuv_graphics::Pipeline transparent_instanced;
     zuv_graphics::Pipeline terrain;
+    // The solid pipelines' states drawing fs_mesh_matte, for batches without a
+    // texture whose items all lack a material.
+    zuv_graphics::Pipeline mesh_matte;
+    zuv_graphics::Pipeline instanced_matte;
 };
 
 // One backdrop form's pipeline (the state of ScenePipelines::backdrop) and
@@ -126,6 +130,9 @@ struct LitPipelines {
     VkPipeline transparent = VK_NULL_HANDLE;
     VkPipeline transparent_instanced = VK_NULL_HANDLE;
     VkPipeline terrain = VK_NULL_HANDLE;
+    // The whole program's are the solid ones.
+    VkPipeline mesh_matte = VK_NULL_HANDLE;
+    VkPipeline instanced_matte = VK_NULL_HANDLE;
 };
 LitPipelines lit_pipelines(const ScenePipelines& set, const LightSetPipelines* light_set);
 

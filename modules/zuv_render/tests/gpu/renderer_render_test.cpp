@@ -279,6 +279,36 @@ TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
     }
 }
 
+TEST_F(RenderTest, MatteBatchesDrawThePicturesOfTheSolidPipelines) {
+    // Batches without a texture or material draw through fs_mesh_matte, the
+    // solid shading with the white texel and zero surface as constants. The
+    // solid pipelines put in their place must give the same picture, for
+    // instanced and single draws, shadowed and selected.
+    spawn_camera(world_, {0, 6, 7}, {0, 0, 0}, {0.1f, 0.1f, 0.2f, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(10, 1, 10), {0.7f, 0.7f, 0.6f, 1}, false);
+    for (float x : {-2.0f, 0.0f, 2.0f})
+        spawn_model(world_, BuiltinMesh::Cube, translation({x, 0.6f, 0}), {0.8f, 0.3f, 0.2f, 1},
+                    false);
+    const Entity sphere = spawn_model(world_, BuiltinMesh::Sphere, translation({1.0f, 1.0f, 2.0f}),
+                                      {0.2f, 0.5f, 0.9f, 1}, false);
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
+    CameraView view = camera(160, 90);
+    view.selected.push_back(sphere);
+    const Pixels matte = render(view);
+    auto pipelines = RendererTestAccess::scene_pass(*renderer_).pipelines(VK_FORMAT_R8G8B8A8_SRGB);
+    ASSERT_TRUE(pipelines);
+    auto& sun = (*pipelines)->sun_light_sets[0];
+    ASSERT_TRUE(sun.has_value());
+    std::swap(sun->mesh_matte, sun->mesh_solid);
+    std::swap(sun->instanced_matte, sun->instanced_solid);
+    const Pixels solid = render(view);
+    std::swap(sun->mesh_matte, sun->mesh_solid);
+    std::swap(sun->instanced_matte, sun->instanced_solid);
+    ASSERT_FALSE(matte.rgba.empty());
+    EXPECT_TRUE(matte.rgba == solid.rgba) << "the matte shading changed the picture";
+    EXPECT_NE(matte.at_world(view, {0, 1.2f, 0}), matte.at(2, 2));
+}
+
 TEST_F(RenderTest, BackdropFormsDrawThePicturesOfTheWholeProgram) {
     // A view draws the backdrop form its sky shows, from a program that
     // leaves out what that sky never draws. The whole program's backdrop,
