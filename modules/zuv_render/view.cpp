@@ -186,7 +186,6 @@ ViewInputs Renderer::gather_view_inputs(const World& world, const CameraView& vi
     batch_draw_items_into(inputs.lists.opaque, true, inputs.all_opaque);
     inputs.frame = build_frame_uniforms(world, view);
     keep_visible_instances(inputs.all_opaque, inputs.frame.view_proj, inputs.opaque);
-    sort_instances_front_to_back(inputs.opaque, view.view);
     return inputs;
 }
 

@@ -228,8 +228,6 @@ void collect_models(const World& world, const CameraView& view, const DrawSource
                                    receiver_layers(world, e)};
         model_segments(e, model, deformed.get(), sources, t, [&](const Segment& segment) {
             if (segment.coloured) {
-                // Matte and lit, as fs_terrain takes every terrain-shaded
-                // draw to be.
                 DrawItem item;
                 item.mesh = segment.mesh;
                 item.model = *g;
@@ -251,7 +249,6 @@ void collect_terrains(const World& world, const CameraView& view, std::vector<Te
     for (const Entity e : terrains->entities()) {
         const std::optional<Mat4> g = drawable_transform(world, e, "Terrain");
         if (!g) continue;
-        // Matte and lit, as fs_terrain takes every terrain-shaded draw to be.
         TerrainDraw draw;
         draw.model = *g;
         draw.extra = {0.0f, 0.0f, contains(view.selected, e) ? 1.0f : 0.0f, 0.0f};
@@ -550,29 +547,6 @@ void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, Batc
         kept.instance_count =
             static_cast<std::uint32_t>(out.instances.size()) - kept.first_instance;
         if (kept.instance_count > 0) out.batches.push_back(std::move(kept));
-    }
-}
-
-void sort_instances_front_to_back(BatchedDraws& draws, const Mat4& view) {
-    // The camera looks down its -Z: depth grows as camera z falls.
-    const Vec4 row{view.at(0, 2), view.at(1, 2), view.at(2, 2), view.at(3, 2)};
-    std::vector<std::pair<float, std::uint32_t>> order;
-    std::vector<DrawInstance> sorted;
-    for (const DrawBatch& batch : draws.batches) {
-        if (batch.instance_count < 2) continue;
-        const auto run =
-            std::span(draws.instances).subspan(batch.first_instance, batch.instance_count);
-        order.clear();
-        for (std::uint32_t i = 0; i < run.size(); ++i) {
-            const Mat4& m = run[i].model;
-            const float z = row.x * m.at(3, 0) + row.y * m.at(3, 1) + row.z * m.at(3, 2) + row.w;
-            order.emplace_back(-z, i);
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        sorted.clear();
-        for (const auto& [depth, i] : order) sorted.push_back(run[i]);
-        std::copy(sorted.begin(), sorted.end(), run.begin());
     }
 }
 

@@ -211,12 +211,6 @@ void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, Batc
 // are always kept. Depth is not tested, so depth clamping changes nothing.
 void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out);
 
-// Puts each batch's instances in order of the depth of their model's origin
-// in `view` (world -> camera), nearest first; equal depths keep their order.
-// Opaque geometry drawn front to back hides more of itself before it is
-// shaded: the depth test turns the farther fragments away first.
-void sort_instances_front_to_back(BatchedDraws& draws, const Mat4& view);
-
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources);
 
 // Sorted, duplicate-free, non-blank texture paths of every model (with the

@@ -438,26 +438,6 @@ TEST(BatchDrawItems, EveryKeyFieldSeparates) {
     EXPECT_EQ(out.batches[3].index_count, 3u);
 }
 
-// Each batch's instances nearest the camera first, by their origins' depth
-// whatever their sideways place; the batches keep their own places and
-// instances, and equal depths their order.
-TEST(BatchDrawItems, InstancesSortFrontToBackWithinTheirBatch) {
-    std::vector<DrawItem> items = {item_of(BuiltinMesh::Cube, 0),   item_of(BuiltinMesh::Sphere, 1),
-                                   item_of(BuiltinMesh::Cube, 2),   item_of(BuiltinMesh::Cube, 3),
-                                   item_of(BuiltinMesh::Sphere, 4), item_of(BuiltinMesh::Cube, 5)};
-    const float depths[] = {-4, -2, -1, -9, -7, -1};  // world z; the camera sits at z = 2
-    for (std::size_t i = 0; i < items.size(); ++i) items[i].model.at(3, 2) = depths[i];
-    auto draws = zuv_render::batch_draw_items(items, true);
-    const Mat4 view = zuv_base::inverse(at(5, 0, 2));  // looking down -Z from (5, 0, 2)
-    zuv_render::sort_instances_front_to_back(draws, view);
-    ASSERT_EQ(draws.batches.size(), 2u);
-    EXPECT_EQ(draws.batches[0].mesh, zuv_render::MeshKey{BuiltinKey{BuiltinMesh::Cube}});
-    const float cube_xs[] = {2, 5, 0, 3};  // depths 3, 3, 6 and 11
-    const float sphere_xs[] = {1, 4};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(draws.instances[i].model.at(3, 0), cube_xs[i]) << i;
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(draws.instances[4 + i].model.at(3, 0), sphere_xs[i]);
-}
-
 // Lists kept from frame to frame and refilled come out as fresh ones: the
 // last frame's items, batches and instances leave nothing behind.
 TEST(BatchDrawItems, RefilledBatchesMatchFreshOnes) {
