@@ -1,19 +1,23 @@
 // The starter project rendered headless at 1280x720: frames per second, its
-// frame divided by the bare reference renderer's frame of one lit cube (see
+// frame divided by the bare reference renderer's frame of one lit cube and
+// by the same-work reference's frame of the starter's own scene (see
 // bench/render), and the time from opening the project to the first
 // finished frame beside the bare renderer's own start: a context, the
 // one-cube renderer with its pipelines, one frame and its read-back.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "../common/ratios.hpp"
 #include "../render/reference_renderer.hpp"
+#include "../render/same_work_reference.hpp"
 #include "player/run.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_gamesys/camera.hpp"
@@ -74,6 +78,56 @@ struct ReferenceCube {
     }
 };
 
+// The same-work reference's frame of the starter's scene as its first frame
+// left it, on a context of its own.
+struct ReferenceStarter {
+    std::unique_ptr<zuv_graphics::Gfx> gfx;
+    std::optional<zuv_render::OffscreenTarget> target;
+    std::unique_ptr<zuv_bench::SameWorkReference> reference;
+    explicit ReferenceStarter(const zuv_ecs::World& world) {
+        auto made = zuv_graphics::Gfx::create(std::nullopt, "zuv player bench same-work reference");
+        if (!made) {
+            std::fprintf(stderr, "no GPU context: %s\n", made.error().text().c_str());
+            std::exit(1);
+        }
+        gfx = std::move(*made);
+        auto made_target = zuv_render::create_offscreen_target(*gfx, kWidth, kHeight);
+        if (!made_target) std::exit(1);
+        target = std::move(*made_target);
+        reference = std::make_unique<zuv_bench::SameWorkReference>(
+            *gfx, zuv_bench::same_work_scene(world, float(kWidth) / float(kHeight)), kWidth,
+            kHeight);
+        reference->draw(*target);  // the driver compiles its pipelines here
+    }
+    ~ReferenceStarter() {
+        gfx->wait_idle();
+        reference.reset();
+        if (target) zuv_render::destroy_offscreen_target(*gfx, *target);
+    }
+};
+
+// The last starter figures, for the closing lines.
+struct StarterFigures {
+    double engine_ms = 0;
+    double cube_ms = 0;
+    double same_work_ms = 0;
+    // The medians of the frame-by-frame ratios, which a passing burst of
+    // load on the machine moves less than the ratio of the means.
+    double x_cube_median = 0;
+    double x_same_work_median = 0;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+std::optional<StarterFigures>& starter_figures() {
+    static std::optional<StarterFigures> held;
+    return held;
+}
+
 void BM_StarterFrame(benchmark::State& state) {
     zuv_base::set_log_filter("warn");
     auto game = zuv_player::open_game(ZUV_EXAMPLES_DIR "/starter");
@@ -83,28 +137,48 @@ void BM_StarterFrame(benchmark::State& state) {
     if (!(*session)->frame())
         return state.SkipWithError("first frame failed");  // pipelines compile here
     static ReferenceCube cube;
-    // Each starter frame is followed by a reference frame outside the
-    // timing, so that both figures of the ratio see the same load.
+    static ReferenceStarter same_work(game->app->world);
+    // Each starter frame is followed by a frame of each reference outside
+    // the timing, so that every figure of the ratios sees the same load.
     double engine = 0;
     double reference = 0;
+    double same = 0;
     double engine_cpu = 0;
+    double same_cpu = 0;
+    std::vector<double> x_cube;
+    std::vector<double> x_same;
     for (auto _ : state) {
         const auto start = Clock::now();
         const double cpu_start = process_cpu_ms();
         if (!(*session)->frame()) return state.SkipWithError("frame failed");
-        engine += ms_since(start);
+        const double engine_ms = ms_since(start);
+        engine += engine_ms;
         engine_cpu += process_cpu_ms() - cpu_start;
         state.PauseTiming();
         const auto reference_start = Clock::now();
         cube.reference->draw(*cube.target);
-        reference += ms_since(reference_start);
+        const double cube_ms = ms_since(reference_start);
+        reference += cube_ms;
+        const auto same_start = Clock::now();
+        const double same_cpu_start = process_cpu_ms();
+        same_work.reference->draw(*same_work.target);
+        const double same_ms = ms_since(same_start);
+        same_cpu += process_cpu_ms() - same_cpu_start;
+        same += same_ms;
+        x_cube.push_back(engine_ms / cube_ms);
+        x_same.push_back(engine_ms / same_ms);
         state.ResumeTiming();
     }
-    state.counters["frames"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["reference_cube_ms"] = reference / double(state.iterations());
+    const auto n = double(state.iterations());
+    state.counters["frames"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["reference_cube_ms"] = reference / n;
     state.counters["x_reference_cube"] = engine / reference;
-    state.counters["engine_cpu_ms"] = engine_cpu / double(state.iterations());
+    state.counters["same_work_ms"] = same / n;
+    state.counters["x_same_work"] = engine / same;
+    state.counters["engine_cpu_ms"] = engine_cpu / n;
+    state.counters["same_work_cpu_ms"] = same_cpu / n;
+    starter_figures() =
+        StarterFigures{engine / n, reference / n, same / n, median(x_cube), median(x_same)};
 }
 BENCHMARK(BM_StarterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,9 +215,35 @@ BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 }  // namespace
 
+// The benchmarks with the start's ratio line, then the starter's frame over
+// each reference's.
 int main(int argc, char** argv) {
-    return zuv_bench::run_with_ratios(
-        argc, argv,
-        {zuv_bench::alternated("start to first frame, starter / bare one-cube renderer",
-                               "BM_StartToFirstFrame")});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    zuv_bench::RatioReporter reporter({zuv_bench::alternated(
+        "start to first frame, starter / bare one-cube renderer", "BM_StartToFirstFrame")});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (const auto& f = starter_figures()) {
+        std::printf("
+                        starter frame /
+                        reference frame(% u x % u)
+                    : means,
+                      median of the frame ratios ",
+                      kWidth,
+                      kHeight);
+        std::printf(
+            "  %-22s %7.1f ms / %6.1f ms = %5.2f, median %5.2f
+            ", " same -
+                work reference ",
+                f->engine_ms,
+            f->same_work_ms, f->engine_ms / f->same_work_ms, f->x_same_work_median);
+        std::printf(
+            "  %-22s %7.1f ms / %6.1f ms = %5.2f, median %5.2f
+            ", " one -
+                cube reference ",
+                f->engine_ms,
+            f->cube_ms, f->engine_ms / f->cube_ms, f->x_cube_median);
+    }
+    return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "reference_renderer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -166,7 +167,17 @@ LatticeCase& lattice_case(int count) {
 struct Figures {
     double engine_ms = 0;
     double reference_ms = 0;
+    // The median of the frame-by-frame ratios, which a passing burst of
+    // load on the machine moves less than the ratio of the means.
+    double ratio_median = 0;
 };
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 std::map<std::string, Figures>& figures() {
     static std::map<std::string, Figures> held;
     return held;
@@ -210,20 +221,24 @@ void BM_EngineLattice(benchmark::State& state) {
     (void)render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
     double engine = 0;
     double reference = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const auto start = Clock::now();
         s.renderer->prepare_frame(*s.gfx, s.world);
         auto drawn = render_offscreen(*s.gfx, *s.renderer, ++frame, *s.target, s.view, s.world);
         if (!drawn) state.SkipWithError(drawn.error().text().c_str());
-        engine += ms_since(start);
+        const double engine_ms = ms_since(start);
+        engine += engine_ms;
         state.PauseTiming();
         const auto reference_start = Clock::now();
         c.reference->draw(*s.target);
-        reference += ms_since(reference_start);
+        const double reference_ms = ms_since(reference_start);
+        reference += reference_ms;
+        ratios.push_back(engine_ms / reference_ms);
         state.ResumeTiming();
     }
     const auto n = double(state.iterations());
-    figures()[case_name(count, shadow)] = {engine / n, reference / n};
+    figures()[case_name(count, shadow)] = {engine / n, reference / n, median(ratios)};
     state.counters["reference_ms"] = reference / n;
     state.counters["x_reference"] = engine / reference;
 }
@@ -231,7 +246,7 @@ BENCHMARK(BM_EngineLattice)
     ->ArgsProduct({{1, 1000, 10000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(6);
+    ->Iterations(9);
 
 }  // namespace
 
@@ -246,11 +261,14 @@ int main(int argc, char** argv) {
         for (bool shadow : {true, false}) {
             auto found = figures().find(case_name(count, shadow));
             if (found == figures().end()) continue;
-            if (!header) std::printf("\nengine frame / reference frame (1280 x 720)\n");
+            if (!header)
+                std::printf(
+                    "\nengine frame / reference frame (1280 x 720): means, median of the frame "
+                    "ratios\n");
             header = true;
             const Figures& f = found->second;
-            std::printf("  %-28s %9.1f ms / %7.1f ms = %5.2f\n", found->first.c_str(), f.engine_ms,
-                        f.reference_ms, f.engine_ms / f.reference_ms);
+            std::printf("  %-28s %9.1f ms / %7.1f ms = %5.2f, median %5.2f\n", found->first.c_str(),
+                        f.engine_ms, f.reference_ms, f.engine_ms / f.reference_ms, f.ratio_median);
         }
     }
     return 0;

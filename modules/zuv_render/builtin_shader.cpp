@@ -442,7 +442,7 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     return c;
 }
 
-#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_mesh_matte) || defined(ZUV_FRAGMENT_fs_sprite) || defined(ZUV_FRAGMENT_fs_grid) || defined(ZUV_FRAGMENT_fs_water) || defined(ZUV_FRAGMENT_fs_shadow_mesh) || defined(ZUV_FRAGMENT_fs_volume_prepass)
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec2 v_uv;
@@ -467,6 +467,27 @@ void main() {
     vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
     shadow_pixel = ivec2(gl_FragCoord.xy);
     vec3 c = shade(t.rgb, normal, v_world, v_extra, v_surface, v_emission);
+    if (v_extra.z > 0.5) {
+        vec3 v = normalize(frame.camera_pos.xyz - v_world);
+        float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);
+        c = mix(c, ACCENT, 0.2 + 0.6 * f);
+    }
+    out_color = vec4(c, t.a);
+}
+#endif
+
+// fs_mesh_matte: fs_mesh_solid for batches without a texture whose items all
+// lack a material. The white texture's one texel is exactly 1, and such
+// items' surface and emission are zero but for the receiver layers (w):
+// with those as constants the texture filter and the polished and emissive
+// shading leave the shader, which the software rasteriser would otherwise
+// run for every pixel.
+#ifdef ZUV_FRAGMENT_fs_mesh_matte
+void main() {
+    vec4 t = v_color;
+    vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
+    shadow_pixel = ivec2(gl_FragCoord.xy);
+    vec3 c = shade(t.rgb, normal, v_world, v_extra, vec4(0.0, 0.0, 0.0, v_surface.w), vec4(0.0));
     if (v_extra.z > 0.5) {
         vec3 v = normalize(frame.camera_pos.xyz - v_world);
         float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);
@@ -536,22 +557,39 @@ void main() {
 #ifdef ZUV_FRAGMENT_fs_backdrop
 layout(location = 0) in vec2 f_uv;
 float hash21(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// The program is also built as one backdrop form at a time
+// (backdrop_form_program): BACKDROP_STUDIO, or BACKDROP_SKY with
+// BACKDROP_SUN_DISC and BACKDROP_STARS where the view's sky shows them. The
+// tests the whole program makes per pixel are then known, and what they
+// would leave out is left out of the shader.
+#if defined(BACKDROP_SKY)
+#define SKY_TEST true
+#else
+#define SKY_TEST frame.sky_top.w > 0.5
+#endif
 void main() {
-    if (frame.sky_top.w > 0.5) {
+#ifndef BACKDROP_STUDIO
+    if (SKY_TEST) {
         vec4 far_point = frame.inv_view_proj * vec4(f_uv * 2.0 - 1.0, 1.0, 1.0);
         vec3 ray = normalize(far_point.xyz / max(far_point.w, 0.0001) - frame.camera_pos.xyz);
         float up = clamp(ray.y * 0.5 + 0.5, 0.0, 1.0);
         vec3 c = mix(frame.sky_bottom.rgb, frame.sky_horizon.rgb, smoothstep(0.0, 0.48, up));
         c = mix(c, frame.sky_top.rgb, smoothstep(0.48, 1.0, up));
+#if !defined(BACKDROP_SKY) || defined(BACKDROP_SUN_DISC)
         float sun = pow(max(dot(ray, normalize(frame.sky_sun.xyz)), 0.0), 900.0);
         if (frame.sky_sun.w < 1.5) c += sun * vec3(1.0, 0.82, 0.55) * 2.0;
+#endif
+#if !defined(BACKDROP_SKY) || defined(BACKDROP_STARS)
         if (frame.sky_horizon.w > 0.0 && frame.sky_sun.w > 0.5) {
             float h = hash21(floor((f_uv + vec2(frame.params.y * 0.00001, 0.0)) * 900.0));
             c += step(0.9975, h) * frame.sky_horizon.w * vec3(0.8, 0.9, 1.0);
         }
+#endif
         out_color = vec4(c * frame.sky_bottom.w, 1.0);
         return;
     }
+#endif
+#ifndef BACKDROP_SKY
     // Studio backdrop: fixed sRGB colours, taken to linear by the power 2.2.
     vec2 centre = vec2(0.5, 0.43);
     vec2 radii = vec2(0.5, 0.57) * 1.41421;
@@ -562,6 +600,7 @@ void main() {
     vec3 c = mix(c0, c1, smoothstep(0.0, 0.5, t));
     c = mix(c, c2, smoothstep(0.5, 0.89, t));
     out_color = vec4(pow(c, vec3(2.2)), 1.0);
+#endif
 }
 #endif
 
@@ -613,9 +652,16 @@ void main() {
 layout(location = 0) in vec3 t_world;
 layout(location = 1) in vec3 t_normal;
 layout(location = 2) in vec3 t_color;
+// Terrain-shaded draws are matte and lit: their surface, emission and the
+// extra record but its selection (z) are zero, and so they are passed here
+// as constants. The shading of polished, emissive and unlit surfaces then
+// leaves the shader, which the software rasteriser would otherwise run for
+// every pixel of the ground.
 void main() {
     shadow_pixel = ivec2(gl_FragCoord.xy);
-    vec3 c = shade(t_color * push.color.rgb, t_normal, t_world, push.extra, push.surface, push.emission);
+    const vec4 matte = vec4(0.0);
+    vec3 c = shade(t_color * push.color.rgb, t_normal, t_world, vec4(0.0, 0.0, push.extra.z, 0.0),
+                   vec4(0.0, 0.0, 0.0, push.surface.w), matte);
     if (push.extra.z > 0.5) c = mix(c, ACCENT, 0.12);
     out_color = vec4(c, 1.0);
 }
@@ -691,6 +737,30 @@ std::string_view volume_mask_body_snippet() {
 std::string sun_light_set_program(std::string_view specialised, bool unshadowed) {
     std::string text =
         unshadowed ? "#define SUN_ONLY 1\n#define SUN_UNSHADOWED 1\n" : "#define SUN_ONLY 1\n";
+    text += specialised;
+    return text;
+}
+
+std::string backdrop_form_program(std::string_view specialised, BackdropForm form) {
+    std::string text;
+    switch (form) {
+        case BackdropForm::Studio:
+            text = "#define BACKDROP_STUDIO 1\n";
+            break;
+        case BackdropForm::Sky:
+            text = "#define BACKDROP_SKY 1\n";
+            break;
+        case BackdropForm::SkySun:
+            text = "#define BACKDROP_SKY 1\n#define BACKDROP_SUN_DISC 1\n";
+            break;
+        case BackdropForm::SkyStars:
+            text = "#define BACKDROP_SKY 1\n#define BACKDROP_STARS 1\n";
+            break;
+        case BackdropForm::SkySunStars:
+            text =
+                "#define BACKDROP_SKY 1\n#define BACKDROP_SUN_DISC 1\n#define BACKDROP_STARS 1\n";
+            break;
+    }
     text += specialised;
     return text;
 }

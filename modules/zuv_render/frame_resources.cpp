@@ -1,5 +1,7 @@
 #include "zuv_render/frame_resources.hpp"
 
+#include <fmt/format.h>
+
 #include <cstring>
 
 #include "zuv_base/log.hpp"
@@ -281,6 +283,12 @@ Result<void> FrameResources::upload_builtin_shapes(const Gfx& gfx) {
                                 name, ray_tracing_buffers);
         if (!mesh) return std::unexpected(std::move(mesh.error()));
         shape_meshes.emplace(static_cast<BuiltinMesh>(kind), std::move(*mesh));
+        const ShapeMesh welded = weld_positions(shape);
+        auto caster = upload_mesh(gfx, std::as_bytes(std::span(welded.vertices)),
+                                  static_cast<std::uint32_t>(welded.vertices.size()),
+                                  welded.indices, fmt::format("{} caster", name), false);
+        if (!caster) return std::unexpected(std::move(caster.error()));
+        shape_caster_meshes.emplace(static_cast<BuiltinMesh>(kind), std::move(*caster));
     }
     return {};
 }
@@ -325,6 +333,7 @@ void FrameResources::release() {
     deformed_meshes.clear();
     imported_models.entries().clear();
     shape_meshes.clear();
+    shape_caster_meshes.clear();
     textures.textures().clear();
     white_texture = Image{};
     // The objects every frame uses; the pool frees every set still

@@ -149,6 +149,8 @@ class FrameResources {
     Buffer frame_uniforms;                        // kFrameUniformsSize bytes
     VkDescriptorSet frame_set = VK_NULL_HANDLE;   // binding 1 names the shadow map once made
     std::map<BuiltinMesh, GpuMesh> shape_meshes;  // all seven shapes
+    // The seven shapes as shadow maps draw them (weld_positions).
+    std::map<BuiltinMesh, GpuMesh> shape_caster_meshes;
     Image white_texture;
     VkDescriptorSet white_texture_set = VK_NULL_HANDLE;
     // Held while the descriptor pool lives, for releases queued on the

@@ -126,6 +126,13 @@ std::vector<Row> lit_blended_rows(ScenePipelines& set) {
     };
 }
 
+// Drawn after the opaque geometry at depth 1: only samples nothing covered
+// are shaded.
+Row backdrop_row(zuv_graphics::Pipeline* slot) {
+    return {slot,  "vs_full", "fs_backdrop", Input::None,      kNone,
+            kFill, true,      false,         BlendMode::Opaque};
+}
+
 Row terrain_row(ScenePipelines& set) {
     return {&set.terrain, "vs_terrain", "fs_terrain", Input::Terrain,   VK_CULL_MODE_BACK_BIT,
             kFill,        true,         true,         BlendMode::Opaque};
@@ -159,10 +166,7 @@ Result<ScenePipelines> create_scene_pipelines(const Gfx& gfx, const ScenePipelin
         {&set.sprite_instanced, "vs_instanced", "fs_sprite", Input::MeshInstanced, kNone, kFill,
          true, false, BlendMode::Alpha},
         {&set.grid, "vs_mesh", "fs_grid", Input::Mesh, kNone, kFill, true, false, BlendMode::Alpha},
-        // Drawn after the opaque geometry at depth 1: only samples nothing
-        // covered are shaded.
-        {&set.backdrop, "vs_full", "fs_backdrop", Input::None, kNone, kFill, true, false,
-         BlendMode::Opaque},
+        backdrop_row(&set.backdrop),
         terrain_row(set),
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
@@ -203,6 +207,10 @@ Result<const LightSetPipelines*> light_set_pipelines(const Gfx& gfx, ScenePipeli
     const std::vector<Row> blended = lit_blended_rows(slots);
     rows.insert(rows.end(), blended.begin(), blended.end());
     rows.push_back(terrain_row(slots));
+    rows.push_back({&made.mesh_matte, "vs_mesh", "fs_mesh_matte", Input::Mesh,
+                    VK_CULL_MODE_BACK_BIT, kFill, true, true, BlendMode::Opaque});
+    rows.push_back({&made.instanced_matte, "vs_instanced", "fs_mesh_matte", Input::MeshInstanced,
+                    VK_CULL_MODE_BACK_BIT, kFill, true, true, BlendMode::Opaque});
     for (const Row& row : rows) {
         auto pipeline = create_row(gfx, set.inputs, row, made.module.get());
         if (!pipeline) return std::unexpected(std::move(pipeline.error()));
@@ -219,18 +227,45 @@ Result<const LightSetPipelines*> light_set_pipelines(const Gfx& gfx, ScenePipeli
     return &*held;
 }
 
+BackdropForm backdrop_form_of(const Frame& frame) {
+    // The tests of fs_backdrop, made once for the view.
+    if (!(frame.sky_top.w > 0.5f)) return BackdropForm::Studio;
+    const bool disc = frame.sky_sun.w < 1.5f;
+    const bool stars = frame.sky_horizon.w > 0.0f && frame.sky_sun.w > 0.5f;
+    if (disc) return stars ? BackdropForm::SkySunStars : BackdropForm::SkySun;
+    return stars ? BackdropForm::SkyStars : BackdropForm::Sky;
+}
+
+Result<VkPipeline> backdrop_form_pipeline(const Gfx& gfx, ScenePipelines& set, BackdropForm form) {
+    std::optional<BackdropPipeline>& held = set.backdrop_forms[static_cast<std::size_t>(form)];
+    if (held) return held->pipeline.get();
+    const std::string program = backdrop_form_program(
+        specialise_builtin_program(builtin_program_text(), gfx.msaa_samples, gfx.ray_query), form);
+    auto module = gfx.create_shader_module(program, "zuv builtin, backdrop form");
+    if (!module) return std::unexpected(std::move(module.error()));
+    BackdropPipeline made;
+    made.module = zuv_graphics::ShaderModule(gfx, *module);
+    auto pipeline = create_row(gfx, set.inputs, backdrop_row(&made.pipeline), made.module.get());
+    if (!pipeline) return std::unexpected(std::move(pipeline.error()));
+    made.pipeline = zuv_graphics::Pipeline(gfx, *pipeline);
+    held = std::move(made);
+    return held->pipeline.get();
+}
+
 LitPipelines lit_pipelines(const ScenePipelines& set, const LightSetPipelines* light_set) {
     if (!light_set) {
-        return {set.mesh.get(),        set.instanced.get(),
-                set.mesh_solid.get(),  set.instanced_solid.get(),
-                set.transparent.get(), set.transparent_instanced.get(),
-                set.terrain.get()};
+        return {set.mesh.get(),           set.instanced.get(),
+                set.mesh_solid.get(),     set.instanced_solid.get(),
+                set.transparent.get(),    set.transparent_instanced.get(),
+                set.terrain.get(),        set.mesh_solid.get(),
+                set.instanced_solid.get()};
     }
     const LightSetPipelines& l = *light_set;
-    return {l.mesh.get(),        l.instanced.get(),
-            l.mesh_solid.get(),  l.instanced_solid.get(),
-            l.transparent.get(), l.transparent_instanced.get(),
-            l.terrain.get()};
+    return {l.mesh.get(),           l.instanced.get(),
+            l.mesh_solid.get(),     l.instanced_solid.get(),
+            l.transparent.get(),    l.transparent_instanced.get(),
+            l.terrain.get(),        l.mesh_matte.get(),
+            l.instanced_matte.get()};
 }
 
 Result<VkPipeline> create_mesh_pipeline(const Gfx& gfx, const MeshPipelineInputs& in) {

@@ -315,6 +315,11 @@ bool solid(const DrawInstance& record) {
     return record.extra.x >= 0.0f && record.extra.y >= 0.0f;
 }
 
+// Without a material (surface.z): fs_mesh_matte shades it as fs_mesh does.
+bool plain(const DrawInstance& record) {
+    return !(record.surface.z > 0.5f);
+}
+
 void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& memo) {
     const zuv_graphics::Recorder rec(ctx.gfx, ctx.cmd);
     auto bind = [&](VkPipeline pipeline) {
@@ -359,7 +364,13 @@ void record_batch(const BatchContext& ctx, const DrawBatch& batch, VkPipeline& m
                 pipeline = instanced ? ctx.pipelines.wire->wire_instanced.get()
                                      : ctx.pipelines.wire->wire.get();
             } else if (std::all_of(run.begin(), run.end(), solid)) {
-                pipeline = instanced ? ctx.lit.instanced_solid : ctx.lit.mesh_solid;
+                const bool matte =
+                    batch.texture.empty() && std::all_of(run.begin(), run.end(), plain);
+                if (matte) {
+                    pipeline = instanced ? ctx.lit.instanced_matte : ctx.lit.mesh_matte;
+                } else {
+                    pipeline = instanced ? ctx.lit.instanced_solid : ctx.lit.mesh_solid;
+                }
             } else {
                 pipeline = instanced ? ctx.lit.instanced : ctx.lit.mesh;
             }
@@ -554,6 +565,11 @@ class SceneViewRecording {
         bool sky = false;
         if (auto frame_sky = world_.get_resource<SkyFrame>()) sky = frame_sky->active;
         backdrop_ = view_.backdrop || sky;
+        if (backdrop_) {
+            auto backdrop = backdrop_form_pipeline(gfx_, *pipelines_, backdrop_form_of(frame));
+            if (!backdrop) return std::unexpected(std::move(backdrop.error()));
+            backdrop_pipeline_ = *backdrop;
+        }
 
         begin_rendering();
         bind_pass_sets();
@@ -738,8 +754,8 @@ class SceneViewRecording {
         // writes depth, so the backdrop's depth test leaves only the samples
         // nothing covered, and the picture is the one of drawing it first.
         if (backdrop_) {
-            rec_.bind_pipeline(pipelines_->backdrop.get());
-            memo = pipelines_->backdrop.get();
+            rec_.bind_pipeline(backdrop_pipeline_);
+            memo = backdrop_pipeline_;
             rec_.draw(3);
         }
         if (view_.grid != GridPlane::None) pass_.record_editor_grid(cmd_, view_, *pipelines_, memo);
@@ -818,6 +834,7 @@ class SceneViewRecording {
     const LightSetPipelines* lit_ = nullptr;  // null: the set's own pipelines
     VkDescriptorSet bound_texture_ = VK_NULL_HANDLE;
     bool backdrop_ = false;
+    VkPipeline backdrop_pipeline_ = VK_NULL_HANDLE;  // of the view's backdrop form
     std::size_t targets_index_ = 0;
     bool has_water_ = false;
     bool trace_water_ = false;

@@ -151,7 +151,13 @@ void ShadowMapPass::record(VkCommandBuffer cmd, const ViewInputs& inputs,
 
     const std::span<const DrawInstance> instances = inputs.casters.instances;
     for (const DrawBatch& batch : inputs.casters.batches) {
-        const auto [mesh, coloured] = r_.find_draw_mesh(batch.mesh, inputs.resources());
+        auto [mesh, coloured] = r_.find_draw_mesh(batch.mesh, inputs.resources());
+        // Built-in shapes cast through their welded meshes: the same
+        // triangles in the same index order, so index ranges stay valid.
+        if (const auto* builtin = std::get_if<BuiltinKey>(&batch.mesh)) {
+            auto welded = r_.shape_caster_meshes.find(builtin->kind);
+            if (welded != r_.shape_caster_meshes.end()) mesh = &welded->second;
+        }
         if (!mesh) continue;
         const auto range =
             draw_index_range(batch.index_count, batch.first_index, mesh->index_count, coloured);

@@ -211,6 +211,23 @@ ShapeMesh build_shape_mesh(std::uint8_t kind) {
     }
 }
 
+ShapeMesh weld_positions(const ShapeMesh& mesh) {
+    ShapeMesh out;
+    // Positions compare by value; the shapes' few hundred vertices make a
+    // linear search per vertex cheap enough for a mesh built once.
+    std::vector<std::uint32_t> welded(mesh.vertices.size());
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const auto& p = mesh.vertices[i].position;
+        std::size_t j = 0;
+        while (j < out.vertices.size() && !(out.vertices[j].position == p)) ++j;
+        if (j == out.vertices.size()) out.vertices.push_back(mesh.vertices[i]);
+        welded[i] = static_cast<std::uint32_t>(j);
+    }
+    out.indices.reserve(mesh.indices.size());
+    for (const std::uint32_t index : mesh.indices) out.indices.push_back(welded.at(index));
+    return out;
+}
+
 bool terrain_mesh_buildable(const Terrain& terrain) {
     const std::uint64_t n = terrain.resolution;
     return n >= 2 && terrain.heights.size() >= n * n;

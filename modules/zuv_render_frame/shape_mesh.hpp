@@ -40,6 +40,13 @@ inline ShapeMesh build_shape_mesh(BuiltinMesh kind) {
     return build_shape_mesh(static_cast<std::uint8_t>(kind));
 }
 
+// The mesh a depth-only pass draws: one vertex per distinct position (the
+// first vertex that has it, normal and texture coordinates kept), the
+// same triangles in the same order. Faces that meet at an edge share its
+// vertices, so each shape is shaded through far fewer vertices and leaves
+// the same depth.
+ShapeMesh weld_positions(const ShapeMesh& mesh);
+
 // Whether the shape's surface is closed (every edge shared by two
 // triangles of opposite winding), so that the nearest surface along any
 // ray is a front face: its back faces can be culled wherever only the

@@ -13,6 +13,7 @@
 // and the shadow-volume mask; set 3 the grass heights; the 128-byte `Push`
 // block for vertex and fragment stages.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,16 @@ std::string specialise_builtin_program(std::string_view text, unsigned msaa_samp
 // A specialised text built as the light set of a view whose only light is
 // the sun (see `shade`): shadowed by the sun's map at most, or not at all.
 std::string sun_light_set_program(std::string_view specialised, bool unshadowed);
+
+// The backdrop forms of a view, by what its Frame shows: the studio
+// backdrop, or the sky with or without the sun's disc and the stars.
+enum class BackdropForm : unsigned char { Studio, Sky, SkySun, SkyStars, SkySunStars };
+inline constexpr std::size_t kBackdropForms = 5;
+
+// A specialised text built as one backdrop form (see `fs_backdrop`): its
+// backdrop draws the pixels of the whole program's wherever the Frame has
+// that form.
+std::string backdrop_form_program(std::string_view specialised, BackdropForm form);
 
 using zuv_base::replace_all;
 

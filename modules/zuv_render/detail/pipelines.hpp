@@ -11,6 +11,7 @@
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_graphics/handles.hpp"
 #include "zuv_graphics/pipeline.hpp"
+#include "zuv_render/detail/builtin_shader.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 
 namespace zuv_render {
@@ -47,6 +48,17 @@ struct LightSetPipelines {
     zuv_graphics::Pipeline transparent;
     zuv_graphics::Pipeline transparent_instanced;
     zuv_graphics::Pipeline terrain;
+    // The solid pipelines' states drawing fs_mesh_matte, for batches without a
+    // texture whose items all lack a material.
+    zuv_graphics::Pipeline mesh_matte;
+    zuv_graphics::Pipeline instanced_matte;
+};
+
+// One backdrop form's pipeline (the state of ScenePipelines::backdrop) and
+// the module it was built from.
+struct BackdropPipeline {
+    zuv_graphics::ShaderModule module;
+    zuv_graphics::Pipeline pipeline;
 };
 
 struct WirePipelines {
@@ -83,6 +95,8 @@ struct ScenePipelines {
     // first use (Sun, SunUnshadowed).
     ScenePipelineInputs inputs;
     std::array<std::optional<LightSetPipelines>, 2> sun_light_sets;
+    // The backdrop forms made on first use, by BackdropForm.
+    std::array<std::optional<BackdropPipeline>, kBackdropForms> backdrop_forms;
 };
 
 // Creates the whole set in table order. On a failure the pipelines made so
@@ -96,6 +110,16 @@ Result<ScenePipelines> create_scene_pipelines(const zuv_graphics::Gfx& gfx,
 Result<const LightSetPipelines*> light_set_pipelines(const zuv_graphics::Gfx& gfx,
                                                      ScenePipelines& set, LightSet light_set);
 
+// The backdrop form a view's Frame shows: the studio backdrop without an
+// active sky, else the sky with the sun's disc in the sun modes that draw it
+// and the stars while they shine.
+BackdropForm backdrop_form_of(const Frame& frame);
+
+// The backdrop pipeline of a form, made on first use from the program
+// specialised for the device.
+Result<VkPipeline> backdrop_form_pipeline(const zuv_graphics::Gfx& gfx, ScenePipelines& set,
+                                          BackdropForm form);
+
 // The lit pipelines one view draws with: a light set's, or the set's own
 // when `light_set` is null.
 struct LitPipelines {
@@ -106,6 +130,9 @@ struct LitPipelines {
     VkPipeline transparent = VK_NULL_HANDLE;
     VkPipeline transparent_instanced = VK_NULL_HANDLE;
     VkPipeline terrain = VK_NULL_HANDLE;
+    // The whole program's are the solid ones.
+    VkPipeline mesh_matte = VK_NULL_HANDLE;
+    VkPipeline instanced_matte = VK_NULL_HANDLE;
 };
 LitPipelines lit_pipelines(const ScenePipelines& set, const LightSetPipelines* light_set);
 

@@ -113,6 +113,30 @@ TEST(ShapeMesh, ClosedShapesAreWatertightAndFaceOutwards) {
     }
 }
 
+// The welded mesh draws the same triangles in the same order through one
+// vertex per distinct position; the cube's 24 vertices become its 8 corners.
+TEST(ShapeMesh, WeldedShapesKeepTheirTrianglesOnDistinctPositions) {
+    for (std::uint8_t kind = 0; kind <= 6; ++kind) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const zuv_render::ShapeMesh shape = build_shape_mesh(kind);
+        const zuv_render::ShapeMesh welded = zuv_render::weld_positions(shape);
+        ASSERT_EQ(welded.indices.size(), shape.indices.size());
+        for (std::size_t i = 0; i < shape.indices.size(); ++i) {
+            ASSERT_LT(welded.indices[i], welded.vertices.size());
+            EXPECT_EQ(welded.vertices[welded.indices[i]].position,
+                      shape.vertices[shape.indices[i]].position);
+        }
+        for (std::size_t a = 0; a < welded.vertices.size(); ++a) {
+            for (std::size_t b = a + 1; b < welded.vertices.size(); ++b)
+                EXPECT_NE(welded.vertices[a].position, welded.vertices[b].position);
+        }
+        EXPECT_LE(welded.vertices.size(), shape.vertices.size());
+    }
+    EXPECT_EQ(zuv_render::weld_positions(build_shape_mesh(zuv_gamesys::BuiltinMesh::Cube))
+                  .vertices.size(),
+              8u);
+}
+
 TEST(ShapeMesh, CubeFrontFace) {
     const auto mesh = build_shape_mesh(zuv_gamesys::BuiltinMesh::Cube);
     const Vec3 positions[4] = {

@@ -10,6 +10,7 @@
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_particles/particles.hpp"
+#include "zuv_render/detail/pipelines.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -275,6 +276,81 @@ TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
         ASSERT_FALSE(sun_only.rgba.empty());
         EXPECT_TRUE(sun_only.rgba == whole.rgba) << "the light set changed the picture";
         EXPECT_NE(sun_only.at_world(view, {-1.0f, 1.6f, 0}), sun_only.at(2, 2));
+    }
+}
+
+TEST_F(RenderTest, MatteBatchesDrawThePicturesOfTheSolidPipelines) {
+    // Batches without a texture or material draw through fs_mesh_matte, the
+    // solid shading with the white texel and zero surface as constants. The
+    // solid pipelines put in their place must give the same picture, for
+    // instanced and single draws, shadowed and selected.
+    spawn_camera(world_, {0, 6, 7}, {0, 0, 0}, {0.1f, 0.1f, 0.2f, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(10, 1, 10), {0.7f, 0.7f, 0.6f, 1}, false);
+    for (float x : {-2.0f, 0.0f, 2.0f})
+        spawn_model(world_, BuiltinMesh::Cube, translation({x, 0.6f, 0}), {0.8f, 0.3f, 0.2f, 1},
+                    false);
+    const Entity sphere = spawn_model(world_, BuiltinMesh::Sphere, translation({1.0f, 1.0f, 2.0f}),
+                                      {0.2f, 0.5f, 0.9f, 1}, false);
+    spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
+    CameraView view = camera(160, 90);
+    view.selected.push_back(sphere);
+    const Pixels matte = render(view);
+    auto pipelines = RendererTestAccess::scene_pass(*renderer_).pipelines(VK_FORMAT_R8G8B8A8_SRGB);
+    ASSERT_TRUE(pipelines);
+    auto& sun = (*pipelines)->sun_light_sets[0];
+    ASSERT_TRUE(sun.has_value());
+    std::swap(sun->mesh_matte, sun->mesh_solid);
+    std::swap(sun->instanced_matte, sun->instanced_solid);
+    const Pixels solid = render(view);
+    std::swap(sun->mesh_matte, sun->mesh_solid);
+    std::swap(sun->instanced_matte, sun->instanced_solid);
+    ASSERT_FALSE(matte.rgba.empty());
+    EXPECT_TRUE(matte.rgba == solid.rgba) << "the matte shading changed the picture";
+    EXPECT_NE(matte.at_world(view, {0, 1.2f, 0}), matte.at(2, 2));
+}
+
+TEST_F(RenderTest, BackdropFormsDrawThePicturesOfTheWholeProgram) {
+    // A view draws the backdrop form its sky shows, from a program that
+    // leaves out what that sky never draws. The whole program's backdrop,
+    // put in the form's place, must give the same picture.
+    spawn_camera(world_, {0, 1, 6}, {0, 2, 0}, {0.1f, 0.1f, 0.2f, 1});
+    spawn_model(world_, BuiltinMesh::Cube, translation({0, 0.5f, 0}), {0.8f, 0.3f, 0.2f, 1}, false);
+    struct Case {
+        const char* name;
+        bool sky;
+        std::uint32_t mode;
+        float stars;
+        BackdropForm form;
+    };
+    const Case cases[] = {
+        {"studio", false, 0, 0.0f, BackdropForm::Studio},
+        {"sky and the sun's disc", true, 0, 0.8f, BackdropForm::SkySun},
+        {"sky, disc and stars", true, 1, 0.8f, BackdropForm::SkySunStars},
+        {"sky and stars", true, 2, 0.8f, BackdropForm::SkyStars},
+        {"bare sky", true, 2, 0.0f, BackdropForm::Sky},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkyFrame sky;
+        sky.active = c.sky;
+        sky.mode = c.mode;
+        sky.stars = c.stars;
+        sky.sun_direction = zuv_base::normalize(Vec3{0, 0.3f, -1});  // in sight
+        world_.insert_resource(sky);
+        CameraView view = camera(160, 90);
+        view.backdrop = !c.sky;
+        const Pixels formed = render(view);
+        auto pipelines =
+            RendererTestAccess::scene_pass(*renderer_).pipelines(VK_FORMAT_R8G8B8A8_SRGB);
+        ASSERT_TRUE(pipelines);
+        auto& held = (*pipelines)->backdrop_forms[static_cast<std::size_t>(c.form)];
+        ASSERT_TRUE(held.has_value());
+        std::swap(held->pipeline, (*pipelines)->backdrop);
+        const Pixels whole = render(view);
+        std::swap(held->pipeline, (*pipelines)->backdrop);
+        ASSERT_FALSE(formed.rgba.empty());
+        EXPECT_TRUE(formed.rgba == whole.rgba) << "the backdrop form changed the picture";
+        EXPECT_NE(formed.at(80, 2), formed.at(80, 45)) << "no backdrop around the cube";
     }
 }
 

@@ -34,19 +34,19 @@ TEST(BuiltinProgram, SpecialisationFollowsTheDevice) {
     EXPECT_THAT(traced, HasSubstr("rayQueryProceedEXT"));
 }
 
-TEST(BuiltinProgram, EveryFormCompilesWithAllNineteenEntryPoints) {
+TEST(BuiltinProgram, EveryFormCompilesWithAllTwentyEntryPoints) {
     using zuv_graphics::EntryPoint;
     using zuv_graphics::ShaderStage;
     const std::string single = specialise_builtin_program(builtin_program_text(), 1, false);
     const std::vector<EntryPoint> entries = zuv_graphics::find_entry_points(single);
     std::vector<std::string> names;
     for (const EntryPoint& e : entries) names.push_back(e.name);
-    EXPECT_THAT(
-        names, ::testing::UnorderedElementsAre(
-                   "vs_mesh", "vs_instanced", "vs_shadow", "vs_shadow_instanced", "vs_water",
-                   "vs_water_instanced", "vs_terrain_grass", "vs_full", "vs_terrain", "fs_mesh",
-                   "fs_mesh_solid", "fs_sprite", "fs_grid", "fs_backdrop", "fs_water", "fs_terrain",
-                   "fs_shadow_mesh", "fs_volume_prepass", "fs_volume_prepass_terrain"));
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre(
+                           "vs_mesh", "vs_instanced", "vs_shadow", "vs_shadow_instanced",
+                           "vs_water", "vs_water_instanced", "vs_terrain_grass", "vs_full",
+                           "vs_terrain", "fs_mesh", "fs_mesh_solid", "fs_mesh_matte", "fs_sprite",
+                           "fs_grid", "fs_backdrop", "fs_water", "fs_terrain", "fs_shadow_mesh",
+                           "fs_volume_prepass", "fs_volume_prepass_terrain"));
     for (const auto& [samples, ray] : {std::pair{1u, false}, {4u, false}, {4u, true}}) {
         auto words = zuv_graphics::compile_shader(
             specialise_builtin_program(builtin_program_text(), samples, ray), kBuiltinLabel);
