@@ -225,25 +225,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (const auto& f = starter_figures()) {
-        std::printf("
-                        starter frame /
-                        reference frame(% u x % u)
-                    : means,
-                      median of the frame ratios ",
-                      kWidth,
-                      kHeight);
         std::printf(
-            "  %-22s %7.1f ms / %6.1f ms = %5.2f, median %5.2f
-            ", " same -
-                work reference ",
-                f->engine_ms,
-            f->same_work_ms, f->engine_ms / f->same_work_ms, f->x_same_work_median);
-        std::printf(
-            "  %-22s %7.1f ms / %6.1f ms = %5.2f, median %5.2f
-            ", " one -
-                cube reference ",
-                f->engine_ms,
-            f->cube_ms, f->engine_ms / f->cube_ms, f->x_cube_median);
+            "\nstarter frame / reference frame (%u x %u): means, median of the frame ratios\n",
+            kWidth, kHeight);
+        std::printf("  %-22s %7.1f ms / %6.1f ms = %5.2f, median %5.2f\n", "same-work reference",
+                    f->engine_ms, f->same_work_ms, f->engine_ms / f->same_work_ms,
+                    f->x_same_work_median);
+        std::printf("  %-22s %7.1f ms / %6.1f ms = %5.2f, median %5.2f\n", "one-cube reference",
+                    f->engine_ms, f->cube_ms, f->engine_ms / f->cube_ms, f->x_cube_median);
     }
     return 0;
 }
