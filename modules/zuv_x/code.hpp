@@ -133,8 +133,8 @@ struct Instr {
     // The handler that runs it: `op`, or past Op::End an IntForm of it.
     uint8_t handler = 0;
     bool when_holds = false;
-    // The merged tests and GiveLocal: count the step of their statement
-    // first (an IF's, a GIVE's), at `line`.
+    // The merged tests, GiveLocal and LoadOuter: count the step of their
+    // statement first (an IF's, a GIVE's), at `line`.
     bool steps = false;
     uint32_t line = 0;
     uint32_t a = 0;

@@ -182,6 +182,26 @@ class Compiler {
         }
         emit(Op::Step, line);
     }
+    // A read past the locals right after its statement's step (a call's
+    // callee, `GIVE F(...)`) counts that step itself, one dispatch less.
+    void emit_load_outer(Symbol name, uint32_t line) {
+        uint32_t site = name_site(name);
+        size_t n = code_.ins.size();
+        bool steps = !coroutine_ && mergeable(1) && code_.ins[n - 1].op == Op::Step &&
+                     code_.ins[n - 1].a == 0 && code_.ins[n - 1].line == line;
+        if (steps) drop_last(1);
+        emit(Op::LoadOuter, line, site);
+        code_.ins.back().steps = steps;
+    }
+    // Drops the last `n` instructions, which an instruction merging them
+    // replaces; the step a LoadOuter among them counted goes back in front.
+    void drop_for_merge(size_t n) {
+        size_t first = code_.ins.size() - n;
+        bool steps = code_.ins[first].op == Op::LoadOuter && code_.ins[first].steps;
+        uint32_t line = code_.ins[first].line;
+        drop_last(n);
+        if (steps) emit(Op::Step, line);
+    }
     // True when the last `n` instructions are free to be merged into one.
     bool mergeable(size_t n) const {
         return code_.ins.size() >= n && barrier_ <= code_.ins.size() - n;
@@ -206,7 +226,7 @@ class Compiler {
                    ins[n - 1].op == Op::Const) {
             // Read past the locals in place; one line reports both steps.
             uint32_t a = ins[n - 2].a, b = ins[n - 1].a;
-            drop_last(2);
+            drop_for_merge(2);
             emit(Op::BinaryOK, line, a, b, x);
         } else if (mergeable(1) && ins[n - 1].op == Op::Const) {
             uint32_t a = ins[n - 1].a;
@@ -466,7 +486,7 @@ class Compiler {
         if (mergeable(2) && code_.ins[n - 2].op == Op::LoadOuter &&
             code_.ins[n - 2].line == b.line && code_.ins[n - 1].op == Op::Const) {
             uint32_t k = code_.ins[n - 1].a;
-            drop_last(2);
+            drop_for_merge(2);
             emit(Op::UpdateOuterK, b.line, site, k, x);
         } else {
             emit(Op::UpdateOuter, b.line, site, 0, x);
@@ -694,7 +714,7 @@ class Compiler {
                 if (const Local* l = find_local(name))
                     emit(Op::LoadLocal, e.line, l->slot);
                 else
-                    emit(Op::LoadOuter, e.line, name_site(name));
+                    emit_load_outer(name, e.line);
                 grow(1);
                 return;
             }

@@ -929,6 +929,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         R[sp++] = R[I->a];
         NEXT();
     op_outer : {
+        STEP_FIRST();
         if (!self && I->cell->present) {
             R[sp++] = I->cell->value;
             NEXT();

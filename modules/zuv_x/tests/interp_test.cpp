@@ -724,6 +724,43 @@ TEST(InterpHost, TakeFilesOnceWithTheirPath) {
     EXPECT_EQ(fails.error().text(), "fails.x:2: division by zero");
 }
 
+// A statement that begins by reading a global (a call's callee, an operand
+// merged with a constant, an update of the global) counts its one step before
+// that read, at its own line, however the read is compiled.
+TEST(InterpHost, StatementsBeginningWithAGlobalCountTheirStep) {
+    TestHost host;
+    Interp interp("steps.x");
+    auto program = parse_program(
+        "INTEGER G: 1\n"
+        "INTEGER CREATE One()[ GIVE 1 ]\n"
+        "INTEGER CREATE Calls()[ INTEGER X: 0\n"
+        "  GIVE One() + X ]\n"
+        "INTEGER CREATE Adds()[ INTEGER X: 0\n"
+        "  GIVE G + 1 ]\n"
+        "INTEGER CREATE Bumps()[ INTEGER X: 0\n"
+        "  G: G + 1\n"
+        "  G: G + One() GIVE G ]");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(interp.run_program(*program, host));
+    struct Case {
+        const char* name;
+        uint64_t steps;  // what the whole call counts
+        uint64_t limit;  // a limit the statement at `line` goes past
+        int line;
+    } cases[] = {{"Calls", 3, 1, 4}, {"Adds", 2, 1, 6}, {"Bumps", 5, 1, 8}, {"Bumps", 5, 2, 9}};
+    for (const Case& c : cases) {
+        interp.set_step_limit(c.steps);
+        auto enough = interp.call_function(c.name, {}, host);
+        ASSERT_TRUE(enough) << c.name << ": " << enough.error().text();
+        EXPECT_EQ(interp.steps(), c.steps) << c.name;
+        interp.set_step_limit(c.limit);
+        EXPECT_EQ(interp.call_function(c.name, {}, host).error().text(),
+                  fmt::format("steps.x:{}: script ran too long without returning (infinite LOOP?)",
+                              c.line))
+            << c.name;
+    }
+}
+
 TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
     TestHost host;
     Interp interp("scripts/enemy.x");
