@@ -3,8 +3,8 @@
 // frame drawn the way a Vulkan programmer writes it by hand, so that an
 // engine frame of the same scene can be divided by it. It draws the scene's
 // terrain grid (the same vertices and triangles), its built-in shapes, a
-// 2048 x 2048 shadow map of the same casters through the engine's own sun
-// projection, filtered with the same 3 x 3 taps, into a 4x multisampled HDR
+// shadow map of 2048 by 2048 texels of the same casters through the
+// engine's own sun projection, filtered with the same 3 x 3 taps, into a 4x multisampled HDR
 // target that is resolved, shows a sky gradient where nothing was drawn, and
 // ends in one post pass (the colour grading) into the view's image. One
 // pipeline per step, the plainest shaders that do that work, no culling

@@ -50,8 +50,8 @@ const DialogWindowLook& dialog_window_look(DialogKind kind);
 
 // Whether a left press at `point` (physical pixels from the window's top
 // left) starts dragging a dialog window `width` pixels wide, at `scale`
-// pixels per point: within the top 34 points, left of the close control's
-// 48-point square.
+// pixels per point: within the top 34 points and left of the close
+// control, a square 48 points wide.
 bool starts_window_drag(zuv_base::Vec2 point, float width, float scale);
 
 // One open dialog's window and what draws into it.

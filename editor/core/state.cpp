@@ -116,10 +116,10 @@ bool same_value(const Set<T>& set, Entity e, const std::optional<T>& recorded) {
     return recorded.has_value() && *live == *recorded;
 }
 
-// A terrain's heights are the bulk of a scene (a million floats at 1025 x
-// 1025). The compiler does not vectorise a loop that may stop at any float,
-// so they are compared four at a time in blocks, each block without a
-// branch; `==` on the lanes keeps the float rules (-0 equals 0, NaN equals
+// A terrain's heights are the bulk of a scene (a million floats on a grid
+// of 1025 by 1025). The compiler does not vectorise a loop that may stop at
+// any float, so they are compared four at a time in blocks, each block
+// without a branch; `==` on the lanes keeps the float rules (-0 equals 0, NaN equals
 // nothing).
 bool same_floats(std::span<const float> a, std::span<const float> b) {
     if (a.size() != b.size()) return false;

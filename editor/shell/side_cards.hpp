@@ -49,8 +49,9 @@ void right_card_body(zuv_ui::Ui& ui, const UiState& ui_state, const SideBodies& 
 // The "Objects" and "Assets" tabs, marked "objects_tab" and "assets_tab".
 void dock_tabs(zuv_ui::Ui& ui, std::uint8_t& tab);
 
-// The docked views' frames: assistant and Console at margins 14, 14, 10,
-// 10, the Diagram's 2 points narrower at the sides.
+// The docked views' frames. The assistant and the Console have side margins
+// of 14 points and top and bottom margins of 10; the Diagram's side margins
+// are 2 points narrower.
 void view_frame_assistant(zuv_ui::Ui& ui, const PanelBody& body);
 void view_frame_diagram(zuv_ui::Ui& ui, const PanelBody& body);
 void view_frame_console(zuv_ui::Ui& ui, const PanelBody& body);

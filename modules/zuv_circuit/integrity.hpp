@@ -14,8 +14,9 @@
 
 namespace zuv_circuit {
 
-// 64 lowercase hexadecimal digits: the one digest form of packages, lock
-// entries, the download cache and the secrets file names.
+// The SHA-256 digest as 64 lowercase hexadecimal digits: the one digest
+// form of packages, lock entries, the download cache and the secrets file
+// names.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 std::string sha256_hex(std::string_view bytes);
 

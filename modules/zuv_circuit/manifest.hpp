@@ -113,7 +113,8 @@ std::optional<std::string> requirement_check(const Info& info, const Version& en
 zuv_base::Result<void> check_config_field(std::string_view context, std::string_view key,
                                           const ConfigField& field);
 
-// 1–40 bytes of a–z, 0–9 and "_".
+// Whether `id` is a component id: between 1 and 40 bytes, each a lowercase
+// letter, a digit or "_".
 bool is_component_id(std::string_view id);
 
 // A path inside a package: relative, "/" separators only, no empty, "."
@@ -122,7 +123,7 @@ bool is_component_id(std::string_view id);
 zuv_base::Result<void> check_relative_path(std::string_view path);
 
 // Free-form values compared as JSON means them: numbers by their value as
-// 64-bit floats (1 equals 1.0), arrays in order, objects by key.
+// doubles (1 equals 1.0), arrays in order, objects by key.
 bool json_values_equal(const JsonValue& a, const JsonValue& b);
 
 // Field-by-field equality of two manifests: what a release promised and

@@ -26,7 +26,8 @@ std::filesystem::path secrets_file(const std::filesystem::path& settings_folder,
 
 // The settings files of one project. Without a secrets path the secrets
 // file reads as absent and is never written. The secrets file is created
-// 0600 inside folders created 0700, before any byte of it is written.
+// with mode 0600, inside folders of mode 0700, before any byte of it is
+// written.
 class SettingsFiles final : public SettingsTables {
   public:
     SettingsFiles(std::filesystem::path project, std::optional<std::filesystem::path> secrets)

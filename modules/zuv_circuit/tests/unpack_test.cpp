@@ -160,9 +160,10 @@ TEST_F(Unpack, Refusals) {
     }
 }
 
-// 1 GiB in all passes the limit; one byte more fails before the file that
-// crosses it is written. The crossing entry's data is left out: an archive
-// cut short there shows the limit let it through without writing 1 GiB.
+// Content of exactly 1 GiB in all passes the limit; one byte more fails
+// before the file that crosses it is written. The crossing entry's data is
+// left out: an archive cut short there shows the limit let it through
+// without writing all of it.
 TEST_F(Unpack, ContentLimitIsInclusive) {
     auto archive = [](std::uint64_t last) {
         Bytes raw =
