@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #if ZUV_BENCH_SIMDJSON
-#include <simdjson.h>
+#include "common/simdjson_reference.hpp"
 #endif
 
 #include "common/ratios.hpp"
@@ -102,17 +102,8 @@ void BM_WriteNlohmannReference(benchmark::State& state) {
 BENCHMARK(BM_WriteNlohmannReference)->Unit(benchmark::kMillisecond);
 
 #if ZUV_BENCH_SIMDJSON
-// simdjson as its users call it: one parser kept for every document, the
-// text padded once.
 void BM_ParseSimdjsonReference(benchmark::State& state) {
-    const simdjson::padded_string text(document());
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element root;
-        if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("simdjson");
-        benchmark::DoNotOptimize(root);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    zuv_bench::parse_with_simdjson(state, document());
 }
 BENCHMARK(BM_ParseSimdjsonReference)->Unit(benchmark::kMillisecond);
 #endif
