@@ -173,7 +173,7 @@ std::optional<std::string_view> ui_key_name(SDL_Keycode key, SDL_Scancode scanco
 }
 
 zuv_ui::Color32 background_color(bool light) {
-    return light ? zuv_ui::rgb(244, 243, 248) : zuv_ui::rgb(24, 23, 28);
+    return theme::style(light).panel_background;
 }
 
 EditorFrames::EditorFrames(EditorApp& app, zuv_shell::TextureRegistry& textures,

@@ -82,8 +82,8 @@ zuv_ui::Modifiers ui_modifiers(SDL_Keymod mod);
 // edits (its context's text_input_area, in the window's points).
 void place_text_input(const zuv_ui::Context& context, bool focused);
 
-// The background behind the UI, 8-bit sRGB: dark (24, 23, 28), light
-// (244, 243, 248).
+// The background behind the UI, 8-bit sRGB: the theme's panel background
+// of the scheme.
 zuv_ui::Color32 background_color(bool light);
 
 class EditorFrames final : public zuv_shell::FrameProgram {

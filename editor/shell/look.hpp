@@ -1,6 +1,7 @@
 #pragma once
-// The colour pairs the main window's pieces share, chosen by the theme flag
-// on every call so that a theme switch shows in the next frame.
+// The colours the main window's pieces share, chosen by the theme flag on
+// every call so that a theme switch shows in the next frame: the theme's
+// own where it has one.
 
 #include <functional>
 #include <string>
@@ -21,28 +22,31 @@ inline zuv_ui::Color32 strong() {
 inline zuv_ui::Color32 muted() {
     return pick(zuv_ui::rgb(0x6f, 0x6b, 0x7a), zuv_ui::rgb(0x91, 0x8d, 0x9e));
 }
+inline const zuv_ui::Style& style() {
+    return theme::style(theme::is_light());
+}
 inline zuv_ui::Color32 button_text() {
-    return pick(zuv_ui::rgb(0x24, 0x21, 0x2d), zuv_ui::rgb(0xf0, 0xee, 0xf5));
+    return style().text;
 }
 inline zuv_ui::Color32 accent() {
-    return pick(zuv_ui::rgb(0x76, 0x51, 0xd5), zuv_ui::rgb(0x98, 0x75, 0xf5));
+    return style().hyperlink;
 }
 inline zuv_ui::Color32 alert() {
-    return pick(zuv_ui::rgb(0xc4, 0x2b, 0x4b), zuv_ui::rgb(0xff, 0x8f, 0xa3));
+    return style().error_text;
 }
 inline zuv_ui::Color32 card_stroke() {
-    return pick(zuv_ui::rgb(0xdd, 0xd9, 0xe7), zuv_ui::rgb(0x37, 0x34, 0x3f));
+    return style().window_stroke_color;
 }
 inline zuv_ui::Color32 card_fill() {
-    return pick(zuv_ui::rgb(0xff, 0xff, 0xff), zuv_ui::rgb(0x20, 0x1f, 0x25));
+    return style().faint_background;
 }
 // The fill of the window's panels.
 inline zuv_ui::Color32 panel_fill() {
-    return pick(zuv_ui::rgb(244, 243, 248), zuv_ui::rgb(24, 23, 28));
+    return style().panel_background;
 }
 // Modal windows and the notice.
 inline zuv_ui::Color32 modal_fill() {
-    return pick(zuv_ui::rgb(0xff, 0xff, 0xff), zuv_ui::rgb(41, 39, 47));
+    return style().window_background;
 }
 
 // A button whose menu opens as a popup where it was clicked; `draw_button`

@@ -27,7 +27,9 @@ bool is_light() {
     return g_light;
 }
 
-zuv_ui::Style style(bool light) {
+namespace {
+
+zuv_ui::Style make_style(bool light) {
     zuv_ui::Style s;
     s.light = light;
     const std::string proportional(kProportional);
@@ -81,6 +83,15 @@ zuv_ui::Style style(bool light) {
     s.window_shadow = black_alpha(light ? 28 : 110);
     s.popup_shadow = black_alpha(light ? 22 : 80);
     return s;
+}
+
+}  // namespace
+
+const zuv_ui::Style& style(bool light) {
+    // Built once per scheme: the panels read their colours from it every frame.
+    static const zuv_ui::Style light_style = make_style(true);
+    static const zuv_ui::Style dark_style = make_style(false);
+    return light ? light_style : dark_style;
 }
 
 void apply(zuv_ui::Context& context, bool light) {

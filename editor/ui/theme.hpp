@@ -22,7 +22,7 @@ void apply(zuv_ui::Context& context, bool light);
 bool is_light();
 
 // The editor's style for one scheme (what apply writes).
-zuv_ui::Style style(bool light);
+const zuv_ui::Style& style(bool light);
 
 // The colour channels from the sRGB curve to linear light; alpha kept.
 std::array<float, 4> srgb_to_linear(std::array<float, 4> rgba);

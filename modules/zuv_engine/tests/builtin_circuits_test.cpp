@@ -19,6 +19,23 @@
 namespace zuv_engine {
 namespace {
 
+// The warnings logged while the project's runtime is assembled and its
+// "main.zscene" loaded.
+std::vector<std::string> warnings_of_loading(const testing::ShaderProject& project) {
+    std::vector<std::string> warnings;
+    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view, std::string_view text) {
+        if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(text);
+    });
+    zuv_core::App app;
+    app.world.insert_resource(zuv_core::Time{});
+    app.world.insert_resource(zuv_core::Console{});
+    assemble_runtime(app, project.path(), zuv_resource::ProjectConfig::defaults());
+    const bool loaded = zuv_gamesys::scenes::load_scene(app.world, "main.zscene").has_value();
+    zuv_base::reset_log_sink();
+    if (!loaded) warnings.emplace_back("main.zscene did not load");
+    return warnings;
+}
+
 TEST(BuiltinCircuits, ALockedIdNearABuiltInOneIsNamed) {
     struct Case {
         const char* lock;
@@ -52,16 +69,7 @@ TEST(BuiltinCircuits, ASceneKeyOfACircuitLeftOffWarnsOnLoad) {
         {"id": 1, "name": "Shot", "parent": 0, "camera": {}, "cinematic_shot": {}},
         {"id": 2, "name": "Outro", "cinematic": {}},
         {"id": 3, "name": "Sky", "sky": {"mode": "space"}}]})");
-    std::vector<std::string> warnings;
-    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view, std::string_view text) {
-        if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(text);
-    });
-    zuv_core::App app;
-    app.world.insert_resource(zuv_core::Time{});
-    app.world.insert_resource(zuv_core::Console{});
-    assemble_runtime(app, project.path(), zuv_resource::ProjectConfig::defaults());
-    ASSERT_TRUE(zuv_gamesys::scenes::load_scene(app.world, "main.zscene"));
-    zuv_base::reset_log_sink();
+    const std::vector<std::string> warnings = warnings_of_loading(project);
     const std::vector<std::string> expected = {
         "main.zscene: entity `Intro` has `cinematic`, which does nothing while the Circuit "
         "`zuv.cinematics` is off (circuits.lock does not enable it)",
@@ -78,16 +86,7 @@ TEST(BuiltinCircuits, AMisspeltDirectorKeyWarnsOnLoad) {
     project.write("main.zscene", R"({"version": 1, "entities": [
         {"id": 0, "name": "Intro", "cinematic": {"play_onstart": true, "loop": false}},
         {"id": 1, "name": "Shot", "parent": 0, "camera": {}, "cinematic_shot": {"duration": 2}}]})");
-    std::vector<std::string> warnings;
-    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view, std::string_view text) {
-        if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(text);
-    });
-    zuv_core::App app;
-    app.world.insert_resource(zuv_core::Time{});
-    app.world.insert_resource(zuv_core::Console{});
-    assemble_runtime(app, project.path(), zuv_resource::ProjectConfig::defaults());
-    ASSERT_TRUE(zuv_gamesys::scenes::load_scene(app.world, "main.zscene"));
-    zuv_base::reset_log_sink();
+    const std::vector<std::string> warnings = warnings_of_loading(project);
     const std::vector<std::string> expected = {
         "main.zscene: entity `Intro`, component `cinematic`: unknown key `play_onstart` is "
         "ignored; did you mean `play_on_start`?",
