@@ -338,7 +338,12 @@ void write(Writer& out, const T& value) {
             out.null();
     } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         out.begin_array();
-        for (const auto& e : value) write(out, e);
+        const std::size_t start = out.size();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i == Writer::pace_sample && value.size() > 2 * Writer::pace_sample)
+                out.pace_array(start, i, value.size());
+            write(out, value[i]);
+        }
         out.end_array();
     } else if constexpr (detail::is_string_map<T>::value) {
         out.begin_object();

@@ -176,7 +176,7 @@ class Record {
     void write_members(Writer& out, const R& value) const {
         for (const auto& f : fields_) {
             if (f.present && !f.present(value)) continue;
-            out.key(f.key);
+            out.key(f.key, f.key_text);
             f.write(out, value);
         }
         if (write_unknown_) write_unknown_(out, value);
@@ -190,6 +190,7 @@ class Record {
         PresentFn present;
         PresentFn non_empty;
         bool required = false;
+        std::string key_text = zuv_json::key_text(key);  // as the writer puts it
     };
 
     template <typename T>

@@ -36,10 +36,19 @@ std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
 }
 
 std::size_t count_line_feeds(const char* p, std::size_t n) {
+    // A count of 0 or 1 per byte and word, summed in each byte's lane for at
+    // most 255 words; then pairs of lanes go into 16-bit lanes (at most 510
+    // each) and all four of those into the top one.
+    constexpr std::uint64_t low_bytes = 0x00ff00ff00ff00ffu;
     std::size_t count = 0;
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        count += static_cast<std::size_t>(std::popcount(bytes_equal(load_word(p + i), '\n')));
+    while (i + 8 <= n) {
+        std::uint64_t lanes = 0;
+        for (int k = 0; k < 255 && i + 8 <= n; ++k, i += 8)
+            lanes += bytes_equal(load_word(p + i), '\n') >> 7;
+        const std::uint64_t pairs = (lanes & low_bytes) + ((lanes >> 8) & low_bytes);
+        count += static_cast<std::size_t>((pairs * 0x0001000100010001u) >> 48);
+    }
     for (; i < n; ++i) count += p[i] == '\n';
     return count;
 }

@@ -169,6 +169,13 @@ TEST(TextReader, StringsEndWhereverTheirRunEnds) {
                   "expected value at line " + std::to_string(lead + 2) + " column 3")
             << lead;
     }
+    // Lines are counted a word at a time, in runs of words: far past one run,
+    // and with nothing but line feeds in every byte of it.
+    std::string many = "[";
+    for (int k = 0; k < 3000; ++k) many += "\n  " + std::to_string(k) + ",";
+    EXPECT_EQ(outcome<Value>(many + "\n  x]"), "expected value at line 3002 column 3");
+    EXPECT_EQ(outcome<Value>("[" + std::string(5000, '\n') + "x]"),
+              "expected value at line 5001 column 1");
 }
 
 // A decimal is the double nearest to its literal, whichever way it is found:
