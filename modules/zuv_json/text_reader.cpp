@@ -20,6 +20,9 @@ constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Words are read from memory as integers whose low byte comes first.
+static_assert(std::endian::native == std::endian::little);
+
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 

@@ -322,27 +322,25 @@ void Writer::before_value() {
     ++level.count;
 }
 
-void Writer::key(std::string_view key) {
+void Writer::open_member(std::string_view key) {
     if (stack_.empty() || !stack_.back().is_object)
         zuv_base::fatal("JSON key `{}` outside an object", key);
     Level& level = stack_.back();
     if (level.count > 0) put(',');
     newline_indent(stack_.size());
     ++level.count;
-    quoted(key);
-    put(": ");
     level.key = key;
 }
 
+void Writer::key(std::string_view key) {
+    open_member(key);
+    quoted(key);
+    put(": ");
+}
+
 void Writer::key(std::string_view key, std::string_view written) {
-    if (stack_.empty() || !stack_.back().is_object)
-        zuv_base::fatal("JSON key `{}` outside an object", key);
-    Level& level = stack_.back();
-    if (level.count > 0) put(',');
-    newline_indent(stack_.size());
-    ++level.count;
+    open_member(key);
     put(written);
-    level.key = key;
 }
 
 std::string key_text(std::string_view key) {

@@ -106,6 +106,8 @@ class Writer {
         std::string_view key;  // of the member being written
     };
     void before_value();
+    // The comma and line before a member, counted in the open object.
+    void open_member(std::string_view key);
     void newline_indent(std::size_t depth);
     void note_non_finite();
     void quoted(std::string_view text);
