@@ -144,6 +144,7 @@ class Record {
     // the i-th field declared (see index_of). A record whose default is dear
     // to build can start from a cheaper one and fill in only what was left out.
     Result<void> read(Reader& in, R& out, std::uint64_t& given) const {
+        given = 0;
         auto t = in.peek();
         if (!t) return Fail(std::move(t.error()));
         switch (*t) {
