@@ -229,9 +229,18 @@ class Record {
         if (fields_.size() > 64) zuv_base::fatal("a record holds at most 64 fields");
     }
 
+    // Keys are short: compared in place, without a call per comparison.
+    static bool same_key(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
     std::size_t find(std::string_view key) const {
         for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].key == key) return i;
+            if (same_key(fields_[i].key, key)) return i;
         }
         return fields_.size();
     }
@@ -248,7 +257,7 @@ class Record {
             if (!key) return Fail(std::move(key.error()));
             if (!*key) break;
             const std::size_t i =
-                next < fields_.size() && fields_[next].key == **key ? next : find(**key);
+                next < fields_.size() && same_key(fields_[next].key, **key) ? next : find(**key);
             next = i + 1;
             if (i < fields_.size()) {
                 const std::uint64_t bit = std::uint64_t{1} << i;
