@@ -56,6 +56,23 @@ float rounded_height(float h) {
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Terrain& out) {
     return terrain_record().read(in, out);
 }
+zuv_base::Result<void> read_json(zuv_json::Reader& in, std::optional<Terrain>& out) {
+    auto t = in.peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (*t == zuv_json::Token::Null) {
+        out.reset();
+        return in.read_null();
+    }
+    if (out) return read_json(in, *out);
+    static const std::uint64_t heights_bit = std::uint64_t{1}
+                                             << terrain_record().index_of("heights");
+    out.emplace(Terrain{.heights = {}});
+    std::uint64_t given = 0;
+    if (auto r = terrain_record().read(in, *out, given); !r) return r;
+    if (!(given & heights_bit)) out->heights = Terrain{}.heights;
+    return {};
+}
+
 void write_json(zuv_json::Writer& out, const Terrain& value) {
     terrain_record().write(out, value);
 }

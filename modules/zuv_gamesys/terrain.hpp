@@ -10,6 +10,7 @@
 // neither, so users must not index outside `heights`.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "zuv_base/error.hpp"
@@ -54,6 +55,9 @@ struct Terrain {
 };
 ZUV_TYPE_NAME(Terrain, "zuv_gamesys::terrain::Terrain")
 zuv_base::Result<void> read_json(zuv_json::Reader& in, Terrain& out);
+// A terrain component (null: none). The default grid of heights is built
+// only when the value leaves `heights` out, not for every terrain read.
+zuv_base::Result<void> read_json(zuv_json::Reader& in, std::optional<Terrain>& out);
 void write_json(zuv_json::Writer& out, const Terrain& value);
 
 }  // namespace zuv_gamesys::terrain

@@ -17,6 +17,7 @@
 // Each reader fails with the messages of reader.hpp, positioned by the
 // source.
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -280,10 +281,31 @@ Result<void> read(Reader& in, T& out) {
         return read(in, *out);
     } else if constexpr (detail::is_vector<T>::value) {
         out.clear();
-        return read_list(in, [&](Reader& r) {
-            WatchStep step(r.key_watch(), out.size());
-            return read(r, out.emplace_back());
-        });
+        using Element = typename T::value_type;
+        if constexpr (sizeof(Element) >= 256) {
+            // Large records (a scene's entities) are read into blocks that
+            // never move and then moved into place once: a vector grown one
+            // element at a time moves each of them about twice on the way.
+            std::vector<T> blocks;
+            std::size_t count = 0;
+            auto read_all = read_list(in, [&](Reader& r) {
+                if (blocks.empty() || blocks.back().size() == blocks.back().capacity())
+                    blocks.emplace_back().reserve(std::max<std::size_t>(count, 8));
+                WatchStep step(r.key_watch(), count);
+                ++count;
+                return read(r, blocks.back().emplace_back());
+            });
+            out.reserve(count);
+            for (T& block : blocks) {
+                for (Element& e : block) out.push_back(std::move(e));
+            }
+            return read_all;
+        } else {
+            return read_list(in, [&](Reader& r) {
+                WatchStep step(r.key_watch(), out.size());
+                return read(r, out.emplace_back());
+            });
+        }
     } else if constexpr (detail::is_array<T>::value) {
         static_assert(std::tuple_size_v<T> > 0, "an empty array has no JSON reader");
         static const std::string expected =
@@ -338,7 +360,12 @@ void write(Writer& out, const T& value) {
             out.null();
     } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         out.begin_array();
-        for (const auto& e : value) write(out, e);
+        const std::size_t start = out.size();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i == Writer::pace_sample && value.size() > 2 * Writer::pace_sample)
+                out.pace_array(start, i, value.size());
+            write(out, value[i]);
+        }
         out.end_array();
     } else if constexpr (detail::is_string_map<T>::value) {
         out.begin_object();

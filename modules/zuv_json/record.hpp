@@ -133,17 +133,27 @@ class Record {
     const std::string& expecting() const { return expecting_; }
     void set_expecting(std::string expecting) { expecting_ = std::move(expecting); }
     std::size_t size() const { return fields_.size(); }
+    // The place of a field among the declared ones; size() when there is none.
+    std::size_t index_of(std::string_view key) const { return find(key); }
 
     Result<void> read(Reader& in, R& out) const {
+        std::uint64_t given = 0;
+        return read(in, out, given);
+    }
+    // The same, also telling which fields the value gave: bit i stands for
+    // the i-th field declared (see index_of). A record whose default is dear
+    // to build can start from a cheaper one and fill in only what was left out.
+    Result<void> read(Reader& in, R& out, std::uint64_t& given) const {
+        given = 0;
         auto t = in.peek();
         if (!t) return Fail(std::move(t.error()));
         switch (*t) {
             case Token::Object:
                 if (tuple_) break;
-                return read_object(in, out);
+                return read_object(in, out, given);
             case Token::Array:
                 if (object_only_) break;
-                return read_array(in, out);
+                return read_array(in, out, given);
             case Token::End:
                 return in.peek_error(syntax::eof_value);
             default:
@@ -167,7 +177,7 @@ class Record {
     void write_members(Writer& out, const R& value) const {
         for (const auto& f : fields_) {
             if (f.present && !f.present(value)) continue;
-            out.key(f.key);
+            out.key(f.key, f.key_text);
             f.write(out, value);
         }
         if (write_unknown_) write_unknown_(out, value);
@@ -181,6 +191,7 @@ class Record {
         PresentFn present;
         PresentFn non_empty;
         bool required = false;
+        std::string key_text = zuv_json::key_text(key);  // as the writer puts it
     };
 
     template <typename T>
@@ -218,23 +229,36 @@ class Record {
         if (fields_.size() > 64) zuv_base::fatal("a record holds at most 64 fields");
     }
 
+    // Keys are short: compared in place, without a call per comparison.
+    static bool same_key(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
     std::size_t find(std::string_view key) const {
         for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].key == key) return i;
+            if (same_key(fields_[i].key, key)) return i;
         }
         return fields_.size();
     }
 
-    Result<void> read_object(Reader& in, R& out) const {
+    Result<void> read_object(Reader& in, R& out, std::uint64_t& seen) const {
         if (auto r = in.begin_object(); !r) return r;
         if (KeyWatch* watch = in.key_watch(); watch && watch->list_records)
             watch->seen.push_back({watch->path, keys(), {}, {}});
-        std::uint64_t seen = 0;
+        // Keys mostly come in declared order (the writer's): the field after
+        // the last one found is tried first.
+        std::size_t next = 0;
         for (;;) {
             auto key = in.next_key();
             if (!key) return Fail(std::move(key.error()));
             if (!*key) break;
-            const std::size_t i = find(**key);
+            const std::size_t i =
+                next < fields_.size() && same_key(fields_[next].key, **key) ? next : find(**key);
+            next = i + 1;
             if (i < fields_.size()) {
                 const std::uint64_t bit = std::uint64_t{1} << i;
                 if (seen & bit) return in.duplicate_field(fields_[i].key);
@@ -258,7 +282,7 @@ class Record {
         return {};
     }
 
-    Result<void> read_array(Reader& in, R& out) const {
+    Result<void> read_array(Reader& in, R& out, std::uint64_t& given) const {
         if (auto r = in.begin_array(); !r) return r;
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             auto more = in.next_element();
@@ -276,6 +300,7 @@ class Record {
             }
             WatchStep step(in.key_watch(), fields_[i].key);
             if (auto r = fields_[i].read(in, out); !r) return r;
+            given |= std::uint64_t{1} << i;
         }
         return in.end_array();
     }

@@ -2,6 +2,7 @@
 
 #include "zuv_json/byte_source.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,57 @@ constexpr bool is_space(char c) {
 constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// Words are read from memory as integers whose low byte comes first.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The high bit of each byte of `w` that equals `c`, exactly (no carries).
+std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+    const std::uint64_t x = w ^ (kOnes * c);
+    return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+}
+
+std::size_t count_line_feeds(const char* p, std::size_t n) {
+    // A count of 0 or 1 per byte and word, summed in each byte's lane for at
+    // most 255 words; then pairs of lanes go into 16-bit lanes (at most 510
+    // each) and all four of those into the top one.
+    constexpr std::uint64_t low_bytes = 0x00ff00ff00ff00ffu;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i + 8 <= n) {
+        std::uint64_t lanes = 0;
+        for (int k = 0; k < 255 && i + 8 <= n; ++k, i += 8)
+            lanes += bytes_equal(load_word(p + i), '\n') >> 7;
+        const std::uint64_t pairs = (lanes & low_bytes) + ((lanes >> 8) & low_bytes);
+        count += static_cast<std::size_t>((pairs * 0x0001000100010001u) >> 48);
+    }
+    for (; i < n; ++i) count += p[i] == '\n';
+    return count;
+}
+
+// The high bit of the first byte of `w` (in memory order) that ends a plain
+// run of a string: a quote, a backslash or a control character; bits above
+// it may be set too.
+std::uint64_t string_stops(std::uint64_t w) {
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t slash = w ^ (kOnes * '\\');
+    return (((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash)) &
+           kHighs;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,14 +91,16 @@ Position TextReader::position_of(std::size_t index) const {
         line_cache_line_ = 1;
         line_cache_start_ = 0;
     }
+    // Readers of unions ask for the position after every union they read, so
+    // the line feeds since the last question are counted a word at a time
+    // rather than found one by one.
     const char* base = text_.data();
-    std::size_t i = line_cache_index_;
-    while (i < index) {
-        const void* nl = std::memchr(base + i, '\n', index - i);
-        if (!nl) break;
-        i = static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1;
-        ++line_cache_line_;
-        line_cache_start_ = i;
+    const std::size_t from = line_cache_index_;
+    const std::size_t lines = count_line_feeds(base + from, index - from);
+    if (lines > 0) {
+        line_cache_line_ += static_cast<std::uint32_t>(lines);
+        const void* last = memrchr(base + from, '\n', index - from);
+        line_cache_start_ = static_cast<std::size_t>(static_cast<const char*>(last) - base) + 1;
     }
     line_cache_index_ = index;
     return Position{line_cache_line_, static_cast<std::uint32_t>(index - line_cache_start_)};
@@ -61,7 +115,10 @@ Position TextReader::peek_position() const {
 }
 
 void TextReader::skip_whitespace() {
-    while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+    // Most bytes are above the space: one comparison lets them pass.
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ' &&
+           is_space(text_[pos_]))
+        ++pos_;
 }
 
 Result<void> TextReader::take_colon() {
@@ -184,6 +241,12 @@ Result<Number> TextReader::parse_number() {
     bool decimal = overflow;
     int leading_fraction_zeros = 0;  // zeros after the point before a digit that is not
     bool fraction_nonzero = false;
+    // All digits as one integer, while it stays within 2^53 so that a double
+    // holds it exactly; `fraction_digits` of them stand after the point.
+    constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+    std::uint64_t digits = significand;
+    bool exact = !overflow && digits <= exact_limit;
+    int fraction_digits = 0;
     if (pos_ < n && text_[pos_] == '.') {
         ++pos_;
         if (pos_ == n) return peek_error(syntax::eof_value);
@@ -194,6 +257,11 @@ Result<Number> TextReader::parse_number() {
                     ++leading_fraction_zeros;
                 else
                     fraction_nonzero = true;
+            }
+            if (exact) {
+                digits = digits * 10 + static_cast<std::uint64_t>(text_[pos_] - '0');
+                ++fraction_digits;
+                exact = digits <= exact_limit;
             }
             ++pos_;
         }
@@ -224,6 +292,18 @@ Result<Number> TextReader::parse_number() {
         if (significand <= std::uint64_t{1} << 63) {
             return Number::of_i64(static_cast<std::int64_t>(0 - significand));
         }
+    }
+
+    // An exact integer scaled by an exact power of ten is one correctly
+    // rounded operation: the nearest double, as from_chars would find it.
+    const long scale = exponent - fraction_digits;
+    if (exact && scale >= -22 && scale <= 22) {
+        double value = static_cast<double>(digits);
+        if (scale < 0)
+            value /= kExactPowersOfTen[-scale];
+        else
+            value *= kExactPowersOfTen[scale];
+        return Number::of_f64(negative ? -value : value);
     }
 
     double value = 0.0;
@@ -320,6 +400,20 @@ Result<std::string_view> TextReader::parse_string(std::string& scratch) {
     bool escaped = false;
     bool non_ascii = false;
     for (;;) {
+        // Eight bytes at a time up to the first that ends the plain run.
+        while (pos_ + 8 <= n) {
+            const std::uint64_t w = load_word(text_.data() + pos_);
+            const std::uint64_t stops = string_stops(w);
+            if (stops == 0) {
+                non_ascii |= (w & kHighs) != 0;
+                pos_ += 8;
+                continue;
+            }
+            const int plain = std::countr_zero(stops) / 8;
+            if (plain > 0) non_ascii |= (w & kHighs & ((std::uint64_t{1} << (plain * 8)) - 1)) != 0;
+            pos_ += static_cast<std::size_t>(plain);
+            break;
+        }
         while (pos_ < n) {
             const auto c = static_cast<unsigned char>(text_[pos_]);
             if (c == '"' || c == '\\' || c < 0x20) break;

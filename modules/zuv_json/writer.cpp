@@ -91,6 +91,25 @@ std::string format_float(F value, int lo, int hi) {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
+template <typename Word>
+Word load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether any byte of `w` is below 0x20, a quote or a backslash.
+template <typename Word>
+bool has_special(Word w) {
+    constexpr Word ones = static_cast<Word>(0x0101010101010101u);
+    constexpr Word highs = static_cast<Word>(0x8080808080808080u);
+    const Word quote = w ^ (ones * '"');
+    const Word slash = w ^ (ones * '\\');
+    const Word special = static_cast<Word>(((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) |
+                                           ((slash - ones) & ~slash));
+    return (special & highs) != 0;
+}
+
 // The escape of a byte that JSON text cannot hold as itself, or nothing.
 bool needs_escape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
@@ -158,6 +177,18 @@ void Writer::grow(std::size_t n) {
 #endif
 }
 
+void Writer::pace_array(std::size_t start, std::size_t done, std::size_t count) {
+    const std::size_t rest = (length_ - start) / done * (count - done);
+    // An eighth more, as later elements may be longer than the first ones.
+    const std::size_t wanted = length_ + rest + rest / 8;
+    if (wanted <= out_.size()) return;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    out_.resize_and_overwrite(wanted, [](char*, std::size_t all) { return all; });
+#else
+    out_.resize(wanted);
+#endif
+}
+
 template <typename F>
 void Writer::float_text(F value) {
     constexpr bool single = sizeof(F) == 4;
@@ -195,20 +226,31 @@ void Writer::quoted(std::string_view text) {
     char* p = room(n + 2);
     *p++ = '"';
     std::size_t plain = 0;
-    // Eight bytes at a time while none of them is below 0x20, a quote or a
-    // backslash.
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    while (plain + 8 <= n) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + plain, 8);
-        const std::uint64_t quote = w ^ (ones * '"');
-        const std::uint64_t slash = w ^ (ones * '\\');
-        const std::uint64_t special =
-            ((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) | ((slash - ones) & ~slash);
-        if (special & highs) break;
-        std::memcpy(p + plain, &w, 8);
-        plain += 8;
+    // Whole words while none of their bytes is below 0x20, a quote or a
+    // backslash; a short text or the tail of a long one is read as words that
+    // overlap, so that no byte is tested alone.
+    const char* src = text.data();
+    if (n >= 8) {
+        for (; plain + 8 <= n; plain += 8) {
+            const auto w = load<std::uint64_t>(src + plain);
+            if (has_special(w)) break;
+            std::memcpy(p + plain, &w, 8);
+        }
+        if (plain + 8 > n && plain < n) {
+            const auto w = load<std::uint64_t>(src + n - 8);
+            if (!has_special(w)) {
+                std::memcpy(p + n - 8, &w, 8);
+                plain = n;
+            }
+        }
+    } else if (n >= 4) {
+        const auto head = load<std::uint32_t>(src);
+        const auto tail = load<std::uint32_t>(src + n - 4);
+        if (!has_special(head) && !has_special(tail)) {
+            std::memcpy(p, &head, 4);
+            std::memcpy(p + n - 4, &tail, 4);
+            plain = n;
+        }
     }
     while (plain < n && !needs_escape(static_cast<unsigned char>(text[plain]))) {
         p[plain] = text[plain];
@@ -280,16 +322,32 @@ void Writer::before_value() {
     ++level.count;
 }
 
-void Writer::key(std::string_view key) {
+void Writer::open_member(std::string_view key) {
     if (stack_.empty() || !stack_.back().is_object)
         zuv_base::fatal("JSON key `{}` outside an object", key);
     Level& level = stack_.back();
     if (level.count > 0) put(',');
     newline_indent(stack_.size());
     ++level.count;
+    level.key = key;
+}
+
+void Writer::key(std::string_view key) {
+    open_member(key);
     quoted(key);
     put(": ");
-    level.key = key;
+}
+
+void Writer::key(std::string_view key, std::string_view written) {
+    open_member(key);
+    put(written);
+}
+
+std::string key_text(std::string_view key) {
+    std::string text;
+    append_quoted(text, key);
+    text += ": ";
+    return text;
 }
 
 void Writer::begin_object() {
@@ -392,10 +450,10 @@ void prefetch_children(const Range& values, Get get) {
     }
 }
 
-// Writes a whole tree as the calls of each of its values would, without the
-// bookkeeping of open levels: it knows its own shape. False when it wrote a
-// NaN or an infinity.
-bool Writer::tree(const Value& v, std::size_t depth) {
+// Writes a value that is not an array or object, as tree() would, in the
+// loop of the container holding it; false (nothing written) for an array or
+// an object. `finite` turns false at a NaN or an infinity.
+[[gnu::always_inline]] inline bool Writer::scalar(const Value& v, bool& finite) {
     switch (v.kind()) {
         case Value::Kind::Null:
             put("null");
@@ -416,11 +474,34 @@ bool Writer::tree(const Value& v, std::size_t depth) {
         case Value::Kind::F64: {
             const double d = *v.if_f64();
             float_text(d);
-            return std::isfinite(d);
+            finite &= std::isfinite(d);
+            return true;
         }
         case Value::Kind::String:
             quoted(*v.if_string());
             return true;
+        case Value::Kind::Array:
+        case Value::Kind::Object:
+            break;
+    }
+    return false;
+}
+
+// Writes a whole tree as the calls of each of its values would, without the
+// bookkeeping of open levels: it knows its own shape. False when it wrote a
+// NaN or an infinity.
+bool Writer::tree(const Value& v, std::size_t depth) {
+    switch (v.kind()) {
+        case Value::Kind::Null:
+        case Value::Kind::Bool:
+        case Value::Kind::U64:
+        case Value::Kind::I64:
+        case Value::Kind::F64:
+        case Value::Kind::String: {
+            bool finite = true;
+            scalar(v, finite);
+            return finite;
+        }
         case Value::Kind::Array: {
             const Value::Array& items = *v.if_array();
             if (items.empty()) {
@@ -430,10 +511,13 @@ bool Writer::tree(const Value& v, std::size_t depth) {
             bool finite = true;
             put('[');
             prefetch_children(items, [](const Value& e) -> const Value& { return e; });
+            const std::size_t start = length_;
             for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i == pace_sample && items.size() > 2 * pace_sample)
+                    pace_array(start, i, items.size());
                 if (i > 0) put(',');
                 newline_indent(depth + 1);
-                finite &= tree(items[i], depth + 1);
+                if (!scalar(items[i], finite)) finite &= tree(items[i], depth + 1);
             }
             newline_indent(depth);
             put(']');
@@ -455,7 +539,7 @@ bool Writer::tree(const Value& v, std::size_t depth) {
                 newline_indent(depth + 1);
                 quoted(m.first);
                 put(": ");
-                finite &= tree(m.second, depth + 1);
+                if (!scalar(m.second, finite)) finite &= tree(m.second, depth + 1);
             }
             newline_indent(depth);
             put('}');

@@ -41,6 +41,8 @@ std::string format_f64(double value);
 // Appends a quoted, escaped text: \" \\ \b \t \n \f \r, \u00xx for the other
 // control characters, everything else as itself.
 void append_quoted(std::string& out, std::string_view text);
+// A member's key as the writer puts it before the value: `"key": `.
+std::string key_text(std::string_view key);
 
 class Writer {
   public:
@@ -59,6 +61,10 @@ class Writer {
     // stay alive until that member's value is written (the path of a NaN
     // names it).
     void key(std::string_view key);
+    // The same, for a key known ahead (a record's): `written` is its text as
+    // key() would write it, quotes, colon and space included (key_text()),
+    // made once rather than escaped at every write.
+    void key(std::string_view key, std::string_view written);
 
     void null();
     void boolean(bool value);
@@ -69,6 +75,16 @@ class Writer {
     void string(std::string_view value);
     // A whole tree, objects in their key order, decimals as f64.
     void value(const Value& value);
+
+    // Long arrays: once `done` of an array's `count` elements are written
+    // (done == pace_sample, count > 2 * pace_sample), room is made for the
+    // rest at the pace of those, so that a long text grows a few times rather
+    // than doubling a dozen times, copying itself each time. `start` is
+    // size() where the array began.
+    static constexpr std::size_t pace_sample = 32;
+    void pace_array(std::size_t start, std::size_t done, std::size_t count);
+    // Bytes written so far.
+    std::size_t size() const { return length_; }
 
     // The text written so far; complete once every bracket is closed.
     const std::string& text() const {
@@ -90,12 +106,15 @@ class Writer {
         std::string_view key;  // of the member being written
     };
     void before_value();
+    // The comma and line before a member, counted in the open object.
+    void open_member(std::string_view key);
     void newline_indent(std::size_t depth);
     void note_non_finite();
     void quoted(std::string_view text);
     template <typename F>
     void float_text(F value);
     bool tree(const Value& v, std::size_t depth);
+    bool scalar(const Value& v, bool& finite);
 
     // `n` more bytes to write at the end of the text, returned; `length_`
     // grows only as they are written.

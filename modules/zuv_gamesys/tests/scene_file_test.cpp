@@ -1,8 +1,10 @@
 #include "zuv_gamesys/scene_file.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,32 @@ TEST(SceneFileReading, InvalidDocumentsNameTheProblemAndItsPosition) {
 
 std::string nested(int levels) {
     return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// Entities are read into blocks and then moved into the document: however
+// many there are, they keep their order, and a key skipped inside one names
+// that entity's place.
+TEST(SceneFileReading, ManyEntitiesKeepTheirOrderAndPlaces) {
+    std::string text = R"({"version": 1, "entities": [)";
+    for (int i = 0; i < 100; ++i) {
+        if (i > 0) text += ", ";
+        text += R"({"id": )" + std::to_string(i) + R"(, "name": "e)" + std::to_string(i) + "\"";
+        if (i == 57) text += R"(, "light": {"rnge": 1})";
+        text += "}";
+    }
+    text += "]}";
+    std::vector<zuv_gamesys::scene_file::SkippedKey> skipped;
+    auto doc = SceneFile::parse(text, skipped);
+    ASSERT_TRUE(doc) << doc.error().text();
+    ASSERT_EQ(doc->entities.size(), 100u);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(doc->entities[i].id, i);
+        EXPECT_EQ(doc->entities[i].name, "e" + std::to_string(i));
+    }
+    EXPECT_TRUE(doc->entities[57].light);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].entity_index, 57u);
+    EXPECT_EQ(skipped[0].key, "rnge");
 }
 
 TEST(SceneFileReading, NestingLimitCountsTheDocumentAsLevelOne) {

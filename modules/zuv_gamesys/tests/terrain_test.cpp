@@ -1,6 +1,7 @@
 #include "zuv_gamesys/terrain.hpp"
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,40 @@ using zuv_gamesys::testing::expect_round_trip;
 using zuv_gamesys::testing::read_ok;
 
 TEST(TerrainRecord, MissingKeysTakeTheirOwnDefaults) {
-    const Terrain empty = read_ok<Terrain>("{}");
-    EXPECT_EQ(empty, Terrain{});
-    EXPECT_EQ(empty.heights.size(), 16641u);
+    EXPECT_EQ(read_ok<Terrain>("{}").heights.size(), 16641u);
 
     Terrain small;
     small.size = 10.0f;
-    EXPECT_EQ(read_ok<Terrain>(R"({"size": 10, "lod": {"far": [1, 2]}})"), small);
-
     // The default height list does not follow the resolution.
     Terrain coarse;
     coarse.resolution = 65;
-    EXPECT_EQ(read_ok<Terrain>(R"({"resolution": 65})"), coarse);
-
     Terrain positional;
     positional.size = 3.0f;
     positional.resolution = 2;
-    positional.heights = {0, 1, 2, 3};
-    EXPECT_EQ(read_ok<Terrain>("[3, 2, [0, 1, 2, 3]]"), positional);
+    Terrain positional_heights = positional;
+    positional_heights.heights = {0, 1, 2, 3};
+    Terrain flat;
+    flat.heights.clear();
+
+    struct Row {
+        std::string_view text;
+        Terrain expected;
+    };
+    const Row rows[] = {
+        {"{}", Terrain{}},
+        {R"({"size": 10, "lod": {"far": [1, 2]}})", small},
+        {R"({"resolution": 65})", coarse},
+        {R"({"heights": []})", flat},
+        {"[3, 2, [0, 1, 2, 3]]", positional_heights},
+        {"[3, 2]", positional},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(read_ok<Terrain>(row.text), row.expected) << row.text;
+        // A component starts without the default grid and gets it only when
+        // the value leaves the heights out.
+        EXPECT_EQ(read_ok<std::optional<Terrain>>(row.text), row.expected) << row.text;
+    }
+    EXPECT_EQ(read_ok<std::optional<Terrain>>("null"), std::nullopt);
 }
 
 TEST(TerrainRecord, ReadErrors) {

@@ -1,4 +1,7 @@
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -132,6 +135,81 @@ TEST(TextReader, NumbersKeepTheirKind) {
     auto tiny = Value::parse("-1e-400");
     ASSERT_TRUE(tiny && tiny->if_f64());
     EXPECT_TRUE(std::signbit(*tiny->if_f64()));
+}
+
+// Strings are scanned eight bytes at a time: whatever ends a plain run (a
+// quote, an escape, a control character, a byte past ASCII) must be found at
+// every place within a word, long strings and lines included.
+TEST(TextReader, StringsEndWhereverTheirRunEnds) {
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+        const std::string plain(lead, 'a');
+        auto escaped = Value::parse("\"" + plain + "\\n" + plain + "\"");
+        ASSERT_TRUE(escaped) << lead << ": " << escaped.error().text();
+        EXPECT_EQ(*escaped->if_string(), plain + "\n" + plain) << lead;
+        auto accented = Value::parse("[\"" + plain + "\xc3\xa9\", \"" + plain + "\"]");
+        ASSERT_TRUE(accented) << lead << ": " << accented.error().text();
+        EXPECT_EQ(*accented->if_array()->at(0).if_string(), plain + "\xc3\xa9") << lead;
+        const std::string column = std::to_string(lead + 2);
+        EXPECT_EQ(outcome<Value>("\"" + plain +
+                                 "\x01"
+                                 "bbbbbbbbbb\""),
+                  "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+                  "column " +
+                      column)
+            << lead;
+        EXPECT_EQ(outcome<Value>("\"" + plain +
+                                 "\xff"
+                                 "bbbbbbbbbb\""),
+                  "invalid unicode code point at line 1 column " + std::to_string(lead + 13))
+            << lead;
+        // Lines of every length before the error.
+        std::string lines = "[";
+        for (std::size_t k = 0; k < lead; ++k) lines += "\n  \"" + std::string(k, 'b') + "\",";
+        EXPECT_EQ(outcome<Value>(lines + "\n  x]"),
+                  "expected value at line " + std::to_string(lead + 2) + " column 3")
+            << lead;
+    }
+    // Lines are counted a word at a time, in runs of words: far past one run,
+    // and with nothing but line feeds in every byte of it.
+    std::string many = "[";
+    for (int k = 0; k < 3000; ++k) many += "\n  " + std::to_string(k) + ",";
+    EXPECT_EQ(outcome<Value>(many + "\n  x]"), "expected value at line 3002 column 3");
+    EXPECT_EQ(outcome<Value>("[" + std::string(5000, '\n') + "x]"),
+              "expected value at line 5001 column 1");
+}
+
+// A decimal is the double nearest to its literal, whichever way it is found:
+// short literals are scaled exactly, the rest go through the full conversion.
+TEST(TextReader, DecimalsAreTheNearestDouble) {
+    const std::string_view literals[] = {
+        "0.7071068",
+        "-0.0",
+        "1.5",
+        "-100.25",
+        "3.14159e5",
+        "1e22",
+        "1e23",
+        "2.5e-22",
+        "0.1e-21",
+        "9007199254740.992",
+        "900719925474099.3",
+        "9007199254740993.0",
+        "0.30000000000000004",
+        "123456789012345678e-40",
+        "1.7976931348623157e308",
+        "4.9e-324",
+        "0.000001",
+        "12345678.9e+3",
+    };
+    for (std::string_view literal : literals) {
+        double expected = 0.0;
+        std::from_chars(literal.data(), literal.data() + literal.size(), expected);
+        auto v = Value::parse(literal);
+        ASSERT_TRUE(v && v->if_f64()) << literal;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*v->if_f64()),
+                  std::bit_cast<std::uint64_t>(expected))
+            << literal;
+    }
 }
 
 // Arrays and objects alternating, `levels` deep.

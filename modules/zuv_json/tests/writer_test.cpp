@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,22 @@ TEST(Writer, EscapesTexts) {
     w.string("tab\there \"q\" back\\slash \x01\x1f\x7f \xc3\xa9\n\r\b\f/");
     EXPECT_EQ(w.text(),
               "\"tab\\there \\\"q\\\" back\\\\slash \\u0001\\u001f\x7f \xc3\xa9\\n\\r\\b\\f/\"");
+
+    // Texts are tested a word at a time, short ones and tails in words that
+    // overlap: a byte to escape must be found at every place of every length.
+    for (std::size_t length = 0; length < 20; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char special : {'"', '\\', '\n', '\x1f'}) {
+                std::string text(length, 'a');
+                if (at < length) text[at] = special;
+                std::string expected;
+                zuv_json::append_quoted(expected, text);
+                zuv_json::Writer one;
+                one.string(text);
+                EXPECT_EQ(one.text(), expected) << length << " " << at;
+            }
+        }
+    }
 }
 
 // A non-finite float is written as null; the writer names where.
@@ -208,6 +225,27 @@ TEST(Writer, RecordsThePathOfTheFirstNonFiniteFloat) {
 // A tree handed to value() inside open levels is laid out, escaped and
 // searched for NaNs exactly as the same values written call by call; reading
 // text() half way leaves the writer able to go on.
+// A long array makes room for its rest at the pace of its first elements;
+// the text must come out whole however far that guess is off, either way.
+TEST(Writer, LongArraysWriteWhole) {
+    for (const std::size_t count : {64u, 65u, 66u, 500u}) {
+        for (const bool long_first : {false, true}) {
+            std::vector<std::string> texts;
+            Value::Array tree;
+            std::string expected = "[";
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool is_long = (i < zuv_json::Writer::pace_sample) == long_first;
+                texts.push_back(std::string(is_long ? 200 : 1, static_cast<char>('a' + i % 26)));
+                tree.emplace_back(texts.back());
+                expected += (i == 0 ? "\n  \"" : ",\n  \"") + texts.back() + "\"";
+            }
+            expected += "\n]";
+            EXPECT_EQ(zuv_json::to_text(texts), expected) << count << " " << long_first;
+            EXPECT_EQ(Value(tree).to_text(), expected) << count << " " << long_first;
+        }
+    }
+}
+
 TEST(Writer, TreesWriteAsTheirCallsWould) {
     const std::string long_text = std::string(40, 'a') + "\"\\\n\x01" + std::string(300, 'b');
     auto tree = Value::parse(R"({"deep": [[[[[[{"k": 1.5, "e": [], "o": {}}]]]]]], "n": null})");
