@@ -301,6 +301,31 @@ bool Interp::run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& hos
     return true;
 }
 
+bool Interp::check_params(const FunctionDecl& fn, XValue* args, uint32_t from, uint32_t nargs) {
+    for (uint32_t i = from; i < nargs; ++i) {
+        const Param& p = fn.params[i];
+        if (!check(p.type, args[i], fn.line, p.name)) return false;
+    }
+    return true;
+}
+
+bool Interp::keeps_alive(const XFunc* fn) const {
+    auto own = funcs_.find(fn->decl.get());
+    return (own != funcs_.end() && own->second.get() == fn) || foreign_code_.count(fn) != 0;
+}
+
+void Interp::pin_callee(const Instr& call, const Code& code, XFunc* fn) {
+    const Instr& load = code.ins[call.b];
+    const XValue& held = load.cell->value;
+    if (held.kind() != Kind::Function || held.as_function() != fn) return;
+    const Code& body = code_of(fn);
+    if (!keeps_alive(fn)) return;
+    call.callee = fn->serial;
+    call.callee_code = &body;
+    call.pinned = fn;
+    load.pinned = fn;
+}
+
 bool Interp::run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
                              ScriptHost& host) {
     uint32_t n = I.a;
@@ -863,6 +888,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
                                     &&op_binary_ok,       // BinaryOK
                                     &&op_jump_unless_ok,  // JumpUnlessOK
                                     &&op_give_local,      // GiveLocal
+                                    &&op_load_callee,     // LoadCallee
+                                    &&op_call_global,     // CallGlobal
                                     &&op_end,             // End
 #define ZUV_X_FORM_LABEL(OP_, BIN_) &&form_##OP_##_##BIN_,
                                     ZUV_X_INT_FORMS(ZUV_X_FORM_LABEL)
@@ -882,6 +909,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     XValue given;  // what a call this loop made gave
     XFunc* callee_fn = nullptr;
     XInstance* callee_self = nullptr;
+    const Code* entering = nullptr;  // callee_fn's code
     // The instruction being run is the only loop state written to memory
     // on each step: the handler of a failed allocation reads it.
 #define DISPATCH()                 \
@@ -1075,6 +1103,41 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         R = stack_.data() + place_.base;
         NEXT();
     }
+    op_load_callee : {
+        STEP_FIRST();
+        const GlobalCell* g = I->cell;
+        if (!self && g->present) {
+            const XValue& held = g->value;
+            if (held.kind() == Kind::Function && held.as_function() == I->pinned) {
+                R[sp++] = XValue::resolved_callee(I->pinned);
+                NEXT();
+            }
+            R[sp] = held;
+        } else {
+            const NameSite& site = C->names[I->a];
+            if (!(self && read_field(*self, site.name, R[sp]))) {
+                if (!push_outer(site.name, I->line, self, host, place_.base + sp)) goto error;
+                R = stack_.data() + place_.base;
+            }
+        }
+        if (R[sp].is_null()) R[sp] = XValue();  // a real NULL resolves no callee
+        ++sp;
+        NEXT();
+    }
+    op_call_global : {
+        XValue& callee = R[sp - I->a - 1];
+        if (XFunc* known = callee.as_resolved_callee()) {
+            callee_fn = known;
+            callee_self = nullptr;
+            if (known == I->pinned) {
+                entering = I->callee_code;
+                goto enter_code;
+            }
+            goto enter;
+        }
+        if (callee.kind() == Kind::Function) pin_callee(*I, *C, callee.as_function());
+        goto op_call;
+    }
     op_call_member : {
         XValue& receiver = R[sp - I->a - 1];
         if (receiver.kind() == Kind::Instance) {
@@ -1093,12 +1156,19 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (callee_fn->serial != I->callee) [[unlikely]] {
             I->callee_code = &code_of(callee_fn);
             I->callee = callee_fn->serial;
+            I->pinned = nullptr;  // which only ever names the cached function
         }
-        const Code& callee_code = *I->callee_code;
+        entering = I->callee_code;
+    enter_code:
+        const Code& callee_code = *entering;
         uint32_t nargs = I->a;
         if (nargs != callee_code.params || call_depth_ >= kMaxCallDepth) [[unlikely]] {
-            bool ok = I->op == Op::Call ? run_call(*I, place_.base, sp, host)
-                                        : run_call_member(*I, *C, place_.base, sp, host);
+            // The general path words the refusal from the callee value.
+            XValue& callee = R[sp - nargs - 1];
+            if (XFunc* known = callee.as_resolved_callee(); known && I->op == Op::CallGlobal)
+                callee = XValue::share_function(known);
+            bool ok = I->op == Op::CallMember ? run_call_member(*I, *C, place_.base, sp, host)
+                                              : run_call(*I, place_.base, sp, host);
             if (!ok) goto error;
             R = stack_.data() + place_.base;
             NEXT();
@@ -1109,14 +1179,13 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         ensure_stack(end);
         XValue* args = stack_.data() + callee_base;
         const uint8_t* takes = callee_code.param_takes.data();
-        for (uint32_t i = 0; i < nargs; ++i) {
-            if (takes[i] == static_cast<uint8_t>(args[i].kind()) || takes[i] == kTakesAny) continue;
-            const FunctionDecl& fn = callee_fn->fn();
-            const Param& p = fn.params[i];
-            if (!check_slow(p.type, args[i], fn.line, p.name.text())) {
-                clear_stack(callee_base, end);
-                goto error;
-            }
+        uint32_t taken = 0;  // the arguments their parameters take as they are
+        while (taken < nargs && (takes[taken] == static_cast<uint8_t>(args[taken].kind()) ||
+                                 takes[taken] == kTakesAny))
+            ++taken;
+        if (taken != nargs && !check_params(callee_fn->fn(), args, taken, nargs)) [[unlikely]] {
+            clear_stack(callee_base, end);
+            goto error;
         }
         frames_.push_back(
             InlineFrame{C, I + 1, self, callee_fn, place_.base, stack_top_, at, parts});
@@ -1152,9 +1221,9 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         --call_depth_;
         clear_stack(window, window + C->slots);
         C = caller;
-        I = next - 1;  // the call, should checking the result throw
+        I = next - 1;  // the call
         parts = caller_parts;
-        place_ = RunPlace{C, I, place_.base};
+        place_.code = C;
         R = stack_.data() + place_.base;
         sp = at + 1;
         if ((gave &&
@@ -1163,6 +1232,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             R[at] = std::move(given);
             NEXT();
         }
+        place_.ins = I;  // where checking the result may throw
         give_ = std::move(given);
         XValue result;
         if (!finish_call(callee->fn(), gave, result)) goto error;

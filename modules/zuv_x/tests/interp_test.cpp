@@ -960,6 +960,32 @@ TEST(InterpCalls, FailuresUnwindEveryCall) {
     EXPECT_EQ(host.lines, std::vector<std::string>{"ok"});
 }
 
+// A call site keeps the function its name held last; a program loaded later
+// may declare the name again, as another function or as a variable.
+TEST(InterpCalls, CallSitesFollowTheirNameToWhatItHoldsNow) {
+    TestHost host;
+    Interp interp("s.x");
+    auto run = [&](const char* source) {
+        auto program = parse_program(source);
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(interp.run_program(*program, host));
+    };
+    auto call_f = [&] {
+        auto r = interp.call_function("F", {}, host);
+        return r ? r->to_text() : r.error().text();
+    };
+    run("INTEGER CREATE G()[ GIVE 1 ]\nANY CREATE F()[ GIVE G() ]");
+    EXPECT_EQ(call_f(), "1");
+    EXPECT_EQ(call_f(), "1");
+    run("INTEGER CREATE G()[ GIVE 2 ]");
+    EXPECT_EQ(call_f(), "2");
+    EXPECT_EQ(call_f(), "2");
+    run("ANY G: NULL");
+    EXPECT_EQ(call_f(), "s.x:2: NULL is not callable");
+    run("ANY G: 5");
+    EXPECT_EQ(call_f(), "s.x:2: INTEGER is not callable");
+}
+
 // A loop's turn and its body's first statement count two steps at once; the
 // step past the limit still names its own line.
 TEST(InterpLimits, TheStepPastTheLimitNamesItsLine) {
