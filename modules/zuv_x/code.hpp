@@ -206,6 +206,8 @@ struct Code {
     std::vector<std::string> messages;
     std::vector<FunctionPtr> funcs;
     std::vector<const ImportStmt*> imports;
+    // The function whose body this is (which outlives its code), or null.
+    const FunctionDecl* function = nullptr;
     uint32_t params = 0;  // a function body's parameters, its first slots
     // The checks of a call decided without the declared types: per parameter,
     // and for the result, the one Kind the type takes as it is (kTakesAny:

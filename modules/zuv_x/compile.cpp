@@ -850,6 +850,7 @@ class Compiler {
 std::shared_ptr<Code> Interp::compile_function(const FunctionDecl& fn, bool coroutine) {
     auto code = std::make_shared<Code>();
     Compiler c(*this, *code, Compiler::Mode::Function, fn.line, coroutine);
+    code->function = &fn;
     code->params = static_cast<uint32_t>(fn.params.size());
     for (const Param& p : fn.params) code->param_takes.push_back(takes(p.type));
     code->result_takes = fn.results.empty()       ? kTakesNothing

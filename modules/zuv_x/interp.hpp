@@ -445,18 +445,20 @@ class Interp {
     std::vector<XValue> stack_;
     size_t stack_top_ = 0;  // end of the innermost window
     // A call of a declared function that the run loop makes without
-    // recursing natively: what the caller goes on with when it ends.
+    // recursing natively: what the caller goes on with when it ends. The rest
+    // follows from the window: the callee value stands just below it (the
+    // result goes there), and stack_top_ was the end of the caller's window.
     struct InlineFrame {
         const Code* code;
         const Instr* ins;  // the caller's next instruction
         XInstance* self;
-        XFunc* fn;  // the callee, whose results are checked at the end
         size_t base;
-        size_t saved_top;  // stack_top_ before the call
-        uint32_t at;       // where the callee value stands; the result goes there
-        size_t parts;      // text_parts_ of the caller
+        size_t parts;  // text_parts_ of the caller
     };
-    std::vector<InlineFrame> frames_;
+    // Every frame is one level of call depth, so the call-depth limit bounds
+    // them: the records are made once, frame_count_ of them in use.
+    std::unique_ptr<InlineFrame[]> frames_;
+    size_t frame_count_ = 0;
     // Texts being joined by DISPLAY and in-place appends, innermost last.
     std::vector<std::string> text_parts_;
     // Code of functions that another interpreter compiled first; the record

@@ -783,15 +783,14 @@ bool Interp::run_update(const Instr& I, const Code& code, size_t base, uint32_t&
 // Each instruction ends with its own jump to the next one (threaded
 // dispatch), which predicts far better than one shared switch.
 size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, size_t parts) {
-    while (frames_.size() > first_frame) {
-        const InlineFrame& f = frames_.back();
+    while (frame_count_ > first_frame) {
+        const InlineFrame& f = frames_[--frame_count_];
         clear_stack(base, base + code->frame_size);
-        stack_top_ = f.saved_top;
         --call_depth_;
         code = f.code;
         base = f.base;
+        stack_top_ = base + code->frame_size;
         parts = f.parts;
-        frames_.pop_back();
     }
     return parts;
 }
@@ -801,7 +800,8 @@ size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, 
 // its state in registers rather than where a handler could read it.
 Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host,
                          uint32_t start) {
-    const size_t first_frame = frames_.size();
+    if (!frames_) frames_ = std::make_unique<InlineFrame[]>(kMaxCallDepth);
+    const size_t first_frame = frame_count_;
     const size_t parts = text_parts_.size();
     // A nested run (a call made out of line) takes the place over; the place
     // of this one is back when it returns, for the rest of the instruction.
@@ -903,8 +903,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     XValue* R = stack_.data() + place_.base;
     // Calls of declared functions this loop runs itself, above the ones it
     // was entered with.
-    const size_t first_frame = frames_.size();
-    size_t inline_calls = 0;  // frames_ above first_frame
+    const size_t first_frame = frame_count_;
+    size_t inline_calls = 0;  // frames above first_frame
     bool gave = false;
     XValue given;  // what a call this loop made gave
     XFunc* callee_fn = nullptr;
@@ -1187,8 +1187,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             clear_stack(callee_base, end);
             goto error;
         }
-        frames_.push_back(
-            InlineFrame{C, I + 1, self, callee_fn, place_.base, stack_top_, at, parts});
+        // Below the depth limit checked above, so a record is free.
+        frames_[frame_count_++] = InlineFrame{C, I + 1, self, place_.base, parts};
         ++inline_calls;
         stack_top_ = end;
         ++call_depth_;
@@ -1205,18 +1205,17 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     leave : {
         // The end of a call this loop made: the caller goes on with its result
         // where the callee value stood.
-        const InlineFrame& f = frames_.back();
+        const InlineFrame& f = frames_[--frame_count_];
         const Code* caller = f.code;
         const Instr* next = f.ins;
         const size_t window = place_.base;  // the callee's
         place_.base = f.base;
         self = f.self;
         const size_t caller_parts = f.parts;
-        const uint32_t at = f.at;
-        XFunc* const callee = f.fn;
+        const auto at = static_cast<uint32_t>(window - f.base - 1);
+        const FunctionDecl* const callee = C->function;
         const uint8_t result_takes = C->result_takes;
-        stack_top_ = f.saved_top;
-        frames_.pop_back();
+        stack_top_ = f.base + caller->frame_size;
         --inline_calls;
         --call_depth_;
         clear_stack(window, window + C->slots);
@@ -1235,7 +1234,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         place_.ins = I;  // where checking the result may throw
         give_ = std::move(given);
         XValue result;
-        if (!finish_call(callee->fn(), gave, result)) goto error;
+        if (!finish_call(*callee, gave, result)) goto error;
         R[at] = std::move(result);
         NEXT();
     }
