@@ -1106,13 +1106,13 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     op_load_callee : {
         STEP_FIRST();
         const GlobalCell* g = I->cell;
+        // A cell holds a function only once its name is declared.
+        if (!self && g->value.kind() == Kind::Function && g->value.as_function() == I->pinned) {
+            R[sp++] = XValue::resolved_callee(I->pinned);
+            NEXT();
+        }
         if (!self && g->present) {
-            const XValue& held = g->value;
-            if (held.kind() == Kind::Function && held.as_function() == I->pinned) {
-                R[sp++] = XValue::resolved_callee(I->pinned);
-                NEXT();
-            }
-            R[sp] = held;
+            R[sp] = g->value;
         } else {
             const NameSite& site = C->names[I->a];
             if (!(self && read_field(*self, site.name, R[sp]))) {
