@@ -906,7 +906,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     const size_t first_frame = frame_count_;
     size_t inline_calls = 0;  // frames above first_frame
     bool gave = false;
-    XValue given;  // what a call this loop made gave
+    XValue* given = nullptr;  // where what a call this loop made gave stands
     XFunc* callee_fn = nullptr;
     XInstance* callee_self = nullptr;
     const Code* entering = nullptr;  // callee_fn's code
@@ -1213,26 +1213,34 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         self = f.self;
         const size_t caller_parts = f.parts;
         const auto at = static_cast<uint32_t>(window - f.base - 1);
+        // Read before the callee value goes, which may hold its code's last owner.
         const FunctionDecl* const callee = C->function;
         const uint8_t result_takes = C->result_takes;
+        const uint32_t slots = C->slots;
         stack_top_ = f.base + caller->frame_size;
         --inline_calls;
         --call_depth_;
-        clear_stack(window, window + C->slots);
         C = caller;
         I = next - 1;  // the call
         parts = caller_parts;
         place_.code = C;
         R = stack_.data() + place_.base;
         sp = at + 1;
+        const Kind given_kind = gave ? given->kind() : Kind::Null;
         if ((gave &&
-             (result_takes == static_cast<uint8_t>(given.kind()) || result_takes == kTakesAny)) ||
-            (result_takes == kTakesNothing && given.is_null())) {
-            R[at] = std::move(given);
+             (result_takes == static_cast<uint8_t>(given_kind) || result_takes == kTakesAny)) ||
+            (result_takes == kTakesNothing && given_kind == Kind::Null)) {
+            // Straight into the callee value's place; the locals go after it.
+            if (gave)
+                R[at] = std::move(*given);
+            else
+                R[at].clear();
+            clear_stack(window, window + slots);
             NEXT();
         }
         place_.ins = I;  // where checking the result may throw
-        give_ = std::move(given);
+        if (gave) give_ = std::move(*given);
+        clear_stack(window, window + slots);
         XValue result;
         if (!finish_call(*callee, gave, result)) goto error;
         R[at] = std::move(result);
@@ -1275,7 +1283,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (text_parts_.size() != parts) [[unlikely]]
             text_parts_.resize(parts);
         if (inline_calls != 0) {
-            given = std::move(R[--sp]);
+            given = &R[sp - 1];
             gave = true;
             goto leave;
         }
@@ -1286,7 +1294,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (text_parts_.size() != parts) [[unlikely]]
             text_parts_.resize(parts);
         if (inline_calls != 0) {
-            given = R[I->a];
+            given = &R[I->a];  // the slot's last use: the value moves out
             gave = true;
             goto leave;
         }
@@ -1296,7 +1304,6 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (text_parts_.size() != parts) [[unlikely]]
             text_parts_.resize(parts);
         if (inline_calls != 0) {
-            given = XValue();
             gave = false;
             goto leave;
         }

@@ -960,6 +960,24 @@ TEST(InterpCalls, FailuresUnwindEveryCall) {
     EXPECT_EQ(host.lines, std::vector<std::string>{"ok"});
 }
 
+// A result goes where the callee value stood, which may have been the last
+// owner of the receiver or the bound method that ran.
+TEST(InterpCalls, ResultsReachTheirCallers) {
+    run_table({
+        {"local text", "STRING CREATE F()[ STRING S: 'ab' GIVE S ]\nDISPLAY[F() + F()]", "abab"},
+        {"converted", "FLOAT CREATE H()[ GIVE 2 ]\nDISPLAY[H() + 1]", "3.0"},
+        {"void", "CREATE V()[ ]\nANY CREATE W()[ GIVE V() ]\nDISPLAY[TYPEOF(W())]", "NULL"},
+        {"temporary receiver",
+         "CREATE A[ INTEGER K: 3 INTEGER CREATE Get()[ GIVE K ] ]\n"
+         "ANY CREATE Make()[ GIVE NEW A ]\nDISPLAY[Make().Get()]",
+         "3"},
+        {"temporary bound method",
+         "CREATE A[ INTEGER K: 4 INTEGER CREATE Get()[ GIVE K ] ]\n"
+         "ANY CREATE M()[ NEW X A GIVE X.Get ]\nDISPLAY[M()(), M()() + 1]",
+         "4 5"},
+    });
+}
+
 // A call site keeps the function its name held last; a program loaded later
 // may declare the name again, as another function or as a variable.
 TEST(InterpCalls, CallSitesFollowTheirNameToWhatItHoldsNow) {
