@@ -1135,7 +1135,10 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             }
             goto enter;
         }
-        if (callee.kind() == Kind::Function) pin_callee(*I, *C, callee.as_function());
+        // Read as a value (inside a method, or before the first call): the
+        // site takes the function it finds for the calls to come.
+        if (callee.kind() == Kind::Function && callee.as_function() != I->pinned)
+            pin_callee(*I, *C, callee.as_function());
         goto op_call;
     }
     op_call_member : {
