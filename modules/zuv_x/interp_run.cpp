@@ -1237,7 +1237,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             if (gave)
                 R[at] = std::move(*given);
             else
-                R[at].clear();
+                R[at] = XValue();
             clear_stack(window, window + slots);
             NEXT();
         }
