@@ -455,10 +455,13 @@ class Interp {
         size_t base;
         size_t parts;  // text_parts_ of the caller
     };
-    // Every frame is one level of call depth, so the call-depth limit bounds
-    // them: the records are made once, frame_count_ of them in use.
+    // Records made as calls go deeper, then used again. Every frame is one
+    // level of call depth, so a call made while call_depth_ has reached
+    // frame_capacity_ makes more first, and kMaxCallDepth of them are enough.
     std::unique_ptr<InlineFrame[]> frames_;
-    size_t frame_count_ = 0;
+    size_t frame_count_ = 0;       // in use
+    uint32_t frame_capacity_ = 0;  // made, at most kMaxCallDepth
+    void grow_frames();
     // Texts being joined by DISPLAY and in-place appends, innermost last.
     std::vector<std::string> text_parts_;
     // Code of functions that another interpreter compiled first; the record

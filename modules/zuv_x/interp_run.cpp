@@ -2,6 +2,7 @@
 // calls of declared functions as windows on that stack: the arguments are
 // evaluated straight into the callee's parameter slots.
 
+#include <algorithm>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -157,6 +158,15 @@ GlobalCell* Interp::global_cell(Symbol name) {
     if (!global_pages_[page])
         global_pages_[page] = std::make_unique<std::array<Global, kGlobalPageSize>>();
     return &(*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
+}
+
+void Interp::grow_frames() {
+    uint32_t capacity =
+        std::min(std::max({8u, frame_capacity_ * 2, call_depth_ + 1}), kMaxCallDepth);
+    auto grown = std::make_unique<InlineFrame[]>(capacity);
+    std::copy(frames_.get(), frames_.get() + frame_count_, grown.get());
+    frames_ = std::move(grown);
+    frame_capacity_ = capacity;
 }
 
 void Interp::grow_stack(size_t end) {
@@ -800,7 +810,6 @@ size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, 
 // its state in registers rather than where a handler could read it.
 Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host,
                          uint32_t start) {
-    if (!frames_) frames_ = std::make_unique<InlineFrame[]>(kMaxCallDepth);
     const size_t first_frame = frame_count_;
     const size_t parts = text_parts_.size();
     // A nested run (a call made out of line) takes the place over; the place
@@ -1165,7 +1174,11 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     enter_code:
         const Code& callee_code = *entering;
         uint32_t nargs = I->a;
-        if (nargs != callee_code.params || call_depth_ >= kMaxCallDepth) [[unlikely]] {
+        if (nargs != callee_code.params || call_depth_ >= frame_capacity_) [[unlikely]] {
+            if (nargs == callee_code.params && call_depth_ < kMaxCallDepth) {
+                grow_frames();
+                goto enter_code;
+            }
             // The general path words the refusal from the callee value.
             XValue& callee = R[sp - nargs - 1];
             if (XFunc* known = callee.as_resolved_callee(); known && I->op == Op::CallGlobal)
@@ -1190,7 +1203,6 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             clear_stack(callee_base, end);
             goto error;
         }
-        // Below the depth limit checked above, so a record is free.
         frames_[frame_count_++] = InlineFrame{C, I + 1, self, place_.base, parts};
         ++inline_calls;
         stack_top_ = end;
