@@ -90,6 +90,11 @@ enum class Op : uint8_t {
     BinaryOK,      // push names[a] (x) consts[b]
     JumpUnlessOK,  // to c unless names[a] (x) consts[b] holds; x compares
     GiveLocal,     // give a copy of slot a
+    // A call of a name past the locals, `F(...)`: the callee is read first,
+    // where it stands, and the call reads it back, without taking an owner of
+    // a function that the interpreter keeps alive anyway.
+    LoadCallee,  // as LoadOuter; a pinned function goes on as a resolved callee
+    CallGlobal,  // as Call, its callee read by the LoadCallee at b
     End,
 };
 
@@ -149,6 +154,10 @@ struct Instr {
     // without the look-ups.
     mutable uint64_t callee = 0;
     mutable const Code* callee_code = nullptr;
+    // LoadCallee and CallGlobal: the function the site called last, when the
+    // interpreter holds it for as long as it lives (so no other record can
+    // take its address); CallGlobal's callee_code is that function's code.
+    mutable XFunc* pinned = nullptr;
 };
 
 // The handler an instruction of `code` runs with (Instr::handler).
@@ -197,6 +206,8 @@ struct Code {
     std::vector<std::string> messages;
     std::vector<FunctionPtr> funcs;
     std::vector<const ImportStmt*> imports;
+    // The function whose body this is (which outlives its code), or null.
+    const FunctionDecl* function = nullptr;
     uint32_t params = 0;  // a function body's parameters, its first slots
     // The checks of a call decided without the declared types: per parameter,
     // and for the result, the one Kind the type takes as it is (kTakesAny:

@@ -74,6 +74,7 @@ class Compiler {
         for (Instr& ins : code_.ins) {
             switch (ins.op) {
                 case Op::LoadOuter:
+                case Op::LoadCallee:
                 case Op::StoreOuter:
                 case Op::UpdateOuter:
                 case Op::UpdateOuterK:
@@ -755,8 +756,19 @@ class Compiler {
                     emit(Op::CallMember, c.line, n, add_sym(m->name));
                 } else {
                     expr(*c.callee);
+                    // A name past the locals is read as the callee it is.
+                    const size_t load = code_.ins.size() - 1;
+                    const bool global =
+                        c.callee->kind == ExprKind::NameRef && code_.ins[load].op == Op::LoadOuter;
+                    const uint32_t site = code_.ins[load].a;
                     arguments(c.args);
-                    emit(Op::Call, c.line, n);
+                    if (global && code_.ins.size() > load && code_.ins[load].op == Op::LoadOuter &&
+                        code_.ins[load].a == site) {
+                        code_.ins[load].op = Op::LoadCallee;
+                        emit(Op::CallGlobal, c.line, n, static_cast<uint32_t>(load));
+                    } else {
+                        emit(Op::Call, c.line, n);
+                    }
                 }
                 grow(-static_cast<int32_t>(n));
                 return;
@@ -838,6 +850,7 @@ class Compiler {
 std::shared_ptr<Code> Interp::compile_function(const FunctionDecl& fn, bool coroutine) {
     auto code = std::make_shared<Code>();
     Compiler c(*this, *code, Compiler::Mode::Function, fn.line, coroutine);
+    code->function = &fn;
     code->params = static_cast<uint32_t>(fn.params.size());
     for (const Param& p : fn.params) code->param_takes.push_back(takes(p.type));
     code->result_takes = fn.results.empty()       ? kTakesNothing

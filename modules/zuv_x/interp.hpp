@@ -346,7 +346,7 @@ class Interp {
     }
     void grow_stack(size_t end);
     void clear_stack(size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) stack_[i] = XValue();
+        for (XValue *v = stack_.data() + from, *e = stack_.data() + to; v != e; ++v) v->clear();
     }
     // Calls a declared function whose `nargs` arguments stand in the value
     // stack from `base` on: they become its parameter slots.
@@ -381,6 +381,16 @@ class Interp {
     bool binary_into(uint8_t op, const XValue& l, const XValue& r, XValue& out, uint32_t line);
     bool outer_slot(const NameSite& site, XInstance* self, NameSlot& out);
     bool run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& host);
+    // The declared-type checks of arguments `from` .. `nargs`-1 of a call of
+    // `fn` made in the run loop, which decided the ones before by their kinds.
+    [[gnu::noinline]] bool check_params(const FunctionDecl& fn, XValue* args, uint32_t from,
+                                        uint32_t nargs);
+    // True when this interpreter holds `fn` until it is destroyed: its own
+    // functions and the foreign ones it compiled.
+    bool keeps_alive(const XFunc* fn) const;
+    // A CallGlobal site and its LoadCallee take `fn` as the function they
+    // call without an owner, when the name still holds it and it is kept alive.
+    [[gnu::noinline]] void pin_callee(const Instr& call, const Code& code, XFunc* fn);
     [[gnu::noinline]] bool run_update(const Instr& I, const Code& code, size_t base, uint32_t& sp,
                                       XInstance* self, ScriptHost& host, bool* holds = nullptr);
     bool run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
@@ -435,18 +445,23 @@ class Interp {
     std::vector<XValue> stack_;
     size_t stack_top_ = 0;  // end of the innermost window
     // A call of a declared function that the run loop makes without
-    // recursing natively: what the caller goes on with when it ends.
+    // recursing natively: what the caller goes on with when it ends. The rest
+    // follows from the window: the callee value stands just below it (the
+    // result goes there), and stack_top_ was the end of the caller's window.
     struct InlineFrame {
         const Code* code;
         const Instr* ins;  // the caller's next instruction
         XInstance* self;
-        XFunc* fn;  // the callee, whose results are checked at the end
         size_t base;
-        size_t saved_top;  // stack_top_ before the call
-        uint32_t at;       // where the callee value stands; the result goes there
-        size_t parts;      // text_parts_ of the caller
+        size_t parts;  // text_parts_ of the caller
     };
-    std::vector<InlineFrame> frames_;
+    // Records made as calls go deeper, then used again. Every frame is one
+    // level of call depth, so a call made while call_depth_ has reached
+    // frame_capacity_ makes more first, and kMaxCallDepth of them are enough.
+    std::unique_ptr<InlineFrame[]> frames_;
+    size_t frame_count_ = 0;       // in use
+    uint32_t frame_capacity_ = 0;  // made, at most kMaxCallDepth
+    void grow_frames();
     // Texts being joined by DISPLAY and in-place appends, innermost last.
     std::vector<std::string> text_parts_;
     // Code of functions that another interpreter compiled first; the record

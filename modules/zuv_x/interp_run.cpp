@@ -2,6 +2,7 @@
 // calls of declared functions as windows on that stack: the arguments are
 // evaluated straight into the callee's parameter slots.
 
+#include <algorithm>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -159,6 +160,15 @@ GlobalCell* Interp::global_cell(Symbol name) {
     return &(*global_pages_[page])[name.id() & (kGlobalPageSize - 1)];
 }
 
+void Interp::grow_frames() {
+    uint32_t capacity =
+        std::min(std::max({8u, frame_capacity_ * 2, call_depth_ + 1}), kMaxCallDepth);
+    auto grown = std::make_unique<InlineFrame[]>(capacity);
+    std::copy(frames_.get(), frames_.get() + frame_count_, grown.get());
+    frames_ = std::move(grown);
+    frame_capacity_ = capacity;
+}
+
 void Interp::grow_stack(size_t end) {
     stack_.resize(std::max(end, stack_.size() * 2));
 }
@@ -299,6 +309,31 @@ bool Interp::run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& hos
     stack_[base + at] = std::move(result);
     sp = at + 1;
     return true;
+}
+
+bool Interp::check_params(const FunctionDecl& fn, XValue* args, uint32_t from, uint32_t nargs) {
+    for (uint32_t i = from; i < nargs; ++i) {
+        const Param& p = fn.params[i];
+        if (!check(p.type, args[i], fn.line, p.name)) return false;
+    }
+    return true;
+}
+
+bool Interp::keeps_alive(const XFunc* fn) const {
+    auto own = funcs_.find(fn->decl.get());
+    return (own != funcs_.end() && own->second.get() == fn) || foreign_code_.count(fn) != 0;
+}
+
+void Interp::pin_callee(const Instr& call, const Code& code, XFunc* fn) {
+    const Instr& load = code.ins[call.b];
+    const XValue& held = load.cell->value;
+    if (held.kind() != Kind::Function || held.as_function() != fn) return;
+    const Code& body = code_of(fn);
+    if (!keeps_alive(fn)) return;
+    call.callee = fn->serial;
+    call.callee_code = &body;
+    call.pinned = fn;
+    load.pinned = fn;
 }
 
 bool Interp::run_call_member(const Instr& I, const Code& code, size_t base, uint32_t& sp,
@@ -758,15 +793,14 @@ bool Interp::run_update(const Instr& I, const Code& code, size_t base, uint32_t&
 // Each instruction ends with its own jump to the next one (threaded
 // dispatch), which predicts far better than one shared switch.
 size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, size_t parts) {
-    while (frames_.size() > first_frame) {
-        const InlineFrame& f = frames_.back();
+    while (frame_count_ > first_frame) {
+        const InlineFrame& f = frames_[--frame_count_];
         clear_stack(base, base + code->frame_size);
-        stack_top_ = f.saved_top;
         --call_depth_;
         code = f.code;
         base = f.base;
+        stack_top_ = base + code->frame_size;
         parts = f.parts;
-        frames_.pop_back();
     }
     return parts;
 }
@@ -776,7 +810,7 @@ size_t Interp::unwind_frames(size_t first_frame, const Code* code, size_t base, 
 // its state in registers rather than where a handler could read it.
 Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptHost& host,
                          uint32_t start) {
-    const size_t first_frame = frames_.size();
+    const size_t first_frame = frame_count_;
     const size_t parts = text_parts_.size();
     // A nested run (a call made out of line) takes the place over; the place
     // of this one is back when it returns, for the rest of the instruction.
@@ -863,6 +897,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
                                     &&op_binary_ok,       // BinaryOK
                                     &&op_jump_unless_ok,  // JumpUnlessOK
                                     &&op_give_local,      // GiveLocal
+                                    &&op_load_callee,     // LoadCallee
+                                    &&op_call_global,     // CallGlobal
                                     &&op_end,             // End
 #define ZUV_X_FORM_LABEL(OP_, BIN_) &&form_##OP_##_##BIN_,
                                     ZUV_X_INT_FORMS(ZUV_X_FORM_LABEL)
@@ -876,12 +912,13 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     XValue* R = stack_.data() + place_.base;
     // Calls of declared functions this loop runs itself, above the ones it
     // was entered with.
-    const size_t first_frame = frames_.size();
-    size_t inline_calls = 0;  // frames_ above first_frame
+    const size_t first_frame = frame_count_;
+    size_t inline_calls = 0;  // frames above first_frame
     bool gave = false;
-    XValue given;  // what a call this loop made gave
+    XValue* given = nullptr;  // where what a call this loop made gave stands
     XFunc* callee_fn = nullptr;
     XInstance* callee_self = nullptr;
+    const Code* entering = nullptr;  // callee_fn's code
     // The instruction being run is the only loop state written to memory
     // on each step: the handler of a failed allocation reads it.
 #define DISPATCH()                 \
@@ -1075,6 +1112,44 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         R = stack_.data() + place_.base;
         NEXT();
     }
+    op_load_callee : {
+        STEP_FIRST();
+        const GlobalCell* g = I->cell;
+        // A cell holds a function only once its name is declared.
+        if (!self && g->value.kind() == Kind::Function && g->value.as_function() == I->pinned) {
+            R[sp++] = XValue::resolved_callee(I->pinned);
+            NEXT();
+        }
+        if (!self && g->present) {
+            R[sp] = g->value;
+        } else {
+            const NameSite& site = C->names[I->a];
+            if (!(self && read_field(*self, site.name, R[sp]))) {
+                if (!push_outer(site.name, I->line, self, host, place_.base + sp)) goto error;
+                R = stack_.data() + place_.base;
+            }
+        }
+        if (R[sp].is_null()) R[sp] = XValue();  // a real NULL resolves no callee
+        ++sp;
+        NEXT();
+    }
+    op_call_global : {
+        XValue& callee = R[sp - I->a - 1];
+        if (XFunc* known = callee.as_resolved_callee()) {
+            callee_fn = known;
+            callee_self = nullptr;
+            if (known == I->pinned) {
+                entering = I->callee_code;
+                goto enter_code;
+            }
+            goto enter;
+        }
+        // Read as a value (inside a method, or before the first call): the
+        // site takes the function it finds for the calls to come.
+        if (callee.kind() == Kind::Function && callee.as_function() != I->pinned)
+            pin_callee(*I, *C, callee.as_function());
+        goto op_call;
+    }
     op_call_member : {
         XValue& receiver = R[sp - I->a - 1];
         if (receiver.kind() == Kind::Instance) {
@@ -1093,12 +1168,23 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (callee_fn->serial != I->callee) [[unlikely]] {
             I->callee_code = &code_of(callee_fn);
             I->callee = callee_fn->serial;
+            I->pinned = nullptr;  // which only ever names the cached function
         }
-        const Code& callee_code = *I->callee_code;
+        entering = I->callee_code;
+    enter_code:
+        const Code& callee_code = *entering;
         uint32_t nargs = I->a;
-        if (nargs != callee_code.params || call_depth_ >= kMaxCallDepth) [[unlikely]] {
-            bool ok = I->op == Op::Call ? run_call(*I, place_.base, sp, host)
-                                        : run_call_member(*I, *C, place_.base, sp, host);
+        if (nargs != callee_code.params || call_depth_ >= frame_capacity_) [[unlikely]] {
+            if (nargs == callee_code.params && call_depth_ < kMaxCallDepth) {
+                grow_frames();
+                goto enter_code;
+            }
+            // The general path words the refusal from the callee value.
+            XValue& callee = R[sp - nargs - 1];
+            if (XFunc* known = callee.as_resolved_callee(); known && I->op == Op::CallGlobal)
+                callee = XValue::share_function(known);
+            bool ok = I->op == Op::CallMember ? run_call_member(*I, *C, place_.base, sp, host)
+                                              : run_call(*I, place_.base, sp, host);
             if (!ok) goto error;
             R = stack_.data() + place_.base;
             NEXT();
@@ -1109,17 +1195,15 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         ensure_stack(end);
         XValue* args = stack_.data() + callee_base;
         const uint8_t* takes = callee_code.param_takes.data();
-        for (uint32_t i = 0; i < nargs; ++i) {
-            if (takes[i] == static_cast<uint8_t>(args[i].kind()) || takes[i] == kTakesAny) continue;
-            const FunctionDecl& fn = callee_fn->fn();
-            const Param& p = fn.params[i];
-            if (!check_slow(p.type, args[i], fn.line, p.name.text())) {
-                clear_stack(callee_base, end);
-                goto error;
-            }
+        uint32_t taken = 0;  // the arguments their parameters take as they are
+        while (taken < nargs && (takes[taken] == static_cast<uint8_t>(args[taken].kind()) ||
+                                 takes[taken] == kTakesAny))
+            ++taken;
+        if (taken != nargs && !check_params(callee_fn->fn(), args, taken, nargs)) [[unlikely]] {
+            clear_stack(callee_base, end);
+            goto error;
         }
-        frames_.push_back(
-            InlineFrame{C, I + 1, self, callee_fn, place_.base, stack_top_, at, parts});
+        frames_[frame_count_++] = InlineFrame{C, I + 1, self, place_.base, parts};
         ++inline_calls;
         stack_top_ = end;
         ++call_depth_;
@@ -1136,36 +1220,44 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
     leave : {
         // The end of a call this loop made: the caller goes on with its result
         // where the callee value stood.
-        const InlineFrame& f = frames_.back();
+        const InlineFrame& f = frames_[--frame_count_];
         const Code* caller = f.code;
         const Instr* next = f.ins;
         const size_t window = place_.base;  // the callee's
         place_.base = f.base;
         self = f.self;
         const size_t caller_parts = f.parts;
-        const uint32_t at = f.at;
-        XFunc* const callee = f.fn;
+        const auto at = static_cast<uint32_t>(window - f.base - 1);
+        // Read before the callee value goes, which may hold its code's last owner.
+        const FunctionDecl* const callee = C->function;
         const uint8_t result_takes = C->result_takes;
-        stack_top_ = f.saved_top;
-        frames_.pop_back();
+        const uint32_t slots = C->slots;
+        stack_top_ = f.base + caller->frame_size;
         --inline_calls;
         --call_depth_;
-        clear_stack(window, window + C->slots);
         C = caller;
-        I = next - 1;  // the call, should checking the result throw
+        I = next - 1;  // the call
         parts = caller_parts;
-        place_ = RunPlace{C, I, place_.base};
+        place_.code = C;
         R = stack_.data() + place_.base;
         sp = at + 1;
+        const Kind given_kind = gave ? given->kind() : Kind::Null;
         if ((gave &&
-             (result_takes == static_cast<uint8_t>(given.kind()) || result_takes == kTakesAny)) ||
-            (result_takes == kTakesNothing && given.is_null())) {
-            R[at] = std::move(given);
+             (result_takes == static_cast<uint8_t>(given_kind) || result_takes == kTakesAny)) ||
+            (result_takes == kTakesNothing && given_kind == Kind::Null)) {
+            // Straight into the callee value's place; the locals go after it.
+            if (gave)
+                R[at] = std::move(*given);
+            else
+                R[at] = XValue();
+            clear_stack(window, window + slots);
             NEXT();
         }
-        give_ = std::move(given);
+        place_.ins = I;  // where checking the result may throw
+        if (gave) give_ = std::move(*given);
+        clear_stack(window, window + slots);
         XValue result;
-        if (!finish_call(callee->fn(), gave, result)) goto error;
+        if (!finish_call(*callee, gave, result)) goto error;
         R[at] = std::move(result);
         NEXT();
     }
@@ -1206,7 +1298,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (text_parts_.size() != parts) [[unlikely]]
             text_parts_.resize(parts);
         if (inline_calls != 0) {
-            given = std::move(R[--sp]);
+            given = &R[sp - 1];
             gave = true;
             goto leave;
         }
@@ -1217,7 +1309,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (text_parts_.size() != parts) [[unlikely]]
             text_parts_.resize(parts);
         if (inline_calls != 0) {
-            given = R[I->a];
+            given = &R[I->a];  // the slot's last use: the value moves out
             gave = true;
             goto leave;
         }
@@ -1227,7 +1319,6 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (text_parts_.size() != parts) [[unlikely]]
             text_parts_.resize(parts);
         if (inline_calls != 0) {
-            given = XValue();
             gave = false;
             goto leave;
         }

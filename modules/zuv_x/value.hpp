@@ -225,6 +225,16 @@ class XValue {
         return v;
     }
     static XValue feature(std::string_view name, int64_t entity);
+    // The run loop's stand-in for a callee it resolved without taking an
+    // owner, on its operand stack only: a NULL that carries the function in
+    // its payload. It is only ever read where the loop put it, and the loop
+    // clears the payload of every real NULL it may meet there.
+    static XValue resolved_callee(XFunc* f) {
+        XValue v;
+        v.u_.fn = f;
+        return v;
+    }
+    XFunc* as_resolved_callee() const { return kind_ == Kind::Null ? u_.fn : nullptr; }
 
     // A new INDEX holding exactly these values, in order.
     static XValue from_list(std::vector<XValue> items);
@@ -232,6 +242,11 @@ class XValue {
     static XValue from_object(std::vector<std::pair<SharedText, XValue>> entries);
 
     XValue clone() const { return *this; }
+    // Drops what the value holds: it becomes NULL, its payload left as it was.
+    void clear() {
+        if (is_shared()) release_payload();
+        kind_ = Kind::Null;
+    }
 
     // In-place setters for the evaluator's hot paths (no temporary value).
     void set_integer(int64_t i) {

@@ -960,6 +960,50 @@ TEST(InterpCalls, FailuresUnwindEveryCall) {
     EXPECT_EQ(host.lines, std::vector<std::string>{"ok"});
 }
 
+// A result goes where the callee value stood, which may have been the last
+// owner of the receiver or the bound method that ran.
+TEST(InterpCalls, ResultsReachTheirCallers) {
+    run_table({
+        {"local text", "STRING CREATE F()[ STRING S: 'ab' GIVE S ]\nDISPLAY[F() + F()]", "abab"},
+        {"converted", "FLOAT CREATE H()[ GIVE 2 ]\nDISPLAY[H() + 1]", "3.0"},
+        {"void", "CREATE V()[ ]\nANY CREATE W()[ GIVE V() ]\nDISPLAY[TYPEOF(W())]", "NULL"},
+        {"temporary receiver",
+         "CREATE A[ INTEGER K: 3 INTEGER CREATE Get()[ GIVE K ] ]\n"
+         "ANY CREATE Make()[ GIVE NEW A ]\nDISPLAY[Make().Get()]",
+         "3"},
+        {"temporary bound method",
+         "CREATE A[ INTEGER K: 4 INTEGER CREATE Get()[ GIVE K ] ]\n"
+         "ANY CREATE M()[ NEW X A GIVE X.Get ]\nDISPLAY[M()(), M()() + 1]",
+         "4 5"},
+    });
+}
+
+// A call site keeps the function its name held last; a program loaded later
+// may declare the name again, as another function or as a variable.
+TEST(InterpCalls, CallSitesFollowTheirNameToWhatItHoldsNow) {
+    TestHost host;
+    Interp interp("s.x");
+    auto run = [&](const char* source) {
+        auto program = parse_program(source);
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(interp.run_program(*program, host));
+    };
+    auto call_f = [&] {
+        auto r = interp.call_function("F", {}, host);
+        return r ? r->to_text() : r.error().text();
+    };
+    run("INTEGER CREATE G()[ GIVE 1 ]\nANY CREATE F()[ GIVE G() ]");
+    EXPECT_EQ(call_f(), "1");
+    EXPECT_EQ(call_f(), "1");
+    run("INTEGER CREATE G()[ GIVE 2 ]");
+    EXPECT_EQ(call_f(), "2");
+    EXPECT_EQ(call_f(), "2");
+    run("ANY G: NULL");
+    EXPECT_EQ(call_f(), "s.x:2: NULL is not callable");
+    run("ANY G: 5");
+    EXPECT_EQ(call_f(), "s.x:2: INTEGER is not callable");
+}
+
 // A loop's turn and its body's first statement count two steps at once; the
 // step past the limit still names its own line.
 TEST(InterpLimits, TheStepPastTheLimitNamesItsLine) {
