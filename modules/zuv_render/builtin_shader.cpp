@@ -335,7 +335,11 @@ vec3 direct_light(vec3 base, vec3 n, vec3 v, vec3 l, vec4 surface) {
         vec3 reflectance = mix(vec3(0.04), base, m);
         return base * (1.0 - m) * diff + highlight * reflectance;
     }
-    return base * diff + vec3(pow(max(dot(n, h), 0.0), 64.0) * 0.4);
+    // The power 64 as six squarings: the software rasteriser makes a
+    // power of exp2 and log2 polynomials, several times the cost.
+    float highlight = max(dot(n, h), 0.0);
+    for (int i = 0; i < 6; ++i) highlight *= highlight;
+    return base * diff + vec3(highlight * 0.4);
 }
 
 // 1 = lit.
@@ -386,7 +390,8 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     vec3 l = normalize(-frame.light_dir.xyz);
     vec3 v = normalize(frame.camera_pos.xyz - world);
     vec3 ambient = mix(vec3(0.035, 0.03, 0.05), vec3(0.20, 0.17, 0.30), n.y * 0.5 + 0.5);
-    vec3 rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35 * ACCENT;
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    vec3 rim = edge * edge * edge * 0.35 * ACCENT;  // the cube by products, as the highlight
     vec3 c = base * ambient + (surface.z > 0.5 ? emission.rgb : rim);
 
     float visibility;
