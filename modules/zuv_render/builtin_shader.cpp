@@ -403,7 +403,8 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     vec3 v = normalize(frame.camera_pos.xyz - world);
     vec3 ambient = mix(vec3(0.035, 0.03, 0.05), vec3(0.20, 0.17, 0.30), n.y * 0.5 + 0.5);
     float edge = 1.0 - max(dot(n, v), 0.0);
-    vec3 rim = edge * edge * edge * 0.35 * ACCENT;  // the cube by products, as the highlight
+    // The cube as products, for the reason direct_light gives.
+    vec3 rim = edge * edge * edge * 0.35 * ACCENT;
     vec3 c = base * ambient + (surface.z > 0.5 ? emission.rgb : rim);
 
     float visibility;
