@@ -299,6 +299,7 @@ void main() {
 #ifdef BUILTIN_FRAGMENT
 
 layout(set = 0, binding = 1) uniform texture2D shadow_depth;
+layout(set = 0, binding = 3) uniform sampler shadow_gather;  // nearest, clamped to the edge
 /* RAY_QUERY_TLAS */
 layout(set = 1, binding = 0) uniform texture2D tex;
 layout(set = 1, binding = 1) uniform sampler samp;
@@ -335,7 +336,11 @@ vec3 direct_light(vec3 base, vec3 n, vec3 v, vec3 l, vec4 surface) {
         vec3 reflectance = mix(vec3(0.04), base, m);
         return base * (1.0 - m) * diff + highlight * reflectance;
     }
-    return base * diff + vec3(pow(max(dot(n, h), 0.0), 64.0) * 0.4);
+    // The power 64 as six squarings: the software rasteriser makes a
+    // power of exp2 and log2 polynomials, several times the cost.
+    float highlight = max(dot(n, h), 0.0);
+    for (int i = 0; i < 6; ++i) highlight *= highlight;
+    return base * diff + vec3(highlight * 0.4);
 }
 
 // 1 = lit.
@@ -354,13 +359,24 @@ float shadow_visibility(vec3 world, vec3 n, vec3 l, float light, bool cast_ray, 
     ivec2 size = textureSize(shadow_depth, 0);
     ivec2 pixel = ivec2(uv * vec2(size));
     float bias_map = 0.00035 + 0.0005 * (1.0 - max(dot(n, l), 0.0));
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y) {
-        for (int x = -1; x <= 1; ++x) {
-            ivec2 at = clamp(pixel + ivec2(x, y), ivec2(0), size - 1);
-            if (p.z <= texelFetch(shadow_depth, at, 0).r + bias_map) lit += 1.0;
-        }
-    }
+    // The 3 x 3 texels around `pixel`, each clamped to the map, through
+    // four gathers of 2 x 2 (the software rasteriser pays per fetch far
+    // more than per texel). A gather at the corner shared by texels i - 1
+    // and i picks those two on each axis, at half a texel from where the
+    // pick would change, and returns them as (i-1, j), (i, j), (i, j-1),
+    // (i-1, j-1).
+    vec2 texel = 1.0 / vec2(size);
+    vec2 corner = vec2(pixel);
+    vec4 low = textureGather(sampler2D(shadow_depth, shadow_gather), corner * texel);
+    vec4 right = textureGather(sampler2D(shadow_depth, shadow_gather), (corner + vec2(1.0, 0.0)) * texel);
+    vec4 up = textureGather(sampler2D(shadow_depth, shadow_gather), (corner + vec2(0.0, 1.0)) * texel);
+    vec4 far = textureGather(sampler2D(shadow_depth, shadow_gather), (corner + vec2(1.0, 1.0)) * texel);
+    vec4 lit_low = vec4(lessThanEqual(vec4(p.z), low + bias_map));
+    vec2 lit_right = vec2(lessThanEqual(vec2(p.z), right.yz + bias_map));
+    vec2 lit_up = vec2(lessThanEqual(vec2(p.z), up.xy + bias_map));
+    float lit_far = float(p.z <= far.y + bias_map);
+    float lit = lit_low.x + lit_low.y + lit_low.z + lit_low.w + lit_right.x + lit_right.y +
+                lit_up.x + lit_up.y + lit_far;
     return lit / 9.0;
 }
 
@@ -386,7 +402,9 @@ vec3 shade(vec3 base, vec3 n_in, vec3 world, vec4 extra, vec4 surface, vec4 emis
     vec3 l = normalize(-frame.light_dir.xyz);
     vec3 v = normalize(frame.camera_pos.xyz - world);
     vec3 ambient = mix(vec3(0.035, 0.03, 0.05), vec3(0.20, 0.17, 0.30), n.y * 0.5 + 0.5);
-    vec3 rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35 * ACCENT;
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    // The cube as products, for the reason direct_light gives.
+    vec3 rim = edge * edge * edge * 0.35 * ACCENT;
     vec3 c = base * ambient + (surface.z > 0.5 ? emission.rgb : rim);
 
     float visibility;

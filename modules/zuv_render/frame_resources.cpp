@@ -119,22 +119,27 @@ namespace {
 constexpr VkShaderStageFlags kVF = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 constexpr VkShaderStageFlags kF = VK_SHADER_STAGE_FRAGMENT_BIT;
 
-// The frame set with the scene's top-level structure at binding 2.
-Result<zuv_graphics::DescriptorSetLayout> make_ray_query_frame_layout(const Gfx& gfx) {
-    const VkDescriptorSetLayoutBinding bindings[3] = {
+// The frame set: the frame uniforms, the shadow map and its immutable
+// gather sampler at binding 3, and with ray queries the scene's top-level
+// structure at binding 2, partially bound.
+Result<zuv_graphics::DescriptorSetLayout> make_frame_layout(const Gfx& gfx,
+                                                            const VkSampler* shadow_sampler) {
+    const VkDescriptorSetLayoutBinding bindings[4] = {
         {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, kVF, nullptr},
         {1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, kF, nullptr},
+        {3, VK_DESCRIPTOR_TYPE_SAMPLER, 1, kF, shadow_sampler},
         {2, VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, 1, kF, nullptr},
     };
-    const VkDescriptorBindingFlags flags[3] = {0, 0, VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT};
+    const VkDescriptorBindingFlags flags[4] = {0, 0, 0, VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT};
+    const std::uint32_t count = gfx.ray_query ? 4 : 3;
     auto flag_info = vk_struct<VkDescriptorSetLayoutBindingFlagsCreateInfo>(
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO);
-    flag_info.bindingCount = 3;
+    flag_info.bindingCount = count;
     flag_info.pBindingFlags = flags;
     auto info = vk_struct<VkDescriptorSetLayoutCreateInfo>(
         VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
-    info.pNext = &flag_info;
-    info.bindingCount = 3;
+    if (gfx.ray_query) info.pNext = &flag_info;
+    info.bindingCount = count;
     info.pBindings = bindings;
     return zuv_graphics::make_set_layout(gfx, info);
 }
@@ -180,11 +185,19 @@ Result<void> FrameResources::create_set_layouts(const Gfx& gfx) {
         slot = std::move(*made);
         return {};
     };
-    auto frame_layout = gfx.ray_query ? make_ray_query_frame_layout(gfx)
-                                      : make_sequential_set_layout(
-                                            gfx, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kVF},
-                                                  {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}});
-    if (auto kept = keep(std::move(frame_layout), frame_set_layout); !kept) return kept;
+    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+    si.magFilter = VK_FILTER_NEAREST;
+    si.minFilter = VK_FILTER_NEAREST;
+    si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    si.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    si.maxLod = 0.0f;
+    auto made_sampler = zuv_graphics::make_sampler(gfx, si);
+    if (!made_sampler) return std::unexpected(std::move(made_sampler.error()));
+    shadow_sampler = std::move(*made_sampler);
+    const VkSampler gather = shadow_sampler.get();
+    if (auto kept = keep(make_frame_layout(gfx, &gather), frame_set_layout); !kept) return kept;
     auto texture_layout = make_sequential_set_layout(
         gfx, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, kF}, {VK_DESCRIPTOR_TYPE_SAMPLER, kF}});
     if (auto kept = keep(std::move(texture_layout), texture_set_layout); !kept) return kept;
@@ -219,7 +232,7 @@ Result<void> FrameResources::create_pool_and_sampler(const Gfx& gfx) {
     const VkDescriptorPoolSize sizes[] = {
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1},
         {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 608},
-        {VK_DESCRIPTOR_TYPE_SAMPLER, 512},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, 513},
         {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 514},
         {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 4},
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
@@ -347,6 +360,7 @@ void FrameResources::release() {
          {&frame_set_layout, &texture_set_layout, &water_set_layout, &grass_set_layout}) {
         layout->reset();
     }
+    shadow_sampler.reset();
     builtin_module.reset();
 }
 

@@ -139,6 +139,9 @@ class FrameResources {
 
     // ---- made by create() ----
     zuv_graphics::ShaderModule builtin_module;
+    // Nearest texels clamped to the edge: the shadow map's filter gathers
+    // through it, an immutable sampler of the frame set (binding 3).
+    zuv_graphics::Sampler shadow_sampler;
     zuv_graphics::DescriptorSetLayout frame_set_layout;
     zuv_graphics::DescriptorSetLayout texture_set_layout;
     zuv_graphics::DescriptorSetLayout water_set_layout;

@@ -211,9 +211,13 @@ class Renderer {
     Buffer* view_instance_buffer(const Gfx& gfx, std::uint32_t slot, std::size_t count);
     // Points the frame set's shadow-map binding at the shadow map pass's image.
     void write_shadow_map_binding(const Gfx& gfx);
+    // `post`: the view's post chain runs (and may read the map).
     Result<ShadowMapView> record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                             const CameraView& view, const World& world,
-                                            ViewInputs& inputs);
+                                            ViewInputs& inputs, bool post);
+    // The sun's map leaves out casters whose shadow misses all the view
+    // shows (when only built-in shapes read it).
+    bool cull_unseen_casters_ = true;
     // What the scene pass of the view reads of the passes before it.
     SceneViewLinks scene_links(const ShadowMapView& shadow);
 };

@@ -23,6 +23,7 @@
 #include "zuv_render/detail/vulkan_shadow.hpp"
 #include "zuv_render_frame/effect_samples.hpp"
 #include "zuv_render_frame/matrix_ops.hpp"
+#include "zuv_render_frame/scene_inputs.hpp"
 
 namespace zuv_render {
 
@@ -35,6 +36,30 @@ Vec3 up_for(Vec3 d) {
     return std::abs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
 }
 
+// Half the side of the square the sun's map covers, in world units.
+constexpr float kSunMapHalfExtent = 48.0f;
+
+// How far from a shading point its sun-map lookup reaches, in world units:
+// the shaders' normal offset (0.035), the 3 x 3 filter taps, the rounding
+// of the point to its texel, and one texel to spare.
+constexpr float kSunLookupReach = 0.035f + 4.0f * (2.0f * kSunMapHalfExtent / kShadowMapSize);
+
+// Whether the camera-visible opaque instances are all that reads the view's
+// sun map: built-in shapes without a material shader, shaded where they
+// lie. Terrain, grass, blended items (sprites sample the map along the
+// light), the post chain and material shaders read it elsewhere or in ways
+// not known here.
+bool map_read_by_shapes_alone(const ViewInputs& inputs, const World& world, bool post) {
+    if (post || !inputs.lists.terrain.empty() || !inputs.lists.blended.empty()) return false;
+    if (const auto* grass = world.storage_cell<TerrainGrass>(); grass && grass->len() > 0)
+        return false;
+    return std::all_of(
+        inputs.opaque.batches.begin(), inputs.opaque.batches.end(), [](const DrawBatch& batch) {
+            return std::holds_alternative<BuiltinKey>(batch.mesh) &&
+                   batch.material_kind == MaterialKind::Opaque && batch.shader.empty();
+        });
+}
+
 }  // namespace
 
 Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
@@ -42,8 +67,9 @@ Mat4 sun_view_proj(const CameraView& view, Vec3 light_direction) {
     const Vec3 focus = view.position + forward * 28.0f;
     const Vec3 eye = focus - light_direction * 80.0f;
     const Mat4 v = look_at(eye, eye + light_direction, up_for(light_direction));
-    const Mat4 p = from_columns({1.0f / 48.0f, 0, 0, 0}, {0, -1.0f / 48.0f, 0, 0},
-                                {0, 0, -1.0f / 179.9f, 0}, {0, 0, -0.1f / 179.9f, 1});
+    const Mat4 p =
+        from_columns({1.0f / kSunMapHalfExtent, 0, 0, 0}, {0, -1.0f / kSunMapHalfExtent, 0, 0},
+                     {0, 0, -1.0f / 179.9f, 0}, {0, 0, -0.1f / 179.9f, 1});
     return p * v;
 }
 
@@ -141,7 +167,7 @@ Result<void> Renderer::render_view(const Gfx& gfx, VkCommandBuffer cmd, std::uin
 
     ShadowMapView shadow;
     if (view.lighting) {
-        auto drawn = record_shadow_map(cmd, slot, view, world, inputs);
+        auto drawn = record_shadow_map(cmd, slot, view, world, inputs, plan.has_value());
         if (!drawn) return std::unexpected(std::move(drawn.error()));
         shadow = *drawn;
     }
@@ -217,7 +243,7 @@ void Renderer::write_shadow_map_binding(const Gfx& gfx) {
 
 Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint32_t slot,
                                                   const CameraView& view, const World& world,
-                                                  ViewInputs& inputs) {
+                                                  ViewInputs& inputs, bool post) {
     ShadowMapView out;
     if (!world.storage<zuv_gamesys::Light>()) return out;
     const std::vector<SceneLight> lights =
@@ -235,6 +261,14 @@ Result<ShadowMapView> Renderer::record_shadow_map(VkCommandBuffer cmd, std::uint
     const VkDeviceSize offset = kShadowFrameBase + slot * kFrameSlotStride;
     resources_.frame_uniforms.write_mapped(offset, std::as_bytes(std::span(&frame, 1)));
     keep_visible_instances(inputs.all_opaque, light_view_proj, inputs.casters);
+    // Of the casters the sun can see, those whose shadow falls beside
+    // everything the camera sees change no pixel.
+    if (cull_unseen_casters_ && choice->selector == 1 &&
+        map_read_by_shapes_alone(inputs, world, post)) {
+        keep_casters_reaching(inputs.opaque, inputs.frame.view_proj,
+                              zuv_base::normalize(light.direction), kSunLookupReach,
+                              inputs.casters);
+    }
     if (inputs.instance_buffer && !inputs.casters.instances.empty())
         inputs.instance_buffer->write_mapped(
             inputs.caster_offset, std::span<const DrawInstance>(inputs.casters.instances));

@@ -502,29 +502,134 @@ const MeshBox& builtin_box(BuiltinMesh kind) {
     return boxes[std::min<std::size_t>(static_cast<std::size_t>(kind), boxes.size() - 1)];
 }
 
-// Whether every corner of the box, taken to clip space by `m`, lies beyond
-// the same side plane (x = w, x = -w, y = w or y = -w). The margin, relative
-// to the coordinates' size, covers the GPU computing the same position with
-// different rounding; a NaN anywhere keeps the box.
-bool beyond_a_side(const Mat4& m, const MeshBox& box) {
-    bool right = true, left = true, below = true, above = true;
-    for (int corner = 0; corner < 8; ++corner) {
+// The side planes (x = w, x = -w, y = w or y = -w; bits 0 to 3) beyond
+// which every corner of the box lies, taken to clip space by `m`. The
+// margin, relative to the coordinates' size, covers the GPU computing the
+// same position with different rounding; a NaN anywhere keeps the box.
+unsigned sides_beyond(const Mat4& m, const MeshBox& box) {
+    unsigned sides = 0xF;
+    for (int corner = 0; corner < 8 && sides; ++corner) {
         const Vec3 p{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
                      (corner & 4) ? box.max.z : box.min.z};
         const float x = m.at(0, 0) * p.x + m.at(1, 0) * p.y + m.at(2, 0) * p.z + m.at(3, 0);
         const float y = m.at(0, 1) * p.x + m.at(1, 1) * p.y + m.at(2, 1) * p.z + m.at(3, 1);
         const float w = m.at(0, 3) * p.x + m.at(1, 3) * p.y + m.at(2, 3) * p.z + m.at(3, 3);
         const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(w)) + 1e-6f;
-        right = right && x - w > margin;
-        left = left && -x - w > margin;
-        below = below && y - w > margin;
-        above = above && -y - w > margin;
-        if (!(right || left || below || above)) return false;
+        if (!(x - w > margin)) sides &= ~1u;
+        if (!(-x - w > margin)) sides &= ~2u;
+        if (!(y - w > margin)) sides &= ~4u;
+        if (!(-y - w > margin)) sides &= ~8u;
     }
-    return true;
+    return sides;
 }
 
+// Whether the box lies wholly beyond one side plane of the clip volume.
+bool beyond_a_side(const Mat4& m, const MeshBox& box) {
+    return sides_beyond(m, box) != 0;
+}
+
+// The world box of a mesh box placed by `model`, grown by `margin`.
+MeshBox world_box(const Mat4& model, const MeshBox& box, float margin) {
+    const Vec3 centre = (box.min + box.max) * 0.5f;
+    const Vec3 half = (box.max - box.min) * 0.5f;
+    const Vec3 c = zuv_base::transform_point(model, centre);
+    Vec3 extent{margin, margin, margin};
+    for (int row = 0; row < 3; ++row) {
+        const float e = std::fabs(model.at(0, row)) * half.x +
+                        std::fabs(model.at(1, row)) * half.y + std::fabs(model.at(2, row)) * half.z;
+        (row == 0 ? extent.x : row == 1 ? extent.y : extent.z) += e;
+    }
+    return {c - extent, c + extent};
+}
+
+// How far along `d` the box keeps overlapping `bounds` from where it is;
+// none when it never does there. A NaN gives an endless sweep.
+std::optional<float> sweep_length(const MeshBox& box, Vec3 d, const MeshBox& bounds) {
+    float enter = 0.0f;
+    float leave = INFINITY;
+    const float dir[3] = {d.x, d.y, d.z};
+    const float lo[3] = {box.min.x, box.min.y, box.min.z};
+    const float hi[3] = {box.max.x, box.max.y, box.max.z};
+    const float bound_lo[3] = {bounds.min.x, bounds.min.y, bounds.min.z};
+    const float bound_hi[3] = {bounds.max.x, bounds.max.y, bounds.max.z};
+    for (int a = 0; a < 3; ++a) {
+        if (dir[a] == 0.0f) {
+            if (hi[a] < bound_lo[a] || lo[a] > bound_hi[a]) return std::nullopt;
+            continue;
+        }
+        float t0 = (bound_lo[a] - hi[a]) / dir[a];
+        float t1 = (bound_hi[a] - lo[a]) / dir[a];
+        if (t0 > t1) std::swap(t0, t1);
+        if (std::isnan(t0) || std::isnan(t1)) return INFINITY;
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave) return std::nullopt;
+    return leave;
+}
+
+// Multisampled edge pixels are shaded at their centre, which can lie a
+// little past the triangle that covers some of their samples.
+constexpr float kEdgeShadingSlack = 1.0f;
+
 }  // namespace
+
+void keep_casters_reaching(const BatchedDraws& receivers, const Mat4& camera_view_proj,
+                           Vec3 light_direction, float margin, BatchedDraws& casters) {
+    MeshBox bounds{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    for (const DrawBatch& batch : receivers.batches) {
+        const auto* builtin = std::get_if<BuiltinKey>(&batch.mesh);
+        if (!builtin) return;
+        const MeshBox& box = builtin_box(builtin->kind);
+        const auto run =
+            std::span(receivers.instances).subspan(batch.first_instance, batch.instance_count);
+        for (const DrawInstance& instance : run) {
+            const MeshBox placed = world_box(instance.model, box, 0.0f);
+            bounds.min = {std::min(bounds.min.x, placed.min.x),
+                          std::min(bounds.min.y, placed.min.y),
+                          std::min(bounds.min.z, placed.min.z)};
+            bounds.max = {std::max(bounds.max.x, placed.max.x),
+                          std::max(bounds.max.y, placed.max.y),
+                          std::max(bounds.max.z, placed.max.z)};
+        }
+    }
+    const float grow = margin + kEdgeShadingSlack;
+    bounds.min = bounds.min - Vec3{grow, grow, grow};
+    bounds.max = bounds.max + Vec3{grow, grow, grow};
+
+    std::size_t kept_instances = 0;
+    std::size_t kept_batches = 0;
+    for (std::size_t b = 0; b < casters.batches.size(); ++b) {
+        DrawBatch batch = casters.batches[b];
+        const auto* builtin = std::get_if<BuiltinKey>(&batch.mesh);
+        const auto first = static_cast<std::uint32_t>(kept_instances);
+        for (std::uint32_t i = 0; i < batch.instance_count; ++i) {
+            const DrawInstance& instance = casters.instances[batch.first_instance + i];
+            bool keep = true;
+            if (builtin) {
+                // The swept box is the hull of where it starts and ends, so
+                // it lies beyond a side plane when both ends lie beyond it.
+                const MeshBox placed =
+                    world_box(instance.model, builtin_box(builtin->kind), margin);
+                const std::optional<float> length = sweep_length(placed, light_direction, bounds);
+                if (!length) {
+                    keep = false;
+                } else if (std::isfinite(*length)) {
+                    const Vec3 end = light_direction * *length;
+                    const MeshBox ended{placed.min + end, placed.max + end};
+                    keep = (sides_beyond(camera_view_proj, placed) &
+                            sides_beyond(camera_view_proj, ended)) == 0;
+                }
+            }
+            if (keep) casters.instances[kept_instances++] = instance;
+        }
+        batch.first_instance = first;
+        batch.instance_count = static_cast<std::uint32_t>(kept_instances) - first;
+        if (batch.instance_count > 0) casters.batches[kept_batches++] = std::move(batch);
+    }
+    casters.instances.resize(kept_instances);
+    casters.batches.resize(kept_batches);
+}
 
 void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out) {
     out.batches.clear();

@@ -211,6 +211,23 @@ void batch_draw_items_into(std::span<const DrawItem> items, bool instanced, Batc
 // are always kept. Depth is not tested, so depth clamping changes nothing.
 void keep_visible_instances(const BatchedDraws& all, const Mat4& view_proj, BatchedDraws& out);
 
+// Drops from `casters` (in place, order kept, batches left empty dropped)
+// the built-in instances whose shadow, thrown along `light_direction` (a
+// directional light's unit travel direction), can reach no point that the
+// camera's `camera_view_proj` shows on one of `receivers`. The caller
+// vouches that the receivers are every surface of the view that reads the
+// light's map. A dropped caster only raises the depth of map texels nothing
+// visible reads: its box grown by `margin` (how far in world units from a
+// shading point its lookup reaches: normal offset, filter taps, texel
+// rounding), swept along the light until it leaves the receivers' bounds,
+// lies wholly beyond one side of the camera's view or misses those bounds.
+// The bounds grow by `margin` and by one unit more for multisampled edge
+// pixels shaded a little past a receiver's edge. Imported and deformed
+// casters, and every caster when a receiver is not a built-in mesh, are
+// kept.
+void keep_casters_reaching(const BatchedDraws& receivers, const Mat4& camera_view_proj,
+                           Vec3 light_direction, float margin, BatchedDraws& casters);
+
 CasterList collect_shadow_casters(const World& world, const DrawSources& sources);
 
 // Sorted, duplicate-free, non-blank texture paths of every model (with the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "zuv_core/time.hpp"
 #include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/fog.hpp"
@@ -553,6 +555,100 @@ TEST(CollectModelPaths, SortedUniqueNonEmpty) {
     EXPECT_EQ(zuv_render::collect_model_paths(world),
               (std::vector<std::string>{"m/a.obj", "m/b.zmodel"}));
     EXPECT_TRUE(zuv_render::collect_model_paths(World{}).empty());
+}
+
+// ---- Shadow casters against what the camera sees ----------------------------
+
+// A camera 10 above the origin looking straight down, 60 degrees across
+// either way: it sees |x|, |z| < 5.77 on the ground (y = 0).
+Mat4 overhead_camera() {
+    const float f = 1.0f / std::tan(0.5236f);
+    const Mat4 proj =
+        zuv_base::from_columns({f, 0, 0, 0}, {0, f, 0, 0}, {0, 0, -1, -1}, {0, 0, -0.1f, 0});
+    return proj * zuv_base::look_at({0, 10, 0}, {0, 0, 0}, {0, 0, -1});
+}
+
+zuv_render::BatchedDraws batches_of(const std::vector<std::pair<zuv_render::MeshKey, Vec3>>& at_) {
+    zuv_render::BatchedDraws out;
+    for (const auto& [mesh, where] : at_) {
+        zuv_render::DrawBatch batch;
+        batch.mesh = mesh;
+        batch.first_instance = static_cast<std::uint32_t>(out.instances.size());
+        batch.instance_count = 1;
+        zuv_render::DrawInstance instance;
+        instance.model = at(where.x, where.y, where.z);
+        out.instances.push_back(instance);
+        out.batches.push_back(batch);
+    }
+    return out;
+}
+
+TEST(KeepCastersReaching, KeepsWhatShadowsTheViewAndDropsWhatCannot) {
+    // The receiver: a ground slab 20 across, of which the camera sees the
+    // middle. Each case is one unit cube and whether it must stay.
+    zuv_render::BatchedDraws ground = batches_of({{BuiltinKey{BuiltinMesh::Cube}, {0, -0.5f, 0}}});
+    ground.instances[0].model.at(0, 0) = 20.0f;
+    ground.instances[0].model.at(2, 2) = 20.0f;
+    const Vec3 down{0, -1, 0};
+    const Vec3 slanted = zuv_base::normalize(Vec3{1, -1, 0});
+    struct Case {
+        const char* what;
+        Vec3 light;
+        Vec3 cube;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"in sight", down, {0, 3, 0}, true},
+        {"above the camera, shadow in sight", down, {0, 25, 0}, true},
+        {"beside the view, shadow on its edge", down, {6.2f, 1, 0}, true},
+        {"beside the view, shadow beside it", down, {9.5f, 1, 0}, false},
+        {"beyond the receivers", down, {30, 1, 0}, false},
+        {"beside the view, thrown into it", slanted, {-8, 4, 0}, true},
+        {"beside the view, thrown away from it", slanted, {8, 4, 0}, false},
+        {"beside the receivers, thrown away from them", slanted, {12, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        zuv_render::BatchedDraws casters = batches_of({{BuiltinKey{BuiltinMesh::Cube}, c.cube}});
+        zuv_render::keep_casters_reaching(ground, overhead_camera(), c.light, 0.2f, casters);
+        EXPECT_EQ(casters.instances.size(), c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(casters.batches.size(), c.kept ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(KeepCastersReaching, KeepsOrderAndWhatItCannotBound) {
+    const Vec3 down{0, -1, 0};
+    const zuv_render::MeshKey cube = BuiltinKey{BuiltinMesh::Cube};
+    const zuv_render::MeshKey imported = zuv_render::ImportedKey{"m/tree.obj"};
+    const zuv_render::BatchedDraws ground = batches_of({{cube, {0, 0, 0}}, {cube, {3, 0, 0}}});
+    const std::vector<std::pair<zuv_render::MeshKey, Vec3>> casters_at = {
+        {cube, {40, 1, 0}}, {imported, {40, 1, 0}}, {cube, {0, 2, 0}}, {cube, {3, 2, 0}}};
+
+    // Cubes two runs of a batch apart: the dropped one's batch goes, the
+    // others keep their order; an imported mesh's bounds are not known.
+    zuv_render::BatchedDraws casters = batches_of(casters_at);
+    casters.batches[2].instance_count = 2;
+    casters.batches.pop_back();
+    zuv_render::keep_casters_reaching(ground, overhead_camera(), down, 0.2f, casters);
+    ASSERT_EQ(casters.batches.size(), 2u);
+    EXPECT_EQ(casters.batches[0].mesh, imported);
+    EXPECT_EQ(casters.batches[0].first_instance, 0u);
+    EXPECT_EQ(casters.batches[1].first_instance, 1u);
+    EXPECT_EQ(casters.batches[1].instance_count, 2u);
+    ASSERT_EQ(casters.instances.size(), 3u);
+    EXPECT_EQ(casters.instances[1].model.at(3, 0), 0.0f);
+    EXPECT_EQ(casters.instances[2].model.at(3, 0), 3.0f);
+
+    // A receiver of unknown bounds keeps every caster.
+    casters = batches_of(casters_at);
+    zuv_render::keep_casters_reaching(batches_of({{imported, {0, 0, 0}}}), overhead_camera(), down,
+                                      0.2f, casters);
+    EXPECT_EQ(casters.instances.size(), 4u);
+
+    // With nothing to receive them only the imported caster stays.
+    casters = batches_of(casters_at);
+    zuv_render::keep_casters_reaching({}, overhead_camera(), down, 0.2f, casters);
+    ASSERT_EQ(casters.batches.size(), 1u);
+    EXPECT_EQ(casters.batches[0].mesh, imported);
 }
 
 }  // namespace

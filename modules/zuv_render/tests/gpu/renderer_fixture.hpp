@@ -39,6 +39,7 @@ struct RendererTestAccess {
     static auto& post_renderer(Renderer& r) { return r.post_renderer; }
     static auto& shadow_map(Renderer& r) { return r.shadow_map; }
     static bool& cull_closed_shapes(ShadowMapPass& pass) { return pass.cull_closed_; }
+    static bool& cull_unseen_casters(Renderer& r) { return r.cull_unseen_casters_; }
     static auto& ui_pass(Renderer& r) { return r.ui_pass; }
     static std::uint32_t& sample_count(Renderer& r) { return r.resources_.sample_count; }
     static std::uint32_t view_count(const Renderer& r) { return r.view_count; }

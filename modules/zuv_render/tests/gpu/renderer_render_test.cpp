@@ -228,6 +228,71 @@ TEST_F(RenderTest, ModelsOutOfSightChangeNoPixelAndStillCastIntoIt) {
     EXPECT_TRUE(with_far[4].rgba == near[4].rgba) << "models out of sight changed single draws";
 }
 
+TEST_F(RenderTest, CastersWhoseShadowMissesTheViewChangeNoPixel) {
+    // Of the casters the sun sees, those whose shadow falls beside all the
+    // view shows are left out of its map. A field of cubes reaching well
+    // past the view on every side, some tall enough to throw their shadow
+    // into it from outside, must give the picture of drawing them all,
+    // instanced and one by one.
+    spawn_camera(world_, {0, 8, 8}, {0, 0, 0}, {0, 0, 0, 1});
+    spawn_model(world_, BuiltinMesh::Plane, scale_matrix(60, 1, 60), {0.8f, 0.8f, 0.8f, 1}, false);
+    for (int i = 0; i < 169; ++i) {
+        const Vec3 at{-24.0f + 4.0f * float(i % 13), 0.0f, -24.0f + 4.0f * float(i / 13)};
+        const float height = 1.0f + 2.0f * float(i % 5);
+        spawn_model(world_, BuiltinMesh::Cube,
+                    translation({at.x, height * 0.5f, at.z}) * scale_matrix(1, height, 1),
+                    {0.7f, 0.5f, 0.3f, 1}, false);
+    }
+    const Vec3 sun = zuv_base::normalize(Vec3{1, -1.2f, 0.3f});
+    spawn_sun(world_, sun);
+    const CameraView view = camera(160, 90);
+
+    // The scene does leave casters out.
+    ViewInputs inputs = RendererTestAccess::gather_view_inputs(*renderer_, world_, view);
+    BatchedDraws casters;
+    keep_visible_instances(inputs.all_opaque, sun_view_proj(view, sun), casters);
+    const std::size_t seen = casters.instances.size();
+    keep_casters_reaching(inputs.opaque, inputs.frame.view_proj, sun, 0.5f, casters);
+    EXPECT_LT(casters.instances.size(), seen);
+
+    auto frame = [&](std::uint64_t frame_index, bool cull) {
+        RendererTestAccess::cull_unseen_casters(*renderer_) = cull;
+        renderer_->prepare_frame(gfx(), world_);
+        std::vector<Pixels> views;
+        for (int n = 0; n < 5; ++n) {
+            auto target = create_offscreen_target(gfx(), 160, 90);
+            EXPECT_TRUE(target) << target.error().text();
+            if (!target) return views;
+            auto drawn = render_offscreen(gfx(), *renderer_, frame_index, *target, view, world_);
+            EXPECT_TRUE(drawn) << drawn.error().text();
+            auto pixels = read_back_rgba8(gfx(), target->image);
+            destroy_offscreen_target(gfx(), *target);
+            EXPECT_TRUE(pixels) << pixels.error().text();
+            if (!pixels) return views;
+            views.push_back({std::move(*pixels), 160, 90});
+        }
+        return views;
+    };
+    const std::vector<Pixels> all = frame(1, false);
+    const std::vector<Pixels> culled = frame(2, true);
+    RendererTestAccess::cull_unseen_casters(*renderer_) = true;
+    ASSERT_EQ(all.size(), 5u);
+    ASSERT_EQ(culled.size(), 5u);
+    EXPECT_TRUE(culled[0].rgba == all[0].rgba) << "instanced casters differ";
+    EXPECT_TRUE(culled[4].rgba == all[4].rgba) << "single casters differ";
+    // The picture has shadows in it: the darkest ground is well below the
+    // lightest.
+    int darkest = 255;
+    int lightest = 0;
+    for (float x = -6.0f; x <= 6.0f; x += 0.25f) {
+        const auto ground = culled[0].at_world(view, {x, 0, 2.5f});
+        if (ground[3] != 255) continue;
+        darkest = std::min<int>(darkest, ground[0]);
+        lightest = std::max<int>(lightest, ground[0]);
+    }
+    EXPECT_GT(lightest, darkest + 40) << "lightest " << lightest << " darkest " << darkest;
+}
+
 TEST_F(RenderTest, SunOnlyViewsDrawThePicturesOfTheWholeProgram) {
     // A view lit by the sun alone is shaded by a light set that leaves the
     // other light slots out (and the shadow map too, when the sun casts
