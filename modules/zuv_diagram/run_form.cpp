@@ -117,6 +117,10 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             in.source_is_value = source && source->pins.is_value_node();
         }
     }
+    // Every source is in place, so each chain can be followed to its ends.
+    for (NodeForm& entry : nodes_)
+        for (Input& in : entry.inputs)
+            if (in.pullable && in.source_is_value) in.program = compile_value_chain(in);
 
     for (NodeForm& entry : nodes_) {
         const Node* n = entry.node;

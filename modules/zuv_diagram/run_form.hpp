@@ -30,6 +30,7 @@
 #include "zuv_diagram/catalogue.hpp"
 #include "zuv_diagram/document.hpp"
 #include "zuv_diagram/kinds.hpp"
+#include "zuv_diagram/value_program.hpp"
 
 namespace zuv_diagram::exec {
 
@@ -66,6 +67,9 @@ class RunForm {
         // What an unwired pull reads: the typed-in value when it has the
         // pin's type, else the pin's default, else its type's default.
         Value fixed;
+        // The wired value chain feeding it as typed operations, when every
+        // node of the chain has one; null for the general pull.
+        std::shared_ptr<const ValueProgram> program;
     };
 
     // A wire leaving an output, with where its time is kept.
@@ -237,6 +241,11 @@ class RunForm {
     std::array<std::vector<std::uint32_t>, NodeKind::count> by_kind_;  // indexed by tag
 };
 
+// The typed program of the value chain feeding a wired input, once every
+// form of the document is in place; null when a node or a value on the way
+// has no typed operation (the general pull then runs it).
+std::shared_ptr<const ValueProgram> compile_value_chain(const RunForm::Input& in);
+
 // The last value of each pin, as the trace shows it: a flat array indexed by
 // the slots of one run form, so the hot path records by index. A value small
 // and plain enough (a number, a vector, a colour, an object) is kept inline
@@ -278,6 +287,17 @@ class PinValues {
         }
     }
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
+
+    // Makes `form` the one slots are numbered by, as set() does first; then
+    // put() records the plain value of alternative `index` by its bytes.
+    void use(const std::shared_ptr<const RunForm>& form) {
+        if (form != form_) bind(form);
+    }
+    void put(std::uint32_t slot, std::uint8_t index, const void* bytes, std::size_t size) {
+        Slot& kept = slots_[slot];
+        std::memcpy(kept.bytes, bytes, size);
+        kept.index = index;
+    }
 
   private:
     static constexpr std::uint8_t empty_slot = 0xFF;
