@@ -32,11 +32,6 @@ using zuv_base::Vec3;
 using Fail = std::unexpected<std::string>;
 using Pins = std::span<const std::string>;
 
-// The outputs actions continue from, made once: a node run allocates none.
-const std::string then_pins[] = {"then"};
-const std::string true_pins[] = {"true"};
-const std::string false_pins[] = {"false"};
-
 Vec3 as_vec3(const Value& v) {
     if (auto* p = v.get_if<Vec3>()) return *p;
     return {};
@@ -78,6 +73,11 @@ void stop_body(World& world, Entity target) {
 }  // namespace
 
 // ---- The execution nodes' actions (kinds.cpp names them) ----------------------
+
+// Made once: a node run allocates none.
+const std::string then_pins[] = {"then"};
+const std::string true_pins[] = {"true"};
+const std::string false_pins[] = {"false"};
 
 // What most actions continue from.
 const Pins then = then_pins;

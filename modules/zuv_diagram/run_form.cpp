@@ -32,7 +32,10 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                                   .targets_self = false,
                                   .evaluate = row.evaluate,
                                   .act = row.act,
-                                  .sequence_outputs = {}});
+                                  .sequence_outputs = {},
+                                  .then_wires = {},
+                                  .true_wires = {},
+                                  .false_wires = {}});
         if (dense)
             dense_[n.id] = index + 1;
         else
@@ -53,8 +56,12 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
         into_.try_emplace(key(l.to.node, intern(l.to.pin)), &l);
     }
     // The wire lists are complete: outputs may point into them.
-    for (NodeForm& entry : nodes_)
+    for (NodeForm& entry : nodes_) {
         for (Output& out : entry.outputs) out.wires = wires_from(entry.node->id, out.index);
+        entry.then_wires = entry.wires_of("then");
+        entry.true_wires = entry.wires_of("true");
+        entry.false_wires = entry.wires_of("false");
+    }
     // The inputs a node may be asked for: those of its kind (pin ids do not
     // depend on the game data, only their types do), those typed in and
     // those wired.

@@ -47,29 +47,30 @@ class RunForm {
     // One input of a node, resolved once: where its value comes from and
     // where it is kept.
     struct Input {
-        std::string pin;
-        std::uint32_t slot = no_slot;
+        // What every pull reads comes first, together.
         const Link* wire = nullptr;             // the first wire into it, if any
         const Node* source = nullptr;           // the node that wire leaves, if it exists
         const NodeForm* source_form = nullptr;  // the form of `source`
-        std::string_view source_pin;            // the output that wire leaves
-        std::uint32_t source_slot = no_slot;    // the slot of the output that wire leaves
-        const Value* typed = nullptr;           // the value typed into it, if any
+        // The wired value chain feeding it as typed operations, when every
+        // node of the chain has one; null for the general pull.
+        std::shared_ptr<const ValueProgram> program;
+        std::uint32_t slot = no_slot;
+        std::uint32_t source_slot = no_slot;  // the slot of the output that wire leaves
+        // `info` names a value input: one a pull may read.
+        bool pullable = false;
+        // The node that wire leaves has no execution pin: its value is
+        // pulled, not read from what it produced.
+        bool source_is_value = false;
         // The pin as the node's kind declares it (variable pins resolved
         // from the graph); null for a pin the kind does not have. Input pins
         // never depend on the game data, so the form can resolve them once.
         const PinInfo* info = nullptr;
-        // The node that wire leaves has no execution pin: its value is
-        // pulled, not read from what it produced.
-        bool source_is_value = false;
-        // `info` names a value input: one a pull may read.
-        bool pullable = false;
+        std::string pin;
+        std::string_view source_pin;   // the output that wire leaves
+        const Value* typed = nullptr;  // the value typed into it, if any
         // What an unwired pull reads: the typed-in value when it has the
         // pin's type, else the pin's default, else its type's default.
         Value fixed;
-        // The wired value chain feeding it as typed operations, when every
-        // node of the chain has one; null for the general pull.
-        std::shared_ptr<const ValueProgram> program;
     };
 
     // A wire leaving an output, with where its time is kept.
@@ -104,6 +105,9 @@ class RunForm {
         KindRow::Act act = nullptr;
         // A Sequence's execution outputs that have a wire, in output order.
         std::vector<std::string> sequence_outputs;
+        // wires_of("then"), wires_of("true") and wires_of("false"): the
+        // outputs most actions continue from.
+        std::span<const Wire> then_wires, true_wires, false_wires;
 
         // The wires leaving one of its outputs; empty when it has none.
         std::span<const Wire> wires_of(std::string_view pin) const {
@@ -289,13 +293,15 @@ class PinValues {
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
 
     // Makes `form` the one slots are numbered by, as set() does first; then
-    // put() records the plain value of alternative `index` by its bytes.
+    // put() records a plain value of alternative `index`.
     void use(const std::shared_ptr<const RunForm>& form) {
         if (form != form_) bind(form);
     }
-    void put(std::uint32_t slot, std::uint8_t index, const void* bytes, std::size_t size) {
+    template <typename T>
+    void put(std::uint32_t slot, std::uint8_t index, const T& value) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(Slot::bytes));
         Slot& kept = slots_[slot];
-        std::memcpy(kept.bytes, bytes, size);
+        std::memcpy(kept.bytes, &value, sizeof(T));
         kept.index = index;
     }
 

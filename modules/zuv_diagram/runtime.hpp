@@ -180,10 +180,10 @@ class DiagramRuntime {
         if (runs_typed(in, depth)) return run_program(ctx, instance, *in.program);
         return pull_wired(ctx, instance, form, in, depth);
     }
-    // Runs the typed program of an input's chain: its result register, of
-    // the program's result type.
-    NodeResult<ValueProgram::Register> run_typed(FrameContext& ctx, std::size_t instance,
-                                                 const ValueProgram& program);
+    // Runs the typed program of an input's chain; `out` receives its result,
+    // of the program's result type.
+    NodeResult<void> run_typed(FrameContext& ctx, std::size_t instance, const ValueProgram& program,
+                               ValueProgram::Register& out);
     NodeResult<Value> run_program(FrameContext& ctx, std::size_t instance,
                                   const ValueProgram& program);
     // Whether pull_input would run the input's program at `depth`.

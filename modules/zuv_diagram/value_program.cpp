@@ -234,6 +234,39 @@ class Compiler {
     ValueProgram& out_;
 };
 
+// Renumbers the registers so that those the ops never write (typed-in
+// values, zeros) come first: a run then copies only them from the image.
+void constants_first(ValueProgram& program) {
+    std::vector<bool> written(program.image.size(), false);
+    for (const ValueProgram::Op& op : program.ops)
+        if (op.code != Code::Store) written[op.dst] = true;
+    std::vector<std::uint8_t> place(program.image.size());
+    std::vector<Register> constants;
+    for (std::size_t reg = 0; reg < program.image.size(); ++reg) {
+        if (written[reg]) continue;
+        place[reg] = static_cast<std::uint8_t>(constants.size());
+        constants.push_back(program.image[reg]);
+    }
+    std::uint8_t next = static_cast<std::uint8_t>(constants.size());
+    for (std::size_t reg = 0; reg < program.image.size(); ++reg)
+        if (written[reg]) place[reg] = next++;
+    for (ValueProgram::Op& op : program.ops) {
+        op.dst = place[op.dst];
+        op.a = place[op.a];
+        if (op.code != Code::Part) op.b = place[op.b];  // there b picks the component
+        op.c = place[op.c];
+    }
+    program.result = place[program.result];
+    program.image = std::move(constants);
+}
+
+// The stores that follow an op, in their order.
+template <typename T>
+void put(PinValues& trace, const ValueProgram::Op& op, std::uint8_t index, const T& value) {
+    trace.put(op.slot0, index, value);
+    if (op.stores == 2) trace.put(op.slot1, index, value);
+}
+
 Value to_value(const Register& r, Type type) {
     switch (type) {
         case Type::Bool:
@@ -259,22 +292,25 @@ std::shared_ptr<const ValueProgram> compile_value_chain(const RunForm::Input& in
     if (!value) return nullptr;
     program->result = value->reg;
     program->result_type = value->type;
+    constants_first(*program);
     return program;
 }
 
 NodeResult<Value> DiagramRuntime::run_program(FrameContext& ctx, std::size_t instance,
                                               const ValueProgram& program) {
-    auto result = run_typed(ctx, instance, program);
-    if (!result) return Fail(std::move(result.error()));
-    return to_value(*result, program.result_type);
+    Register result;
+    if (auto ran = run_typed(ctx, instance, program, result); !ran)
+        return Fail(std::move(ran.error()));
+    return to_value(result, program.result_type);
 }
 
 NodeResult<zuv_base::Vec3> NodeCall::input_vector(InputPin pin) {
     const RunForm::Input* in = node_form.input_at(pin.index);
     if (in && rt.runs_typed(*in, depth)) {
-        auto result = rt.run_typed(ctx, instance, *in->program);
-        if (!result) return Fail(std::move(result.error()));
-        return in->program->result_type == Type::Vector3 ? result->v : zuv_base::Vec3{};
+        Register result;
+        if (auto ran = rt.run_typed(ctx, instance, *in->program, result); !ran)
+            return Fail(std::move(ran.error()));
+        return in->program->result_type == Type::Vector3 ? result.v : zuv_base::Vec3{};
     }
     auto value = input(pin);
     if (!value) return Fail(std::move(value.error()));
@@ -285,9 +321,10 @@ NodeResult<zuv_base::Vec3> NodeCall::input_vector(InputPin pin) {
 NodeResult<bool> NodeCall::input_truth(InputPin pin) {
     const RunForm::Input* in = node_form.input_at(pin.index);
     if (in && rt.runs_typed(*in, depth)) {
-        auto result = rt.run_typed(ctx, instance, *in->program);
-        if (!result) return Fail(std::move(result.error()));
-        return in->program->result_type == Type::Bool && result->b;
+        Register result;
+        if (auto ran = rt.run_typed(ctx, instance, *in->program, result); !ran)
+            return Fail(std::move(ran.error()));
+        return in->program->result_type == Type::Bool && result.b;
     }
     auto value = input(pin);
     if (!value) return Fail(std::move(value.error()));
@@ -295,13 +332,14 @@ NodeResult<bool> NodeCall::input_truth(InputPin pin) {
     return b && *b;
 }
 
-NodeResult<Register> DiagramRuntime::run_typed(FrameContext& ctx, std::size_t instance,
-                                               const ValueProgram& program) {
+NodeResult<void> DiagramRuntime::run_typed(FrameContext& ctx, std::size_t instance,
+                                           const ValueProgram& program, Register& out) {
     DiagramInstance& inst = at(instance);
     PinValues& trace = inst.last_values;
     trace.use(inst.form);
     Register regs[ValueProgram::max_registers];
-    std::memcpy(regs, program.image.data(), program.image.size() * sizeof(Register));
+    const std::size_t constants = program.image.size();
+    for (std::size_t i = 0; i < constants; ++i) regs[i] = program.image[i];
     for (const ValueProgram::Op& op : program.ops) {
         Register& d = regs[op.dst];
         const Register& a = regs[op.a];
@@ -404,15 +442,39 @@ NodeResult<Register> DiagramRuntime::run_typed(FrameContext& ctx, std::size_t in
                 break;
         }
         if (op.stores == 0) continue;
-        // The Value alternative's index and its bytes, as PinValues keeps them.
-        const auto index = static_cast<std::uint8_t>(op.type);
-        const std::size_t size = op.type == Type::Bool      ? sizeof(bool)
-                                 : op.type == Type::Vector3 ? sizeof(zuv_base::Vec3)
-                                                            : sizeof(double);
-        trace.put(op.slot0, index, &d, size);
-        if (op.stores == 2) trace.put(op.slot1, index, &d, size);
+        // Each type copied as itself: a register is read back in the pieces
+        // it was written in, never across them.
+        switch (op.type) {
+            case Type::Bool:
+                put(trace, op, static_cast<std::uint8_t>(op.type), d.b);
+                break;
+            case Type::Int:
+                put(trace, op, static_cast<std::uint8_t>(op.type), d.i);
+                break;
+            case Type::Float:
+                put(trace, op, static_cast<std::uint8_t>(op.type), d.f);
+                break;
+            case Type::Vector3:
+                put(trace, op, static_cast<std::uint8_t>(op.type), d.v);
+                break;
+        }
     }
-    return regs[program.result];
+    const Register& r = regs[program.result];
+    switch (program.result_type) {
+        case Type::Bool:
+            out.b = r.b;
+            break;
+        case Type::Int:
+            out.i = r.i;
+            break;
+        case Type::Float:
+            out.f = r.f;
+            break;
+        case Type::Vector3:
+            out.v = r.v;
+            break;
+    }
+    return {};
 }
 
 }  // namespace zuv_diagram::exec

@@ -87,8 +87,8 @@ class ValueProgram {
     static constexpr std::uint32_t max_ops = 192;
 
     std::vector<Op> ops;
-    // The registers as a run starts: the typed-in values in theirs, the
-    // others written by their op before any op reads them.
+    // The first registers as a run starts: typed-in values and the zeros
+    // of conversions. The ops write every later one before reading it.
     std::vector<Register> image;
     std::uint8_t result = 0;  // the register holding the input's value
     Type result_type = Type::Bool;
