@@ -94,7 +94,7 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
         const std::span<const RunForm::Wire> wires = stack.back();
         stack.pop_back();
         for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
-            const std::uint32_t to = it->link->to.node;
+            const std::uint32_t to = it->to_node;
             inst.wire_times.set(form, it->slot, now);
             if (budget == 0) {
                 report_node_error(

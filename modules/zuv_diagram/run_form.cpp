@@ -52,7 +52,8 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                 const_cast<NodeForm*>(n)->outputs.push_back(
                     {.pin = l.from.pin, .index = pin_index(l.from.pin), .wires = {}});
         }
-        targets.push_back({.link = &l, .slot = slot->second, .to = form_of(l.to.node)});
+        targets.push_back(
+            {.link = &l, .slot = slot->second, .to_node = l.to.node, .to = form_of(l.to.node)});
         into_.try_emplace(key(l.to.node, intern(l.to.pin)), &l);
     }
     // The wire lists are complete: outputs may point into them.
@@ -332,7 +333,7 @@ Value PinValues::at(const PinRef& pin) const {
 void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t place = 0; place < times_.size(); ++place) {
-            if (times_[place].kept)
+            if (times_[place].kept())
                 others_.insert_or_assign(form_->node_at(static_cast<std::uint32_t>(place)),
                                          times_[place].time);
         }
@@ -346,7 +347,7 @@ void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        times_[place] = {it->second, true};
+        times_[place].time = it->second;
         it = others_.erase(it);
     }
 }
@@ -354,7 +355,7 @@ void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
 const double* NodeTimes::find(std::uint32_t node) const {
     if (form_) {
         const std::uint32_t place = form_->node_place(node);
-        if (place != RunForm::no_slot) return times_[place].kept ? &times_[place].time : nullptr;
+        if (place != RunForm::no_slot) return times_[place].kept() ? &times_[place].time : nullptr;
     }
     const auto it = others_.find(node);
     return it == others_.end() ? nullptr : &it->second;
@@ -363,7 +364,7 @@ const double* NodeTimes::find(std::uint32_t node) const {
 namespace {
 std::size_t kept_count(const std::vector<KeptTime>& times) {
     return static_cast<std::size_t>(
-        std::count_if(times.begin(), times.end(), [](const KeptTime& t) { return t.kept; }));
+        std::count_if(times.begin(), times.end(), [](const KeptTime& t) { return t.kept(); }));
 }
 }  // namespace
 
@@ -386,7 +387,7 @@ double NodeTimes::at(std::uint32_t node) const {
 void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t slot = 0; slot < times_.size(); ++slot) {
-            if (times_[slot].kept)
+            if (times_[slot].kept())
                 others_.insert_or_assign(form_->link_of(static_cast<std::uint32_t>(slot)),
                                          times_[slot].time);
         }
@@ -400,7 +401,7 @@ void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        times_[slot] = {it->second, true};
+        times_[slot].time = it->second;
         it = others_.erase(it);
     }
 }
@@ -408,7 +409,7 @@ void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
 const double* WireTimes::find(const Link& link) const {
     if (form_) {
         const std::uint32_t slot = form_->wire_slot_of(link);
-        if (slot != RunForm::no_slot) return times_[slot].kept ? &times_[slot].time : nullptr;
+        if (slot != RunForm::no_slot) return times_[slot].kept() ? &times_[slot].time : nullptr;
     }
     const auto it = others_.find(link);
     return it == others_.end() ? nullptr : &it->second;

@@ -14,6 +14,7 @@
 // array of last values, so recording a value while nodes run hashes no text.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,7 +53,8 @@ class RunForm {
         const Node* source = nullptr;           // the node that wire leaves, if it exists
         const NodeForm* source_form = nullptr;  // the form of `source`
         // The wired value chain feeding it as typed operations, when every
-        // node of the chain has one; null for the general pull.
+        // node of the chain has one; null for the general pull. Only a
+        // pullable input wired to a value node has one.
         std::shared_ptr<const ValueProgram> program;
         std::uint32_t slot = no_slot;
         std::uint32_t source_slot = no_slot;  // the slot of the output that wire leaves
@@ -77,6 +79,7 @@ class RunForm {
     struct Wire {
         const Link* link = nullptr;
         std::uint32_t slot = 0;        // equal wires of a document share one
+        std::uint32_t to_node = 0;     // link->to.node, kept here for the walk
         const NodeForm* to = nullptr;  // the node it enters; null for a missing node
     };
 
@@ -336,10 +339,13 @@ class PinValues {
     std::unordered_map<PinRef, Value, PinRefHash> others_;
 };
 
-// A time of the trace, or none.
+// A time of the trace, or none: one double, none being a signalling NaN
+// whose bits no clock or arithmetic makes, so the times of many instances
+// take half the cache a flag beside each would.
 struct KeptTime {
-    double time = 0.0;
-    bool kept = false;
+    static constexpr std::uint64_t none = 0x7FF4'0000'DEAD'0000;
+    double time = std::bit_cast<double>(none);
+    bool kept() const { return std::bit_cast<std::uint64_t>(time) != none; }
 };
 
 // When each node last ran, as the trace shows it: a flat array indexed by
@@ -360,12 +366,12 @@ class NodeTimes {
             others_.insert_or_assign(node, time);
             return;
         }
-        times_[place] = {time, true};
+        times_[place].time = time;
     }
     // The same by the node's place in `form`, as a walk holds it.
     void set_at(const std::shared_ptr<const RunForm>& form, std::uint32_t place, double time) {
         if (form != form_) bind(form);
-        times_[place] = {time, true};
+        times_[place].time = time;
     }
 
   private:
@@ -391,7 +397,7 @@ class WireTimes {
 
     void set(const std::shared_ptr<const RunForm>& form, std::uint32_t wire_slot, double time) {
         if (form != form_) bind(form);
-        times_[wire_slot] = {time, true};
+        times_[wire_slot].time = time;
     }
 
   private:

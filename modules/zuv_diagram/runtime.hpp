@@ -188,8 +188,7 @@ class DiagramRuntime {
                                   const ValueProgram& program);
     // Whether pull_input would run the input's program at `depth`.
     bool runs_typed(const RunForm::Input& in, std::uint32_t depth) const {
-        return in.pullable && in.wire && in.source && in.program && typed_chains &&
-               depth + in.program->levels <= max_value_depth;
+        return in.program && typed_chains && depth + in.program->levels <= max_value_depth;
     }
     // The outputs to continue from stay valid while the form lives.
     NodeResult<std::span<const std::string>> perform(FrameContext& ctx, std::size_t instance,
