@@ -219,7 +219,7 @@ using Alternative = std::variant_alternative_t<I, Data>;
 // Whether the alternative's bytes fit a slot and may be copied as bytes.
 template <std::size_t I>
 constexpr bool inline_alternative = std::is_trivially_copyable_v<Alternative<I>> &&
-                                    sizeof(Alternative<I>) <= 16;
+                                    sizeof(Alternative<I>) <= PinValues::inline_bytes;
 
 template <std::size_t... I>
 Value load_inline(std::size_t index, const unsigned char* bytes, std::index_sequence<I...>) {
@@ -244,7 +244,7 @@ void PinValues::store(std::uint32_t slot, const Value& value) {
     const bool small = std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 16) {
+            if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= inline_bytes) {
                 std::memcpy(kept.bytes, &v, sizeof v);
                 return true;
             } else {

@@ -311,11 +311,20 @@ class PinValues {
   private:
     static constexpr std::uint8_t empty_slot = 0xFF;
     static constexpr std::uint8_t large_slot = 0xFE;
-    // One slot: the variant index of its value, and its bytes; empty_slot
-    // for none, large_slot for a value kept in `large_`.
-    struct Slot {
+
+  public:
+    // The largest value a slot keeps inline.
+    static constexpr std::size_t inline_bytes = 12;
+
+  private:
+    // One slot: its value's bytes and the variant index of that value;
+    // empty_slot for none, large_slot for a value kept in `large_`. Sixteen
+    // bytes in all, so a thousand instances' slots take two thirds of the
+    // cache 16 bytes of value beside the index would: what fits in 12
+    // (numbers, vectors, objects) is kept inline, colours and larger beside.
+    struct alignas(8) Slot {
+        unsigned char bytes[inline_bytes] = {};
         std::uint8_t index = empty_slot;
-        alignas(8) unsigned char bytes[16] = {};
     };
 
     template <std::size_t I>
