@@ -250,9 +250,10 @@ class DiagramRuntime {
     static NodeResult<Value> no_input(std::string_view pin);
     static NodeResult<Value> wire_to_nowhere();
     [[noreturn]] static void no_instance(std::size_t instance);
-    // True when `wanted` (object, path), in order, is what the instances
-    // already run, each object once, and every task belongs to one of them.
-    bool unchanged(const std::vector<std::pair<Entity, std::string>>& wanted);
+    // True when the objects of `order` that run a Diagram (diagram_objects),
+    // with their paths, are what the instances already run, in order, each
+    // object once, and every task belongs to one of them.
+    bool unchanged(const World& world, std::span<const Entity> order);
     void walk(FrameContext& ctx, std::size_t instance, const std::shared_ptr<const RunForm>& form,
               std::vector<std::span<const RunForm::Wire>>& stack);
 
