@@ -295,7 +295,15 @@ struct NodeCall {
     // its chain has a typed program.
     NodeResult<zuv_base::Vec3> input_vector(InputPin pin);
     NodeResult<bool> input_truth(InputPin pin);
-    NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, node_form, depth); }
+    NodeResult<Entity> target() {
+        // The object itself, the usual target, answers here; failures and
+        // other targets through target_of.
+        if (node_form.targets_self) {
+            const Entity self = rt.at(instance).entity;
+            if (world.is_alive(self)) return self;
+        }
+        return rt.target_of(ctx, instance, form, node_form, depth);
+    }
     DiagramInstance& self() { return rt.at(instance); }
 };
 
