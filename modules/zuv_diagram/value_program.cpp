@@ -442,7 +442,7 @@ NodeResult<void> DiagramRuntime::run_typed(FrameContext& ctx, std::size_t instan
                 break;
         }
         if (op.stores == 0) continue;
-        // Each type copied as itself: a register is read back in the pieces
+        // Each type copied as itself: a register is read back in the widths
         // it was written in, never across them.
         switch (op.type) {
             case Type::Bool:
