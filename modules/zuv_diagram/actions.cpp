@@ -32,11 +32,6 @@ using zuv_base::Vec3;
 using Fail = std::unexpected<std::string>;
 using Pins = std::span<const std::string>;
 
-// The outputs actions continue from, made once: a node run allocates none.
-const std::string then_pins[] = {"then"};
-const std::string true_pins[] = {"true"};
-const std::string false_pins[] = {"false"};
-
 Vec3 as_vec3(const Value& v) {
     if (auto* p = v.get_if<Vec3>()) return *p;
     return {};
@@ -79,15 +74,20 @@ void stop_body(World& world, Entity target) {
 
 // ---- The execution nodes' actions (kinds.cpp names them) ----------------------
 
+// Made once: a node run allocates none.
+const std::string then_pins[] = {"then"};
+const std::string true_pins[] = {"true"};
+const std::string false_pins[] = {"false"};
+
 // What most actions continue from.
 const Pins then = then_pins;
 
 NodeResult<Pins> act_set_position(NodeCall& c) {
     auto target = c.target();
     if (!target) return Fail(std::move(target.error()));
-    auto position = c.input(kind_input::position);
+    auto position = c.input_vector(kind_input::position);
     if (!position) return Fail(std::move(position.error()));
-    const Vec3 p = as_vec3(*position);
+    const Vec3 p = *position;
     if (c.kind.space == Space::Local) {
         auto t = c.world.get_mut<zuv_scene::Transform>(*target);
         if (!t) return lacks(c.world, *target, "Transform");
@@ -252,9 +252,9 @@ NodeResult<Pins> act_set_variable(NodeCall& c) {
 }
 
 NodeResult<Pins> act_branch(NodeCall& c) {
-    auto condition = c.input(kind_input::condition);
+    auto condition = c.input_truth(kind_input::condition);
     if (!condition) return Fail(std::move(condition.error()));
-    return is_true(*condition) ? Pins(true_pins) : Pins(false_pins);
+    return *condition ? Pins(true_pins) : Pins(false_pins);
 }
 
 NodeResult<Pins> act_sequence(NodeCall& c) {

@@ -11,6 +11,12 @@
 
 namespace zuv_diagram::exec {
 
+// The outputs most actions continue from, each one object, so that a walk
+// finds their wires by address instead of comparing texts.
+extern const std::string then_pins[1];
+extern const std::string true_pins[1];
+extern const std::string false_pins[1];
+
 NodeResult<Value> evaluate_get_self(NodeCall& c, std::string_view output);
 NodeResult<Value> evaluate_get_position(NodeCall& c, std::string_view output);
 NodeResult<Value> evaluate_get_velocity(NodeCall& c, std::string_view output);

@@ -9,6 +9,7 @@
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_collider/physics.hpp"
 #include "zuv_core/time.hpp"
+#include "zuv_diagram/kind_functions.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_gamedata/tables.hpp"
@@ -93,7 +94,7 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
         const std::span<const RunForm::Wire> wires = stack.back();
         stack.pop_back();
         for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
-            const std::uint32_t to = it->link->to.node;
+            const std::uint32_t to = it->to_node;
             inst.wire_times.set(form, it->slot, now);
             if (budget == 0) {
                 report_node_error(
@@ -116,7 +117,12 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                 continue;
             }
             for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
-                const std::span<const RunForm::Wire> leaving = target->wires_of(*pin);
+                const std::string* out = &*pin;
+                const std::span<const RunForm::Wire> leaving =
+                    out == then_pins    ? target->then_wires
+                    : out == true_pins  ? target->true_wires
+                    : out == false_pins ? target->false_wires
+                                        : target->wires_of(*pin);
                 if (!leaving.empty()) stack.push_back(leaving);
             }
         }
@@ -319,18 +325,31 @@ void run_diagrams(World& world) {
         }
     }
 
-    // Timers.
+    // Timers. A setting typed in or left at its default is read in place,
+    // as the pull would copy it, and recorded as the pull records it.
+    exec::NodeResult<Value> pulled;
+    const auto setting = [&](std::size_t instance, const exec::RunForm& form, std::uint32_t node,
+                             InputPin pin) -> const Value* {
+        const exec::RunForm::Input* in = form.input_at(node, pin.index);
+        if (in && in->pullable && !in->wire && in->pin == pin.id) {
+            exec::DiagramInstance& inst = rt.instances[instance];
+            inst.last_values.set(inst.form, in->slot, in->fixed);
+            return &in->fixed;
+        }
+        pulled = rt.pull(ctx, instance, form, node, pin, 0);
+        return pulled ? &*pulled : nullptr;
+    };
     for (std::size_t i = 0; i < rt.instances.size(); ++i) {
         const auto form = rt.form_of(i);
         for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnTimer)) {
             double interval = 1.0;
-            if (auto v = rt.pull(ctx, i, *form, node, kind_input::interval, 0)) {
+            if (const Value* v = setting(i, *form, node, kind_input::interval)) {
                 double seconds = 0.0;
                 if (auto* f = v->get_if<double>()) seconds = *f;
                 if (auto* n = v->get_if<std::int64_t>()) seconds = static_cast<double>(*n);
                 interval = std::max(seconds, 0.01);
             }
-            auto r = rt.pull(ctx, i, *form, node, kind_input::repeat, 0);
+            const Value* r = setting(i, *form, node, kind_input::repeat);
             const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
             double& due = rt.instances[i].timers.try_emplace(node, rt.now + interval).first->second;
             if (rt.now < due) continue;

@@ -32,7 +32,10 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                                   .targets_self = false,
                                   .evaluate = row.evaluate,
                                   .act = row.act,
-                                  .sequence_outputs = {}});
+                                  .sequence_outputs = {},
+                                  .then_wires = {},
+                                  .true_wires = {},
+                                  .false_wires = {}});
         if (dense)
             dense_[n.id] = index + 1;
         else
@@ -49,12 +52,17 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                 const_cast<NodeForm*>(n)->outputs.push_back(
                     {.pin = l.from.pin, .index = pin_index(l.from.pin), .wires = {}});
         }
-        targets.push_back({.link = &l, .slot = slot->second, .to = form_of(l.to.node)});
+        targets.push_back(
+            {.link = &l, .slot = slot->second, .to_node = l.to.node, .to = form_of(l.to.node)});
         into_.try_emplace(key(l.to.node, intern(l.to.pin)), &l);
     }
     // The wire lists are complete: outputs may point into them.
-    for (NodeForm& entry : nodes_)
+    for (NodeForm& entry : nodes_) {
         for (Output& out : entry.outputs) out.wires = wires_from(entry.node->id, out.index);
+        entry.then_wires = entry.wires_of("then");
+        entry.true_wires = entry.wires_of("true");
+        entry.false_wires = entry.wires_of("false");
+    }
     // The inputs a node may be asked for: those of its kind (pin ids do not
     // depend on the game data, only their types do), those typed in and
     // those wired.
@@ -117,6 +125,10 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
             in.source_is_value = source && source->pins.is_value_node();
         }
     }
+    // Every source is in place, so each chain can be followed to its ends.
+    for (NodeForm& entry : nodes_)
+        for (Input& in : entry.inputs)
+            if (in.pullable && in.source_is_value) in.program = compile_value_chain(in);
 
     for (NodeForm& entry : nodes_) {
         const Node* n = entry.node;
@@ -207,7 +219,7 @@ using Alternative = std::variant_alternative_t<I, Data>;
 // Whether the alternative's bytes fit a slot and may be copied as bytes.
 template <std::size_t I>
 constexpr bool inline_alternative = std::is_trivially_copyable_v<Alternative<I>> &&
-                                    sizeof(Alternative<I>) <= 16;
+                                    sizeof(Alternative<I>) <= PinValues::inline_bytes;
 
 template <std::size_t... I>
 Value load_inline(std::size_t index, const unsigned char* bytes, std::index_sequence<I...>) {
@@ -232,7 +244,7 @@ void PinValues::store(std::uint32_t slot, const Value& value) {
     const bool small = std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 16) {
+            if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= inline_bytes) {
                 std::memcpy(kept.bytes, &v, sizeof v);
                 return true;
             } else {
@@ -321,7 +333,7 @@ Value PinValues::at(const PinRef& pin) const {
 void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t place = 0; place < times_.size(); ++place) {
-            if (times_[place].kept)
+            if (times_[place].kept())
                 others_.insert_or_assign(form_->node_at(static_cast<std::uint32_t>(place)),
                                          times_[place].time);
         }
@@ -335,7 +347,7 @@ void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        times_[place] = {it->second, true};
+        times_[place].time = it->second;
         it = others_.erase(it);
     }
 }
@@ -343,7 +355,7 @@ void NodeTimes::bind(const std::shared_ptr<const RunForm>& form) {
 const double* NodeTimes::find(std::uint32_t node) const {
     if (form_) {
         const std::uint32_t place = form_->node_place(node);
-        if (place != RunForm::no_slot) return times_[place].kept ? &times_[place].time : nullptr;
+        if (place != RunForm::no_slot) return times_[place].kept() ? &times_[place].time : nullptr;
     }
     const auto it = others_.find(node);
     return it == others_.end() ? nullptr : &it->second;
@@ -352,7 +364,7 @@ const double* NodeTimes::find(std::uint32_t node) const {
 namespace {
 std::size_t kept_count(const std::vector<KeptTime>& times) {
     return static_cast<std::size_t>(
-        std::count_if(times.begin(), times.end(), [](const KeptTime& t) { return t.kept; }));
+        std::count_if(times.begin(), times.end(), [](const KeptTime& t) { return t.kept(); }));
 }
 }  // namespace
 
@@ -375,7 +387,7 @@ double NodeTimes::at(std::uint32_t node) const {
 void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
     if (form_) {
         for (std::size_t slot = 0; slot < times_.size(); ++slot) {
-            if (times_[slot].kept)
+            if (times_[slot].kept())
                 others_.insert_or_assign(form_->link_of(static_cast<std::uint32_t>(slot)),
                                          times_[slot].time);
         }
@@ -389,7 +401,7 @@ void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
             ++it;
             continue;
         }
-        times_[slot] = {it->second, true};
+        times_[slot].time = it->second;
         it = others_.erase(it);
     }
 }
@@ -397,7 +409,7 @@ void WireTimes::bind(const std::shared_ptr<const RunForm>& form) {
 const double* WireTimes::find(const Link& link) const {
     if (form_) {
         const std::uint32_t slot = form_->wire_slot_of(link);
-        if (slot != RunForm::no_slot) return times_[slot].kept ? &times_[slot].time : nullptr;
+        if (slot != RunForm::no_slot) return times_[slot].kept() ? &times_[slot].time : nullptr;
     }
     const auto it = others_.find(link);
     return it == others_.end() ? nullptr : &it->second;

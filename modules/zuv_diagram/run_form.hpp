@@ -14,6 +14,7 @@
 // array of last values, so recording a value while nodes run hashes no text.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "zuv_diagram/catalogue.hpp"
 #include "zuv_diagram/document.hpp"
 #include "zuv_diagram/kinds.hpp"
+#include "zuv_diagram/value_program.hpp"
 
 namespace zuv_diagram::exec {
 
@@ -46,23 +48,28 @@ class RunForm {
     // One input of a node, resolved once: where its value comes from and
     // where it is kept.
     struct Input {
-        std::string pin;
-        std::uint32_t slot = no_slot;
+        // What every pull reads comes first, together.
         const Link* wire = nullptr;             // the first wire into it, if any
         const Node* source = nullptr;           // the node that wire leaves, if it exists
         const NodeForm* source_form = nullptr;  // the form of `source`
-        std::string_view source_pin;            // the output that wire leaves
-        std::uint32_t source_slot = no_slot;    // the slot of the output that wire leaves
-        const Value* typed = nullptr;           // the value typed into it, if any
+        // The wired value chain feeding it as typed operations, when every
+        // node of the chain has one; null for the general pull. Only a
+        // pullable input wired to a value node has one.
+        std::shared_ptr<const ValueProgram> program;
+        std::uint32_t slot = no_slot;
+        std::uint32_t source_slot = no_slot;  // the slot of the output that wire leaves
+        // `info` names a value input: one a pull may read.
+        bool pullable = false;
+        // The node that wire leaves has no execution pin: its value is
+        // pulled, not read from what it produced.
+        bool source_is_value = false;
         // The pin as the node's kind declares it (variable pins resolved
         // from the graph); null for a pin the kind does not have. Input pins
         // never depend on the game data, so the form can resolve them once.
         const PinInfo* info = nullptr;
-        // The node that wire leaves has no execution pin: its value is
-        // pulled, not read from what it produced.
-        bool source_is_value = false;
-        // `info` names a value input: one a pull may read.
-        bool pullable = false;
+        std::string pin;
+        std::string_view source_pin;   // the output that wire leaves
+        const Value* typed = nullptr;  // the value typed into it, if any
         // What an unwired pull reads: the typed-in value when it has the
         // pin's type, else the pin's default, else its type's default.
         Value fixed;
@@ -72,6 +79,7 @@ class RunForm {
     struct Wire {
         const Link* link = nullptr;
         std::uint32_t slot = 0;        // equal wires of a document share one
+        std::uint32_t to_node = 0;     // link->to.node, kept here for the walk
         const NodeForm* to = nullptr;  // the node it enters; null for a missing node
     };
 
@@ -100,6 +108,9 @@ class RunForm {
         KindRow::Act act = nullptr;
         // A Sequence's execution outputs that have a wire, in output order.
         std::vector<std::string> sequence_outputs;
+        // wires_of("then"), wires_of("true") and wires_of("false"): the
+        // outputs most actions continue from.
+        std::span<const Wire> then_wires, true_wires, false_wires;
 
         // The wires leaving one of its outputs; empty when it has none.
         std::span<const Wire> wires_of(std::string_view pin) const {
@@ -237,6 +248,11 @@ class RunForm {
     std::array<std::vector<std::uint32_t>, NodeKind::count> by_kind_;  // indexed by tag
 };
 
+// The typed program of the value chain feeding a wired input, once every
+// form of the document is in place; null when a node or a value on the way
+// has no typed operation (the general pull then runs it).
+std::shared_ptr<const ValueProgram> compile_value_chain(const RunForm::Input& in);
+
 // The last value of each pin, as the trace shows it: a flat array indexed by
 // the slots of one run form, so the hot path records by index. A value small
 // and plain enough (a number, a vector, a colour, an object) is kept inline
@@ -279,14 +295,36 @@ class PinValues {
     }
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
 
+    // Makes `form` the one slots are numbered by, as set() does first; then
+    // put() records a plain value of alternative `index`.
+    void use(const std::shared_ptr<const RunForm>& form) {
+        if (form != form_) bind(form);
+    }
+    template <typename T>
+    void put(std::uint32_t slot, std::uint8_t index, const T& value) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(Slot::bytes));
+        Slot& kept = slots_[slot];
+        std::memcpy(kept.bytes, &value, sizeof(T));
+        kept.index = index;
+    }
+
   private:
     static constexpr std::uint8_t empty_slot = 0xFF;
     static constexpr std::uint8_t large_slot = 0xFE;
-    // One slot: the variant index of its value, and its bytes; empty_slot
-    // for none, large_slot for a value kept in `large_`.
-    struct Slot {
+
+  public:
+    // The largest value a slot keeps inline.
+    static constexpr std::size_t inline_bytes = 12;
+
+  private:
+    // One slot: its value's bytes and the variant index of that value;
+    // empty_slot for none, large_slot for a value kept in `large_`. Sixteen
+    // bytes in all, so a thousand instances' slots take two thirds of the
+    // cache 16 bytes of value beside the index would: what fits in 12
+    // (numbers, vectors, objects) is kept inline, colours and larger beside.
+    struct alignas(8) Slot {
+        unsigned char bytes[inline_bytes] = {};
         std::uint8_t index = empty_slot;
-        alignas(8) unsigned char bytes[16] = {};
     };
 
     template <std::size_t I>
@@ -310,10 +348,13 @@ class PinValues {
     std::unordered_map<PinRef, Value, PinRefHash> others_;
 };
 
-// A time of the trace, or none.
+// A time of the trace, or none: one double, none being a signalling NaN
+// whose bits no clock or arithmetic makes, so the times of many instances
+// take half the cache a flag beside each would.
 struct KeptTime {
-    double time = 0.0;
-    bool kept = false;
+    static constexpr std::uint64_t none = 0x7FF4'0000'DEAD'0000;
+    double time = std::bit_cast<double>(none);
+    bool kept() const { return std::bit_cast<std::uint64_t>(time) != none; }
 };
 
 // When each node last ran, as the trace shows it: a flat array indexed by
@@ -334,12 +375,12 @@ class NodeTimes {
             others_.insert_or_assign(node, time);
             return;
         }
-        times_[place] = {time, true};
+        times_[place].time = time;
     }
     // The same by the node's place in `form`, as a walk holds it.
     void set_at(const std::shared_ptr<const RunForm>& form, std::uint32_t place, double time) {
         if (form != form_) bind(form);
-        times_[place] = {time, true};
+        times_[place].time = time;
     }
 
   private:
@@ -365,7 +406,7 @@ class WireTimes {
 
     void set(const std::shared_ptr<const RunForm>& form, std::uint32_t wire_slot, double time) {
         if (form != form_) bind(form);
-        times_[wire_slot] = {time, true};
+        times_[wire_slot].time = time;
     }
 
   private:

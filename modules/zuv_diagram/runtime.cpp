@@ -60,17 +60,24 @@ std::string load_failure(const World& world, const std::string& path, Graph& out
 
 }  // namespace
 
+namespace {
+
+// The Diagram component of an object that runs one, else an empty guard.
+zuv_ecs::ReadGuard<zuv_gamesys::bridge::Diagram> running_diagram(const World& world, Entity e) {
+    if (!zuv_scene::is_active(world, e)) return {};
+    if (zuv_gamesys::feature_disabled(world, e, "Diagram")) return {};
+    auto diagram = world.get<zuv_gamesys::bridge::Diagram>(e);
+    if (!diagram || zuv_base::trim(diagram->graph).empty()) return {};
+    return diagram;
+}
+
+}  // namespace
+
 std::vector<std::pair<Entity, std::string>> diagram_objects(const World& world,
                                                             std::span<const Entity> entities) {
     std::vector<std::pair<Entity, std::string>> out;
-    for (Entity e : entities) {
-        if (!zuv_scene::is_active(world, e)) continue;
-        if (zuv_gamesys::feature_disabled(world, e, "Diagram")) continue;
-        auto diagram = world.get<zuv_gamesys::bridge::Diagram>(e);
-        if (!diagram) continue;
-        if (zuv_base::trim(diagram->graph).empty()) continue;
-        out.emplace_back(e, diagram->graph);
-    }
+    for (Entity e : entities)
+        if (auto diagram = running_diagram(world, e)) out.emplace_back(e, diagram->graph);
     return out;
 }
 
@@ -109,26 +116,32 @@ std::optional<std::size_t> DiagramRuntime::instance_of(Entity entity) const {
     return std::nullopt;
 }
 
-bool DiagramRuntime::unchanged(const std::vector<std::pair<Entity, std::string>>& wanted) {
-    if (wanted.size() != instances.size()) return false;
+bool DiagramRuntime::unchanged(const World& world, std::span<const Entity> order) {
     // A fresh mark per frame, so the marks need no clearing.
     if (++mark_ == 0) {
         std::fill(marks_.begin(), marks_.end(), std::pair<std::uint32_t, std::uint32_t>{0, 0});
         mark_ = 1;
     }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const auto& [entity, path] = wanted[i];
-        if (instances[i].entity != entity || instances[i].path != path) return false;
+    // The objects diagram_objects would list, compared in place with the
+    // instances as they come: nothing is copied on the usual frame.
+    std::size_t i = 0;
+    for (Entity entity : order) {
+        const auto diagram = running_diagram(world, entity);
+        if (!diagram) continue;
+        if (i >= instances.size()) return false;
+        if (instances[i].entity != entity || instances[i].path != diagram->graph) return false;
         if (entity.index >= marks_.size()) marks_.resize(entity.index + 1, {0, 0});
         auto& mark = marks_[entity.index];
         if (mark.first == mark_) return false;  // an object listed twice
         mark = {mark_, static_cast<std::uint32_t>(i)};
+        ++i;
     }
+    if (i != instances.size()) return false;
     // Tasks of objects no longer running would go.
     for (const LatentTask& task : tasks) {
         if (task.owner.index >= marks_.size()) return false;
         const auto& mark = marks_[task.owner.index];
-        if (mark.first != mark_ || wanted[mark.second].first != task.owner) return false;
+        if (mark.first != mark_ || instances[mark.second].entity != task.owner) return false;
     }
     return true;
 }
@@ -136,10 +149,10 @@ bool DiagramRuntime::unchanged(const std::vector<std::pair<Entity, std::string>>
 void DiagramRuntime::synchronise(FrameContext& ctx) {
     World& world = ctx.world;
     const std::vector<Entity> order = hierarchy_order(world);
-    const auto wanted = diagram_objects(world, order);
     // Most frames, the same objects run the same files in the same order:
     // the steps below would then keep, add and move nothing.
-    if (unchanged(wanted)) return;
+    if (unchanged(world, order)) return;
+    const auto wanted = diagram_objects(world, order);
 
     std::unordered_map<Entity, const std::string*, zuv_gamesys::EntityHash> wanted_paths;
     for (const auto& [entity, path] : wanted) wanted_paths.emplace(entity, &path);

@@ -142,6 +142,9 @@ class DiagramRuntime {
     std::uint32_t budget = 0;        // nodes still allowed this frame
     std::uint32_t nodes_run = 0;     // nodes performed so far this frame, every cause counted
     float delta = 0.0f;              // Time's scaled delta this frame
+    // Whether value chains with a typed program run it; the general pull
+    // gives the same values, trace and failures, only slower.
+    bool typed_chains = true;
 
     // Replaces the world's runtime, if any, with a fresh one.
     static void reset(World& world);
@@ -173,7 +176,19 @@ class DiagramRuntime {
         if (!in.pullable) return no_input(pin);
         if (!in.wire) return pull_fixed(instance, in);
         if (!in.source) return wire_to_nowhere();
+        // Past the depth limit the general pull reports the loop where it stands.
+        if (runs_typed(in, depth)) return run_program(ctx, instance, *in.program);
         return pull_wired(ctx, instance, form, in, depth);
+    }
+    // Runs the typed program of an input's chain; `out` receives its result,
+    // of the program's result type.
+    NodeResult<void> run_typed(FrameContext& ctx, std::size_t instance, const ValueProgram& program,
+                               ValueProgram::Register& out);
+    NodeResult<Value> run_program(FrameContext& ctx, std::size_t instance,
+                                  const ValueProgram& program);
+    // Whether pull_input would run the input's program at `depth`.
+    bool runs_typed(const RunForm::Input& in, std::uint32_t depth) const {
+        return in.program && typed_chains && depth + in.program->levels <= max_value_depth;
     }
     // The outputs to continue from stay valid while the form lives.
     NodeResult<std::span<const std::string>> perform(FrameContext& ctx, std::size_t instance,
@@ -235,9 +250,10 @@ class DiagramRuntime {
     static NodeResult<Value> no_input(std::string_view pin);
     static NodeResult<Value> wire_to_nowhere();
     [[noreturn]] static void no_instance(std::size_t instance);
-    // True when `wanted` (object, path), in order, is what the instances
-    // already run, each object once, and every task belongs to one of them.
-    bool unchanged(const std::vector<std::pair<Entity, std::string>>& wanted);
+    // True when the objects of `order` that run a Diagram (diagram_objects),
+    // with their paths, are what the instances already run, in order, each
+    // object once, and every task belongs to one of them.
+    bool unchanged(const World& world, std::span<const Entity> order);
     void walk(FrameContext& ctx, std::size_t instance, const std::shared_ptr<const RunForm>& form,
               std::vector<std::span<const RunForm::Wire>>& stack);
 
@@ -274,7 +290,20 @@ struct NodeCall {
         if (!slotted) return rt.pull(ctx, instance, form, id, pin.id, depth);
         return rt.pull_input(ctx, instance, form, *slotted, pin.id, depth);
     }
-    NodeResult<Entity> target() { return rt.target_of(ctx, instance, form, node_form, depth); }
+    // An input read as the general pull and as_vec3 / is_true read it (a
+    // value of another type as zero or false), without making a Value when
+    // its chain has a typed program.
+    NodeResult<zuv_base::Vec3> input_vector(InputPin pin);
+    NodeResult<bool> input_truth(InputPin pin);
+    NodeResult<Entity> target() {
+        // The object itself, the usual target, answers here; failures and
+        // other targets through target_of.
+        if (node_form.targets_self) {
+            const Entity self = rt.at(instance).entity;
+            if (world.is_alive(self)) return self;
+        }
+        return rt.target_of(ctx, instance, form, node_form, depth);
+    }
     DiagramInstance& self() { return rt.at(instance); }
 };
 

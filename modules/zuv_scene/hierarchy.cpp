@@ -105,8 +105,11 @@ std::vector<Entity> roots(const World& world) {
         if (zuv_ecs::ReadGuard<RootOrder> r = world.get<RootOrder>(e)) order = r->value;
         keyed.emplace_back(order, e);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Usually already in order (no root has a RootOrder, or they were set
+    // in creation order), and this runs every frame over every root.
+    const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
+        std::stable_sort(keyed.begin(), keyed.end(), before);
     std::vector<Entity> out;
     out.reserve(keyed.size());
     for (const auto& [order, e] : keyed) out.push_back(e);
