@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
@@ -106,12 +107,23 @@ btScalar inner_radius(const ShapeSpec& shape) {
 
 }  // namespace
 
+// Ends a body made in its slot's room; the memory stays with the block.
+struct Engine::BodyEnd {
+    void operator()(btRigidBody* body) const { body->~btRigidBody(); }
+};
+
+// Room for one body; slot i's body is made in room i % kBodiesPerBlock of
+// block i / kBodiesPerBlock.
+struct Engine::BodyRoom {
+    alignas(btRigidBody) unsigned char bytes[sizeof(btRigidBody)];
+};
+
 struct Engine::Slot {
     BodyType type = BodyType::Fixed;
     std::vector<float> heights;  // a height field's samples, read by its shape
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<KinematicTarget> target;
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btRigidBody, BodyEnd> body;
     btVector3 offset{0, 0, 0};  // shape centre (Bullet's body origin) in body axes
     float gravity_scale = 1.0f;
     btVector3 user_force{0, 0, 0};
@@ -263,7 +275,10 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     info.m_angularDamping = damping_factor(desc.angular_damping);
     info.m_linearSleepingThreshold = kLinearSleepThreshold;
     info.m_angularSleepingThreshold = kAngularSleepThreshold;
-    s.body = std::make_unique<btRigidBody>(info);
+    if (index / kBodiesPerBlock >= body_blocks_.size())
+        body_blocks_.push_back(std::make_unique<BodyRoom[]>(kBodiesPerBlock));
+    BodyRoom& room = body_blocks_[index / kBodiesPerBlock][index % kBodiesPerBlock];
+    s.body.reset(new (room.bytes) btRigidBody(info));
     btRigidBody& body = *s.body;
     body.setUserIndex(static_cast<int>(index));
     body.setUserIndex2(static_cast<int>(entry.generation));

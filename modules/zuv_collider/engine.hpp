@@ -173,6 +173,8 @@ class Engine {
 
   private:
     struct Slot;
+    struct BodyEnd;
+    struct BodyRoom;
     struct Key;
     struct PairRecord;
     const Key* key(EngineHandle handle) const;
@@ -188,6 +190,12 @@ class Engine {
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    // Bodies are made in blocks by slot index, apart from their slots and
+    // shapes, so that Bullet's passes over the bodies read dense memory as
+    // they do over bodies allocated one after another. Declared before
+    // slots_, so the blocks outlive the bodies made in them.
+    static constexpr std::size_t kBodiesPerBlock = 256;
+    std::vector<std::unique_ptr<BodyRoom[]>> body_blocks_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<Key> keys_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
