@@ -184,29 +184,36 @@ void PhysicsWorld::sync(const World& world) {
                           none_disabled};
 
     // The wanted entities, each once: collider owners, then collidable
-    // terrains not already listed for their collider.
+    // terrains not already listed for their collider. Each is stamped as
+    // seen on the way, and its entry kept for the pass below.
+    ++sync_stamp_;
+    std::size_t still_tracked = 0;
+    std::vector<std::pair<Entity, TrackedBodies::Entry*>> wanted;
+    const auto want = [&](Entity e) {
+        TrackedBodies::Entry* entry = entities_.find(e);
+        if (entry == entities_.end()) {
+            entry = nullptr;
+        } else {
+            entry->second.seen = sync_stamp_;
+            ++still_tracked;
+        }
+        wanted.emplace_back(e, entry);
+    };
     const auto wants_collider = [&](Entity e) { return active(e) && !feature_off(e, "Collider"); };
-    std::vector<Entity> wanted;
     if (colliders) {
+        wanted.reserve(colliders->size());
         for (Entity e : colliders->entities())
-            if (wants_collider(e)) wanted.push_back(e);
+            if (wants_collider(e)) want(e);
     }
     if (terrains) {
         for (auto [e, terrain] : *terrains) {
             if (!terrain.collide || !active(e) || feature_off(e, "Terrain")) continue;
             if (colliders && colliders->contains(e) && !feature_off(e, "Collider")) continue;
-            wanted.push_back(e);
+            want(e);
         }
     }
 
-    ++sync_stamp_;
-    std::size_t still_tracked = 0;
-    for (Entity e : wanted) {
-        if (auto it = entities_.find(e); it != entities_.end()) {
-            it->second.seen = sync_stamp_;
-            ++still_tracked;
-        }
-    }
+    const std::uint64_t layout = entities_.layout();
     if (still_tracked != entities_.size()) {
         std::vector<Entity> gone;
         for (const auto& [e, body] : entities_) {
@@ -215,9 +222,13 @@ void PhysicsWorld::sync(const World& world) {
         for (Entity e : gone) remove_entity(e);
     }
 
-    for (Entity e : wanted) {
-        auto it = entities_.find(e);
-        sync_entity(views, e, it != entities_.end() ? &it->second : nullptr, world);
+    for (auto [e, entry] : wanted) {
+        // A kept entry stays valid until an entry is added or erased.
+        if (!entry || entities_.layout() != layout) {
+            entry = entities_.find(e);
+            if (entry == entities_.end()) entry = nullptr;
+        }
+        sync_entity(views, e, entry ? &entry->second : nullptr, world);
     }
 
     std::vector<PhysicsCommand> pending = std::move(pending_);

@@ -108,6 +108,7 @@ class TrackedBodies {
         if (e.index >= position_.size()) position_.resize(std::size_t{e.index} + 1, 0);
         entries_.emplace_back(e, TrackedBody{});
         position_[e.index] = static_cast<std::uint32_t>(entries_.size());
+        ++layout_;
         return entries_.back().second;
     }
     void erase(Entry* entry) {
@@ -118,8 +119,12 @@ class TrackedBodies {
             position_[entry->first.index] = static_cast<std::uint32_t>(at + 1);
         }
         entries_.pop_back();
+        ++layout_;
     }
     std::size_t size() const { return entries_.size(); }
+    // Changes whenever an entry is added or erased, the only operations that
+    // move entries: pointers taken at one value stay valid while it holds.
+    std::uint64_t layout() const { return layout_; }
     Entry* begin() { return entries_.data(); }
     Entry* end() { return entries_.data() + entries_.size(); }
     const Entry* begin() const { return entries_.data(); }
@@ -128,6 +133,7 @@ class TrackedBodies {
   private:
     std::vector<std::uint32_t> position_;  // by entity index: place in entries_ + 1, 0 for none
     std::vector<Entry> entries_;
+    std::uint64_t layout_ = 0;
 };
 
 class PhysicsWorld final : public PhysicsInterface {
