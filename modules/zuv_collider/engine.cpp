@@ -142,14 +142,24 @@ struct Engine::Key {
     btVector3 offset{0, 0, 0};
 };
 
-// One contact pair: `lo` and `hi` order the pair for comparison, `first`
-// and `second` keep the engine's order.
-// The order keys pack a handle as index then generation, the order of
-// EngineHandle's comparison, so that sorting compares two integers.
+// One contact pair: `lo` and `hi` order the pair for comparison, and
+// `flipped` says whether the engine's order puts `hi` first. The keys pack
+// a handle as index then generation, the order of EngineHandle's
+// comparison, so that sorting compares two integers; the record stays at
+// 24 bytes, which the sort of every step moves about.
 struct Engine::PairRecord {
     std::uint64_t lo = 0, hi = 0;
-    EngineHandle first, second;
+    bool flipped = false;
     bool sensor = false;
+
+    static std::uint64_t key(EngineHandle h) {
+        return (std::uint64_t{h.index} << 32) | h.generation;
+    }
+    static EngineHandle handle(std::uint64_t key) {
+        return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+    }
+    EngineHandle first() const { return handle(flipped ? hi : lo); }
+    EngineHandle second() const { return handle(flipped ? lo : hi); }
     bool same_pair(const PairRecord& o) const { return lo == o.lo && hi == o.hi; }
     bool before(const PairRecord& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
 };
@@ -457,15 +467,12 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
         // Every object in the dynamics world is one of ours.
-        const EngineHandle a = stamp_of(m->getBody0());
-        const EngineHandle b = stamp_of(m->getBody1());
+        const std::uint64_t a = PairRecord::key(stamp_of(m->getBody0()));
+        const std::uint64_t b = PairRecord::key(stamp_of(m->getBody1()));
         PairRecord r;
-        r.first = a;
-        r.second = b;
-        const std::uint64_t ka = (std::uint64_t{a.index} << 32) | a.generation;
-        const std::uint64_t kb = (std::uint64_t{b.index} << 32) | b.generation;
-        r.lo = std::min(ka, kb);
-        r.hi = std::max(ka, kb);
+        r.flipped = b < a;
+        r.lo = r.flipped ? b : a;
+        r.hi = r.flipped ? a : b;
         r.sensor = is_sensor(m->getBody0()) || is_sensor(m->getBody1());
         out.push_back(r);
     }
@@ -495,15 +502,15 @@ void Engine::step(float dt, Vec3 gravity, std::vector<PairEvent>& events) {
     std::size_t i = 0, j = 0;
     const auto ended = [&](const PairRecord& r) {
         // A pair whose object was removed meanwhile leaves silently.
-        if (contains(r.first) && contains(r.second))
-            events.push_back({r.first, r.second, false, r.sensor});
+        if (contains(r.first()) && contains(r.second()))
+            events.push_back({r.first(), r.second(), false, r.sensor});
     };
     while (i < pairs_.size() || j < scratch_.size()) {
         if (j == scratch_.size() || (i < pairs_.size() && pairs_[i].before(scratch_[j]))) {
             ended(pairs_[i++]);
         } else if (i == pairs_.size() || scratch_[j].before(pairs_[i])) {
             const PairRecord& r = scratch_[j++];
-            events.push_back({r.first, r.second, true, r.sensor});
+            events.push_back({r.first(), r.second(), true, r.sensor});
         } else {
             ++i;
             ++j;
