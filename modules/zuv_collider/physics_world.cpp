@@ -61,14 +61,27 @@ Vec3 shape_scale(Vec3 s) {
             at_least(std::abs(s.z), kMinScale)};
 }
 
-bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a,
-                                    const std::optional<RigidBody>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
+// Whether the tracked body settings are `b`'s except for the gravity scale;
+// `b` is null for a body without settings (a kinematic follower).
+bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a, const RigidBody* b) {
+    if (a.has_value() != (b != nullptr)) return false;
+    if (!b) return true;
     RigidBody x = *a;
     x.gravity_scale = b->gravity_scale;
     return x == *b;
 }
+
+// Mat4's ==, element by element, without stopping at the first difference:
+// the sixteen comparisons run side by side, and sync makes one for every
+// body every frame.
+bool same_matrix(const zuv_base::Mat4& a, const zuv_base::Mat4& b) {
+    bool same = true;
+    for (std::size_t i = 0; i < a.m.size(); ++i) same &= a.m[i] == b.m[i];
+    return same;
+}
+
+// What an entity without a Collider of its own (a terrain) is built with.
+const Collider kDefaultCollider{};
 
 // A height field needs at least 2 x 2 samples, a full grid of finite
 // heights and a positive finite size; anything else would read past the
@@ -244,7 +257,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     if (!global) return;
     // An entity whose world matrix is the one last exchanged with its body
     // (at rest, or moved only by the last write-back) needs no pose work.
-    const bool same_place = tracked && tracked->synced_matrix == global->matrix;
+    const bool same_place = tracked && same_matrix(tracked->synced_matrix, global->matrix);
     std::optional<Decomposed> pose;
     if (!same_place) {
         pose = decompose(global->matrix);
@@ -267,13 +280,15 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     }
 
     const Collider* own = views.colliders ? views.colliders->get(e) : nullptr;
-    const Collider collider = own ? *own : Collider{};
-    std::optional<RigidBody> rigid;
+    const Collider& collider = own ? *own : kDefaultCollider;
+    // The body settings that apply, null for none; they point into the
+    // world, which sync leaves as it is.
+    const RigidBody* rigid = nullptr;
     if (terrain) {
-        rigid = kTerrainBody;
+        rigid = &kTerrainBody;
     } else if (enabled_ && views.bodies &&
                (views.none_disabled || !zuv_gamesys::feature_disabled(world, e, "Physics"))) {
-        if (const RigidBody* body = views.bodies->get(e)) rigid = *body;
+        rigid = views.bodies->get(e);
     }
 
     if (tracked) {
@@ -371,7 +386,8 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     t.collider = collider;
     t.body = handle;
     t.collider_handle = handle;
-    t.rigid_body = rigid;
+    t.rigid_body.reset();
+    if (rigid) t.rigid_body = *rigid;
     t.scale = pose->scale;
     t.synced_matrix = global->matrix;
     t.dynamic = dynamic;
