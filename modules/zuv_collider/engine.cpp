@@ -323,12 +323,14 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     entry.body = s.body.get();
     entry.offset = s.offset;
     ++live_;
+    if (desc.sensor) ++sensors_;
     return EngineHandle{index, entry.generation};
 }
 
 void Engine::remove_body(EngineHandle h) {
     Slot* s = slot(h);
     if (!s) return;
+    if (is_sensor(s->body.get())) --sensors_;
     world_->removeRigidBody(s->body.get());
     s->body.reset();
     s->target.reset();
@@ -345,6 +347,12 @@ void Engine::remove_body(EngineHandle h) {
 BodyType Engine::type(EngineHandle h) const {
     const Key* k = key(h);
     return k ? k->type : BodyType::Fixed;
+}
+
+std::optional<BodyType> Engine::live_type(EngineHandle h) const {
+    const Key* k = key(h);
+    if (!k) return std::nullopt;
+    return k->type;
 }
 
 std::span<const float> Engine::heights(EngineHandle h) const {
@@ -473,7 +481,7 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
         r.flipped = b < a;
         r.lo = r.flipped ? b : a;
         r.hi = r.flipped ? a : b;
-        r.sensor = is_sensor(m->getBody0()) || is_sensor(m->getBody1());
+        r.sensor = sensors_ != 0 && (is_sensor(m->getBody0()) || is_sensor(m->getBody1()));
         out.push_back(r);
     }
     std::sort(out.begin(), out.end(),

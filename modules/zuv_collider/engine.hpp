@@ -135,6 +135,8 @@ class Engine {
     std::size_t body_count() const;
 
     BodyType type(EngineHandle handle) const;
+    // The type, or none when the handle does not resolve.
+    std::optional<BodyType> live_type(EngineHandle handle) const;
     // A height field's samples as the engine holds them; empty for other
     // shapes and for handles that do not resolve.
     std::span<const float> heights(EngineHandle handle) const;
@@ -203,6 +205,7 @@ class Engine {
     std::vector<PairRecord> scratch_;
     Vec3 gravity_{};
     std::size_t live_ = 0;
+    std::size_t sensors_ = 0;  // live sensor bodies; with none, pairs need no sensor test
     bool any_forced_ = false;  // some live slot may be forced: step looks for user forces
 };
 

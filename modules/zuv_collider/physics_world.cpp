@@ -297,7 +297,8 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
             t.collider == collider && same_rigid_body_except_gravity(t.rigid_body, rigid) &&
             (terrain ? terrain_built : !t.terrain) && (same_place || near(t.scale, pose->scale));
         if (unchanged) {
-            if (!engine_->contains(t.body)) return;
+            const std::optional<BodyType> type = engine_->live_type(t.body);
+            if (!type) return;
             // A new gravity scale goes to the live body: rebuilding would
             // stop a falling body in mid-air.
             if (rigid && rigid->gravity_scale != t.rigid_body->gravity_scale) {
@@ -307,7 +308,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
             }
             const Pose target = same_place ? Pose{t.translation, t.rotation}
                                            : Pose{pose->translation, pose->rotation};
-            if (engine_->type(t.body) == BodyType::Kinematic) {
+            if (*type == BodyType::Kinematic) {
                 engine_->set_kinematic_target(t.body, target);
             } else if (!same_place && (!near(pose->translation, t.translation) ||
                                        !same_turn(pose->rotation, t.rotation))) {
@@ -413,6 +414,8 @@ void PhysicsWorld::write_back(World& world) {
         auto globals = world.storage_mut<GlobalTransform>();
         const auto parents = world.storage<zuv_scene::Parent>();
         const auto children = world.storage<zuv_scene::Children>();
+        const bool any_parents = parents && !parents->empty();
+        const bool any_children = children && !children->empty();
         for (auto& [e, t] : entities_) {
             if (!t.dynamic || !world.is_alive(e)) continue;
             const std::optional<Pose> live = engine_->live_pose(t.body);
@@ -422,7 +425,7 @@ void PhysicsWorld::write_back(World& world) {
             const Transform placed{p.translation, p.rotation, t.scale};
             t.translation = p.translation;
             t.rotation = p.rotation;
-            if (parents && parents->contains(e)) {
+            if (any_parents && parents->contains(e)) {
                 parented.emplace_back(e, placed.to_matrix());
                 continue;
             }
@@ -434,7 +437,7 @@ void PhysicsWorld::write_back(World& world) {
             const zuv_base::Mat4 matrix = zuv_base::Mat4::identity() * placed.to_matrix();
             t.synced_matrix = matrix;
             GlobalTransform* global = globals ? globals->get_mut(e) : nullptr;
-            if (global && !(children && children->contains(e))) {
+            if (global && !(any_children && children->contains(e))) {
                 global->matrix = matrix;
             } else {
                 propagate = true;
