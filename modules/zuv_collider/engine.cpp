@@ -468,8 +468,9 @@ void Engine::apply_gravity(Vec3 gravity) {
     }
 }
 
-void Engine::collect_pairs(std::vector<PairRecord>& out) const {
-    out.clear();
+void Engine::collect_pairs(std::vector<PairRecord>& out) {
+    std::vector<PairRecord>& raw = raw_pairs_;
+    raw.clear();
     const int count = dispatcher_->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -482,10 +483,24 @@ void Engine::collect_pairs(std::vector<PairRecord>& out) const {
         r.lo = r.flipped ? b : a;
         r.hi = r.flipped ? a : b;
         r.sensor = sensors_ != 0 && (is_sensor(m->getBody0()) || is_sensor(m->getBody1()));
-        out.push_back(r);
+        raw.push_back(r);
     }
-    std::sort(out.begin(), out.end(),
-              [](const PairRecord& x, const PairRecord& y) { return x.before(y); });
+
+    // Sorted by key: every handle in the records is live, so its slot index
+    // alone orders it, and two stable counting passes (by the higher slot
+    // index, then by the lower) sort the records by the pair of indices.
+    // Records of the same pair keep the dispatcher's order; the first stays.
+    const auto count_out = [this](const std::vector<PairRecord>& from, std::vector<PairRecord>& to,
+                                  auto slot_of) {
+        std::vector<std::uint32_t>& starts = pair_starts_;
+        starts.assign(slots_.size() + 1, 0);
+        for (const PairRecord& r : from) ++starts[slot_of(r) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        to.resize(from.size());
+        for (const PairRecord& r : from) to[starts[slot_of(r)]++] = r;
+    };
+    count_out(raw, pair_sorting_, [](const PairRecord& r) { return r.hi >> 32; });
+    count_out(pair_sorting_, out, [](const PairRecord& r) { return r.lo >> 32; });
     out.erase(std::unique(out.begin(), out.end(),
                           [](const PairRecord& x, const PairRecord& y) { return x.same_pair(y); }),
               out.end());

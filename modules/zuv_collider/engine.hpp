@@ -185,7 +185,8 @@ class Engine {
     std::optional<EngineHandle> handle_of(const btCollisionObject* object) const;
     bool passes(const btCollisionObject* object, const QueryFilter& filter) const;
     void apply_gravity(Vec3 gravity);
-    void collect_pairs(std::vector<PairRecord>& out) const;
+    // The pairs in contact after a step, sorted by key, each once.
+    void collect_pairs(std::vector<PairRecord>& out);
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -203,6 +204,9 @@ class Engine {
     std::vector<std::uint32_t> free_;
     std::vector<PairRecord> pairs_;  // after the last step, sorted by key
     std::vector<PairRecord> scratch_;
+    std::vector<PairRecord> raw_pairs_;       // collect_pairs' records in the dispatcher's order
+    std::vector<PairRecord> pair_sorting_;    // collect_pairs' records halfway sorted
+    std::vector<std::uint32_t> pair_starts_;  // collect_pairs' run of each slot index
     Vec3 gravity_{};
     std::size_t live_ = 0;
     std::size_t sensors_ = 0;  // live sensor bodies; with none, pairs need no sensor test
