@@ -314,6 +314,9 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
                                        !same_turn(pose->rotation, t.rotation))) {
                 engine_->set_pose(t.body, target);
             }
+            // In the same place the tracked pose is the target already, and
+            // the matrix equals the one kept, which is only ever compared.
+            if (same_place) return;
             t.translation = target.translation;
             t.rotation = target.rotation;
             t.synced_matrix = global->matrix;
