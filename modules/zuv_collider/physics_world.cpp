@@ -165,6 +165,74 @@ std::optional<EngineHandle> PhysicsWorld::find_body(Entity e) const {
     return it->second.body;
 }
 
+// ---- Touching pairs -------------------------------------------------------
+
+std::size_t TouchingPairs::home(const Pair& p) const {
+    std::uint64_t h = (std::uint64_t{p.first.index} << 32) | p.second.index;
+    h ^= ((std::uint64_t{p.first.generation} << 32) | p.second.generation) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h) & (cells_.size() - 1);
+}
+
+std::size_t TouchingPairs::find(const Pair& p) const {
+    if (count_ == 0) return cells_.size();
+    for (std::size_t i = home(p);; i = (i + 1) & (cells_.size() - 1)) {
+        if (!cells_[i].used) return cells_.size();
+        if (cells_[i].pair == p) return i;
+    }
+}
+
+void TouchingPairs::grow() {
+    std::vector<Cell> old = std::move(cells_);
+    cells_.assign(old.empty() ? 64 : 2 * old.size(), Cell{});
+    count_ = 0;
+    for (const Cell& c : old)
+        if (c.used) insert(c.pair);
+}
+
+void TouchingPairs::insert(const Pair& p) {
+    if (2 * (count_ + 1) > cells_.size()) grow();
+    std::size_t i = home(p);
+    for (; cells_[i].used; i = (i + 1) & (cells_.size() - 1))
+        if (cells_[i].pair == p) return;
+    cells_[i] = {p, true};
+    ++count_;
+}
+
+void TouchingPairs::erase(const Pair& p) {
+    std::size_t hole = find(p);
+    if (hole == cells_.size()) return;
+    cells_[hole].used = false;
+    --count_;
+    // Later cells of the run move back into the hole unless their home lies
+    // cyclically after the hole, so that every probe still reaches its pair.
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; cells_[j].used; j = (j + 1) & mask) {
+        const std::size_t k = home(cells_[j].pair);
+        const bool stays = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
+        if (stays) continue;
+        cells_[hole] = cells_[j];
+        cells_[j].used = false;
+        hole = j;
+    }
+}
+
+void TouchingPairs::erase_entity(Entity e) {
+    std::vector<Pair> gone;
+    for_each([&](const Pair& p) {
+        if (p.first == e || p.second == e) gone.push_back(p);
+    });
+    for (const Pair& p : gone) erase(p);
+}
+
+std::set<std::pair<Entity, Entity>> PhysicsWorld::touching_pairs() const {
+    std::set<std::pair<Entity, Entity>> pairs;
+    touching_.for_each([&](const TouchingPairs::Pair& p) { pairs.insert(p); });
+    return pairs;
+}
+
 // ---- Synchronisation ----------------------------------------------------
 
 // The storages sync reads, borrowed once for the whole pass.
@@ -460,9 +528,7 @@ void PhysicsWorld::remove_entity(Entity e) {
         engine_->remove_body(it->second.body);
         entities_.erase(it);
     }
-    std::erase_if(touching_, [e](const std::pair<Entity, Entity>& p) {
-        return p.first == e || p.second == e;
-    });
+    touching_.erase_entity(e);
 }
 
 void PhysicsWorld::clear() {
@@ -499,6 +565,9 @@ std::vector<CollisionEvent> PhysicsWorld::step(float delta) {
     std::vector<CollisionEvent> events;
     std::vector<ContactDetail> details;
     std::vector<std::size_t> detailed;
+    events.reserve(raw.size());
+    details.reserve(raw.size());
+    detailed.reserve(raw.size());
     for (const PairEvent& r : raw) {
         const std::optional<Entity> a = collider_owner(r.first);
         const std::optional<Entity> b = collider_owner(r.second);
@@ -666,12 +735,12 @@ std::vector<Entity> PhysicsWorld::overlap_sphere(Vec3 centre, std::optional<Enti
 
 std::vector<Entity> PhysicsWorld::touching(Entity e) const {
     std::vector<Entity> result;
-    for (const auto& [a, b] : touching_) {
-        if (a == e)
-            result.push_back(b);
-        else if (b == e)
-            result.push_back(a);
-    }
+    touching_.for_each([&](const TouchingPairs::Pair& p) {
+        if (p.first == e)
+            result.push_back(p.second);
+        else if (p.second == e)
+            result.push_back(p.first);
+    });
     std::sort(result.begin(), result.end());
     return result;
 }
