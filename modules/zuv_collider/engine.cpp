@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
@@ -106,12 +107,23 @@ btScalar inner_radius(const ShapeSpec& shape) {
 
 }  // namespace
 
+// Ends a body made in its slot's room; the memory stays with the block.
+struct Engine::BodyEnd {
+    void operator()(btRigidBody* body) const { body->~btRigidBody(); }
+};
+
+// Room for one body; slot i's body is made in room i % kBodiesPerBlock of
+// block i / kBodiesPerBlock.
+struct Engine::BodyRoom {
+    alignas(btRigidBody) unsigned char bytes[sizeof(btRigidBody)];
+};
+
 struct Engine::Slot {
     BodyType type = BodyType::Fixed;
     std::vector<float> heights;  // a height field's samples, read by its shape
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<KinematicTarget> target;
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btRigidBody, BodyEnd> body;
     btVector3 offset{0, 0, 0};  // shape centre (Bullet's body origin) in body axes
     float gravity_scale = 1.0f;
     btVector3 user_force{0, 0, 0};
@@ -130,14 +142,24 @@ struct Engine::Key {
     btVector3 offset{0, 0, 0};
 };
 
-// One contact pair: `lo` and `hi` order the pair for comparison, `first`
-// and `second` keep the engine's order.
-// The order keys pack a handle as index then generation, the order of
-// EngineHandle's comparison, so that sorting compares two integers.
+// One contact pair: `lo` and `hi` order the pair for comparison, and
+// `flipped` says whether the engine's order puts `hi` first. The keys pack
+// a handle as index then generation, the order of EngineHandle's
+// comparison, so that sorting compares two integers; the record stays at
+// 24 bytes, which the sort of every step moves about.
 struct Engine::PairRecord {
     std::uint64_t lo = 0, hi = 0;
-    EngineHandle first, second;
+    bool flipped = false;
     bool sensor = false;
+
+    static std::uint64_t key(EngineHandle h) {
+        return (std::uint64_t{h.index} << 32) | h.generation;
+    }
+    static EngineHandle handle(std::uint64_t key) {
+        return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+    }
+    EngineHandle first() const { return handle(flipped ? hi : lo); }
+    EngineHandle second() const { return handle(flipped ? lo : hi); }
     bool same_pair(const PairRecord& o) const { return lo == o.lo && hi == o.hi; }
     bool before(const PairRecord& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
 };
@@ -263,7 +285,10 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     info.m_angularDamping = damping_factor(desc.angular_damping);
     info.m_linearSleepingThreshold = kLinearSleepThreshold;
     info.m_angularSleepingThreshold = kAngularSleepThreshold;
-    s.body = std::make_unique<btRigidBody>(info);
+    if (index / kBodiesPerBlock >= body_blocks_.size())
+        body_blocks_.push_back(std::make_unique<BodyRoom[]>(kBodiesPerBlock));
+    BodyRoom& room = body_blocks_[index / kBodiesPerBlock][index % kBodiesPerBlock];
+    s.body.reset(new (room.bytes) btRigidBody(info));
     btRigidBody& body = *s.body;
     body.setUserIndex(static_cast<int>(index));
     body.setUserIndex2(static_cast<int>(entry.generation));
@@ -298,12 +323,14 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
     entry.body = s.body.get();
     entry.offset = s.offset;
     ++live_;
+    if (desc.sensor) ++sensors_;
     return EngineHandle{index, entry.generation};
 }
 
 void Engine::remove_body(EngineHandle h) {
     Slot* s = slot(h);
     if (!s) return;
+    if (is_sensor(s->body.get())) --sensors_;
     world_->removeRigidBody(s->body.get());
     s->body.reset();
     s->target.reset();
@@ -320,6 +347,12 @@ void Engine::remove_body(EngineHandle h) {
 BodyType Engine::type(EngineHandle h) const {
     const Key* k = key(h);
     return k ? k->type : BodyType::Fixed;
+}
+
+std::optional<BodyType> Engine::live_type(EngineHandle h) const {
+    const Key* k = key(h);
+    if (!k) return std::nullopt;
+    return k->type;
 }
 
 std::span<const float> Engine::heights(EngineHandle h) const {
@@ -435,27 +468,39 @@ void Engine::apply_gravity(Vec3 gravity) {
     }
 }
 
-void Engine::collect_pairs(std::vector<PairRecord>& out) const {
-    out.clear();
+void Engine::collect_pairs(std::vector<PairRecord>& out) {
+    std::vector<PairRecord>& raw = raw_pairs_;
+    raw.clear();
     const int count = dispatcher_->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
         // Every object in the dynamics world is one of ours.
-        const EngineHandle a = stamp_of(m->getBody0());
-        const EngineHandle b = stamp_of(m->getBody1());
+        const std::uint64_t a = PairRecord::key(stamp_of(m->getBody0()));
+        const std::uint64_t b = PairRecord::key(stamp_of(m->getBody1()));
         PairRecord r;
-        r.first = a;
-        r.second = b;
-        const std::uint64_t ka = (std::uint64_t{a.index} << 32) | a.generation;
-        const std::uint64_t kb = (std::uint64_t{b.index} << 32) | b.generation;
-        r.lo = std::min(ka, kb);
-        r.hi = std::max(ka, kb);
-        r.sensor = is_sensor(m->getBody0()) || is_sensor(m->getBody1());
-        out.push_back(r);
+        r.flipped = b < a;
+        r.lo = r.flipped ? b : a;
+        r.hi = r.flipped ? a : b;
+        r.sensor = sensors_ != 0 && (is_sensor(m->getBody0()) || is_sensor(m->getBody1()));
+        raw.push_back(r);
     }
-    std::sort(out.begin(), out.end(),
-              [](const PairRecord& x, const PairRecord& y) { return x.before(y); });
+
+    // Sorted by key: every handle in the records is live, so its slot index
+    // alone orders it, and two stable counting passes (by the higher slot
+    // index, then by the lower) sort the records by the pair of indices.
+    // Records of the same pair keep the dispatcher's order; the first stays.
+    const auto count_out = [this](const std::vector<PairRecord>& from, std::vector<PairRecord>& to,
+                                  auto slot_of) {
+        std::vector<std::uint32_t>& starts = pair_starts_;
+        starts.assign(slots_.size() + 1, 0);
+        for (const PairRecord& r : from) ++starts[slot_of(r) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        to.resize(from.size());
+        for (const PairRecord& r : from) to[starts[slot_of(r)]++] = r;
+    };
+    count_out(raw, pair_sorting_, [](const PairRecord& r) { return r.hi >> 32; });
+    count_out(pair_sorting_, out, [](const PairRecord& r) { return r.lo >> 32; });
     out.erase(std::unique(out.begin(), out.end(),
                           [](const PairRecord& x, const PairRecord& y) { return x.same_pair(y); }),
               out.end());
@@ -480,15 +525,15 @@ void Engine::step(float dt, Vec3 gravity, std::vector<PairEvent>& events) {
     std::size_t i = 0, j = 0;
     const auto ended = [&](const PairRecord& r) {
         // A pair whose object was removed meanwhile leaves silently.
-        if (contains(r.first) && contains(r.second))
-            events.push_back({r.first, r.second, false, r.sensor});
+        if (contains(r.first()) && contains(r.second()))
+            events.push_back({r.first(), r.second(), false, r.sensor});
     };
     while (i < pairs_.size() || j < scratch_.size()) {
         if (j == scratch_.size() || (i < pairs_.size() && pairs_[i].before(scratch_[j]))) {
             ended(pairs_[i++]);
         } else if (i == pairs_.size() || scratch_[j].before(pairs_[i])) {
             const PairRecord& r = scratch_[j++];
-            events.push_back({r.first, r.second, true, r.sensor});
+            events.push_back({r.first(), r.second(), true, r.sensor});
         } else {
             ++i;
             ++j;

@@ -135,6 +135,8 @@ class Engine {
     std::size_t body_count() const;
 
     BodyType type(EngineHandle handle) const;
+    // The type, or none when the handle does not resolve.
+    std::optional<BodyType> live_type(EngineHandle handle) const;
     // A height field's samples as the engine holds them; empty for other
     // shapes and for handles that do not resolve.
     std::span<const float> heights(EngineHandle handle) const;
@@ -173,6 +175,8 @@ class Engine {
 
   private:
     struct Slot;
+    struct BodyEnd;
+    struct BodyRoom;
     struct Key;
     struct PairRecord;
     const Key* key(EngineHandle handle) const;
@@ -181,20 +185,31 @@ class Engine {
     std::optional<EngineHandle> handle_of(const btCollisionObject* object) const;
     bool passes(const btCollisionObject* object, const QueryFilter& filter) const;
     void apply_gravity(Vec3 gravity);
-    void collect_pairs(std::vector<PairRecord>& out) const;
+    // The pairs in contact after a step, sorted by key, each once.
+    void collect_pairs(std::vector<PairRecord>& out);
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    // Bodies are made in blocks by slot index, apart from their slots and
+    // shapes, so that Bullet's passes over the bodies read dense memory as
+    // they do over bodies allocated one after another. Declared before
+    // slots_, so the blocks outlive the bodies made in them.
+    static constexpr std::size_t kBodiesPerBlock = 256;
+    std::vector<std::unique_ptr<BodyRoom[]>> body_blocks_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<Key> keys_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::vector<PairRecord> pairs_;  // after the last step, sorted by key
     std::vector<PairRecord> scratch_;
+    std::vector<PairRecord> raw_pairs_;       // collect_pairs' records in the dispatcher's order
+    std::vector<PairRecord> pair_sorting_;    // collect_pairs' records halfway sorted
+    std::vector<std::uint32_t> pair_starts_;  // collect_pairs' run of each slot index
     Vec3 gravity_{};
     std::size_t live_ = 0;
+    std::size_t sensors_ = 0;  // live sensor bodies; with none, pairs need no sensor test
     bool any_forced_ = false;  // some live slot may be forced: step looks for user forces
 };
 

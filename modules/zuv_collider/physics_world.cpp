@@ -61,14 +61,27 @@ Vec3 shape_scale(Vec3 s) {
             at_least(std::abs(s.z), kMinScale)};
 }
 
-bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a,
-                                    const std::optional<RigidBody>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
+// Whether the tracked body settings are `b`'s except for the gravity scale;
+// `b` is null for a body without settings (a kinematic follower).
+bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a, const RigidBody* b) {
+    if (a.has_value() != (b != nullptr)) return false;
+    if (!b) return true;
     RigidBody x = *a;
     x.gravity_scale = b->gravity_scale;
     return x == *b;
 }
+
+// Mat4's ==, element by element, without stopping at the first difference:
+// the sixteen comparisons run side by side, and sync makes one for every
+// body every frame.
+bool same_matrix(const zuv_base::Mat4& a, const zuv_base::Mat4& b) {
+    bool same = true;
+    for (std::size_t i = 0; i < a.m.size(); ++i) same &= a.m[i] == b.m[i];
+    return same;
+}
+
+// What an entity without a Collider of its own (a terrain) is built with.
+const Collider kDefaultCollider{};
 
 // A height field needs at least 2 x 2 samples, a full grid of finite
 // heights and a positive finite size; anything else would read past the
@@ -152,6 +165,74 @@ std::optional<EngineHandle> PhysicsWorld::find_body(Entity e) const {
     return it->second.body;
 }
 
+// ---- Touching pairs -------------------------------------------------------
+
+std::size_t TouchingPairs::home(const Pair& p) const {
+    std::uint64_t h = (std::uint64_t{p.first.index} << 32) | p.second.index;
+    h ^= ((std::uint64_t{p.first.generation} << 32) | p.second.generation) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h) & (cells_.size() - 1);
+}
+
+std::size_t TouchingPairs::find(const Pair& p) const {
+    if (count_ == 0) return cells_.size();
+    for (std::size_t i = home(p);; i = (i + 1) & (cells_.size() - 1)) {
+        if (!cells_[i].used) return cells_.size();
+        if (cells_[i].pair == p) return i;
+    }
+}
+
+void TouchingPairs::grow() {
+    std::vector<Cell> old = std::move(cells_);
+    cells_.assign(old.empty() ? 64 : 2 * old.size(), Cell{});
+    count_ = 0;
+    for (const Cell& c : old)
+        if (c.used) insert(c.pair);
+}
+
+void TouchingPairs::insert(const Pair& p) {
+    if (2 * (count_ + 1) > cells_.size()) grow();
+    std::size_t i = home(p);
+    for (; cells_[i].used; i = (i + 1) & (cells_.size() - 1))
+        if (cells_[i].pair == p) return;
+    cells_[i] = {p, true};
+    ++count_;
+}
+
+void TouchingPairs::erase(const Pair& p) {
+    std::size_t hole = find(p);
+    if (hole == cells_.size()) return;
+    cells_[hole].used = false;
+    --count_;
+    // Later cells of the run move back into the hole unless their home lies
+    // cyclically after the hole, so that every probe still reaches its pair.
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; cells_[j].used; j = (j + 1) & mask) {
+        const std::size_t k = home(cells_[j].pair);
+        const bool stays = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
+        if (stays) continue;
+        cells_[hole] = cells_[j];
+        cells_[j].used = false;
+        hole = j;
+    }
+}
+
+void TouchingPairs::erase_entity(Entity e) {
+    std::vector<Pair> gone;
+    for_each([&](const Pair& p) {
+        if (p.first == e || p.second == e) gone.push_back(p);
+    });
+    for (const Pair& p : gone) erase(p);
+}
+
+std::set<std::pair<Entity, Entity>> PhysicsWorld::touching_pairs() const {
+    std::set<std::pair<Entity, Entity>> pairs;
+    touching_.for_each([&](const TouchingPairs::Pair& p) { pairs.insert(p); });
+    return pairs;
+}
+
 // ---- Synchronisation ----------------------------------------------------
 
 // The storages sync reads, borrowed once for the whole pass.
@@ -184,29 +265,36 @@ void PhysicsWorld::sync(const World& world) {
                           none_disabled};
 
     // The wanted entities, each once: collider owners, then collidable
-    // terrains not already listed for their collider.
+    // terrains not already listed for their collider. Each is stamped as
+    // seen on the way, and its entry kept for the pass below.
+    ++sync_stamp_;
+    std::size_t still_tracked = 0;
+    std::vector<std::pair<Entity, TrackedBodies::Entry*>> wanted;
+    const auto want = [&](Entity e) {
+        TrackedBodies::Entry* entry = entities_.find(e);
+        if (entry == entities_.end()) {
+            entry = nullptr;
+        } else {
+            entry->second.seen = sync_stamp_;
+            ++still_tracked;
+        }
+        wanted.emplace_back(e, entry);
+    };
     const auto wants_collider = [&](Entity e) { return active(e) && !feature_off(e, "Collider"); };
-    std::vector<Entity> wanted;
     if (colliders) {
+        wanted.reserve(colliders->size());
         for (Entity e : colliders->entities())
-            if (wants_collider(e)) wanted.push_back(e);
+            if (wants_collider(e)) want(e);
     }
     if (terrains) {
         for (auto [e, terrain] : *terrains) {
             if (!terrain.collide || !active(e) || feature_off(e, "Terrain")) continue;
             if (colliders && colliders->contains(e) && !feature_off(e, "Collider")) continue;
-            wanted.push_back(e);
+            want(e);
         }
     }
 
-    ++sync_stamp_;
-    std::size_t still_tracked = 0;
-    for (Entity e : wanted) {
-        if (auto it = entities_.find(e); it != entities_.end()) {
-            it->second.seen = sync_stamp_;
-            ++still_tracked;
-        }
-    }
+    const std::uint64_t layout = entities_.layout();
     if (still_tracked != entities_.size()) {
         std::vector<Entity> gone;
         for (const auto& [e, body] : entities_) {
@@ -215,9 +303,13 @@ void PhysicsWorld::sync(const World& world) {
         for (Entity e : gone) remove_entity(e);
     }
 
-    for (Entity e : wanted) {
-        auto it = entities_.find(e);
-        sync_entity(views, e, it != entities_.end() ? &it->second : nullptr, world);
+    for (auto [e, entry] : wanted) {
+        // A kept entry stays valid until an entry is added or erased.
+        if (!entry || entities_.layout() != layout) {
+            entry = entities_.find(e);
+            if (entry == entities_.end()) entry = nullptr;
+        }
+        sync_entity(views, e, entry ? &entry->second : nullptr, world);
     }
 
     std::vector<PhysicsCommand> pending = std::move(pending_);
@@ -233,7 +325,7 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     if (!global) return;
     // An entity whose world matrix is the one last exchanged with its body
     // (at rest, or moved only by the last write-back) needs no pose work.
-    const bool same_place = tracked && tracked->synced_matrix == global->matrix;
+    const bool same_place = tracked && same_matrix(tracked->synced_matrix, global->matrix);
     std::optional<Decomposed> pose;
     if (!same_place) {
         pose = decompose(global->matrix);
@@ -256,13 +348,15 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     }
 
     const Collider* own = views.colliders ? views.colliders->get(e) : nullptr;
-    const Collider collider = own ? *own : Collider{};
-    std::optional<RigidBody> rigid;
+    const Collider& collider = own ? *own : kDefaultCollider;
+    // The body settings that apply, null for none; they point into the
+    // world, which sync leaves as it is.
+    const RigidBody* rigid = nullptr;
     if (terrain) {
-        rigid = kTerrainBody;
+        rigid = &kTerrainBody;
     } else if (enabled_ && views.bodies &&
                (views.none_disabled || !zuv_gamesys::feature_disabled(world, e, "Physics"))) {
-        if (const RigidBody* body = views.bodies->get(e)) rigid = *body;
+        rigid = views.bodies->get(e);
     }
 
     if (tracked) {
@@ -271,7 +365,8 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
             t.collider == collider && same_rigid_body_except_gravity(t.rigid_body, rigid) &&
             (terrain ? terrain_built : !t.terrain) && (same_place || near(t.scale, pose->scale));
         if (unchanged) {
-            if (!engine_->contains(t.body)) return;
+            const std::optional<BodyType> type = engine_->live_type(t.body);
+            if (!type) return;
             // A new gravity scale goes to the live body: rebuilding would
             // stop a falling body in mid-air.
             if (rigid && rigid->gravity_scale != t.rigid_body->gravity_scale) {
@@ -281,12 +376,15 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
             }
             const Pose target = same_place ? Pose{t.translation, t.rotation}
                                            : Pose{pose->translation, pose->rotation};
-            if (engine_->type(t.body) == BodyType::Kinematic) {
+            if (*type == BodyType::Kinematic) {
                 engine_->set_kinematic_target(t.body, target);
             } else if (!same_place && (!near(pose->translation, t.translation) ||
                                        !same_turn(pose->rotation, t.rotation))) {
                 engine_->set_pose(t.body, target);
             }
+            // In the same place the tracked pose is the target already, and
+            // the matrix equals the one kept, which is only ever compared.
+            if (same_place) return;
             t.translation = target.translation;
             t.rotation = target.rotation;
             t.synced_matrix = global->matrix;
@@ -360,7 +458,8 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     t.collider = collider;
     t.body = handle;
     t.collider_handle = handle;
-    t.rigid_body = rigid;
+    t.rigid_body.reset();
+    if (rigid) t.rigid_body = *rigid;
     t.scale = pose->scale;
     t.synced_matrix = global->matrix;
     t.dynamic = dynamic;
@@ -386,6 +485,8 @@ void PhysicsWorld::write_back(World& world) {
         auto globals = world.storage_mut<GlobalTransform>();
         const auto parents = world.storage<zuv_scene::Parent>();
         const auto children = world.storage<zuv_scene::Children>();
+        const bool any_parents = parents && !parents->empty();
+        const bool any_children = children && !children->empty();
         for (auto& [e, t] : entities_) {
             if (!t.dynamic || !world.is_alive(e)) continue;
             const std::optional<Pose> live = engine_->live_pose(t.body);
@@ -395,7 +496,7 @@ void PhysicsWorld::write_back(World& world) {
             const Transform placed{p.translation, p.rotation, t.scale};
             t.translation = p.translation;
             t.rotation = p.rotation;
-            if (parents && parents->contains(e)) {
+            if (any_parents && parents->contains(e)) {
                 parented.emplace_back(e, placed.to_matrix());
                 continue;
             }
@@ -407,7 +508,7 @@ void PhysicsWorld::write_back(World& world) {
             const zuv_base::Mat4 matrix = zuv_base::Mat4::identity() * placed.to_matrix();
             t.synced_matrix = matrix;
             GlobalTransform* global = globals ? globals->get_mut(e) : nullptr;
-            if (global && !(children && children->contains(e))) {
+            if (global && !(any_children && children->contains(e))) {
                 global->matrix = matrix;
             } else {
                 propagate = true;
@@ -427,9 +528,7 @@ void PhysicsWorld::remove_entity(Entity e) {
         engine_->remove_body(it->second.body);
         entities_.erase(it);
     }
-    std::erase_if(touching_, [e](const std::pair<Entity, Entity>& p) {
-        return p.first == e || p.second == e;
-    });
+    touching_.erase_entity(e);
 }
 
 void PhysicsWorld::clear() {
@@ -466,6 +565,9 @@ std::vector<CollisionEvent> PhysicsWorld::step(float delta) {
     std::vector<CollisionEvent> events;
     std::vector<ContactDetail> details;
     std::vector<std::size_t> detailed;
+    events.reserve(raw.size());
+    details.reserve(raw.size());
+    detailed.reserve(raw.size());
     for (const PairEvent& r : raw) {
         const std::optional<Entity> a = collider_owner(r.first);
         const std::optional<Entity> b = collider_owner(r.second);
@@ -633,12 +735,12 @@ std::vector<Entity> PhysicsWorld::overlap_sphere(Vec3 centre, std::optional<Enti
 
 std::vector<Entity> PhysicsWorld::touching(Entity e) const {
     std::vector<Entity> result;
-    for (const auto& [a, b] : touching_) {
-        if (a == e)
-            result.push_back(b);
-        else if (b == e)
-            result.push_back(a);
-    }
+    touching_.for_each([&](const TouchingPairs::Pair& p) {
+        if (p.first == e)
+            result.push_back(p.second);
+        else if (p.second == e)
+            result.push_back(p.first);
+    });
     std::sort(result.begin(), result.end());
     return result;
 }

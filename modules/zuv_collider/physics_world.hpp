@@ -108,6 +108,7 @@ class TrackedBodies {
         if (e.index >= position_.size()) position_.resize(std::size_t{e.index} + 1, 0);
         entries_.emplace_back(e, TrackedBody{});
         position_[e.index] = static_cast<std::uint32_t>(entries_.size());
+        ++layout_;
         return entries_.back().second;
     }
     void erase(Entry* entry) {
@@ -118,8 +119,12 @@ class TrackedBodies {
             position_[entry->first.index] = static_cast<std::uint32_t>(at + 1);
         }
         entries_.pop_back();
+        ++layout_;
     }
     std::size_t size() const { return entries_.size(); }
+    // Changes whenever an entry is added or erased, the only operations that
+    // move entries: pointers taken at one value stay valid while it holds.
+    std::uint64_t layout() const { return layout_; }
     Entry* begin() { return entries_.data(); }
     Entry* end() { return entries_.data() + entries_.size(); }
     const Entry* begin() const { return entries_.data(); }
@@ -128,6 +133,40 @@ class TrackedBodies {
   private:
     std::vector<std::uint32_t> position_;  // by entity index: place in entries_ + 1, 0 for none
     std::vector<Entry> entries_;
+    std::uint64_t layout_ = 0;
+};
+
+// The pairs in contact or overlap, each as (smaller, larger): an open-
+// addressing table with linear probing, since a settling pile begins and
+// ends many contacts every step. Iteration order is the table's, which no
+// caller may rely on.
+class TouchingPairs {
+  public:
+    using Pair = std::pair<Entity, Entity>;
+
+    void insert(const Pair& pair);
+    void erase(const Pair& pair);
+    // Erases every pair with `e` on either side.
+    void erase_entity(Entity e);
+    std::size_t size() const { return count_; }
+    template <typename F>
+    void for_each(F&& f) const {
+        for (const Cell& c : cells_)
+            if (c.used) f(c.pair);
+    }
+
+  private:
+    struct Cell {
+        Pair pair;
+        bool used = false;
+    };
+    std::size_t home(const Pair& pair) const;
+    // The cell holding `pair`, or cells_.size() when it is absent.
+    std::size_t find(const Pair& pair) const;
+    void grow();
+
+    std::vector<Cell> cells_;  // a power of two long, at most half used
+    std::size_t count_ = 0;
 };
 
 class PhysicsWorld final : public PhysicsInterface {
@@ -170,7 +209,7 @@ class PhysicsWorld final : public PhysicsInterface {
     std::size_t tracked_count() const { return entities_.size(); }
     std::size_t pending_count() const { return pending_.size(); }
     // Pairs in contact or overlap after the last step, (smaller, larger).
-    const std::set<std::pair<Entity, Entity>>& touching_pairs() const { return touching_; }
+    std::set<std::pair<Entity, Entity>> touching_pairs() const;
     // The owner of an engine collider, if it is still mapped.
     std::optional<Entity> collider_owner(EngineHandle collider) const;
 
@@ -216,7 +255,7 @@ class PhysicsWorld final : public PhysicsInterface {
         bool mapped = false;
     };
     std::vector<ColliderOwner> collider_owners_;
-    std::set<std::pair<Entity, Entity>> touching_;
+    TouchingPairs touching_;
     std::set<Entity> forced_;
     std::vector<PhysicsCommand> pending_;
     Vec3 gravity_{0.0f, -9.81f, 0.0f};

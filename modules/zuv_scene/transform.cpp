@@ -156,7 +156,17 @@ void propagate_transforms(World& world) {
         auto globals = world.storage_mut<GlobalTransform>();
         std::vector<std::pair<Entity, Mat4>> stack;
         for (const auto& [root, root_transform] : roots) {
-            stack.emplace_back(root, Mat4::identity());
+            // Most roots have no children: their matrix is written here and
+            // the walk below starts only for those that have.
+            const Mat4 root_matrix = Mat4::identity() * root_transform.to_matrix();
+            if (GlobalTransform* g = globals ? globals->get_mut(root) : nullptr) {
+                g->matrix = root_matrix;
+            } else {
+                missing.emplace_back(root, root_matrix);
+            }
+            const Children* root_children = children ? children->get(root) : nullptr;
+            if (!root_children) continue;
+            for (Entity child : root_children->entities) stack.emplace_back(child, root_matrix);
             while (!stack.empty()) {
                 const auto [entity, parent_matrix] = stack.back();
                 stack.pop_back();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -348,6 +349,45 @@ TEST_F(PhysicsTest, AStepThatFailsLeavesThePhysicsWorldInPlace) {
     const float before = position(box).y;
     frame();
     EXPECT_LT(position(box).y, before);
+}
+
+// The touching-pair table against a plain set through a long mix of
+// inserts, repeated inserts and erases, with whole entities erased now and
+// then. Erasing from the middle of a probe run must leave every other pair
+// findable, and nothing erased may linger.
+TEST(TouchingPairs, AgreesWithASetThroughInsertsAndErases) {
+    using Pair = TouchingPairs::Pair;
+    TouchingPairs table;
+    std::set<Pair> expected;
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const auto contents = [&table] {
+        std::set<Pair> got;
+        table.for_each([&got](const Pair& p) { got.insert(p); });
+        return got;
+    };
+    for (int round = 1; round <= 6000; ++round) {
+        const Entity a{next() % 40, next() % 2};
+        const Entity b{40 + next() % 40, 0};
+        if (next() % 3 == 0) {
+            table.erase({a, b});
+            expected.erase({a, b});
+        } else {
+            table.insert({a, b});
+            expected.insert({a, b});
+        }
+        if (round % 700 == 0) {
+            table.erase_entity(b);
+            std::erase_if(expected, [b](const Pair& p) { return p.first == b || p.second == b; });
+        }
+        if (round % 1000 == 0) {
+            ASSERT_EQ(contents(), expected) << "after round " << round;
+            ASSERT_EQ(table.size(), expected.size());
+        }
+    }
 }
 
 }  // namespace
