@@ -3,16 +3,21 @@
 // a 100,000-vertex mesh: the facade's pass (layout and draw lists), the
 // painter's conversion of its draw data into the interface pass's form,
 // and the whole frame painted on the device through the headless session.
-// Each is reported as time per frame.
+// Each is reported as time per frame. The facade's pass runs beside the
+// same frame written directly against Dear ImGui, as its users write it.
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "common/ratios.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_render/renderer.hpp"
@@ -22,6 +27,13 @@
 #include "zuv_ui/context.hpp"
 #include "zuv_ui/painter/painter.hpp"
 #include "zuv_ui/ui.hpp"
+
+namespace zuv_editor::font_data {
+extern const std::uint8_t inter_regular[];
+extern const std::size_t inter_regular_size;
+extern const std::uint8_t inter_medium[];
+extern const std::size_t inter_medium_size;
+}  // namespace zuv_editor::font_data
 
 namespace {
 
@@ -89,26 +101,167 @@ zuv_ui::FrameInput input_at(double time) {
     return input;
 }
 
+// The same frame through Dear ImGui alone: its own context, the editor's
+// Inter faces at the theme's sizes (13 px text, 12 px captions, 13 px
+// medium buttons), the same 500 rows and the mesh written in chunks small
+// enough for 16-bit indices.
+class ImGuiFrame {
+  public:
+    explicit ImGuiFrame(Scene& scene) : scene_(scene) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        context_ = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context_);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        io.DisplaySize = ImVec2(static_cast<float>(kWidth), static_cast<float>(kHeight));
+        io.DeltaTime = 1.0f / 60.0f;
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;  // the faces are the program's own data
+        auto face = [&](const std::uint8_t* data, std::size_t size, float pixels) {
+            return io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data),
+                                                  static_cast<int>(size), pixels, &config);
+        };
+        namespace d = zuv_editor::font_data;
+        body_ = face(d::inter_regular, d::inter_regular_size, 13.0f);
+        caption_ = face(d::inter_regular, d::inter_regular_size, 12.0f);
+        button_ = face(d::inter_medium, d::inter_medium_size, 13.0f);
+        io.FontDefault = body_;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGui::SetCurrentContext(previous);
+    }
+    ~ImGuiFrame() { ImGui::DestroyContext(context_); }
+    ImGuiFrame(const ImGuiFrame&) = delete;
+
+    // The editor's theme, read from the facade's context, so both sides
+    // draw the same borders, rounding and padding.
+    void use_style(const ImGuiStyle& style) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(context_);
+        ImGui::GetStyle() = style;
+        ImGui::SetCurrentContext(previous);
+    }
+    ImGuiFrame& operator=(const ImGuiFrame&) = delete;
+
+    std::size_t draw() {
+        ImGui::SetCurrentContext(context_);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(780, 1000));
+        ImGui::Begin("widgets");
+        for (std::size_t i = 0; i < scene_.names.size(); ++i) {
+            ImGui::PushID(scene_.names[i].c_str());
+            ImGui::PushFont(caption_);
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(110, 110, 120, 255));
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const char* name = scene_.names[i].c_str();
+            const ImVec2 size = ImGui::CalcTextSize(name);
+            ImGui::Dummy(ImVec2(62, 20));
+            ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + std::max(0.0f, (62 - size.x) * 0.5f),
+                                                       at.y + std::max(0.0f, (20 - size.y) * 0.5f)),
+                                                ImGui::GetColorU32(ImGuiCol_Text), name);
+            ImGui::PopStyleColor();
+            ImGui::PopFont();
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(120);
+            ImGui::DragFloat("##v", &scene_.values[i], 1.0f);
+            ImGui::SameLine();
+            bool on = scene_.flags[i] != 0;
+            ImGui::Checkbox("On", &on);
+            scene_.flags[i] = on;
+            ImGui::SameLine();
+            ImGui::PushFont(button_);
+            ImGui::Button("Reset");
+            ImGui::PopFont();
+            ImGui::PopID();
+        }
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(790, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 1000));
+        ImGui::Begin("mesh");
+        draw_mesh(*ImGui::GetWindowDrawList());
+        ImGui::End();
+        ImGui::Render();
+        return static_cast<std::size_t>(ImGui::GetDrawData()->TotalVtxCount);
+    }
+
+  private:
+    void draw_mesh(ImDrawList& list) {
+        const std::vector<zuv_xui::UiVertex>& vertices = scene_.vertices;
+        const std::vector<std::uint32_t>& indices = scene_.indices;
+        const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+        constexpr std::size_t kChunk = 65532;
+        remap_.assign(vertices.size(), -1);
+        auto flush = [&] {
+            if (chunk_.empty()) return;
+            list.PrimReserve(static_cast<int>(chunk_.size()), static_cast<int>(used_.size()));
+            const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+            for (std::uint32_t source : used_) {
+                const zuv_xui::UiVertex& v = vertices[source];
+                list.PrimWriteVtx(ImVec2(v.position[0], v.position[1]), white,
+                                  IM_COL32(v.color[0], v.color[1], v.color[2], v.color[3]));
+                remap_[source] = -1;
+            }
+            for (std::uint16_t i : chunk_) list.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+            used_.clear();
+            chunk_.clear();
+        };
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            if (used_.size() + 3 > kChunk) flush();
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint32_t v = indices[t + k];
+                if (remap_[v] < 0) {
+                    remap_[v] = static_cast<std::int32_t>(used_.size());
+                    used_.push_back(v);
+                }
+                chunk_.push_back(static_cast<std::uint16_t>(remap_[v]));
+            }
+        }
+        flush();
+    }
+
+    Scene& scene_;
+    ImGuiContext* context_ = nullptr;
+    ImFont* body_ = nullptr;
+    ImFont* caption_ = nullptr;
+    ImFont* button_ = nullptr;
+    std::vector<std::int32_t> remap_;
+    std::vector<std::uint32_t> used_;
+    std::vector<std::uint16_t> chunk_;
+};
+
 void BM_UiPass(benchmark::State& state) {
     Scene scene;
+    Scene reference_scene;
     zuv_ui::Context context;
     zuv_editor::theme::install_fonts(context);
+    ImGuiFrame reference(reference_scene);
     double time = 0;
-    // The first frames bake the theme's fonts; they are not what is timed.
+    // The first frames bake the fonts; they are not what is timed.
     for (int i = 0; i < 3; ++i) {
         zuv_ui::Ui ui = context.begin_frame(input_at(time += 1.0 / 60.0));
+        reference.use_style(ImGui::GetStyle());  // inside the facade's frame: its context
         scene.draw(ui);
         context.end_frame();
+        reference.draw();
     }
     std::size_t vertices = 0;
-    for (auto _ : state) {
-        zuv_ui::Ui ui = context.begin_frame(input_at(time += 1.0 / 60.0));
-        scene.draw(ui);
-        vertices = context.end_frame().total_vertices();
-    }
+    std::size_t reference_vertices = 0;
+    zuv_bench::alternate(
+        state,
+        [&] {
+            zuv_ui::Ui ui = context.begin_frame(input_at(time += 1.0 / 60.0));
+            scene.draw(ui);
+            vertices = context.end_frame().total_vertices();
+        },
+        [&] { reference_vertices = reference.draw(); });
     state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["reference_vertices"] = static_cast<double>(reference_vertices);
 }
-BENCHMARK(BM_UiPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiPass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_UiPainterUpload(benchmark::State& state) {
     Scene scene;
@@ -193,4 +346,7 @@ BENCHMARK(BM_UiHeadlessFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zuv_bench::run_with_ratios(
+        argc, argv, {zuv_bench::alternated("UI pass / the same frame in Dear ImGui", "BM_UiPass")});
+}
