@@ -19,8 +19,17 @@ inline ImVec4 straight(Color32 c) {
     auto un = [a](std::uint8_t v) { return std::min(1.0f, v / 255.0f / a); };
     return {un(c.r), un(c.g), un(c.b), a};
 }
+// The packed form of straight(c), as the library packs a float colour
+// (each channel saturated, then rounded: (int)(x * 255 + 0.5)), but inline:
+// meshes convert every vertex. An opaque colour packs to its own bytes.
 inline ImU32 straight_u32(Color32 c) {
-    return ImGui::ColorConvertFloat4ToU32(straight(c));
+    if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);
+    const ImVec4 f = straight(c);
+    auto pack = [](float x) {
+        return static_cast<ImU32>(static_cast<int>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f));
+    };
+    return (pack(f.x) << IM_COL32_R_SHIFT) | (pack(f.y) << IM_COL32_G_SHIFT) |
+           (pack(f.z) << IM_COL32_B_SHIFT) | (pack(f.w) << IM_COL32_A_SHIFT);
 }
 
 inline ImVec2 im(Vec2 v) {
