@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -178,6 +179,31 @@ class RendererWorldTest : public zuv_graphics::testing::GpuTest {
         if (pixels) out = {std::move(*pixels), w, h};
         destroy_offscreen_target(gfx(), *target);
         return out;
+    }
+
+    // Prepares one frame and renders `view` five times into new w x h
+    // targets: the first view draws shapes instanced, the fifth one by one.
+    // `before_each` runs before every view is drawn. Stops at the first
+    // view that fails, so a caller checks the count.
+    std::vector<Pixels> render_five_views(const CameraView& view, std::uint32_t w, std::uint32_t h,
+                                          const std::function<void()>& before_each = {}) {
+        renderer_->prepare_frame(gfx(), world_);
+        ++frame_;
+        std::vector<Pixels> views;
+        for (int n = 0; n < 5; ++n) {
+            auto target = create_offscreen_target(gfx(), w, h);
+            EXPECT_TRUE(target) << target.error().text();
+            if (!target) break;
+            if (before_each) before_each();
+            auto drawn = render_offscreen(gfx(), *renderer_, frame_, *target, view, world_);
+            EXPECT_TRUE(drawn) << drawn.error().text();
+            auto pixels = read_back_rgba8(gfx(), target->image);
+            destroy_offscreen_target(gfx(), *target);
+            EXPECT_TRUE(pixels) << pixels.error().text();
+            if (!pixels) break;
+            views.push_back({std::move(*pixels), w, h});
+        }
+        return views;
     }
 
     std::unique_ptr<Renderer> renderer_;

@@ -143,28 +143,15 @@ TEST_F(RenderTest, CulledClosedCastersLeaveTheShadowsOfAllTheirFaces) {
     }
     spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
     const CameraView view = camera(160, 90);
-    auto frame = [&](std::uint64_t frame_index, bool cull) {
-        renderer_->prepare_frame(gfx(), world_);
-        std::vector<Pixels> views;
-        for (int n = 0; n < 5; ++n) {
-            auto target = create_offscreen_target(gfx(), 160, 90);
-            EXPECT_TRUE(target) << target.error().text();
-            if (!target) return views;
+    auto frame = [&](bool cull) {
+        return render_five_views(view, 160, 90, [&] {
             if (auto& pass = RendererTestAccess::shadow_map(*renderer_))
                 RendererTestAccess::cull_closed_shapes(*pass) = cull;
-            auto drawn = render_offscreen(gfx(), *renderer_, frame_index, *target, view, world_);
-            EXPECT_TRUE(drawn) << drawn.error().text();
-            auto pixels = read_back_rgba8(gfx(), target->image);
-            destroy_offscreen_target(gfx(), *target);
-            EXPECT_TRUE(pixels) << pixels.error().text();
-            if (!pixels) return views;
-            views.push_back({std::move(*pixels), 160, 90});
-        }
-        return views;
+        });
     };
-    frame(1, true);  // makes the shadow pass
-    const std::vector<Pixels> all_faces = frame(2, false);
-    const std::vector<Pixels> culled = frame(3, true);
+    frame(true);  // makes the shadow pass
+    const std::vector<Pixels> all_faces = frame(false);
+    const std::vector<Pixels> culled = frame(true);
     ASSERT_EQ(all_faces.size(), 5u);
     ASSERT_EQ(culled.size(), 5u);
     EXPECT_TRUE(culled[0].rgba == all_faces[0].rgba) << "instanced casters differ";
@@ -189,23 +176,7 @@ TEST_F(RenderTest, ModelsOutOfSightChangeNoPixelAndStillCastIntoIt) {
                 false);
     spawn_sun(world_, zuv_base::normalize(Vec3{1, -1.2f, 0.3f}));
     const CameraView view = camera(160, 90);
-    auto five_views = [&] {
-        renderer_->prepare_frame(gfx(), world_);
-        ++frame_;
-        std::vector<Pixels> views;
-        for (int n = 0; n < 5; ++n) {
-            auto target = create_offscreen_target(gfx(), 160, 90);
-            EXPECT_TRUE(target) << target.error().text();
-            if (!target) break;
-            auto drawn = render_offscreen(gfx(), *renderer_, frame_, *target, view, world_);
-            EXPECT_TRUE(drawn) << drawn.error().text();
-            auto pixels = read_back_rgba8(gfx(), target->image);
-            destroy_offscreen_target(gfx(), *target);
-            EXPECT_TRUE(pixels) << pixels.error().text();
-            views.push_back({pixels ? std::move(*pixels) : std::vector<std::uint8_t>{}, 160, 90});
-        }
-        return views;
-    };
+    auto five_views = [&] { return render_five_views(view, 160, 90); };
     const std::vector<Pixels> near = five_views();
     ASSERT_EQ(near.size(), 5u);
     EXPECT_TRUE(near[0].rgba == near[4].rgba) << "instanced and single draws differ";
@@ -255,26 +226,12 @@ TEST_F(RenderTest, CastersWhoseShadowMissesTheViewChangeNoPixel) {
     keep_casters_reaching(inputs.opaque, inputs.frame.view_proj, sun, 0.5f, casters);
     EXPECT_LT(casters.instances.size(), seen);
 
-    auto frame = [&](std::uint64_t frame_index, bool cull) {
+    auto frame = [&](bool cull) {
         RendererTestAccess::cull_unseen_casters(*renderer_) = cull;
-        renderer_->prepare_frame(gfx(), world_);
-        std::vector<Pixels> views;
-        for (int n = 0; n < 5; ++n) {
-            auto target = create_offscreen_target(gfx(), 160, 90);
-            EXPECT_TRUE(target) << target.error().text();
-            if (!target) return views;
-            auto drawn = render_offscreen(gfx(), *renderer_, frame_index, *target, view, world_);
-            EXPECT_TRUE(drawn) << drawn.error().text();
-            auto pixels = read_back_rgba8(gfx(), target->image);
-            destroy_offscreen_target(gfx(), *target);
-            EXPECT_TRUE(pixels) << pixels.error().text();
-            if (!pixels) return views;
-            views.push_back({std::move(*pixels), 160, 90});
-        }
-        return views;
+        return render_five_views(view, 160, 90);
     };
-    const std::vector<Pixels> all = frame(1, false);
-    const std::vector<Pixels> culled = frame(2, true);
+    const std::vector<Pixels> all = frame(false);
+    const std::vector<Pixels> culled = frame(true);
     RendererTestAccess::cull_unseen_casters(*renderer_) = true;
     ASSERT_EQ(all.size(), 5u);
     ASSERT_EQ(culled.size(), 5u);
