@@ -83,6 +83,31 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
     walk_stack_ = std::move(stack);
 }
 
+const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, std::size_t instance,
+                                                           DiagramInstance& inst,
+                                                           const RunForm::NodeForm& node) {
+    // What act_branch and act_set_position do for these forms, in their
+    // order; whatever they would not run typed goes back to the action.
+    using Step = RunForm::NodeForm::Step;
+    const RunForm::Input& in = *node.step_input;
+    if (!runs_typed(in, 0)) return &no_wires;
+    const Entity self = inst.entity;
+    if (node.step == Step::SetWorldPosition && !ctx.world.is_alive(self)) return &no_wires;
+    ++nodes_run;
+    ValueProgram::Register result;
+    if (auto ran = run_typed(ctx, instance, *in.program, result); !ran) {
+        report_node_error(ctx, instance, node.node->id, std::move(ran.error()));
+        return nullptr;
+    }
+    const ValueProgram::Type type = in.program->result_type;
+    if (node.step == Step::Branch)
+        return type == ValueProgram::Type::Bool && result.b ? &node.true_wires : &node.false_wires;
+    set_world_position(ctx.world, self,
+                       type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{});
+    stop_body(ctx.world, self);
+    return &node.then_wires;
+}
+
 void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                           const std::shared_ptr<const RunForm>& form,
                           std::vector<std::span<const RunForm::Wire>>& stack) {
@@ -111,6 +136,14 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                 continue;
             }
             inst.node_times.set_at(form, target->place, now);
+            if (target->step != RunForm::NodeForm::Step::Act) {
+                const std::span<const RunForm::Wire>* leaving = step(ctx, instance, inst, *target);
+                if (!leaving) continue;  // failed, and reported
+                if (leaving != &no_wires) {
+                    if (!leaving->empty()) stack.push_back(*leaving);
+                    continue;
+                }
+            }
             auto next = perform(ctx, instance, *form, *target);
             if (!next) {
                 report_node_error(ctx, instance, to, std::move(next.error()));
