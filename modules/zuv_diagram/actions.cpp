@@ -63,14 +63,13 @@ Quat multiply(Quat a, Quat b) {
             a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-// Zeroes a dynamic body's velocity after a teleport, when physics is there.
+}  // namespace
+
 void stop_body(World& world, Entity target) {
     if (!has_dynamic_body(world, target)) return;
     if (auto physics = world.get_resource_mut<zuv_collider::Physics>())
         physics->set_linear_velocity(target, {});
 }
-
-}  // namespace
 
 // ---- The execution nodes' actions (kinds.cpp names them) ----------------------
 

@@ -83,6 +83,31 @@ void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const Pin
     walk_stack_ = std::move(stack);
 }
 
+const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, std::size_t instance,
+                                                           DiagramInstance& inst,
+                                                           const RunForm::NodeForm& node) {
+    // What act_branch and act_set_position do for these forms, in their
+    // order; whatever they would not run typed goes back to the action.
+    using Step = RunForm::NodeForm::Step;
+    const RunForm::Input& in = *node.step_input;
+    if (!runs_typed(in, 0)) return &no_wires;
+    const Entity self = inst.entity;
+    if (node.step == Step::SetWorldPosition && !ctx.world.is_alive(self)) return &no_wires;
+    ++nodes_run;
+    ValueProgram::Register result;
+    if (auto ran = run_typed(ctx, instance, *in.program, result); !ran) {
+        report_node_error(ctx, instance, node.node->id, std::move(ran.error()));
+        return nullptr;
+    }
+    const ValueProgram::Type type = in.program->result_type;
+    if (node.step == Step::Branch)
+        return type == ValueProgram::Type::Bool && result.b ? &node.true_wires : &node.false_wires;
+    set_world_position(ctx.world, self,
+                       type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{});
+    stop_body(ctx.world, self);
+    return &node.then_wires;
+}
+
 void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                           const std::shared_ptr<const RunForm>& form,
                           std::vector<std::span<const RunForm::Wire>>& stack) {
@@ -91,40 +116,63 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
     // or remove instances, so the instance stays where it is for the walk.
     DiagramInstance& inst = at(instance);
     while (!stack.empty()) {
-        const std::span<const RunForm::Wire> wires = stack.back();
+        std::span<const RunForm::Wire> wires = stack.back();
         stack.pop_back();
-        for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
-            const std::uint32_t to = it->to_node;
-            inst.wire_times.set(form, it->slot, now);
-            if (budget == 0) {
-                report_node_error(
-                    ctx, instance, to,
-                    fmt::format("stopped: more than {} nodes ran this frame (a loop?)",
-                                node_budget));
-                return;
+        // A span of one wire whose node continues along one output goes on
+        // with that output at once: the stack would only push it and pop it
+        // straight back.
+        while (!wires.empty()) {
+            std::span<const RunForm::Wire> follow;
+            const bool alone = wires.size() == 1;
+            for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
+                const std::uint32_t to = it->to_node;
+                inst.wire_times.set(form, it->slot, now);
+                if (budget == 0) {
+                    report_node_error(
+                        ctx, instance, to,
+                        fmt::format("stopped: more than {} nodes ran this frame (a loop?)",
+                                    node_budget));
+                    return;
+                }
+                --budget;
+                const RunForm::NodeForm* target = it->to;
+                if (!target) {
+                    inst.node_times.set(form, to, now);
+                    report_node_error(ctx, instance, to, "missing node");
+                    continue;
+                }
+                inst.node_times.set_at(form, target->place, now);
+                if (target->step != RunForm::NodeForm::Step::Act) {
+                    const std::span<const RunForm::Wire>* leaving =
+                        step(ctx, instance, inst, *target);
+                    if (!leaving) continue;  // failed, and reported
+                    if (leaving != &no_wires) {
+                        if (alone)
+                            follow = *leaving;
+                        else if (!leaving->empty())
+                            stack.push_back(*leaving);
+                        continue;
+                    }
+                }
+                auto next = perform(ctx, instance, *form, *target);
+                if (!next) {
+                    report_node_error(ctx, instance, to, std::move(next.error()));
+                    continue;
+                }
+                for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
+                    const std::string* out = &*pin;
+                    const std::span<const RunForm::Wire> leaving =
+                        out == then_pins    ? target->then_wires
+                        : out == true_pins  ? target->true_wires
+                        : out == false_pins ? target->false_wires
+                                            : target->wires_of(*pin);
+                    if (alone && next->size() == 1)
+                        follow = leaving;
+                    else if (!leaving.empty())
+                        stack.push_back(leaving);
+                }
             }
-            --budget;
-            const RunForm::NodeForm* target = it->to;
-            if (!target) {
-                inst.node_times.set(form, to, now);
-                report_node_error(ctx, instance, to, "missing node");
-                continue;
-            }
-            inst.node_times.set_at(form, target->place, now);
-            auto next = perform(ctx, instance, *form, *target);
-            if (!next) {
-                report_node_error(ctx, instance, to, std::move(next.error()));
-                continue;
-            }
-            for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
-                const std::string* out = &*pin;
-                const std::span<const RunForm::Wire> leaving =
-                    out == then_pins    ? target->then_wires
-                    : out == true_pins  ? target->true_wires
-                    : out == false_pins ? target->false_wires
-                                        : target->wires_of(*pin);
-                if (!leaving.empty()) stack.push_back(leaving);
-            }
+            wires = follow;
         }
     }
 }

@@ -129,6 +129,24 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
     for (NodeForm& entry : nodes_)
         for (Input& in : entry.inputs)
             if (in.pullable && in.source_is_value) in.program = compile_value_chain(in);
+    for (NodeForm& entry : nodes_) {
+        // The input the action reads by place, and only when the place
+        // holds it, as NodeCall::input_vector and input_truth find it.
+        const auto typed = [&](InputPin pin) -> const Input* {
+            const Input* in = entry.input_at(pin.index);
+            return in && in->pin == pin.id && in->program ? in : nullptr;
+        };
+        const NodeKind& kind = entry.node->kind;
+        if (!entry.act) continue;
+        if (kind.tag == NodeKind::Tag::Branch) {
+            entry.step_input = typed(kind_input::condition);
+            if (entry.step_input) entry.step = NodeForm::Step::Branch;
+        } else if (kind.tag == NodeKind::Tag::SetPosition && kind.space == Space::World &&
+                   entry.targets_self) {
+            entry.step_input = typed(kind_input::position);
+            if (entry.step_input) entry.step = NodeForm::Step::SetWorldPosition;
+        }
+    }
 
     for (NodeForm& entry : nodes_) {
         const Node* n = entry.node;

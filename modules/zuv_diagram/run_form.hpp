@@ -106,6 +106,13 @@ class RunForm {
         bool targets_self = false;       // no target wired and none picked: the object itself
         KindRow::Evaluate evaluate = nullptr;
         KindRow::Act act = nullptr;
+        // How a walk runs the node. A Branch, or a world Set Position of the
+        // object itself, whose one value input has a typed program is run
+        // by the walk as its action would run it, without the call's
+        // layers: the two nodes a scripted chain is mostly made of.
+        enum class Step : std::uint8_t { Act, Branch, SetWorldPosition };
+        Step step = Step::Act;
+        const Input* step_input = nullptr;  // the typed input a direct step reads
         // A Sequence's execution outputs that have a wire, in output order.
         std::vector<std::string> sequence_outputs;
         // wires_of("then"), wires_of("true") and wires_of("false"): the

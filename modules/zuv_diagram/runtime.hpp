@@ -260,6 +260,14 @@ class DiagramRuntime {
     // The stack of fire_pin's walk, kept for the next walk so that firing a
     // pin allocates nothing once the runtime has warmed up: the wires of
     // outputs still to follow.
+    // Runs a node whose form has a direct step: the wires to continue from,
+    // null when it failed (reported), or &no_wires when the action must run
+    // it instead (nothing done yet).
+    const std::span<const RunForm::Wire>* step(FrameContext& ctx, std::size_t instance,
+                                               DiagramInstance& inst,
+                                               const RunForm::NodeForm& node);
+    static constexpr std::span<const RunForm::Wire> no_wires{};
+
     std::vector<std::span<const RunForm::Wire>> walk_stack_;
     // Per entity index: the frame mark it was last seen under and its place
     // in that frame's list; scratch of `unchanged`.

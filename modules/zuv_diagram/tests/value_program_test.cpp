@@ -271,6 +271,7 @@ struct Outcome {
     std::uint32_t error_node = 0;
     std::optional<std::string> error;
     std::vector<std::pair<PinRef, std::optional<Value>>> values;
+    std::uint32_t nodes_run = 0;  // what the frame counted against the budget
 };
 
 Outcome run(const Chain& chain, bool typed) {
@@ -284,6 +285,7 @@ Outcome run(const Chain& chain, bool typed) {
     const auto& inst = rt->instances.at(0);
     out.error_node = inst.last_error_node;
     out.error = inst.last_error;
+    out.nodes_run = rt->nodes_run;
     const exec::RunForm& form = *inst.form;
     const auto* in = form.input_of(chain.sink, chain.pin);
     EXPECT_TRUE(in && (in->program != nullptr) == chain.typed);
@@ -306,6 +308,7 @@ TEST(ValueProgram, ChainsRunAsThroughTheGeneralPull) {
         EXPECT_EQ(typed.lines, general.lines);
         EXPECT_EQ(typed.error_node, general.error_node);
         EXPECT_EQ(typed.error, general.error);
+        EXPECT_EQ(typed.nodes_run, general.nodes_run);
         ASSERT_EQ(typed.values.size(), general.values.size());
         for (std::size_t i = 0; i < typed.values.size(); ++i) {
             const auto& [pin, value] = general.values[i];
