@@ -71,13 +71,21 @@ bool same_rigid_body_except_gravity(const std::optional<RigidBody>& a, const Rig
     return x == *b;
 }
 
-// Mat4's ==, element by element, without stopping at the first difference:
-// the sixteen comparisons run side by side, and sync makes one for every
-// body every frame.
+// Mat4's ==, element by element (so -0 equals 0 and a non-number equals
+// nothing), a column of four at a time: sync makes one for every body every
+// frame.
 bool same_matrix(const zuv_base::Mat4& a, const zuv_base::Mat4& b) {
-    bool same = true;
-    for (std::size_t i = 0; i < a.m.size(); ++i) same &= a.m[i] == b.m[i];
-    return same;
+    using Lanes = float __attribute__((vector_size(16)));
+    using Mask = std::int32_t __attribute__((vector_size(16)));
+    Mask same{-1, -1, -1, -1};
+    for (std::size_t c = 0; c < a.m.size(); c += 4) {
+        Lanes x;
+        Lanes y;
+        std::memcpy(&x, &a.m[c], sizeof(x));
+        std::memcpy(&y, &b.m[c], sizeof(y));
+        same &= x == y;
+    }
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
 }
 
 // What an entity without a Collider of its own (a terrain) is built with.

@@ -41,29 +41,6 @@ Quat quat_from_axes(float m00, float m01, float m02, float m10, float m11, float
 
 }  // namespace
 
-Mat4 Transform::to_matrix() const {
-    const float x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
-    const float sx = scale.x, sy = scale.y, sz = scale.z;
-    Mat4 r;
-    r.at(0, 0) = (1.0f - 2.0f * (y * y + z * z)) * sx;
-    r.at(0, 1) = (2.0f * (x * y + z * w)) * sx;
-    r.at(0, 2) = (2.0f * (x * z - y * w)) * sx;
-    r.at(0, 3) = 0.0f;
-    r.at(1, 0) = (2.0f * (x * y - z * w)) * sy;
-    r.at(1, 1) = (1.0f - 2.0f * (x * x + z * z)) * sy;
-    r.at(1, 2) = (2.0f * (y * z + x * w)) * sy;
-    r.at(1, 3) = 0.0f;
-    r.at(2, 0) = (2.0f * (x * z + y * w)) * sz;
-    r.at(2, 1) = (2.0f * (y * z - x * w)) * sz;
-    r.at(2, 2) = (1.0f - 2.0f * (x * x + y * y)) * sz;
-    r.at(2, 3) = 0.0f;
-    r.at(3, 0) = translation.x;
-    r.at(3, 1) = translation.y;
-    r.at(3, 2) = translation.z;
-    r.at(3, 3) = 1.0f;
-    return r;
-}
-
 Transform Transform::from_matrix(const Mat4& m) {
     const Vec3 c0{m.at(0, 0), m.at(0, 1), m.at(0, 2)};
     const Vec3 c1{m.at(1, 0), m.at(1, 1), m.at(1, 2)};

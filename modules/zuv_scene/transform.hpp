@@ -33,7 +33,8 @@ struct Transform {
 
     bool operator==(const Transform&) const = default;
 
-    // translation x rotation x scale.
+    // translation x rotation x scale. Inline: propagation and the physics
+    // write-back make one for every moved body every frame.
     Mat4 to_matrix() const;
     // Decomposes an affine matrix; a mirroring matrix gives a negative x scale.
     static Transform from_matrix(const Mat4& m);
@@ -45,6 +46,29 @@ struct Transform {
     Transform look_at(Vec3 target, Vec3 up) const;
 };
 ZUV_TYPE_NAME(Transform, "zuv_scene::Transform")
+
+inline Mat4 Transform::to_matrix() const {
+    const float x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
+    const float sx = scale.x, sy = scale.y, sz = scale.z;
+    Mat4 r;
+    r.at(0, 0) = (1.0f - 2.0f * (y * y + z * z)) * sx;
+    r.at(0, 1) = (2.0f * (x * y + z * w)) * sx;
+    r.at(0, 2) = (2.0f * (x * z - y * w)) * sx;
+    r.at(0, 3) = 0.0f;
+    r.at(1, 0) = (2.0f * (x * y - z * w)) * sy;
+    r.at(1, 1) = (1.0f - 2.0f * (x * x + z * z)) * sy;
+    r.at(1, 2) = (2.0f * (y * z + x * w)) * sy;
+    r.at(1, 3) = 0.0f;
+    r.at(2, 0) = (2.0f * (x * z + y * w)) * sz;
+    r.at(2, 1) = (2.0f * (y * z - x * w)) * sz;
+    r.at(2, 2) = (1.0f - 2.0f * (x * x + y * y)) * sz;
+    r.at(2, 3) = 0.0f;
+    r.at(3, 0) = translation.x;
+    r.at(3, 1) = translation.y;
+    r.at(3, 2) = translation.z;
+    r.at(3, 3) = 1.0f;
+    return r;
+}
 
 // The world matrix; a cache, exact right after propagate_transforms.
 struct GlobalTransform {
