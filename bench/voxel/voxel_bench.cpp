@@ -126,6 +126,18 @@ BENCHMARK(BM_PoolGeneration)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Copies what of the neighbour block at offset (dx, dy, dz) falls inside
+// the padded block around the centre chunk.
+void copy_neighbour(const VoxelBlock& block, int dx, int dy, int dz, PaddedBlock& padded) {
+    for (int y = -1; y <= 16; ++y)
+        for (int z = -1; z <= 16; ++z)
+            for (int x = -1; x <= 16; ++x) {
+                const int lx = x - 16 * dx, ly = y - 16 * dy, lz = z - 16 * dz;
+                if (lx < 0 || ly < 0 || lz < 0 || lx > 15 || ly > 15 || lz > 15) continue;
+                padded[padded_index(x, y, z)] = block[voxel_index(lx, ly, lz)];
+            }
+}
+
 // The padded block of one chunk, its border from the neighbours.
 PaddedBlock padded_of(IVec3 c) {
     const auto g = default_world();
@@ -134,15 +146,7 @@ PaddedBlock padded_of(IVec3 c) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 auto block = g->generate_chunk(c + IVec3{dx, dy, dz});
-                if (!block) continue;
-                for (int y = -1; y <= 16; ++y)
-                    for (int z = -1; z <= 16; ++z)
-                        for (int x = -1; x <= 16; ++x) {
-                            const int lx = x - 16 * dx, ly = y - 16 * dy, lz = z - 16 * dz;
-                            if (lx < 0 || ly < 0 || lz < 0 || lx > 15 || ly > 15 || lz > 15)
-                                continue;
-                            padded[padded_index(x, y, z)] = (*block)[voxel_index(lx, ly, lz)];
-                        }
+                if (block) copy_neighbour(*block, dx, dy, dz, padded);
             }
     return padded;
 }
@@ -156,15 +160,7 @@ PaddedBlock padded_from(const std::map<std::array<std::int32_t, 3>, VoxelBlock>&
             for (int dx = -1; dx <= 1; ++dx) {
                 auto found = blocks.find({c.x + dx, c.y + dy, c.z + dz});
                 if (found == blocks.end()) continue;
-                const VoxelBlock& block = found->second;
-                for (int y = -1; y <= 16; ++y)
-                    for (int z = -1; z <= 16; ++z)
-                        for (int x = -1; x <= 16; ++x) {
-                            const int lx = x - 16 * dx, ly = y - 16 * dy, lz = z - 16 * dz;
-                            if (lx < 0 || ly < 0 || lz < 0 || lx > 15 || ly > 15 || lz > 15)
-                                continue;
-                            padded[padded_index(x, y, z)] = block[voxel_index(lx, ly, lz)];
-                        }
+                copy_neighbour(found->second, dx, dy, dz, padded);
             }
     return padded;
 }

@@ -470,6 +470,19 @@ layout(location = 5) flat in vec4 v_surface;
 layout(location = 6) flat in vec4 v_emission;
 #endif
 
+#if defined(ZUV_FRAGMENT_fs_mesh) || defined(ZUV_FRAGMENT_fs_mesh_solid) || defined(ZUV_FRAGMENT_fs_mesh_matte)
+// A selected item (extra.z) is tinted towards the accent, most at its
+// silhouette.
+vec3 selection_tint(vec3 c) {
+    if (v_extra.z > 0.5) {
+        vec3 v = normalize(frame.camera_pos.xyz - v_world);
+        float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);
+        c = mix(c, ACCENT, 0.2 + 0.6 * f);
+    }
+    return c;
+}
+#endif
+
 // fs_mesh_solid: the same shading for single-sided items without an alpha
 // test, drawn with back faces culled; without a discard the depth test can
 // run before the shading.
@@ -485,12 +498,7 @@ void main() {
     vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
     shadow_pixel = ivec2(gl_FragCoord.xy);
     vec3 c = shade(t.rgb, normal, v_world, v_extra, v_surface, v_emission);
-    if (v_extra.z > 0.5) {
-        vec3 v = normalize(frame.camera_pos.xyz - v_world);
-        float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);
-        c = mix(c, ACCENT, 0.2 + 0.6 * f);
-    }
-    out_color = vec4(c, t.a);
+    out_color = vec4(selection_tint(c), t.a);
 }
 #endif
 
@@ -506,12 +514,7 @@ void main() {
     vec3 normal = gl_FrontFacing ? v_normal : -v_normal;
     shadow_pixel = ivec2(gl_FragCoord.xy);
     vec3 c = shade(t.rgb, normal, v_world, v_extra, vec4(0.0, 0.0, 0.0, v_surface.w), vec4(0.0));
-    if (v_extra.z > 0.5) {
-        vec3 v = normalize(frame.camera_pos.xyz - v_world);
-        float f = pow(1.0 - abs(dot(normalize(v_normal), v)), 2.0);
-        c = mix(c, ACCENT, 0.2 + 0.6 * f);
-    }
-    out_color = vec4(c, t.a);
+    out_color = vec4(selection_tint(c), t.a);
 }
 #endif
 
