@@ -12,6 +12,7 @@
 #include "zuv_diagram/kind_functions.hpp"
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/runtime.hpp"
+#include "zuv_diagram/value_program_run.hpp"
 #include "zuv_gamedata/tables.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
@@ -72,13 +73,23 @@ bool advance_move(World& world, const LatentTask::Move& move, double now, float 
 }  // namespace
 
 void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start) {
-    // The form, and with it the graph, is held for the walk, whatever the
-    // nodes do meanwhile.
-    const std::shared_ptr<const RunForm> form = form_of(instance);
-    std::vector<std::span<const RunForm::Wire>> stack = std::move(walk_stack_);
+    const std::shared_ptr<const RunForm>& form = form_of(instance);
     // An event node's own outputs answer without hashing the pin's text.
     const RunForm::NodeForm* node = form->node_form(start.node);
-    stack.assign(1, node ? node->wires_of(start.pin) : form->wires_from(start.node, start.pin));
+    fire_wires(ctx, instance,
+               node ? node->wires_of(start.pin) : form->wires_from(start.node, start.pin));
+}
+
+void DiagramRuntime::fire_wires(FrameContext& ctx, std::size_t instance,
+                                std::span<const RunForm::Wire> wires) {
+    // The instance keeps its form, and with it the graph, for the walk: only
+    // synchronise replaces an instance's graph, and nodes never add or
+    // remove instances.
+    const std::shared_ptr<const RunForm>& form = form_of(instance);
+    // Whatever ran since the last walk may have moved anything.
+    ctx.known_position.reset();
+    std::vector<std::span<const RunForm::Wire>> stack = std::move(walk_stack_);
+    stack.assign(1, wires);
     walk(ctx, instance, form, stack);
     walk_stack_ = std::move(stack);
 }
@@ -95,13 +106,17 @@ const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, st
     if (node.step == Step::SetWorldPosition && !ctx.world.is_alive(self)) return &no_wires;
     ++nodes_run;
     ValueProgram::Register result;
-    if (auto ran = run_typed(ctx, instance, *in.program, result); !ran) {
+    ctx.in_step = true;
+    auto ran = run_ops(ctx, inst, *in.program, result);
+    ctx.in_step = false;
+    if (!ran) {
         report_node_error(ctx, instance, node.node->id, std::move(ran.error()));
         return nullptr;
     }
     const ValueProgram::Type type = in.program->result_type;
     if (node.step == Step::Branch)
         return type == ValueProgram::Type::Bool && result.b ? &node.true_wires : &node.false_wires;
+    ctx.known_position.reset();
     set_world_position(ctx.world, self,
                        type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{});
     stop_body(ctx.world, self);
@@ -388,8 +403,11 @@ void run_diagrams(World& world) {
         return pulled ? &*pulled : nullptr;
     };
     for (std::size_t i = 0; i < rt.instances.size(); ++i) {
-        const auto form = rt.form_of(i);
-        for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnTimer)) {
+        // Kept by the instance for the frame, as fire_wires keeps it.
+        const std::shared_ptr<const exec::RunForm>& form = rt.form_of(i);
+        const std::span<const std::uint32_t> timers = form->nodes_of(NodeKind::Tag::OnTimer);
+        for (std::size_t place = 0; place < timers.size(); ++place) {
+            const std::uint32_t node = timers[place];
             double interval = 1.0;
             if (const Value* v = setting(i, *form, node, kind_input::interval)) {
                 double seconds = 0.0;
@@ -399,11 +417,15 @@ void run_diagrams(World& world) {
             }
             const Value* r = setting(i, *form, node, kind_input::repeat);
             const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
-            double& due = rt.instances[i].timers.try_emplace(node, rt.now + interval).first->second;
+            exec::DiagramInstance& inst = rt.instances[i];
+            double& due = inst.timer_due(place, node, rt.now + interval);
             if (rt.now < due) continue;
             due = repeat ? interval + std::max(due, rt.now - interval)
                          : std::numeric_limits<double>::infinity();
-            fire(i, node, "then");
+            // The first node of the id, as a pin fired by its id would find.
+            const exec::RunForm::NodeForm& timer = *form->node_form(node);
+            inst.node_times.set_at(form, timer.place, rt.now);
+            rt.fire_wires(ctx, i, timer.then_wires);
         }
     }
 }

@@ -302,19 +302,6 @@ class PinValues {
     }
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
 
-    // Makes `form` the one slots are numbered by, as set() does first; then
-    // put() records a plain value of alternative `index`.
-    void use(const std::shared_ptr<const RunForm>& form) {
-        if (form != form_) bind(form);
-    }
-    template <typename T>
-    void put(std::uint32_t slot, std::uint8_t index, const T& value) {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(Slot::bytes));
-        Slot& kept = slots_[slot];
-        std::memcpy(kept.bytes, &value, sizeof(T));
-        kept.index = index;
-    }
-
   private:
     static constexpr std::uint8_t empty_slot = 0xFF;
     static constexpr std::uint8_t large_slot = 0xFE;
@@ -323,7 +310,6 @@ class PinValues {
     // The largest value a slot keeps inline.
     static constexpr std::size_t inline_bytes = 12;
 
-  private:
     // One slot: its value's bytes and the variant index of that value;
     // empty_slot for none, large_slot for a value kept in `large_`. Sixteen
     // bytes in all, so a thousand instances' slots take two thirds of the
@@ -334,6 +320,21 @@ class PinValues {
         std::uint8_t index = empty_slot;
     };
 
+    // Makes `form` the one slots are numbered by, as set() does first; then
+    // put() records a plain value of alternative `index` into slots()[slot],
+    // which stay where they are until another form is used.
+    void use(const std::shared_ptr<const RunForm>& form) {
+        if (form != form_) bind(form);
+    }
+    Slot* slots() { return slots_.data(); }
+    template <typename T>
+    static void put(Slot& kept, std::uint8_t index, const T& value) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(Slot::bytes));
+        std::memcpy(kept.bytes, &value, sizeof(T));
+        kept.index = index;
+    }
+
+  private:
     template <std::size_t I>
     static void put(Slot& kept, const Value::Data& data) {
         using T = std::variant_alternative_t<I, Value::Data>;

@@ -29,10 +29,9 @@ namespace {
 
 // Roots in root order, each followed by its subtree in pre-order (as
 // zuv_scene::collect_subtree lists it), walked with one stack for all roots:
-// it runs every frame over every object.
-std::vector<Entity> hierarchy_order(const World& world) {
-    std::vector<Entity> out;
-    std::vector<Entity> stack;
+// it runs every frame over every object, so it fills `out` in its own room.
+void hierarchy_order(const World& world, std::vector<Entity>& out, std::vector<Entity>& stack) {
+    out.clear();
     for (Entity root : zuv_scene::roots(world)) {
         stack.assign(1, root);
         while (!stack.empty()) {
@@ -44,7 +43,6 @@ std::vector<Entity> hierarchy_order(const World& world) {
             stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
         }
     }
-    return out;
 }
 
 std::string load_failure(const World& world, const std::string& path, Graph& out) {
@@ -62,12 +60,19 @@ std::string load_failure(const World& world, const std::string& path, Graph& out
 
 namespace {
 
+// Whether a path is blank, as trim() sees it. A path mostly begins with a
+// printable ASCII character, which is never white space.
+bool blank(std::string_view path) {
+    if (!path.empty() && path.front() > ' ' && path.front() < '\x7F') return false;
+    return zuv_base::trim(path).empty();
+}
+
 // The Diagram component of an object that runs one, else an empty guard.
 zuv_ecs::ReadGuard<zuv_gamesys::bridge::Diagram> running_diagram(const World& world, Entity e) {
     if (!zuv_scene::is_active(world, e)) return {};
     if (zuv_gamesys::feature_disabled(world, e, "Diagram")) return {};
     auto diagram = world.get<zuv_gamesys::bridge::Diagram>(e);
-    if (!diagram || zuv_base::trim(diagram->graph).empty()) return {};
+    if (!diagram || blank(diagram->graph)) return {};
     return diagram;
 }
 
@@ -82,6 +87,8 @@ std::vector<std::pair<Entity, std::string>> diagram_objects(const World& world,
 }
 
 bool has_dynamic_body(const World& world, Entity entity) {
+    // Most worlds a Diagram moves objects in have no bodies at all.
+    if (!world.storage_cell<zuv_gamesys::physics::RigidBody>()) return false;
     auto body = world.get<zuv_gamesys::physics::RigidBody>(entity);
     if (!body || body->kind != zuv_gamesys::physics::BodyKind::Dynamic) return false;
     return static_cast<bool>(world.get_resource<zuv_collider::Physics>());
@@ -148,7 +155,8 @@ bool DiagramRuntime::unchanged(const World& world, std::span<const Entity> order
 
 void DiagramRuntime::synchronise(FrameContext& ctx) {
     World& world = ctx.world;
-    const std::vector<Entity> order = hierarchy_order(world);
+    hierarchy_order(world, order_, order_stack_);
+    const std::vector<Entity>& order = order_;
     // Most frames, the same objects run the same files in the same order:
     // the steps below would then keep, add and move nothing.
     if (unchanged(world, order)) return;

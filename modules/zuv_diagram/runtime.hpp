@@ -8,7 +8,9 @@
 // (Delay, MoveOverTime, RunScript), fire their resumes, OnStart, custom
 // events, trigger contacts, interaction and timers, put the runtime back.
 // Execution follows wires depth-first under one budget of 10000 nodes per
-// frame; values are pulled through value nodes on demand, never cached.
+// frame; values are pulled through value nodes on demand, never cached (a
+// direct Set Position reuses the position its Branch just read, when
+// nothing ran between them that could have moved the object).
 //
 // What may change while Diagrams run: the runtime is out of the world for
 // the whole run, so nodes borrow any resource or component freely, each
@@ -66,6 +68,18 @@ struct FrameContext {
     // the game data copy holds still for the frame, so a node's pins are the
     // same at every pull of it until the frame ends.
     std::unordered_map<const Node*, NodePins> pins = {};
+    // The world position of an instance's object as a direct step's chain
+    // last read it. A direct Branch only reads the world, so the Set
+    // Position it leads to finds the object where the Branch's test found
+    // it, without looking it up again. Only chains a direct step runs read
+    // or keep it (`in_step`), and every node run that is not a direct
+    // Branch, and every walk begun, forgets it.
+    struct KnownPosition {
+        Entity object;
+        zuv_base::Vec3 position;
+    };
+    std::optional<KnownPosition> known_position = {};
+    bool in_step = false;
 
     const NodePins& pins_of(const Graph& graph, const Node& node);
 };
@@ -105,8 +119,16 @@ struct DiagramInstance {
     std::unordered_map<std::string, Value> variables;
     // Values that execution nodes produced (event payloads, script results).
     std::unordered_map<PinRef, Value, PinRefHash> outputs;
-    // OnTimer node id -> next due time.
-    std::unordered_map<std::uint32_t, double> timers;
+    // OnTimer node id -> next due time, in the order the timers were first seen.
+    std::vector<std::pair<std::uint32_t, double>> timers;
+    // The due time of timer `node`, kept where the form lists it (`place`
+    // among its OnTimer nodes) unless an id stands twice; `first` when new.
+    double& timer_due(std::size_t place, std::uint32_t node, double first) {
+        if (place < timers.size() && timers[place].first == node) return timers[place].second;
+        for (auto& [id, due] : timers)
+            if (id == node) return due;
+        return timers.emplace_back(node, first).second;
+    }
 
     // The execution trace the editor shows.
     NodeTimes node_times;
@@ -199,6 +221,8 @@ class DiagramRuntime {
                                                      const RunForm::NodeForm& node);
     // Runs the execution chain leaving `start`, an execution output pin.
     void fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start);
+    // The same from the wires leaving such a pin, found by the caller.
+    void fire_wires(FrameContext& ctx, std::size_t instance, std::span<const RunForm::Wire> wires);
     // Performs a node; the execution outputs to continue from, in order.
     NodeResult<std::vector<std::string>> run_node(FrameContext& ctx, std::size_t instance,
                                                   std::uint32_t node);
@@ -263,9 +287,9 @@ class DiagramRuntime {
     // Runs a node whose form has a direct step: the wires to continue from,
     // null when it failed (reported), or &no_wires when the action must run
     // it instead (nothing done yet).
-    const std::span<const RunForm::Wire>* step(FrameContext& ctx, std::size_t instance,
-                                               DiagramInstance& inst,
-                                               const RunForm::NodeForm& node);
+    [[gnu::always_inline]] inline const std::span<const RunForm::Wire>* step(
+        FrameContext& ctx, std::size_t instance, DiagramInstance& inst,
+        const RunForm::NodeForm& node);
     static constexpr std::span<const RunForm::Wire> no_wires{};
 
     std::vector<std::span<const RunForm::Wire>> walk_stack_;
@@ -273,6 +297,9 @@ class DiagramRuntime {
     // in that frame's list; scratch of `unchanged`.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> marks_;
     std::uint32_t mark_ = 0;
+    // The objects in hierarchy order, and the walk that lists them: scratch
+    // of `synchronise`, kept so a frame allocates neither.
+    std::vector<Entity> order_, order_stack_;
 };
 ZUV_TYPE_NAME(DiagramRuntime, "zuv_diagram::exec::DiagramRuntime")
 

@@ -2,6 +2,8 @@
 
 #include "zuv_diagram/value_program.hpp"
 
+#include "zuv_diagram/value_program_run.hpp"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -260,13 +262,6 @@ void constants_first(ValueProgram& program) {
     program.image = std::move(constants);
 }
 
-// The stores that follow an op, in their order.
-template <typename T>
-void put(PinValues& trace, const ValueProgram::Op& op, std::uint8_t index, const T& value) {
-    trace.put(op.slot0, index, value);
-    if (op.stores == 2) trace.put(op.slot1, index, value);
-}
-
 Value to_value(const Register& r, Type type) {
     switch (type) {
         case Type::Bool:
@@ -334,147 +329,7 @@ NodeResult<bool> NodeCall::input_truth(InputPin pin) {
 
 NodeResult<void> DiagramRuntime::run_typed(FrameContext& ctx, std::size_t instance,
                                            const ValueProgram& program, Register& out) {
-    DiagramInstance& inst = at(instance);
-    PinValues& trace = inst.last_values;
-    trace.use(inst.form);
-    Register regs[ValueProgram::max_registers];
-    const std::size_t constants = program.image.size();
-    for (std::size_t i = 0; i < constants; ++i) regs[i] = program.image[i];
-    for (const ValueProgram::Op& op : program.ops) {
-        Register& d = regs[op.dst];
-        const Register& a = regs[op.a];
-        const Register& b = regs[op.b];
-        switch (op.code) {
-            case Code::WorldPosition:
-            case Code::LocalPosition: {
-                const Entity self = inst.entity;
-                if (!ctx.world.is_alive(self)) return Fail("its target object no longer exists");
-                if (op.code == Code::WorldPosition) {
-                    d.v = world_position(ctx.world, self);
-                } else if (auto t = ctx.world.get<zuv_scene::Transform>(self)) {
-                    d.v = t->translation;
-                } else {
-                    d.v = {};
-                }
-                break;
-            }
-            case Code::IntToFloat:
-                d.f = static_cast<double>(a.i);
-                break;
-            case Code::Part:
-                d.f = static_cast<double>(op.b == 0 ? a.v.x : op.b == 1 ? a.v.y : a.v.z);
-                break;
-            case Code::Make:
-                d.v = {static_cast<float>(a.f), static_cast<float>(b.f),
-                       static_cast<float>(regs[op.c].f)};
-                break;
-            case Code::AddInt:
-                d.i = static_cast<std::int64_t>(static_cast<std::uint64_t>(a.i) +
-                                                static_cast<std::uint64_t>(b.i));
-                break;
-            case Code::SubtractInt:
-                d.i = static_cast<std::int64_t>(static_cast<std::uint64_t>(a.i) -
-                                                static_cast<std::uint64_t>(b.i));
-                break;
-            case Code::MultiplyInt:
-                d.i = static_cast<std::int64_t>(static_cast<std::uint64_t>(a.i) *
-                                                static_cast<std::uint64_t>(b.i));
-                break;
-            case Code::DivideInt:
-                if (b.i == 0 || (a.i == std::numeric_limits<std::int64_t>::min() && b.i == -1))
-                    return Fail("divided by zero");
-                d.i = a.i / b.i;
-                break;
-            case Code::AddFloat:
-                d.f = a.f + b.f;
-                break;
-            case Code::SubtractFloat:
-                d.f = a.f - b.f;
-                break;
-            case Code::MultiplyFloat:
-                d.f = a.f * b.f;
-                break;
-            case Code::DivideFloat:
-                if (b.f == 0.0) return Fail("divided by zero");
-                d.f = a.f / b.f;
-                break;
-            case Code::AddVector:
-                d.v = a.v + b.v;
-                break;
-            case Code::SubtractVector:
-                d.v = a.v - b.v;
-                break;
-            case Code::MultiplyVector:
-                d.v = {a.v.x * b.v.x, a.v.y * b.v.y, a.v.z * b.v.z};
-                break;
-            case Code::DivideVector:
-                if (b.v.x == 0.0f || b.v.y == 0.0f || b.v.z == 0.0f) return Fail("divided by zero");
-                d.v = {a.v.x / b.v.x, a.v.y / b.v.y, a.v.z / b.v.z};
-                break;
-            case Code::Equal:
-                d.b = a.f == b.f;
-                break;
-            case Code::NotEqual:
-                d.b = !(a.f == b.f);
-                break;
-            case Code::Less:
-                d.b = a.f < b.f;
-                break;
-            case Code::LessOrEqual:
-                d.b = a.f <= b.f;
-                break;
-            case Code::Greater:
-                d.b = a.f > b.f;
-                break;
-            case Code::GreaterOrEqual:
-                d.b = a.f >= b.f;
-                break;
-            case Code::NearlyEqual:
-            case Code::NotNearlyEqual: {
-                const float eps = 1e-5f;
-                const bool equal = std::fabs(a.v.x - b.v.x) <= eps &&
-                                   std::fabs(a.v.y - b.v.y) <= eps &&
-                                   std::fabs(a.v.z - b.v.z) <= eps;
-                d.b = op.code == Code::NearlyEqual ? equal : !equal;
-                break;
-            }
-            case Code::Store:
-                break;
-        }
-        if (op.stores == 0) continue;
-        // Each type copied as itself: a register is read back in the widths
-        // it was written in, never across them.
-        switch (op.type) {
-            case Type::Bool:
-                put(trace, op, static_cast<std::uint8_t>(op.type), d.b);
-                break;
-            case Type::Int:
-                put(trace, op, static_cast<std::uint8_t>(op.type), d.i);
-                break;
-            case Type::Float:
-                put(trace, op, static_cast<std::uint8_t>(op.type), d.f);
-                break;
-            case Type::Vector3:
-                put(trace, op, static_cast<std::uint8_t>(op.type), d.v);
-                break;
-        }
-    }
-    const Register& r = regs[program.result];
-    switch (program.result_type) {
-        case Type::Bool:
-            out.b = r.b;
-            break;
-        case Type::Int:
-            out.i = r.i;
-            break;
-        case Type::Float:
-            out.f = r.f;
-            break;
-        case Type::Vector3:
-            out.v = r.v;
-            break;
-    }
-    return {};
+    return run_ops(ctx, at(instance), program, out);
 }
 
 }  // namespace zuv_diagram::exec

@@ -35,6 +35,7 @@ struct Chain {
     std::uint32_t sink = 0;
     std::string pin;
     bool typed = true;
+    std::optional<Vec3> expect_at = std::nullopt;  // where the object must end, when known
 };
 
 // OnStart -> Set Position (world), its position fed by what `feed` builds.
@@ -246,6 +247,47 @@ const Case cases[] = {
              },
              false);
      }},
+    {"positions read again after each move",
+     [] {
+         // Branch on x -> move by a plain action -> Branch on y -> move by a
+         // chain -> Branch on x -> move by a chain: every read must see the
+         // move before it, whichever way the move was made.
+         GraphBuilder b;
+         const auto start = b.add(Tag::OnStart);
+         const auto test = [&](const char* axis, double below) {
+             const auto branch = b.add(Tag::Branch);
+             const auto less = b.add_with(compare(CompareOp::Less, NumberType::Float), "b",
+                                          Value::floating(below));
+             const auto parts = b.add(Tag::BreakVector3);
+             b.wire(position(b), "position", parts, "vector");
+             b.wire(parts, axis, less, "a");
+             b.wire(less, "result", branch, "condition");
+             return branch;
+         };
+         const auto first = test("x", 100.0);
+         b.wire(start, "then", first, "exec");
+         const auto plain = b.add_with(NodeKind::with_space(Tag::SetPosition, Space::World),
+                                       "position", Value::vector3({7, 8, 9}));
+         b.wire(first, "true", plain, "exec");
+         const auto second = test("y", 100.0);
+         b.wire(plain, "then", second, "exec");
+         const auto nudge = b.add(NodeKind::with_space(Tag::SetPosition, Space::World));
+         const auto plus =
+             b.add_with(math(MathOp::Add, NumberType::Vector3), "b", Value::vector3({1, 0, 0}));
+         b.wire(position(b), "position", plus, "a");
+         b.wire(plus, "result", nudge, "position");
+         b.wire(second, "true", nudge, "exec");
+         const auto third = test("x", 7.5);  // false once the nudge is seen
+         b.wire(nudge, "then", third, "exec");
+         const auto last = b.add(NodeKind::with_space(Tag::SetPosition, Space::World));
+         const auto doubled = b.add_with(math(MathOp::Multiply, NumberType::Vector3), "b",
+                                         Value::vector3({2, 2, 2}));
+         b.wire(position(b), "position", doubled, "a");
+         b.wire(doubled, "result", last, "position");
+         b.wire(third, "true", last, "exec");
+         b.wire(third, "false", last, "exec");
+         return Chain{b.graph, last, "position", true, Vec3{16, 16, 18}};
+     }},
     {"a chain deeper than value nodes may nest",
      [] {
          return to_position(
@@ -281,6 +323,9 @@ Outcome run(const Chain& chain, bool typed) {
     w.attach(e, chain.graph);
     w.frame();
     Outcome out{world_position(w.world, e), w.lines(), 0, std::nullopt, {}};
+    if (chain.expect_at) {
+        EXPECT_EQ(out.at, *chain.expect_at);
+    }
     const auto rt = w.runtime();
     const auto& inst = rt->instances.at(0);
     out.error_node = inst.last_error_node;
