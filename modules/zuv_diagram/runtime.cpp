@@ -16,6 +16,7 @@
 #include "zuv_diagram/objects.hpp"
 #include "zuv_diagram/validate.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
@@ -32,13 +33,14 @@ namespace {
 // it runs every frame over every object, so it fills `out` in its own room.
 void hierarchy_order(const World& world, std::vector<Entity>& out, std::vector<Entity>& stack) {
     out.clear();
+    const auto lists = world.storage<zuv_scene::Children>();
     for (Entity root : zuv_scene::roots(world)) {
         stack.assign(1, root);
         while (!stack.empty()) {
             const Entity e = stack.back();
             stack.pop_back();
             out.push_back(e);
-            const auto children = world.get<zuv_scene::Children>(e);
+            const zuv_scene::Children* children = lists ? lists->get(e) : nullptr;
             if (!children) continue;
             stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
         }
@@ -67,22 +69,60 @@ bool blank(std::string_view path) {
     return zuv_base::trim(path).empty();
 }
 
-// The Diagram component of an object that runs one, else an empty guard.
-zuv_ecs::ReadGuard<zuv_gamesys::bridge::Diagram> running_diagram(const World& world, Entity e) {
-    if (!zuv_scene::is_active(world, e)) return {};
-    if (zuv_gamesys::feature_disabled(world, e, "Diagram")) return {};
-    auto diagram = world.get<zuv_gamesys::bridge::Diagram>(e);
-    if (!diagram || blank(diagram->graph)) return {};
-    return diagram;
-}
+// Which objects run a Diagram: active, the feature "Diagram" not disabled,
+// a Diagram component whose path is not blank. Asked of every object every
+// frame, so the storages it reads are borrowed once for a whole pass.
+class RunningDiagrams {
+  public:
+    explicit RunningDiagrams(const World& world)
+        : world_(world),
+          diagrams_(world.storage<zuv_gamesys::bridge::Diagram>()),
+          disabled_(world.storage<zuv_gamesys::DisabledFeatures>()),
+          inactive_(world.storage<zuv_scene::Inactive>()),
+          parents_(world.storage<zuv_scene::Parent>()) {}
+
+    // The object's Diagram component when it runs one, else null.
+    const zuv_gamesys::bridge::Diagram* operator()(Entity e) const {
+        if (!diagrams_) return nullptr;
+        const zuv_gamesys::bridge::Diagram* diagram = diagrams_->get(e);
+        if (!diagram || blank(diagram->graph)) return nullptr;
+        if (disabled_) {
+            const zuv_gamesys::DisabledFeatures* features = disabled_->get(e);
+            if (features && features->contains("Diagram")) return nullptr;
+        }
+        return active(e) ? diagram : nullptr;
+    }
+
+  private:
+    // As zuv_scene::is_active: no Inactive on it or up its parents, the
+    // walk bounded so that a Parent cycle cannot hang it.
+    bool active(Entity e) const {
+        if (!inactive_) return true;
+        std::uint64_t steps = 0;
+        for (std::optional<Entity> at = e; at;) {
+            if (inactive_->contains(*at)) return false;
+            if (++steps > world_.entity_count() + 1) break;
+            const zuv_scene::Parent* parent = parents_ ? parents_->get(*at) : nullptr;
+            at = parent ? std::optional(parent->entity) : std::nullopt;
+        }
+        return true;
+    }
+
+    const World& world_;
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_gamesys::bridge::Diagram>> diagrams_;
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_gamesys::DisabledFeatures>> disabled_;
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_scene::Inactive>> inactive_;
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_scene::Parent>> parents_;
+};
 
 }  // namespace
 
 std::vector<std::pair<Entity, std::string>> diagram_objects(const World& world,
                                                             std::span<const Entity> entities) {
     std::vector<std::pair<Entity, std::string>> out;
+    const RunningDiagrams running(world);
     for (Entity e : entities)
-        if (auto diagram = running_diagram(world, e)) out.emplace_back(e, diagram->graph);
+        if (const auto* diagram = running(e)) out.emplace_back(e, diagram->graph);
     return out;
 }
 
@@ -132,8 +172,9 @@ bool DiagramRuntime::unchanged(const World& world, std::span<const Entity> order
     // The objects diagram_objects would list, compared in place with the
     // instances as they come: nothing is copied on the usual frame.
     std::size_t i = 0;
+    const RunningDiagrams running(world);
     for (Entity entity : order) {
-        const auto diagram = running_diagram(world, entity);
+        const auto* diagram = running(entity);
         if (!diagram) continue;
         if (i >= instances.size()) return false;
         if (instances[i].entity != entity || instances[i].path != diagram->graph) return false;

@@ -189,7 +189,23 @@ namespace zuv_diagram::exec {
                 break;
         }
     }
-    out = regs[program.result];
+    // Copied as its type was written: a whole-register copy would read a
+    // truth value's one byte back as eight, and wait for the store.
+    const Register& r = regs[program.result];
+    switch (program.result_type) {
+        case Type::Bool:
+            out.b = r.b;
+            break;
+        case Type::Int:
+            out.i = r.i;
+            break;
+        case Type::Float:
+            out.f = r.f;
+            break;
+        case Type::Vector3:
+            out.v = r.v;
+            break;
+    }
     return {};
 }
 

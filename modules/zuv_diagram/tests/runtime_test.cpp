@@ -8,6 +8,7 @@
 #include "diagram_world.hpp"
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_input/input.hpp"
 
@@ -369,6 +370,30 @@ TEST(DiagramLifecycle, InstancesFollowTheHierarchyAndBrokenFilesSayWhy) {
     DiagramRuntime::reset(w.world);
     EXPECT_TRUE(w.runtime()->instances.empty());
     EXPECT_TRUE(w.runtime()->graphs.empty());
+}
+
+// An object runs its Diagram only while it and every parent are active and
+// its "Diagram" feature is on, in whatever case the feature is named.
+TEST(DiagramLifecycle, OnlyActiveObjectsWithTheFeatureOnRun) {
+    DiagramWorld w;
+    GraphBuilder g;
+    g.add(Tag::OnStart);
+    const Entity parent = w.object("Parent");
+    const Entity child = w.running("Child", g.graph);
+    ASSERT_TRUE(zuv_scene::set_parent(w.world, child, parent));
+    const auto running = [&] {
+        w.frame();
+        return w.runtime()->instances.size();
+    };
+    EXPECT_EQ(running(), 1u);
+    w.world.insert(parent, zuv_scene::Inactive{});
+    EXPECT_EQ(running(), 0u);
+    w.world.remove<zuv_scene::Inactive>(parent);
+    EXPECT_EQ(running(), 1u);
+    zuv_gamesys::set_feature_disabled(w.world, child, "diagram", true);
+    EXPECT_EQ(running(), 0u);
+    zuv_gamesys::set_feature_disabled(w.world, child, "diagram", false);
+    EXPECT_EQ(running(), 1u);
 }
 
 // Most frames the same objects run the same files in the same order and
