@@ -120,24 +120,27 @@ void tick(World& world) {
     time->delta = static_cast<float>(kFrame);
 }
 
+// The reference: the same reads, arithmetic, tests and writes, by hand.
+void chain_by_hand(World& world, const std::vector<Entity>& objects) {
+    for (Entity e : objects) {
+        Vec3 p = zuv_diagram::world_position(world, e);
+        const float* axes[4] = {&p.x, &p.y, &p.z, &p.x};
+        for (int step = 0; step < 4; ++step) {
+            const double next = static_cast<double>(*axes[step]) + 0.01;
+            if (!(next < 100.0)) break;
+            Vec3 target = zuv_diagram::world_position(world, e);
+            if (step == 3) target = {target.x * 1, target.y * 1, target.z * 1};
+            zuv_diagram::set_world_position(world, e, target);
+        }
+    }
+    benchmark::ClobberMemory();
+}
+
 void BM_ChainReference(benchmark::State& state) {
     World world;
     prepare(world, Graph{}, kObjects);
-    std::vector<Entity> objects = zuv_scene::roots(world);
-    for (auto _ : state) {
-        for (Entity e : objects) {
-            Vec3 p = zuv_diagram::world_position(world, e);
-            const float* axes[4] = {&p.x, &p.y, &p.z, &p.x};
-            for (int step = 0; step < 4; ++step) {
-                const double next = static_cast<double>(*axes[step]) + 0.01;
-                if (!(next < 100.0)) break;
-                Vec3 target = zuv_diagram::world_position(world, e);
-                if (step == 3) target = {target.x * 1, target.y * 1, target.z * 1};
-                zuv_diagram::set_world_position(world, e, target);
-            }
-        }
-        benchmark::ClobberMemory();
-    }
+    const std::vector<Entity> objects = zuv_scene::roots(world);
+    for (auto _ : state) chain_by_hand(world, objects);
 }
 BENCHMARK(BM_ChainReference)->Unit(benchmark::kMillisecond);
 
@@ -157,6 +160,29 @@ void BM_ChainDiagrams(benchmark::State& state) {
         static_cast<double>(world.resource<zuv_core::Console>()->error_count());
 }
 BENCHMARK(BM_ChainDiagrams)->Unit(benchmark::kMillisecond);
+
+// The two above timed in alternation, a frame of each per iteration, so
+// that the machine's load falls on both alike: the ratio is taken here.
+void BM_ChainAlternated(benchmark::State& state) {
+    World diagrams;
+    prepare(diagrams, chain_graph(), kObjects);
+    for (int i = 0; i < 3; ++i) {
+        tick(diagrams);
+        zuv_diagram::run_diagrams(diagrams);
+    }
+    World by_hand;
+    prepare(by_hand, Graph{}, kObjects);
+    const std::vector<Entity> objects = zuv_scene::roots(by_hand);
+    zuv_bench::alternate(
+        state,
+        [&] {
+            tick(diagrams);
+            zuv_diagram::run_diagrams(diagrams);
+            benchmark::ClobberMemory();
+        },
+        [&] { chain_by_hand(by_hand, objects); });
+}
+BENCHMARK(BM_ChainAlternated)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The chain's logic as its X users would write it: each step reads the
 // position again, as the Diagram pulls it again.
@@ -291,7 +317,7 @@ int main(int argc, char** argv) {
     return zuv_bench::run_with_ratios(
         argc, argv,
         {
-            {"chain diagrams / C++ reference", "BM_ChainDiagrams", "BM_ChainReference", ""},
+            zuv_bench::alternated("chain diagrams / C++ reference", "BM_ChainAlternated"),
             {"chain diagrams / X script", "BM_ChainDiagrams", "BM_ChainScript", ""},
             {"budget loop / reference walk", "BM_BudgetLoop", "BM_LoopReference", ""},
             {"wide budget document / budget loop", "BM_BudgetWideDocument", "BM_BudgetLoop", ""},

@@ -73,19 +73,19 @@ bool advance_move(World& world, const LatentTask::Move& move, double now, float 
 }  // namespace
 
 void DiagramRuntime::fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start) {
-    const std::shared_ptr<const RunForm>& form = form_of(instance);
-    // An event node's own outputs answer without hashing the pin's text.
-    const RunForm::NodeForm* node = form->node_form(start.node);
-    fire_wires(ctx, instance,
-               node ? node->wires_of(start.pin) : form->wires_from(start.node, start.pin));
-}
-
-void DiagramRuntime::fire_wires(FrameContext& ctx, std::size_t instance,
-                                std::span<const RunForm::Wire> wires) {
     // The instance keeps its form, and with it the graph, for the walk: only
     // synchronise replaces an instance's graph, and nodes never add or
     // remove instances.
     const std::shared_ptr<const RunForm>& form = form_of(instance);
+    // An event node's own outputs answer without hashing the pin's text.
+    const RunForm::NodeForm* node = form->node_form(start.node);
+    fire_wires(ctx, instance, form,
+               node ? node->wires_of(start.pin) : form->wires_from(start.node, start.pin));
+}
+
+void DiagramRuntime::fire_wires(FrameContext& ctx, std::size_t instance,
+                                const std::shared_ptr<const RunForm>& form,
+                                std::span<const RunForm::Wire> wires) {
     // Whatever ran since the last walk may have moved anything.
     ctx.known_position.reset();
     std::vector<std::span<const RunForm::Wire>> stack = std::move(walk_stack_);
@@ -391,15 +391,15 @@ void run_diagrams(World& world) {
     // Timers. A setting typed in or left at its default is read in place,
     // as the pull would copy it, and recorded as the pull records it.
     exec::NodeResult<Value> pulled;
-    const auto setting = [&](std::size_t instance, const exec::RunForm& form, std::uint32_t node,
-                             InputPin pin) -> const Value* {
-        const exec::RunForm::Input* in = form.input_at(node, pin.index);
+    const auto setting = [&](std::size_t instance, const exec::RunForm& form,
+                             const exec::RunForm::NodeForm& node, InputPin pin) -> const Value* {
+        const exec::RunForm::Input* in = node.input_at(pin.index);
         if (in && in->pullable && !in->wire && in->pin == pin.id) {
             exec::DiagramInstance& inst = rt.instances[instance];
             inst.last_values.set(inst.form, in->slot, in->fixed);
             return &in->fixed;
         }
-        pulled = rt.pull(ctx, instance, form, node, pin, 0);
+        pulled = rt.pull(ctx, instance, form, node.node->id, pin, 0);
         return pulled ? &*pulled : nullptr;
     };
     for (std::size_t i = 0; i < rt.instances.size(); ++i) {
@@ -408,24 +408,24 @@ void run_diagrams(World& world) {
         const std::span<const std::uint32_t> timers = form->nodes_of(NodeKind::Tag::OnTimer);
         for (std::size_t place = 0; place < timers.size(); ++place) {
             const std::uint32_t node = timers[place];
+            // The first node of the id, as a pin fired by its id would find.
+            const exec::RunForm::NodeForm& timer = *form->node_form(node);
             double interval = 1.0;
-            if (const Value* v = setting(i, *form, node, kind_input::interval)) {
+            if (const Value* v = setting(i, *form, timer, kind_input::interval)) {
                 double seconds = 0.0;
                 if (auto* f = v->get_if<double>()) seconds = *f;
                 if (auto* n = v->get_if<std::int64_t>()) seconds = static_cast<double>(*n);
                 interval = std::max(seconds, 0.01);
             }
-            const Value* r = setting(i, *form, node, kind_input::repeat);
+            const Value* r = setting(i, *form, timer, kind_input::repeat);
             const bool repeat = r && r->get_if<bool>() && *r->get_if<bool>();
             exec::DiagramInstance& inst = rt.instances[i];
             double& due = inst.timer_due(place, node, rt.now + interval);
             if (rt.now < due) continue;
             due = repeat ? interval + std::max(due, rt.now - interval)
                          : std::numeric_limits<double>::infinity();
-            // The first node of the id, as a pin fired by its id would find.
-            const exec::RunForm::NodeForm& timer = *form->node_form(node);
             inst.node_times.set_at(form, timer.place, rt.now);
-            rt.fire_wires(ctx, i, timer.then_wires);
+            rt.fire_wires(ctx, i, form, timer.then_wires);
         }
     }
 }

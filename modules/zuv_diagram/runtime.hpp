@@ -221,8 +221,11 @@ class DiagramRuntime {
                                                      const RunForm::NodeForm& node);
     // Runs the execution chain leaving `start`, an execution output pin.
     void fire_pin(FrameContext& ctx, std::size_t instance, const PinRef& start);
-    // The same from the wires leaving such a pin, found by the caller.
-    void fire_wires(FrameContext& ctx, std::size_t instance, std::span<const RunForm::Wire> wires);
+    // The same from the wires leaving such a pin, found by the caller in
+    // `form`, the instance's own (form_of).
+    void fire_wires(FrameContext& ctx, std::size_t instance,
+                    const std::shared_ptr<const RunForm>& form,
+                    std::span<const RunForm::Wire> wires);
     // Performs a node; the execution outputs to continue from, in order.
     NodeResult<std::vector<std::string>> run_node(FrameContext& ctx, std::size_t instance,
                                                   std::uint32_t node);

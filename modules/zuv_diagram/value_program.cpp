@@ -60,7 +60,11 @@ class Compiler {
                     return std::nullopt;
             }
             const auto value = constant(r, type);
-            if (!value || !store(in.slot, *value)) return std::nullopt;
+            if (!value) return std::nullopt;
+            out_.constants.push_back({.slot = in.slot,
+                                      .before = static_cast<std::uint32_t>(out_.ops.size()),
+                                      .type = type,
+                                      .value = r});
             return value;
         }
         if (!in.source || !in.source_is_value) return std::nullopt;

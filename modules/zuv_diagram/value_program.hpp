@@ -87,6 +87,16 @@ class ValueProgram {
     static constexpr std::uint32_t max_ops = 192;
 
     std::vector<Op> ops;
+    // The trace stores of typed-in values: the same every run, and never to
+    // a slot an op writes, so a run makes them after its ops, or, when an op
+    // fails, those that stood before it.
+    struct Constant {
+        std::uint32_t slot = 0;
+        std::uint32_t before = 0;  // the ops that stand before it
+        Type type = Type::Bool;
+        Register value;
+    };
+    std::vector<Constant> constants;
     // The first registers as a run starts: typed-in values and the zeros
     // of conversions. The ops write every later one before reading it.
     std::vector<Register> image;

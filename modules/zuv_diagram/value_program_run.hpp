@@ -38,6 +38,31 @@ namespace zuv_diagram::exec {
         PinValues::put(slots[op.slot0], index, value);
         if (op.stores == 2) PinValues::put(slots[op.slot1], index, value);
     };
+    const auto keep_constants = [slots, &program](std::size_t ops_done) {
+        for (const ValueProgram::Constant& c : program.constants) {
+            if (c.before > ops_done) break;
+            const auto index = static_cast<std::uint8_t>(c.type);
+            switch (c.type) {
+                case Type::Bool:
+                    PinValues::put(slots[c.slot], index, c.value.b);
+                    break;
+                case Type::Int:
+                    PinValues::put(slots[c.slot], index, c.value.i);
+                    break;
+                case Type::Float:
+                    PinValues::put(slots[c.slot], index, c.value.f);
+                    break;
+                case Type::Vector3:
+                    PinValues::put(slots[c.slot], index, c.value.v);
+                    break;
+            }
+        }
+    };
+    // A failing op leaves the trace as the general pull would have left it.
+    const auto fail = [&](const ValueProgram::Op& op, const char* message) {
+        keep_constants(static_cast<std::size_t>(&op - program.ops.data()));
+        return Fail(message);
+    };
     for (const ValueProgram::Op& op : program.ops) {
         Register& d = regs[op.dst];
         const Register& a = regs[op.a];
@@ -50,7 +75,7 @@ namespace zuv_diagram::exec {
                         ctx.known_position->position;  // nothing moved it since (the object lives)
                 } else {
                     if (!ctx.world.is_alive(self))
-                        return Fail("its target object no longer exists");
+                        return fail(op, "its target object no longer exists");
                     d.v = world_position(ctx.world, self);
                     if (ctx.in_step) ctx.known_position = {self, d.v};
                 }
@@ -59,7 +84,8 @@ namespace zuv_diagram::exec {
             }
             case Code::LocalPosition: {
                 const Entity self = inst.entity;
-                if (!ctx.world.is_alive(self)) return Fail("its target object no longer exists");
+                if (!ctx.world.is_alive(self))
+                    return fail(op, "its target object no longer exists");
                 if (auto t = ctx.world.get<zuv_scene::Transform>(self))
                     d.v = t->translation;
                 else
@@ -97,7 +123,7 @@ namespace zuv_diagram::exec {
                 break;
             case Code::DivideInt:
                 if (b.i == 0 || (a.i == std::numeric_limits<std::int64_t>::min() && b.i == -1))
-                    return Fail("divided by zero");
+                    return fail(op, "divided by zero");
                 d.i = a.i / b.i;
                 keep(op, Type::Int, d.i);
                 break;
@@ -114,7 +140,7 @@ namespace zuv_diagram::exec {
                 keep(op, Type::Float, d.f);
                 break;
             case Code::DivideFloat:
-                if (b.f == 0.0) return Fail("divided by zero");
+                if (b.f == 0.0) return fail(op, "divided by zero");
                 d.f = a.f / b.f;
                 keep(op, Type::Float, d.f);
                 break;
@@ -131,7 +157,8 @@ namespace zuv_diagram::exec {
                 keep(op, Type::Vector3, d.v);
                 break;
             case Code::DivideVector:
-                if (b.v.x == 0.0f || b.v.y == 0.0f || b.v.z == 0.0f) return Fail("divided by zero");
+                if (b.v.x == 0.0f || b.v.y == 0.0f || b.v.z == 0.0f)
+                    return fail(op, "divided by zero");
                 d.v = {a.v.x / b.v.x, a.v.y / b.v.y, a.v.z / b.v.z};
                 keep(op, Type::Vector3, d.v);
                 break;
@@ -189,6 +216,7 @@ namespace zuv_diagram::exec {
                 break;
         }
     }
+    keep_constants(program.ops.size());
     // Copied as its type was written: a whole-register copy would read a
     // truth value's one byte back as eight, and wait for the store.
     const Register& r = regs[program.result];
