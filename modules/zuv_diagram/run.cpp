@@ -105,14 +105,16 @@ const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, st
     const Entity self = inst.entity;
     if (node.step == Step::SetWorldPosition && !ctx.world.is_alive(self)) return &no_wires;
     ++nodes_run;
-    ValueProgram::Register result;
+    ValueProgram::Register regs[ValueProgram::max_registers];
     ctx.in_step = true;
-    auto ran = run_ops(ctx, inst, *in.program, result);
+    auto ran = run_ops(ctx, inst, *in.program, regs);
     ctx.in_step = false;
     if (!ran) {
         report_node_error(ctx, instance, node.node->id, std::move(ran.error()));
         return nullptr;
     }
+    // The result read as the type it was written in.
+    const ValueProgram::Register& result = regs[in.program->result];
     const ValueProgram::Type type = in.program->result_type;
     if (node.step == Step::Branch)
         return type == ValueProgram::Type::Bool && result.b ? &node.true_wires : &node.false_wires;

@@ -333,7 +333,26 @@ NodeResult<bool> NodeCall::input_truth(InputPin pin) {
 
 NodeResult<void> DiagramRuntime::run_typed(FrameContext& ctx, std::size_t instance,
                                            const ValueProgram& program, Register& out) {
-    return run_ops(ctx, at(instance), program, out);
+    Register regs[ValueProgram::max_registers];
+    if (auto ran = run_ops(ctx, at(instance), program, regs); !ran) return ran;
+    // Copied as its type was written: a whole-register copy would read a
+    // truth value's one byte back as eight, and wait for the store.
+    const Register& r = regs[program.result];
+    switch (program.result_type) {
+        case Type::Bool:
+            out.b = r.b;
+            break;
+        case Type::Int:
+            out.i = r.i;
+            break;
+        case Type::Float:
+            out.f = r.f;
+            break;
+        case Type::Vector3:
+            out.v = r.v;
+            break;
+    }
+    return {};
 }
 
 }  // namespace zuv_diagram::exec

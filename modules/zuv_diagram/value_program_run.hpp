@@ -16,18 +16,17 @@
 
 namespace zuv_diagram::exec {
 
-// Runs `program` for `inst`; `out` receives its result, of the program's
-// result type.
-[[gnu::always_inline]] inline NodeResult<void> run_ops(FrameContext& ctx, DiagramInstance& inst,
-                                                       const ValueProgram& program,
-                                                       ValueProgram::Register& out) {
+// Runs `program` for `inst` in `regs`, where its result is left in
+// regs[program.result], of the program's result type.
+[[gnu::always_inline]] inline NodeResult<void> run_ops(
+    FrameContext& ctx, DiagramInstance& inst, const ValueProgram& program,
+    ValueProgram::Register (&regs)[ValueProgram::max_registers]) {
     using Code = ValueProgram::Code;
     using Type = ValueProgram::Type;
     using Register = ValueProgram::Register;
     using Fail = std::unexpected<std::string>;
     inst.last_values.use(inst.form);
     PinValues::Slot* const slots = inst.last_values.slots();
-    Register regs[ValueProgram::max_registers];
     const std::size_t constants = program.image.size();
     for (std::size_t i = 0; i < constants; ++i) regs[i] = program.image[i];
     // Each op's type follows from its code, so its stores copy the member
@@ -217,23 +216,6 @@ namespace zuv_diagram::exec {
         }
     }
     keep_constants(program.ops.size());
-    // Copied as its type was written: a whole-register copy would read a
-    // truth value's one byte back as eight, and wait for the store.
-    const Register& r = regs[program.result];
-    switch (program.result_type) {
-        case Type::Bool:
-            out.b = r.b;
-            break;
-        case Type::Int:
-            out.i = r.i;
-            break;
-        case Type::Float:
-            out.f = r.f;
-            break;
-        case Type::Vector3:
-            out.v = r.v;
-            break;
-    }
     return {};
 }
 

@@ -99,10 +99,13 @@ std::vector<Entity> roots(const World& world) {
     std::vector<Entity> candidates = world.query<Transform>();
     std::vector<std::pair<std::uint32_t, Entity>> keyed;
     keyed.reserve(candidates.size());
+    // Borrowed once for the pass, not found again for every entity.
+    const auto parents = world.storage<Parent>();
+    const auto orders = world.storage<RootOrder>();
     for (Entity e : candidates) {
-        if (world.has<Parent>(e)) continue;
+        if (parents && parents->contains(e)) continue;
         std::uint32_t order = std::numeric_limits<std::uint32_t>::max();
-        if (zuv_ecs::ReadGuard<RootOrder> r = world.get<RootOrder>(e)) order = r->value;
+        if (const RootOrder* r = orders ? orders->get(e) : nullptr) order = r->value;
         keyed.emplace_back(order, e);
     }
     // Usually already in order (no root has a RootOrder, or they were set
