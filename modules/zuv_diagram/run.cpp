@@ -132,6 +132,11 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
     // follow the nodes it runs, however many pins they have. Nodes never add
     // or remove instances, so the instance stays where it is for the walk.
     DiagramInstance& inst = at(instance);
+    // The trace's times are written straight into their arrays, found again
+    // only after an action, which may run anything.
+    const double time = now;
+    KeptTime* wire_times = inst.wire_times.bound(form);
+    KeptTime* node_times = inst.node_times.bound(form);
     while (!stack.empty()) {
         std::span<const RunForm::Wire> wires = stack.back();
         stack.pop_back();
@@ -143,7 +148,7 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
             const bool alone = wires.size() == 1;
             for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
                 const std::uint32_t to = it->to_node;
-                inst.wire_times.set(form, it->slot, now);
+                wire_times[it->slot].time = time;
                 if (budget == 0) {
                     report_node_error(
                         ctx, instance, to,
@@ -154,11 +159,11 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                 --budget;
                 const RunForm::NodeForm* target = it->to;
                 if (!target) {
-                    inst.node_times.set(form, to, now);
+                    inst.node_times.set(form, to, time);
                     report_node_error(ctx, instance, to, "missing node");
                     continue;
                 }
-                inst.node_times.set_at(form, target->place, now);
+                node_times[target->place].time = time;
                 if (target->step != RunForm::NodeForm::Step::Act) {
                     const std::span<const RunForm::Wire>* leaving =
                         step(ctx, instance, inst, *target);
@@ -172,6 +177,8 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                     }
                 }
                 auto next = perform(ctx, instance, *form, *target);
+                wire_times = inst.wire_times.bound(form);
+                node_times = inst.node_times.bound(form);
                 if (!next) {
                     report_node_error(ctx, instance, to, std::move(next.error()));
                     continue;

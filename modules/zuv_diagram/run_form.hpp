@@ -390,6 +390,12 @@ class NodeTimes {
         if (form != form_) bind(form);
         times_[place].time = time;
     }
+    // The times by node place in `form`, to write many: they stay where
+    // they are until another form is used.
+    KeptTime* bound(const std::shared_ptr<const RunForm>& form) {
+        if (form != form_) bind(form);
+        return times_.data();
+    }
 
   private:
     void bind(const std::shared_ptr<const RunForm>& form);
@@ -415,6 +421,11 @@ class WireTimes {
     void set(const std::shared_ptr<const RunForm>& form, std::uint32_t wire_slot, double time) {
         if (form != form_) bind(form);
         times_[wire_slot].time = time;
+    }
+    // The times by wire slot of `form`, as NodeTimes::bound gives them.
+    KeptTime* bound(const std::shared_ptr<const RunForm>& form) {
+        if (form != form_) bind(form);
+        return times_.data();
     }
 
   private:
