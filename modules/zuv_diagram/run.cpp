@@ -405,7 +405,7 @@ void run_diagrams(World& world) {
         const exec::RunForm::Input* in = node.input_at(pin.index);
         if (in && in->pullable && !in->wire && in->pin == pin.id) {
             exec::DiagramInstance& inst = rt.instances[instance];
-            inst.last_values.set(inst.form, in->slot, in->fixed);
+            inst.last_values.set(inst.form, in->slot, in->fixed, in->fixed_kept);
             return &in->fixed;
         }
         pulled = rt.pull(ctx, instance, form, node.node->id, pin, 0);

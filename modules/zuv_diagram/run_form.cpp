@@ -95,6 +95,7 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                 in.fixed = in.typed && in.typed->has_type(*in.info->value_type) ? *in.typed
                            : in.info->default_value ? *in.info->default_value
                                                     : in.info->value_type->default_value();
+                PinValues::image(in.fixed, in.fixed_kept);
             }
             entry.inputs.push_back(std::move(in));
         }

@@ -35,6 +35,16 @@
 
 namespace zuv_diagram::exec {
 
+// One value of the trace (PinValues): its bytes and the variant index of
+// that value; 0xFF for none, 0xFE for a value kept beside the array.
+// Sixteen bytes in all, so a thousand instances' slots take two thirds of
+// the cache 16 bytes of value beside the index would: what fits in 12
+// (numbers, vectors, objects) is kept inline, colours and larger beside.
+struct alignas(8) TraceSlot {
+    unsigned char bytes[12] = {};
+    std::uint8_t index = 0xFF;
+};
+
 class RunForm {
   public:
     // The index of a pin text no wire of the document names.
@@ -73,6 +83,9 @@ class RunForm {
         // What an unwired pull reads: the typed-in value when it has the
         // pin's type, else the pin's default, else its type's default.
         Value fixed;
+        // `fixed` as the trace keeps it, when it fits a slot (index 0xFF
+        // when it does not).
+        TraceSlot fixed_kept;
     };
 
     // A wire leaving an output, with where its time is kept.
@@ -279,25 +292,37 @@ class PinValues {
     // over first.
     void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value) {
         if (form != form_) bind(form);
-        // The plain kinds a chain of nodes mostly carries, copied here;
-        // the others through store().
-        Slot& kept = slots_[slot];
+        if (!image(value, slots_[slot])) store(slot, value);
+    }
+    // The same for a value whose image() was made beforehand into `kept`.
+    void set(const std::shared_ptr<const RunForm>& form, std::uint32_t slot, const Value& value,
+             const TraceSlot& kept) {
+        if (form != form_) bind(form);
+        if (kept.index != empty_slot)
+            slots_[slot] = kept;
+        else
+            store(slot, value);
+    }
+    // Writes `value` into `kept` when it is one of the plain kinds a chain
+    // of nodes mostly carries, kept inline; false, writing nothing, for the
+    // others.
+    static bool image(const Value& value, TraceSlot& kept) {
         const Value::Data& data = value.data();
         switch (data.index()) {
             case 0:
-                return put<0>(kept, data);
+                return put<0>(kept, data), true;
             case 1:
-                return put<1>(kept, data);
+                return put<1>(kept, data), true;
             case 2:
-                return put<2>(kept, data);
+                return put<2>(kept, data), true;
             case 5:
-                return put<5>(kept, data);
+                return put<5>(kept, data), true;
             case 6:
-                return put<6>(kept, data);
+                return put<6>(kept, data), true;
             case 8:
-                return put<8>(kept, data);
+                return put<8>(kept, data), true;
             default:
-                store(slot, value);
+                return false;
         }
     }
     void set(const std::shared_ptr<const RunForm>& form, const PinRef& pin, Value value);
@@ -310,15 +335,10 @@ class PinValues {
     // The largest value a slot keeps inline.
     static constexpr std::size_t inline_bytes = 12;
 
-    // One slot: its value's bytes and the variant index of that value;
-    // empty_slot for none, large_slot for a value kept in `large_`. Sixteen
-    // bytes in all, so a thousand instances' slots take two thirds of the
-    // cache 16 bytes of value beside the index would: what fits in 12
-    // (numbers, vectors, objects) is kept inline, colours and larger beside.
-    struct alignas(8) Slot {
-        unsigned char bytes[inline_bytes] = {};
-        std::uint8_t index = empty_slot;
-    };
+    // One slot, as TraceSlot says; empty_slot for none, large_slot for a
+    // value kept in `large_`.
+    using Slot = TraceSlot;
+    static_assert(sizeof(Slot::bytes) == inline_bytes);
 
     // Makes `form` the one slots are numbered by, as set() does first; then
     // put() records a plain value of alternative `index` into slots()[slot],
