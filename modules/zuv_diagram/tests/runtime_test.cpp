@@ -84,6 +84,29 @@ TEST(RunDiagrams, EachFrameRunsItsStepsInOrder) {
     EXPECT_EQ(w.runtime()->instances[1].last_error, probe_line("timer"));
 }
 
+// Each timer keeps its own due time; a repeating one falls due a whole
+// interval after the last, and a node id standing twice is one timer.
+TEST(RunDiagrams, TimersFallDueOnTheirOwnIntervals) {
+    DiagramWorld w;
+    GraphBuilder g;
+    const auto every = g.add_with(Tag::OnTimer, "interval", Value::floating(0.25));
+    g.wire(every, "then", g.probe("every"), "exec");
+    const auto once = g.add_with(Tag::OnTimer, "interval", Value::floating(0.375));
+    g.graph.nodes.back().inputs.insert_or_assign("repeat", Value::boolean(false));
+    g.wire(once, "then", g.probe("once"), "exec");
+    g.graph.nodes.push_back(g.graph.nodes[every - 1]);
+    w.running("Clock", g.graph);
+    std::vector<std::vector<std::string>> fired;
+    for (int frame = 0; frame < 7; ++frame) {
+        w.clear_console();
+        w.frame(0.125);
+        fired.push_back(w.errors());
+    }
+    const std::vector<std::string> none, a{probe_line("every")}, b{probe_line("once")};
+    EXPECT_EQ(fired, (std::vector<std::vector<std::string>>{none, none, a, b, a, none, a}));
+    EXPECT_EQ(w.runtime()->instances[0].timers.size(), 2u);
+}
+
 TEST(RunDiagrams, WalksDepthFirstInReverseLinkOrder) {
     DiagramWorld w;
     GraphBuilder g;
