@@ -392,11 +392,11 @@ NodeResult<Pins> DiagramRuntime::perform(FrameContext& ctx, std::size_t instance
     if (!act) return Fail(fmt::format("{} can't be run", node.node->kind.title(ctx.data)));
     NodeCall call{*this, ctx,       instance,        form,          *node.node,
                   0,     ctx.world, node.node->kind, node.node->id, node};
-    // Any action may move any object, and may run walks of its own.
+    // Any action may move any object, and may run walks of its own: what
+    // the walk knew goes, and the walk forgets again what those walks knew
+    // once the action returns.
     ctx.known_position.reset();
-    auto next = act(call);
-    ctx.known_position.reset();
-    return next;
+    return act(call);
 }
 
 }  // namespace zuv_diagram::exec

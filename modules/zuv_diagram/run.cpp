@@ -177,6 +177,7 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                     }
                 }
                 auto next = perform(ctx, instance, *form, *target);
+                ctx.known_position.reset();
                 wire_times = inst.wire_times.bound(form);
                 node_times = inst.node_times.bound(form);
                 if (!next) {
