@@ -65,10 +65,12 @@ Quat multiply(Quat a, Quat b) {
 
 }  // namespace
 
-void stop_body(World& world, Entity target) {
-    if (!has_dynamic_body(world, target)) return;
-    if (auto physics = world.get_resource_mut<zuv_collider::Physics>())
-        physics->set_linear_velocity(target, {});
+bool stop_body(World& world, Entity target) {
+    if (!has_dynamic_body(world, target)) return false;
+    auto physics = world.get_resource_mut<zuv_collider::Physics>();
+    if (!physics) return false;
+    physics->set_linear_velocity(target, {});
+    return true;
 }
 
 // ---- The execution nodes' actions (kinds.cpp names them) ----------------------

@@ -17,8 +17,9 @@ extern const std::string then_pins[1];
 extern const std::string true_pins[1];
 extern const std::string false_pins[1];
 
-// Zeroes a dynamic body's velocity after a teleport, when physics is there.
-void stop_body(World& world, Entity target);
+// Zeroes a dynamic body's velocity after a teleport, when physics is there;
+// true when it did.
+bool stop_body(World& world, Entity target);
 
 NodeResult<Value> evaluate_get_self(NodeCall& c, std::string_view output);
 NodeResult<Value> evaluate_get_position(NodeCall& c, std::string_view output);

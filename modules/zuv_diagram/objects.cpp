@@ -79,7 +79,7 @@ zuv_base::Vec3 world_position(const World& world, Entity entity) {
     return {};
 }
 
-void set_world_position(World& world, Entity entity, zuv_base::Vec3 point) {
+bool set_world_position(World& world, Entity entity, zuv_base::Vec3 point) {
     zuv_base::Mat4 to_parent;
     if (auto parent = world.get<zuv_scene::Parent>(entity)) {
         if (auto g = world.get<zuv_scene::GlobalTransform>(parent->entity))
@@ -96,7 +96,9 @@ void set_world_position(World& world, Entity entity, zuv_base::Vec3 point) {
         g->matrix.at(3, 1) = point.y;
         g->matrix.at(3, 2) = point.z;
         g->matrix.at(3, 3) = 1.0f;
+        return true;
     }
+    return false;
 }
 
 std::optional<zuv_gamesys::FieldValue> value_to_field_value(const Value& value) {

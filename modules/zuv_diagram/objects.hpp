@@ -29,8 +29,9 @@ std::string object_path(const zuv_ecs::World& world, zuv_ecs::Entity entity);
 std::optional<zuv_ecs::Entity> find_object(const zuv_ecs::World& world, std::string_view path);
 // Moves the object so that its world position is `point`: the Transform's
 // translation in the parent's space, and at once the GlobalTransform's
-// translation, so later reads in the same frame see the new place.
-void set_world_position(zuv_ecs::World& world, zuv_ecs::Entity entity, zuv_base::Vec3 point);
+// translation, so later reads in the same frame see the new place. True
+// when it had a GlobalTransform: world_position now reads `point` exactly.
+bool set_world_position(zuv_ecs::World& world, zuv_ecs::Entity entity, zuv_base::Vec3 point);
 // The translation of the object's GlobalTransform, the origin without one.
 zuv_base::Vec3 world_position(const zuv_ecs::World& world, zuv_ecs::Entity entity);
 

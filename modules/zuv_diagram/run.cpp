@@ -119,9 +119,11 @@ const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, st
     if (node.step == Step::Branch)
         return type == ValueProgram::Type::Bool && result.b ? &node.true_wires : &node.false_wires;
     ctx.known_position.reset();
-    set_world_position(ctx.world, self,
-                       type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{});
-    stop_body(ctx.world, self);
+    const zuv_base::Vec3 to = type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{};
+    const bool placed = set_world_position(ctx.world, self, to);
+    // The object is now exactly where it was put (at the origin when it has
+    // no GlobalTransform to read), unless physics took hold of it.
+    if (!stop_body(ctx.world, self)) ctx.known_position = {self, placed ? to : zuv_base::Vec3{}};
     return &node.then_wires;
 }
 

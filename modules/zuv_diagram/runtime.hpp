@@ -9,8 +9,8 @@
 // events, trigger contacts, interaction and timers, put the runtime back.
 // Execution follows wires depth-first under one budget of 10000 nodes per
 // frame; values are pulled through value nodes on demand, never cached (a
-// direct Set Position reuses the position its Branch just read, when
-// nothing ran between them that could have moved the object).
+// direct step reuses the object's position the step before it read or set,
+// when nothing ran between them that could have moved the object).
 //
 // What may change while Diagrams run: the runtime is out of the world for
 // the whole run, so nodes borrow any resource or component freely, each
@@ -68,12 +68,12 @@ struct FrameContext {
     // the game data copy holds still for the frame, so a node's pins are the
     // same at every pull of it until the frame ends.
     std::unordered_map<const Node*, NodePins> pins = {};
-    // The world position of an instance's object as a direct step's chain
-    // last read it. A direct Branch only reads the world, so the Set
-    // Position it leads to finds the object where the Branch's test found
-    // it, without looking it up again. Only chains a direct step runs read
-    // or keep it (`in_step`), and every node run that is not a direct
-    // Branch, and every walk begun, forgets it.
+    // The world position of an instance's object as a direct step last
+    // read or set it. A direct Branch only reads the world, and a direct
+    // Set Position leaves the object exactly where it put it, so the next
+    // step's chain finds the position without looking it up again. Only
+    // chains a direct step runs read or keep it (`in_step`); every action,
+    // and every walk begun, forgets it.
     struct KnownPosition {
         Entity object;
         zuv_base::Vec3 position;
