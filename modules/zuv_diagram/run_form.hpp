@@ -35,16 +35,6 @@
 
 namespace zuv_diagram::exec {
 
-// One value of the trace (PinValues): its bytes and the variant index of
-// that value; 0xFF for none, 0xFE for a value kept beside the array.
-// Sixteen bytes in all, so a thousand instances' slots take two thirds of
-// the cache 16 bytes of value beside the index would: what fits in 12
-// (numbers, vectors, objects) is kept inline, colours and larger beside.
-struct alignas(8) TraceSlot {
-    unsigned char bytes[12] = {};
-    std::uint8_t index = 0xFF;
-};
-
 class RunForm {
   public:
     // The index of a pin text no wire of the document names.

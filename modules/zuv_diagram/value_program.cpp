@@ -63,8 +63,7 @@ class Compiler {
             if (!value) return std::nullopt;
             out_.constants.push_back({.slot = in.slot,
                                       .before = static_cast<std::uint32_t>(out_.ops.size()),
-                                      .type = type,
-                                      .value = r});
+                                      .kept = in.fixed_kept});
             return value;
         }
         if (!in.source || !in.source_is_value) return std::nullopt;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zuv_base/math.hpp"
+#include "zuv_diagram/trace_slot.hpp"
 
 namespace zuv_diagram::exec {
 
@@ -93,8 +94,7 @@ class ValueProgram {
     struct Constant {
         std::uint32_t slot = 0;
         std::uint32_t before = 0;  // the ops that stand before it
-        Type type = Type::Bool;
-        Register value;
+        TraceSlot kept;            // the value as its slot keeps it
     };
     std::vector<Constant> constants;
     // The first registers as a run starts: typed-in values and the zeros

@@ -40,21 +40,7 @@ namespace zuv_diagram::exec {
     const auto keep_constants = [slots, &program](std::size_t ops_done) {
         for (const ValueProgram::Constant& c : program.constants) {
             if (c.before > ops_done) break;
-            const auto index = static_cast<std::uint8_t>(c.type);
-            switch (c.type) {
-                case Type::Bool:
-                    PinValues::put(slots[c.slot], index, c.value.b);
-                    break;
-                case Type::Int:
-                    PinValues::put(slots[c.slot], index, c.value.i);
-                    break;
-                case Type::Float:
-                    PinValues::put(slots[c.slot], index, c.value.f);
-                    break;
-                case Type::Vector3:
-                    PinValues::put(slots[c.slot], index, c.value.v);
-                    break;
-            }
+            slots[c.slot] = c.kept;
         }
     };
     // A failing op leaves the trace as the general pull would have left it.
