@@ -8,7 +8,7 @@
 // pushes and pops the same pins), and the wide document that once froze a
 // frame: a 255-output Sequence whose last output loops back, with 4,000
 // other wires. After the table, each figure divided by the one it is
-// measured against.
+// measured against, the two timed in alternation in one benchmark.
 
 #include <unistd.h>
 
@@ -240,47 +240,40 @@ void BM_ChainScript(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainScript)->Unit(benchmark::kMillisecond);
 
-void BM_LoopReference(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<zuv_diagram::PinRef> stack{{1, "then"}};
-        std::uint32_t budget = zuv_diagram::node_budget;
-        while (!stack.empty() && budget > 0) {
-            const zuv_diagram::PinRef pin = std::move(stack.back());
-            stack.pop_back();
-            --budget;
-            stack.emplace_back(2, "then1");
-            stack.emplace_back(2, "then0");
-            stack.pop_back();
-        }
-        benchmark::DoNotOptimize(stack);
+// What the budget loop's walk does by hand: push and pop the same pins.
+void walk_by_hand() {
+    std::vector<zuv_diagram::PinRef> stack{{1, "then"}};
+    std::uint32_t budget = zuv_diagram::node_budget;
+    while (!stack.empty() && budget > 0) {
+        const zuv_diagram::PinRef pin = std::move(stack.back());
+        stack.pop_back();
+        --budget;
+        stack.emplace_back(2, "then1");
+        stack.emplace_back(2, "then0");
+        stack.pop_back();
     }
+    benchmark::DoNotOptimize(stack);
+}
+
+void BM_LoopReference(benchmark::State& state) {
+    for (auto _ : state) walk_by_hand();
 }
 BENCHMARK(BM_LoopReference)->Unit(benchmark::kMicrosecond);
 
-void BM_BudgetLoop(benchmark::State& state) {
+// A two-output Sequence looping back on itself until the budget stops it.
+Graph budget_loop_graph() {
     Builder b;
     const auto start = b.add(Tag::OnTimer);
     b.set(start, "interval", Value::floating(0.001));
     const auto seq = b.add(NodeKind::sequence(2));
     b.wire(start, "then", seq, "exec");
     b.wire(seq, "then1", seq, "exec");
-    World world;
-    prepare(world, b.graph, 1);
-    for (int i = 0; i < 3; ++i) {
-        tick(world);
-        zuv_diagram::run_diagrams(world);
-    }
-    for (auto _ : state) {
-        tick(world);
-        zuv_diagram::run_diagrams(world);
-        world.resource_mut<zuv_core::Console>()->clear();
-    }
+    return b.graph;
 }
-BENCHMARK(BM_BudgetLoop)->Unit(benchmark::kMicrosecond);
 
 // The document that froze a frame for seconds when firing a pin scanned
 // every wire: it must stop at the budget about as fast as the loop above.
-void BM_BudgetWideDocument(benchmark::State& state) {
+Graph wide_document_graph() {
     Builder b;
     const auto start = b.add(Tag::OnTimer);
     b.set(start, "interval", Value::floating(0.001));
@@ -295,21 +288,57 @@ void BM_BudgetWideDocument(benchmark::State& state) {
         b.wire(prev, i == 0 ? "object" : "result", add, "b");
         prev = add;
     }
-    World world;
-    prepare(world, b.graph, 1);
+    return b.graph;
+}
+
+// One object running `graph`, past its first frames.
+void warm(World& world, const Graph& graph) {
+    prepare(world, graph, 1);
     for (int i = 0; i < 3; ++i) {
         tick(world);
         zuv_diagram::run_diagrams(world);
     }
-    for (auto _ : state) {
-        tick(world);
-        zuv_diagram::run_diagrams(world);
-        world.resource_mut<zuv_core::Console>()->clear();
-    }
+}
+
+void budget_frame(World& world) {
+    tick(world);
+    zuv_diagram::run_diagrams(world);
+    world.resource_mut<zuv_core::Console>()->clear();
+}
+
+void BM_BudgetLoop(benchmark::State& state) {
+    World world;
+    warm(world, budget_loop_graph());
+    for (auto _ : state) budget_frame(world);
+}
+BENCHMARK(BM_BudgetLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_BudgetWideDocument(benchmark::State& state) {
+    World world;
+    warm(world, wide_document_graph());
+    for (auto _ : state) budget_frame(world);
     state.counters["nodes_run"] =
         static_cast<double>(world.resource<zuv_diagram::DiagramRuntime>()->nodes_run);
 }
 BENCHMARK(BM_BudgetWideDocument)->Unit(benchmark::kMicrosecond);
+
+// The ratios of the three above, each pair timed in alternation.
+void BM_BudgetLoopAlternated(benchmark::State& state) {
+    World loop;
+    warm(loop, budget_loop_graph());
+    zuv_bench::alternate(
+        state, [&] { budget_frame(loop); }, [] { walk_by_hand(); });
+}
+BENCHMARK(BM_BudgetLoopAlternated)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WideDocumentAlternated(benchmark::State& state) {
+    World wide, loop;
+    warm(wide, wide_document_graph());
+    warm(loop, budget_loop_graph());
+    zuv_bench::alternate(
+        state, [&] { budget_frame(wide); }, [&] { budget_frame(loop); });
+}
+BENCHMARK(BM_WideDocumentAlternated)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -319,7 +348,8 @@ int main(int argc, char** argv) {
         {
             zuv_bench::alternated("chain diagrams / C++ reference", "BM_ChainAlternated"),
             {"chain diagrams / X script", "BM_ChainDiagrams", "BM_ChainScript", ""},
-            {"budget loop / reference walk", "BM_BudgetLoop", "BM_LoopReference", ""},
-            {"wide budget document / budget loop", "BM_BudgetWideDocument", "BM_BudgetLoop", ""},
+            zuv_bench::alternated("budget loop / reference walk", "BM_BudgetLoopAlternated"),
+            zuv_bench::alternated("wide budget document / budget loop",
+                                  "BM_WideDocumentAlternated"),
         });
 }
