@@ -14,6 +14,7 @@
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_diagram/value_program_run.hpp"
 #include "zuv_gamedata/tables.hpp"
+#include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
 #include "zuv_input/input.hpp"
@@ -123,7 +124,10 @@ const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, st
     const bool placed = set_world_position(ctx.world, self, to);
     // The object is now exactly where it was put (at the origin when it has
     // no GlobalTransform to read), unless physics took hold of it.
-    if (!stop_body(ctx.world, self)) ctx.known_position = {self, placed ? to : zuv_base::Vec3{}};
+    // Most worlds have no bodies at all, which settles stop_body here.
+    const bool bodies = ctx.world.storage_cell<zuv_gamesys::physics::RigidBody>() != nullptr;
+    if (!bodies || !stop_body(ctx.world, self))
+        ctx.known_position = {self, placed ? to : zuv_base::Vec3{}};
     return &node.then_wires;
 }
 
