@@ -53,6 +53,28 @@ TEST(ActionNodes, MoveObjectsAndBodies) {
                                 }));
 }
 
+// A Set Position fed through a chain of values runs as a direct step: it
+// stops a dynamic body as the action does.
+TEST(ActionNodes, ASetPositionFedByAChainStopsItsBodyToo) {
+    DiagramWorld w;
+    w.add_physics();
+    GraphBuilder g;
+    const auto place = g.add(NodeKind::with_space(Tag::SetPosition, Space::World));
+    const auto up = g.add_with(NodeKind::math_of(MathOp::Add, NumberType::Vector3), "b",
+                               Value::vector3({0, 1, 0}));
+    g.wire(g.add(NodeKind::with_space(Tag::GetPosition, Space::World)), "position", up, "a");
+    g.wire(up, "result", place, "position");
+    run_on_start(g, {place});
+    const Entity body = w.object("Body", {1, 2, 3});
+    w.world.insert(body, zuv_gamesys::physics::RigidBody{});
+    w.attach(body, g.graph);
+    w.frame();
+    EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+    EXPECT_NE(w.runtime()->instances[0].form->input_of(place, "position")->program, nullptr);
+    EXPECT_EQ(w.world.get<zuv_scene::Transform>(body)->translation, (Vec3{1, 3, 3}));
+    EXPECT_EQ(w.physics->calls, (std::vector<FakePhysics::Call>{{"velocity", body, {}}}));
+}
+
 TEST(ActionNodes, MoveOverTimeOfZeroJumpsInTheNextFrame) {
     DiagramWorld w;
     GraphBuilder g;
