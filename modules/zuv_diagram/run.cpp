@@ -123,8 +123,8 @@ const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, st
     const zuv_base::Vec3 to = type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{};
     const bool placed = set_world_position(ctx.world, self, to);
     // The object is now exactly where it was put (at the origin when it has
-    // no GlobalTransform to read), unless physics took hold of it.
-    // Most worlds have no bodies at all, which settles stop_body here.
+    // no GlobalTransform to read), unless physics took hold of it; most
+    // worlds have no bodies at all, which settles that without asking.
     const bool bodies = ctx.world.storage_cell<zuv_gamesys::physics::RigidBody>() != nullptr;
     if (!bodies || !stop_body(ctx.world, self))
         ctx.known_position = {self, placed ? to : zuv_base::Vec3{}};

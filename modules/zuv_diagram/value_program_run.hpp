@@ -56,8 +56,8 @@ namespace zuv_diagram::exec {
             case Code::WorldPosition: {
                 const Entity self = inst.entity;
                 if (ctx.in_step && ctx.known_position && ctx.known_position->object == self) {
-                    d.v =
-                        ctx.known_position->position;  // nothing moved it since (the object lives)
+                    // Nothing moved it since, and it still lives.
+                    d.v = ctx.known_position->position;
                 } else {
                     if (!ctx.world.is_alive(self))
                         return fail(op, "its target object no longer exists");
