@@ -6,14 +6,15 @@
 // on the way is a number, a vector or a truth value.
 //
 // Running it must be indistinguishable from the general pull: the same
-// value comes out, the same trace slots are written with the same values in
-// the same order, and a failure stops at the same point with the same
-// message. So the operations stand in the general path's own order (a
+// value comes out, the trace's slots end with the same values, and a
+// failure stops at the same point with the same message, the same slots
+// written. So the operations stand in the general path's own order (a
 // node's inputs in their order, each stored to the trace as the general
 // path stores it, then the node's own step), shared nodes are evaluated
 // again each time they are reached, and the conversions that path makes
 // when a value of another type arrives (as_number, as_vec3) are resolved
-// when the program is made.
+// when the program is made. Only the typed-in values' stores move: to
+// after the operations, since no operation writes their slots.
 
 #include <cstdint>
 #include <vector>
