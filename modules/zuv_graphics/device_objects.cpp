@@ -29,6 +29,20 @@ Result<Sampler> make_sampler(const Gfx& gfx, const VkSamplerCreateInfo& info) {
     return Sampler(gfx, made);
 }
 
+VkSamplerCreateInfo sampler_info(VkFilter filter, VkSamplerAddressMode address, float max_lod) {
+    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+    si.magFilter = filter;
+    si.minFilter = filter;
+    si.mipmapMode = filter == VK_FILTER_NEAREST ? VK_SAMPLER_MIPMAP_MODE_NEAREST
+                                                : VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    si.addressModeU = address;
+    si.addressModeV = address;
+    si.addressModeW = address;
+    si.minLod = 0.0f;
+    si.maxLod = max_lod;
+    return si;
+}
+
 Result<QueryPool> make_query_pool(const Gfx& gfx, const VkQueryPoolCreateInfo& info) {
     VkQueryPool made = VK_NULL_HANDLE;
     ZUV_VK_TRY(gfx.vk.CreateQueryPool(gfx.device, &info, nullptr, &made));

@@ -19,6 +19,10 @@ Result<DescriptorSetLayout> make_set_layout(const Gfx& gfx,
                                             const VkDescriptorSetLayoutCreateInfo& info);
 Result<DescriptorPool> make_descriptor_pool(const Gfx& gfx, const VkDescriptorPoolCreateInfo& info);
 Result<Sampler> make_sampler(const Gfx& gfx, const VkSamplerCreateInfo& info);
+// A sampler's description: `filter` for magnifying, minifying and between
+// levels, `address` on every axis, levels 0 to `max_lod`, no anisotropy,
+// comparison or bias.
+VkSamplerCreateInfo sampler_info(VkFilter filter, VkSamplerAddressMode address, float max_lod);
 Result<QueryPool> make_query_pool(const Gfx& gfx, const VkQueryPoolCreateInfo& info);
 // Pipelines fail with the bare result code, so callers can word the error.
 std::expected<Pipeline, VkResult> make_graphics_pipeline(const Gfx& gfx,

@@ -185,15 +185,9 @@ Result<void> FrameResources::create_set_layouts(const Gfx& gfx) {
         slot = std::move(*made);
         return {};
     };
-    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
-    si.magFilter = VK_FILTER_NEAREST;
-    si.minFilter = VK_FILTER_NEAREST;
-    si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    si.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    si.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    si.maxLod = 0.0f;
-    auto made_sampler = zuv_graphics::make_sampler(gfx, si);
+    auto made_sampler = zuv_graphics::make_sampler(
+        gfx,
+        zuv_graphics::sampler_info(VK_FILTER_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0.0f));
     if (!made_sampler) return std::unexpected(std::move(made_sampler.error()));
     shadow_sampler = std::move(*made_sampler);
     const VkSampler gather = shadow_sampler.get();
@@ -248,21 +242,8 @@ Result<void> FrameResources::create_pool_and_sampler(const Gfx& gfx) {
     if (!pool) return std::unexpected(std::move(pool.error()));
     descriptor_pool = std::move(*pool);
 
-    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
-    si.magFilter = VK_FILTER_LINEAR;
-    si.minFilter = VK_FILTER_LINEAR;
-    si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    si.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    si.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    si.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    si.mipLodBias = 0.0f;
-    si.anisotropyEnable = VK_FALSE;
-    si.compareEnable = VK_FALSE;
-    si.minLod = 0.0f;
-    si.maxLod = 1000.0f;
-    si.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-    si.unnormalizedCoordinates = VK_FALSE;
-    auto made = zuv_graphics::make_sampler(gfx, si);
+    auto made = zuv_graphics::make_sampler(
+        gfx, zuv_graphics::sampler_info(VK_FILTER_LINEAR, VK_SAMPLER_ADDRESS_MODE_REPEAT, 1000.0f));
     if (!made) return std::unexpected(std::move(made.error()));
     sampler = std::move(*made);
     return {};

@@ -104,19 +104,11 @@ Result<void> PostRenderer::init(const zuv_graphics::Gfx& gfx) {
     if (!allocated) return std::unexpected(std::move(allocated.error()));
     sets = std::move(*allocated);
 
-    // The sampler: linear, clamped, level 0 only.
-    auto si = vk_struct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
-    si.magFilter = VK_FILTER_LINEAR;
-    si.minFilter = VK_FILTER_LINEAR;
-    si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    si.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    si.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    si.anisotropyEnable = VK_FALSE;
-    si.compareEnable = VK_FALSE;
-    si.minLod = 0.0f;
-    si.maxLod = 0.0f;
-    auto made_sampler = zuv_graphics::make_sampler(gfx, si);
+    // The sampler: linear, clamped, level 0 only (so blending between
+    // levels never happens).
+    auto made_sampler = zuv_graphics::make_sampler(
+        gfx,
+        zuv_graphics::sampler_info(VK_FILTER_LINEAR, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0.0f));
     if (!made_sampler) return std::unexpected(std::move(made_sampler.error()));
     sampler = std::move(*made_sampler);
 
