@@ -65,7 +65,7 @@ Quat multiply(Quat a, Quat b) {
 
 }  // namespace
 
-bool stop_body(World& world, Entity target) {
+bool stop_dynamic_body(World& world, Entity target) {
     if (!has_dynamic_body(world, target)) return false;
     auto physics = world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return false;
@@ -394,10 +394,6 @@ NodeResult<Pins> DiagramRuntime::perform(FrameContext& ctx, std::size_t instance
     if (!act) return Fail(fmt::format("{} can't be run", node.node->kind.title(ctx.data)));
     NodeCall call{*this, ctx,       instance,        form,          *node.node,
                   0,     ctx.world, node.node->kind, node.node->id, node};
-    // Any action may move any object, and may run walks of its own: what
-    // the walk knew goes, and the walk forgets again what those walks knew
-    // once the action returns.
-    ctx.known_position.reset();
     return act(call);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zuv_diagram/runtime.hpp"
+#include "zuv_gamesys/physics.hpp"
 
 namespace zuv_diagram::exec {
 
@@ -19,7 +20,12 @@ extern const std::string false_pins[1];
 
 // Zeroes a dynamic body's velocity after a teleport, when physics is there;
 // true when it did.
-bool stop_body(World& world, Entity target);
+bool stop_dynamic_body(World& world, Entity target);
+// The same, answered here for the many worlds that have no bodies at all.
+inline bool stop_body(World& world, Entity target) {
+    if (!world.storage_cell<zuv_gamesys::physics::RigidBody>()) return false;
+    return stop_dynamic_body(world, target);
+}
 
 NodeResult<Value> evaluate_get_self(NodeCall& c, std::string_view output);
 NodeResult<Value> evaluate_get_position(NodeCall& c, std::string_view output);

@@ -14,7 +14,6 @@
 #include "zuv_diagram/runtime.hpp"
 #include "zuv_diagram/value_program_run.hpp"
 #include "zuv_gamedata/tables.hpp"
-#include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
 #include "zuv_input/input.hpp"
@@ -123,11 +122,8 @@ const std::span<const RunForm::Wire>* DiagramRuntime::step(FrameContext& ctx, st
     const zuv_base::Vec3 to = type == ValueProgram::Type::Vector3 ? result.v : zuv_base::Vec3{};
     const bool placed = set_world_position(ctx.world, self, to);
     // The object is now exactly where it was put (at the origin when it has
-    // no GlobalTransform to read), unless physics took hold of it; most
-    // worlds have no bodies at all, which settles that without asking.
-    const bool bodies = ctx.world.storage_cell<zuv_gamesys::physics::RigidBody>() != nullptr;
-    if (!bodies || !stop_body(ctx.world, self))
-        ctx.known_position = {self, placed ? to : zuv_base::Vec3{}};
+    // no GlobalTransform to read), unless physics took hold of it.
+    if (!stop_body(ctx.world, self)) ctx.known_position = {self, placed ? to : zuv_base::Vec3{}};
     return &node.then_wires;
 }
 
@@ -183,6 +179,8 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                     }
                 }
                 auto next = perform(ctx, instance, *form, *target);
+                // Any action may move any object, and may run walks of its
+                // own, each of which begins by forgetting.
                 ctx.known_position.reset();
                 wire_times = inst.wire_times.bound(form);
                 node_times = inst.node_times.bound(form);

@@ -75,11 +75,9 @@ bool blank(std::string_view path) {
 class RunningDiagrams {
   public:
     explicit RunningDiagrams(const World& world)
-        : world_(world),
+        : active_(world),
           diagrams_(world.storage<zuv_gamesys::bridge::Diagram>()),
-          disabled_(world.storage<zuv_gamesys::DisabledFeatures>()),
-          inactive_(world.storage<zuv_scene::Inactive>()),
-          parents_(world.storage<zuv_scene::Parent>()) {}
+          disabled_(world.storage<zuv_gamesys::DisabledFeatures>()) {}
 
     // The object's Diagram component when it runs one, else null.
     const zuv_gamesys::bridge::Diagram* operator()(Entity e) const {
@@ -90,29 +88,13 @@ class RunningDiagrams {
             const zuv_gamesys::DisabledFeatures* features = disabled_->get(e);
             if (features && features->contains("Diagram")) return nullptr;
         }
-        return active(e) ? diagram : nullptr;
+        return active_(e) ? diagram : nullptr;
     }
 
   private:
-    // As zuv_scene::is_active: no Inactive on it or up its parents, the
-    // walk bounded so that a Parent cycle cannot hang it.
-    bool active(Entity e) const {
-        if (!inactive_) return true;
-        std::uint64_t steps = 0;
-        for (std::optional<Entity> at = e; at;) {
-            if (inactive_->contains(*at)) return false;
-            if (++steps > world_.entity_count() + 1) break;
-            const zuv_scene::Parent* parent = parents_ ? parents_->get(*at) : nullptr;
-            at = parent ? std::optional(parent->entity) : std::nullopt;
-        }
-        return true;
-    }
-
-    const World& world_;
+    const zuv_scene::ActiveCheck active_;
     zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_gamesys::bridge::Diagram>> diagrams_;
     zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_gamesys::DisabledFeatures>> disabled_;
-    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_scene::Inactive>> inactive_;
-    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<zuv_scene::Parent>> parents_;
 };
 
 }  // namespace

@@ -126,11 +126,18 @@ std::vector<Entity> children_of(const World& world, Entity entity) {
 }
 
 bool is_active(const World& world, Entity entity) {
+    return ActiveCheck(world)(entity);
+}
+
+bool ActiveCheck::operator()(Entity entity) const {
+    if (!inactive_) return true;
     // Bounded like set_parent's walk, so a Parent cycle cannot hang it.
     std::uint64_t steps = 0;
-    for (std::optional<Entity> at = entity; at; at = parent_of(world, *at)) {
-        if (world.has<Inactive>(*at)) return false;
-        if (++steps > world.entity_count() + 1) break;
+    for (std::optional<Entity> at = entity; at;) {
+        if (inactive_->contains(*at)) return false;
+        if (++steps > world_.entity_count() + 1) break;
+        const Parent* parent = parents_ ? parents_->get(*at) : nullptr;
+        at = parent ? std::optional(parent->entity) : std::nullopt;
     }
     return true;
 }

@@ -100,4 +100,18 @@ std::vector<Entity> children_of(const World& world, Entity entity);
 // False when the entity or any ancestor has Inactive.
 bool is_active(const World& world, Entity entity);
 
+// is_active for many entities in a row: the storages it reads are borrowed
+// once, for as long as the check is kept.
+class ActiveCheck {
+  public:
+    explicit ActiveCheck(const World& world)
+        : world_(world), inactive_(world.storage<Inactive>()), parents_(world.storage<Parent>()) {}
+    bool operator()(Entity entity) const;
+
+  private:
+    const World& world_;
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<Inactive>> inactive_;
+    zuv_ecs::ReadGuard<zuv_ecs::SparseSet<Parent>> parents_;
+};
+
 }  // namespace zuv_scene
