@@ -3,7 +3,6 @@
 // queued as AddObject actions, and the Scene View's context menu, which
 // writes the chosen kind for the viewport to place.
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -12,14 +11,6 @@
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
-
-// Every menu lists the kinds in this order: Empty, the shapes as the
-// primitive list orders them, then the other kinds. Kind 8 is not one.
-inline constexpr std::array<ObjectKind, 14> kAddObjectOrder{
-    ObjectKind::Empty,   ObjectKind::Cube,     ObjectKind::Sphere,   ObjectKind::Pyramid,
-    ObjectKind::Plane,   ObjectKind::Cylinder, ObjectKind::Torus,    ObjectKind::Quad,
-    ObjectKind::Sprite,  ObjectKind::Camera,   ObjectKind::Camera2D, ObjectKind::Light,
-    ObjectKind::Terrain, ObjectKind::Sound};
 
 // "Add {name}" per kind, marked "add_object {name}"; a click appends an AddObject of the kind
 // without parent and closes the menu (the remaining entries are still drawn).
