@@ -6,9 +6,9 @@
 
 #include "zuv_editor_core/player_program.hpp"
 #include "zuv_editor_platform/process.hpp"
-#include "zuv_editor_shell/look.hpp"
 #include "zuv_editor_shell/object_menus.hpp"
 #include "zuv_editor_shell/project_menu.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 

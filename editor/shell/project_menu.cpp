@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {

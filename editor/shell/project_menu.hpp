@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "zuv_editor_core/state.hpp"
-#include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/main_window.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {

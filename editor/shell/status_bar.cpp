@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "zuv_editor_shell/docked_views.hpp"
-#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
