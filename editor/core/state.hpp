@@ -25,6 +25,7 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_editor_core/camera.hpp"
 #include "zuv_editor_core/controls.hpp"
+#include "zuv_editor_core/editor_circuits.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_gamesys/scene_file.hpp"
@@ -92,6 +93,7 @@ class EditorState {
     std::optional<std::string> previewed_clip;
     EditorCamera camera;
     Controls controls;
+    EditorCircuits circuits;  // the open project's installed, enabled Circuits
     float brush_radius = 4.0f;
     float brush_strength = 0.5f;
     std::optional<Entity> selection;

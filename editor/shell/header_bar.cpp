@@ -92,7 +92,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
             state.start_play();
         }
     }
-    if (state.project && window.circuits.wants_network()) {
+    if (state.project && state.circuits.wants_network()) {
         const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F465 +1 player");
         widgets::mark(ui, "header_extra_player");
         ui.hover_text(r,

@@ -18,7 +18,6 @@
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/queries.hpp"
-#include "zuv_hook/schema.hpp"
 #include "zuv_ui/input.hpp"
 
 namespace zuv_editor {
@@ -252,7 +251,7 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
     for (std::size_t i = 0; i < window.modals.size(); ++i) {
         // The store form belongs to the publishing Circuit.
         if (static_cast<ModalWindow>(i) == ModalWindow::publish &&
-            !window.circuits.has("zuv.publish"))
+            !state.circuits.has("zuv.publish"))
             continue;
         if (window.modals[i]) window.modals[i](ui, state, ui_state);
     }
@@ -269,29 +268,6 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
 }
 
 }  // namespace
-
-const InstalledCircuit* EditorCircuits::find(std::string_view id) const {
-    const auto it =
-        std::ranges::find_if(installed, [&](const InstalledCircuit& c) { return c.id == id; });
-    return it == installed.end() ? nullptr : &*it;
-}
-
-bool EditorCircuits::wants_network() const {
-    return std::ranges::any_of(installed, [](const InstalledCircuit& c) {
-        return std::ranges::find(c.permissions, "network.client") != c.permissions.end();
-    });
-}
-
-bool EditorCircuits::has_native_editor(std::string_view id) const {
-    const InstalledCircuit* circuit = find(id);
-    if (!circuit) return false;
-    const auto declares = [&](std::string_view permission) {
-        return std::ranges::find(circuit->permissions, permission) != circuit->permissions.end();
-    };
-    return declares("native") && declares("editor.ui") &&
-           std::ranges::find(circuit->native_editor_targets, zuv_hook::this_computer_target()) !=
-               circuit->native_editor_targets.end();
-}
 
 void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> panels) {
     for (const auto& panel : panels) {

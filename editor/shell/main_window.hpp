@@ -31,30 +31,6 @@
 
 namespace zuv_editor {
 
-// One installed and enabled Circuit as the editor's menus ask about it.
-struct InstalledCircuit {
-    std::string id;
-    std::vector<std::string> permissions;
-    // The targets ("linux-x86_64", ...) it carries a native editor library for.
-    std::vector<std::string> native_editor_targets;
-};
-
-// The project's installed, enabled Circuits, kept for the menus. Until the
-// Circuit Manager fills it in, the list is what the program put there
-// (nothing).
-struct EditorCircuits {
-    std::vector<InstalledCircuit> installed;
-
-    // A Circuit with exactly this id (byte comparison).
-    const InstalledCircuit* find(std::string_view id) const;
-    bool has(std::string_view id) const { return find(id) != nullptr; }
-    // Some Circuit declares "network.client" (the "+1 player" button).
-    bool wants_network() const;
-    // The Circuit declares "native" and "editor.ui" and carries a native
-    // editor library for the running build's target.
-    bool has_native_editor(std::string_view id) const;
-};
-
 // Entry points of the areas that own the menus' later windows; an empty one
 // is drawn disabled.
 struct AreaEntries {
@@ -105,7 +81,6 @@ struct MainWindowPanels {
 // The main window's own state, beside EditorState and UiState.
 struct MainWindow {
     MainWindowPanels panels;
-    EditorCircuits circuits;
     AreaEntries entries;
     std::array<std::function<void(zuv_ui::Ui&, EditorState&, UiState&)>, kModalWindowCount> modals;
     // The per-user settings folder, none without one.

@@ -41,12 +41,12 @@ std::vector<ProjectMenuRow> project_menu_rows(const EditorState& state, const Ui
                     project && e.circuit_manager,
                     "Install and update Circuits (extensions) for this project",
                     {}});
-    if (window.circuits.has("zuv.hook-manager")) {
+    if (state.circuits.has("zuv.hook-manager")) {
         rows.push_back({ProjectMenuItem::hook_manager, "Hook Manager\u2026",
                         project && e.hook_manager,
                         "Install and update platform Hooks such as Steam", "project_hook_manager"});
     }
-    if (window.circuits.has("zuv.publish")) {
+    if (state.circuits.has("zuv.publish")) {
         rows.push_back({ProjectMenuItem::publish, "Publish\u2026", project && e.publish, {}, {}});
     }
     if (e.circuit_settings_entries)

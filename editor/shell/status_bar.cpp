@@ -107,7 +107,7 @@ void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
 }
 
 void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
-    if (window.circuits.has_native_editor(kShaderCircuit)) {
+    if (state.circuits.has_native_editor(kShaderCircuit)) {
         const zuv_ui::Response r = ui.button("Shaders");
         widgets::mark(ui, "open_shaders");
         ui.hover_text(r, "Open the Shaders Circuit editor");

@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
     EXPECT_EQ(order, without_publish) << "the store form needs zuv.publish";
 
     order.clear();
-    window.circuits.installed = {{"zuv.publish", {}, {}}};
+    state.circuits.installed = {{"zuv.publish", {}, {}}};
     harness.frame();
     EXPECT_EQ(order, expected);
 

@@ -47,7 +47,7 @@ TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)), without_project);
 
     open_project();
-    window.circuits.installed = {{"zuv.publish", {}, {}}, {"zuv.hook-manager", {}, {}}};
+    state.circuits.installed = {{"zuv.publish", {}, {}}, {"zuv.hook-manager", {}, {}}};
     const std::vector<Shown> with_both{{"New project\u2026", true},
                                        {"Open project\u2026", true},
                                        {"---", true},
@@ -59,13 +59,13 @@ TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)), with_both);
 
     // Ids are compared exactly.
-    window.circuits.installed = {{"zuv.Publish", {}, {}}, {"zuv.hook-manager.extra", {}, {}}};
+    state.circuits.installed = {{"zuv.Publish", {}, {}}, {"zuv.hook-manager.extra", {}, {}}};
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)).size(), 6u);
 }
 
 TEST_F(ProjectMenuTest, AreasNotLandedAreShownDisabledWithTheirHoverText) {
     open_project();
-    window.circuits.installed = {{"zuv.hook-manager", {}, {}}};
+    state.circuits.installed = {{"zuv.hook-manager", {}, {}}};
     for (const ProjectMenuRow& row : project_menu_rows(state, ui_state, window)) {
         if (row.item == ProjectMenuItem::circuit_manager) {
             EXPECT_FALSE(row.enabled);
