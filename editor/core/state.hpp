@@ -57,6 +57,10 @@ struct RenameOutcome {
     std::uint64_t references = 0;  // references rewritten
 };
 
+// The status line of an action that needs an open project.
+inline constexpr std::string_view kOpenProjectFirst =
+    "Open or create a project first (Project menu)";
+
 struct StatusLine {
     std::string text;
     std::chrono::steady_clock::time_point set_at;

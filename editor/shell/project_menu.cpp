@@ -4,19 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
-namespace {
-
-std::string file_name_text(const std::filesystem::path& folder) {
-    const std::filesystem::path name =
-        folder.has_filename() ? folder.filename() : folder.parent_path().filename();
-    return name.empty() ? folder.string() : name.string();
-}
-
-}  // namespace
 
 std::vector<ProjectMenuRow> project_menu_rows(const EditorState& state, const UiState& ui_state,
                                               const MainWindow& window) {

@@ -17,8 +17,6 @@
 namespace zuv_editor {
 
 inline constexpr std::size_t kRecentProjectRows = 6;
-inline constexpr std::string_view kOpenProjectFirst =
-    "Open or create a project first (Project menu)";
 
 enum class ProjectMenuItem : std::uint8_t {
     new_project,
