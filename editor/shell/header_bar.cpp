@@ -101,11 +101,11 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         ui.same_line();
     }
     if (state.project) {
-        ui.disabled(!window.entries.export_window, [&](zuv_ui::Ui& ui) {
+        ui.disabled(!window.links.export_window, [&](zuv_ui::Ui& ui) {
             const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F4E4 Export");
             widgets::mark(ui, "header_export");
             ui.hover_text(r, "Export your game for Windows, macOS, Linux\u2026");
-            if (r.clicked) window.entries.export_window(state, ui_state);
+            if (r.clicked) window.links.export_window(state, ui_state);
         });
         ui.same_line();
     }

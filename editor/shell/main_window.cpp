@@ -107,11 +107,11 @@ void play_leaves_preview(EditorState& state, UiState& ui_state) {
 void take_dropped_files(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state,
                         const MainWindow& window) {
     const std::vector<std::string> files = ui.context().dropped_files();
-    if (files.empty() || !window.entries.import_dropped_file) return;
+    if (files.empty() || !window.links.import_dropped_file) return;
     const auto pointer = ui.context().pointer();
     const bool over_view = pointer && ui_state.main_view_rect.contains(*pointer);
     for (const std::string& file : files) {
-        auto imported = window.entries.import_dropped_file(state, file);
+        auto imported = window.links.import_dropped_file(state, file);
         if (!imported) {
             state.report_error(imported.error());
             continue;
@@ -170,8 +170,8 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
     const SideBodies sides{body_of(window.panels.objects, state, ui_state),
                            body_of(window.panels.assets, state, ui_state),
                            body_of(window.panels.inspector, state, ui_state),
-                           {},
-                           {}};
+                           body_of(window.panels.interface_hierarchy, state, ui_state),
+                           body_of(window.panels.interface_properties, state, ui_state)};
     float left = 0.0f;
     if (ui_state.left_dock_open) {
         float& width = side_width(ui, "hierarchy", 250.0f, 180.0f, 420.0f);
@@ -230,7 +230,12 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         const PanelBody console = body_of(window.panels.console, state, ui_state);
         const PanelBody diagram = body_of(window.panels.diagram, state, ui_state);
         const PanelBody assistant = body_of(window.panels.assistant, state, ui_state);
-        const PanelBody main_body = body_of(window.panels.main_view, state, ui_state);
+        // The Preview tab, then an open interface document, take the main
+        // view's body from the scene.
+        Panel* const main_panel = ui_state.show_preview       ? window.panels.preview
+                                  : ui_state.interface_editor ? window.panels.interface_canvas
+                                                              : window.panels.main_view;
+        const PanelBody main_body = body_of(main_panel, state, ui_state);
         DockedBodies bodies;
         bodies.assistant = [&](zuv_ui::Ui& ui) { view_frame_assistant(ui, assistant); };
         bodies.console = [&](zuv_ui::Ui& ui) { view_frame_console(ui, console); };
@@ -280,6 +285,11 @@ void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> p
         if (id == "diagram") window.panels.diagram = p;
         if (id == "mabo") window.panels.assistant = p;
         if (id == "game_view") window.panels.main_view = p;
+        if (id == "preview") window.panels.preview = p;
+        if (id == "rig_timeline") window.panels.rig_timeline = p;
+        if (id == "interface_hierarchy") window.panels.interface_hierarchy = p;
+        if (id == "interface_properties") window.panels.interface_properties = p;
+        if (id == "interface_canvas") window.panels.interface_canvas = p;
     }
 }
 
@@ -352,9 +362,9 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
     state.refresh_assets(false);
     if (!leave_out_panels) draw_panels(ui, state, ui_state, window);
-    if (state.settings_request && window.entries.project_settings) {
+    if (state.settings_request && window.links.project_settings) {
         state.settings_request = false;
-        window.entries.project_settings(state, ui_state);
+        window.links.project_settings(state, ui_state);
     }
     draw_notice(ui, state, window);
     draw_modals(ui, state, ui_state, window);

@@ -13,7 +13,7 @@ namespace zuv_editor {
 std::vector<ProjectMenuRow> project_menu_rows(const EditorState& state, const UiState& ui_state,
                                               const MainWindow& window) {
     const bool project = state.project.has_value();
-    const AreaEntries& e = window.entries;
+    const AreaLinks& e = window.links;
     std::vector<ProjectMenuRow> rows;
     rows.push_back({ProjectMenuItem::new_project,
                     "New project\u2026",
@@ -73,7 +73,7 @@ void project_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWin
                 widgets::mark(ui, "project_menu_view");
                 continue;
             case ProjectMenuItem::circuit_settings:
-                window.entries.circuit_settings_entries(ui, state, ui_state);
+                window.links.circuit_settings_entries(ui, state, ui_state);
                 continue;
             default:
                 break;
@@ -90,7 +90,7 @@ void project_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWin
             if (!row.hover.empty()) ui.hover_text(r, row.hover);
         });
         if (!clicked) continue;
-        const AreaEntries& e = window.entries;
+        const AreaLinks& e = window.links;
         switch (row.item) {
             case ProjectMenuItem::new_project:
                 e.new_project(state, ui_state);

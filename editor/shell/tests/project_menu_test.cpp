@@ -31,13 +31,13 @@ std::vector<Shown> shown(const std::vector<ProjectMenuRow>& rows) {
     return out;
 }
 
-void every_entry(AreaEntries& e) {
+void every_entry(AreaLinks& e) {
     const auto nothing = [](EditorState&, UiState&) {};
     e.new_project = e.project_settings = e.circuit_manager = e.hook_manager = e.publish = nothing;
 }
 
 TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
-    every_entry(window.entries);
+    every_entry(links);
     const std::vector<Shown> without_project{{"New project\u2026", true},
                                              {"Open project\u2026", true},
                                              {"---", true},
@@ -122,7 +122,7 @@ TEST_F(ProjectMenuTest, ClickingRowsQueuesDialogsAndClosesTheMenu) {
 
 TEST_F(ProjectMenuTest, ManagersWithoutAProjectAskForOneFirst) {
     bool opened = false;
-    window.entries.circuit_manager = [&](EditorState&, UiState&) { opened = true; };
+    links.circuit_manager = [&](EditorState&, UiState&) { opened = true; };
     harness.frames(2);
     harness.click("project_menu");
     // Drawn disabled: the click does nothing.
