@@ -25,6 +25,7 @@
 #include "zuv_editor_app/screenshot.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_shell/main_window.hpp"
+#include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
@@ -55,9 +56,13 @@ struct EditorApp {
     zuv_ui::Context ui_ctx;
     LaunchOptions launch;
     std::optional<std::filesystem::path> startup_project;  // taken once the window is up
+    // The one table of links between the areas, filled here at start-up by
+    // the areas the program is built with; the main window and every
+    // area's panels are handed it.
+    AreaLinks links;
     // The panels of the other areas, slotted into the main window by id.
     std::vector<std::unique_ptr<Panel>> panels;
-    MainWindow main_window;
+    MainWindow main_window{links};
     // The content of each dialog's window, by kind, below the title strip
     // the window draws itself; none where no area has provided it yet.
     std::array<std::unique_ptr<Panel>, kDialogKindCount> dialog_contents;

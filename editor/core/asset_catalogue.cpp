@@ -6,6 +6,7 @@
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_core/rename.hpp"
+#include "zuv_mabo/token.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_resource/text.hpp"
@@ -143,6 +144,15 @@ std::optional<fs::path> circuit_cache_folder() {
     auto settings = settings_folder();
     if (!settings) return std::nullopt;
     return *settings / "circuits" / "cache";
+}
+
+std::optional<std::string> load_account_token(const std::optional<fs::path>& settings_folder) {
+    if (!settings_folder) return std::nullopt;
+    return zuv_mabo::read_saved_token(*settings_folder / "mabo_token");
+}
+
+std::optional<std::string> load_account_token() {
+    return load_account_token(settings_folder());
 }
 
 }  // namespace zuv_editor

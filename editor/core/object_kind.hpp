@@ -4,6 +4,7 @@
 // browser (a placed sound is 14), so they are fixed: 0..6 are the built-in
 // shapes in BuiltinMesh order, 8 is unused.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,14 @@ enum class ObjectKind : std::uint8_t {
     Terrain = 13,
     Sound = 14,
 };
+
+// Every menu lists the kinds in this order: Empty, the shapes as the
+// primitive list orders them, then the other kinds. Kind 8 is not one.
+inline constexpr std::array<ObjectKind, 14> kAddObjectOrder{
+    ObjectKind::Empty,   ObjectKind::Cube,     ObjectKind::Sphere,   ObjectKind::Pyramid,
+    ObjectKind::Plane,   ObjectKind::Cylinder, ObjectKind::Torus,    ObjectKind::Quad,
+    ObjectKind::Sprite,  ObjectKind::Camera,   ObjectKind::Camera2D, ObjectKind::Light,
+    ObjectKind::Terrain, ObjectKind::Sound};
 
 // The shape of the kinds 0..6; none for the others.
 constexpr std::optional<zuv_gamesys::BuiltinMesh> shape_of(ObjectKind kind) {

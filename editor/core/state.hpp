@@ -25,6 +25,7 @@
 #include "zuv_ecs/world.hpp"
 #include "zuv_editor_core/camera.hpp"
 #include "zuv_editor_core/controls.hpp"
+#include "zuv_editor_core/editor_circuits.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_gamesys/scene_file.hpp"
@@ -55,6 +56,10 @@ struct RenameOutcome {
     std::string new_path;          // project-relative
     std::uint64_t references = 0;  // references rewritten
 };
+
+// The status line of an action that needs an open project.
+inline constexpr std::string_view kOpenProjectFirst =
+    "Open or create a project first (Project menu)";
 
 struct StatusLine {
     std::string text;
@@ -92,6 +97,7 @@ class EditorState {
     std::optional<std::string> previewed_clip;
     EditorCamera camera;
     Controls controls;
+    EditorCircuits circuits;  // the open project's installed, enabled Circuits
     float brush_radius = 4.0f;
     float brush_strength = 0.5f;
     std::optional<Entity> selection;

@@ -152,7 +152,7 @@ void EditorState::refresh_assets(bool force) {
 
 std::optional<std::string> EditorState::new_script(std::string_view typed_name) {
     if (!project) {
-        set_status("Open or create a project first (Project menu)");
+        set_status(kOpenProjectFirst);
         return std::nullopt;
     }
     const std::string slug =

@@ -1,10 +1,7 @@
 #pragma once
-// The add-object menus: the Objects view's list of the fourteen kinds,
-// queued as AddObject actions, and the Scene View's context menu, which
-// writes the chosen kind for the viewport to place.
+// The Objects view's add-object menu: the fourteen kinds, queued as
+// AddObject actions.
 
-#include <array>
-#include <optional>
 #include <vector>
 
 #include "zuv_editor_core/object_kind.hpp"
@@ -13,22 +10,8 @@
 
 namespace zuv_editor {
 
-// Every menu lists the kinds in this order: Empty, the shapes as the
-// primitive list orders them, then the other kinds. Kind 8 is not one.
-inline constexpr std::array<ObjectKind, 14> kAddObjectOrder{
-    ObjectKind::Empty,   ObjectKind::Cube,     ObjectKind::Sphere,   ObjectKind::Pyramid,
-    ObjectKind::Plane,   ObjectKind::Cylinder, ObjectKind::Torus,    ObjectKind::Quad,
-    ObjectKind::Sprite,  ObjectKind::Camera,   ObjectKind::Camera2D, ObjectKind::Light,
-    ObjectKind::Terrain, ObjectKind::Sound};
-
 // "Add {name}" per kind, marked "add_object {name}"; a click appends an AddObject of the kind
 // without parent and closes the menu (the remaining entries are still drawn).
 void add_object_menu(zuv_ui::Ui& ui, std::vector<ObjectAction>& actions);
-
-// The Scene View's menu: "Add {name}" per kind, the pyramid, plane and
-// terrain rows marked "viewport_add_pyramid", "viewport_add_plane" and
-// "viewport_add_terrain". A click writes the kind and closes the menu;
-// without a choice `chosen` keeps its value.
-void viewport_add_menu(zuv_ui::Ui& ui, std::optional<ObjectKind>& chosen);
 
 }  // namespace zuv_editor

@@ -4,16 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_core/player_program.hpp"
 #include "zuv_editor_platform/process.hpp"
-#include "zuv_editor_shell/look.hpp"
 #include "zuv_editor_shell/object_menus.hpp"
 #include "zuv_editor_shell/project_menu.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
-
-#ifndef ZUV_PLAYER_PATH
-#define ZUV_PLAYER_PATH "zuv_player"
-#endif
 
 namespace zuv_editor {
 namespace {
@@ -95,7 +92,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
             state.start_play();
         }
     }
-    if (state.project && window.circuits.wants_network()) {
+    if (state.project && state.circuits.wants_network()) {
         const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F465 +1 player");
         widgets::mark(ui, "header_extra_player");
         ui.hover_text(r,
@@ -104,11 +101,11 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         ui.same_line();
     }
     if (state.project) {
-        ui.disabled(!window.entries.export_window, [&](zuv_ui::Ui& ui) {
+        ui.disabled(!window.links.export_window, [&](zuv_ui::Ui& ui) {
             const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F4E4 Export");
             widgets::mark(ui, "header_export");
             ui.hover_text(r, "Export your game for Windows, macOS, Linux\u2026");
-            if (r.clicked) window.entries.export_window(state, ui_state);
+            if (r.clicked) window.links.export_window(state, ui_state);
         });
         ui.same_line();
     }
@@ -130,18 +127,6 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
     redo_button(ui, redo, state, ui_state);
     ui.same_line();
     undo_button(ui, undo, state, ui_state);
-}
-
-std::filesystem::path player_program(const std::filesystem::path& configured) {
-    if (!configured.empty()) return configured;
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path staged =
-            self.parent_path() / "players" / "linux" / "zuv-player";
-        if (std::filesystem::is_regular_file(staged, ec)) return staged;
-    }
-    return ZUV_PLAYER_PATH;
 }
 
 void open_another_player(EditorState& state, const std::filesystem::path& player) {

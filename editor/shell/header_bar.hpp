@@ -22,11 +22,6 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
 // Flips the theme of the context and queues the theme file's rewrite.
 void toggle_theme(zuv_ui::Context& context, UiState& ui_state);
 
-// The player "+1 player" starts: `configured` when given; else
-// "players/linux/zuv-player" beside the running editor when that is a file;
-// else the player of this build.
-std::filesystem::path player_program(const std::filesystem::path& configured);
-
 // Starts the player on the open project, detached, and says on the status
 // line what happened; without a project nothing happens. A player that is
 // missing or is a folder counts as not found.

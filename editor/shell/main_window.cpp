@@ -9,15 +9,15 @@
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
-#include "zuv_editor_shell/look.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_editor_shell/view_tabs.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/queries.hpp"
-#include "zuv_hook/schema.hpp"
 #include "zuv_ui/input.hpp"
 
 namespace zuv_editor {
@@ -107,11 +107,11 @@ void play_leaves_preview(EditorState& state, UiState& ui_state) {
 void take_dropped_files(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state,
                         const MainWindow& window) {
     const std::vector<std::string> files = ui.context().dropped_files();
-    if (files.empty() || !window.entries.import_dropped_file) return;
+    if (files.empty() || !window.links.import_dropped_file) return;
     const auto pointer = ui.context().pointer();
     const bool over_view = pointer && ui_state.main_view_rect.contains(*pointer);
     for (const std::string& file : files) {
-        auto imported = window.entries.import_dropped_file(state, file);
+        auto imported = window.links.import_dropped_file(state, file);
         if (!imported) {
             state.report_error(imported.error());
             continue;
@@ -170,8 +170,8 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
     const SideBodies sides{body_of(window.panels.objects, state, ui_state),
                            body_of(window.panels.assets, state, ui_state),
                            body_of(window.panels.inspector, state, ui_state),
-                           {},
-                           {}};
+                           body_of(window.panels.interface_hierarchy, state, ui_state),
+                           body_of(window.panels.interface_properties, state, ui_state)};
     float left = 0.0f;
     if (ui_state.left_dock_open) {
         float& width = side_width(ui, "hierarchy", 250.0f, 180.0f, 420.0f);
@@ -230,7 +230,12 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         const PanelBody console = body_of(window.panels.console, state, ui_state);
         const PanelBody diagram = body_of(window.panels.diagram, state, ui_state);
         const PanelBody assistant = body_of(window.panels.assistant, state, ui_state);
-        const PanelBody main_body = body_of(window.panels.main_view, state, ui_state);
+        // The Preview tab, then an open interface document, take the main
+        // view's body from the scene.
+        Panel* const main_panel = ui_state.show_preview       ? window.panels.preview
+                                  : ui_state.interface_editor ? window.panels.interface_canvas
+                                                              : window.panels.main_view;
+        const PanelBody main_body = body_of(main_panel, state, ui_state);
         DockedBodies bodies;
         bodies.assistant = [&](zuv_ui::Ui& ui) { view_frame_assistant(ui, assistant); };
         bodies.console = [&](zuv_ui::Ui& ui) { view_frame_console(ui, console); };
@@ -251,7 +256,7 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
     for (std::size_t i = 0; i < window.modals.size(); ++i) {
         // The store form belongs to the publishing Circuit.
         if (static_cast<ModalWindow>(i) == ModalWindow::publish &&
-            !window.circuits.has("zuv.publish"))
+            !state.circuits.has("zuv.publish"))
             continue;
         if (window.modals[i]) window.modals[i](ui, state, ui_state);
     }
@@ -269,29 +274,6 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
 
 }  // namespace
 
-const InstalledCircuit* EditorCircuits::find(std::string_view id) const {
-    const auto it =
-        std::ranges::find_if(installed, [&](const InstalledCircuit& c) { return c.id == id; });
-    return it == installed.end() ? nullptr : &*it;
-}
-
-bool EditorCircuits::wants_network() const {
-    return std::ranges::any_of(installed, [](const InstalledCircuit& c) {
-        return std::ranges::find(c.permissions, "network.client") != c.permissions.end();
-    });
-}
-
-bool EditorCircuits::has_native_editor(std::string_view id) const {
-    const InstalledCircuit* circuit = find(id);
-    if (!circuit) return false;
-    const auto declares = [&](std::string_view permission) {
-        return std::ranges::find(circuit->permissions, permission) != circuit->permissions.end();
-    };
-    return declares("native") && declares("editor.ui") &&
-           std::ranges::find(circuit->native_editor_targets, zuv_hook::this_computer_target()) !=
-               circuit->native_editor_targets.end();
-}
-
 void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> panels) {
     for (const auto& panel : panels) {
         const std::string_view id = panel->id();
@@ -303,6 +285,11 @@ void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> p
         if (id == "diagram") window.panels.diagram = p;
         if (id == "mabo") window.panels.assistant = p;
         if (id == "game_view") window.panels.main_view = p;
+        if (id == "preview") window.panels.preview = p;
+        if (id == "rig_timeline") window.panels.rig_timeline = p;
+        if (id == "interface_hierarchy") window.panels.interface_hierarchy = p;
+        if (id == "interface_properties") window.panels.interface_properties = p;
+        if (id == "interface_canvas") window.panels.interface_canvas = p;
     }
 }
 
@@ -375,9 +362,9 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
     state.refresh_assets(false);
     if (!leave_out_panels) draw_panels(ui, state, ui_state, window);
-    if (state.settings_request && window.entries.project_settings) {
+    if (state.settings_request && window.links.project_settings) {
         state.settings_request = false;
-        window.entries.project_settings(state, ui_state);
+        window.links.project_settings(state, ui_state);
     }
     draw_notice(ui, state, window);
     draw_modals(ui, state, ui_state, window);

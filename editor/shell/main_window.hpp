@@ -7,8 +7,9 @@
 // draws the modal windows in their fixed order, above everything else.
 //
 // Panels of the other areas reach it as registered `Panel`s, slotted by
-// their ids; the windows and menu entries of areas that have not landed
-// are empty entry points, drawn disabled with their normal hover texts.
+// their ids, and their windows and menu entries through the program's
+// AreaLinks; those of areas that have not landed are empty entries, drawn
+// disabled with their normal hover texts.
 // Main thread only.
 
 #include <array>
@@ -24,54 +25,13 @@
 #include <vector>
 
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
 #include "zuv_shadow/plan.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
-
-// One installed and enabled Circuit as the editor's menus ask about it.
-struct InstalledCircuit {
-    std::string id;
-    std::vector<std::string> permissions;
-    // The targets ("linux-x86_64", ...) it carries a native editor library for.
-    std::vector<std::string> native_editor_targets;
-};
-
-// The project's installed, enabled Circuits, kept for the menus. Until the
-// Circuit Manager fills it in, the list is what the program put there
-// (nothing).
-struct EditorCircuits {
-    std::vector<InstalledCircuit> installed;
-
-    // A Circuit with exactly this id (byte comparison).
-    const InstalledCircuit* find(std::string_view id) const;
-    bool has(std::string_view id) const { return find(id) != nullptr; }
-    // Some Circuit declares "network.client" (the "+1 player" button).
-    bool wants_network() const;
-    // The Circuit declares "native" and "editor.ui" and carries a native
-    // editor library for the running build's target.
-    bool has_native_editor(std::string_view id) const;
-};
-
-// Entry points of the areas that own the menus' later windows; an empty one
-// is drawn disabled.
-struct AreaEntries {
-    using Action = std::function<void(EditorState&, UiState&)>;
-    Action new_project;
-    Action project_settings;
-    Action circuit_manager;
-    Action hook_manager;
-    Action publish;
-    Action export_window;
-    // Copies a file dropped on the window into the project; the
-    // project-relative path of the copy.
-    std::function<zuv_base::Result<std::string>(EditorState&, const std::filesystem::path&)>
-        import_dropped_file;
-    // Draws its own Circuit settings buttons into the Project menu.
-    std::function<void(zuv_ui::Ui&, EditorState&, UiState&)> circuit_settings_entries;
-};
 
 // The modal windows in their drawing order; later ones draw above earlier
 // ones. The keyboard-shortcuts window, last, is the main window's own.
@@ -91,7 +51,11 @@ inline constexpr std::size_t kModalWindowCount = 10;
 
 // The registered panels by their ids: "objects", "assets", "inspector",
 // "console", "diagram", "mabo", "game_view" (the main view's body under
-// its tab strip). A slot without a panel stays empty.
+// its tab strip), "preview" (the main view's body while the Preview tab is
+// chosen), "rig_timeline", and the interface editor's
+// "interface_hierarchy", "interface_properties" and "interface_canvas"
+// (the side cards and the main view's body while a document is open). A
+// slot without a panel stays empty.
 struct MainWindowPanels {
     Panel* objects = nullptr;
     Panel* assets = nullptr;
@@ -100,13 +64,20 @@ struct MainWindowPanels {
     Panel* diagram = nullptr;
     Panel* assistant = nullptr;
     Panel* main_view = nullptr;
+    Panel* preview = nullptr;
+    Panel* rig_timeline = nullptr;
+    Panel* interface_hierarchy = nullptr;
+    Panel* interface_properties = nullptr;
+    Panel* interface_canvas = nullptr;
 };
 
 // The main window's own state, beside EditorState and UiState.
 struct MainWindow {
+    explicit MainWindow(const AreaLinks& area_links) : links(area_links) {}
+
+    // The program's links to the areas, kept by the program.
+    const AreaLinks& links;
     MainWindowPanels panels;
-    EditorCircuits circuits;
-    AreaEntries entries;
     std::array<std::function<void(zuv_ui::Ui&, EditorState&, UiState&)>, kModalWindowCount> modals;
     // The per-user settings folder, none without one.
     std::optional<std::filesystem::path> settings_folder;

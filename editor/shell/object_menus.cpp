@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "zuv_editor_shell/add_object_menu.hpp"
-#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_scene/hierarchy.hpp"
 

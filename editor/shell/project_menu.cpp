@@ -4,23 +4,16 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
-namespace {
-
-std::string file_name_text(const std::filesystem::path& folder) {
-    const std::filesystem::path name =
-        folder.has_filename() ? folder.filename() : folder.parent_path().filename();
-    return name.empty() ? folder.string() : name.string();
-}
-
-}  // namespace
 
 std::vector<ProjectMenuRow> project_menu_rows(const EditorState& state, const UiState& ui_state,
                                               const MainWindow& window) {
     const bool project = state.project.has_value();
-    const AreaEntries& e = window.entries;
+    const AreaLinks& e = window.links;
     std::vector<ProjectMenuRow> rows;
     rows.push_back({ProjectMenuItem::new_project,
                     "New project\u2026",
@@ -40,12 +33,12 @@ std::vector<ProjectMenuRow> project_menu_rows(const EditorState& state, const Ui
                     project && e.circuit_manager,
                     "Install and update Circuits (extensions) for this project",
                     {}});
-    if (window.circuits.has("zuv.hook-manager")) {
+    if (state.circuits.has("zuv.hook-manager")) {
         rows.push_back({ProjectMenuItem::hook_manager, "Hook Manager\u2026",
                         project && e.hook_manager,
                         "Install and update platform Hooks such as Steam", "project_hook_manager"});
     }
-    if (window.circuits.has("zuv.publish")) {
+    if (state.circuits.has("zuv.publish")) {
         rows.push_back({ProjectMenuItem::publish, "Publish\u2026", project && e.publish, {}, {}});
     }
     if (e.circuit_settings_entries)
@@ -80,7 +73,7 @@ void project_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWin
                 widgets::mark(ui, "project_menu_view");
                 continue;
             case ProjectMenuItem::circuit_settings:
-                window.entries.circuit_settings_entries(ui, state, ui_state);
+                window.links.circuit_settings_entries(ui, state, ui_state);
                 continue;
             default:
                 break;
@@ -97,7 +90,7 @@ void project_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWin
             if (!row.hover.empty()) ui.hover_text(r, row.hover);
         });
         if (!clicked) continue;
-        const AreaEntries& e = window.entries;
+        const AreaLinks& e = window.links;
         switch (row.item) {
             case ProjectMenuItem::new_project:
                 e.new_project(state, ui_state);

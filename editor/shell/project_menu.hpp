@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "zuv_editor_core/state.hpp"
-#include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/main_window.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
 
 inline constexpr std::size_t kRecentProjectRows = 6;
-inline constexpr std::string_view kOpenProjectFirst =
-    "Open or create a project first (Project menu)";
 
 enum class ProjectMenuItem : std::uint8_t {
     new_project,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -100,32 +100,6 @@ void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open) {
         ui.space(10.0f);
         if (widgets::tinted_button(ui, "Got it").clicked) open = false;
         widgets::mark(ui, "shortcuts_done");
-    });
-}
-
-void inspector_empty_state(zuv_ui::Ui& ui) {
-    ui.label("Nothing selected", {.color = look::muted()});
-    ui.label("Click an object in the viewport or the scene list.",
-             {.size = 11.0f, .color = look::muted()});
-}
-
-void add_component_button(zuv_ui::Ui& ui, const PanelBody& contents) {
-    look::menu_button(
-        ui, "add_component_menu", "add_component_menu",
-        [&](zuv_ui::Ui& ui) { return ui.button("+  Add component", {.color = look::accent()}); },
-        [&](zuv_ui::Ui& ui) {
-            if (contents) contents(ui);
-        });
-}
-
-void assistant_body_layout(zuv_ui::Ui& ui, float height, const PanelBody& header,
-                           const PanelBody& rest) {
-    ui.child("assistant_rows", {ui.available().x, height}, false, [&](zuv_ui::Ui& ui) {
-        ui.child("assistant_header", {150.0f, height}, false, [&](zuv_ui::Ui& ui) {
-            if (header) header(ui);
-        });
-        ui.separator();
-        if (rest) rest(ui);
     });
 }
 

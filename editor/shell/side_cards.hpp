@@ -2,18 +2,15 @@
 // The rounded cards of the side panels and the frames of the docked views,
 // with their bodies: the left card's Objects/Assets tabs, the right card's
 // Inspector, and the small pieces other panels place (the Console's
-// "Clear", the Objects header's "+" area, the Shortcuts overlay, the
-// Inspector's empty state, the "+  Add component" button, the assistant's
-// row layout).
+// "Clear", the Objects header's "+" area, the Shortcuts overlay).
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "zuv_editor_core/controls.hpp"
-#include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/object_menus.hpp"
+#include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
 #include "zuv_ui/ui.hpp"
 
@@ -67,15 +64,5 @@ void objects_add_area(zuv_ui::Ui& ui, bool playing, std::vector<ObjectAction>& a
 void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open);
 // The scroll area's height for a screen `screen_height` high.
 float shortcuts_list_height(float screen_height);
-
-// "Nothing selected" and its hint.
-void inspector_empty_state(zuv_ui::Ui& ui);
-// The accent "+  Add component" menu button over `contents`, marked
-// "add_component_menu".
-void add_component_button(zuv_ui::Ui& ui, const PanelBody& contents);
-// The assistant panel's rows: a 150-wide header block, a separator, then
-// the rest, `height` high.
-void assistant_body_layout(zuv_ui::Ui& ui, float height, const PanelBody& header,
-                           const PanelBody& rest);
 
 }  // namespace zuv_editor

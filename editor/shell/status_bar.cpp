@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "zuv_editor_shell/docked_views.hpp"
-#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -107,7 +107,7 @@ void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
 }
 
 void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
-    if (window.circuits.has_native_editor(kShaderCircuit)) {
+    if (state.circuits.has_native_editor(kShaderCircuit)) {
         const zuv_ui::Response r = ui.button("Shaders");
         widgets::mark(ui, "open_shaders");
         ui.hover_text(r, "Open the Shaders Circuit editor");

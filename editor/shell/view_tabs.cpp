@@ -1,29 +1,9 @@
 #include "zuv_editor_shell/view_tabs.hpp"
 
-#include <utility>
-
-#include "zuv_editor_shell/look.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
-
-void close_preview(UiState& ui_state, EditorState& state) {
-    ui_state.show_preview = false;
-    if (std::exchange(ui_state.preview, std::nullopt)) state.stop_audio_preview();
-    if (ui_state.diagram_open_before_preview != 2)
-        state.diagram_view = ui_state.diagram_open_before_preview == 1;
-    ui_state.diagram_open_before_preview = 2;
-}
-
-void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
-    // The interface document has no text of its own yet, so it never holds
-    // unsaved edits that would keep it open.
-    ui_state.interface_editor.reset();
-    ui_state.interface_collapsed.clear();
-    close_preview(ui_state, state);
-    ui_state.main_view_open = true;
-    state.game_view_active = game_camera;
-}
 
 void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const MainWindow&) {
     ui.horizontal([&](zuv_ui::Ui& ui) {

@@ -5,6 +5,7 @@
 // area library. Panels change the editor only through the state's actions
 // and queue native dialogs in the UI state.
 
+#include <functional>
 #include <string_view>
 
 #include "zuv_editor_core/state.hpp"
@@ -23,5 +24,8 @@ class Panel {
     virtual std::string_view id() const = 0;
     virtual void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) = 0;
 };
+
+// A panel's body; empty draws nothing.
+using PanelBody = std::function<void(zuv_ui::Ui&)>;
 
 }  // namespace zuv_editor

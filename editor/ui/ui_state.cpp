@@ -17,7 +17,7 @@ void UiState::reset_main_view() {
 
 void SettingsWindow::open(SettingsWindow& window, EditorState& state) {
     if (!state.project) {
-        state.set_status("Open or create a project first (Project menu)");
+        state.set_status(kOpenProjectFirst);
         return;
     }
     window.project = state.project->config;

@@ -7,7 +7,6 @@
 #include "release_maker.hpp"
 #include "zuv_circuit/install.hpp"
 #include "zuv_circuit/release_json.hpp"
-#include "zuv_editor_circuits/account_token.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -152,17 +151,6 @@ TEST_F(NativeHost, LibraryWithoutTheEntryPoint) {
     EXPECT_TRUE(yes.errors[0].starts_with(error("Circuit editor entry point is missing: ")))
         << yes.errors[0];
     EXPECT_NE(yes.errors[0].find("zuv_circuit_editor_main_v1"), std::string::npos);
-}
-
-TEST(AccountToken, ReadFromTheSettingsFolder) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "token_settings";
-    fs::create_directories(folder);
-    EXPECT_EQ(load_account_token(std::nullopt), std::nullopt);
-    EXPECT_EQ(load_account_token(folder), std::nullopt);
-    const std::string token = "zmt_" + std::string(40, 'q');
-    std::ofstream(folder / "mabo_token") << token << "\n";
-    EXPECT_EQ(load_account_token(folder), token);
-    fs::remove_all(folder);
 }
 
 }  // namespace

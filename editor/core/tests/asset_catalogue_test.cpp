@@ -1,6 +1,7 @@
 #include "zuv_editor_core/asset_catalogue.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -191,6 +192,17 @@ TEST(SettingsFolder, ConfigHomeThenHome) {
         EXPECT_EQ(circuit_cache_folder(),
                   c.settings ? std::optional(*c.settings / "circuits" / "cache") : std::nullopt);
     }
+}
+
+TEST(AccountToken, ReadFromTheSettingsFolder) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "token_settings";
+    fs::create_directories(folder);
+    EXPECT_EQ(load_account_token(std::nullopt), std::nullopt);
+    EXPECT_EQ(load_account_token(folder), std::nullopt);
+    const std::string token = "zmt_" + std::string(40, 'q');
+    std::ofstream(folder / "mabo_token") << token << "\n";
+    EXPECT_EQ(load_account_token(folder), token);
+    fs::remove_all(folder);
 }
 
 }  // namespace

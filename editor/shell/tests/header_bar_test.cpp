@@ -96,7 +96,7 @@ TEST_F(HeaderTest, ExtraPlayerButtonNeedsANetworkCircuit) {
     harness.frames(2);
     EXPECT_TRUE(harness.has_mark("header_export"));
     EXPECT_FALSE(harness.has_mark("header_extra_player"));
-    window.circuits.installed = {{"zuv.net", {"network.client"}, {}}};
+    state.circuits.installed = {{"zuv.net", {"network.client"}, {}}};
     harness.frames(2);
     EXPECT_TRUE(harness.has_mark("header_extra_player"));
 }

@@ -1,9 +1,11 @@
 // The main window's frame: the notice's lifetime, play leaving the
-// preview, shortcuts, the bright-viewport flag, dropped files and the
-// fixed order of the modal windows.
+// preview, shortcuts, the bright-viewport flag, dropped files, the panels
+// drawn in their slots and the fixed order of the modal windows.
 
+#include <memory>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,7 +130,7 @@ TEST_F(MainWindowTest, BrightViewportOnlyInTheLightThemeOverTheSceneView) {
 TEST_F(MainWindowTest, DroppedFilesAreImportedAndPlacedOnlyOverTheViewWhileEditing) {
     open_project();
     std::vector<std::string> imported;
-    window.entries.import_dropped_file =
+    links.import_dropped_file =
         [&](EditorState&, const std::filesystem::path& file) -> zuv_base::Result<std::string> {
         imported.push_back(file.filename().string());
         return "sounds/" + file.filename().string();
@@ -181,6 +183,51 @@ TEST_F(MainWindowTest, ChoosingACameraLeavesTheInterfaceDocument) {
     EXPECT_FALSE(ui_state.interface_editor);
 }
 
+// A panel that only counts the frames it is drawn in.
+class CountingPanel final : public Panel {
+  public:
+    explicit CountingPanel(std::string_view id) : id_(id) {}
+    std::string_view title() const override { return id_; }
+    std::string_view id() const override { return id_; }
+    void draw(EditorState&, UiState&, zuv_ui::Ui&) override { ++drawn; }
+    int drawn = 0;
+
+  private:
+    std::string id_;
+};
+
+TEST_F(MainWindowTest, SlottedPanelsDrawWhereTheirModeSays) {
+    const std::vector<std::string_view> ids{
+        "objects",          "inspector",           "game_view",
+        "preview",          "interface_hierarchy", "interface_properties",
+        "interface_canvas", "someone_else"};
+    std::vector<std::unique_ptr<Panel>> panels;
+    for (std::string_view id : ids) panels.push_back(std::make_unique<CountingPanel>(id));
+    assign_panels(window, panels);
+    EXPECT_EQ(window.panels.rig_timeline, nullptr);
+    ui_state.assets_open = false;  // the left card shows its one body, no tabs
+    const auto drawn_in_a_frame = [&] {
+        for (auto& panel : panels) static_cast<CountingPanel&>(*panel).drawn = 0;
+        harness.frame();
+        std::vector<std::string_view> drawn;
+        for (auto& panel : panels) {
+            if (static_cast<CountingPanel&>(*panel).drawn > 0) drawn.push_back(panel->id());
+        }
+        return drawn;
+    };
+    harness.frames(2);
+    EXPECT_EQ(drawn_in_a_frame(),
+              (std::vector<std::string_view>{"objects", "inspector", "game_view"}));
+    ui_state.show_preview = true;
+    EXPECT_EQ(drawn_in_a_frame(),
+              (std::vector<std::string_view>{"objects", "inspector", "preview"}));
+    ui_state.show_preview = false;
+    ui_state.interface_editor.emplace();
+    EXPECT_EQ(drawn_in_a_frame(),
+              (std::vector<std::string_view>{"interface_hierarchy", "interface_properties",
+                                             "interface_canvas"}));
+}
+
 TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
     std::vector<int> order;
     for (std::size_t i = 0; i < kModalWindowCount; ++i)
@@ -196,7 +243,7 @@ TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
     EXPECT_EQ(order, without_publish) << "the store form needs zuv.publish";
 
     order.clear();
-    window.circuits.installed = {{"zuv.publish", {}, {}}};
+    state.circuits.installed = {{"zuv.publish", {}, {}}};
     harness.frame();
     EXPECT_EQ(order, expected);
 

@@ -85,27 +85,6 @@ TEST_F(ObjectMenusTest, AddChildQueuesTheClickedObjectAsParent) {
     EXPECT_EQ(state.app.world.entity_count(), 2u);
 }
 
-TEST_F(ObjectMenusTest, ViewportMenuWritesTheKindAndKeepsItWithoutAChoice) {
-    std::optional<ObjectKind> chosen = ObjectKind::Light;
-    bool open = false;
-    draw = [&](zuv_ui::Ui& ui) {
-        if (ui.button("open").clicked) ui.open_popup("viewport_add");
-        widgets::mark(ui, "open");
-        open = ui.popup("viewport_add", [&](zuv_ui::Ui& ui) { viewport_add_menu(ui, chosen); });
-    };
-    harness.frames(2);
-    harness.click("open");
-    ASSERT_TRUE(open);
-    EXPECT_TRUE(harness.has_mark("viewport_add_plane"));
-    EXPECT_TRUE(harness.has_mark("viewport_add_pyramid"));
-    harness.frames(2);
-    EXPECT_EQ(chosen, ObjectKind::Light);
-    harness.click("viewport_add_terrain");
-    EXPECT_EQ(chosen, ObjectKind::Terrain);
-    harness.frame();
-    EXPECT_FALSE(open);
-}
-
 TEST_F(ObjectMenusTest, EnableOrDisableCarriesTheStateSeenWhenDrawn) {
     const Entity shown_active = state.spawn_object(ObjectKind::Cube);
     const Entity shown_inactive = state.spawn_object(ObjectKind::Sphere);

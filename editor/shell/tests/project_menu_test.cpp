@@ -31,13 +31,13 @@ std::vector<Shown> shown(const std::vector<ProjectMenuRow>& rows) {
     return out;
 }
 
-void every_entry(AreaEntries& e) {
+void every_entry(AreaLinks& e) {
     const auto nothing = [](EditorState&, UiState&) {};
     e.new_project = e.project_settings = e.circuit_manager = e.hook_manager = e.publish = nothing;
 }
 
 TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
-    every_entry(window.entries);
+    every_entry(links);
     const std::vector<Shown> without_project{{"New project\u2026", true},
                                              {"Open project\u2026", true},
                                              {"---", true},
@@ -47,7 +47,7 @@ TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)), without_project);
 
     open_project();
-    window.circuits.installed = {{"zuv.publish", {}, {}}, {"zuv.hook-manager", {}, {}}};
+    state.circuits.installed = {{"zuv.publish", {}, {}}, {"zuv.hook-manager", {}, {}}};
     const std::vector<Shown> with_both{{"New project\u2026", true},
                                        {"Open project\u2026", true},
                                        {"---", true},
@@ -59,13 +59,13 @@ TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)), with_both);
 
     // Ids are compared exactly.
-    window.circuits.installed = {{"zuv.Publish", {}, {}}, {"zuv.hook-manager.extra", {}, {}}};
+    state.circuits.installed = {{"zuv.Publish", {}, {}}, {"zuv.hook-manager.extra", {}, {}}};
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)).size(), 6u);
 }
 
 TEST_F(ProjectMenuTest, AreasNotLandedAreShownDisabledWithTheirHoverText) {
     open_project();
-    window.circuits.installed = {{"zuv.hook-manager", {}, {}}};
+    state.circuits.installed = {{"zuv.hook-manager", {}, {}}};
     for (const ProjectMenuRow& row : project_menu_rows(state, ui_state, window)) {
         if (row.item == ProjectMenuItem::circuit_manager) {
             EXPECT_FALSE(row.enabled);
@@ -122,7 +122,7 @@ TEST_F(ProjectMenuTest, ClickingRowsQueuesDialogsAndClosesTheMenu) {
 
 TEST_F(ProjectMenuTest, ManagersWithoutAProjectAskForOneFirst) {
     bool opened = false;
-    window.entries.circuit_manager = [&](EditorState&, UiState&) { opened = true; };
+    links.circuit_manager = [&](EditorState&, UiState&) { opened = true; };
     harness.frames(2);
     harness.click("project_menu");
     // Drawn disabled: the click does nothing.

@@ -99,7 +99,7 @@ TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
     ::chmod(host.c_str(), 0755);
     window.editor_program = host;
     window.settings_folder = root_ / "settings";
-    window.circuits.installed = {
+    state.circuits.installed = {
         {"zuv.shader", {"native", "editor.ui"}, {zuv_hook::this_computer_target()}}};
 
     // Without a project the button does nothing.
@@ -132,7 +132,7 @@ TEST_F(StatusBarTest, ShadersNeedsTheCircuitsPermissionsAndAnEditorForThisComput
         {{"zuv.shaders", {"native", "editor.ui"}, {here}}, false},
     };
     for (const auto& [circuit, shown] : cases) {
-        window.circuits.installed = {circuit};
+        state.circuits.installed = {circuit};
         harness.frames(2);
         EXPECT_EQ(harness.has_mark("open_shaders"), shown)
             << circuit.id << " " << circuit.permissions.size();

@@ -1,5 +1,5 @@
 #pragma once
-// The colours the main window's pieces share, chosen by the theme flag on
+// The colours the editor's panels share, chosen by the theme flag on
 // every call so that a theme switch shows in the next frame: the theme's
 // own where it has one.
 

@@ -1,0 +1,148 @@
+#include "zuv_editor_ui/views.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace zuv_editor {
+namespace {
+
+void reset_main_view_if_closed(UiState& ui_state) {
+    if (!ui_state.main_view_open) ui_state.reset_main_view();
+}
+
+}  // namespace
+
+bool assistant_available(const EditorState& state) {
+    return !state.project || state.project->config.mabo.enabled;
+}
+
+std::string_view view_label(const EditorState& state, ViewKind kind) {
+    switch (kind) {
+        case ViewKind::objects:
+            return "Objects";
+        case ViewKind::assets:
+            return "Assets";
+        case ViewKind::inspector:
+            return "Inspector";
+        case ViewKind::diagram:
+            return "Diagram";
+        case ViewKind::game_view:
+            return "Game View";
+        case ViewKind::console:
+            return "Console";
+        case ViewKind::assistant:
+            return !state.project || state.project->config.mabo.friendly ? "Mabo"
+                                                                         : "Editor Assistant";
+    }
+    return {};
+}
+
+bool view_is_open(const UiState& ui_state, const EditorState& state, ViewKind kind) {
+    switch (kind) {
+        case ViewKind::objects:
+            return ui_state.left_dock_open && ui_state.objects_open;
+        case ViewKind::assets:
+            return ui_state.left_dock_open && ui_state.assets_open;
+        case ViewKind::inspector:
+            return ui_state.inspector_open;
+        case ViewKind::diagram:
+            return state.diagram_view;
+        case ViewKind::game_view:
+            return ui_state.main_view_open;
+        case ViewKind::console:
+            return state.console_view;
+        case ViewKind::assistant:
+            return assistant_available(state) && state.mabo_panel;
+    }
+    return false;
+}
+
+int open_view_count(const UiState& ui_state, const EditorState& state) {
+    return static_cast<int>(std::ranges::count_if(
+        kViewKinds, [&](ViewKind kind) { return view_is_open(ui_state, state, kind); }));
+}
+
+void open_view(UiState& ui_state, EditorState& state, ViewKind kind) {
+    if (kind == ViewKind::assistant && !assistant_available(state)) return;
+    if (!view_is_open(ui_state, state, kind)) {
+        switch (kind) {
+            case ViewKind::objects:
+            case ViewKind::assets:
+                (kind == ViewKind::objects ? ui_state.objects_open : ui_state.assets_open) = true;
+                ui_state.left_dock_open = true;
+                ui_state.left_dock_tab = kind == ViewKind::objects ? 0 : 1;
+                break;
+            case ViewKind::inspector:
+                ui_state.inspector_open = true;
+                break;
+            case ViewKind::diagram:
+                state.diagram_view = true;
+                break;
+            case ViewKind::game_view:
+                ui_state.main_view_open = true;
+                break;
+            case ViewKind::console:
+                state.console_view = true;
+                break;
+            case ViewKind::assistant:
+                state.mabo_panel = true;
+                ui_state.mabo_opened = true;
+                break;
+        }
+    } else {
+        if (open_view_count(ui_state, state) <= 1) {
+            state.set_status(kKeepOneView);
+            return;
+        }
+        switch (kind) {
+            case ViewKind::objects:
+                ui_state.objects_open = false;
+                break;
+            case ViewKind::assets:
+                ui_state.assets_open = false;
+                break;
+            case ViewKind::inspector:
+                ui_state.inspector_open = false;
+                break;
+            case ViewKind::diagram:
+                state.diagram_view = false;
+                break;
+            case ViewKind::game_view:
+                ui_state.main_view_open = false;
+                break;
+            case ViewKind::console:
+                state.console_view = false;
+                break;
+            case ViewKind::assistant:
+                state.mabo_panel = false;
+                break;
+        }
+    }
+    reset_main_view_if_closed(ui_state);
+}
+
+void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorState& state) {
+    if (!was_open || flag || open_view_count(ui_state, state) > 0) return;
+    flag = true;
+    state.set_status(kKeepOneView);
+}
+
+void close_preview(UiState& ui_state, EditorState& state) {
+    ui_state.show_preview = false;
+    if (std::exchange(ui_state.preview, std::nullopt)) state.stop_audio_preview();
+    if (ui_state.diagram_open_before_preview != 2)
+        state.diagram_view = ui_state.diagram_open_before_preview == 1;
+    ui_state.diagram_open_before_preview = 2;
+}
+
+void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
+    // The interface document has no text of its own yet, so it never holds
+    // unsaved edits that would keep it open.
+    ui_state.interface_editor.reset();
+    ui_state.interface_collapsed.clear();
+    close_preview(ui_state, state);
+    ui_state.main_view_open = true;
+    state.game_view_active = game_camera;
+}
+
+}  // namespace zuv_editor

@@ -1,0 +1,61 @@
+#pragma once
+// The views the user opens and closes, the one rule that keeps at least
+// one of them open, and the way back from a preview or an interface
+// document to the scene: the main window's menus, shortcuts and tabs and
+// the panels of several areas change the views through these.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "zuv_editor_core/state.hpp"
+#include "zuv_editor_ui/ui_state.hpp"
+
+namespace zuv_editor {
+
+// The toggleable views, in the View menu's order; the number is stable.
+enum class ViewKind : std::uint8_t {
+    objects = 0,
+    assets = 1,
+    inspector = 2,
+    diagram = 3,
+    game_view = 4,
+    console = 5,
+    assistant = 6,
+};
+inline constexpr std::array<ViewKind, 7> kViewKinds{
+    ViewKind::objects,   ViewKind::assets,  ViewKind::inspector, ViewKind::diagram,
+    ViewKind::game_view, ViewKind::console, ViewKind::assistant};
+
+inline constexpr std::string_view kKeepOneView = "Keep at least one view open.";
+
+// Without a project, or with the project's assistant enabled.
+bool assistant_available(const EditorState& state);
+// "Mabo" without a project or with the friendly assistant, else "Editor
+// Assistant"; the other views' labels as the View menu shows them.
+std::string_view view_label(const EditorState& state, ViewKind kind);
+// Whether the view counts as open: Objects and Assets only while the left
+// dock is, the assistant only while available.
+bool view_is_open(const UiState& ui_state, const EditorState& state, ViewKind kind);
+int open_view_count(const UiState& ui_state, const EditorState& state);
+
+// Toggles a view. Closing the last open view is refused with kKeepOneView
+// on the status line; opening Objects or Assets opens the left dock on its
+// tab; the assistant of a project that disables it is left alone. When the
+// main view ends up closed, its bookkeeping is reset.
+void open_view(UiState& ui_state, EditorState& state, ViewKind kind);
+
+// After a view's own control changed its flag from `was_open` to closed:
+// reopens it with kKeepOneView when no view would remain.
+void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorState& state);
+
+// Back to the scene looking through the game's camera (true) or the
+// editor's: the interface document and the preview are closed, a Diagram
+// shown by a preview goes back to where the Diagram view was.
+void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera);
+
+// Closes the asset preview: the Preview tab left, its sound stopped, the
+// Diagram view's remembered state restored.
+void close_preview(UiState& ui_state, EditorState& state);
+
+}  // namespace zuv_editor
