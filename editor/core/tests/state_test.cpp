@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/temp_project.hpp"
+#include "zuv_circuit/lock.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_core/scene_compare.hpp"
@@ -416,6 +419,44 @@ TEST_F(StateTest, TemplateScriptsRunWithoutErrors) {
         }
         console = {};
         state.stop_play();
+    }
+}
+
+// What a new user opens first: every bundled game and every template opens
+// with nothing worse than a note in the Console, and a bundled lock is the
+// one the package manager writes (it refuses any other, and with it the
+// project).
+TEST_F(StateTest, EveryExampleAndTemplateOpensWithAQuietConsole) {
+    std::vector<fs::path> folders;
+    fs::create_directories(root_ / "examples");
+    for (const fs::directory_entry& entry : fs::directory_iterator(ZUV_EXAMPLES_DIR)) {
+        if (!entry.is_directory()) continue;
+        folders.push_back(root_ / "examples" / entry.path().filename());
+        fs::copy(entry.path(), folders.back(), fs::copy_options::recursive);
+    }
+    ASSERT_FALSE(folders.empty());
+    for (std::size_t kind = 0; kind < kProjectTemplateCount; ++kind) {
+        folders.push_back(root_ / "templates" / std::to_string(kind));
+        auto made = create_from_template(
+            folders.back(), {.name = "Game", .template_kind = static_cast<ProjectTemplate>(kind)});
+        ASSERT_TRUE(made) << made.error().text();
+    }
+    for (const fs::path& folder : folders) {
+        SCOPED_TRACE(folder.string());
+        if (fs::exists(folder / "circuits.lock")) {
+            auto lock = zuv_circuit::read_lock(folder);
+            ASSERT_TRUE(lock) << lock.error().text();
+            auto text = zuv_circuit::lock_text(lock->circuit);
+            ASSERT_TRUE(text) << text.error().text();
+            std::ifstream file(folder / "circuits.lock", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), *text);
+        }
+        EditorState fresh;
+        auto opened = fresh.open_project(folder);
+        ASSERT_TRUE(opened) << opened.error().text();
+        for (const ConsoleLine& line : fresh.console_mut()->lines()) {
+            EXPECT_EQ(line.level, ConsoleLevel::Info) << line.source << ": " << line.text;
+        }
     }
 }
 

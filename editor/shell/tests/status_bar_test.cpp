@@ -80,12 +80,15 @@ TEST_F(StatusBarTest, AnotherProjectsConsoleCountsFromZero) {
     state.console_view = false;
     ASSERT_GE(ui_state.console_seen_count, 40u);
 
-    // The new world's Console starts again below what was seen.
+    // The new world's Console starts again below what was seen: every line
+    // it holds is new, and no more (an unsigned count that missed the reset
+    // would wrap far past them).
     open_project();
-    const std::uint64_t fresh = new_console_lines(state, ui_state);
+    const std::uint64_t opened = state.console_mut()->revision();
+    ASSERT_LT(opened, 40u);
+    EXPECT_EQ(new_console_lines(state, ui_state), opened);
     push_lines(state, 2);
-    EXPECT_EQ(new_console_lines(state, ui_state), fresh + 2);
-    EXPECT_GT(new_console_lines(state, ui_state), 0u);
+    EXPECT_EQ(new_console_lines(state, ui_state), opened + 2);
 }
 
 TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
