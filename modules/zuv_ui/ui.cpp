@@ -34,8 +34,12 @@ class StyleScope {
                 style.family.empty()
                     ? (ctx.family_stack().empty() ? std::string() : ctx.family_stack().back())
                     : std::string(style.family);
-            const float size = style.size > 0 ? style.size : ImGui::GetFontSize();
-            const Fonts::Choice choice = ctx.fonts().choose(family, size);
+            // Inside a zoom scope named sizes are zoomed too, drawn from
+            // the bakes there are (no bake per zoom step).
+            const float zoom = ctx.zoom();
+            const float size = style.size > 0 ? style.size * zoom : ImGui::GetFontSize();
+            const Fonts::Choice choice = zoom == 1.0f ? ctx.fonts().choose(family, size)
+                                                      : ctx.fonts().choose_existing(family, size);
             if (choice.font != nullptr) {
                 font_ = choice.font;
                 // A font appears at most once per scope level; the outer
@@ -421,6 +425,62 @@ Response Ui::multiline_edit(std::string_view id, std::string& text, Vec2 size) {
     return respond(false, changed);
 }
 
+Response Ui::text_view(std::string_view id, std::string_view text, Vec2 size, bool code) {
+    const std::string label = hidden_label(id);
+    const FontStyle& face = context_->style().fonts.monospace;
+    StyleScope scope(*context_,
+                     code ? TextStyle{.family = face.family, .size = face.size} : TextStyle{});
+    // The library reads a terminated buffer it may not write: a copy kept
+    // with the field, refreshed only when the text changes.
+    std::string& shown =
+        context_->memory<std::string>(child_id(ImGui::GetID(label.c_str()), "text"));
+    const std::string_view display = display_text(text);
+    if (shown != display) shown.assign(display);
+    ImGui::InputTextMultiline(label.c_str(), shown.data(), shown.size() + 1, im(size),
+                              ImGuiInputTextFlags_ReadOnly);
+    return respond(false, false);
+}
+
+Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size) {
+    const std::string label = hidden_label(id);
+    const FontStyle& face = context_->style().fonts.monospace;
+    StyleScope scope(*context_, {.family = face.family, .size = face.size});
+    text.reserve(text.size() + 1);
+    const bool changed = ImGui::InputTextMultiline(
+        label.c_str(), text.data(), text.capacity() + 1, im(size),
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput, resize_callback,
+        &text);
+    return respond(false, changed);
+}
+
+Response Ui::slider_int(std::string_view id, int& value, int min, int max,
+                        std::string_view suffix) {
+    const std::string label = hidden_label(id);
+    std::string format = "%d";
+    for (char c : suffix) {
+        format += c;
+        if (c == '%') format += '%';
+    }
+    int v = std::clamp(value, std::min(min, max), std::max(min, max));
+    if (context_->style().slider_width > 0) ImGui::SetNextItemWidth(context_->style().slider_width);
+    const bool changed =
+        ImGui::SliderInt(label.c_str(), &v, min, max, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    const bool really = changed && v != value;
+    if (really) value = v;
+    return respond(false, really);
+}
+
+Response Ui::progress_bar(float fraction, Vec2 size, std::string_view overlay,
+                          std::optional<Color32> fill) {
+    const float f = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 0.0f;
+    if (fill) ImGui::PushStyleColor(ImGuiCol_PlotHistogram, straight(*fill));
+    const std::string text(display_text(overlay));
+    // An empty overlay draws no text: the library would print the percentage.
+    ImGui::ProgressBar(f, ImVec2(size.x > 0 ? size.x : -FLT_MIN, size.y), text.c_str());
+    if (fill) ImGui::PopStyleColor();
+    return respond(false, false);
+}
+
 Response Ui::color_button(std::string_view id, std::array<std::uint8_t, 4>& rgba) {
     const std::string label = hidden_label(id);
     float f[4];
@@ -621,6 +681,19 @@ Response Ui::scroll_area(std::string_view id, float max_height, bool show_bars,
     return respond(false, false);
 }
 
+Response Ui::sticky_scroll_area(std::string_view id, Vec2 size,
+                                const std::function<void(Ui&)>& body) {
+    const std::string label = hidden_label(id);
+    ImGui::BeginChild(label.c_str(), im(size), false);
+    // The scroll position already holds this frame's wheel; the extent is
+    // last frame's. At the end then, the end is kept in view.
+    const bool at_end = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 0.5f;
+    body(*this);
+    if (at_end) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+    return respond(false, false);
+}
+
 Response Ui::child(std::string_view id, Vec2 size, bool border,
                    const std::function<void(Ui&)>& body) {
     const std::string label = hidden_label(id);
@@ -796,6 +869,37 @@ void Ui::with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body) {
 }
 
 void Ui::with_window_zoom(float scale, const std::function<void(Ui&)>& body) {
+    // The shapes first: every length of the style that lays out or rounds
+    // what the body draws.
+    const ImGuiStyle& gs = ImGui::GetStyle();
+    auto times = [scale](ImVec2 v) { return ImVec2(v.x * scale, v.y * scale); };
+    const std::pair<ImGuiStyleVar, ImVec2> pairs[] = {
+        {ImGuiStyleVar_WindowPadding, times(gs.WindowPadding)},
+        {ImGuiStyleVar_FramePadding, times(gs.FramePadding)},
+        {ImGuiStyleVar_ItemSpacing, times(gs.ItemSpacing)},
+        {ImGuiStyleVar_ItemInnerSpacing, times(gs.ItemInnerSpacing)},
+        {ImGuiStyleVar_CellPadding, times(gs.CellPadding)},
+    };
+    const std::pair<ImGuiStyleVar, float> singles[] = {
+        {ImGuiStyleVar_IndentSpacing, gs.IndentSpacing * scale},
+        {ImGuiStyleVar_FrameRounding, gs.FrameRounding * scale},
+        {ImGuiStyleVar_ChildRounding, gs.ChildRounding * scale},
+        {ImGuiStyleVar_PopupRounding, gs.PopupRounding * scale},
+        {ImGuiStyleVar_GrabRounding, gs.GrabRounding * scale},
+        {ImGuiStyleVar_TabRounding, gs.TabRounding * scale},
+    };
+    for (const auto& [var, v] : pairs) ImGui::PushStyleVar(var, v);
+    for (const auto& [var, v] : singles) ImGui::PushStyleVar(var, v);
+    struct Restore {
+        Context& context;
+        float zoom;
+        int count;
+        ~Restore() {
+            context.zoom() = zoom;
+            ImGui::PopStyleVar(count);
+        }
+    } restore{*context_, context_->zoom(), static_cast<int>(std::size(pairs) + std::size(singles))};
+    context_->zoom() *= scale;
     // No bake per zoom step: the nearest larger bake drawn scaled, as the
     // library's window font scale would.
     const std::string family =
