@@ -13,6 +13,7 @@
 namespace zuv_ui {
 
 using detail::im;
+using detail::scoped_u32;
 using detail::straight;
 using detail::straight_u32;
 using detail::vec;
@@ -198,7 +199,7 @@ Response Ui::text(std::span<const TextRun> runs, float wrap_width) {
             const ImVec2 pos(origin.x + x, origin.y + y);
             if (run.style.code) {
                 const Color32 bg = run.style.code_background.value_or(Color32{0, 0, 0, 0});
-                const ImU32 fill = run.style.code_background ? straight_u32(bg)
+                const ImU32 fill = run.style.code_background ? scoped_u32(bg)
                                                              : ImGui::GetColorU32(ImGuiCol_FrameBg);
                 dl->AddRectFilled(ImVec2(pos.x - 2, pos.y),
                                   ImVec2(pos.x + word_w + 2, pos.y + size), fill, 3.0f);
@@ -256,8 +257,7 @@ Response Ui::hyperlink(std::string_view text, const TextStyle& style) {
     const bool clicked =
         ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     const bool hovered = ImGui::IsItemHovered();
-    const ImU32 colour =
-        s.color ? straight_u32(*s.color) : ImGui::GetColorU32(ImGuiCol_ButtonActive);
+    const ImU32 colour = s.color ? scoped_u32(*s.color) : ImGui::GetColorU32(ImGuiCol_ButtonActive);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddText(pos, colour, shown.data(), shown.data() + shown.size());
     if (hovered) {
@@ -561,7 +561,7 @@ void Ui::dashed_line(Vec2 a, Vec2 b, Color32 color, float dash, float gap, float
     const float length = std::sqrt(dx * dx + dy * dy);
     if (length <= 0 || dash <= 0) return;
     const float ux = dx / length, uy = dy / length;
-    const ImU32 c = straight_u32(color);
+    const ImU32 c = scoped_u32(color);
     for (float t = 0; t < length; t += dash + gap) {
         const float e = std::min(length, t + dash);
         dl->AddLine(ImVec2(a.x + ux * t, a.y + uy * t), ImVec2(a.x + ux * e, a.y + uy * e), c,
@@ -570,16 +570,16 @@ void Ui::dashed_line(Vec2 a, Vec2 b, Color32 color, float dash, float gap, float
 }
 
 void Ui::fill_rect(Rect r, Color32 color, float rounding) {
-    ImGui::GetWindowDrawList()->AddRectFilled(im(r.min), im(r.max), straight_u32(color), rounding);
+    ImGui::GetWindowDrawList()->AddRectFilled(im(r.min), im(r.max), scoped_u32(color), rounding);
 }
 
 void Ui::stroke_rect(Rect r, Color32 color, float rounding, float width) {
-    ImGui::GetWindowDrawList()->AddRect(im(r.min), im(r.max), straight_u32(color), rounding, 0,
+    ImGui::GetWindowDrawList()->AddRect(im(r.min), im(r.max), scoped_u32(color), rounding, 0,
                                         width);
 }
 
 void Ui::line(Vec2 a, Vec2 b, Color32 color, float width) {
-    ImGui::GetWindowDrawList()->AddLine(im(a), im(b), straight_u32(color), width);
+    ImGui::GetWindowDrawList()->AddLine(im(a), im(b), scoped_u32(color), width);
 }
 
 Response Ui::spinner(float size, std::optional<Color32> color) {
@@ -592,7 +592,7 @@ Response Ui::spinner(float size, std::optional<Color32> color) {
     const float pi = std::numbers::pi_v<float>;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PathArcTo(centre, radius, start, start + pi * 1.5f, 24);
-    dl->PathStroke(color ? straight_u32(*color) : ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
+    dl->PathStroke(color ? scoped_u32(*color) : ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
     // It turns: the next frame is wanted as soon as possible.
     context_->request_repaint_after(0);
     return respond(false, false);

@@ -11,7 +11,7 @@
 namespace zuv_ui {
 
 using detail::im;
-using detail::straight_u32;
+using detail::scoped_u32;
 
 namespace {
 
@@ -26,18 +26,17 @@ std::vector<ImVec2> points_of(std::span<const Vec2> points) {
 }  // namespace
 
 void Ui::circle(Vec2 centre, float radius, Color32 color, float width) {
-    ImGui::GetWindowDrawList()->AddCircle(im(centre), radius, straight_u32(color), 0, width);
+    ImGui::GetWindowDrawList()->AddCircle(im(centre), radius, scoped_u32(color), 0, width);
 }
 
 void Ui::fill_circle(Vec2 centre, float radius, Color32 color) {
-    ImGui::GetWindowDrawList()->AddCircleFilled(im(centre), radius, straight_u32(color), 0);
+    ImGui::GetWindowDrawList()->AddCircleFilled(im(centre), radius, scoped_u32(color), 0);
 }
 
 void Ui::polyline(std::span<const Vec2> points, Color32 color, float width, bool closed) {
     if (points.size() < 2) return;
     const std::vector<ImVec2> p = points_of(points);
-    ImGui::GetWindowDrawList()->AddPolyline(p.data(), static_cast<int>(p.size()),
-                                            straight_u32(color),
+    ImGui::GetWindowDrawList()->AddPolyline(p.data(), static_cast<int>(p.size()), scoped_u32(color),
                                             closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
 }
 
@@ -45,19 +44,19 @@ void Ui::fill_polygon(std::span<const Vec2> points, Color32 color) {
     if (points.size() < 3) return;
     const std::vector<ImVec2> p = points_of(points);
     ImGui::GetWindowDrawList()->AddConvexPolyFilled(p.data(), static_cast<int>(p.size()),
-                                                    straight_u32(color));
+                                                    scoped_u32(color));
 }
 
 void Ui::cubic(Vec2 a, Vec2 a_control, Vec2 b_control, Vec2 b, Color32 color, float width) {
     ImGui::GetWindowDrawList()->AddBezierCubic(im(a), im(a_control), im(b_control), im(b),
-                                               straight_u32(color), width);
+                                               scoped_u32(color), width);
 }
 
 void Ui::fill_cubic(Vec2 a, Vec2 a_control, Vec2 b_control, Vec2 b, Color32 color) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PathLineTo(im(a));
     dl->PathBezierCubicCurveTo(im(a_control), im(b_control), im(b));
-    dl->PathFillConvex(straight_u32(color));
+    dl->PathFillConvex(scoped_u32(color));
 }
 
 void Ui::with_clip(Rect rect, const std::function<void(Ui&)>& body) {
