@@ -12,14 +12,20 @@
 //   lone context costs).
 // - BM_DialogWindows: the editor itself on examples/starter, its keyboard
 //   shortcuts dialog opened and closed in a native window (the window, its
-//   swapchain and everything the editor makes for it). Needs a display:
-//   run under xvfb-run; skipped otherwise.
+//   swapchain and everything the editor makes for it); BM_BareWindows, its
+//   floor: a window of the same size attached and closed with nothing
+//   drawn. Both need a display: run under xvfb-run; skipped otherwise.
 //
-// Counters: "open_bytes", what the heap holds more while a dialog is open
-// than before it opened (the median cycle); "kept_per_cycle", what it
-// holds more after cycle 10 than after cycle 1, divided by 9 (the first
-// cycle bakes the sizes the dialog asks for and warms the device's caches:
-// kept for good, once). The ratio line divides ours by the fresh context.
+// Counters, medians of the cycles: "object_bytes" (headless rows), what
+// dropping the dialog's context and painter frees at once; "open_bytes"
+// (window rows), what the heap holds more while a dialog is open than once
+// it is closed and its frames are done (on the headless loop that figure
+// swings by a few hundred kB with the number of contexts painted, whatever
+// they hold, so those rows report the objects alone); "kept_per_cycle",
+// what it holds more after cycle 10 than after cycle 1, divided by 9 (the
+// first cycle bakes the sizes the dialog asks for and warms the device's
+// caches: kept for good, once). The ratio lines divide ours by the fresh
+// context and the dialog window by the bare window.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -62,12 +68,19 @@ double heap_in_use() {
 
 // What the cycles measured, as counters.
 struct Cycles {
-    std::vector<double> open;   // bytes while open, per cycle
-    std::vector<double> after;  // bytes in use after each close
+    std::vector<double> open;     // bytes in use while open, per cycle
+    std::vector<double> after;    // bytes in use after each close
+    std::vector<double> objects;  // bytes the dialog's objects freed
 
     void report(benchmark::State& state) const {
-        if (after.size() < 2) return;
-        state.counters["open_bytes"] = zuv_bench::median(open);
+        if (after.size() < 2 || open.size() != after.size()) return;
+        if (objects.empty()) {
+            std::vector<double> held;
+            for (std::size_t i = 0; i < open.size(); ++i) held.push_back(open[i] - after[i]);
+            state.counters["open_bytes"] = zuv_bench::median(held);
+        } else {
+            state.counters["object_bytes"] = zuv_bench::median(objects);
+        }
         state.counters["kept_per_cycle"] =
             (after.back() - after.front()) / static_cast<double>(after.size() - 1);
     }
@@ -175,7 +188,6 @@ void dialog_cycles(benchmark::State& state, bool shared) {
             };
             if (!frames(3)) return;
             for (int cycle = 0; cycle < kCycles; ++cycle) {
-                const double before = heap_in_use();
                 if (shared) {
                     windows.dialog.context =
                         std::make_unique<zuv_ui::Context>(windows.main.context->shared_fonts());
@@ -190,8 +202,9 @@ void dialog_cycles(benchmark::State& state, bool shared) {
                 }
                 windows.dialog.draw = dialog_panel;
                 if (!frames(3)) return;
-                cycles.open.push_back(heap_in_use() - before);
+                cycles.open.push_back(heap_in_use());
                 windows.dialog = {};
+                cycles.objects.push_back(cycles.open.back() - heap_in_use());
                 // The frames in flight end and what they sampled is freed.
                 if (!frames(3)) return;
                 cycles.after.push_back(heap_in_use());
@@ -259,10 +272,9 @@ void BM_DialogWindows(benchmark::State& state) {
         };
         if (!steps(5)) return;
         for (int cycle = 0; cycle < kCycles; ++cycle) {
-            const double before = heap_in_use();
             app.ui.shortcuts_open = true;
             if (!steps(4)) return;
-            cycles.open.push_back(heap_in_use() - before);
+            cycles.open.push_back(heap_in_use());
             app.ui.shortcuts_open = false;
             if (!steps(4)) return;
             cycles.after.push_back(heap_in_use());
@@ -272,14 +284,63 @@ void BM_DialogWindows(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogWindows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The floor under BM_DialogWindows: a bare window of the dialog's size
+// opened, attached to a GPU session and closed, with no interface (what the
+// window system and the driver keep).
+void BM_BareWindows(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    for (auto _ : state) {
+        Cycles cycles;
+        auto system = zuv_shell::WindowSystem::start();
+        if (!system) {
+            state.SkipWithError(system.error().text().c_str());
+            return;
+        }
+        auto main =
+            zuv_shell::Window::open(*system, {.title = "main", .width = 640, .height = 400});
+        if (!main) {
+            state.SkipWithError(main.error().text().c_str());
+            return;
+        }
+        auto display = (*main)->display();
+        if (!display) {
+            state.SkipWithError(display.error().text().c_str());
+            return;
+        }
+        auto gpu = zuv_shell::GpuSession::create(*display, "zuv dialog bench");
+        if (!gpu || !(*gpu)->attach(**main, true)) {
+            state.SkipWithError("no GPU session for the window");
+            return;
+        }
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            auto dialog = zuv_shell::Window::open(
+                *system, {.title = "Zuv", .width = 428, .height = 520, .resizable = false});
+            if (!dialog || !(*gpu)->attach(**dialog, false)) {
+                state.SkipWithError("no dialog window");
+                return;
+            }
+            cycles.open.push_back(heap_in_use());
+            dialog->reset();
+            cycles.after.push_back(heap_in_use());
+        }
+        cycles.report(state);
+    }
+}
+BENCHMARK(BM_BareWindows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     zuv_base::set_log_filter("warn");
     const int status =
         zuv_bench::run_with_ratios(argc, argv,
-                                   {{"dialog open bytes, shared fonts / a fresh context",
-                                     "BM_DialogContexts", "BM_FreshContext", "open_bytes"}});
+                                   {{"dialog object bytes, shared fonts / a fresh context",
+                                     "BM_DialogContexts", "BM_FreshContext", "object_bytes"},
+                                    {"dialog window open bytes / a bare window", "BM_DialogWindows",
+                                     "BM_BareWindows", "open_bytes"}});
     std::error_code ignored;
     fs::remove_all(settings_folder(), ignored);
     return status;
