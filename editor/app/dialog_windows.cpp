@@ -5,6 +5,7 @@
 
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_app/icon.hpp"
+#include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_ui/ui.hpp"
 
@@ -47,7 +48,9 @@ SDL_HitTestResult dialog_hit_test(SDL_Window* window, const SDL_Point* area, voi
 zuv_base::Result<std::unique_ptr<DialogWindow>> open_window(DialogKind kind,
                                                             const zuv_shell::WindowSystem& system,
                                                             zuv_shell::GpuSession& gpu,
-                                                            zuv_shell::TextureRegistry& textures) {
+                                                            zuv_shell::TextureRegistry& textures,
+                                                            zuv_ui::Context* main,
+                                                            const zuv_ui::Painter* main_painter) {
     const DialogWindowLook& look = dialog_window_look(kind);
     auto window = zuv_shell::Window::open(system, {.title = std::string(look.title),
                                                    .width = look.width,
@@ -70,9 +73,18 @@ zuv_base::Result<std::unique_ptr<DialogWindow>> open_window(DialogKind kind,
     auto dialog = std::make_unique<DialogWindow>();
     dialog->kind = kind;
     dialog->window = std::move(*window);
-    dialog->ui = std::make_unique<zuv_ui::Context>();
-    theme::install_fonts(*dialog->ui);  // in the scheme the editor shows now
-    dialog->painter = std::make_unique<zuv_ui::Painter>(textures);
+    // In the scheme the editor shows now; the main window's fonts and atlas
+    // when it shares them, so a dialog costs no atlas of its own.
+    if (main != nullptr && main_painter != nullptr) {
+        dialog->ui = std::make_unique<zuv_ui::Context>(main->shared_fonts());
+        theme::apply(*dialog->ui, theme::is_light());
+        dialog->painter = std::make_unique<zuv_ui::Painter>(textures, main_painter->shared_atlas());
+    } else {
+        dialog->ui = std::make_unique<zuv_ui::Context>();
+        theme::install_fonts(*dialog->ui);
+        dialog->painter = std::make_unique<zuv_ui::Painter>(textures);
+    }
+    join_system_clipboard(*dialog->ui);
     return dialog;
 }
 
@@ -104,7 +116,7 @@ zuv_base::Result<bool> DialogWindows::sync(std::span<const DialogKind> open,
         const bool shown = std::any_of(windows_.begin(), windows_.end(),
                                        [&](const auto& w) { return w->kind == kind; });
         if (shown) continue;
-        auto dialog = open_window(kind, system, gpu, textures);
+        auto dialog = open_window(kind, system, gpu, textures, main_, main_painter_);
         if (!dialog) return std::unexpected(std::move(dialog.error()));
         windows_.push_back(std::move(*dialog));
         changed = true;
@@ -166,9 +178,16 @@ zuv_base::Result<void> DialogWindows::draw(DialogWindow& dialog, zuv_shell::View
     return dialog.painter->paint(frame, *dialog.ui);
 }
 
+void DialogWindows::share_fonts(zuv_ui::Context& main, const zuv_ui::Painter& main_painter) {
+    main_ = &main;
+    main_painter_ = &main_painter;
+}
+
 void DialogWindows::clear() {
     for (const auto& dialog : windows_) destroy(*dialog);
     windows_.clear();
+    main_ = nullptr;
+    main_painter_ = nullptr;
 }
 
 void take_settings_request(EditorState& state, UiState& ui) {

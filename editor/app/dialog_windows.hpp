@@ -2,9 +2,12 @@
 // The native windows of the dialogs that are open (editor/ui's
 // DialogKind). Before each frame sync makes the set of windows match the
 // open dialogs: a new dialog gets a frameless, fixed-size window attached
-// to the editor's GPU session, with a UI context of its own (the editor's
-// fonts and current theme) and a painter over the shared texture registry;
-// a closed dialog's window goes. The frame then routes each window's events
+// to the editor's GPU session, with a UI context of its own (the current
+// theme, the system clipboard) and a painter over the shared texture
+// registry. Once share_fonts has named the main window's context and
+// painter, every dialog draws with their fonts and one atlas texture;
+// otherwise each gets the editor's fonts of its own. A closed dialog's
+// window goes with everything made for it. The frame then routes each window's events
 // to its context, runs one UI pass per window that draws only its dialog,
 // and paints it over transparent black.
 //
@@ -89,11 +92,18 @@ class DialogWindows {
     // Clears the window's image to transparent black and paints the pass.
     zuv_base::Result<void> draw(DialogWindow& dialog, zuv_shell::ViewFrame& frame);
 
-    // Destroys every window (shutdown), the painters before the windows.
+    // The context and painter whose fonts and atlas texture the dialogs
+    // opened from now on share; both must outlive the dialogs (clear).
+    void share_fonts(zuv_ui::Context& main, const zuv_ui::Painter& main_painter);
+
+    // Destroys every window (shutdown), the painters before the windows,
+    // and forgets the shared fonts.
     void clear();
 
   private:
     std::vector<std::unique_ptr<DialogWindow>> windows_;
+    zuv_ui::Context* main_ = nullptr;
+    const zuv_ui::Painter* main_painter_ = nullptr;
 };
 
 // Opens the settings window when a request is pending (the launch option

@@ -9,6 +9,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
+#include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
@@ -133,6 +134,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
       startup_project(std::move(project)) {
     theme::install_fonts(ui_ctx);
     theme::apply(ui_ctx, launch.light.value_or(read_theme_is_light(settings)));
+    join_system_clipboard(ui_ctx);
     state.controls = Controls::load(settings);
     main_window.settings_folder = settings;
     // Modal windows get native windows of their own, so the main window

@@ -107,6 +107,8 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     // The dialog windows drawn beside the main window from the next frame
     // on; they outlive the frames.
     void attach_dialogs(DialogWindows& dialogs) { dialogs_ = &dialogs; }
+    // The main window's painter (its atlas texture the dialogs share).
+    const zuv_ui::Painter& painter() const { return painter_; }
 
     // After the loop turn: writes the screenshot copied in it. An error
     // ends the program.

@@ -105,6 +105,7 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
     editor->loop_ = std::make_unique<zuv_shell::FrameLoop>(*editor->gpu_, windows);
     editor->frames_ = std::make_unique<EditorFrames>(app, *editor->textures_, *editor->window_);
     editor->frames_->attach_dialogs(editor->dialog_windows_);
+    editor->dialog_windows_.share_fonts(app.ui_ctx, editor->frames_->painter());
     editor->open_startup_project();
     apply_launch_options(app.launch, app.state, app.ui);
     return editor;

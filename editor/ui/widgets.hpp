@@ -148,6 +148,11 @@ struct NumberDrag {
         field.width = w;
         return *this;
     }
+    // How a typed fraction becomes whole (integer types).
+    NumberDrag& rounding(zuv_ui::Rounding r) {
+        field.rounding = r;
+        return *this;
+    }
     Response show(Ui& ui, std::string_view id) { return ui.number<T>(id, *value, field); }
 };
 

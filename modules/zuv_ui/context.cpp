@@ -39,12 +39,20 @@ int button_index(PointerButton b) {
 
 }  // namespace
 
-Context::Context() {
+Context::Context() : Context(std::make_shared<Fonts>()) {
+    owns_fonts_ = true;
+}
+
+Context::Context(std::shared_ptr<Fonts> fonts) : fonts_(std::move(fonts)), owns_fonts_(false) {
+    if (!fonts_) zuv_base::fatal("a UI context shares fonts that exist");
     IMGUI_CHECKVERSION();
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    imgui_ = ImGui::CreateContext();
+    imgui_ = ImGui::CreateContext(&fonts_->library_atlas());
     ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
+    io.SetClipboardTextFn = &Context::write_clipboard;
+    io.GetClipboardTextFn = &Context::read_clipboard;
+    io.ClipboardUserData = this;
     // Nothing is written beside the program: no layout file, no log.
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -75,7 +83,6 @@ Context::Context() {
         {ImGuiKey_Z, "Z"},
     };
     for (const auto& [key, name] : keys) io.KeyMap[key] = slot_of(name);
-    fonts_ = std::make_unique<Fonts>(*io.Fonts);
     ImGui::SetCurrentContext(previous);
 }
 
@@ -153,7 +160,8 @@ void Context::apply_input(const FrameInput& input) {
 Ui Context::begin_frame(const FrameInput& input) {
     if (in_frame_) zuv_base::fatal("a UI frame ends before the next begins");
     ImGui::SetCurrentContext(imgui_);
-    fonts_->rebuild_if_needed();
+    // A sharing context bakes only an atlas never built (see the header).
+    if (owns_fonts_ || fonts_->atlas().version == 0) fonts_->rebuild_if_needed();
     input_ = input;
     ImGuiIO& io = ImGui::GetIO();
     io.FontDefault = fonts_->default_font();
@@ -181,24 +189,89 @@ void Context::request_repaint_after(double seconds) {
     if (!repaint_next_ || seconds < *repaint_next_) repaint_next_ = seconds;
 }
 
-TextureRef Context::register_texture(std::string_view name, std::uint32_t width,
-                                     std::uint32_t height, std::vector<std::uint8_t> rgba) {
-    if (const std::optional<TextureRef> known = find_texture(name)) return *known;
+namespace {
+
+void check_picture(std::string_view name, std::uint32_t width, std::uint32_t height,
+                   const std::vector<std::uint8_t>& rgba) {
+    if (name.empty()) zuv_base::fatal("a UI texture has a name");
     if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) {
         zuv_base::fatal("UI texture \"{}\" of {}x{} given {} bytes", name, width, height,
                         rgba.size());
     }
-    user_textures_.push_back({std::string(name), width, height, std::move(rgba)});
+}
+
+}  // namespace
+
+TextureRef Context::register_texture(std::string_view name, std::uint32_t width,
+                                     std::uint32_t height, std::vector<std::uint8_t> rgba) {
+    if (const std::optional<TextureRef> known = find_texture(name)) return *known;
+    check_picture(name, width, height, rgba);
+    UserTexture entry{std::string(name), width, height, std::move(rgba)};
+    const auto free = std::find_if(user_textures_.begin(), user_textures_.end(),
+                                   [](const UserTexture& t) { return t.name.empty(); });
+    if (free != user_textures_.end()) {
+        *free = std::move(entry);
+        return TextureRef::user_texture(static_cast<std::uint32_t>(free - user_textures_.begin()));
+    }
+    user_textures_.push_back(std::move(entry));
     return TextureRef::user_texture(static_cast<std::uint32_t>(user_textures_.size() - 1));
+}
+
+TextureRef Context::replace_texture(std::string_view name, std::uint32_t width,
+                                    std::uint32_t height, std::vector<std::uint8_t> rgba) {
+    const std::optional<TextureRef> known = find_texture(name);
+    if (!known) return register_texture(name, width, height, std::move(rgba));
+    check_picture(name, width, height, rgba);
+    UserTexture& entry = user_textures_[known->user - 1];
+    entry.width = width;
+    entry.height = height;
+    entry.pixels = std::move(rgba);
+    return *known;
+}
+
+void Context::release_texture(std::string_view name) {
+    const std::optional<TextureRef> known = find_texture(name);
+    if (!known) return;
+    UserTexture& entry = user_textures_[known->user - 1];
+    entry.released = true;
+    entry.pixels = {};
 }
 
 std::optional<TextureRef> Context::find_texture(std::string_view name) const {
     for (std::size_t i = 0; i < user_textures_.size(); ++i) {
-        if (user_textures_[i].name == name) {
+        const UserTexture& t = user_textures_[i];
+        if (!t.released && !t.name.empty() && t.name == name) {
             return TextureRef::user_texture(static_cast<std::uint32_t>(i));
         }
     }
     return std::nullopt;
+}
+
+void Context::set_clipboard(Clipboard clipboard) {
+    clipboard_ = std::move(clipboard);
+}
+
+void Context::copy_text(std::string_view text) {
+    if (clipboard_.write) {
+        clipboard_.write(text);
+    } else {
+        own_clipboard_.assign(text);
+    }
+}
+
+std::string Context::clipboard_text() const {
+    return clipboard_.read ? clipboard_.read() : own_clipboard_;
+}
+
+void Context::write_clipboard(void* context, const char* text) {
+    static_cast<Context*>(context)->copy_text(text != nullptr ? text : "");
+}
+
+const char* Context::read_clipboard(void* context) {
+    auto* self = static_cast<Context*>(context);
+    // The library reads the text before it asks again.
+    self->clipboard_read_ = self->clipboard_text();
+    return self->clipboard_read_.c_str();
 }
 
 void Context::mark(std::string_view id, Rect rect) {

@@ -7,9 +7,16 @@
 // Memory: values of any type keyed by widget ids, kept for the context's
 // life (open sections, scroll timers); marks: the screen rectangles
 // `mark` stored during the last finished frame, found by their text ids.
+//
+// Fonts: a context made with another's fonts draws with them and their one
+// atlas (the windows of one program). Only the context that made the fonts
+// bakes what was asked for, at the start of its frame, so the atlas never
+// changes between another window's frame and its painting; until then a
+// sharing context draws new sizes from the nearest bake, scaled.
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +40,8 @@ class Ui;
 class Context {
   public:
     Context();
+    // A context drawing with `fonts` (another context's shared_fonts()).
+    explicit Context(std::shared_ptr<Fonts> fonts);
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     ~Context();
@@ -46,6 +55,7 @@ class Context {
     const DrawData& draw_data() const { return draw_data_; }
 
     Fonts& fonts() { return *fonts_; }
+    std::shared_ptr<Fonts> shared_fonts() const { return fonts_; }
 
     // The look: written over the library's defaults of its scheme; its
     // body text becomes the default font and its text styles are baked
@@ -56,13 +66,35 @@ class Context {
 
     // A picture drawn by reference (Ui::image): registered once under a
     // name, `rgba` as UserTexture describes it. A name registered before
-    // keeps its first picture. Fatal when the pixels do not match the size.
+    // keeps its first picture. Fatal when the pixels do not match the size
+    // or the name is empty.
     TextureRef register_texture(std::string_view name, std::uint32_t width, std::uint32_t height,
                                 std::vector<std::uint8_t> rgba);
+    // A new picture under a name, its reference kept (a new name is
+    // registered): the painter replaces the device texture before its next
+    // frame and the old one goes after the frames that sample it.
+    TextureRef replace_texture(std::string_view name, std::uint32_t width, std::uint32_t height,
+                               std::vector<std::uint8_t> rgba);
+    // Lets a picture go: its reference must not be drawn again. The
+    // painter releases the device texture after the frames in flight; the
+    // slot then serves a later registration. An unknown name is ignored.
+    void release_texture(std::string_view name);
     std::optional<TextureRef> find_texture(std::string_view name) const;
-    // In registration order (a reference's index); a painter uploads the
-    // entries that still hold pixels and empties them.
+    // By reference index (registration order, free slots reused); a
+    // painter uploads the entries that hold pixels and empties them, and
+    // frees the released ones.
     std::vector<UserTexture>& user_textures() { return user_textures_; }
+
+    // The clipboard of text fields (Ctrl+C, Ctrl+X, Ctrl+V) and copy_text.
+    // The context keeps its own text until the program joins it to the
+    // system's clipboard with set_clipboard.
+    struct Clipboard {
+        std::function<std::string()> read;
+        std::function<void(std::string_view)> write;
+    };
+    void set_clipboard(Clipboard clipboard);
+    void copy_text(std::string_view text);
+    std::string clipboard_text() const;
 
     // The frame's input (events in order), and its time.
     const FrameInput& input() const { return input_; }
@@ -110,13 +142,20 @@ class Context {
     std::uint32_t& dragging_item() { return dragging_item_; }
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
+    // The scale of the innermost zoom scope (1 outside any): text sizes
+    // that styles name are drawn at it.
+    float& zoom() { return zoom_; }
 
   private:
     void apply_input(const FrameInput& input);
     void copy_draw_data();
+    static void write_clipboard(void* context, const char* text);
+    static const char* read_clipboard(void* context);
 
+    // Before the library's context, which draws with its atlas.
+    std::shared_ptr<Fonts> fonts_;
+    bool owns_fonts_ = true;
     ImGuiContext* imgui_ = nullptr;
-    std::unique_ptr<Fonts> fonts_;
     FrameInput input_;
     std::vector<InputEvent> held_over_;  // releases latched to the next frame
     std::optional<Vec2> pointer_;
@@ -129,8 +168,12 @@ class Context {
     std::map<std::string, Rect, std::less<>> marks_next_;  // this frame
     std::uint32_t dragging_item_ = 0;
     std::vector<std::string> family_stack_;
+    float zoom_ = 1.0f;
     Style style_;
     std::vector<UserTexture> user_textures_;
+    Clipboard clipboard_;
+    std::string own_clipboard_;   // while no clipboard is joined
+    std::string clipboard_read_;  // the text handed to the library last
     DrawData draw_data_;
     bool in_frame_ = false;
 };

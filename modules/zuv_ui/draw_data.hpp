@@ -33,12 +33,16 @@ struct TextureRef {
 // A picture a panel handed the UI by name (Context::register_texture):
 // RGBA8, straight alpha, sRGB, rows from the top. The pixels stay here
 // until a painter has uploaded them to the device; then they are dropped
-// and the texture is drawn by reference.
+// and the texture is drawn by reference. New pixels (a replacement) are
+// uploaded over the same device texture. A released entry waits for the
+// painter to release its device texture, which then empties the name: an
+// entry without a name is a free slot.
 struct UserTexture {
     std::string name;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels;  // empty once uploaded
+    bool released = false;
 };
 
 struct DrawCommand {

@@ -89,9 +89,13 @@ struct Fonts::ColorFace {
     }
 };
 
-Fonts::Fonts(ImFontAtlas& atlas) : atlas_(atlas) {
-    atlas_.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    atlas_.TexDesiredWidth = 2048;
+void Fonts::AtlasDeleter::operator()(ImFontAtlas* atlas) const {
+    IM_DELETE(atlas);
+}
+
+Fonts::Fonts() : atlas_(IM_NEW(ImFontAtlas)) {
+    atlas_->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas_->TexDesiredWidth = 2048;
 }
 
 Fonts::~Fonts() = default;
@@ -157,7 +161,7 @@ Fonts::Choice Fonts::choose_existing(std::string_view family, float size) const 
         best = bakes_.begin()->second;
         best_size = bakes_.begin()->first.size;
     }
-    if (best == nullptr) return {atlas_.Fonts.empty() ? nullptr : atlas_.Fonts[0], 1.0f};
+    if (best == nullptr) return {atlas_->Fonts.empty() ? nullptr : atlas_->Fonts[0], 1.0f};
     return {best, size / best_size};
 }
 
@@ -223,7 +227,7 @@ void Fonts::build() {
                 // The library takes a non-const pointer; it only reads the
                 // bytes when the atlas does not own them.
                 void* bytes = const_cast<std::uint8_t*>(face->second.data());
-                ImFont* added = atlas_.AddFontFromMemoryTTF(
+                ImFont* added = atlas_->AddFontFromMemoryTTF(
                     bytes, static_cast<int>(face->second.size()), key.size, &cfg, kRanges);
                 if (font == nullptr) font = added;
             }
@@ -233,11 +237,11 @@ void Fonts::build() {
             // built-in font, drawn at the wanted size.
             ImFontConfig cfg;
             cfg.SizePixels = key.size;
-            font = atlas_.AddFontDefault(&cfg);
+            font = atlas_->AddFontDefault(&cfg);
         }
         for (const auto& [cp, pua] : color_glyphs_) {
             (void)cp;
-            atlas_.AddCustomRectFontGlyph(
+            atlas_->AddCustomRectFontGlyph(
                 font, static_cast<ImWchar>(pua), static_cast<int>(std::ceil(key.size)),
                 static_cast<int>(std::ceil(key.size)), key.size + 1, ImVec2(0, 0));
         }
@@ -252,27 +256,27 @@ void Fonts::build() {
                 (void)cp;
                 if (font->FindGlyphNoFallback(static_cast<ImWchar>(pua)) != nullptr) continue;
                 bool reserved = false;
-                for (const ImFontAtlasCustomRect& r : atlas_.CustomRects) {
+                for (const ImFontAtlasCustomRect& r : atlas_->CustomRects) {
                     reserved = reserved || (r.Font == font && r.GlyphID == pua);
                 }
                 if (reserved) continue;
                 const int side = static_cast<int>(std::ceil(key.size));
-                atlas_.AddCustomRectFontGlyph(font, static_cast<ImWchar>(pua), side, side,
-                                              key.size + 1, ImVec2(0, 0));
+                atlas_->AddCustomRectFontGlyph(font, static_cast<ImWchar>(pua), side, side,
+                                               key.size + 1, ImVec2(0, 0));
             }
         }
         color_glyphs_baked_ = true;
     }
 
-    atlas_.ClearTexData();
-    if (!atlas_.Build()) zuv_base::fatal("the UI font atlas builds");
+    atlas_->ClearTexData();
+    if (!atlas_->Build()) zuv_base::fatal("the UI font atlas builds");
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    atlas_.GetTexDataAsRGBA32(&pixels, &width, &height);
+    atlas_->GetTexDataAsRGBA32(&pixels, &width, &height);
     // Colour glyphs into their rectangles.
     std::map<char32_t, char32_t> by_pua;
     for (const auto& [cp, pua] : color_glyphs_) by_pua.emplace(pua, cp);
-    for (const ImFontAtlasCustomRect& r : atlas_.CustomRects) {
+    for (const ImFontAtlasCustomRect& r : atlas_->CustomRects) {
         if (r.Font == nullptr || !color_) continue;
         auto it = by_pua.find(r.GlyphID);
         if (it == by_pua.end()) continue;
@@ -289,8 +293,12 @@ void Fonts::build() {
     image_.width = static_cast<std::uint32_t>(width);
     image_.height = static_cast<std::uint32_t>(height);
     image_.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+    // The library keeps its RGBA copy (a built atlas must hold one) but not
+    // the coverage bytes it was made from.
+    IM_FREE(atlas_->TexPixelsAlpha8);
+    atlas_->TexPixelsAlpha8 = nullptr;
     ++image_.version;
-    atlas_.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(0)));
+    atlas_->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(0)));
 }
 
 }  // namespace zuv_ui

@@ -6,6 +6,10 @@
 // family stands in, scaled. Bakes keep their identity across rebuilds, and
 // every rebuild raises the atlas version the painter uploads on.
 //
+// The fonts own the library's atlas, so several contexts (one per window)
+// may draw with one set of fonts and one atlas image: Context's sharing
+// constructor. Only the owner context bakes between its frames; see there.
+//
 // Colour emoji: the library's characters are 16-bit, so every supported
 // pictograph above U+FFFF (or any pictograph the colour face has that a
 // text passes through `for_display`) is given a Private Use Area code
@@ -35,7 +39,7 @@ inline constexpr char32_t kLastColorGlyph = 0xF8FF;
 
 class Fonts {
   public:
-    explicit Fonts(ImFontAtlas& atlas);
+    Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
     ~Fonts();
@@ -81,6 +85,11 @@ class Fonts {
     bool rebuild_if_needed();
     const FontAtlasImage& atlas() const { return image_; }
     std::size_t bake_count() const { return bakes_.size(); }
+    // Whether requests wait for the next rebuild.
+    bool rebuild_wanted() const { return !wanted_.empty() || !color_glyphs_baked_; }
+
+    // The library's atlas, for the facade's contexts.
+    ImFontAtlas& library_atlas() { return *atlas_; }
 
   private:
     struct Bake;
@@ -93,7 +102,10 @@ class Fonts {
 
     void build();
 
-    ImFontAtlas& atlas_;
+    struct AtlasDeleter {
+        void operator()(ImFontAtlas* atlas) const;
+    };
+    std::unique_ptr<ImFontAtlas, AtlasDeleter> atlas_;
     std::map<std::string, std::span<const std::uint8_t>, std::less<>> faces_;
     std::map<std::string, std::vector<std::string>, std::less<>> families_;
     std::string default_family_;

@@ -13,6 +13,7 @@
 namespace zuv_ui {
 
 using detail::im;
+using detail::scoped_u32;
 using detail::straight;
 using detail::straight_u32;
 using detail::vec;
@@ -34,8 +35,12 @@ class StyleScope {
                 style.family.empty()
                     ? (ctx.family_stack().empty() ? std::string() : ctx.family_stack().back())
                     : std::string(style.family);
-            const float size = style.size > 0 ? style.size : ImGui::GetFontSize();
-            const Fonts::Choice choice = ctx.fonts().choose(family, size);
+            // Inside a zoom scope named sizes are zoomed too, drawn from
+            // the bakes there are (no bake per zoom step).
+            const float zoom = ctx.zoom();
+            const float size = style.size > 0 ? style.size * zoom : ImGui::GetFontSize();
+            const Fonts::Choice choice = zoom == 1.0f ? ctx.fonts().choose(family, size)
+                                                      : ctx.fonts().choose_existing(family, size);
             if (choice.font != nullptr) {
                 font_ = choice.font;
                 // A font appears at most once per scope level; the outer
@@ -194,7 +199,7 @@ Response Ui::text(std::span<const TextRun> runs, float wrap_width) {
             const ImVec2 pos(origin.x + x, origin.y + y);
             if (run.style.code) {
                 const Color32 bg = run.style.code_background.value_or(Color32{0, 0, 0, 0});
-                const ImU32 fill = run.style.code_background ? straight_u32(bg)
+                const ImU32 fill = run.style.code_background ? scoped_u32(bg)
                                                              : ImGui::GetColorU32(ImGuiCol_FrameBg);
                 dl->AddRectFilled(ImVec2(pos.x - 2, pos.y),
                                   ImVec2(pos.x + word_w + 2, pos.y + size), fill, 3.0f);
@@ -252,8 +257,7 @@ Response Ui::hyperlink(std::string_view text, const TextStyle& style) {
     const bool clicked =
         ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     const bool hovered = ImGui::IsItemHovered();
-    const ImU32 colour =
-        s.color ? straight_u32(*s.color) : ImGui::GetColorU32(ImGuiCol_ButtonActive);
+    const ImU32 colour = s.color ? scoped_u32(*s.color) : ImGui::GetColorU32(ImGuiCol_ButtonActive);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddText(pos, colour, shown.data(), shown.data() + shown.size());
     if (hovered) {
@@ -421,6 +425,62 @@ Response Ui::multiline_edit(std::string_view id, std::string& text, Vec2 size) {
     return respond(false, changed);
 }
 
+Response Ui::text_view(std::string_view id, std::string_view text, Vec2 size, bool code) {
+    const std::string label = hidden_label(id);
+    const FontStyle& face = context_->style().fonts.monospace;
+    StyleScope scope(*context_,
+                     code ? TextStyle{.family = face.family, .size = face.size} : TextStyle{});
+    // The library reads a terminated buffer it may not write: a copy kept
+    // with the field, refreshed only when the text changes.
+    std::string& shown =
+        context_->memory<std::string>(child_id(ImGui::GetID(label.c_str()), "text"));
+    const std::string_view display = display_text(text);
+    if (shown != display) shown.assign(display);
+    ImGui::InputTextMultiline(label.c_str(), shown.data(), shown.size() + 1, im(size),
+                              ImGuiInputTextFlags_ReadOnly);
+    return respond(false, false);
+}
+
+Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size) {
+    const std::string label = hidden_label(id);
+    const FontStyle& face = context_->style().fonts.monospace;
+    StyleScope scope(*context_, {.family = face.family, .size = face.size});
+    text.reserve(text.size() + 1);
+    const bool changed = ImGui::InputTextMultiline(
+        label.c_str(), text.data(), text.capacity() + 1, im(size),
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput, resize_callback,
+        &text);
+    return respond(false, changed);
+}
+
+Response Ui::slider_int(std::string_view id, int& value, int min, int max,
+                        std::string_view suffix) {
+    const std::string label = hidden_label(id);
+    std::string format = "%d";
+    for (char c : suffix) {
+        format += c;
+        if (c == '%') format += '%';
+    }
+    int v = std::clamp(value, std::min(min, max), std::max(min, max));
+    if (context_->style().slider_width > 0) ImGui::SetNextItemWidth(context_->style().slider_width);
+    const bool changed =
+        ImGui::SliderInt(label.c_str(), &v, min, max, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    const bool really = changed && v != value;
+    if (really) value = v;
+    return respond(false, really);
+}
+
+Response Ui::progress_bar(float fraction, Vec2 size, std::string_view overlay,
+                          std::optional<Color32> fill) {
+    const float f = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 0.0f;
+    if (fill) ImGui::PushStyleColor(ImGuiCol_PlotHistogram, straight(*fill));
+    const std::string text(display_text(overlay));
+    // An empty overlay draws no text: the library would print the percentage.
+    ImGui::ProgressBar(f, ImVec2(size.x > 0 ? size.x : -FLT_MIN, size.y), text.c_str());
+    if (fill) ImGui::PopStyleColor();
+    return respond(false, false);
+}
+
 Response Ui::color_button(std::string_view id, std::array<std::uint8_t, 4>& rgba) {
     const std::string label = hidden_label(id);
     float f[4];
@@ -501,7 +561,7 @@ void Ui::dashed_line(Vec2 a, Vec2 b, Color32 color, float dash, float gap, float
     const float length = std::sqrt(dx * dx + dy * dy);
     if (length <= 0 || dash <= 0) return;
     const float ux = dx / length, uy = dy / length;
-    const ImU32 c = straight_u32(color);
+    const ImU32 c = scoped_u32(color);
     for (float t = 0; t < length; t += dash + gap) {
         const float e = std::min(length, t + dash);
         dl->AddLine(ImVec2(a.x + ux * t, a.y + uy * t), ImVec2(a.x + ux * e, a.y + uy * e), c,
@@ -510,16 +570,16 @@ void Ui::dashed_line(Vec2 a, Vec2 b, Color32 color, float dash, float gap, float
 }
 
 void Ui::fill_rect(Rect r, Color32 color, float rounding) {
-    ImGui::GetWindowDrawList()->AddRectFilled(im(r.min), im(r.max), straight_u32(color), rounding);
+    ImGui::GetWindowDrawList()->AddRectFilled(im(r.min), im(r.max), scoped_u32(color), rounding);
 }
 
 void Ui::stroke_rect(Rect r, Color32 color, float rounding, float width) {
-    ImGui::GetWindowDrawList()->AddRect(im(r.min), im(r.max), straight_u32(color), rounding, 0,
+    ImGui::GetWindowDrawList()->AddRect(im(r.min), im(r.max), scoped_u32(color), rounding, 0,
                                         width);
 }
 
 void Ui::line(Vec2 a, Vec2 b, Color32 color, float width) {
-    ImGui::GetWindowDrawList()->AddLine(im(a), im(b), straight_u32(color), width);
+    ImGui::GetWindowDrawList()->AddLine(im(a), im(b), scoped_u32(color), width);
 }
 
 Response Ui::spinner(float size, std::optional<Color32> color) {
@@ -532,7 +592,7 @@ Response Ui::spinner(float size, std::optional<Color32> color) {
     const float pi = std::numbers::pi_v<float>;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PathArcTo(centre, radius, start, start + pi * 1.5f, 24);
-    dl->PathStroke(color ? straight_u32(*color) : ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
+    dl->PathStroke(color ? scoped_u32(*color) : ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
     // It turns: the next frame is wanted as soon as possible.
     context_->request_repaint_after(0);
     return respond(false, false);
@@ -617,6 +677,19 @@ Response Ui::scroll_area(std::string_view id, float max_height, bool show_bars,
     const float top = ImGui::GetCursorPosY();
     body(*this);
     content = ImGui::GetCursorPosY() - top;
+    ImGui::EndChild();
+    return respond(false, false);
+}
+
+Response Ui::sticky_scroll_area(std::string_view id, Vec2 size,
+                                const std::function<void(Ui&)>& body) {
+    const std::string label = hidden_label(id);
+    ImGui::BeginChild(label.c_str(), im(size), false);
+    // The scroll position already holds this frame's wheel; the extent is
+    // last frame's. At the end then, the end is kept in view.
+    const bool at_end = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 0.5f;
+    body(*this);
+    if (at_end) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     return respond(false, false);
 }
@@ -796,6 +869,37 @@ void Ui::with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body) {
 }
 
 void Ui::with_window_zoom(float scale, const std::function<void(Ui&)>& body) {
+    // The shapes first: every length of the style that lays out or rounds
+    // what the body draws.
+    const ImGuiStyle& gs = ImGui::GetStyle();
+    auto times = [scale](ImVec2 v) { return ImVec2(v.x * scale, v.y * scale); };
+    const std::pair<ImGuiStyleVar, ImVec2> pairs[] = {
+        {ImGuiStyleVar_WindowPadding, times(gs.WindowPadding)},
+        {ImGuiStyleVar_FramePadding, times(gs.FramePadding)},
+        {ImGuiStyleVar_ItemSpacing, times(gs.ItemSpacing)},
+        {ImGuiStyleVar_ItemInnerSpacing, times(gs.ItemInnerSpacing)},
+        {ImGuiStyleVar_CellPadding, times(gs.CellPadding)},
+    };
+    const std::pair<ImGuiStyleVar, float> singles[] = {
+        {ImGuiStyleVar_IndentSpacing, gs.IndentSpacing * scale},
+        {ImGuiStyleVar_FrameRounding, gs.FrameRounding * scale},
+        {ImGuiStyleVar_ChildRounding, gs.ChildRounding * scale},
+        {ImGuiStyleVar_PopupRounding, gs.PopupRounding * scale},
+        {ImGuiStyleVar_GrabRounding, gs.GrabRounding * scale},
+        {ImGuiStyleVar_TabRounding, gs.TabRounding * scale},
+    };
+    for (const auto& [var, v] : pairs) ImGui::PushStyleVar(var, v);
+    for (const auto& [var, v] : singles) ImGui::PushStyleVar(var, v);
+    struct Restore {
+        Context& context;
+        float zoom;
+        int count;
+        ~Restore() {
+            context.zoom() = zoom;
+            ImGui::PopStyleVar(count);
+        }
+    } restore{*context_, context_->zoom(), static_cast<int>(std::size(pairs) + std::size(singles))};
+    context_->zoom() *= scale;
     // No bake per zoom step: the nearest larger bake drawn scaled, as the
     // library's window font scale would.
     const std::string family =

@@ -13,12 +13,14 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "zuv_ui/context.hpp"
@@ -57,6 +59,12 @@ struct TextRun {
     TextStyle style{};
 };
 
+// How an integer field turns a typed fraction into a whole number.
+enum class Rounding : std::uint8_t {
+    nearest,      // halves away from zero: 2.5 -> 3, -2.5 -> -3
+    toward_zero,  // 2.7 -> 2, -2.7 -> -2
+};
+
 // Number fields: a drag field that also takes typed text. The value
 // travels through f64; a non-finite result is never stored, and the result
 // is clamped to [min, max] and to T's range before it is converted back.
@@ -70,6 +78,37 @@ struct NumberField {
     float width = 0;  // points; 0: the library's default
     // Also clamp a stored value outside [min, max] when it is drawn.
     bool clamp_stored = false;
+    Rounding rounding = Rounding::nearest;  // integer types only
+};
+
+// A column of Ui::table. A fixed column's content is `width` points wide;
+// columns of width 0 share what is left in proportion to `stretch`.
+struct TableColumn {
+    std::string_view header{};  // a header row is drawn when any column has one
+    float width = 0;            // points; 0: stretches
+    float stretch = 1;
+};
+struct TableLook {
+    bool borders = false;  // lines between columns and around the table
+    bool row_backgrounds = false;
+    bool resizable = false;  // the user drags the borders between columns
+};
+
+// The typed payload of a drag: its name says what it carries ("asset",
+// "object", "palette entry"; at most 32 bytes) and T how it travels: a
+// std::string (paths, names) or a trivially copyable value (entity ids).
+// Only targets of the same name take it.
+template <typename T>
+requires std::same_as<T, std::string> || std::is_trivially_copyable_v<T>
+struct PayloadType {
+    std::string_view name;
+};
+
+// What a drop target sees of a payload of its type this frame.
+template <typename T>
+struct Drop {
+    bool hovered = false;      // a payload of the type is over the target
+    std::optional<T> dropped;  // released over it this frame
 };
 
 class Ui {
@@ -123,6 +162,21 @@ class Ui {
     Response text_edit(std::string_view id, std::string& text, float width = 0,
                        std::string_view hint = {});
     Response multiline_edit(std::string_view id, std::string& text, Vec2 size);
+    // Multi-line text that can be selected and copied but not changed
+    // (logs, hex dumps), in the code face when `code`; `size` as for
+    // multiline_edit.
+    Response text_view(std::string_view id, std::string_view text, Vec2 size, bool code = false);
+    // Editable multi-line text in the code face (the style's monospace
+    // text); Tab types a tab.
+    Response code_edit(std::string_view id, std::string& text, Vec2 size);
+    // A slider over whole numbers, its value shown with `suffix` (" Hz").
+    Response slider_int(std::string_view id, int& value, int min, int max,
+                        std::string_view suffix = {});
+    // A bar filled to `fraction` (clamped to 0..1; not a number: empty),
+    // `size` points (0: the available width, a field's height), with an
+    // optional text over it.
+    Response progress_bar(float fraction, Vec2 size = {}, std::string_view overlay = {},
+                          std::optional<Color32> fill = {});
     // RGBA bytes, straight alpha (sRGB); the library's colour button with
     // its picker.
     Response color_button(std::string_view id, std::array<std::uint8_t, 4>& rgba);
@@ -150,6 +204,19 @@ class Ui {
     void fill_rect(Rect rect, Color32 color, float rounding = 0);
     void stroke_rect(Rect rect, Color32 color, float rounding = 0, float width = 1);
     void line(Vec2 a, Vec2 b, Color32 color, float width = 1);
+    // Shapes in screen points, taking no place in the layout. Filled
+    // polygons and cubic shapes must be convex.
+    void circle(Vec2 centre, float radius, Color32 color, float width = 1);
+    void fill_circle(Vec2 centre, float radius, Color32 color);
+    void polyline(std::span<const Vec2> points, Color32 color, float width = 1,
+                  bool closed = false);
+    void fill_polygon(std::span<const Vec2> points, Color32 color);
+    // The cubic curve from `a` to `b` pulled towards the two controls.
+    void cubic(Vec2 a, Vec2 a_control, Vec2 b_control, Vec2 b, Color32 color, float width = 1);
+    // The shape between the cubic curve and its chord from `b` back to `a`.
+    void fill_cubic(Vec2 a, Vec2 a_control, Vec2 b_control, Vec2 b, Color32 color);
+    // Drawing inside is clipped to `rect` (within the current clip).
+    void with_clip(Rect rect, const std::function<void(Ui&)>& body);
     // A turning arc of `size` points; asks for the frames that animate it.
     Response spinner(float size, std::optional<Color32> color = {});
     // Triangles over a texture, pushed in chunks the library's 16-bit
@@ -183,6 +250,29 @@ class Ui {
                    const std::function<void(Ui&)>& body);
     bool collapsing(std::string_view id, std::string_view title, bool default_open,
                     const std::function<void(Ui&)>& body);
+    // A scroll area of `size` points (0: the available extent) that keeps
+    // its end in view as its content grows (a log), until the user scrolls
+    // away from the end; scrolled back to the end it follows again.
+    Response sticky_scroll_area(std::string_view id, Vec2 size,
+                                const std::function<void(Ui&)>& body);
+    // A table whose body goes row by row: table_row starts a row,
+    // table_cell moves to a column of it. False (and `body` not run) while
+    // the table is scrolled out of view.
+    bool table(std::string_view id, std::span<const TableColumn> columns, const TableLook& look,
+               const std::function<void(Ui&)>& body);
+    void table_row(float min_height = 0);
+    void table_cell(int column);
+
+    // ---- drag and drop ----
+    // Makes the last item a drag source: while the user drags it, `value`
+    // travels as a payload of `type` and `preview` (if any) is drawn beside
+    // the pointer. True while it is dragged.
+    template <typename T>
+    bool drag_source(PayloadType<T> type, const T& value,
+                     const std::function<void(Ui&)>& preview = {});
+    // Makes the last item a drop target of `type`.
+    template <typename T>
+    Drop<T> drop_target(PayloadType<T> type);
 
     // ---- popups ----
     // The text shown while `response` is hovered, disabled items included.
@@ -219,7 +309,8 @@ class Ui {
     // The spacing between items for the body.
     void with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body);
     // Zoomed content (views drawn at a zoom): text at `scale` of its size,
-    // from the nearest larger bake.
+    // from the nearest larger bake, and the padding, spacing, indents and
+    // corner rounding of what is drawn inside scaled with it.
     void with_window_zoom(float scale, const std::function<void(Ui&)>& body);
 
     // ---- bookkeeping ----
@@ -229,6 +320,8 @@ class Ui {
     // A text field holds the keyboard (as of the last frame's end).
     bool text_input_focused() const;
     bool key_down(std::string_view key) const;
+    // Puts a text on the clipboard ("Copy" buttons).
+    void copy_text(std::string_view text) { context_->copy_text(text); }
     Modifiers modifiers() const;
     std::string_view display_text(std::string_view text);
     float current_font_size() const;
@@ -238,6 +331,13 @@ class Ui {
   private:
     Response respond(bool clicked, bool changed);
     Response number_f64(std::string_view id, double& value, const NumberField& field);
+    bool drag_bytes(std::string_view type, std::string_view bytes,
+                    const std::function<void(Ui&)>& preview);
+    struct DropBytes {
+        bool hovered = false;
+        std::optional<std::string> dropped;
+    };
+    DropBytes drop_bytes(std::string_view type);
 
     Context* context_;
     std::string scratch_;
@@ -260,7 +360,7 @@ requires std::integral<T> || std::floating_point<T> Response Ui::number(std::str
     Response r = number_f64(id, v, f);
     if (r.changed) {
         if constexpr (std::integral<T>) {
-            v = std::round(v);
+            v = f.rounding == Rounding::toward_zero ? std::trunc(v) : std::round(v);
             // The f64 of T's maximum may round up past it (u64, i64).
             if (v >= static_cast<double>(std::numeric_limits<T>::max())) {
                 value = std::numeric_limits<T>::max();
@@ -274,6 +374,32 @@ requires std::integral<T> || std::floating_point<T> Response Ui::number(std::str
         }
     }
     return r;
+}
+
+template <typename T>
+bool Ui::drag_source(PayloadType<T> type, const T& value, const std::function<void(Ui&)>& preview) {
+    if constexpr (std::same_as<T, std::string>) {
+        return drag_bytes(type.name, value, preview);
+    } else {
+        return drag_bytes(
+            type.name, std::string_view(reinterpret_cast<const char*>(&value), sizeof(T)), preview);
+    }
+}
+
+template <typename T>
+Drop<T> Ui::drop_target(PayloadType<T> type) {
+    DropBytes d = drop_bytes(type.name);
+    Drop<T> out;
+    out.hovered = d.hovered;
+    if (!d.dropped) return out;
+    if constexpr (std::same_as<T, std::string>) {
+        out.dropped = std::move(*d.dropped);
+    } else if (d.dropped->size() == sizeof(T)) {
+        T v{};
+        std::memcpy(&v, d.dropped->data(), sizeof(T));
+        out.dropped = v;
+    }
+    return out;
 }
 
 }  // namespace zuv_ui

@@ -33,11 +33,19 @@ std::vector<Snippet> json_blocks(const std::filesystem::path& file) {
     std::vector<Snippet> out;
     std::string line;
     int number = 0;
-    std::optional<Snippet> open;
+    // The block being read, while `open` (a plain value: an optional one
+    // reads as uninitialised to GCC's optimiser).
+    Snippet block;
+    bool open = false;
     bool fenced = false;
     auto close = [&] {
-        if (open) out.push_back(std::move(*open));
-        open.reset();
+        if (open) out.push_back(std::move(block));
+        block = {};
+        open = false;
+    };
+    auto start = [&](int first, std::string text) {
+        block = {file.filename().string(), first, std::move(text)};
+        open = true;
     };
     while (std::getline(in, line)) {
         ++number;
@@ -46,24 +54,23 @@ std::vector<Snippet> json_blocks(const std::filesystem::path& file) {
                 fenced = false;
                 close();
             } else {
-                open->text += line + "\n";
+                block.text += line + "\n";
             }
             continue;
         }
         if (line.starts_with("```json")) {
             fenced = true;
-            open = Snippet{file.filename().string(), number + 1, {}};
+            start(number + 1, {});
             continue;
         }
         if (open) {
             if (line.starts_with("    ") || line.empty()) {
-                open->text += line + "\n";
+                block.text += line + "\n";
                 continue;
             }
             close();
         }
-        if (line.starts_with("    {"))
-            open = Snippet{file.filename().string(), number, line + "\n"};
+        if (line.starts_with("    {")) start(number, line + "\n");
     }
     close();
     return out;

@@ -32,6 +32,12 @@ inline ImU32 straight_u32(Color32 c) {
            (pack(f.z) << IM_COL32_B_SHIFT) | (pack(f.w) << IM_COL32_A_SHIFT);
 }
 
+// straight_u32 in the scope's alpha, as the library fades its own colours:
+// what a disabled scope draws in the caller's colours fades with it.
+inline ImU32 scoped_u32(Color32 c) {
+    return ImGui::GetColorU32(straight_u32(c));
+}
+
 inline ImVec2 im(Vec2 v) {
     return {v.x, v.y};
 }

@@ -1,5 +1,6 @@
 #include "zuv_ui/painter/painter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -24,8 +25,8 @@ std::array<std::uint8_t, 256> srgb_to_linear_bytes() {
 zuv_xui::UiTexture texture_of(TextureRef ref, std::uint64_t atlas,
                               std::span<const std::uint64_t> user_textures) {
     if (ref.user != 0) {
-        if (ref.user > user_textures.size()) {
-            zuv_base::fatal("UI user texture {} drawn before it was uploaded", ref.user - 1);
+        if (ref.user > user_textures.size() || user_textures[ref.user - 1] == 0) {
+            zuv_base::fatal("UI user texture {} drawn while it is not uploaded", ref.user - 1);
         }
         return zuv_xui::UiTexture::registered(user_textures[ref.user - 1], true);
     }
@@ -76,58 +77,101 @@ std::vector<std::byte> atlas_texels(const FontAtlasImage& atlas) {
     return out;
 }
 
+AtlasTexture::~AtlasTexture() {
+    if (id_ != 0) textures_.release(id_);
+}
+
+zuv_base::Result<void> AtlasTexture::update(const FontAtlasImage& atlas) {
+    if (id_ != 0 && atlas.version == version_) return {};
+    if (atlas.width == 0 || atlas.height == 0) return {};
+    const std::vector<std::byte> texels = atlas_texels(atlas);
+    if (id_ == 0) {
+        auto id = textures_.upload(atlas.width, atlas.height, texels, false, "ui font atlas");
+        if (!id)
+            return std::unexpected(
+                std::move(id.error()).with_context("uploading the UI font atlas"));
+        id_ = *id;
+    } else {
+        auto replaced =
+            textures_.replace(id_, atlas.width, atlas.height, texels, false, "ui font atlas");
+        if (!replaced) {
+            return std::unexpected(
+                std::move(replaced.error()).with_context("uploading the UI font atlas"));
+        }
+    }
+    version_ = atlas.version;
+    ++uploads_;
+    return {};
+}
+
+Painter::Painter(zuv_shell::TextureRegistry& textures, std::shared_ptr<AtlasTexture> atlas)
+    : textures_(textures),
+      atlas_(atlas ? std::move(atlas) : std::make_shared<AtlasTexture>(textures)) {}
+
 Painter::~Painter() {
-    if (atlas_id_ != 0) textures_.release(atlas_id_);
-    for (const std::uint64_t id : user_ids_) textures_.release(id);
+    for (const std::uint64_t id : user_ids_) {
+        if (id != 0) textures_.release(id);
+    }
+}
+
+void Painter::release_textures(std::vector<UserTexture>& textures) {
+    for (std::size_t i = 0; i < textures.size() && i < user_ids_.size(); ++i) {
+        UserTexture& t = textures[i];
+        if (!t.released) continue;
+        // The registry keeps the texture until the frames that sample it
+        // are done; the slot is free at once.
+        if (user_ids_[i] != 0) textures_.release(user_ids_[i]);
+        user_ids_[i] = 0;
+        t = UserTexture{};
+    }
 }
 
 zuv_base::Result<void> Painter::upload_textures(std::vector<UserTexture>& textures) {
-    for (std::size_t i = user_ids_.size(); i < textures.size(); ++i) {
+    release_textures(textures);
+    return upload_pictures(textures);
+}
+
+zuv_base::Result<void> Painter::upload_pictures(std::vector<UserTexture>& textures) {
+    user_ids_.resize(std::max(user_ids_.size(), textures.size()), 0);
+    for (std::size_t i = 0; i < textures.size(); ++i) {
         UserTexture& t = textures[i];
-        auto id =
-            textures_.upload(t.width, t.height, std::as_bytes(std::span(t.pixels)), true, t.name);
-        if (!id) {
-            return std::unexpected(
-                std::move(id.error()).with_context("uploading the UI texture \"{}\"", t.name));
+        std::uint64_t& id = user_ids_[i];
+        if (t.released || t.pixels.empty()) continue;
+        const auto pixels = std::as_bytes(std::span(t.pixels));
+        if (id != 0) {
+            if (auto replaced = textures_.replace(id, t.width, t.height, pixels, true, t.name);
+                !replaced) {
+                return std::unexpected(
+                    std::move(replaced.error())
+                        .with_context("replacing the UI texture \"{}\"", t.name));
+            }
+        } else {
+            auto uploaded = textures_.upload(t.width, t.height, pixels, true, t.name);
+            if (!uploaded) {
+                return std::unexpected(
+                    std::move(uploaded.error())
+                        .with_context("uploading the UI texture \"{}\"", t.name));
+            }
+            id = *uploaded;
         }
-        user_ids_.push_back(*id);
         t.pixels = {};
     }
     return {};
 }
 
 zuv_base::Result<void> Painter::paint(zuv_shell::ViewFrame& frame, Context& context) {
-    if (auto uploaded = upload_textures(context.user_textures()); !uploaded) return uploaded;
-    return paint(frame, context.draw_data(), context.font_atlas());
-}
-
-zuv_base::Result<void> Painter::update_atlas(const FontAtlasImage& atlas) {
-    if (atlas_id_ != 0 && atlas.version == atlas_version_) return {};
-    if (atlas.width == 0 || atlas.height == 0) return {};
-    const std::vector<std::byte> texels = atlas_texels(atlas);
-    if (atlas_id_ == 0) {
-        auto id = textures_.upload(atlas.width, atlas.height, texels, false, "ui font atlas");
-        if (!id)
-            return std::unexpected(
-                std::move(id.error()).with_context("uploading the UI font atlas"));
-        atlas_id_ = *id;
-    } else {
-        auto replaced =
-            textures_.replace(atlas_id_, atlas.width, atlas.height, texels, false, "ui font atlas");
-        if (!replaced) {
-            return std::unexpected(
-                std::move(replaced.error()).with_context("uploading the UI font atlas"));
-        }
-    }
-    atlas_version_ = atlas.version;
-    ++uploads_;
-    return {};
+    if (auto uploaded = upload_pictures(context.user_textures()); !uploaded) return uploaded;
+    // A picture released during the frame may still be drawn in it: it goes
+    // once the frame is recorded.
+    auto painted = paint(frame, context.draw_data(), context.font_atlas());
+    release_textures(context.user_textures());
+    return painted;
 }
 
 zuv_base::Result<void> Painter::paint(zuv_shell::ViewFrame& frame, const DrawData& data,
                                       const FontAtlasImage& atlas) {
-    if (auto updated = update_atlas(atlas); !updated) return updated;
-    build_draw_data(data, atlas_id_, scratch_, user_ids_);
+    if (auto updated = atlas_->update(atlas); !updated) return updated;
+    build_draw_data(data, atlas_->id(), scratch_, user_ids_);
     return frame.draw_interface(scratch_, textures_.lookup());
 }
 

@@ -7,19 +7,23 @@
 //   here, at upload.
 // - Each command keeps its clip as the pass's scissor and its vertex
 //   offset (meshes over 65,535 vertices).
-// - The font atlas is a texture of the shell's registry, shared by every
-//   window's painter of the device: uploaded as UNORM straight-alpha RGBA8
-//   (an sRGB atlas would thin text), replaced when its version changes,
-//   the old one retired after the frames that sample it.
+// - The font atlas is a texture of the shell's registry (AtlasTexture):
+//   uploaded as UNORM straight-alpha RGBA8 (an sRGB atlas would thin
+//   text), replaced when its version changes, the old one retired after
+//   the frames that sample it. Painters of contexts that share one set of
+//   fonts share one AtlasTexture, so the atlas is on the device once.
 // - A registered texture reference goes to the registry unchanged.
 // - A context's user textures are uploaded (sRGB, straight alpha) the
 //   first time the painter sees them, their pixels then dropped from the
-//   context; a reference to one draws the registry's texture. One painter
+//   context; a reference to one draws the registry's texture. New pixels
+//   of an uploaded one replace its texture; a released one's texture is
+//   released (after the frames in flight) and its slot freed. One painter
 //   serves one context.
 //
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -44,10 +48,39 @@ void build_draw_data(const DrawData& data, std::uint64_t atlas, zuv_render::UiDr
 // (text texels are white and stay so).
 std::vector<std::byte> atlas_texels(const FontAtlasImage& atlas);
 
+// The font atlas on the device: one registry texture, replaced whenever
+// the atlas's version moves on; released when the last painter sharing it
+// goes.
+class AtlasTexture {
+  public:
+    // `textures` must outlive it.
+    explicit AtlasTexture(zuv_shell::TextureRegistry& textures) : textures_(textures) {}
+    AtlasTexture(const AtlasTexture&) = delete;
+    AtlasTexture& operator=(const AtlasTexture&) = delete;
+    ~AtlasTexture();
+
+    // Uploads the atlas when its version is new.
+    zuv_base::Result<void> update(const FontAtlasImage& atlas);
+    // The registry id, 0 before the first upload.
+    std::uint64_t id() const { return id_; }
+    std::uint64_t uploads() const { return uploads_; }
+
+  private:
+    zuv_base::Result<void> upload_pictures(std::vector<UserTexture>& textures);
+    void release_textures(std::vector<UserTexture>& textures);
+
+    zuv_shell::TextureRegistry& textures_;
+    std::uint64_t id_ = 0;
+    std::uint64_t version_ = 0;
+    std::uint64_t uploads_ = 0;
+};
+
 class Painter {
   public:
-    // `textures` must outlive the painter.
-    explicit Painter(zuv_shell::TextureRegistry& textures) : textures_(textures) {}
+    // `textures` must outlive the painter. A painter of a context that
+    // shares another's fonts shares that painter's shared_atlas().
+    explicit Painter(zuv_shell::TextureRegistry& textures,
+                     std::shared_ptr<AtlasTexture> atlas = {});
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
     // Releases the atlas and user textures (after the frames that sample
@@ -62,22 +95,23 @@ class Painter {
     // Uploads the user textures that still hold pixels, then paints the
     // context's last finished frame with its atlas.
     zuv_base::Result<void> paint(zuv_shell::ViewFrame& frame, Context& context);
-    // Uploads the entries that still hold pixels and empties them; call it
-    // before paint(frame, data, atlas) when the frame draws user textures.
+    // Uploads (or replaces) the entries that hold pixels and empties them,
+    // and releases the released ones, freeing their slots; call it before
+    // paint(frame, data, atlas) when the frame draws user textures.
     zuv_base::Result<void> upload_textures(std::vector<UserTexture>& textures);
 
     // The atlas's registry id, 0 before the first paint.
-    std::uint64_t atlas_texture() const { return atlas_id_; }
-    std::uint64_t atlas_uploads() const { return uploads_; }
+    std::uint64_t atlas_texture() const { return atlas_->id(); }
+    std::uint64_t atlas_uploads() const { return atlas_->uploads(); }
+    const std::shared_ptr<AtlasTexture>& shared_atlas() const { return atlas_; }
 
   private:
-    zuv_base::Result<void> update_atlas(const FontAtlasImage& atlas);
+    zuv_base::Result<void> upload_pictures(std::vector<UserTexture>& textures);
+    void release_textures(std::vector<UserTexture>& textures);
 
     zuv_shell::TextureRegistry& textures_;
-    std::uint64_t atlas_id_ = 0;
-    std::uint64_t atlas_version_ = 0;
-    std::uint64_t uploads_ = 0;
-    std::vector<std::uint64_t> user_ids_;  // registry ids by user texture index
+    std::shared_ptr<AtlasTexture> atlas_;
+    std::vector<std::uint64_t> user_ids_;  // registry ids by user texture index; 0: none
     zuv_render::UiDrawData scratch_;       // reused: no allocation in steady frames
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "ui_harness.hpp"
 #include "zuv_ui/ui.hpp"
@@ -356,6 +358,164 @@ TEST(UiFocus, ATextFieldHoldingTheKeyboardIsReported) {
     h.click("field");
     h.frame();
     EXPECT_TRUE(typing);
+}
+
+// Typed fractions into an i32 field under each rounding rule.
+TEST(UiNumbers, AnIntegerFieldRoundsATypedFractionByItsRule) {
+    struct Case {
+        const char* typed;
+        Rounding rounding;
+        int stored;
+    };
+    const Case cases[] = {
+        {"2.5", Rounding::nearest, 3},       {"-2.5", Rounding::nearest, -3},
+        {"2.4", Rounding::nearest, 2},       {"2.7", Rounding::toward_zero, 2},
+        {"-2.7", Rounding::toward_zero, -2}, {"0.9", Rounding::toward_zero, 0},
+    };
+    for (const Case& c : cases) {
+        int value = 7;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", {.position = Vec2{0, 0}, .size = Vec2{800, 600}}, [&](Ui& ui) {
+                ui.number<int>("count", value, {.rounding = c.rounding});
+                ui.mark("count");
+            });
+        });
+        h.frame();
+        h.type_into_number("count", c.typed);
+        h.frame();
+        EXPECT_EQ(value, c.stored) << c.typed;
+    }
+}
+
+TEST(UiSliderInt, DraggingGoesInWholeStepsWithinTheRange) {
+    int rate = 44100;
+    std::vector<int> seen;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", {.position = Vec2{0, 0}, .size = Vec2{800, 600}}, [&](Ui& ui) {
+            if (ui.slider_int("rate", rate, 8000, 96000, " Hz").changed) seen.push_back(rate);
+            ui.mark("rate");
+        });
+    });
+    h.frame();
+    const Rect r = h.rect_of("rate");
+    h.drag(r.center(), {r.max.x + 200, r.center().y});
+    EXPECT_EQ(rate, 96000) << "past the end stops at the maximum";
+    h.drag({r.max.x - 2, r.center().y}, {r.min.x - 200, r.center().y});
+    EXPECT_EQ(rate, 8000);
+    h.click_at({r.min.x + r.width() * 0.5f, r.center().y});
+    EXPECT_GT(rate, 8000);
+    EXPECT_LT(rate, 96000);
+    EXPECT_FALSE(seen.empty());
+}
+
+TEST(UiProgressBar, ItFillsItsFractionAndNotANumberFillsNothing) {
+    constexpr Color32 kFill = rgb(20, 200, 120);
+    struct Case {
+        float fraction;
+        float filled;  // of the bar's width
+    };
+    const Case cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-1.0f, 0.0f}, {std::nanf(""), 0.0f}};
+    for (const Case& c : cases) {
+        Rect bar{};
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", {.position = Vec2{0, 0}, .size = Vec2{400, 200}}, [&](Ui& ui) {
+                bar = ui.progress_bar(c.fraction, {200, 20}, "Exporting", kFill).rect;
+            });
+        });
+        h.frame();
+        float right = bar.min.x;
+        for (const DrawList& list : h.painter().last.lists) {
+            for (const zuv_xui::UiVertex& v : list.vertices) {
+                if (v.color == std::array<std::uint8_t, 4>{20, 200, 120, 255})
+                    right = std::max(right, v.position[0]);
+            }
+        }
+        EXPECT_EQ(bar.width(), 200.0f);
+        EXPECT_NEAR(right - bar.min.x, bar.width() * c.filled, 3.0f) << c.fraction;
+    }
+}
+
+TEST(UiStickyScroll, TheEndStaysInViewUntilTheUserScrollsUpAndAgainOnceBack) {
+    int lines = 5;
+    UiHarness h([&](Ui& ui) {
+        ui.window("console", {.position = Vec2{0, 0}, .size = Vec2{400, 300}}, [&](Ui& ui) {
+            ui.sticky_scroll_area("log", {0, 200}, [&](Ui& ui) {
+                for (int i = 0; i < lines; ++i) {
+                    ui.label("line " + std::to_string(i));
+                    ui.mark("line " + std::to_string(i));
+                }
+            });
+            ui.mark("log");
+        });
+    });
+    const auto in_view = [&](int line) {
+        const Rect area = h.rect_of("log");
+        const Rect r = h.rect_of("line " + std::to_string(line));
+        return r.min.y >= area.min.y - 0.5f && r.max.y <= area.max.y + 0.5f;
+    };
+    h.frames(2);
+    for (int i = 0; i < 40; ++i) {
+        ++lines;
+        h.frames(2);
+        ASSERT_TRUE(in_view(lines - 1)) << "the newest line, at " << lines;
+    }
+    EXPECT_FALSE(in_view(0));
+
+    h.move_to(h.rect_of("log").center());
+    h.wheel({0, 60});
+    h.frames(2);
+    const float held = h.rect_of("line 10").min.y;
+    lines += 10;
+    h.frames(3);
+    EXPECT_FALSE(in_view(lines - 1)) << "scrolled up: new lines come in below";
+    EXPECT_EQ(h.rect_of("line 10").min.y, held) << "what the user looks at stays";
+
+    h.wheel({0, -100000});
+    h.frames(2);
+    lines += 3;
+    h.frames(2);
+    EXPECT_TRUE(in_view(lines - 1)) << "back at the end it follows again";
+}
+
+TEST(UiCodeEdit, TypedTextAndTabsGoIntoTheText) {
+    std::string source = "fn main";
+    bool changed = false;
+    UiHarness h([&](Ui& ui) {
+        ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+            changed = ui.code_edit("source", source, {500, 200}).changed || changed;
+            ui.mark("source");
+        });
+    });
+    h.frame();
+    h.click("source");
+    h.set_modifiers({.ctrl = true});
+    h.tap_key("End");
+    h.set_modifiers({});
+    h.tap_key("Enter");
+    h.tap_key("Tab");
+    h.type("ret");
+    h.frame();
+    EXPECT_EQ(source, "fn main\n\tret");
+    EXPECT_TRUE(changed);
+}
+
+TEST(UiZoom, TextPaddingAndSpacingScaleTogether) {
+    std::array<Rect, 2> first{}, second{};
+    UiHarness h([&](Ui& ui) {
+        ui.window("canvas", {.position = Vec2{0, 0}, .size = Vec2{800, 600}}, [&](Ui& ui) {
+            for (std::size_t i = 0; i < 2; ++i) {
+                ui.with_window_zoom(i == 0 ? 1.0f : 2.0f, [&](Ui& ui) {
+                    first[i] = ui.button("Node").rect;
+                    second[i] = ui.button("Node").rect;
+                });
+            }
+        });
+    });
+    h.frames(3);
+    EXPECT_NEAR(first[1].width(), first[0].width() * 2, 2.0f) << "text and padding";
+    EXPECT_NEAR(first[1].height(), first[0].height() * 2, 2.0f);
+    EXPECT_NEAR(second[1].min.y - first[1].max.y, (second[0].min.y - first[0].max.y) * 2, 0.5f)
+        << "the spacing between items";
 }
 
 }  // namespace

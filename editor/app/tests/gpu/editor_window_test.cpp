@@ -284,6 +284,12 @@ TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
         ASSERT_EQ(windows.size(), 2u) << "one window per dialog, made once";
         EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
         EXPECT_EQ(windows[1]->kind, DialogKind::shortcuts);
+        // Both draw with the main window's fonts: one atlas image, one texture.
+        const std::uint64_t atlas = (*editor)->frames().painter().atlas_texture();
+        for (const auto& dialog : windows) {
+            EXPECT_EQ(dialog->ui->shared_fonts(), app.ui_ctx.shared_fonts());
+            EXPECT_EQ(dialog->painter->atlas_texture(), atlas);
+        }
 
         // The close control in the shortcuts window's top-right corner.
         const DialogWindowLook& look = dialog_window_look(DialogKind::shortcuts);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,20 +59,16 @@ class UiHarness {
         for (int i = 0; i < n; ++i) frame(dt);
     }
 
-    void move_to(Vec2 p) { input_.events.push_back(PointerMoved{p}); }
-    void leave() { input_.events.push_back(PointerLeft{}); }
-    void press(PointerButton b = PointerButton::primary) {
-        input_.events.push_back(PointerPressed{b, true});
-    }
-    void release(PointerButton b = PointerButton::primary) {
-        input_.events.push_back(PointerPressed{b, false});
-    }
-    void wheel(Vec2 delta) { input_.events.push_back(WheelScrolled{delta}); }
+    void move_to(Vec2 p) { add(PointerMoved{p}); }
+    void leave() { add(PointerLeft{}); }
+    void press(PointerButton b = PointerButton::primary) { add(PointerPressed{b, true}); }
+    void release(PointerButton b = PointerButton::primary) { add(PointerPressed{b, false}); }
+    void wheel(Vec2 delta) { add(WheelScrolled{delta}); }
     void key(std::string_view name, bool pressed, Modifiers mods = {}) {
-        input_.events.push_back(KeyEvent{std::string(name), pressed, false, mods});
+        add(KeyEvent{std::string(name), pressed, false, mods});
     }
-    void type(std::string_view text) { input_.events.push_back(TextTyped{std::string(text)}); }
-    void drop_file(std::string path) { input_.events.push_back(FileDropped{std::move(path)}); }
+    void type(std::string_view text) { add(TextTyped{std::string(text)}); }
+    void drop_file(std::string path) { add(FileDropped{std::move(path)}); }
     void set_modifiers(Modifiers m) { input_.modifiers = m; }
 
     // Moves there and runs a press frame and a release frame.
@@ -133,6 +130,13 @@ class UiHarness {
     }
 
   private:
+    // Made in place in the queue: a moved variant temporary reads as
+    // uninitialised to GCC's optimiser at -O2.
+    template <typename Event>
+    void add(Event event) {
+        input_.events.emplace_back(std::in_place_type<Event>, std::move(event));
+    }
+
     Draw draw_;
     Context context_;
     RecordingPainter painter_;
