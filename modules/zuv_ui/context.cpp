@@ -37,6 +37,22 @@ int button_index(PointerButton b) {
     return 0;
 }
 
+// A press outside the open menus closes them before any widget is drawn,
+// so that the press reaches what it lands on: the library would spend it
+// on closing them, and the user's first click after a menu would do
+// nothing. A press inside a menu, on the button that opened the last one
+// (the library closes it there without opening it again) or while a modal
+// window is up is the library's.
+void close_menus_under_press(std::optional<Rect> anchor) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.OpenPopupStack.Size == 0 || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+    if (ImGui::GetTopMostPopupModal() != nullptr) return;
+    ImGuiWindow* hovered = g.HoveredWindow;
+    if (hovered && (hovered->RootWindow->Flags & ImGuiWindowFlags_Popup)) return;
+    if (anchor && anchor->contains(detail::vec(g.IO.MousePos))) return;
+    ImGui::ClosePopupsOverWindow(hovered, true);
+}
+
 }  // namespace
 
 Context::Context() {
@@ -164,6 +180,8 @@ Ui Context::begin_frame(const FrameInput& input) {
     marks_next_.clear();
     repaint_next_.reset();
     ImGui::NewFrame();
+    const std::optional<Rect>* anchor = find_memory<std::optional<Rect>>(detail::menu_anchor_key());
+    close_menus_under_press(anchor ? *anchor : std::nullopt);
     in_frame_ = true;
     return Ui(*this);
 }

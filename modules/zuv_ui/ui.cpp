@@ -84,6 +84,27 @@ std::string number_format(const NumberField& f) {
     return out;
 }
 
+// A menu hangs below the button that opened it, its left edge on the
+// button's, as a combo box's list does: above the button only where the
+// screen has no room below, and never over it. The library measures a
+// popup in its first, hidden frame, which stands where the room below
+// would put it, so that its items keep their place when it shows.
+void hang_below(ImGuiID popup_id, const Rect& anchor) {
+    char name[20];
+    ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", popup_id);
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    const ImRect avoid(im(anchor.min), im(anchor.max));
+    if (window == nullptr || !window->WasActive) {
+        ImGui::SetNextWindowPos(avoid.GetBL());
+        return;
+    }
+    window->AutoPosLastDirection = ImGuiDir_Down;
+    const ImVec2 at = ImGui::FindBestWindowPosForPopupEx(
+        avoid.GetBL(), ImGui::CalcWindowNextAutoFitSize(window), &window->AutoPosLastDirection,
+        ImGui::GetPopupAllowedExtentRect(window), avoid, ImGuiPopupPositionPolicy_ComboBox);
+    ImGui::SetNextWindowPos(at);
+}
+
 int resize_callback(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* text = static_cast<std::string*>(data->UserData);
@@ -726,12 +747,23 @@ bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)
 }
 
 void Ui::open_popup(std::string_view id) {
-    ImGui::OpenPopup(hidden_label(id).c_str());
+    const std::string label = hidden_label(id);
+    context_->memory<std::optional<Rect>>(detail::menu_anchor_key()) = last_rect();
+    context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = last_rect();
+    ImGui::OpenPopup(label.c_str());
 }
 
 bool Ui::popup(std::string_view id, const std::function<void(Ui&)>& body) {
-    if (!ImGui::BeginPopup(hidden_label(id).c_str())) return false;
+    const std::string label = hidden_label(id);
+    const ImGuiID popup_id = ImGui::GetID(label.c_str());
+    if (!ImGui::IsPopupOpen(label.c_str())) return false;
+    if (const Rect* anchor = context_->find_memory<Rect>(child_id(popup_id, "anchor"))) {
+        hang_below(popup_id, *anchor);
+    }
+    if (!ImGui::BeginPopup(label.c_str())) return false;
     body(*this);
+    // Keyboard navigation is off, so the library's own Escape never comes.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     return true;
 }

@@ -201,6 +201,10 @@ class Ui {
     };
     bool modal(std::string_view title, bool& open, const ModalLook& look,
                const std::function<void(Ui&)>& body);
+    // Opens the popup `id` for the item drawn last (the button that opens
+    // it): the popup hangs below that item, above it only where the screen
+    // has no room below. Escape, a press outside it or on that item again
+    // closes it; a press elsewhere also reaches what it lands on.
     void open_popup(std::string_view id);
     bool popup(std::string_view id, const std::function<void(Ui&)>& body);
     void close_popup();

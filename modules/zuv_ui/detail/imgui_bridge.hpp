@@ -32,6 +32,11 @@ inline ImU32 straight_u32(Color32 c) {
            (pack(f.z) << IM_COL32_B_SHIFT) | (pack(f.w) << IM_COL32_A_SHIFT);
 }
 
+// Where the context keeps the button of the menu opened last.
+inline Id menu_anchor_key() {
+    return child_id("zuv_ui", "menu anchor");
+}
+
 inline ImVec2 im(Vec2 v) {
     return {v.x, v.y};
 }
