@@ -143,7 +143,10 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
-    shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open);
+    // The window's title strip stands above the overlay: what is below it
+    // is the overlay's area.
+    shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open,
+                      ui.context().input().screen_size.y - ui.cursor().y);
 }
 
 std::string window_title(const EditorState& state) {

@@ -262,7 +262,8 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
                                           .stroke_color = look::card_stroke(),
                                           .fill = look::modal_fill()};
         ui.modal("Shortcuts##overlay", ui_state.shortcuts_open, frame, [&](zuv_ui::Ui& ui) {
-            shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open);
+            shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open,
+                              ui.context().input().screen_size.y);
         });
     }
 }
