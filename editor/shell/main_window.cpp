@@ -25,12 +25,14 @@ namespace {
 
 constexpr float kSplitterWidth = 4.0f;
 
-// The window's panels stay behind the floating notice.
+// The window's panels stay behind the floating notice. They place their
+// contents themselves, so no margin keeps those from their edges.
 zuv_ui::Ui::WindowOptions fixed_window(zuv_ui::Rect rect, bool panel = true) {
     return {.position = rect.min,
             .size = zuv_ui::Vec2{rect.width(), rect.height()},
             .scroll_bars = false,
-            .stay_behind = panel};
+            .stay_behind = panel,
+            .padding = 0.0f};
 }
 
 PanelBody body_of(Panel* panel, EditorState& state, UiState& ui_state) {

@@ -624,7 +624,12 @@ void Ui::window(std::string_view title, const WindowOptions& o,
     if (!o.movable) flags |= ImGuiWindowFlags_NoMove;
     if (o.stay_behind) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
     const std::string t(title);
-    if (ImGui::Begin(t.c_str(), nullptr, flags)) body(*this);
+    // The margin is the window's alone: its child windows and popups keep
+    // the style's.
+    if (o.padding) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(*o.padding, *o.padding));
+    const bool shown = ImGui::Begin(t.c_str(), nullptr, flags);
+    if (o.padding) ImGui::PopStyleVar();
+    if (shown) body(*this);
     ImGui::End();
 }
 

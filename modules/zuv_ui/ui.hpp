@@ -171,6 +171,10 @@ class Ui {
         // Never raised above other windows when clicked: the layout's fixed
         // panels, so that floating windows stay in front of them.
         bool stay_behind = false;
+        // The inner margin on every side, which the window also keeps its
+        // contents from drawing into (by half); none keeps the style's. A
+        // window that places its contents itself takes 0.
+        std::optional<float> padding{};
     };
     void window(std::string_view title, const WindowOptions& options,
                 const std::function<void(Ui&)>& body);

@@ -140,6 +140,24 @@ class EditorWindowLookTest : public ::testing::Test {
     std::unique_ptr<EditorWindow> editor_;
 };
 
+// The main view's first tab is drawn whole, its selected box from its left
+// edge on, with the left panel open and closed.
+TEST_F(EditorWindowLookTest, FirstTabIsNotClippedAtTheLeftEdge) {
+    open(false);
+    app_->state.game_view_active = true;
+    for (const bool left_panel : {true, false}) {
+        SCOPED_TRACE(left_panel);
+        app_->ui.left_dock_open = left_panel;
+        step(3);
+        const Shot s = shot(left_panel ? "tabs" : "tabs_no_left_panel");
+        const zuv_ui::Rect tab = mark("return_game_view");
+        const float y = tab.center().y;
+        const Rgb fill = s.at(tab.max.x - 2, y);
+        EXPECT_NE(fill, s.at(tab.max.x + 12, tab.max.y + 20)) << "the selected box stands out";
+        EXPECT_EQ(s.at(tab.min.x + 1, y), fill) << "the box is whole at its left edge";
+    }
+}
+
 // The keyboard-shortcuts window holds its whole overlay: the list in one
 // scroll area, its keys in one column on the names' lines, and the button
 // below it inside the window, at its smallest height too.
