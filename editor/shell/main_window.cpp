@@ -165,7 +165,10 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),
               [&](zuv_ui::Ui& ui) {
                   ui.fill_rect({{0, body_bottom}, {screen.x, screen.y}}, look::panel_fill());
-                  ui.set_cursor({28.0f, body_bottom + 10.0f});
+                  // The bar's row, as high as a button, in its middle.
+                  ui.set_cursor({28.0f, body_bottom + (kStatusBarHeight -
+                                                       ui.context().style().interact_height) *
+                                                          0.5f});
                   status_bar(ui, state, ui_state, window);
               });
 

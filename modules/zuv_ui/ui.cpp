@@ -159,6 +159,12 @@ Vec2 Ui::measure(std::string_view text, const TextStyle& style) {
     return vec(ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()));
 }
 
+float Ui::ascent(const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const ImFont* font = ImGui::GetFont();
+    return font->Ascent * ImGui::GetFontSize() / font->FontSize;
+}
+
 // ---- text ----
 
 Response Ui::label(std::string_view text, const TextStyle& style) {

@@ -158,6 +158,29 @@ TEST_F(EditorWindowLookTest, FirstTabIsNotClippedAtTheLeftEdge) {
     }
 }
 
+// The header's scene name stands on the line of its buttons' texts, and so
+// does the status bar's key hint on the Console button's: their baselines
+// (the lowest ink of texts without descenders) meet.
+TEST_F(EditorWindowLookTest, LabelsStandOnTheLineOfTheButtonsBesideThem) {
+    open(false);
+    const Shot s = shot("rows");
+    const auto baseline = [&](const zuv_ui::Rect& r, float inset) {
+        const zuv_ui::Rect inner{{r.min.x + inset, r.min.y + 3}, {r.max.x - inset, r.max.y - 3}};
+        return s.ink_rows(inner, s.at(inner.min.x, inner.center().y)).second;
+    };
+    const struct {
+        std::string_view label, button;
+    } rows[] = {{"header_scene", "header_save"}, {"key_hint", "console_toggle"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const int label = baseline(mark(row.label), 0);
+        const int button = baseline(mark(row.button), 8);
+        ASSERT_GT(label, 0);
+        ASSERT_GT(button, 0);
+        EXPECT_NEAR(label, button, 1);
+    }
+}
+
 // The keyboard-shortcuts window holds its whole overlay: the list in one
 // scroll area, its keys in one column on the names' lines, and the button
 // below it inside the window, at its smallest height too.
