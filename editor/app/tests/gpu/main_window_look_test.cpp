@@ -181,6 +181,22 @@ TEST_F(EditorWindowLookTest, LabelsStandOnTheLineOfTheButtonsBesideThem) {
     }
 }
 
+// In the light theme a disabled button is fainter than an enabled one: its
+// fill stands no further from the header than the enabled button's.
+TEST_F(EditorWindowLookTest, DisabledButtonsAreFainterInTheLightTheme) {
+    open(true);
+    const Shot s = shot("light");
+    const zuv_ui::Rect save = mark("header_save");
+    const Rgb header = s.at(save.min.x - 6, save.center().y);
+    const auto fill_contrast = [&](std::string_view id) {
+        const zuv_ui::Rect r = mark(id);
+        return s.contrast(r.min.x + 5, r.center().y, header);
+    };
+    const int enabled = fill_contrast("header_save");
+    for (std::string_view disabled : {"header_export", "header_undo", "header_redo"})
+        EXPECT_LE(fill_contrast(disabled), enabled) << disabled;
+}
+
 // The keyboard-shortcuts window holds its whole overlay: the list in one
 // scroll area, its keys in one column on the names' lines, and the button
 // below it inside the window, at its smallest height too.
