@@ -9,6 +9,7 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
+#include "zuv_editor_app/window.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
@@ -293,6 +294,23 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     draw_main_window(ui, app_.state, app_.ui, app_.main_window);
     draw_data_ = &app_.ui_ctx.end_frame();
     repaint_after_ = app_.ui_ctx.repaint_after();
+    keep_needed_size(screen, ppp);
+}
+
+void EditorFrames::keep_needed_size(const zuv_shell::Screen& screen, float ppp) {
+    // The window system counts in its own units, pixels or points.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.sdl(), &w, &h);
+    const float units =
+        screen.inner_pixels.x > 0.0f ? static_cast<float>(w) / screen.inner_pixels.x : 1.0f;
+    const zuv_ui::Vec2 need = app_.main_window.needed_size;
+    const std::array<int, 2> least = {
+        static_cast<int>(std::ceil(std::max(need.x, float{kWindowMinWidth}) * ppp * units)),
+        static_cast<int>(std::ceil(std::max(need.y, float{kWindowMinHeight}) * ppp * units))};
+    if (least == least_size_) return;
+    least_size_ = least;
+    // A window smaller than this grows to it.
+    SDL_SetWindowMinimumSize(window_.sdl(), least[0], least[1]);
 }
 
 void EditorFrames::update_title() {

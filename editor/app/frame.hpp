@@ -122,6 +122,9 @@ class EditorFrames final : public zuv_shell::FrameProgram {
   private:
     void ui_pass(const zuv_shell::Screen& screen, float dt);
     void update_title();
+    // Keeps the window at least as large as the floor and as the layout
+    // needs, at the screen's scale.
+    void keep_needed_size(const zuv_shell::Screen& screen, float ppp);
 
     EditorApp& app_;
     zuv_shell::Window& window_;
@@ -138,6 +141,7 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::optional<double> repaint_after_;
     const zuv_ui::DrawData* draw_data_ = nullptr;
     std::string last_title_;
+    std::array<int, 2> least_size_{};  // the window's minimum as last set
     bool finished_ = false;
     bool close_requested_ = false;
 };

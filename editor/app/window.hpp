@@ -1,9 +1,9 @@
 #pragma once
 // The interactive editor's window and device: the main window (titled
 // "Zuv" until the first frame names the project and scene; 1480 x 900
-// points, at least 900 x 560), the GPU session made for its display with
-// the application name "Zuv Editor", the texture registry the UI painter
-// keeps its atlas in, and the frame loop that drives EditorFrames.
+// points, at least 900 x 560 and as large as its layout needs), the GPU session made for its
+// display with the application name "Zuv Editor", the texture registry the UI painter keeps its
+// atlas in, and the frame loop that drives EditorFrames.
 //
 // Before each frame the dialog windows are made to match the open dialogs
 // (DialogWindows); the loop draws them after the main window.

@@ -197,6 +197,30 @@ TEST_F(EditorWindowLookTest, DisabledButtonsAreFainterInTheLightTheme) {
         EXPECT_LE(fill_contrast(disabled), enabled) << disabled;
 }
 
+// The window does not get smaller than its layout: with a long project
+// title, shrunk as far as it goes, the header's Undo and the status bar's
+// Console button are still inside it.
+TEST_F(EditorWindowLookTest, TheWindowKeepsTheSizeItsLayoutNeeds) {
+    open(false);
+    app_->state.project->config.project.title = "A Game With A Rather Long Title Indeed";
+    step(2);
+    SDL_SetWindowSize(sdl(), 400, 300);
+    step(3);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl(), &w, &h);
+    EXPECT_GE(w, kWindowMinWidth);
+    EXPECT_GE(h, kWindowMinHeight);
+    for (std::string_view id : {"header_undo", "header_redo", "console_toggle"}) {
+        const zuv_ui::Rect r = mark(id);
+        EXPECT_LE(r.max.x, static_cast<float>(w) - 8.0f) << id;
+        EXPECT_LE(r.max.y, static_cast<float>(h)) << id;
+    }
+    const Shot s = shot("least");
+    const zuv_ui::Rect undo = mark("header_undo");
+    EXPECT_NE(s.at(undo.center().x, undo.min.y + 2), s.at(undo.max.x + 4, undo.min.y + 2))
+        << "the Undo button is drawn";
+}
+
 // The keyboard-shortcuts window holds its whole overlay: the list in one
 // scroll area, its keys in one column on the names' lines, and the button
 // below it inside the window, at its smallest height too.
