@@ -759,7 +759,8 @@ bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)
 
 void Ui::open_popup(std::string_view id) {
     const std::string label = hidden_label(id);
-    context_->memory<std::optional<Rect>>(detail::menu_anchor_key()) = last_rect();
+    context_->memory<detail::MenuAnchor>(detail::menu_anchor_key()) = {ImGui::GetID(label.c_str()),
+                                                                       last_rect()};
     context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = last_rect();
     ImGui::OpenPopup(label.c_str());
 }

@@ -32,7 +32,12 @@ inline ImU32 straight_u32(Color32 c) {
            (pack(f.z) << IM_COL32_B_SHIFT) | (pack(f.w) << IM_COL32_A_SHIFT);
 }
 
-// Where the context keeps the button of the menu opened last.
+// The menu opened last (the library's id of its popup) and its button,
+// kept in the context's memory under menu_anchor_key().
+struct MenuAnchor {
+    ImGuiID popup = 0;
+    Rect button{};
+};
 inline Id menu_anchor_key() {
     return child_id("zuv_ui", "menu anchor");
 }

@@ -220,6 +220,27 @@ TEST(UiPopup, AMenuOpensBelowItsButtonAndClosingItSwallowsNoClick) {
     }
 }
 
+// A combo box's list is the library's: a click on the box while it is open
+// closes it and does not open it again.
+TEST(UiPopup, AComboBoxClosesOnItsBox) {
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.combo("choice", "One", [&](Ui& ui) {
+                ui.label("Two");
+                ui.mark("option");
+            });
+            ui.mark("combo");
+        });
+    });
+    h.frame();
+    h.click("combo");
+    h.frame();
+    ASSERT_TRUE(h.has_mark("option"));
+    h.click("combo");
+    h.frames(2);
+    EXPECT_FALSE(h.has_mark("option"));
+}
+
 TEST(UiMesh, ABigMeshIsSplitIntoCommandsWhoseIndicesStayInRange) {
     // 40,000 separate triangles: 120,000 vertices.
     std::vector<zuv_xui::UiVertex> vertices;
