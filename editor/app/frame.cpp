@@ -9,7 +9,6 @@
 
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
-#include "zuv_editor_app/window.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"

@@ -45,6 +45,11 @@ class ShortcutsDialog final : public Panel {
     void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) override;
 };
 
+// The least size of the editor's window, points, whatever its layout
+// needs (EditorFrames keeps it at least as large as that too).
+inline constexpr int kWindowMinWidth = 900;
+inline constexpr int kWindowMinHeight = 560;
+
 struct EditorApp {
     EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
               std::optional<std::filesystem::path> settings);
@@ -141,7 +146,9 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::optional<double> repaint_after_;
     const zuv_ui::DrawData* draw_data_ = nullptr;
     std::string last_title_;
-    std::array<int, 2> least_size_{};  // the window's minimum as last set
+    // The window's minimum as last set, first by the window's opening. Set
+    // only when it changes: the window system also raises the window.
+    std::array<int, 2> least_size_{kWindowMinWidth, kWindowMinHeight};
     bool finished_ = false;
     bool close_requested_ = false;
 };

@@ -33,8 +33,6 @@ namespace zuv_editor {
 
 inline constexpr std::uint32_t kWindowWidth = 1480;
 inline constexpr std::uint32_t kWindowHeight = 900;
-inline constexpr int kWindowMinWidth = 900;
-inline constexpr int kWindowMinHeight = 560;
 
 class EditorWindow {
   public:
