@@ -145,7 +145,10 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
-    shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open);
+    // The window's title strip stands above the overlay: what is below it
+    // is the overlay's area.
+    shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open,
+                      ui.context().input().screen_size.y - ui.cursor().y);
 }
 
 std::string window_title(const EditorState& state) {
@@ -292,6 +295,23 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     draw_main_window(ui, app_.state, app_.ui, app_.main_window);
     draw_data_ = &app_.ui_ctx.end_frame();
     repaint_after_ = app_.ui_ctx.repaint_after();
+    keep_needed_size(screen, ppp);
+}
+
+void EditorFrames::keep_needed_size(const zuv_shell::Screen& screen, float ppp) {
+    // The window system counts in its own units, pixels or points.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.sdl(), &w, &h);
+    const float units =
+        screen.inner_pixels.x > 0.0f ? static_cast<float>(w) / screen.inner_pixels.x : 1.0f;
+    const zuv_ui::Vec2 need = app_.main_window.needed_size;
+    const std::array<int, 2> least = {
+        static_cast<int>(std::ceil(std::max(need.x, float{kWindowMinWidth}) * ppp * units)),
+        static_cast<int>(std::ceil(std::max(need.y, float{kWindowMinHeight}) * ppp * units))};
+    if (least == least_size_) return;
+    least_size_ = least;
+    // A window smaller than this grows to it.
+    SDL_SetWindowMinimumSize(window_.sdl(), least[0], least[1]);
 }
 
 void EditorFrames::update_title() {

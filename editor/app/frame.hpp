@@ -46,6 +46,11 @@ class ShortcutsDialog final : public Panel {
     void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) override;
 };
 
+// The least size of the editor's window, points, whatever its layout
+// needs (EditorFrames keeps it at least as large as that too).
+inline constexpr int kWindowMinWidth = 900;
+inline constexpr int kWindowMinHeight = 560;
+
 struct EditorApp {
     EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
               std::optional<std::filesystem::path> settings);
@@ -129,6 +134,9 @@ class EditorFrames final : public zuv_shell::FrameProgram {
   private:
     void ui_pass(const zuv_shell::Screen& screen, float dt);
     void update_title();
+    // Keeps the window at least as large as the floor and as the layout
+    // needs, at the screen's scale.
+    void keep_needed_size(const zuv_shell::Screen& screen, float ppp);
 
     EditorApp& app_;
     zuv_shell::Window& window_;
@@ -145,6 +153,9 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::optional<double> repaint_after_;
     const zuv_ui::DrawData* draw_data_ = nullptr;
     std::string last_title_;
+    // The window's minimum as last set, first by the window's opening. Set
+    // only when it changes: the window system also raises the window.
+    std::array<int, 2> least_size_{kWindowMinWidth, kWindowMinHeight};
     bool finished_ = false;
     bool close_requested_ = false;
 };

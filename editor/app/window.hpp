@@ -1,9 +1,9 @@
 #pragma once
 // The interactive editor's window and device: the main window (titled
 // "Zuv" until the first frame names the project and scene; 1480 x 900
-// points, at least 900 x 560), the GPU session made for its display with
-// the application name "Zuv Editor", the texture registry the UI painter
-// keeps its atlas in, and the frame loop that drives EditorFrames.
+// points, at least 900 x 560 and as large as its layout needs), the GPU session made for its
+// display with the application name "Zuv Editor", the texture registry the UI painter keeps its
+// atlas in, and the frame loop that drives EditorFrames.
 //
 // Before each frame the dialog windows are made to match the open dialogs
 // (DialogWindows); the loop draws them after the main window.
@@ -33,8 +33,6 @@ namespace zuv_editor {
 
 inline constexpr std::uint32_t kWindowWidth = 1480;
 inline constexpr std::uint32_t kWindowHeight = 900;
-inline constexpr int kWindowMinWidth = 900;
-inline constexpr int kWindowMinHeight = 560;
 
 class EditorWindow {
   public:

@@ -26,6 +26,24 @@ void new_menu(zuv_ui::Ui& ui, EditorState& state) {
     object_submenu_button(ui, !state.playing, state);
 }
 
+// Every item of the header's row stands on the row's middle line, each as
+// high as it is: the row is as high as the Play button, the tallest.
+constexpr float kRowHeight = 36.0f;
+
+void centre_next(zuv_ui::Ui& ui, float row_top, float height) {
+    ui.set_cursor({ui.cursor().x, row_top + (kRowHeight - height) * 0.5f});
+}
+// A button of the style's height.
+void centre_button(zuv_ui::Ui& ui, float row_top) {
+    centre_next(ui, row_top, ui.context().style().interact_height);
+}
+
+zuv_ui::Response centred_label(zuv_ui::Ui& ui, float row_top, std::string_view text,
+                               const zuv_ui::TextStyle& style) {
+    centre_next(ui, row_top, ui.measure(text, style).y);
+    return ui.label(text, style);
+}
+
 }  // namespace
 
 void toggle_theme(zuv_ui::Context& context, UiState& ui_state) {
@@ -35,28 +53,35 @@ void toggle_theme(zuv_ui::Context& context, UiState& ui_state) {
 
 void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
+        const float top = ui.cursor().y;
+        centre_next(ui, top, 30.0f);
         widgets::logo(ui, 30.0f);
         ui.same_line();
         ui.skip(4.0f);
-        ui.label("Zuv", {.size = 21.0f, .color = look::button_text()});
+        centred_label(ui, top, "Zuv", {.size = 21.0f, .color = look::button_text()});
         ui.same_line();
         ui.skip(14.0f);
         if (state.project) {
-            ui.label(state.project->config.project.title, {.color = look::muted()});
+            centred_label(ui, top, state.project->config.project.title, {.color = look::muted()});
             ui.same_line();
-            ui.label("\u203A", {.color = look::muted()});
+            centred_label(ui, top, "\u203A", {.color = look::muted()});
             ui.same_line();
-            ui.label(state.scene_display_name(), {.color = look::strong()});
+            centred_label(ui, top, state.scene_display_name(), {.color = look::strong()});
+            widgets::mark(ui, "header_scene");
             ui.same_line();
-            // is_scene_dirty is false while playing.
+            // is_scene_dirty is false while playing. The dot's room stays
+            // when it is hidden, so that the row does not move with it.
+            const zuv_ui::TextStyle dot_style{.size = 9.0f, .color = look::accent()};
             if (state.is_scene_dirty()) {
-                const zuv_ui::Response dot =
-                    ui.label("\u25CF", {.size = 9.0f, .color = look::accent()});
+                const zuv_ui::Response dot = centred_label(ui, top, "\u25CF", dot_style);
                 widgets::mark(ui, "unsaved_dot");
                 ui.hover_text(dot, "Unsaved changes");
                 ui.same_line();
+            } else {
+                ui.skip(ui.measure("\u25CF", dot_style).x + ui.context().style().item_spacing.x);
             }
             ui.skip(14.0f);
+            centre_button(ui, top);
             const zuv_ui::Response save = widgets::tinted_button(ui, "Save");
             widgets::mark(ui, "header_save");
             ui.hover_text(save,
@@ -68,6 +93,7 @@ void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
             }
             ui.same_line();
             const bool light = theme::is_light();
+            centre_button(ui, top);
             const zuv_ui::Response toggle =
                 widgets::tinted_button(ui, light ? "\U0001F319" : "\u2600");
             widgets::mark(ui, "theme_toggle");
@@ -75,12 +101,16 @@ void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
             if (toggle.clicked) toggle_theme(ui.context(), ui_state);
             ui.same_line();
         }
+        // The toolbar's row starts where this one does.
+        ui.set_cursor({ui.cursor().x, top});
         header_toolbar(ui, state, ui_state, window);
     });
 }
 
 void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    const float top = ui.cursor().y;
     const std::string note = state.controls.shortcut_text(Shortcut::play);
+    centre_next(ui, top, kRowHeight);
     const zuv_ui::Response play = widgets::title_with_note(
         ui, state.playing ? "\u25A0  Stop" : "\u25B6  Play", std::string_view(note));
     widgets::mark(ui, "header_play");
@@ -93,6 +123,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         }
     }
     if (state.project && state.circuits.wants_network()) {
+        centre_button(ui, top);
         const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F465 +1 player");
         widgets::mark(ui, "header_extra_player");
         ui.hover_text(r,
@@ -101,6 +132,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         ui.same_line();
     }
     if (state.project) {
+        centre_button(ui, top);
         ui.disabled(!window.links.export_window, [&](zuv_ui::Ui& ui) {
             const zuv_ui::Response r = widgets::tinted_button(ui, "\U0001F4E4 Export");
             widgets::mark(ui, "header_export");
@@ -110,10 +142,12 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         ui.same_line();
     }
     const zuv_ui::TextStyle label{.color = look::button_text()};
+    centre_button(ui, top);
     look::menu_button(
         ui, "header_new", "header_new", [&](zuv_ui::Ui& ui) { return ui.button("+  New", label); },
         [&](zuv_ui::Ui& ui) { new_menu(ui, state); });
     ui.same_line();
+    centre_button(ui, top);
     look::menu_button(
         ui, "project_menu", "project_menu",
         [&](zuv_ui::Ui& ui) { return ui.button("Project", label); },
@@ -124,8 +158,10 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
     const bool interface_active = ui_state.interface_editor.has_value();
     const bool redo = !interface_active && !state.playing && !state.redo_stack.empty();
     const bool undo = !interface_active && !state.playing && !state.undo_stack.empty();
+    centre_button(ui, top);
     redo_button(ui, redo, state, ui_state);
     ui.same_line();
+    centre_button(ui, top);
     undo_button(ui, undo, state, ui_state);
 }
 

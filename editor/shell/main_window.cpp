@@ -24,13 +24,17 @@ namespace zuv_editor {
 namespace {
 
 constexpr float kSplitterWidth = 4.0f;
+// The body's least height: the main view's least (140) and its margin.
+constexpr float kLeastBodyHeight = 148.0f;
 
-// The window's panels stay behind the floating notice.
+// The window's panels stay behind the floating notice. They place their
+// contents themselves, so no margin keeps those from their edges.
 zuv_ui::Ui::WindowOptions fixed_window(zuv_ui::Rect rect, bool panel = true) {
     return {.position = rect.min,
             .size = zuv_ui::Vec2{rect.width(), rect.height()},
             .scroll_bars = false,
-            .stay_behind = panel};
+            .stay_behind = panel,
+            .padding = 0.0f};
 }
 
 PanelBody body_of(Panel* panel, EditorState& state, UiState& ui_state) {
@@ -155,17 +159,26 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
     const float body_top = kHeaderHeight;
     const float body_bottom = std::max(body_top, screen.y - kStatusBarHeight);
 
+    // The rows keep the margin they start at on their right too.
+    constexpr float kRowMargin = 28.0f;
+    float widest_row = 0.0f;
     ui.window("##header", fixed_window({{0, 0}, {screen.x, kHeaderHeight}}), [&](zuv_ui::Ui& ui) {
         ui.fill_rect({{0, 0}, {screen.x, kHeaderHeight}}, look::panel_fill());
-        ui.set_cursor({28.0f, 14.0f});
+        ui.set_cursor({kRowMargin, 14.0f});
         header_bar(ui, state, ui_state, window);
+        widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
     });
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),
               [&](zuv_ui::Ui& ui) {
                   ui.fill_rect({{0, body_bottom}, {screen.x, screen.y}}, look::panel_fill());
-                  ui.set_cursor({28.0f, body_bottom + 10.0f});
+                  // The bar's row, as high as a button, in its middle.
+                  ui.set_cursor({kRowMargin, body_bottom + (kStatusBarHeight -
+                                                            ui.context().style().interact_height) *
+                                                               0.5f});
                   status_bar(ui, state, ui_state, window);
+                  widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
               });
+    window.needed_size = {widest_row, kHeaderHeight + kStatusBarHeight + kLeastBodyHeight};
 
     const SideBodies sides{body_of(window.panels.objects, state, ui_state),
                            body_of(window.panels.assets, state, ui_state),
@@ -267,7 +280,8 @@ void draw_modals(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
                                           .stroke_color = look::card_stroke(),
                                           .fill = look::modal_fill()};
         ui.modal("Shortcuts##overlay", ui_state.shortcuts_open, frame, [&](zuv_ui::Ui& ui) {
-            shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open);
+            shortcuts_overlay(ui, state.controls, ui_state.shortcuts_open,
+                              ui.context().input().screen_size.y);
         });
     }
 }

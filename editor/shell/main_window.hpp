@@ -95,6 +95,10 @@ struct MainWindow {
     // the keyboard-shortcuts window; the main window then draws none.
     bool suppress_modals = false;
     std::optional<Entity> last_selection;
+    // Points: the least window the last frame's layout fits in, its
+    // header's and status bar's rows whole; the program keeps the window
+    // at least this large.
+    zuv_ui::Vec2 needed_size{};
 };
 
 // Puts each panel into the slot its id names; panels of other ids are

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
@@ -82,18 +84,23 @@ float shortcuts_list_height(float screen_height) {
     return std::max(screen_height - 170.0f, 100.0f);
 }
 
-void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open) {
+void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open, float area_height) {
     ui.child("shortcuts_body", {380.0f, 0.0f}, false, [&](zuv_ui::Ui& ui) {
         ui.label("Shortcuts", {.size = 20.0f});
         ui.space(8.0f);
-        const float h = shortcuts_list_height(ui.context().input().screen_size.y);
+        const float h = shortcuts_list_height(area_height);
+        // Two columns: the names left-aligned, the keys after the widest
+        // name, each row on one baseline.
+        float names = 0.0f;
+        for (Shortcut action : shortcuts())
+            names = std::max(names, ui.measure(shortcut_label(action)).x);
         ui.scroll_area("shortcuts_list", h, true, [&](zuv_ui::Ui& ui) {
             for (Shortcut action : shortcuts()) {
-                ui.horizontal([&](zuv_ui::Ui& ui) {
-                    ui.label_in({180.0f, 20.0f}, shortcut_label(action));
-                    ui.same_line();
-                    ui.label(controls.shortcut_text(action), {.color = look::muted()});
-                });
+                const std::string_view name = shortcut_label(action);
+                ui.label(name, {.color = widgets::caption_color()});
+                ui.same_line(names - ui.last_rect().width() + 16.0f);
+                ui.label(controls.shortcut_text(action), {.color = look::muted()});
+                widgets::mark(ui, fmt::format("shortcut_keys {}", name));
             }
         });
         ui.label("Rebind keys and pointer gestures in Project Settings \u2192 Editor Controls.");

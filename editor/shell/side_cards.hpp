@@ -59,10 +59,11 @@ void console_clear_button(zuv_ui::Ui& ui, bool& clear_requested);
 void objects_add_area(zuv_ui::Ui& ui, bool playing, std::vector<ObjectAction>& actions);
 
 // The Shortcuts overlay's body: every shortcut with its keys in a scroll
-// area at most H − 170 and at least 100 high, the rebinding line, and the
-// "Got it" button that clears `open`.
-void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open);
-// The scroll area's height for a screen `screen_height` high.
+// area at most H − 170 and at least 100 high, H the height of the area it
+// is drawn in (the screen, or a dialog window below its title strip), the
+// rebinding line, and the "Got it" button that clears `open`.
+void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open, float area_height);
+// The scroll area's height for an area `screen_height` high.
 float shortcuts_list_height(float screen_height);
 
 }  // namespace zuv_editor

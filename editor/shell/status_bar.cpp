@@ -19,10 +19,30 @@ zuv_ui::Color32 badge_text() {
     return look::pick(zuv_ui::rgb(0x59, 0x34, 0xae), zuv_ui::rgb(0xc2, 0xad, 0xff));
 }
 
+// The bar's row is as high as a button, its tallest item. Boxes (buttons,
+// the badge) stand on the row's middle line; texts of every size on the
+// baseline of the buttons' texts.
+float row_height(zuv_ui::Ui& ui) {
+    return ui.context().style().interact_height;
+}
+void centre_next(zuv_ui::Ui& ui, float row_top, float height) {
+    ui.set_cursor({ui.cursor().x, row_top + (row_height(ui) - height) * 0.5f});
+}
+zuv_ui::Response centred_label(zuv_ui::Ui& ui, float row_top, std::string_view text,
+                               const zuv_ui::TextStyle& style) {
+    const zuv_ui::FontStyle& button = ui.context().style().fonts.body;
+    const zuv_ui::TextStyle button_text{.family = button.family, .size = button.size};
+    const float baseline = row_top + (row_height(ui) - ui.measure("Ag", button_text).y) * 0.5f +
+                           ui.ascent(button_text);
+    ui.set_cursor({ui.cursor().x, baseline - ui.ascent(style)});
+    return ui.label(text, style);
+}
+
 // A small outlined frame: 1-point outline, radius 4, margins 6 and 2.
-void badge(zuv_ui::Ui& ui, std::string_view text) {
+void badge(zuv_ui::Ui& ui, float row_top, std::string_view text) {
     const zuv_ui::TextStyle style{.family = "Inter SemiBold", .size = 10.5f, .color = badge_text()};
     const zuv_ui::Vec2 size = ui.measure(text, style);
+    centre_next(ui, row_top, size.y + 4.0f);
     const zuv_ui::Response r = ui.label_in({size.x + 12.0f, size.y + 4.0f}, text, style);
     ui.stroke_rect(r.rect, badge_outline(), 4.0f, 1.0f);
 }
@@ -79,48 +99,57 @@ std::uint64_t new_console_lines(const EditorState& state, UiState& ui_state) {
 
 void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
+        const float top = ui.cursor().y;
         const zuv_ecs::World& world = state.app.world;
         const zuv_ui::TextStyle strong{.size = 12.0f, .color = look::strong()};
         const zuv_ui::TextStyle muted{.size = 11.0f, .color = look::muted()};
         if (state.selection && world.is_alive(*state.selection)) {
-            ui.label(state.entity_name(*state.selection), strong);
+            centred_label(ui, top, state.entity_name(*state.selection), strong);
             ui.same_line();
-            badge(ui, state.object_kind_label(*state.selection));
+            badge(ui, top, state.object_kind_label(*state.selection));
             ui.same_line();
         } else {
-            ui.label(state.scene_display_name(), strong);
+            centred_label(ui, top, state.scene_display_name(), strong);
             ui.same_line();
-            badge(ui, state.playing ? "PLAYING" : "SCENE");
+            badge(ui, top, state.playing ? "PLAYING" : "SCENE");
             ui.same_line();
         }
-        ui.label(fmt::format("{} entities", world.entity_count()), muted);
+        centred_label(ui, top, fmt::format("{} entities", world.entity_count()), muted);
         ui.same_line();
-        ui.label(frame_rate_text(ui_state.frame_rate), muted);
+        centred_label(ui, top, frame_rate_text(ui_state.frame_rate), muted);
         ui.same_line();
         if (window.volume_stats) {
-            const zuv_ui::Response r = ui.label(volume_summary_text(*window.volume_stats), muted);
+            const zuv_ui::Response r =
+                centred_label(ui, top, volume_summary_text(*window.volume_stats), muted);
             ui.hover_text(r, volume_tooltip(*window.volume_stats));
             ui.same_line();
         }
+        // The tools' row starts where this one does.
+        ui.set_cursor({ui.cursor().x, top});
         status_bar_tools(ui, state, ui_state, window);
     });
 }
 
 void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    const float top = ui.cursor().y;
     if (state.circuits.has_native_editor(kShaderCircuit)) {
+        centre_next(ui, top, row_height(ui));
         const zuv_ui::Response r = ui.button("Shaders");
         widgets::mark(ui, "open_shaders");
         ui.hover_text(r, "Open the Shaders Circuit editor");
         if (r.clicked) open_shaders(state, window);
         ui.same_line();
     }
-    ui.label(key_hint_text(state, ui_state), {.size = 11.0f, .color = look::muted()});
+    centred_label(ui, top, key_hint_text(state, ui_state), {.size = 11.0f, .color = look::muted()});
+    widgets::mark(ui, "key_hint");
     ui.same_line();
     ui.skip(6.0f);
     const std::uint64_t n = new_console_lines(state, ui_state);
     if (n > 0) {
-        const zuv_ui::Response r = ui.selectable(fmt::format("\u25CF {}", n), false,
-                                                 {.size = 11.0f, .color = look::alert()});
+        const std::string count = fmt::format("\u25CF {}", n);
+        const zuv_ui::TextStyle alert{.size = 11.0f, .color = look::alert()};
+        centre_next(ui, top, ui.measure(count, alert).y);
+        const zuv_ui::Response r = ui.selectable(count, false, alert);
         widgets::mark(ui, "console_badge");
         ui.hover_text(r, fmt::format("{} new error{} in the console", n, n == 1 ? "" : "s"));
         if (r.clicked) {
@@ -129,6 +158,7 @@ void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
         }
         ui.same_line();
     }
+    centre_next(ui, top, row_height(ui));
     const zuv_ui::Response toggle =
         widgets::tinted_button(ui, state.console_view ? "Console \u25BE" : "Console \u25B8");
     widgets::mark(ui, "console_toggle");

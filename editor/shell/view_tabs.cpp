@@ -7,6 +7,9 @@ namespace zuv_editor {
 
 void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const MainWindow&) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
+        // A tab's box reaches half the item spacing past its text: the
+        // first one's would stand over the view's left edge.
+        ui.skip(ui.context().style().item_spacing.x * 0.5f);
         const bool scene_mode = !ui_state.show_preview && !ui_state.interface_editor &&
                                 ui_state.diagram_open_before_preview == 2;
         const zuv_ui::Response game =

@@ -55,6 +55,7 @@ zuv_ui::Style make_style(bool light) {
     s.window_stroke = 1;
     s.menu_rounding = 8;
     s.selection_stroke = 1;
+    s.disabled_alpha = light ? 0.6f : 0.4f;
 
     auto pick = [light](std::uint32_t l, std::uint32_t d) { return hex(light ? l : d); };
     s.text = pick(0x24212D, 0xF0EEF5);

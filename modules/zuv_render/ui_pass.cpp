@@ -47,7 +47,10 @@ vec3 srgb_to_linear(vec3 c) {
 void main() {
     gl_Position = vec4(in_position / ui.screen * 2.0 - 1.0, 0.0, 1.0);
     out_uv = in_uv;
-    out_color = vec4(srgb_to_linear(in_color.rgb), in_color.a);
+    // The colour is premultiplied in sRGB: it is made linear straight, then
+    // premultiplied again, or a faded colour would blend darker than it is.
+    vec3 straight = in_color.a > 0.0 ? min(in_color.rgb / in_color.a, vec3(1.0)) : vec3(0.0);
+    out_color = vec4(srgb_to_linear(straight) * in_color.a, in_color.a);
 }
 #endif
 

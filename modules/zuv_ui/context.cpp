@@ -37,6 +37,25 @@ int button_index(PointerButton b) {
     return 0;
 }
 
+// A press outside an open menu closes it before any widget is drawn, so
+// that the press reaches what it lands on: the library would spend it on
+// closing the menu, and the user's first click after it would do nothing.
+// Only the menus opened by open_popup: a combo box's list closes as the
+// library closes it. A press inside the menu or its submenus, on the
+// button that opened it (the library closes it there without opening it
+// again) or while a modal window is up is the library's.
+void close_menus_under_press(const detail::MenuAnchor* anchor) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (anchor == nullptr || g.OpenPopupStack.Size == 0) return;
+    if (g.OpenPopupStack[0].PopupId != anchor->popup) return;
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+    if (ImGui::GetTopMostPopupModal() != nullptr) return;
+    ImGuiWindow* hovered = g.HoveredWindow;
+    if (hovered && (hovered->RootWindow->Flags & ImGuiWindowFlags_Popup)) return;
+    if (anchor->button.contains(detail::vec(g.IO.MousePos))) return;
+    ImGui::ClosePopupsOverWindow(hovered, true);
+}
+
 }  // namespace
 
 Context::Context() : Context(std::make_shared<Fonts>()) {
@@ -172,6 +191,7 @@ Ui Context::begin_frame(const FrameInput& input) {
     marks_next_.clear();
     repaint_next_.reset();
     ImGui::NewFrame();
+    close_menus_under_press(find_memory<detail::MenuAnchor>(detail::menu_anchor_key()));
     in_frame_ = true;
     return Ui(*this);
 }

@@ -39,6 +39,7 @@ void Context::set_style(const Style& s) {
     st.PopupBorderSize = s.window_stroke;
     st.ChildBorderSize = s.window_stroke;
     st.IndentSpacing = 14;
+    st.DisabledAlpha = s.disabled_alpha;
 
     ImVec4* c = st.Colors;
     c[ImGuiCol_Text] = straight(s.text);

@@ -55,6 +55,10 @@ struct Style {
     float window_stroke = 1;
     float menu_rounding = 0;
     float selection_stroke = 1;
+    // What a disabled item's colours are faded to. The painter blends in
+    // linear light, where a fade over a dark background shows lighter than
+    // over a light one, so a dark scheme wants less.
+    float disabled_alpha = 0.6f;
 
     // Colours.
     Color32 text{};

@@ -89,6 +89,27 @@ std::string number_format(const NumberField& f) {
     return out;
 }
 
+// A menu hangs below the button that opened it, its left edge on the
+// button's, as a combo box's list does: above the button only where the
+// screen has no room below, and never over it. The library measures a
+// popup in its first, hidden frame, which stands where the room below
+// would put it, so that its items keep their place when it shows.
+void hang_below(ImGuiID popup_id, const Rect& anchor) {
+    char name[20];
+    ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", popup_id);
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    const ImRect avoid(im(anchor.min), im(anchor.max));
+    if (window == nullptr || !window->WasActive) {
+        ImGui::SetNextWindowPos(avoid.GetBL());
+        return;
+    }
+    window->AutoPosLastDirection = ImGuiDir_Down;
+    const ImVec2 at = ImGui::FindBestWindowPosForPopupEx(
+        avoid.GetBL(), ImGui::CalcWindowNextAutoFitSize(window), &window->AutoPosLastDirection,
+        ImGui::GetPopupAllowedExtentRect(window), avoid, ImGuiPopupPositionPolicy_ComboBox);
+    ImGui::SetNextWindowPos(at);
+}
+
 int resize_callback(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* text = static_cast<std::string*>(data->UserData);
@@ -141,6 +162,12 @@ Vec2 Ui::measure(std::string_view text, const TextStyle& style) {
     StyleScope scope(*context_, style);
     const std::string_view shown = display_text(text);
     return vec(ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()));
+}
+
+float Ui::ascent(const TextStyle& style) {
+    StyleScope scope(*context_, style);
+    const ImFont* font = ImGui::GetFont();
+    return font->Ascent * ImGui::GetFontSize() / font->FontSize;
 }
 
 // ---- text ----
@@ -663,7 +690,12 @@ void Ui::window(std::string_view title, const WindowOptions& o,
     if (!o.movable) flags |= ImGuiWindowFlags_NoMove;
     if (o.stay_behind) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
     const std::string t(title);
-    if (ImGui::Begin(t.c_str(), nullptr, flags)) body(*this);
+    // The margin is the window's alone: its child windows and popups keep
+    // the style's.
+    if (o.padding) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(*o.padding, *o.padding));
+    const bool shown = ImGui::Begin(t.c_str(), nullptr, flags);
+    if (o.padding) ImGui::PopStyleVar();
+    if (shown) body(*this);
     ImGui::End();
 }
 
@@ -799,12 +831,24 @@ bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)
 }
 
 void Ui::open_popup(std::string_view id) {
-    ImGui::OpenPopup(hidden_label(id).c_str());
+    const std::string label = hidden_label(id);
+    context_->memory<detail::MenuAnchor>(detail::menu_anchor_key()) = {ImGui::GetID(label.c_str()),
+                                                                       last_rect()};
+    context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = last_rect();
+    ImGui::OpenPopup(label.c_str());
 }
 
 bool Ui::popup(std::string_view id, const std::function<void(Ui&)>& body) {
-    if (!ImGui::BeginPopup(hidden_label(id).c_str())) return false;
+    const std::string label = hidden_label(id);
+    const ImGuiID popup_id = ImGui::GetID(label.c_str());
+    if (!ImGui::IsPopupOpen(label.c_str())) return false;
+    if (const Rect* anchor = context_->find_memory<Rect>(child_id(popup_id, "anchor"))) {
+        hang_below(popup_id, *anchor);
+    }
+    if (!ImGui::BeginPopup(label.c_str())) return false;
     body(*this);
+    // Keyboard navigation is off, so the library's own Escape never comes.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     return true;
 }

@@ -238,6 +238,10 @@ class Ui {
         // Never raised above other windows when clicked: the layout's fixed
         // panels, so that floating windows stay in front of them.
         bool stay_behind = false;
+        // The inner margin on every side, which the window also keeps its
+        // contents from drawing into (by half); none keeps the style's. A
+        // window that places its contents itself takes 0.
+        std::optional<float> padding{};
     };
     void window(std::string_view title, const WindowOptions& options,
                 const std::function<void(Ui&)>& body);
@@ -291,6 +295,10 @@ class Ui {
     };
     bool modal(std::string_view title, bool& open, const ModalLook& look,
                const std::function<void(Ui&)>& body);
+    // Opens the popup `id` for the item drawn last (the button that opens
+    // it): the popup hangs below that item, above it only where the screen
+    // has no room below. Escape, a press outside it or on that item again
+    // closes it; a press elsewhere also reaches what it lands on.
     void open_popup(std::string_view id);
     bool popup(std::string_view id, const std::function<void(Ui&)>& body);
     void close_popup();
@@ -327,6 +335,9 @@ class Ui {
     float current_font_size() const;
     // The size of a text in the given style, points.
     Vec2 measure(std::string_view text, const TextStyle& style = {});
+    // How far below the top of a text in the given style its baseline
+    // lies, points: texts of different sizes in one row line up on it.
+    float ascent(const TextStyle& style = {});
 
   private:
     Response respond(bool clicked, bool changed);

@@ -91,6 +91,34 @@ TEST_F(HeaderTest, PlayThenStopAndTheUnsavedDotHiddenWhilePlaying) {
     EXPECT_FALSE(state.playing);
 }
 
+// The row's controls share one middle line, and the unsaved dot appearing
+// moves none of them.
+TEST_F(HeaderTest, TheRowStandsOnOneLineThatTheUnsavedDotDoesNotMove) {
+    open_project();
+    const std::vector<std::string> marks = {"header_save",   "theme_toggle", "header_play",
+                                            "header_export", "header_new",   "project_menu",
+                                            "header_redo",   "header_undo"};
+    const auto places = [&] {
+        std::vector<zuv_ui::Rect> out;
+        for (const std::string& m : marks) out.push_back(harness.rect_of(m));
+        return out;
+    };
+    harness.frames(2);
+    ASSERT_FALSE(harness.has_mark("unsaved_dot"));
+    const std::vector<zuv_ui::Rect> clean = places();
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_FLOAT_EQ(clean[i].center().y, clean[2].center().y) << marks[i];
+
+    state.spawn_object(ObjectKind::Cube);
+    state.record_undo(true);
+    harness.frames(2);
+    ASSERT_TRUE(harness.has_mark("unsaved_dot"));
+    EXPECT_NEAR(harness.rect_of("unsaved_dot").center().y, clean[2].center().y, 1.0f);
+    const std::vector<zuv_ui::Rect> dirty = places();
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(dirty[i].min.x, clean[i].min.x) << marks[i];
+}
+
 TEST_F(HeaderTest, ExtraPlayerButtonNeedsANetworkCircuit) {
     open_project();
     harness.frames(2);

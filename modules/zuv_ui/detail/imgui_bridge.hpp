@@ -38,6 +38,16 @@ inline ImU32 scoped_u32(Color32 c) {
     return ImGui::GetColorU32(straight_u32(c));
 }
 
+// The menu opened last (the library's id of its popup) and its button,
+// kept in the context's memory under menu_anchor_key().
+struct MenuAnchor {
+    ImGuiID popup = 0;
+    Rect button{};
+};
+inline Id menu_anchor_key() {
+    return child_id("zuv_ui", "menu anchor");
+}
+
 inline ImVec2 im(Vec2 v) {
     return {v.x, v.y};
 }

@@ -166,6 +166,83 @@ TEST(UiModal, EscapeOrAClickOutsideClosesIt) {
     }
 }
 
+// A menu under its button, as the header's menus are drawn: it opens below
+// the button, leaving it visible; Escape, a chosen item, its button again
+// or a click on another button closes it, and no click is lost to it: a
+// click elsewhere reaches what it lands on, the one that closes it too.
+TEST(UiPopup, AMenuOpensBelowItsButtonAndClosingItSwallowsNoClick) {
+    enum class Close { escape, item, its_button, other_button };
+    for (Close how : {Close::escape, Close::item, Close::its_button, Close::other_button}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        int other_clicks = 0;
+        int chosen = 0;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", full_window(), [&](Ui& ui) {
+                ui.set_cursor({300, 40});
+                if (ui.button("Menu").clicked) ui.open_popup("menu");
+                ui.mark("menu_button");
+                ui.popup("menu", [&](Ui& ui) {
+                    if (ui.button("Choose").clicked) {
+                        ++chosen;
+                        ui.close_popup();
+                    }
+                    ui.mark("item");
+                });
+                ui.set_cursor({300, 400});
+                if (ui.button("Other").clicked) ++other_clicks;
+                ui.mark("other");
+            });
+        });
+        h.frame();
+        h.click("menu_button");
+        h.frame();
+        ASSERT_TRUE(h.has_mark("item")) << "the menu opened";
+        const Rect button = h.rect_of("menu_button");
+        const Rect item = h.rect_of("item");
+        EXPECT_GE(item.min.y, button.max.y) << "the menu leaves its button visible";
+        EXPECT_LT(item.min.y, button.max.y + 30) << "and hangs right below it";
+        EXPECT_NEAR(item.min.x, button.min.x, 16);
+
+        if (how == Close::escape) {
+            h.tap_key("Escape");
+        } else if (how == Close::item) {
+            h.click("item");
+            EXPECT_EQ(chosen, 1);
+        } else if (how == Close::its_button) {
+            h.click("menu_button");
+        } else {
+            h.click("other");
+            EXPECT_EQ(other_clicks, 1) << "the click that closes it reaches its button";
+        }
+        h.frame();
+        EXPECT_FALSE(h.has_mark("item")) << "the menu closed";
+        const int before = other_clicks;
+        h.click("other");
+        EXPECT_EQ(other_clicks, before + 1) << "the first click after closing is not swallowed";
+    }
+}
+
+// A combo box's list is the library's: a click on the box while it is open
+// closes it and does not open it again.
+TEST(UiPopup, AComboBoxClosesOnItsBox) {
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.combo("choice", "One", [&](Ui& ui) {
+                ui.label("Two");
+                ui.mark("option");
+            });
+            ui.mark("combo");
+        });
+    });
+    h.frame();
+    h.click("combo");
+    h.frame();
+    ASSERT_TRUE(h.has_mark("option"));
+    h.click("combo");
+    h.frames(2);
+    EXPECT_FALSE(h.has_mark("option"));
+}
+
 TEST(UiMesh, ABigMeshIsSplitIntoCommandsWhoseIndicesStayInRange) {
     // 40,000 separate triangles: 120,000 vertices.
     std::vector<zuv_xui::UiVertex> vertices;

@@ -157,6 +157,27 @@ TEST_F(UiPassTest, SolidRectangleKeepsItsColourInEveryTargetFormat) {
     EXPECT_EQ(pass.vertex_buffer(0, 0)->size, kMinUiBufferSize);
 }
 
+// A faded colour (a disabled button's fill) over a light one blends as its
+// straight colour would, in linear light: its premultiplied sRGB bytes are
+// not taken for a darker colour.
+TEST_F(UiPassTest, FadedVertexColoursBlendAsTheirStraightColour) {
+    const float a = 153 / 255.0f;
+    const auto premultiplied = [a](int c) { return static_cast<std::uint8_t>(std::lround(c * a)); };
+    const std::array<int, 3> fill{247, 246, 250}, below{244, 243, 248};
+    Rgba want{0, 0, 0, 255};
+    for (std::size_t i = 0; i < 3; ++i) {
+        want[i] = srgb_byte(srgb_to_linear(fill[i] / 255.0f) * a +
+                            srgb_to_linear(below[i] / 255.0f) * (1.0f - a));
+    }
+    ui().primitives = {
+        quad(0, 0, 64, 64, {244, 243, 248, 255}),
+        quad(16, 16, 48, 48,
+             {premultiplied(fill[0]), premultiplied(fill[1]), premultiplied(fill[2]), 153})};
+    const Pixels p = draw();
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_THAT(p.at(32, 32), near(want, 2));
+}
+
 TEST_F(UiPassTest, PointsScaleToPixelsAndTheClipCutsTheShape) {
     // At two pixels per point the square covers pixels 16 to 47; the clip
     // keeps what lies left of pixel 32.

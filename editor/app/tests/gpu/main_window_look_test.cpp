@@ -1,0 +1,259 @@
+// What a user sees of the main window on the starter example, read from
+// the X server's screen under a virtual display: the pixels around the
+// widgets the main window marks, in the themes and sizes where they went
+// wrong. Skipped without a display (the CTest entry
+// "zuv_editor_app.window_under_xvfb" gives it one).
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "zuv_editor_app/dialog_windows.hpp"
+#include "zuv_editor_app/window.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+using Rgb = std::array<int, 3>;
+
+// The window's pixels as the X server shows them, one point a pixel.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    Rgb at(float x, float y) const {
+        const int px = std::clamp(static_cast<int>(x), 0, width - 1);
+        const int py = std::clamp(static_cast<int>(y), 0, height - 1);
+        const unsigned char* p = rgb.data() + (static_cast<std::size_t>(py) * width + px) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    // How far a pixel stands from `background`: the largest channel step.
+    int contrast(float x, float y, Rgb background) const {
+        const Rgb c = at(x, y);
+        int most = 0;
+        for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(c[i] - background[i]));
+        return most;
+    }
+    // The first and last rows of `r` holding ink (pixels far from
+    // `background`), or {-1, -1} for none.
+    std::pair<int, int> ink_rows(const zuv_ui::Rect& r, Rgb background) const {
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > 60) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return {first, last};
+    }
+};
+
+class EditorWindowLookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+        dir_ = fs::temp_directory_path() /
+               ("zuv_editor_look_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // A copy, so that nothing the editor writes reaches the example.
+        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        editor_.reset();
+        app_.reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // The editor on the starter copy in the theme asked, a few frames in.
+    void open(bool light) {
+        LaunchOptions options;
+        options.light = light;
+        app_ = std::make_unique<EditorApp>(options, dir_ / "starter", dir_ / "config");
+        auto editor = EditorWindow::open(*app_);
+        ASSERT_TRUE(editor) << editor.error().text();
+        editor_ = std::move(*editor);
+        ASSERT_TRUE(app_->state.project) << "the starter opened";
+        step(3);
+    }
+    void step(int frames) {
+        for (int i = 0; i < frames; ++i) ASSERT_TRUE(editor_->step());
+    }
+    SDL_Window* sdl() { return editor_->window().sdl(); }
+    zuv_ui::Rect mark(std::string_view id) const {
+        const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(id);
+        EXPECT_TRUE(r) << "nothing marked " << id;
+        return r.value_or(zuv_ui::Rect{});
+    }
+    // The window as shown; `name` keeps a copy in the test's folder.
+    Shot shot(std::string_view name) {
+        const fs::path file = dir_ / (std::string(name) + ".png");
+        const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
+        Shot s;
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "ImageMagick's import could not read the screen";
+            return s;
+        }
+        int sw = 0, sh = 0, n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &sw, &sh, &n, 3);
+        if (!data) {
+            ADD_FAILURE() << "unreadable " << file;
+            return s;
+        }
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(sdl(), &x, &y);
+        SDL_GetWindowSize(sdl(), &s.width, &s.height);
+        s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
+        for (int row = 0; row < s.height; ++row) {
+            for (int col = 0; col < s.width; ++col) {
+                const int sx = std::clamp(x + col, 0, sw - 1), sy = std::clamp(y + row, 0, sh - 1);
+                const unsigned char* from = data + (static_cast<std::size_t>(sy) * sw + sx) * 3;
+                std::copy(from, from + 3,
+                          s.rgb.data() + (static_cast<std::size_t>(row) * s.width + col) * 3);
+            }
+        }
+        stbi_image_free(data);
+        if (const char* keep = std::getenv("ZUV_LOOK_KEEP")) {
+            fs::copy_file(file, fs::path(keep) / file.filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+        return s;
+    }
+
+    fs::path dir_;
+    std::unique_ptr<EditorApp> app_;
+    std::unique_ptr<EditorWindow> editor_;
+};
+
+// The main view's first tab is drawn whole, its selected box from its left
+// edge on, with the left panel open and closed.
+TEST_F(EditorWindowLookTest, FirstTabIsNotClippedAtTheLeftEdge) {
+    open(false);
+    app_->state.game_view_active = true;
+    for (const bool left_panel : {true, false}) {
+        SCOPED_TRACE(left_panel);
+        app_->ui.left_dock_open = left_panel;
+        step(3);
+        const Shot s = shot(left_panel ? "tabs" : "tabs_no_left_panel");
+        const zuv_ui::Rect tab = mark("return_game_view");
+        const float y = tab.center().y;
+        const Rgb fill = s.at(tab.max.x - 2, y);
+        EXPECT_NE(fill, s.at(tab.max.x + 12, tab.max.y + 20)) << "the selected box stands out";
+        EXPECT_EQ(s.at(tab.min.x + 1, y), fill) << "the box is whole at its left edge";
+    }
+}
+
+// The header's scene name stands on the line of its buttons' texts, and so
+// does the status bar's key hint on the Console button's: their baselines
+// (the lowest ink of texts without descenders) meet.
+TEST_F(EditorWindowLookTest, LabelsStandOnTheLineOfTheButtonsBesideThem) {
+    open(false);
+    const Shot s = shot("rows");
+    const auto baseline = [&](const zuv_ui::Rect& r, float inset) {
+        const zuv_ui::Rect inner{{r.min.x + inset, r.min.y + 3}, {r.max.x - inset, r.max.y - 3}};
+        return s.ink_rows(inner, s.at(inner.min.x, inner.center().y)).second;
+    };
+    const struct {
+        std::string_view label, button;
+    } rows[] = {{"header_scene", "header_save"}, {"key_hint", "console_toggle"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const int label = baseline(mark(row.label), 0);
+        const int button = baseline(mark(row.button), 8);
+        ASSERT_GT(label, 0);
+        ASSERT_GT(button, 0);
+        EXPECT_NEAR(label, button, 1);
+    }
+}
+
+// In the light theme a disabled button is fainter than an enabled one: its
+// fill stands no further from the header than the enabled button's.
+TEST_F(EditorWindowLookTest, DisabledButtonsAreFainterInTheLightTheme) {
+    open(true);
+    const Shot s = shot("light");
+    const zuv_ui::Rect save = mark("header_save");
+    const Rgb header = s.at(save.min.x - 6, save.center().y);
+    const auto fill_contrast = [&](std::string_view id) {
+        const zuv_ui::Rect r = mark(id);
+        return s.contrast(r.min.x + 5, r.center().y, header);
+    };
+    const int enabled = fill_contrast("header_save");
+    for (std::string_view disabled : {"header_export", "header_undo", "header_redo"})
+        EXPECT_LE(fill_contrast(disabled), enabled) << disabled;
+}
+
+// The window does not get smaller than its layout: with a long project
+// title, shrunk as far as it goes, the header's Undo and the status bar's
+// Console button are still inside it.
+TEST_F(EditorWindowLookTest, TheWindowKeepsTheSizeItsLayoutNeeds) {
+    open(false);
+    app_->state.project->config.project.title = "A Game With A Rather Long Title Indeed";
+    step(2);
+    SDL_SetWindowSize(sdl(), 400, 300);
+    step(3);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl(), &w, &h);
+    EXPECT_GE(w, kWindowMinWidth);
+    EXPECT_GE(h, kWindowMinHeight);
+    for (std::string_view id : {"header_undo", "header_redo", "console_toggle"}) {
+        const zuv_ui::Rect r = mark(id);
+        EXPECT_LE(r.max.x, static_cast<float>(w) - 8.0f) << id;
+        EXPECT_LE(r.max.y, static_cast<float>(h)) << id;
+    }
+    const Shot s = shot("least");
+    const zuv_ui::Rect undo = mark("header_undo");
+    EXPECT_NE(s.at(undo.center().x, undo.min.y + 2), s.at(undo.max.x + 4, undo.min.y + 2))
+        << "the Undo button is drawn";
+}
+
+// The keyboard-shortcuts window holds its whole overlay: the list in one
+// scroll area, its keys in one column on the names' lines, and the button
+// below it inside the window, at its smallest height too.
+TEST_F(EditorWindowLookTest, ShortcutsWindowHoldsItsListAndButton) {
+    open(false);
+    app_->ui.shortcuts_open = true;
+    step(3);
+    const auto& windows = editor_->dialog_windows().windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const DialogWindow& dialog = *windows.front();
+    SDL_Window* window = dialog.window->sdl();
+    int min_w = 0, min_h = 0;
+    SDL_GetWindowMinimumSize(window, &min_w, &min_h);
+    for (const int height : {0, min_h}) {
+        if (height > 0) {
+            SDL_SetWindowSize(window, min_w, height);
+            step(3);
+        }
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SCOPED_TRACE(h);
+        const std::optional<zuv_ui::Rect> done = dialog.ui->find_mark("shortcuts_done");
+        ASSERT_TRUE(done);
+        EXPECT_LE(done->max.y, static_cast<float>(h) - 8.0f) << "the button is inside the window";
+        std::vector<float> keys;
+        for (const auto& [id, rect] : dialog.ui->marks()) {
+            if (id.starts_with("shortcut_keys ") && rect.height() > 0) keys.push_back(rect.min.x);
+        }
+        ASSERT_GT(keys.size(), 3u);
+        EXPECT_EQ(*std::ranges::min_element(keys), *std::ranges::max_element(keys))
+            << "the keys stand in one column";
+    }
+}
+
+}  // namespace
+}  // namespace zuv_editor
