@@ -78,6 +78,10 @@ std::string reserved(std::string_view text, std::string_view chars, char replace
 
 }  // namespace
 
+bool is_letter_or_digit(char32_t c) {
+    return c <= 0x10FFFF && letter_or_digit(static_cast<UChar32>(c));
+}
+
 std::string slugify_path_lower(std::string_view text) {
     return slug(text, "-/_", true);
 }

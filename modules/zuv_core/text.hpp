@@ -16,6 +16,9 @@
 
 namespace zuv_core {
 
+// A letter or digit as above.
+bool is_letter_or_digit(char32_t c);
+
 // Letters, digits, "-", "/" and "_" kept (ASCII lower-cased), others "_".
 std::string slugify_path_lower(std::string_view text);
 // Letters, digits, space, "-" and "_" kept, others "_".
