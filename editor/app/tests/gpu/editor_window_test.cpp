@@ -293,7 +293,7 @@ TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
         ASSERT_EQ(windows.size(), 1u);
         EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
 
-        app.ui.new_project_wizard_open = true;
+        app.ui.new_project_wizard.emplace();
         ASSERT_TRUE((*editor)->step());
         ASSERT_EQ(windows.size(), 2u);
         (*editor)->shutdown();
