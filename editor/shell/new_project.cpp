@@ -72,7 +72,8 @@ void field_row(Ui& ui, std::string_view caption, const std::function<void(Ui&)>&
 // from the body's width rather than from the room left.
 float field_width(Ui& ui, float width, std::string_view button) {
     const float padding = ui.context().style().button_padding.x * 2;
-    return std::max(80.0f, width - kCaptionColumn - ui.measure(button).x - padding - 12.0f);
+    // 12 between field and button, 24 for the scroll bar.
+    return std::max(80.0f, width - kCaptionColumn - ui.measure(button).x - padding - 36.0f);
 }
 
 void outcome(NewProjectWizard& wizard, NewProjectOutcome::Kind kind) {
@@ -98,6 +99,7 @@ void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
                     .changed)
                 wizard.follow_name();
             widgets::mark(ui, "project_name");
+            ui.same_line();
             if (ui.button("Suggest name").clicked) wizard.suggest_name();
             widgets::mark(ui, "suggest_name");
         });
@@ -107,6 +109,7 @@ void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
                     .changed)
                 wizard.follow_name();
             widgets::mark(ui, "parent_folder");
+            ui.same_line();
             if (ui.button("Browse\u2026").clicked)
                 outcome(wizard, NewProjectOutcome::Kind::browse_parent);
             widgets::mark(ui, "browse_parent");
@@ -117,6 +120,7 @@ void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
                     .changed)
                 wizard.folder_follows_name = false;
             widgets::mark(ui, "folder_name");
+            ui.same_line();
             if (ui.button("Suggest folder").clicked) {
                 wizard.folder_follows_name = true;
                 wizard.follow_name();
@@ -128,7 +132,9 @@ void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
                 .range(320, 7680)
                 .show(ui, "window_width");
             widgets::mark(ui, "window_width");
+            ui.same_line();
             ui.label("\u00d7");
+            ui.same_line();
             widgets::drag_number_suffix(widgets::drag_number(wizard.choices.window_height), " px")
                 .range(240, 4320)
                 .show(ui, "window_height");
@@ -152,6 +158,7 @@ void new_project_buttons(Ui& ui, NewProjectWizard& wizard,
                                                .folder = *target,
                                                .choices = wizard.choices};
     });
+    ui.same_line();
     if (ui.button("Cancel").clicked) outcome(wizard, NewProjectOutcome::Kind::cancel);
     widgets::mark(ui, "cancel_project");
 }
@@ -159,6 +166,9 @@ void new_project_buttons(Ui& ui, NewProjectWizard& wizard,
 void new_project_body(Ui& ui, NewProjectWizard& wizard, zuv_ui::Vec2 screen) {
     const float width = std::min(screen.x, 590.0f) - 28.0f;
     ui.group([&](Ui& ui) {
+        // The body's width: the window sizes itself to what it holds, and
+        // the scroll area below takes the width it finds.
+        ui.label_in({width, 1}, "");
         ui.label("New Project", {.family = kInterSemiBold, .size = 20});
         ui.label("Choose a template and where Zuv should create the project.");
         ui.space(10);

@@ -58,6 +58,7 @@ std::string welcome_version_line() {
 void welcome_logo_block(Ui& ui) {
     ui.horizontal([](Ui& ui) {
         widgets::logo(ui, 36);
+        ui.same_line();
         ui.group(welcome_title);
     });
 }
@@ -67,6 +68,7 @@ void welcome_project_buttons(Ui& ui, UiState& ui_state) {
         if (widgets::title_with_note(ui, "New project\u2026", std::nullopt).clicked)
             open_new_project_wizard(ui_state);
         widgets::mark(ui, "welcome_new_project");
+        ui.same_line();
         if (widgets::tinted_button(ui, "Open project\u2026").clicked)
             ui_state.pending_requests.emplace_back(dialog_request::OpenProject{});
         widgets::mark(ui, "welcome_open_project");

@@ -273,6 +273,7 @@ std::optional<std::string> bullet_item(Ui& ui, std::size_t depth, std::string_vi
     ui.horizontal([&](Ui& row) {
         row.skip(item_indent(depth, 4));
         row.label("●", sized(depth == 0 ? 8.0f : 6.0f, widgets::accent_color()));
+        row.same_line(0);
         row.skip(2);
         row.group([&](Ui& item) { clicked = list_item_text(item, text); });
     });
@@ -292,8 +293,10 @@ std::optional<std::string> numbered_item(Ui& ui, std::size_t depth, std::string_
         row.group([&](Ui& badge) {
             badge.skip(5);
             list_item_number(badge, number);
+            badge.same_line(0);
             badge.skip(5);
         });
+        row.same_line();
         row.group([&](Ui& item) { clicked = list_item_text(item, text); });
     });
     return clicked;
