@@ -155,6 +155,8 @@ struct UiState {
 
     // ---- dialogs shown in windows of their own ----
     SettingsWindow settings_window;
+    // The New Project wizard, open while set.
+    std::optional<NewProjectWizard> new_project_wizard;
     // The dialogs whose records their areas have not brought yet: open
     // while set. The new-asset dialog edits the new_asset_ fields above.
     bool new_asset_open = false;
@@ -165,8 +167,6 @@ struct UiState {
     bool export_wizard_open = false;
     bool steam_export_wizard_open = false;
     bool shortcuts_open = false;  // the keyboard-shortcuts window
-    // The New Project wizard, open while set.
-    std::optional<NewProjectWizard> new_project_wizard;
     float frame_rate = 0;
     // The name of the GPU the device runs on, for the panels that show it.
     std::string gpu_name;
