@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Said for the requests whose targets this editor does not have yet.
-constexpr std::string_view kNoWizard = "The New Project wizard is not built into this editor yet";
 constexpr std::string_view kNoExportWizard = "The export wizard is not built into this editor yet";
 constexpr std::string_view kNoImport = "Importing files is not built into this editor yet";
 
@@ -72,15 +72,42 @@ void import_publisher_key(EditorApp& app, FileDialogs& dialogs) {
     state.set_status(fmt::format("Imported publisher key {}", *fingerprint));
 }
 
+// Only while the wizard is open: it may have closed since it asked.
+void choose_project_parent(EditorApp& app, FileDialogs& dialogs) {
+    if (!app.ui.new_project_wizard) return;
+    const std::string_view entered = zuv_base::trim(app.ui.new_project_wizard->parent_folder);
+    const std::optional<fs::path> folder =
+        choose_one(app.state, dialogs,
+                   FileDialog{.kind = FileDialogKind::pick_folder,
+                              .title = "Choose a parent folder for the Zuv project",
+                              .start_folder = entered.empty()
+                                                  ? std::nullopt
+                                                  : std::optional<fs::path>(std::string(entered))});
+    if (folder && app.ui.new_project_wizard) app.ui.new_project_wizard->set_parent_folder(*folder);
+}
+
+// The wizard closes once the project is made and open; a failure stays in
+// the wizard for the user to see and mend.
+void create_from_wizard(EditorApp& app, const dialog_request::CreateProject& request) {
+    auto created = create_and_open_project(app, request.folder, request.choices);
+    if (!app.ui.new_project_wizard) {
+        app.state.report_error(std::move(created));
+    } else if (created) {
+        app.ui.new_project_wizard.reset();
+    } else {
+        app.ui.new_project_wizard->error = created.error().text();
+    }
+}
+
 void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
     EditorState& state = app.state;
     std::visit(
         [&](auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, dialog_request::ChooseProjectParent>) {
-                state.set_status(kNoWizard);
+                choose_project_parent(app, dialogs);
             } else if constexpr (std::is_same_v<R, dialog_request::CreateProject>) {
-                state.report_error(create_and_open_project(app, r.folder, r.choices));
+                create_from_wizard(app, r);
             } else if constexpr (std::is_same_v<R, dialog_request::OpenProject>) {
                 const std::optional<fs::path> folder =
                     choose_one(state, dialogs,

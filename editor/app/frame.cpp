@@ -11,6 +11,7 @@
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_ui/ui.hpp"
@@ -142,6 +143,9 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     main_window.suppress_modals = true;
     dialog_contents.at(static_cast<std::size_t>(DialogKind::shortcuts)) =
         std::make_unique<ShortcutsDialog>();
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::new_project_wizard)) =
+        std::make_unique<NewProjectDialog>();
+    links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {

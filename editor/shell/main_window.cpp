@@ -12,6 +12,8 @@
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_editor_shell/view_tabs.hpp"
+#include "zuv_editor_shell/welcome.hpp"
+#include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
@@ -381,6 +383,12 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
         window.links.project_settings(state, ui_state);
     }
     draw_notice(ui, state, window);
+    // After the notice: the UI library cannot place a window that first
+    // appears behind a modal opened earlier in the same frame. Modals the
+    // main window draws itself would take turns with it, so it waits while
+    // one is open.
+    if (!state.project && (window.suppress_modals || open_dialogs(ui_state).empty()))
+        welcome_window(ui, ui_state);
     draw_modals(ui, state, ui_state, window);
 }
 

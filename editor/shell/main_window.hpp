@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
@@ -73,7 +74,9 @@ struct MainWindowPanels {
 
 // The main window's own state, beside EditorState and UiState.
 struct MainWindow {
-    explicit MainWindow(const AreaLinks& area_links) : links(area_links) {}
+    explicit MainWindow(const AreaLinks& area_links) : links(area_links) {
+        modals[static_cast<std::size_t>(ModalWindow::new_project)] = new_project_modal;
+    }
 
     // The program's links to the areas, kept by the program.
     const AreaLinks& links;

@@ -36,7 +36,7 @@ bool is_dialog_open(const UiState& ui, DialogKind kind) {
         case DialogKind::steam_export_wizard:
             return ui.steam_export_wizard_open;
         case DialogKind::new_project_wizard:
-            return ui.new_project_wizard_open;
+            return ui.new_project_wizard.has_value();
         case DialogKind::shortcuts:
             return ui.shortcuts_open;
     }
@@ -87,7 +87,7 @@ void close_dialog(DialogKind kind, UiState& ui) {
             ui.steam_export_wizard_open = false;
             break;
         case DialogKind::new_project_wizard:
-            ui.new_project_wizard_open = false;
+            ui.new_project_wizard.reset();
             break;
         case DialogKind::shortcuts:
             ui.shortcuts_open = false;

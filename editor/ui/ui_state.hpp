@@ -20,6 +20,7 @@
 #include "zuv_ecs/entity.hpp"
 #include "zuv_editor_core/controls.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/new_project.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_resource/project_config.hpp"
@@ -154,11 +155,12 @@ struct UiState {
 
     // ---- dialogs shown in windows of their own ----
     SettingsWindow settings_window;
+    // The New Project wizard, open while set.
+    std::optional<NewProjectWizard> new_project_wizard;
     // The dialogs whose records their areas have not brought yet: open
     // while set. The new-asset dialog edits the new_asset_ fields above.
     bool new_asset_open = false;
     bool circuit_settings_open = false;
-    bool new_project_wizard_open = false;
     bool circuit_manager_open = false;
     bool hook_manager_open = false;
     bool publish_open = false;

@@ -1,7 +1,10 @@
 #include "zuv_core/text.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -75,6 +78,10 @@ std::string reserved(std::string_view text, std::string_view chars, char replace
 
 }  // namespace
 
+bool is_letter_or_digit(char32_t c) {
+    return c <= 0x10FFFF && letter_or_digit(static_cast<UChar32>(c));
+}
+
 std::string slugify_path_lower(std::string_view text) {
     return slug(text, "-/_", true);
 }
@@ -125,6 +132,52 @@ std::string strip_emoji(std::string_view text) {
                           (c >= 0xE0020 && c <= 0xE007F);
         if (!drop) out.append(bytes);
     });
+    return out;
+}
+
+namespace {
+
+struct CaseMapClose {
+    void operator()(UCaseMap* map) const { ucasemap_close(map); }
+};
+
+// One well-formed run, lower-cased by ICU into `out`.
+void append_lower(std::string& out, std::string_view run) {
+    if (run.empty()) return;
+    thread_local const std::unique_ptr<UCaseMap, CaseMapClose> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        // "" is the root locale: no Turkish or Lithuanian special casing.
+        std::unique_ptr<UCaseMap, CaseMapClose> opened(ucasemap_open("", 0, &status));
+        if (U_FAILURE(status)) throw std::runtime_error("ICU case mapping is unavailable");
+        return opened;
+    }();
+    const std::size_t start = out.size();
+    // Lower-casing grows a character by at most three times its bytes.
+    out.resize(start + run.size() * 3);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t written = ucasemap_utf8ToLower(
+        map.get(), out.data() + start, static_cast<std::int32_t>(run.size() * 3), run.data(),
+        static_cast<std::int32_t>(run.size()), &status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU lower-casing failed");
+    out.resize(start + static_cast<std::size_t>(written));
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t run_start = 0;
+    std::size_t at = 0;
+    for_each_char(text, [&](UChar32 c, std::string_view bytes) {
+        if (c < 0) {
+            append_lower(out, text.substr(run_start, at - run_start));
+            out.append(bytes);
+            run_start = at + bytes.size();
+        }
+        at += bytes.size();
+    });
+    append_lower(out, text.substr(run_start));
     return out;
 }
 

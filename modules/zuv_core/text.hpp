@@ -7,14 +7,17 @@
 // letter nor a digit.
 //
 // "Letters and digits" are the characters with the Unicode Alphabetic
-// property or of the general categories Nd, Nl and No. Lower-casing touches
-// the ASCII capitals only.
+// property or of the general categories Nd, Nl and No. The slugs lower-case
+// the ASCII capitals only; `lower_case` is the full Unicode mapping.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zuv_core {
+
+// A letter or digit as above.
+bool is_letter_or_digit(char32_t c);
 
 // Letters, digits, "-", "/" and "_" kept (ASCII lower-cased), others "_".
 std::string slugify_path_lower(std::string_view text);
@@ -41,5 +44,11 @@ std::string truncate_chars(std::string_view text, std::size_t count);
 // variation selectors U+FE0E/FE0F, the zero width joiner, the enclosing
 // keycap U+20E3 and the tag characters U+E0020..E007F.
 std::string strip_emoji(std::string_view text);
+
+// The full Unicode lower-case mapping of the root locale (not a case fold:
+// "ß" stays, "İ" becomes "i̇", a word-final "Σ" becomes "ς"), so that every
+// search and sort that ignores case agrees whatever the user's locale.
+// Bytes that are no valid UTF-8 are kept as they are.
+std::string lower_case(std::string_view text);
 
 }  // namespace zuv_core

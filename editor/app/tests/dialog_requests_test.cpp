@@ -141,8 +141,6 @@ TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
     make_project();
     ASSERT_TRUE(switch_project(*app, project_folder()));
     const std::pair<DialogRequest, std::string> cases[] = {
-        {dialog_request::ChooseProjectParent{},
-         "The New Project wizard is not built into this editor yet"},
         {dialog_request::ChooseExportFolder{},
          "The export wizard is not built into this editor yet"},
         {dialog_request::ImportFiles{}, "Importing files is not built into this editor yet"},
@@ -151,6 +149,8 @@ TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
         serve({request});
         EXPECT_EQ(status(), text);
     }
+    // The parent folder dialog belongs to an open wizard.
+    serve({dialog_request::ChooseProjectParent{}});
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(title(), "Test Game");
 }
@@ -215,6 +215,42 @@ TEST_F(DialogRequestsTest, CreatingAProjectStopsWhenAScriptTabCannotBeSaved) {
     EXPECT_EQ(title(), "Test Game");
     EXPECT_FALSE(fs::exists(root_ / "fresh"));
     EXPECT_EQ(app->ui.recent_projects.size(), 1u);
+}
+
+TEST_F(DialogRequestsTest, TheWizardsParentFolderComesFromTheFolderDialog) {
+    fs::create_directories(root_ / "games" / "Zuv Game");
+    app->ui.new_project_wizard = NewProjectWizard::for_parent(root_ / "start");
+    app->ui.new_project_wizard->parent_folder = " " + (root_ / "start").string() + " ";
+    dialogs.answers.push_back(std::vector{root_ / "games"});
+    serve({dialog_request::ChooseProjectParent{}});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], (FileDialog{.kind = FileDialogKind::pick_folder,
+                                            .title = "Choose a parent folder for the Zuv project",
+                                            .start_folder = root_ / "start"}));
+    EXPECT_EQ(app->ui.new_project_wizard->parent_folder, (root_ / "games").string());
+    EXPECT_EQ(app->ui.new_project_wizard->folder_name, "Zuv Game 2");
+
+    // Cancelled: nothing changes.
+    dialogs.answers.push_back(std::vector<fs::path>{});
+    serve({dialog_request::ChooseProjectParent{}});
+    EXPECT_EQ(app->ui.new_project_wizard->parent_folder, (root_ / "games").string());
+}
+
+TEST_F(DialogRequestsTest, TheWizardClosesOnSuccessAndShowsAFailure) {
+    // A failure stays in the wizard, which stays open.
+    fs::create_directories(root_ / "taken");
+    std::ofstream(root_ / "taken" / "note.txt") << "mine";
+    app->ui.new_project_wizard = NewProjectWizard::for_parent(root_);
+    serve({dialog_request::CreateProject{root_ / "taken", NewProjectChoices{.name = "Taken"}}});
+    ASSERT_TRUE(app->ui.new_project_wizard);
+    ASSERT_TRUE(app->ui.new_project_wizard->error);
+    EXPECT_NE(app->ui.new_project_wizard->error->find("isn't empty"), std::string::npos)
+        << *app->ui.new_project_wizard->error;
+    EXPECT_FALSE(app->state.project);
+
+    serve({dialog_request::CreateProject{root_ / "fresh", NewProjectChoices{.name = "Fresh"}}});
+    EXPECT_FALSE(app->ui.new_project_wizard);
+    EXPECT_EQ(title(), "Fresh");
 }
 
 }  // namespace

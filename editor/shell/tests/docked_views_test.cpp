@@ -15,6 +15,8 @@ namespace zuv_editor {
 namespace {
 
 using testing::ShellTest;
+// A test that clicks the layout's controls opens a project first: they sit
+// behind the welcome window until then.
 using ViewLayoutTest = ShellTest;
 
 TEST_F(ViewLayoutTest, TheConsoleShortcutCannotCloseTheLastView) {
@@ -30,6 +32,7 @@ TEST_F(ViewLayoutTest, TheConsoleShortcutCannotCloseTheLastView) {
 }
 
 TEST_F(ViewLayoutTest, TheStatusBarToggleCannotCloseTheLastView) {
+    open_project();
     only(state.console_view);
     harness.frames(2);
     harness.click("console_toggle");
@@ -63,6 +66,7 @@ TEST_F(ViewLayoutTest, ViewMenuLeavesOutTheAssistantOfAProjectThatDisablesIt) {
 }
 
 TEST_F(ViewLayoutTest, DefaultLeavesTheFourMainViewsAndForgetsPanelSizes) {
+    open_project();
     state.console_view = true;
     state.mabo_panel = true;
     ui_state.assets_open = false;
@@ -94,6 +98,7 @@ TEST_F(ViewLayoutTest, DefaultLeavesTheFourMainViewsAndForgetsPanelSizes) {
 }
 
 TEST_F(ViewLayoutTest, DoubleClickOnASeparatorClosesItsViewButNotTheLastOne) {
+    open_project();
     const auto double_click = [&](std::string_view mark) {
         const zuv_ui::Vec2 at = harness.rect_of(mark).center();
         harness.click_at(at);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "shell_fixture.hpp"
+#include "zuv_editor_shell/header_bar.hpp"
 #include "zuv_editor_shell/project_menu.hpp"
 
 namespace zuv_editor {
@@ -103,6 +104,9 @@ TEST_F(ProjectMenuTest, AtMostSixRecentProjectsWithTheirFullPaths) {
 }
 
 TEST_F(ProjectMenuTest, ClickingRowsQueuesDialogsAndClosesTheMenu) {
+    // The header alone: without a project the welcome window covers the
+    // whole main window.
+    draw = [this](zuv_ui::Ui& ui) { header_bar(ui, state, ui_state, window); };
     ui_state.recent_projects = {root_ / "alpha", root_ / "beta"};
     harness.frames(2);
     harness.click("project_menu");
@@ -121,6 +125,9 @@ TEST_F(ProjectMenuTest, ClickingRowsQueuesDialogsAndClosesTheMenu) {
 }
 
 TEST_F(ProjectMenuTest, ManagersWithoutAProjectAskForOneFirst) {
+    // The header alone: without a project the welcome window covers the
+    // whole main window.
+    draw = [this](zuv_ui::Ui& ui) { header_bar(ui, state, ui_state, window); };
     bool opened = false;
     links.circuit_manager = [&](EditorState&, UiState&) { opened = true; };
     harness.frames(2);

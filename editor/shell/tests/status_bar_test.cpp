@@ -53,6 +53,7 @@ TEST_F(StatusBarTest, KeyHintNamesTheKeysThatMatterNow) {
 }
 
 TEST_F(StatusBarTest, BadgeCountsLinesWhileTheConsoleIsHidden) {
+    open_project();  // the status bar is behind the welcome window until then
     harness.frames(2);
     const std::uint64_t before = new_console_lines(state, ui_state);
     push_lines(state, 3);

@@ -11,7 +11,7 @@ namespace {
 TEST(OpenDialogs, ListsOpenKindsInKindOrder) {
     UiState ui({}, "");
     EXPECT_TRUE(open_dialogs(ui).empty());
-    ui.new_project_wizard_open = true;
+    ui.new_project_wizard.emplace();
     ui.circuit_manager_open = true;
     EXPECT_EQ(open_dialogs(ui),
               (std::vector{DialogKind::circuit_manager, DialogKind::new_project_wizard}));
@@ -38,6 +38,10 @@ TEST(CloseDialog, ClearsTheFlagOrReleasesTheRecordOfThatKindOnly) {
     EXPECT_EQ(open_dialogs(ui), std::vector{DialogKind::shortcuts});
     close_dialog(DialogKind::shortcuts, ui);
     EXPECT_TRUE(open_dialogs(ui).empty());
+
+    ui.new_project_wizard.emplace().error = "disk full";
+    close_dialog(DialogKind::new_project_wizard, ui);
+    EXPECT_FALSE(ui.new_project_wizard) << "the wizard's record goes, its error too";
 }
 
 TEST(SettingsWindowOpen, WithoutAProjectOnlyTheStatusLineChanges) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,20 @@ TEST(TextUtilities, StripEmojiDropsPictographsAndTheirJoiners) {
     EXPECT_EQ(strip_emoji("👩\u200D💻 ok"), " ok");
     EXPECT_EQ(strip_emoji("🏴\U000E0067\U000E0062\U000E007F é"), " é");
     EXPECT_EQ(strip_emoji("plain → text"), "plain → text");
+}
+
+TEST(TextUtilities, LowerCaseIsTheFullUnicodeMapping) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Red Door", "red door"},
+        {"ÉCOLE Über", "école über"},
+        {"ΟΔΟΣ", "\u03bf\u03b4\u03bf\u03c2"},  // a word-final capital sigma becomes ς
+        {"İstanbul", "i\u0307stanbul"},        // root locale: dotted capital I keeps its dot
+        {"Straße", "straße"},                  // a mapping, not a fold
+        {"ǅ", "ǆ"},                            // title-case digraph
+        {"x\xffY", "x\xffy"},                  // a broken byte is kept
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(lower_case(in), out) << in;
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,22 @@ class EditorWindowTest : public ::testing::Test {
     fs::path dir_;
 };
 
+constexpr std::array<int, 4> kWelcomeFill{41, 39, 47, 255};
+
+// The rows of the screenshot's column x in the welcome window's fill.
+int welcome_fill_rows(const fs::path& png, int x) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 4);
+    if (!data) return -1;
+    int rows = 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
+        if (std::array<int, 4>{p[0], p[1], p[2], p[3]} == kWelcomeFill) ++rows;
+    }
+    stbi_image_free(data);
+    return rows;
+}
+
 TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
     const auto [code, out] = run("--screenshot s.png --frames 0");
     ASSERT_EQ(code, 0) << out;
@@ -74,10 +92,12 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
         const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    // The empty main view is the dark theme's panel colour.
-    EXPECT_EQ(at(740, 400), (std::array<int, 4>{24, 23, 28, 255}));
-    // The left side card is filled in the card colour.
-    EXPECT_EQ(at(130, 450), (std::array<int, 4>{32, 31, 37, 255}));
+    // Without a project the welcome window sits in the middle, in the dark
+    // theme's modal fill; the main view and the left side card show through
+    // its backdrop, darkened.
+    EXPECT_EQ(at(740, 400), kWelcomeFill);
+    EXPECT_EQ(at(740, 150), (std::array<int, 4>{18, 17, 22, 255}));
+    EXPECT_EQ(at(130, 450), (std::array<int, 4>{25, 24, 29, 255}));
     // The status bar along the bottom shows the scene's name brighter than
     // the panel.
     bool text = false;
@@ -299,7 +319,7 @@ TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
         ASSERT_EQ(windows.size(), 1u);
         EXPECT_EQ(windows[0]->kind, DialogKind::circuit_manager);
 
-        app.ui.new_project_wizard_open = true;
+        app.ui.new_project_wizard.emplace();
         ASSERT_TRUE((*editor)->step());
         ASSERT_EQ(windows.size(), 2u);
         (*editor)->shutdown();
@@ -308,6 +328,25 @@ TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
     }
     EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before)
         << "the validation layer reported errors";
+}
+
+TEST_F(EditorWindowTest, TheWelcomeWindowListsARecentProject) {
+    auto [code, out] = run("--screenshot plain.png --frames 3");
+    ASSERT_EQ(code, 0) << out;
+    // A project the editor opened before, remembered in the settings folder.
+    fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "Orchard Run", fs::copy_options::recursive);
+    fs::create_directories(dir_ / "config" / "Zuv");
+    std::ofstream(dir_ / "config" / "Zuv" / "recent.txt") << (dir_ / "Orchard Run").string();
+    std::tie(code, out) = run("--screenshot recent.png --frames 3");
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(out.find("VUID"), std::string::npos) << "validation layer messages: " << out;
+
+    // Left of the text, the window's fill runs from its top to its bottom:
+    // the caption and the row make it taller.
+    const int plain = welcome_fill_rows(dir_ / "plain.png", 500);
+    const int recent = welcome_fill_rows(dir_ / "recent.png", 500);
+    EXPECT_GT(plain, 200);
+    EXPECT_GT(recent, plain + 30);
 }
 
 }  // namespace
