@@ -120,9 +120,15 @@ void retain_rig_volumes(const World& world, std::vector<Entity>& entities, Entit
 }
 
 std::vector<Entity> rig_volumes(const World& world, Entity root) {
-    std::vector<Entity> list = zuv_scene::collect_subtree(world, root);
-    retain_rig_volumes(world, list, root);
+    std::vector<Entity> list, stack;
+    rig_volumes(world, root, list, stack);
     return list;
+}
+
+void rig_volumes(const World& world, Entity root, std::vector<Entity>& out,
+                 std::vector<Entity>& stack) {
+    zuv_scene::collect_subtree(world, root, out, stack);
+    retain_rig_volumes(world, out, root);
 }
 
 std::unordered_map<std::string, Entity> volume_name_map(const World& world,
