@@ -114,9 +114,9 @@ void remove_named_poses(std::vector<RigPose>& poses, std::string_view name) {
 }
 
 void retain_rig_volumes(const World& world, std::vector<Entity>& entities, Entity root) {
-    std::erase_if(entities, [&](Entity e) {
-        return e == root || !world.has<zuv_gamesys::rig::RigVolume>(e);
-    });
+    const auto volumes = world.storage<zuv_gamesys::rig::RigVolume>();
+    std::erase_if(entities,
+                  [&](Entity e) { return e == root || !volumes || !volumes->contains(e); });
 }
 
 std::vector<Entity> rig_volumes(const World& world, Entity root) {
