@@ -7,7 +7,10 @@
 // The reference asks bare Bullet the same questions about the same puffs:
 // the colliders and the height field built as a Bullet program builds them,
 // and for every puff the sphere contact test and the sphere sweep that the
-// fog's obstacle probe stands for, written with Bullet's own callbacks.
+// fog's obstacle probe stands for, written with Bullet's own callbacks and
+// without a cull. The fog gets the same answers for less: its overlap leaves
+// out the terrains, whose hits it drops, and the physics world offers a
+// probe sphere only the height-field triangles within its reach.
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,14 @@
 // Speed of the X interpreter against Lua 5.4 embedded in the same program.
 // Each program is written once in X and once in Lua doing the same work, the
 // Lua as its own users write it: locals (a Lua global is a table look-up,
-// about five times slower, and would flatter X). Each runs in-process (`Run`
-// called again and again in one loaded interpreter) and whole-process (a new
-// interpreter, parsing, loading and one call per iteration). After the runs
-// the table gives X's time divided by Lua's and X's statements ("steps") per
-// second. The text-append and OBJECT-fill programs also run at
-// several sizes, so their time per item shows whether they grow linearly.
+// about five times slower, and would flatter X), and a vector as its three
+// components in locals (a table made per step would flatter X too). Each
+// runs in-process (`Run` called again and again in one loaded interpreter)
+// and whole-process (a new interpreter, parsing, loading and one call per
+// iteration). After the runs the table gives X's time divided by Lua's and
+// X's statements ("steps") per second. The text-append and OBJECT-fill
+// programs also run at several sizes, so their time per item shows whether
+// they grow linearly.
 
 #include <benchmark/benchmark.h>
 
@@ -150,15 +152,17 @@ const Program kPrograms[] = {
      "  ]\n"
      "  GIVE INTEGER(P.x + P.y + P.z)\n"
      "]\n",
+     // Lua has no vector value: its users keep the components in locals.
      "function Run()\n"
-     "  local P = {x = 0, y = 0, z = 0}\n"
-     "  local V = {x = 1, y = 2, z = 3}\n"
+     "  local px, py, pz = 0, 0, 0\n"
+     "  local vx, vy, vz = 1, 2, 3\n"
      "  for I = 0, 99999 do\n"
-     "    local S = {x = V.x * 0.5, y = V.y * 0.5, z = V.z * 0.5}\n"
-     "    P = {x = P.x + S.x, y = P.y + S.y, z = P.z + S.z}\n"
-     "    P = {x = P.x - 0.25, y = P.y, z = P.z}\n"
+     "    px = px + vx * 0.5\n"
+     "    py = py + vy * 0.5\n"
+     "    pz = pz + vz * 0.5\n"
+     "    px = px - 0.25\n"
      "  end\n"
-     "  return math.floor(P.x + P.y + P.z)\n"
+     "  return math.floor(px + py + pz)\n"
      "end\n"},
 };
 

@@ -105,6 +105,72 @@ btScalar inner_radius(const ShapeSpec& shape) {
     return std::visit(Visit{}, shape);
 }
 
+// The reach of the probe sphere whose contacts this thread is asking for
+// (squared; 0 when none is). Only contacts at or inside a probe's surface
+// count, and Bullet hands a height field the probe's bounds centred on the
+// sphere, so a triangle farther from that centre than the reach can add
+// nothing: the field leaves it out before Bullet makes a contact algorithm
+// for it. A probe that keeps only its deepest contact narrows the reach to
+// that contact's distance as it goes.
+thread_local btScalar t_probe_reach2 = 0;
+
+// The reach for a distance from the probe's centre, with a margin so wide
+// that rounding in Bullet's contact test never finds what it leaves out.
+btScalar reach2_of(btScalar distance) {
+    const btScalar reach = distance * 1.01f + 0.01f;
+    return reach * reach;
+}
+
+// Sets the probe reach for one contact test of a sphere of `radius`.
+class SphereProbe {
+  public:
+    explicit SphereProbe(btScalar radius) { t_probe_reach2 = reach2_of(radius); }
+    ~SphereProbe() { t_probe_reach2 = 0; }
+    SphereProbe(const SphereProbe&) = delete;
+    SphereProbe& operator=(const SphereProbe&) = delete;
+};
+
+// Hands on the triangles within the probe reach of `centre`.
+class NearTriangles final : public btTriangleCallback {
+  public:
+    NearTriangles(btTriangleCallback& inner, const btVector3& centre)
+        : inner_(inner), centre_(centre) {}
+    void processTriangle(btVector3* t, int part, int index) override {
+        btVector3 lo = t[0], hi = t[0];
+        lo.setMin(t[1]);
+        lo.setMin(t[2]);
+        hi.setMax(t[1]);
+        hi.setMax(t[2]);
+        btVector3 gap(0, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            if (centre_[i] < lo[i]) gap[i] = lo[i] - centre_[i];
+            if (centre_[i] > hi[i]) gap[i] = centre_[i] - hi[i];
+        }
+        if (gap.length2() > t_probe_reach2) return;
+        inner_.processTriangle(t, part, index);
+    }
+
+  private:
+    btTriangleCallback& inner_;
+    btVector3 centre_;
+};
+
+// A height field that, while a probe sphere is being answered, offers only
+// the triangles within its reach; everything else sees the whole field.
+class ProbedHeightField final : public btHeightfieldTerrainShape {
+  public:
+    using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
+                             const btVector3& aabb_max) const override {
+        if (!(t_probe_reach2 > 0)) {
+            btHeightfieldTerrainShape::processAllTriangles(callback, aabb_min, aabb_max);
+            return;
+        }
+        NearTriangles near(*callback, (aabb_min + aabb_max) * 0.5f);
+        btHeightfieldTerrainShape::processAllTriangles(&near, aabb_min, aabb_max);
+    }
+};
+
 }  // namespace
 
 // Ends a body made in its slot's room; the memory stays with the block.
@@ -250,8 +316,8 @@ EngineHandle Engine::add_body(const BodyDesc& desc) {
             const auto [lo, hi] = std::minmax_element(slot.heights.begin(), slot.heights.end());
             const float min_height = *lo, max_height = *hi;
             const int n = static_cast<int>(h.samples);
-            auto* field = new btHeightfieldTerrainShape(n, n, slot.heights.data(), min_height,
-                                                        max_height, 1, false);
+            auto* field =
+                new ProbedHeightField(n, n, slot.heights.data(), min_height, max_height, 1, false);
             const float cells = static_cast<float>(h.samples - 1);
             field->setLocalScaling(btVector3(h.scale.x / cells, h.scale.y, h.scale.z / cells));
             // No skin: bodies rest on the surface itself, as rays see it.
@@ -577,6 +643,9 @@ bool Engine::passes(const btCollisionObject* object, const QueryFilter& filter) 
     const std::optional<EngineHandle> h = handle_of(object);
     if (!h) return false;
     if (filter.exclude && *filter.exclude == *h) return false;
+    if (std::find(filter.also_exclude.begin(), filter.also_exclude.end(), *h) !=
+        filter.also_exclude.end())
+        return false;
     if (!filter.sensors && is_sensor(object)) return false;
     const auto group =
         static_cast<std::uint32_t>(object->getBroadphaseHandle()->m_collisionFilterGroup);
@@ -684,11 +753,16 @@ std::optional<EngineHit> Engine::cast_sphere(Vec3 origin, Vec3 direction, float 
                          const btVector3& normal) {
         if (!(distance <= 0) || (start && !(distance < deepest))) return;
         deepest = distance;
+        // Only a deeper contact can take this one's place.
+        t_probe_reach2 = reach2_of(radius + distance);
         btVector3 n = normal;
         if (n.length2() > 0) n.normalize();
         start = EngineHit{*handle_of(other), 0.0f, vec(point), vec(n)};
     };
-    world_->contactTest(&probe, contacts);
+    {
+        SphereProbe probing(radius);
+        world_->contactTest(&probe, contacts);
+    }
     if (start) return start;
     if (!(max_distance > 0.0f)) return std::nullopt;
 
@@ -720,7 +794,10 @@ std::vector<EngineHandle> Engine::overlap_sphere(Vec3 centre, float radius,
                          const btVector3&) {
         if (distance <= 0) result.push_back(*handle_of(other));
     };
-    world_->contactTest(&probe, contacts);
+    {
+        SphereProbe probing(radius);
+        world_->contactTest(&probe, contacts);
+    }
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;

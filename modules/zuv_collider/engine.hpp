@@ -108,6 +108,7 @@ struct QueryFilter {
     std::uint32_t mask = 0xFFFFFFFFu;
     std::optional<EngineHandle> exclude;
     bool sensors = false;
+    std::span<const EngineHandle> also_exclude;  // further colliders left out
 };
 
 struct EngineHit {

@@ -12,9 +12,11 @@
 // for them are queued until the next synchronisation (see PhysicsWorld).
 // Vectors are world axes and units; velocities are per second.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,17 @@ class PhysicsInterface {
     // radius max(radius, 0.0001); ascending, each once.
     virtual std::vector<Entity> overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
                                                std::uint32_t mask, float radius) const = 0;
+    // overlap_sphere less the listed entities. A world that can leave their
+    // colliders out of the query itself (never asking a terrain's height
+    // field about a sphere whose terrain hits would be dropped) does so.
+    virtual std::vector<Entity> overlap_sphere_except(Vec3 centre, std::span<const Entity> except,
+                                                      std::uint32_t mask, float radius) const {
+        std::vector<Entity> found = overlap_sphere(centre, std::nullopt, mask, radius);
+        std::erase_if(found, [&](Entity e) {
+            return std::find(except.begin(), except.end(), e) != except.end();
+        });
+        return found;
+    }
     // A sphere of radius max(radius, 0.0001) swept along the direction; the
     // distance is the travel of its centre, the point lies on the surface
     // hit and the normal points from that surface back to the sphere.
@@ -134,6 +147,10 @@ class Physics {
     std::vector<Entity> overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
                                        std::uint32_t mask, float radius) const {
         return world_->overlap_sphere(centre, exclude, mask, radius);
+    }
+    std::vector<Entity> overlap_sphere_except(Vec3 centre, std::span<const Entity> except,
+                                              std::uint32_t mask, float radius) const {
+        return world_->overlap_sphere_except(centre, except, mask, radius);
     }
     std::optional<RayHit> sphere_cast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
                                       std::uint32_t mask, float radius, float max_distance) const {

@@ -705,7 +705,7 @@ std::optional<RayHit> PhysicsWorld::raycast_layers(Vec3 origin, Vec3 direction,
                                                    std::uint32_t mask, float max_distance) const {
     const std::optional<Vec3> dir = unit(direction);
     if (!dir || mask == 0 || !finite(origin) || !(max_distance >= 0.0f)) return std::nullopt;
-    const QueryFilter filter{mask, excluded_body(exclude), false};
+    const QueryFilter filter{mask, excluded_body(exclude), false, {}};
     const std::optional<EngineHit> hit =
         engine_->cast_ray(origin, *dir, std::min(max_distance, kMaxQueryDistance), filter);
     if (!hit) return std::nullopt;
@@ -719,7 +719,7 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(Vec3 origin, Vec3 direction,
                                                 float radius, float max_distance) const {
     const std::optional<Vec3> dir = unit(direction);
     if (!dir || mask == 0 || !finite(origin) || !(max_distance >= 0.0f)) return std::nullopt;
-    const QueryFilter filter{mask, excluded_body(exclude), false};
+    const QueryFilter filter{mask, excluded_body(exclude), false, {}};
     const std::optional<EngineHit> hit = engine_->cast_sphere(
         origin, *dir, query_radius(radius), std::min(max_distance, kMaxQueryDistance), filter);
     if (!hit) return std::nullopt;
@@ -731,10 +731,28 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(Vec3 origin, Vec3 direction,
 std::vector<Entity> PhysicsWorld::overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
                                                  std::uint32_t mask, float radius) const {
     if (mask == 0 || !finite(centre)) return {};
-    const QueryFilter filter{mask, excluded_body(exclude), true};
+    const QueryFilter filter{mask, excluded_body(exclude), true, {}};
     std::vector<Entity> result;
     for (EngineHandle h : engine_->overlap_sphere(centre, query_radius(radius), filter)) {
         if (std::optional<Entity> owner = collider_owner(h)) result.push_back(*owner);
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+std::vector<Entity> PhysicsWorld::overlap_sphere_except(Vec3 centre, std::span<const Entity> except,
+                                                        std::uint32_t mask, float radius) const {
+    if (mask == 0 || !finite(centre)) return {};
+    std::vector<EngineHandle> left_out;
+    for (Entity e : except)
+        if (std::optional<EngineHandle> h = excluded_body(e)) left_out.push_back(*h);
+    const QueryFilter filter{mask, std::nullopt, true, left_out};
+    std::vector<Entity> result;
+    for (EngineHandle h : engine_->overlap_sphere(centre, query_radius(radius), filter)) {
+        std::optional<Entity> owner = collider_owner(h);
+        if (owner && std::find(except.begin(), except.end(), *owner) == except.end())
+            result.push_back(*owner);
     }
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());

@@ -227,6 +227,8 @@ class PhysicsWorld final : public PhysicsInterface {
                                          std::uint32_t mask, float max_distance) const override;
     std::vector<Entity> overlap_sphere(Vec3 centre, std::optional<Entity> exclude,
                                        std::uint32_t mask, float radius) const override;
+    std::vector<Entity> overlap_sphere_except(Vec3 centre, std::span<const Entity> except,
+                                              std::uint32_t mask, float radius) const override;
     std::optional<RayHit> sphere_cast(Vec3 origin, Vec3 direction, std::optional<Entity> exclude,
                                       std::uint32_t mask, float radius,
                                       float max_distance) const override;

@@ -35,8 +35,8 @@ Vec3 normalized_or_zero(Vec3 v) {
 
 // Wobble, obstacles and motion of one puff for one frame.
 void move_puff(const World& world, const zuv_collider::Physics* physics,
-               const std::vector<GroundTerrain>& ground, FogPuff& puff, float dt, float turbulence,
-               float t4) {
+               const std::vector<GroundTerrain>& ground, std::span<const Entity> terrains,
+               FogPuff& puff, float dt, float turbulence, float t4) {
     const float phase = puff.wobble_phase;
     const float a = puff.age;
     puff.velocity.x += dt * turbulence * std::sin(phase + 0.71f * a);
@@ -53,7 +53,8 @@ void move_puff(const World& world, const zuv_collider::Physics* physics,
     const float speed = zuv_base::length(puff.velocity);
     const Vec3 heading = speed > 0.0f ? puff.velocity / speed : Vec3{};
     const float probe = std::clamp(r + 0.75f * speed, r, 4.0f * r);
-    const ColliderProbe colliders = probe_physics(world, physics, puff.position, r, heading, probe);
+    const ColliderProbe colliders =
+        probe_physics(world, physics, terrains, puff.position, r, heading, probe);
 
     puff.clearance += t4 * (std::min(shade, colliders.clearance) - puff.clearance);
     puff.brightness = 0.55f + 0.45f * puff.clearance;
@@ -91,6 +92,7 @@ void update_fog(World& world, float dt) {
         terrains ? collect_ground(world, *terrains) : std::vector<GroundTerrain>{};
     auto physics_guard = world.get_resource<zuv_collider::Physics>();
     const zuv_collider::Physics* physics = physics_guard ? &*physics_guard : nullptr;
+    const std::vector<Entity> terrain_list = terrain_entities(world);
 
     for (Entity e : emitters) {
         const std::optional<FogEmitter> emitter = world.get_cloned<FogEmitter>(e);
@@ -111,7 +113,7 @@ void update_fog(World& world, float dt) {
         const float t4 = std::min(4.0f * dt, 1.0f);
 
         for (FogPuff& puff : state.puffs)
-            move_puff(world, physics, ground, puff, dt, turbulence, t4);
+            move_puff(world, physics, ground, terrain_list, puff, dt, turbulence, t4);
         const std::size_t before = state.puffs.size();
         std::erase_if(state.puffs, [](const FogPuff& p) { return !(p.age < p.lifetime); });
         const std::uint64_t culled = before - state.puffs.size();

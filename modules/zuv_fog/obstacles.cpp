@@ -104,12 +104,19 @@ void ground_test(const GroundTerrain& ground, Vec3 x, float r, float& shade, Vec
     push = push + normal * std::min(r - e, r);
 }
 
-ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* physics, Vec3 x,
-                            float r, Vec3 direction, float probe) {
+std::vector<Entity> terrain_entities(const World& world) {
+    auto terrains = world.storage<Terrain>();
+    if (!terrains) return {};
+    const auto entities = terrains->entities();
+    return {entities.begin(), entities.end()};
+}
+
+ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* physics,
+                            std::span<const Entity> terrains, Vec3 x, float r, Vec3 direction,
+                            float probe) {
     ColliderProbe out;
     if (!physics) return out;
-    for (Entity hit : physics->overlap_sphere(x, std::nullopt, zuv_collider::kAllLayers, r)) {
-        if (world.has<Terrain>(hit)) continue;
+    for (Entity hit : physics->overlap_sphere_except(x, terrains, zuv_collider::kAllLayers, r)) {
         const std::optional<GlobalTransform> global = world.get_cloned<GlobalTransform>(hit);
         if (!global) continue;
         const Vec3 centre{global->matrix.at(3, 0), global->matrix.at(3, 1),
@@ -131,7 +138,8 @@ ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* phy
 ColliderProbe probe_colliders(const World& world, Vec3 position, float r, Vec3 direction,
                               float probe) {
     auto physics = world.get_resource<zuv_collider::Physics>();
-    return probe_physics(world, physics ? &*physics : nullptr, position, r, direction, probe);
+    return probe_physics(world, physics ? &*physics : nullptr, terrain_entities(world), position, r,
+                         direction, probe);
 }
 
 }  // namespace zuv_fog

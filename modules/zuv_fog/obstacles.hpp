@@ -38,9 +38,14 @@ std::vector<GroundTerrain> collect_ground(
 // along the surface normal while the puff is less than r above it.
 void ground_test(const GroundTerrain& ground, Vec3 x, float r, float& shade, Vec3& push);
 
+// The entities with a Terrain component, whose hits the collider probe
+// drops: the sphere overlap does not ask about them at all.
+std::vector<Entity> terrain_entities(const World& world);
+
 // probe_colliders on an already borrowed physics resource (none: no push,
-// full clearance).
-ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* physics, Vec3 x,
-                            float r, Vec3 direction, float probe);
+// full clearance), `terrains` being terrain_entities.
+ColliderProbe probe_physics(const World& world, const zuv_collider::Physics* physics,
+                            std::span<const Entity> terrains, Vec3 x, float r, Vec3 direction,
+                            float probe);
 
 }  // namespace zuv_fog

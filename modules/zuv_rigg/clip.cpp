@@ -114,15 +114,21 @@ void remove_named_poses(std::vector<RigPose>& poses, std::string_view name) {
 }
 
 void retain_rig_volumes(const World& world, std::vector<Entity>& entities, Entity root) {
-    std::erase_if(entities, [&](Entity e) {
-        return e == root || !world.has<zuv_gamesys::rig::RigVolume>(e);
-    });
+    const auto volumes = world.storage<zuv_gamesys::rig::RigVolume>();
+    std::erase_if(entities,
+                  [&](Entity e) { return e == root || !volumes || !volumes->contains(e); });
 }
 
 std::vector<Entity> rig_volumes(const World& world, Entity root) {
-    std::vector<Entity> list = zuv_scene::collect_subtree(world, root);
-    retain_rig_volumes(world, list, root);
+    std::vector<Entity> list, stack;
+    rig_volumes(world, root, list, stack);
     return list;
+}
+
+void rig_volumes(const World& world, Entity root, std::vector<Entity>& out,
+                 std::vector<Entity>& stack) {
+    zuv_scene::collect_subtree(world, root, out, stack);
+    retain_rig_volumes(world, out, root);
 }
 
 std::unordered_map<std::string, Entity> volume_name_map(const World& world,

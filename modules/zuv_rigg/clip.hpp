@@ -51,6 +51,9 @@ void retain_rig_volumes(const World& world, std::vector<Entity>& entities, Entit
 // The rig's volume list: the root's subtree without the root, volumes only,
 // in subtree order. Position i is joint i of skinning.
 std::vector<Entity> rig_volumes(const World& world, Entity root);
+// The same into `out`, with `stack` as working room (see collect_subtree).
+void rig_volumes(const World& world, Entity root, std::vector<Entity>& out,
+                 std::vector<Entity>& stack);
 
 // Name text to entity over the list; a later entity wins a shared name.
 std::unordered_map<std::string, Entity> volume_name_map(const World& world,

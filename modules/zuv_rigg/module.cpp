@@ -1,6 +1,8 @@
 #include "zuv_rigg/module.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -75,23 +77,122 @@ struct RigRecord {
 
 std::vector<RigRecord> rig_records(const World& world) {
     std::vector<RigRecord> records;
-    std::vector<std::pair<Entity, Rig>> rigs;
+    struct Flags {
+        Entity entity;
+        bool enabled;
+        bool preserve_volume;
+    };
+    std::vector<Flags> rigs;
     {
         const auto storage = world.storage<Rig>();
         if (!storage) return records;
-        for (const auto& [entity, rig] : *storage) rigs.emplace_back(entity, rig);
+        for (const auto& [entity, rig] : *storage)
+            rigs.push_back({entity, rig.enabled, rig.preserve_volume});
     }
-    for (const auto& [entity, rig] : rigs) {
-        auto model = world.get_cloned<Model>(entity);
-        if (!model) continue;
-        const bool enabled = rig.enabled && zuv_scene::is_active(world, entity) &&
-                             !zuv_gamesys::feature_disabled(world, entity, "Rig");
-        records.push_back({entity, enabled, rig.preserve_volume, mesh_key(*model)});
+    for (const Flags& rig : rigs) {
+        std::string key;
+        {
+            auto model = world.get<Model>(rig.entity);
+            if (!model) continue;
+            key = mesh_key(*model);
+        }
+        const bool enabled = rig.enabled && zuv_scene::is_active(world, rig.entity) &&
+                             !zuv_gamesys::feature_disabled(world, rig.entity, "Rig");
+        records.push_back({rig.entity, enabled, rig.preserve_volume, std::move(key)});
     }
     return records;
 }
 
+// `held` takes `now`; true when it already held it. Matrices compare as
+// bits: equal bits make the same arithmetic, not-a-numbers included.
+template <typename T>
+bool keep(T& held, const T& now) {
+    if (held == now) return true;
+    held = now;
+    return false;
+}
+bool keep(Mat4& held, const Mat4& now) {
+    if (std::memcmp(&held, &now, sizeof(Mat4)) == 0) return true;
+    held = now;
+    return false;
+}
+template <typename T>
+bool keep(std::optional<T>& held, const T* now) {
+    if (!now) {
+        const bool had = held.has_value();
+        held.reset();
+        return !had;
+    }
+    if (held) return keep(*held, *now);
+    held = *now;
+    return false;
+}
+
+// Brings `held` to the inputs of one rig's evaluation now; true when it held
+// them already. The storages are read directly, as the world's own reads
+// would: a missing matrix is the identity, as global_of gives it.
+bool refresh_inputs(const World& world, const RigRecord& record, const RigPreview& preview,
+                    const std::vector<Entity>& volumes, RigInputs& held) {
+    const auto rig_volumes = world.storage<RigVolume>();
+    const auto transforms = world.storage<zuv_scene::Transform>();
+    const auto globals = world.storage<GlobalTransform>();
+    const auto parents = world.storage<zuv_scene::Parent>();
+    const auto matrix_of = [&](Entity e) -> const Mat4& {
+        static const Mat4 identity = Mat4::identity();
+        const GlobalTransform* g = globals ? globals->get(e) : nullptr;
+        return g ? g->matrix : identity;
+    };
+    const bool previewed = preview.rig && *preview.rig == record.entity;
+    bool same = keep(held.preserve_volume, record.preserve_volume);
+    same &= keep(held.mesh_key, record.mesh_key);
+    same &= keep(held.previewed, previewed);
+    same &= keep(held.fitting, previewed && preview.fitting);
+    same &= keep(held.show_weights, previewed && preview.show_weights);
+    same &= keep(held.selected, previewed ? preview.selected : std::nullopt);
+    same &= keep(held.root_global, matrix_of(record.entity));
+    if (held.joints.size() != volumes.size()) {
+        held.joints.resize(volumes.size());
+        same = false;
+    }
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        JointInputs& j = held.joints[i];
+        const Entity v = volumes[i];
+        same &= keep(j.entity, v);
+        const RigVolume* volume = rig_volumes ? rig_volumes->get(v) : nullptr;
+        if (volume) {
+            same &= keep(j.volume.shape, volume->shape);
+            same &= keep(j.volume.influence, volume->influence);
+            same &= keep(j.volume.falloff, volume->falloff);
+            same &= keep(j.volume.rest, volume->rest ? &*volume->rest : nullptr);
+            same &= keep(j.volume.links, volume->links);
+        } else {
+            same &= keep(j.volume, RigVolume{});
+        }
+        same &= keep(j.transform, transforms ? transforms->get(v) : nullptr);
+        same &= keep(j.global, matrix_of(v));
+        const zuv_scene::Parent* parent = parents ? parents->get(v) : nullptr;
+        const std::optional<Entity> up_entity =
+            parent ? std::optional(parent->entity) : std::nullopt;
+        same &= keep(j.parent, up_entity);
+        const RigVolume* up = parent && rig_volumes ? rig_volumes->get(parent->entity) : nullptr;
+        same &= keep(j.parent_is_volume, up != nullptr);
+        // A parent that is the rig or the joint before is compared there:
+        // its matrix either way, its rest as that joint's.
+        const bool previous = parent && i > 0 && parent->entity == volumes[i - 1];
+        const bool compared = previous || (parent && parent->entity == record.entity);
+        same &= keep(j.parent_global,
+                     parent && !compared ? matrix_of(parent->entity) : Mat4::identity());
+        same &= keep(j.parent_rest, up && up->rest && !previous ? &*up->rest : nullptr);
+    }
+    return same;
+}
+
 void capture_rests(World& world, Entity root, const std::vector<Entity>& volumes) {
+    const bool all_taken = std::all_of(volumes.begin(), volumes.end(), [&](Entity v) {
+        auto volume = world.get<RigVolume>(v);
+        return !volume || volume->rest;
+    });
+    if (all_taken) return;
     const Mat4 inv_root = zuv_base::inverse(global_of(world, root));
     for (Entity v : volumes) {
         const Mat4 global = global_of(world, v);
@@ -250,6 +351,9 @@ struct RunContext {
     Deformed& deformed;
     const RigPreview& preview;
     const std::optional<zuv_resource::ProjectResources>& files;
+    // Room for the rig being evaluated: its volumes and the walk finding them.
+    std::vector<Entity> volumes;
+    std::vector<Entity> walk;
 };
 
 void deform_rig(RunContext& run, const RigRecord& record) {
@@ -257,11 +361,37 @@ void deform_rig(RunContext& run, const RigRecord& record) {
     const Entity root = record.entity;
     const bool previewed = run.preview.rig && *run.preview.rig == root;
 
-    std::vector<Entity> volumes = rig_volumes(world, root);
+    std::vector<Entity>& volumes = run.volumes;
+    rig_volumes(world, root, volumes, run.walk);
     capture_rests(world, root, volumes);
-    if (!(previewed && run.preview.fitting) && keep_link_lengths(world, root, volumes))
-        zuv_scene::propagate_transforms(world);
+    // A settled rig that finds the inputs of its last evaluation would move
+    // nothing and skin the same mesh again.
+    RigInputs inputs;
+    bool settled = false;
+    if (auto last = run.runtime.bindings.find(root); last != run.runtime.bindings.end()) {
+        inputs = std::move(last->second.inputs);
+        settled = last->second.settled;
+        last->second.settled = false;
+        const bool same = refresh_inputs(world, record, run.preview, volumes, inputs);
+        if (same && settled && record.enabled && run.deformed.meshes.contains(root) &&
+            run.runtime.mesh_cache.contains(record.mesh_key)) {
+            last->second.inputs = std::move(inputs);
+            last->second.settled = true;
+            return;
+        }
+    } else {
+        refresh_inputs(world, record, run.preview, volumes, inputs);
+    }
+    const bool moved =
+        !(previewed && run.preview.fitting) && keep_link_lengths(world, root, volumes);
+    if (moved) zuv_scene::propagate_transforms(world);
     if (!record.enabled) return;
+    // What this evaluation began from, for the next frame; the volumes it
+    // moved make it run once more.
+    const auto remember = [&](RigBinding& binding) {
+        binding.inputs = std::move(inputs);
+        binding.settled = !moved;
+    };
 
     auto cached = run.runtime.mesh_cache.find(record.mesh_key);
     if (cached == run.runtime.mesh_cache.end()) {
@@ -317,11 +447,17 @@ void deform_rig(RunContext& run, const RigRecord& record) {
     auto found = run.runtime.bindings.find(root);
     if (found == run.runtime.bindings.end() || found->second.bind_fingerprint != bind_fingerprint ||
         found->second.mesh_key != record.mesh_key) {
-        RigBinding binding{record.mesh_key, volumes,
-                           compute_skin_weights(mesh.vertices, skin_volumes), bind_fingerprint, 0};
+        RigBinding binding{record.mesh_key,
+                           volumes,
+                           compute_skin_weights(mesh.vertices, skin_volumes),
+                           bind_fingerprint,
+                           0,
+                           {},
+                           false};
         found = run.runtime.bindings.insert_or_assign(root, std::move(binding)).first;
     }
     RigBinding& binding = found->second;
+    remember(binding);
     if (binding.pose_fingerprint == pose_fingerprint && run.deformed.meshes.contains(root)) return;
     binding.pose_fingerprint = pose_fingerprint;
 
@@ -409,15 +545,18 @@ void deform_rigs(World& world) {
     if (!world.get_resource<Deformed>()) world.insert_resource(Deformed{});
     auto deformed = world.hold<Deformed>();
 
-    std::unordered_map<Entity, bool, EntityHash> enabled;
+    std::vector<Entity> enabled;
     for (const RigRecord& r : records)
-        if (r.enabled) enabled[r.entity] = true;
+        if (r.enabled) enabled.push_back(r.entity);
+    std::sort(enabled.begin(), enabled.end());
+    const auto is_enabled = [&](Entity e) {
+        return std::binary_search(enabled.begin(), enabled.end(), e);
+    };
     for (const auto& [entity, binding] : runtime->bindings)
-        if (!enabled.contains(entity)) deformed->meshes.erase(entity);
-    std::erase_if(runtime->bindings,
-                  [&](const auto& entry) { return !enabled.contains(entry.first); });
+        if (!is_enabled(entity)) deformed->meshes.erase(entity);
+    std::erase_if(runtime->bindings, [&](const auto& entry) { return !is_enabled(entry.first); });
 
-    RunContext run{world, *runtime, *deformed, preview, files};
+    RunContext run{world, *runtime, *deformed, preview, files, {}, {}};
     for (const RigRecord& record : records) deform_rig(run, record);
 }
 

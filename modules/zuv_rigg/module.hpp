@@ -23,6 +23,7 @@
 #include "zuv_render_frame/scene_inputs.hpp"
 #include "zuv_rigg/clip.hpp"
 #include "zuv_rigg/deform.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_core {
 class App;
@@ -47,14 +48,46 @@ struct CachedMesh {
     Vec3 max{};
 };
 
+// What the link-length rule, the weights and the skinning read of one
+// volume: the volume, its transform and matrix, and its parent's.
+struct JointInputs {
+    Entity entity;
+    zuv_gamesys::rig::RigVolume volume;
+    std::optional<Transform> transform;
+    std::optional<Entity> parent;
+    Mat4 global;
+    Mat4 parent_global;
+    bool parent_is_volume = false;
+    std::optional<Mat4> parent_rest;
+    bool operator==(const JointInputs&) const = default;
+};
+
+// Everything one rig's evaluation reads from the world, as it stood when the
+// evaluation began. The evaluation is a function of these alone.
+struct RigInputs {
+    bool preserve_volume = false;
+    std::string mesh_key;
+    bool previewed = false;
+    bool fitting = false;
+    bool show_weights = false;
+    std::optional<Entity> selected;
+    Mat4 root_global;
+    std::vector<JointInputs> joints;
+    bool operator==(const RigInputs&) const = default;
+};
+
 // Per rigged model: the weights and the fingerprints that decide when the
-// weights and the skinning must be done again.
+// weights and the skinning must be done again, and the inputs of its last
+// evaluation. A rig that is `settled` (its last evaluation moved no volume)
+// and finds the same inputs again would come out the same: it is skipped.
 struct RigBinding {
     std::string mesh_key;
     std::vector<Entity> volumes;  // joint order
     std::vector<SkinInfluences> weights;
     std::uint64_t bind_fingerprint = 0;
     std::uint64_t pose_fingerprint = 0;  // 0 while new
+    RigInputs inputs;
+    bool settled = false;
 };
 
 struct PlayingClip {

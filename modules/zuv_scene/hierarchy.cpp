@@ -83,16 +83,24 @@ void despawn_recursive(World& world, Entity entity) {
 
 std::vector<Entity> collect_subtree(const World& world, Entity entity) {
     std::vector<Entity> result;
-    std::vector<Entity> stack{entity};
+    std::vector<Entity> stack;
+    collect_subtree(world, entity, result, stack);
+    return result;
+}
+
+void collect_subtree(const World& world, Entity entity, std::vector<Entity>& out,
+                     std::vector<Entity>& stack) {
+    out.clear();
+    stack.assign(1, entity);
+    const auto children = world.storage<Children>();
     while (!stack.empty()) {
         Entity e = stack.back();
         stack.pop_back();
-        result.push_back(e);
-        zuv_ecs::ReadGuard<Children> children = world.get<Children>(e);
-        if (!children) continue;
-        stack.insert(stack.end(), children->entities.rbegin(), children->entities.rend());
+        out.push_back(e);
+        const Children* below = children ? children->get(e) : nullptr;
+        if (!below) continue;
+        stack.insert(stack.end(), below->entities.rbegin(), below->entities.rend());
     }
-    return result;
 }
 
 std::vector<Entity> roots(const World& world) {

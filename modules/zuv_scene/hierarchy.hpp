@@ -90,6 +90,10 @@ void despawn_recursive(World& world, Entity entity);
 // The entity followed by its descendants in pre-order; the entity comes
 // first even when it is not alive.
 std::vector<Entity> collect_subtree(const World& world, Entity entity);
+// The same into `out` (cleared first), with `stack` as working room: a
+// caller walking subtrees every frame keeps both and allocates nothing.
+void collect_subtree(const World& world, Entity entity, std::vector<Entity>& out,
+                     std::vector<Entity>& stack);
 
 // Entities with a Transform and no Parent, in root order.
 std::vector<Entity> roots(const World& world);

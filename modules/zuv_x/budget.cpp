@@ -2,7 +2,7 @@
 
 namespace zuv_x {
 
-thread_local ByteBudget* ByteBudget::current_ = nullptr;
+constinit thread_local ByteBudget* ByteBudget::current_ = nullptr;
 
 void ByteBudget::exceeded() const {
     throw BudgetExceeded(limit_);

@@ -49,7 +49,8 @@ class ByteBudget {
     std::uint32_t refs_ = 1;
     std::uint64_t used_ = 0;
     std::uint64_t limit_ = kDefaultLimit;
-    static thread_local ByteBudget* current_;
+    // Constant-initialised, so reading it needs no check for a first use.
+    static constinit thread_local ByteBudget* current_;
 };
 
 // Thrown by a charge past the limit; an allocation failure like any other.

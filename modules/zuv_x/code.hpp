@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zuv_x/ast.hpp"
@@ -60,7 +61,8 @@ enum class Op : uint8_t {
     BinaryK,       // the top becomes top (x) consts[a]
     MakeList,      // a items
     MakeObject,    // a values, keys key_lists[b]
-    Member,        // member syms[a] of the top
+    Member,        // member syms[a] of the top; x: vector_axis of the name
+    MemberLocal,   // push member syms[a] of slot b; x: vector_axis of the name
     Index,         // [object, index] -> element
     Call,          // [callee, a arguments] -> result
     CallMember,    // [receiver, a arguments] -> result of member syms[b]
@@ -68,10 +70,13 @@ enum class Op : uint8_t {
     Construct,     // [class, a arguments] -> instance
     TypeCall,      // a arguments -> conversion to types[b]
     Spawn,         // a arguments; x: INVOKE
-    AssignMember,  // by sites[a]
+    AssignMember,  // by sites[a]; x: vector_axis of the member; c: 1 when the
+                   // object is the local in slot b and its type takes a VECTOR
     AssignIndex,   // [value, object, index]
     GrabInit,      // pop the items into slots a (items) and a+1 (position)
-    GrabNext,      // next item into slot a+2 and count a step (unless x), or go to b
+    GrabNext,      // next item into slot a+2 and count a step (unless x), or go to b;
+                   // c: the line of a second step, the body's first (0: none);
+                   // when_holds: the other way round, at the bottom of the body
     AppendBegin,   // `S: S + ...` on names[a]: go to b unless S holds a text
     AppendPiece,   // pop; append its text to the pending tail
     AppendEnd,     // [base copy] -> S holds base and tail
@@ -97,6 +102,11 @@ enum class Op : uint8_t {
     CallGlobal,  // as Call, its callee read by the LoadCallee at b
     End,
 };
+
+// The VECTOR component a member name stands for, as Member and
+// AssignMember carry it so that the loop reads and writes components without
+// comparing names: 1 + the axis for x, y and z (either case), 0 for others.
+uint8_t vector_axis(std::string_view name);
 
 // Forms of instructions for one operator on INTEGERs, each run by a handler
 // of its own: the operator is no second branch, and a handler's jump to the
@@ -138,8 +148,8 @@ struct Instr {
     // The handler that runs it: `op`, or past Op::End an IntForm of it.
     uint8_t handler = 0;
     bool when_holds = false;
-    // The merged tests, GiveLocal and LoadOuter: count the step of their
-    // statement first (an IF's, a GIVE's), at `line`.
+    // The merged tests, GiveLocal, LoadOuter and MemberLocal: count the step
+    // of their statement first (an IF's, a GIVE's), at `line`.
     bool steps = false;
     uint32_t line = 0;
     uint32_t a = 0;
@@ -183,7 +193,8 @@ struct NameSite {
 };
 
 // A member assignment `obj.m: v`: where obj was read from, so a changed
-// VECTOR can be stored back there.
+// VECTOR can be stored back there. A local obj is not on the stack: the
+// assignment reads it from its slot.
 struct AssignSite {
     enum Place : uint8_t { None, Name, Member, Index } place = None;
     Symbol member;

@@ -36,6 +36,13 @@ bool controls(StmtKind kind) {
 
 }  // namespace
 
+uint8_t vector_axis(std::string_view name) {
+    if (name == "x" || name == "X") return 1;
+    if (name == "y" || name == "Y") return 2;
+    if (name == "z" || name == "Z") return 3;
+    return 0;
+}
+
 class Compiler {
   public:
     enum class Mode : uint8_t { Function, TopLevel, Init };
@@ -172,12 +179,18 @@ class Compiler {
     // A step right after another (a loop's turn, then the first statement of
     // its body) is counted by the same instruction, which keeps the second
     // line for the error of a step past the limit.
+    // So is the step of a GRAB body's first statement, by the turn that
+    // begins it (GrabNext's c).
     void emit_step(uint32_t line) {
         if (!coroutine_ && mergeable(1)) {
             Instr& last = code_.ins.back();
             if (last.op == Op::Step && last.a == 0) {
                 last.a = 1;
                 last.b = line;
+                return;
+            }
+            if (last.op == Op::GrabNext && last.x == 0 && last.c == 0) {
+                last.c = line;
                 return;
             }
         }
@@ -519,7 +532,13 @@ class Compiler {
                     case ExprKind::NameRef:
                         site.place = AssignSite::Name;
                         site.name = name_site(obj.as<NameRef>().name);
-                        expr(obj);
+                        // A local is not loaded: the assignment reads it
+                        // from its slot once the value is made, as a load
+                        // after the value would.
+                        if (code_.names[site.name].local)
+                            pops = 1;
+                        else
+                            expr(obj);
                         break;
                     case ExprKind::Member:
                         site.place = AssignSite::Member;
@@ -538,7 +557,19 @@ class Compiler {
                         expr(obj);
                         break;
                 }
-                emit(Op::AssignMember, line, add(code_.sites, site));
+                // A local whose type takes a VECTOR as it is: its slot in b
+                // and c set, so the loop sets a component without look-ups.
+                uint32_t slot = 0, in_place = 0;
+                if (site.place == AssignSite::Name && code_.names[site.name].local) {
+                    const NameSite& n = code_.names[site.name];
+                    if (Interp::quick_accepts(code_.decls[n.decl].type, Kind::Vector)) {
+                        slot = n.slot;
+                        in_place = 1;
+                    }
+                }
+                const size_t at = emit(Op::AssignMember, line, add(code_.sites, site), slot,
+                                       vector_axis(m.name.text()));
+                code_.ins[at].c = in_place;
                 grow(-pops);
                 return;
             }
@@ -620,7 +651,17 @@ class Compiler {
         size_t at = emit(Op::GrabNext, s.line, items, 0, coroutine_);
         loops_.push_back(LoopCtx{.again = next, .exits = {}, .again_below = false, .skips = {}});
         block(*s.body);
-        emit(Op::Jump, s.line, next);
+        if (coroutine_) {
+            emit(Op::Jump, s.line, next);
+        } else {
+            // The turns after the first are taken at the bottom, which goes
+            // straight back into the body: one jump less per turn.
+            const uint32_t second_step = code_.ins[at].c;
+            const size_t bottom = emit(Op::GrabNext, s.line, items, static_cast<uint32_t>(at + 1));
+            code_.ins[bottom].c = second_step;
+            code_.ins[bottom].when_holds = true;
+            code_.stmt_lines[bottom] = code_.stmt_lines[at];
+        }
         code_.ins[at].b = target();
         for (size_t e : loops_.back().exits) patch(e);
         loops_.pop_back();
@@ -776,7 +817,21 @@ class Compiler {
             case ExprKind::Member: {
                 const auto& m = e.as<MemberExpr>();
                 expr(*m.object);
-                emit(Op::Member, m.line, add_sym(m.name));
+                const uint8_t axis = vector_axis(m.name.text());
+                if (mergeable(1) && code_.ins.back().op == Op::LoadLocal) {
+                    // A member of a local, read where the local stands; the
+                    // step of its statement right before it is counted by it.
+                    const uint32_t slot = code_.ins.back().a;
+                    drop_last(1);
+                    size_t n = code_.ins.size();
+                    bool steps = !coroutine_ && mergeable(1) && code_.ins[n - 1].op == Op::Step &&
+                                 code_.ins[n - 1].a == 0 && code_.ins[n - 1].line == m.line;
+                    if (steps) drop_last(1);
+                    emit(Op::MemberLocal, m.line, add_sym(m.name), slot, axis);
+                    code_.ins.back().steps = steps;
+                    return;
+                }
+                emit(Op::Member, m.line, add_sym(m.name), 0, axis);
                 return;
             }
             case ExprKind::Index: {

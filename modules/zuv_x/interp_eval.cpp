@@ -33,19 +33,10 @@ bool Interp::member_of(const XValue& obj, Symbol member, uint32_t line, ScriptHo
     switch (obj.kind()) {
         case Kind::Vector: {
             const Vec3& p = obj.as_vector();
-            if (name == "x" || name == "X") {
-                out = XValue::number(p.x);
-                return true;
-            }
-            if (name == "y" || name == "Y") {
-                out = XValue::number(p.y);
-                return true;
-            }
-            if (name == "z" || name == "Z") {
-                out = XValue::number(p.z);
-                return true;
-            }
-            break;
+            const uint8_t axis = vector_axis(name);
+            if (axis == 0) break;
+            out = XValue::number(axis == 1 ? p.x : axis == 2 ? p.y : p.z);
+            return true;
         }
         case Kind::Object: {
             XObject* o = obj.as_object();

@@ -115,14 +115,11 @@ bool Interp::store_place(Place& place, XValue value, uint32_t line, CallFrame* f
 bool Interp::vector_with(const XValue& obj, Symbol member, XValue value, uint32_t line,
                          XValue& out) {
     std::string_view name = member.text();
-    int axis = (name == "x" || name == "X")   ? 0
-               : (name == "y" || name == "Y") ? 1
-               : (name == "z" || name == "Z") ? 2
-                                              : -1;
-    if (axis < 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
+    const uint8_t axis = vector_axis(name);
+    if (axis == 0) return fail(line, fmt::format("VECTOR has no field `{}`", name));
     if (!value.is_number()) return fail(line, "VECTOR components are numbers");
     Vec3 p = obj.as_vector();
-    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value.number_value();
+    (axis == 1 ? p.x : axis == 2 ? p.y : p.z) = value.number_value();
     out = XValue::vector(p);
     return true;
 }

@@ -15,7 +15,9 @@ namespace zuv_x {
 
 namespace {
 
+using detail::float_fast;
 using detail::int_fast;
+using detail::vector_fast;
 using detail::wrap;
 
 // The comparison operators on two INTEGERs.
@@ -449,8 +451,9 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
             stack_[base + sp++] = std::move(holder);
             return true;
         }
-        case Op::Member: {
-            XValue obj = pop();
+        case Op::Member:
+        case Op::MemberLocal: {
+            XValue obj = I.op == Op::Member ? pop() : stack_[base + I.b];
             XValue out;
             if (!member_of(obj, code.syms[I.a], I.line, host, out)) return false;
             stack_[base + sp++] = std::move(out);
@@ -577,14 +580,15 @@ bool Interp::run_assign_member(const Instr& I, const Code& code, size_t base, ui
             obj = std::move(stack_[base + --sp]);
             break;
         case AssignSite::Name: {
-            obj = std::move(stack_[base + --sp]);
             const NameSite& n = code.names[site.name];
             place.kind = Place::Name;
             place.name = n.name;
             if (n.local) {
                 local_slot = &stack_[base + n.slot];
                 local_decl = &code.decls[n.decl];
+                obj = *local_slot;
             } else {
+                obj = std::move(stack_[base + --sp]);
                 place.cell = n.cell;
             }
             break;
@@ -868,7 +872,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
                                     &&op_binary_k,        // BinaryK
                                     &&op_cold,            // MakeList
                                     &&op_cold,            // MakeObject
-                                    &&op_cold,            // Member
+                                    &&op_member,          // Member
+                                    &&op_member_local,    // MemberLocal
                                     &&op_cold,            // Index
                                     &&op_call,            // Call
                                     &&op_call_member,     // CallMember
@@ -876,7 +881,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
                                     &&op_cold,            // Construct
                                     &&op_cold,            // TypeCall
                                     &&op_cold,            // Spawn
-                                    &&op_cold,            // AssignMember
+                                    &&op_assign_member,   // AssignMember
                                     &&op_cold,            // AssignIndex
                                     &&op_cold,            // GrabInit
                                     &&op_grab_next,       // GrabNext
@@ -1077,8 +1082,14 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             --sp;
             NEXT();
         }
+        if (float_fast(static_cast<BinaryOp>(I->x), l, r, l)) {
+            r = XValue();
+            --sp;
+            NEXT();
+        }
         if ((l.kind() == Kind::Vector || r.kind() == Kind::Vector) &&
-            XValue::vector_op_in_place(static_cast<BinaryOp>(I->x), l, r)) {
+            (XValue::vector_op_in_place(static_cast<BinaryOp>(I->x), l, r) ||
+             vector_fast(static_cast<BinaryOp>(I->x), l, r, l))) {
             r = XValue();
             --sp;
             NEXT();
@@ -1097,6 +1108,8 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         if (l.kind() == Kind::Integer && r.kind() == Kind::Integer &&
             int_fast(static_cast<BinaryOp>(I->x), l.as_int(), r.as_int(), R[to]))
             NEXT();
+        if (float_fast(static_cast<BinaryOp>(I->x), l, r, R[to])) NEXT();
+        if (vector_fast(static_cast<BinaryOp>(I->x), l, r, R[to])) NEXT();
         if (!binary_into(I->x, l, r, R[to], I->line)) goto error;
         NEXT();
     }
@@ -1266,16 +1279,29 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         int64_t i = R[I->a + 1].as_int();
         bool range = items.kind() == Kind::Integer;
         int64_t n = range ? items.as_int() : static_cast<int64_t>(items.as_list()->items.size());
-        if (i >= n) JUMP(I->b);
-        if (!I->x && ++steps_ > step_limit_) [[unlikely]] {
-            step_limit_exceeded(I->line);
-            goto error;
+        if (i >= n) {
+            if (I->when_holds) NEXT();
+            JUMP(I->b);
+        }
+        if (!I->x) {
+            steps_ += 1 + (I->c != 0);
+            if (steps_ > step_limit_) [[unlikely]] {
+                // As op_step: the turn's own step may be the one past the limit.
+                if (I->c != 0 && steps_ - 1 > step_limit_) {
+                    --steps_;
+                    step_limit_exceeded(I->line);
+                } else {
+                    step_limit_exceeded(I->c != 0 ? I->c : I->line);
+                }
+                goto error;
+            }
         }
         if (range)
             R[I->a + 2].set_integer(i);
         else
             R[I->a + 2] = items.as_list()->items[static_cast<size_t>(i)];
         R[I->a + 1].set_integer(i + 1);
+        if (I->when_holds) JUMP(I->b);
         NEXT();
     }
     op_append : {
@@ -1344,6 +1370,15 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
             (d.type.code == XType::Integer || d.type.code == XType::Any) &&
             arith_ints(I->x, l.as_int(), r.as_int(), l)) {
             sp -= I->op == Op::UpdateLocal;
+            NEXT();
+        }
+        // Arithmetic gives a FLOAT or a VECTOR here, which such a local
+        // takes as it is; a VECTOR local that holds its box alone keeps it.
+        if (((d.type.code == XType::Float || d.type.code == XType::Any) &&
+             float_fast(static_cast<BinaryOp>(I->x), l, r, l)) ||
+            (quick_accepts(d.type, Kind::Vector) &&
+             vector_fast(static_cast<BinaryOp>(I->x), l, r, l))) {
+            if (I->op == Op::UpdateLocal) R[--sp] = XValue();
             NEXT();
         }
         if (!run_update(*I, *C, place_.base, sp, self, host)) goto error;
@@ -1564,6 +1599,42 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
 #undef FORM_BinaryK
 #undef FORM_BinaryLK
 #undef INT_CMP
+    op_member : {
+        // A component of a VECTOR; every other member out of the loop.
+        XValue& obj = R[sp - 1];
+        if (I->x != 0 && obj.kind() == Kind::Vector) {
+            const Vec3& p = obj.as_vector();
+            obj.set_number(I->x == 1 ? p.x : I->x == 2 ? p.y : p.z);
+            NEXT();
+        }
+        goto op_cold;
+    }
+    op_member_local : {
+        STEP_FIRST();
+        const XValue& obj = R[I->b];
+        if (I->x != 0 && obj.kind() == Kind::Vector) {
+            const Vec3& p = obj.as_vector();
+            R[sp++].set_number(I->x == 1 ? p.x : I->x == 2 ? p.y : p.z);
+            NEXT();
+        }
+        goto op_cold;
+    }
+    op_assign_member : {
+        // `P.x: E` on a local VECTOR P that takes a VECTOR as it is: E
+        // stands on the stack, P in its slot, whose box takes the component
+        // in place when P holds it alone.
+        XValue& v = R[sp - 1];
+        XValue& local = R[I->b];
+        if (I->c != 0 && I->x != 0 && v.is_number() && local.kind() == Kind::Vector) {
+            Vec3 p = local.as_vector();
+            (I->x == 1 ? p.x : I->x == 2 ? p.y : p.z) = v.number_value();
+            v.clear();
+            --sp;
+            local.set_vector(p);
+            NEXT();
+        }
+        goto op_cold;
+    }
     op_cold:
         if (!run_cold(*I, *C, place_.base, sp, self, host)) goto error;
         R = stack_.data() + place_.base;

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <optional>
 
+#include "zuv_x/int_ops.hpp"
 #include "zuv_x/interp.hpp"
 
 namespace zuv_x {
 
 namespace {
+
+using detail::vector_arith;
 
 std::string cannot_apply(BinaryOp op, const XValue& l, const XValue& r) {
     std::string out = "cannot apply ";
@@ -28,36 +31,6 @@ int64_t wrap_sub(int64_t a, int64_t b) {
 }
 int64_t wrap_mul(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-
-// The vector arithmetic: VECTOR with VECTOR (+, -, *), VECTOR by a number
-// (*, /) and a number by a VECTOR (*). Nothing when `op` is none of those.
-std::optional<Vec3> vector_arith(BinaryOp op, const XValue& l, const XValue& r) {
-    Kind lk = l.kind(), rk = r.kind();
-    if (lk == Kind::Vector && rk == Kind::Vector) {
-        const Vec3 &a = l.as_vector(), &b = r.as_vector();
-        switch (op) {
-            case BinaryOp::Add:
-                return Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
-            case BinaryOp::Sub:
-                return Vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-            case BinaryOp::Mul:
-                return Vec3{a.x * b.x, a.y * b.y, a.z * b.z};
-            default:
-                return std::nullopt;
-        }
-    }
-    if (lk == Kind::Vector && r.is_number()) {
-        const Vec3& a = l.as_vector();
-        double n = r.number_value();
-        if (op == BinaryOp::Mul) return Vec3{a.x * n, a.y * n, a.z * n};
-        if (op == BinaryOp::Div) return Vec3{a.x / n, a.y / n, a.z / n};
-    } else if (l.is_number() && rk == Kind::Vector && op == BinaryOp::Mul) {
-        const Vec3& b = r.as_vector();
-        double n = l.number_value();
-        return Vec3{n * b.x, n * b.y, n * b.z};
-    }
-    return std::nullopt;
 }
 
 // The order comparisons of two integers, numbers or texts; empty for any
@@ -83,18 +56,11 @@ std::optional<bool> compare(BinaryOp op, const T& a, const T& b) {
 bool XValue::vector_op_in_place(BinaryOp op, XValue& l, XValue& r) {
     XValue* reuse = l.holds_sole_vector() ? &l : r.holds_sole_vector() ? &r : nullptr;
     if (!reuse) return false;
-    std::optional<Vec3> p = vector_arith(op, l, r);
-    if (!p) return false;
-    reuse->u_.vec->v = *p;
+    Vec3 p;
+    if (!vector_arith(op, l, r, p)) return false;
+    reuse->u_.vec->v = p;
     if (reuse != &l) l = std::move(r);
     return true;
-}
-
-void XValue::set_vector(Vec3 p) {
-    if (holds_sole_vector())
-        u_.vec->v = p;
-    else
-        *this = vector(p);
 }
 
 std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& l,
@@ -154,7 +120,7 @@ std::expected<XValue, std::string> XValue::binary_op(BinaryOp op, const XValue& 
         return std::unexpected(cannot_apply(op, l, r));
     }
     if (lk == Kind::Vector || rk == Kind::Vector) {
-        if (std::optional<Vec3> p = vector_arith(op, l, r)) return XValue::vector(*p);
+        if (Vec3 p; vector_arith(op, l, r, p)) return XValue::vector(p);
         return std::unexpected(cannot_apply(op, l, r));
     }
     if (lk == Kind::String && rk == Kind::String) {

@@ -267,7 +267,12 @@ class XValue {
 
     // Makes this a VECTOR of `p`, writing into this value's own box when it
     // holds the box's only owner (no one else can see the change).
-    void set_vector(Vec3 p);
+    void set_vector(Vec3 p) {
+        if (holds_sole_vector())
+            u_.vec->v = p;
+        else
+            *this = vector(p);
+    }
     // Vector arithmetic without a new box: `l` becomes `l op r` when one of
     // the two holds the only owner of its VECTOR box, which then takes the
     // result; `r` may be left NULL. False, changing neither, when `op` is not

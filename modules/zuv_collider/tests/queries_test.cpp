@@ -1,8 +1,12 @@
 // Scene queries through the interface, and the reset on Stop.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
 
 #include "physics_fixture.hpp"
 
@@ -124,6 +128,123 @@ TEST_F(QueryTest, SphereCastStopsOnTheFirstSurface) {
     EXPECT_EQ(start.distance, 0.0f);
     EXPECT_NEAR(start.point.x, 3.5f, 2e-3f);
     EXPECT_NEAR(start.normal.x, -1.0f, 1e-3f);
+}
+
+// What a plain Bullet contact test of a probe sphere finds, kept as the
+// world's queries keep it: everything met at or inside the surface, and the
+// deepest contact seen from the probe.
+struct BareContacts final : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe = nullptr;
+    std::vector<const btCollisionObject*> met;
+    const btCollisionObject* deepest = nullptr;
+    btScalar depth = 0;
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        const bool probe_first = a->getCollisionObject() == probe;
+        const btCollisionObject* other =
+            probe_first ? b->getCollisionObject() : a->getCollisionObject();
+        const btScalar d = cp.getDistance();
+        if (!(d <= 0)) return 0;
+        met.push_back(other);
+        if (deepest && !(d < depth)) return 0;
+        deepest = other;
+        depth = d;
+        point = probe_first ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
+        normal = probe_first ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        if (normal.length2() > 0) normal.normalize();
+        return 0;
+    }
+};
+
+// Sphere probes over a bumpy height field, beside a ball, give exactly what
+// Bullet's contact test gives when it weighs every triangle under the probe:
+// the world leaves out the triangles a probe cannot reach, and never one
+// that would change the answer.
+TEST_F(PhysicsTest, SphereProbesOverAHeightFieldAnswerAsBulletDoes) {
+    constexpr std::uint32_t n = 17;
+    constexpr float size = 8.0f;
+    Terrain terrain = flat_terrain(size, n, 0.0f);
+    for (std::size_t i = 0; i < terrain.heights.size(); ++i)
+        terrain.heights[i] = 0.4f * std::sin(0.9f * static_cast<float>(i % n)) *
+                             std::cos(0.7f * static_cast<float>(i / n));
+    const Vec3 at{0.5f, -1.0f, -0.25f};
+    const Vec3 ball_at{1.0f, -0.7f, 0.5f};
+    const Entity land = spawn_terrain(terrain, at);
+    const Entity ball = spawn(ball_at, sphere_collider(0.5f));
+    frame();
+
+    // The same field and ball as a plain Bullet world holds them.
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld bare(&dispatcher, &broadphase, &configuration);
+    const auto [lo, hi] = std::minmax_element(terrain.heights.begin(), terrain.heights.end());
+    btHeightfieldTerrainShape field(n, n, terrain.heights.data(), *lo, *hi, 1, false);
+    const float cell = size / static_cast<float>(n - 1);
+    field.setLocalScaling(btVector3(cell, 1.0f, cell));
+    field.setMargin(0.0f);
+    btCollisionObject field_object;
+    field_object.setCollisionShape(&field);
+    field_object.setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y + 0.5f * (*lo + *hi), at.z)));
+    bare.addCollisionObject(&field_object);
+    btSphereShape ball_shape(0.5f);
+    btCollisionObject ball_object;
+    ball_object.setCollisionShape(&ball_shape);
+    ball_object.setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(ball_at.x, ball_at.y, ball_at.z)));
+    bare.addCollisionObject(&ball_object);
+
+    const Physics& p = *world().resource<Physics>();
+    int on_land = 0, on_both = 0;
+    for (float r : {0.2f, 0.6f, 1.3f})
+        for (float y : {-1.5f, -1.1f, -0.7f, -0.2f})
+            for (float x = -4.2f; x < 4.5f; x += 0.7f)
+                for (float z = -4.2f; z < 4.5f; z += 0.7f) {
+                    btSphereShape sphere(r);
+                    btCollisionObject probe;
+                    probe.setCollisionShape(&sphere);
+                    probe.setWorldTransform(
+                        btTransform(btQuaternion::getIdentity(), btVector3(x, y, z)));
+                    BareContacts found;
+                    found.probe = &probe;
+                    bare.contactTest(&probe, found);
+                    std::vector<Entity> expected;
+                    for (const btCollisionObject* o : found.met)
+                        expected.push_back(o == &field_object ? land : ball);
+                    std::sort(expected.begin(), expected.end());
+                    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+                    const Vec3 c{x, y, z};
+                    const std::string where = ::testing::PrintToString(std::vector{x, y, z, r});
+                    EXPECT_EQ(p.overlap_sphere(c, std::nullopt, kAllLayers, r), expected) << where;
+                    std::erase(expected, land);
+                    const Entity except[] = {land};
+                    EXPECT_EQ(p.overlap_sphere_except(c, except, kAllLayers, r), expected) << where;
+
+                    // A cast of no length answers whether the probe starts in
+                    // contact, and with what.
+                    const auto start = p.sphere_cast(c, kDown, std::nullopt, kAllLayers, r, 0.0f);
+                    ASSERT_EQ(start.has_value(), found.deepest != nullptr) << where;
+                    if (!start) continue;
+                    EXPECT_EQ(start->entity, found.deepest == &field_object ? land : ball) << where;
+                    EXPECT_EQ(start->distance, 0.0f);
+                    EXPECT_EQ(start->point,
+                              (Vec3{found.point.x(), found.point.y(), found.point.z()}))
+                        << where;
+                    EXPECT_EQ(start->normal,
+                              (Vec3{found.normal.x(), found.normal.y(), found.normal.z()}))
+                        << where;
+                    on_land += found.deepest == &field_object;
+                    on_both += found.met.size() > 1 &&
+                               std::find(found.met.begin(), found.met.end(), &ball_object) !=
+                                   found.met.end() &&
+                               std::find(found.met.begin(), found.met.end(), &field_object) !=
+                                   found.met.end();
+                }
+    // The grid reaches every case: probes on the field, and on both at once.
+    EXPECT_GT(on_land, 0);
+    EXPECT_GT(on_both, 0);
 }
 
 TEST_F(QueryTest, ResetEmptiesTheWorldButKeepsItsSettings) {

@@ -222,6 +222,61 @@ TEST_F(RigFixture, WeightColoursFollowThePreview) {
     EXPECT_FALSE(entry()->colors);
 }
 
+// A rig that stands still is not evaluated again; one that starts moving,
+// or whose volumes or preview change, is, and comes out as a rig evaluated
+// afresh would.
+TEST_F(RigFixture, StillRigsAreSkippedUntilSomethingTheyReadChanges) {
+    frame();
+    std::uint64_t expected = generation();
+    struct Case {
+        const char* label;
+        void (*change)(World&, Entity root, Entity upper, Entity lower);
+    };
+    const Case cases[] = {
+        {"a volume turns",
+         [](World& w, Entity, Entity, Entity lower) {
+             w.get_mut<zuv_scene::Transform>(lower)->rotation =
+                 zuv_scene::rotation_from_degrees(0, 0, 35);
+         }},
+        {"a volume widens",
+         [](World& w, Entity, Entity upper, Entity) {
+             w.get_mut<RigVolume>(upper)->shape = RigShape::Capsule{0.45f, 0.4f};
+         }},
+        {"weights are shown",
+         [](World& w, Entity root, Entity, Entity) {
+             auto preview = w.resource_mut<RigPreview>();
+             preview->rig = root;
+             preview->show_weights = true;
+         }},
+        {"another joint is selected",
+         [](World& w, Entity, Entity, Entity lower) {
+             w.resource_mut<RigPreview>()->selected = lower;
+         }},
+        {"the rig turns and a volume with it",
+         [](World& w, Entity root, Entity upper, Entity) {
+             w.get_mut<zuv_scene::Transform>(root)->rotation =
+                 zuv_scene::rotation_from_degrees(0, 20, 0);
+             w.get_mut<zuv_scene::Transform>(upper)->rotation =
+                 zuv_scene::rotation_from_degrees(10, 0, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(generation(), expected) << c.label << ": still frames write nothing";
+        c.change(world, root, upper, lower);
+        frame();
+        EXPECT_EQ(generation(), ++expected) << c.label;
+        ASSERT_TRUE(entry()) << c.label;
+        const DeformedMesh updated = *entry();
+        // Forgetting every binding evaluates the rig afresh.
+        world.resource_mut<RigRuntime>()->bindings.clear();
+        frame();
+        EXPECT_EQ(generation(), ++expected) << c.label;
+        EXPECT_EQ(entry()->vertices, updated.vertices) << c.label;
+        EXPECT_EQ(entry()->colors, updated.colors) << c.label;
+    }
+}
+
 TEST_F(RigFixture, AFailedModelLoadWarnsOnceAndKeepsTheEntry) {
     frame();
     world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources("/nonexistent")});

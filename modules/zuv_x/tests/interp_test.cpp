@@ -178,6 +178,16 @@ TEST(InterpStatements, InsideFunctions) {
         {"vector in an object", "OBJECT O: {V: VECTOR()}\nO.V.z: 3\nDISPLAY[O.V]",
          "(0.0, 0.0, 3.0)"},
         {"global vector", "G2.x: 4\nDISPLAY[G2]", "(4.0, 0.0, 0.0)"},
+        {"vector component errors", "VECTOR V\nV.x: 'a'\nV.w: 2",
+         "error:3: VECTOR components are numbers"},
+        {"vector bad field", "VECTOR V\nV.w: 2", "error:3: VECTOR has no field `w`"},
+        {"any holding a vector", "ANY A: VECTOR(1, 2, 3)\nA.z: A.x * 10 + A.Y\nDISPLAY[A, A.z]",
+         "(1.0, 2.0, 12.0) 12.0"},
+        {"component names on an object", "OBJECT O: {x: 1}\nO.x: O.x + 1\nDISPLAY[O, O.x]",
+         "{\"x\": 2} 2"},
+        {"float updates",
+         "FLOAT X: 0.5\nANY Y: 1\nGRAB I IN 3[ X: X * 2 Y: Y + 0.25 ]\nDISPLAY[X, Y, X / 8]",
+         "4.0 1.75 0.5"},
         {"local function", "INTEGER CREATE H(N)[ GIVE N * 2 ]\nDISPLAY[H(4)]", "8"},
         {"grab", "GRAB I IN 3[ IF (I == 1)[ SKIP ] DISPLAY[I] ]\nDISPLAY[I]",
          "0\n2\nerror:3: unknown name `I`"},
@@ -725,9 +735,10 @@ TEST(InterpHost, TakeFilesOnceWithTheirPath) {
 }
 
 // A statement that begins by reading a global (a call's callee, an operand
-// merged with a constant, an update of the global) counts its one step before
-// that read, at its own line, however the read is compiled.
-TEST(InterpHost, StatementsBeginningWithAGlobalCountTheirStep) {
+// merged with a constant, an update of the global) or a member of a local
+// counts its one step before that read, at its own line, however the read is
+// compiled; so does the first statement of a GRAB body, after its turn's.
+TEST(InterpHost, StatementsBeginningWithAMergedReadCountTheirStep) {
     TestHost host;
     Interp interp("steps.x");
     auto program = parse_program(
@@ -739,7 +750,14 @@ TEST(InterpHost, StatementsBeginningWithAGlobalCountTheirStep) {
         "  GIVE G + 1 ]\n"
         "INTEGER CREATE Bumps()[ INTEGER X: 0\n"
         "  G: G + 1\n"
-        "  G: G + One() GIVE G ]");
+        "  G: G + One() GIVE G ]\n"
+        "FLOAT CREATE Reads()[ VECTOR V: VECTOR(1, 2, 3)\n"
+        "  FLOAT A: V.y\n"
+        "  V.x: V.y + A GIVE V.x ]\n"
+        "INTEGER CREATE Grabs()[ INTEGER X: 0\n"
+        "  GRAB I IN 2[\n"
+        "    X: X + I ]\n"
+        "  GIVE X ]");
     ASSERT_TRUE(program);
     ASSERT_TRUE(interp.run_program(*program, host));
     struct Case {
@@ -747,7 +765,9 @@ TEST(InterpHost, StatementsBeginningWithAGlobalCountTheirStep) {
         uint64_t steps;  // what the whole call counts
         uint64_t limit;  // a limit the statement at `line` goes past
         int line;
-    } cases[] = {{"Calls", 3, 1, 4}, {"Adds", 2, 1, 6}, {"Bumps", 5, 1, 8}, {"Bumps", 5, 2, 9}};
+    } cases[] = {{"Calls", 3, 1, 4},  {"Adds", 2, 1, 6},   {"Bumps", 5, 1, 8},  {"Bumps", 5, 2, 9},
+                 {"Reads", 4, 1, 11}, {"Reads", 4, 2, 12}, {"Reads", 4, 3, 12}, {"Grabs", 7, 2, 14},
+                 {"Grabs", 7, 3, 15}, {"Grabs", 7, 4, 14}, {"Grabs", 7, 6, 16}};
     for (const Case& c : cases) {
         interp.set_step_limit(c.steps);
         auto enough = interp.call_function(c.name, {}, host);
