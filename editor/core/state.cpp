@@ -483,7 +483,7 @@ zuv_base::Result<void> EditorState::create_project(const std::filesystem::path& 
 zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
     if (playing) stop_play();
     if (!project) return zuv_base::fail("no project open");
-    auto text = project->resources.read_text(path);
+    auto text = project->resources.read_text(path, zuv_gamesys::scene_file_limit);
     if (!text) return std::unexpected(std::move(text.error()));
     auto document = SceneFile::parse(*text);
     if (!document) return std::unexpected(std::move(document.error()).with_context("in {}", path));

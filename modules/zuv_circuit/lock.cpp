@@ -96,7 +96,7 @@ zuv_base::Result<Lock> read_lock(const std::filesystem::path& project) {
     std::error_code code;
     (void)std::filesystem::status(path, code);
     if (code) return Lock{1, {}};
-    auto bytes = zuv_resource::read_file(path);
+    auto bytes = zuv_resource::read_file(path, lock_file_limit);
     if (!bytes) return std::unexpected(bytes.error());
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!zuv_base::is_valid_utf8(text)) return zuv_base::fail("stream did not contain valid UTF-8");

@@ -59,6 +59,10 @@ struct InstalledCircuit {
 zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
                                                        std::string_view id);
 
+// The largest `circuits.lock` read: an entry takes a few hundred bytes, so
+// this holds thousands of Circuits.
+inline constexpr std::uint64_t lock_file_limit = std::uint64_t{4} << 20;
+
 // The project's `circuits.lock`. An absent file is an empty lock; a file
 // that does not read is "{} is damaged" (the path) with the reading error as
 // cause; a format other than 1 is "{} is format {}; this Zuv reads format 1".

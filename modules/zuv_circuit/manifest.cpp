@@ -109,7 +109,7 @@ zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder) {
         return std::unexpected(
             zuv_base::Error(std::move(cause)).with_context("reading {}", path.string()));
     };
-    auto read = zuv_base::read_contained_file(folder, "circuit.toml");
+    auto read = zuv_base::read_contained_file(folder, "circuit.toml", manifest_file_limit);
     if (!read) return failed(read.error().text());
     const std::string& text = *read;
     if (!zuv_base::is_valid_utf8(text)) return failed("stream did not contain valid UTF-8");

@@ -1,5 +1,7 @@
 #include "zuv_resource/file_io.hpp"
 
+#include "zuv_base/file_read.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -33,25 +35,8 @@ struct Descriptor {
 
 }  // namespace
 
-zuv_base::Result<Bytes> read_file(const fs::path& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return std::unexpected(errno_error(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return std::unexpected(errno_error(errno));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR));
-    Bytes bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(file.fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno_error(errno));
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    return bytes;
+zuv_base::Result<Bytes> read_file(const fs::path& path, std::uint64_t max_bytes) {
+    return zuv_base::read_regular_file(path, max_bytes);
 }
 
 zuv_base::Result<void> write_file_replacing(const fs::path& path,

@@ -1,7 +1,8 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes on native paths. Errors
 // carry the operating system's sentence only; callers add "reading {}" or
-// "writing {}" with the path as they were given it.
+// "writing {}" with the path as they were given it. The read's own
+// refusals name the file, as they say what stood in its place.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +15,10 @@ namespace zuv_resource {
 
 using Bytes = std::vector<std::uint8_t>;
 
-zuv_base::Result<Bytes> read_file(const std::filesystem::path& path);
+// The whole of a regular file of at most `max_bytes`, which each reader
+// states for its kind of file: zuv_base::read_regular_file, whose refusals
+// are "{} is not a regular file" and "{} is larger than {}".
+zuv_base::Result<Bytes> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Writes the bytes into a hidden temporary sibling, flushes it to disk and
 // renames it over `path`, so a crash or a full disk never leaves a partly
