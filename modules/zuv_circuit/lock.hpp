@@ -59,6 +59,18 @@ struct InstalledCircuit {
 zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
                                                        std::string_view id);
 
+// The folder an installed Circuit is read from: `circuit_folder`, refused
+// with `circuit_link_refusal` when `circuits` or the Circuit's own folder
+// resolves, through links, to a place outside the project folder. A link
+// that stays inside the project is followed.
+zuv_base::Result<std::filesystem::path> installed_folder(const std::filesystem::path& project,
+                                                         std::string_view id);
+
+// "{} is a link; Zuv changes Circuits only inside the project" with the
+// link's path: how install, uninstall and the readers of installed
+// Circuits refuse a link out of the project.
+zuv_base::Error circuit_link_refusal(const std::filesystem::path& link);
+
 // The largest `circuits.lock` read: an entry takes a few hundred bytes, so
 // this holds thousands of Circuits.
 inline constexpr std::uint64_t lock_file_limit = std::uint64_t{4} << 20;

@@ -38,7 +38,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 // The installed manifest of a lock entry, which must agree with it.
 zuv_base::Result<Manifest> installed_manifest(const std::filesystem::path& project,
                                               const Locked& entry) {
-    auto folder = circuit_folder(project, entry.id);
+    auto folder = installed_folder(project, entry.id);
     if (!folder) return std::unexpected(folder.error());
     return read_manifest(*folder);
 }

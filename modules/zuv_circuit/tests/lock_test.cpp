@@ -165,6 +165,45 @@ TEST_F(InstalledCircuits, AManifestLinkedFromOutsideIsRefused) {
                           folder.string()));
 }
 
+// A cloned project can carry `circuits` or a Circuit's folder as a link to
+// a folder elsewhere, whose manifest would then speak for the project. The
+// folder outside holds a circuit.toml that no one can read (a folder), so
+// only the refusal itself, never a read of it, gives the expected problem.
+TEST_F(InstalledCircuits, FoldersLinkedFromOutsideAreRefused) {
+    const std::filesystem::path outside = root_ / "outside";
+    struct Case {
+        std::filesystem::path link;
+        std::filesystem::path to;
+    };
+    const Case cases[] = {
+        {.link = project_ / "circuits", .to = outside},
+        {.link = project_ / "circuits" / "acme.linked", .to = outside / "acme.linked"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(project_ / "circuits");
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(outside / "acme.linked" / "circuit.toml");
+        std::filesystem::create_directories(c.link.parent_path());
+        std::filesystem::create_directory_symlink(c.to, c.link);
+        auto installed =
+            InstalledCircuit::load_all(project_, {{"acme.linked", "1.0.0", "0", "s", true}});
+        ASSERT_EQ(installed.size(), 1u);
+        EXPECT_FALSE(installed[0].manifest) << c.link;
+        EXPECT_EQ(installed[0].problem,
+                  c.link.string() + " is a link; Zuv changes Circuits only inside the project");
+    }
+    // A link that stays inside the project is followed.
+    std::filesystem::remove_all(project_ / "circuits");
+    write_manifest(project_ / "vendored" / "acme.linked", "acme.linked", "1.0.0");
+    std::filesystem::create_directories(project_ / "circuits");
+    std::filesystem::create_directory_symlink(project_ / "vendored" / "acme.linked",
+                                              project_ / "circuits" / "acme.linked");
+    auto installed =
+        InstalledCircuit::load_all(project_, {{"acme.linked", "1.0.0", "0", "s", true}});
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_TRUE(installed[0].manifest) << installed[0].problem.value_or("");
+}
+
 // A cloned project's lock must not lead the editor out of its circuits
 // folder: an id that fails the id rule reads no file.
 TEST_F(InstalledCircuits, AnIdOutsideTheRuleTouchesNoFile) {
