@@ -121,9 +121,9 @@ zuv_base::Result<void> check_config_field(std::string_view context, std::string_
 // letter, a digit or "_".
 bool is_component_id(std::string_view id);
 
-// A path inside a package: relative, "/" separators only, no empty, "."
-// or ".." segment and no colon, so it cannot leave the package's folder on
-// any platform.
+// A path inside a package: relative, "/" separators only, no NUL or other
+// control byte, no empty, "." or ".." segment and no colon, so it cannot
+// leave the package's folder on any platform.
 zuv_base::Result<void> check_relative_path(std::string_view path);
 
 // Free-form values compared as JSON means them: numbers by their value as

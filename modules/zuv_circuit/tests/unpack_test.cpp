@@ -12,6 +12,7 @@
 namespace zuv_circuit {
 namespace {
 
+using namespace std::string_literals;
 using testing::Bytes;
 using testing::TarBuilder;
 
@@ -106,6 +107,13 @@ TEST_F(Unpack, Refusals) {
          "package entry pipe is a Fifo" + kind},
         {"global header", [] { return TarBuilder().add("g", "", 'g').gzip(); },
          "package entry g is a XGlobalHeader" + kind},
+        {"a PAX path the system reads as ..",
+         [] {
+             return TarBuilder().pax({{"path", "..\0/x"s}}).file("fine", "a").gzip();
+         },
+         "package entry ..\0/x: must be a relative path with / separators"s},
+        {"a control byte in a name", [] { return TarBuilder().file("a\nb", "a").gzip(); },
+         "package entry a\nb: must be a relative path with / separators"},
         {"a PAX path that escapes",
          [] {
              return TarBuilder().pax({{"path", "../../evil"}}).file("fine", "a").gzip();
