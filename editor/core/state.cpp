@@ -21,6 +21,7 @@
 #include "zuv_gamesys/spawn.hpp"
 #include "zuv_input/input.hpp"
 #include "zuv_project_check/project_check.hpp"
+#include "zuv_resource/file_io.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
@@ -414,6 +415,9 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     if (auto checked = check_project(folder); !checked) return checked;
     auto loaded = zuv_resource::Project::load(folder);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
+    // Scene saves that an earlier editor never finished (a crash between
+    // writing and renaming) leave their temporary files beside the scene.
+    (void)zuv_resource::remove_stale_temporaries(loaded->resources.root(), ".zscene");
 
     // The preview's voice lives in the old world's mixer.
     stop_audio_preview();

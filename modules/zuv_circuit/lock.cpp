@@ -165,8 +165,10 @@ zuv_base::Result<void> write_lock(std::vector<Locked> entries,
     auto text = lock_text(std::move(entries));
     if (!text) return std::unexpected(text.error());
     auto bytes = std::as_bytes(std::span(*text));
-    return zuv_resource::write_file_replacing(
-        lock_path(project),
+    // The temporary file has a name of its own, so one left by a failed
+    // rename is replaced by the next write instead of staying for good.
+    return zuv_resource::write_file_through(
+        lock_path(project), project / "circuits.lock.tmp",
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 

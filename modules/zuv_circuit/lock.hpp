@@ -81,8 +81,9 @@ inline constexpr std::uint64_t lock_file_limit = std::uint64_t{4} << 20;
 zuv_base::Result<Lock> read_lock(const std::filesystem::path& project);
 
 // Writes the entries, sorted by id in byte order (stable), under the header
-// comment and `version = 1`, replacing the file whole: a failed write leaves
-// the old lock as it was.
+// comment and `version = 1`, replacing the file whole through
+// `circuits.lock.tmp`: a failed write leaves the old lock as it was, and a
+// failed rename leaves the temporary file, which the next write replaces.
 zuv_base::Result<void> write_lock(std::vector<Locked> entries,
                                   const std::filesystem::path& project);
 

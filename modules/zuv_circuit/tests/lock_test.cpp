@@ -223,6 +223,38 @@ std::string read_text(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The lock is written through circuits.lock.tmp, so a temporary file a
+// failed rename left behind is replaced by the next write instead of
+// staying for good; a link standing there is replaced, never written through.
+TEST_F(InstalledCircuits, TheLockIsWrittenThroughItsOwnTemporaryFile) {
+    const std::filesystem::path lock = project_ / "circuits.lock";
+    const std::filesystem::path temporary = project_ / "circuits.lock.tmp";
+    const std::vector<Locked> entries = {{"acme.rain", "1.0.0", "0", "s", true}};
+
+    std::ofstream(temporary) << "stale";
+    ASSERT_TRUE(write_lock(entries, project_));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(read_text(lock), *lock_text(entries));
+
+    // A rename that fails leaves the new text in the temporary file and the
+    // old lock (here a folder in its place) as it was.
+    std::filesystem::remove(lock);
+    std::filesystem::create_directories(lock / "kept");
+    EXPECT_FALSE(write_lock(entries, project_));
+    EXPECT_EQ(read_text(temporary), *lock_text(entries));
+    EXPECT_TRUE(std::filesystem::is_directory(lock / "kept"));
+    std::filesystem::remove_all(lock);
+    ASSERT_TRUE(write_lock(entries, project_));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    std::ofstream(root_ / "outside.txt") << "keep";
+    std::filesystem::create_symlink(root_ / "outside.txt", temporary);
+    ASSERT_TRUE(write_lock({}, project_));
+    EXPECT_EQ(read_text(root_ / "outside.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
+    EXPECT_EQ(read_text(lock), *lock_text({}));
+}
+
 TEST_F(InstalledCircuits, TheLockIsWrittenSortedInItsOneLayout) {
     Lock lock;
     lock.version = 7;  // written as 1 whatever it holds
