@@ -438,11 +438,17 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     saved = baseline;
     refresh_assets(true);
 
+    // Only a missing main scene means "no scene yet": anything else in its
+    // place (a folder, a FIFO, a path out of the project) fails to open,
+    // naming it, rather than being replaced by a starter scene on save.
     const std::string main_scene = project->config.project.main_scene;
-    if (project->resources.is_file(main_scene)) {
-        if (auto opened = open_scene(main_scene); !opened) return opened;
-    } else {
+    auto native = project->resources.resolve_path(main_scene);
+    std::error_code code;
+    if (native && std::filesystem::symlink_status(*native, code).type() ==
+                      std::filesystem::file_type::not_found) {
         new_scene(main_scene);
+    } else if (auto opened = open_scene(main_scene); !opened) {
+        return opened;
     }
     console_mut()->push(ConsoleLevel::Info, kConsoleSource,
                         fmt::format("opened project {}", project->config.project.title));

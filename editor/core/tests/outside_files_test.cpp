@@ -138,6 +138,10 @@ TEST_F(OutsideFiles, EveryReaderRefusesWhatIsNotARegularFileAtOnce) {
              },
          .answer = "{} is not a regular file"},
         {.file = "main.zscene",
+         .read = [&] { return open_project(); },
+         .answer = "reading main.zscene: {} is not a regular file",
+         .link_answer = "resource path `main.zscene` must stay inside the project"},
+        {.file = "main.zscene",
          .read =
              [&] {
                  // The player's way to its first scene.

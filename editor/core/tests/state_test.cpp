@@ -217,6 +217,29 @@ TEST_F(StateTest, MissingMainSceneStartsANewUnsavedScene) {
     EXPECT_FALSE(state.is_scene_dirty());
 }
 
+// Only a missing main scene is "no scene yet"; a path that names something
+// else, or a place out of the project, is an error naming it, and no starter
+// scene waits to be saved over it.
+TEST_F(StateTest, MainSceneThatIsNotAFileIsAnErrorNamingIt) {
+    make_project(ProjectTemplate::Empty3d);
+    fs::remove(project_folder() / "main.zscene");
+    fs::create_directory(project_folder() / "main.zscene");
+    auto opened = state.open_project(project_folder());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text(),
+              "reading main.zscene: " + (project_folder() / "main.zscene").string() +
+                  " is not a regular file");
+    EXPECT_FALSE(state.scene_path);
+    EXPECT_FALSE(state.is_scene_dirty());
+
+    write("zuv.project", "[project]\nmain_scene = \"../elsewhere.zscene\"\n");
+    opened = state.open_project(project_folder());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text(),
+              "resource path `../elsewhere.zscene` must stay inside the project");
+    EXPECT_FALSE(state.scene_path);
+}
+
 // A scene save that an earlier editor never finished (a crash, SIGXFSZ
 // between writing and renaming) leaves its temporary file beside the scene;
 // opening the project clears those, and only those.
