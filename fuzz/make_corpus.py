@@ -8,12 +8,15 @@ taking the ones its reader understands.
 writes OUT_DIR/<target>/<sha1> files; existing files are kept."""
 
 import base64
+import gzip
 import hashlib
+import io
 import json
 import pathlib
 import re
 import struct
 import sys
+import tarfile
 
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'",
                   "a": "\a", "b": "\b", "f": "\f", "v": "\v", "?": "?"}
@@ -122,6 +125,106 @@ def realtime_seeds():
     return [presence, notice, moved, presence + notice + moved]
 
 
+def folder_literals(folder):
+    found = []
+    for path in sorted(folder.glob("*.[ch]pp")):
+        found += literals(path.read_text(errors="replace"))
+    return [t for t in found if len(t) >= 2]
+
+
+def tar_of(entries, form=tarfile.GNU_FORMAT):
+    """A tar archive of (name, bytes or None for a folder, type) entries."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w", format=form) as archive:
+        for name, data, kind in entries:
+            info = tarfile.TarInfo(name)
+            info.type = kind
+            if kind == tarfile.REGTYPE:
+                info.size = len(data)
+                archive.addfile(info, io.BytesIO(data))
+            else:
+                if kind in (tarfile.SYMTYPE, tarfile.LNKTYPE):
+                    info.linkname = "circuit.toml"
+                archive.addfile(info)
+    return out.getvalue()
+
+
+def package_seeds(root):
+    """Packages as the registry hands them (first byte 0, gzip) and their
+    tar archives (first byte 1): a Circuit with its manifest and scripts,
+    GNU long names, PAX paths, and the kinds and names unpacking refuses."""
+    manifest = next((t for t in test_literals(root, "zuv_circuit") if t.startswith(b"schema = 1")),
+                    b"schema = 1\n")
+    f, d = tarfile.REGTYPE, tarfile.DIRTYPE
+    long_name = "deep/" + "n" * 120 + "/" + "m" * 90 + ".x"
+    archives = [
+        tar_of([("circuit.toml", manifest, f), ("scripts/", None, d),
+                ("scripts/main.x", b"print 1\n", f)]),
+        tar_of([("circuit.toml", manifest, f), (long_name, b"long", f)]),
+        tar_of([("circuit.toml", manifest, f), ("pax/n\u00e9v.txt", b"pax", f)],
+               tarfile.PAX_FORMAT),
+        tar_of([("a.txt", b"first", f), ("a.txt", b"second", f), ("trailing/", b"", f)]),
+        tar_of([("link", None, tarfile.SYMTYPE)]),
+        tar_of([("hard", None, tarfile.LNKTYPE)]),
+        tar_of([("../x", b"out", f)]),
+        tar_of([("./circuit.toml", manifest, f)]),
+        tar_of([]),
+    ]
+    seeds = []
+    for archive in archives:
+        seeds += [b"\0" + gzip.compress(archive, mtime=0), b"\1" + archive]
+    return seeds
+
+
+def controls_seeds(root):
+    """The controls files of the editor's tests, and one with every kind of line."""
+    texts = [t for t in folder_literals(root / "editor" / "core" / "tests")
+             if b"=" in t and not t.lstrip().startswith((b"{", b"<"))]
+    texts.append(b'[bindings.save.primary]\nkey = "S"\nctrl = true\n\n'
+                 b'[bindings.save.alternate]\nkey = "F2"\nshift = true\n\n[bindings.play]\n\n'
+                 b'[gestures]\ninvert_scroll = true\n')
+    return texts
+
+
+def registry_reply_seeds(root):
+    """Download links (first byte 0) and Hook job replies (1), with the JSON
+    texts of the registry client's tests under both."""
+    seeds = [b"\0" + b'{"url": "https://cdn.example/acme.rain-1.0.0.zuvcircuit", "size": 1234}',
+             b"\1" + b'{"job": {"id": "j-1", "status": "running", "cancel_requested": false}}',
+             b"\1" + b'{"job": {"id": "j-2", "status": "done"}, "note": 1}']
+    for text in json_literals(root, "zuv_circuit/net"):
+        seeds += [b"\0" + text, b"\1" + text]
+    return seeds
+
+
+def receipt_seeds(root):
+    """Native receipts (first byte 0), around the releases of the Circuit
+    tests, and Hook receipts (1)."""
+    seeds = [b"\1" + json.dumps({"id": "acme.hook", "version": "1.0.0", "sha256": "ab" * 32,
+                                 "source": "https://r.example/hooks/acme.hook/releases/1.0.0",
+                                 "installed_at": 1767225600}).encode()]
+    key = b'{"key_id": "k1", "public_key": "' + b"A" * 43 + b'="}'
+    for text in json_literals(root, "zuv_circuit"):
+        if text.startswith(b'{"manifest"'):
+            seeds.append(b"\0" + b'{"release": ' + text + b', "keys": [' + key + b"]}")
+        seeds.append(b"\1" + text)
+    return seeds
+
+
+def settings_seeds(root):
+    """The settings texts of the Circuit tests, as the project's file (first
+    byte 0) and as the secrets file (1)."""
+    texts = [t for t in test_literals(root, "zuv_circuit") if b"=" in t and b"[" in t]
+    texts.append(b'[acme.rain]\nstrength = 0.5\nname = "wet"\n\n[acme.rain.api]\n'
+                 b'token = "zuvprot1:abc"\n')
+    return [bytes([k]) + t for t in texts for k in (0, 1)]
+
+
+def token_seeds():
+    token = b"zmt_" + b"a1B2" * 10
+    return [token, token + b"\n", b"  " + token + b"\r\n", token[:-1], b"zmt_", b""]
+
+
 def files(root, *patterns):
     return [p.read_bytes() for pattern in patterns for p in sorted((root / "examples").rglob(pattern))]
 
@@ -221,6 +324,12 @@ def corpus(root):
         "realtime_batch": realtime_seeds(),
         "manifests": manifest_seeds(root),
         "save_value": json_literals(root, "zuv_script") + [b'{"at": {"$vector": [1, 2, 3]}}'],
+        "package": package_seeds(root),
+        "controls": controls_seeds(root),
+        "registry_replies": registry_reply_seeds(root),
+        "install_receipts": receipt_seeds(root),
+        "circuit_settings": settings_seeds(root),
+        "account_token": token_seeds(),
     }
 
 

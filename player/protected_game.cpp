@@ -33,7 +33,7 @@ zuv_base::Result<zuv_resource::Project> open_sealed_game(const zuv_export_securi
     }
     if (!found) return zuv_base::fail("{}", SealError::of(SealError::Kind::Missing).message());
 
-    auto file = zuv_resource::read_file(*found);
+    auto file = zuv_resource::read_file(*found, sealed_game_limit);
     if (!file)
         return std::unexpected(std::move(file.error()).with_context("reading {}", found->string()));
     auto pack = zuv_export_security::open_seal(*file, slot.public_key, slot.mode, slot.content_key);

@@ -3,6 +3,7 @@
 // mode runs only the sealed game file beside it, never a folder. Every
 // failure to open it ends the player before any window or GPU work.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -16,6 +17,10 @@ namespace zuv_player {
 
 // Exit code of a protected player whose game cannot start.
 inline constexpr int kExitCannotStart = 3;
+
+// The largest sealed game read: the whole game is held in memory, opened,
+// then unpacked, so more than this would not run anyway.
+inline constexpr std::uint64_t sealed_game_limit = std::uint64_t{4} << 30;
 
 // Where a protected player looks for "game.zuvseal", in order: beside the
 // executable, then in "../Resources" relative to it (a macOS layout).

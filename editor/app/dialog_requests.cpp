@@ -139,7 +139,8 @@ std::optional<fs::path> publisher_key_path(const std::optional<fs::path>& settin
 
 zuv_base::Result<std::string> install_publisher_key(const fs::path& file,
                                                     const std::optional<fs::path>& settings) {
-    auto bytes = zuv_resource::read_file(file);
+    auto bytes =
+        zuv_resource::read_file(file, zuv_export_security::PublisherSigningKey::file_limit);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto key = zuv_export_security::PublisherSigningKey::parse(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

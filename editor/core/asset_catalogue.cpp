@@ -110,7 +110,7 @@ zuv_base::Result<std::string> copy_into_project_unique(const fs::path& project,
         const fs::path target = project / candidate;
         const auto status = fs::symlink_status(target, ec);
         if (ec || !fs::exists(status)) {
-            auto bytes = zuv_resource::read_file(source);
+            auto bytes = zuv_resource::read_file(source, zuv_resource::resource_file_limit);
             if (!bytes) {
                 return std::unexpected(
                     std::move(bytes.error()).with_context("reading {}", source.string()));

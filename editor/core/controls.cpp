@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/log.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_resource/file_io.hpp"
 #include "zuv_toml/read.hpp"
@@ -395,15 +396,27 @@ zuv_base::Result<std::string> controls_to_toml(const Controls& controls) {
 }
 
 Controls Controls::load(const std::optional<std::filesystem::path>& settings_folder) {
-    // A missing or damaged file never stops the editor: it starts with the
-    // defaults, and the next save replaces the file.
+    // A missing, damaged or refused file never stops the editor: it starts
+    // with the defaults, saying why unless the file is simply absent, and
+    // the next save replaces the file.
     if (!settings_folder) return {};
-    auto bytes = zuv_resource::read_file(*settings_folder / controls_file_name);
-    if (!bytes) return {};
+    const std::filesystem::path file = *settings_folder / controls_file_name;
+    std::error_code code;
+    if (std::filesystem::symlink_status(file, code).type() == std::filesystem::file_type::not_found)
+        return {};
+    auto defaults = [&](const zuv_base::Error& why) {
+        zuv_base::log_warn("zuv_editor", "{}; using the defaults", why.text());
+        return Controls{};
+    };
+    auto bytes = zuv_resource::read_file(file, controls_file_limit);
+    if (!bytes) return defaults(std::move(bytes.error()).with_context("reading {}", file.string()));
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (!zuv_base::is_valid_utf8(text)) return {};
+    if (!zuv_base::is_valid_utf8(text))
+        return defaults(zuv_base::Error::msg("{} is not UTF-8 text", file.string()));
     auto controls = controls_from_toml(text);
-    return controls ? std::move(*controls) : Controls{};
+    if (!controls)
+        return defaults(std::move(controls.error()).with_context("in {}", file.string()));
+    return std::move(*controls);
 }
 
 zuv_base::Result<void> Controls::save(

@@ -171,6 +171,8 @@ struct Gestures {
 using Bindings = std::map<Shortcut, ShortcutBindings>;
 
 inline constexpr std::string_view controls_file_name = "controls.toml";
+// The largest "controls.toml" read: every action bound twice over is a few KB.
+inline constexpr std::uint64_t controls_file_limit = std::uint64_t{256} << 10;
 
 // The editor's key bindings and mouse gestures, read from "controls.toml"
 // once at start-up and written back by the settings window.

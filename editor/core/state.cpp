@@ -21,6 +21,7 @@
 #include "zuv_gamesys/spawn.hpp"
 #include "zuv_input/input.hpp"
 #include "zuv_project_check/project_check.hpp"
+#include "zuv_resource/file_io.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
@@ -414,6 +415,9 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     if (auto checked = check_project(folder); !checked) return checked;
     auto loaded = zuv_resource::Project::load(folder);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
+    // Scene saves that an earlier editor never finished (a crash between
+    // writing and renaming) leave their temporary files beside the scene.
+    (void)zuv_resource::remove_stale_temporaries(loaded->resources.root(), ".zscene");
 
     // The preview's voice lives in the old world's mixer.
     stop_audio_preview();
@@ -434,11 +438,17 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     saved = baseline;
     refresh_assets(true);
 
+    // Only a missing main scene means "no scene yet": anything else in its
+    // place (a folder, a FIFO, a path out of the project) fails to open,
+    // naming it, rather than being replaced by a starter scene on save.
     const std::string main_scene = project->config.project.main_scene;
-    if (project->resources.is_file(main_scene)) {
-        if (auto opened = open_scene(main_scene); !opened) return opened;
-    } else {
+    auto native = project->resources.resolve_path(main_scene);
+    std::error_code code;
+    if (native && std::filesystem::symlink_status(*native, code).type() ==
+                      std::filesystem::file_type::not_found) {
         new_scene(main_scene);
+    } else if (auto opened = open_scene(main_scene); !opened) {
+        return opened;
     }
     console_mut()->push(ConsoleLevel::Info, kConsoleSource,
                         fmt::format("opened project {}", project->config.project.title));
@@ -483,7 +493,7 @@ zuv_base::Result<void> EditorState::create_project(const std::filesystem::path& 
 zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
     if (playing) stop_play();
     if (!project) return zuv_base::fail("no project open");
-    auto text = project->resources.read_text(path);
+    auto text = project->resources.read_text(path, zuv_gamesys::scene_file_limit);
     if (!text) return std::unexpected(std::move(text.error()));
     auto document = SceneFile::parse(*text);
     if (!document) return std::unexpected(std::move(document.error()).with_context("in {}", path));

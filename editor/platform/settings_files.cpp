@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "zuv_base/log.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_resource/file_io.hpp"
 
@@ -14,9 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const fs::path& file) {
-    auto bytes = zuv_resource::read_file(file);
-    if (!bytes) return std::nullopt;
+// The file's text, or none for the defaults: silently when the file is
+// absent or not UTF-8, with a warning when it cannot be read or is refused
+// (not a regular file, larger than `max_bytes`).
+std::optional<std::string> read_text(const fs::path& file, std::uint64_t max_bytes) {
+    std::error_code code;
+    if (fs::symlink_status(file, code).type() == fs::file_type::not_found) return std::nullopt;
+    auto bytes = zuv_resource::read_file(file, max_bytes);
+    if (!bytes) {
+        zuv_base::log_warn("zuv_editor", "reading {}: {}; using the defaults", file.string(),
+                           bytes.error().text());
+        return std::nullopt;
+    }
     std::string text(bytes->begin(), bytes->end());
     if (!zuv_base::is_valid_utf8(text)) return std::nullopt;
     return text;
@@ -49,7 +59,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 bool read_theme_is_light(const std::optional<fs::path>& settings_folder) {
     if (!settings_folder) return false;
-    const std::optional<std::string> text = read_text(*settings_folder / theme_file_name);
+    const std::optional<std::string> text =
+        read_text(*settings_folder / theme_file_name, theme_file_limit);
     return text && zuv_base::trim(*text) == "light";
 }
 
@@ -60,7 +71,8 @@ void save_theme(const std::optional<fs::path>& settings_folder, bool light) {
 std::vector<fs::path> read_recent_projects(const std::optional<fs::path>& settings_folder) {
     std::vector<fs::path> recent;
     if (!settings_folder) return recent;
-    const std::optional<std::string> text = read_text(*settings_folder / recent_file_name);
+    const std::optional<std::string> text =
+        read_text(*settings_folder / recent_file_name, recent_file_limit);
     if (!text) return recent;
     for (std::string_view line : lines_of(*text)) {
         // An empty line names the current folder, and is tested like any other.

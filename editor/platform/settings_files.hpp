@@ -5,11 +5,12 @@
 //
 // Each reader and writer takes the settings folder, none when the editor
 // has none (zuv_editor::settings_folder() is asked once, at the top). None
-// of them ever fails: a missing folder, an unreadable or damaged file gives
-// the default, and a failed write leaves the old file as it was. Without a
+// of them ever fails: a missing folder, an unreadable, refused or damaged
+// file gives the default, and a failed write leaves the old file as it was. Without a
 // settings folder nothing is written.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,11 @@ namespace zuv_editor {
 inline constexpr std::string_view theme_file_name = "theme.txt";
 inline constexpr std::string_view recent_file_name = "recent.txt";
 inline constexpr std::size_t recent_projects_limit = 10;
+// The largest files read: a theme word; ten paths of a system's longest
+// path length. Anything larger, or not a regular file, reads as the default
+// with a warning.
+inline constexpr std::uint64_t theme_file_limit = 1024;
+inline constexpr std::uint64_t recent_file_limit = recent_projects_limit * 4097;
 
 // True when "theme.txt" holds exactly "light", white space around it
 // aside; any other content, or none, is the dark theme.

@@ -242,7 +242,7 @@ zuv_base::Result<HookManifest> read_manifest(const std::filesystem::path& folder
     auto failed = [&](std::string_view why) {
         return zuv_base::fail("reading {}: {}", path.string(), why);
     };
-    auto read = zuv_base::read_contained_file(folder, "hook.toml");
+    auto read = zuv_base::read_contained_file(folder, "hook.toml", manifest_file_limit);
     if (!read) return failed(read.error().text());
     const std::string& text = *read;
     if (!zuv_base::is_valid_utf8(text)) return failed("stream did not contain valid UTF-8");

@@ -163,8 +163,13 @@ struct HookManifest {
     zuv_base::Result<void> validate() const;
 };
 
+// The largest hook.toml read.
+inline constexpr std::uint64_t manifest_file_limit = std::uint64_t{1} << 20;
+
 // Reads `hook.toml` in a Hook's folder: "reading {}: {}" when the file
-// cannot be read or is not UTF-8, "hook.toml: {}" when it does not read.
+// cannot be read, is refused (not a regular file, larger than
+// `manifest_file_limit`) or is not UTF-8, "hook.toml: {}" when it does not
+// read.
 zuv_base::Result<HookManifest> read_manifest(const std::filesystem::path& folder);
 
 // A relative path inside a folder, by its text alone: not empty, "/" the

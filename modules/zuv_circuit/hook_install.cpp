@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <tuple>
@@ -272,11 +271,9 @@ zuv_base::Result<void> uninstall_hook(const fs::path& hooks, std::string_view id
 }
 
 std::optional<Receipt> read_hook_receipt(const fs::path& folder) {
-    std::ifstream in(folder / ".zuv-hook.json", std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    auto receipt = read_json_bytes<Receipt>(bytes);
+    auto bytes = zuv_resource::read_file(folder / ".zuv-hook.json", hook_receipt_limit);
+    if (!bytes) return std::nullopt;
+    auto receipt = read_json_bytes<Receipt>(std::as_bytes(std::span(*bytes)));
     if (!receipt) return std::nullopt;
     return std::move(*receipt);
 }

@@ -62,8 +62,11 @@ std::vector<InstalledHook> installed_hooks(const std::filesystem::path& hooks);
 // Removes a Hook this editor installed; one without a receipt is refused.
 zuv_base::Result<void> uninstall_hook(const std::filesystem::path& hooks, std::string_view id);
 
+// The largest receipt read: five short fields.
+inline constexpr std::uint64_t hook_receipt_limit = 65536;
+
 // The receipt of the Hook in `folder`, or none when it cannot be read or
-// decoded.
+// decoded, is not a regular file or is larger than `hook_receipt_limit`.
 std::optional<Receipt> read_hook_receipt(const std::filesystem::path& folder);
 
 // The receipt's text: pretty-printed JSON with its keys in their fixed order.

@@ -25,8 +25,7 @@ bool exists_here(const fs::path& path) {
 zuv_base::Result<void> refuse_link(const fs::path& path) {
     std::error_code code;
     if (fs::symlink_status(path, code).type() == fs::file_type::symlink) {
-        return zuv_base::fail("{} is a link; Zuv changes Circuits only inside the project",
-                              path.string());
+        return std::unexpected(circuit_link_refusal(path));
     }
     return {};
 }

@@ -58,13 +58,39 @@ zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::pa
     return project / "circuits" / std::string(id);
 }
 
+zuv_base::Error circuit_link_refusal(const std::filesystem::path& link) {
+    return zuv_base::Error::msg("{} is a link; Zuv changes Circuits only inside the project",
+                                link.string());
+}
+
+zuv_base::Result<std::filesystem::path> installed_folder(const std::filesystem::path& project,
+                                                         std::string_view id) {
+    auto folder = circuit_folder(project, id);
+    if (!folder) return folder;
+    // Each step is resolved against the project itself, not against the
+    // step before: a `circuits` that is a link would otherwise take the
+    // whole folder, manifests and all, from elsewhere.
+    std::error_code code;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(project, code);
+    if (code) return folder;  // reading the manifest says what is wrong
+    for (const std::filesystem::path& step : {project / "circuits", *folder}) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(step, code);
+        if (code) break;
+        const std::filesystem::path relative = resolved.lexically_relative(root);
+        if (relative.empty() || *relative.begin() == "..") {
+            return std::unexpected(circuit_link_refusal(step));
+        }
+    }
+    return folder;
+}
+
 std::vector<InstalledCircuit> InstalledCircuit::load_all(const std::filesystem::path& project,
                                                          const std::vector<Locked>& entries) {
     std::vector<InstalledCircuit> installed;
     installed.reserve(entries.size());
     for (const Locked& entry : entries) {
         InstalledCircuit item{entry, std::nullopt, std::nullopt};
-        auto folder = circuit_folder(project, entry.id);
+        auto folder = installed_folder(project, entry.id);
         auto manifest = folder ? read_manifest(*folder) : std::unexpected(folder.error());
         if (!manifest) {
             item.problem = manifest.error().text();
@@ -96,7 +122,7 @@ zuv_base::Result<Lock> read_lock(const std::filesystem::path& project) {
     std::error_code code;
     (void)std::filesystem::status(path, code);
     if (code) return Lock{1, {}};
-    auto bytes = zuv_resource::read_file(path);
+    auto bytes = zuv_resource::read_file(path, lock_file_limit);
     if (!bytes) return std::unexpected(bytes.error());
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!zuv_base::is_valid_utf8(text)) return zuv_base::fail("stream did not contain valid UTF-8");
@@ -139,8 +165,10 @@ zuv_base::Result<void> write_lock(std::vector<Locked> entries,
     auto text = lock_text(std::move(entries));
     if (!text) return std::unexpected(text.error());
     auto bytes = std::as_bytes(std::span(*text));
-    return zuv_resource::write_file_replacing(
-        lock_path(project),
+    // The temporary file has a name of its own, so one left by a failed
+    // rename is replaced by the next write instead of staying for good.
+    return zuv_resource::write_file_through(
+        lock_path(project), project / "circuits.lock.tmp",
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 

@@ -59,14 +59,31 @@ struct InstalledCircuit {
 zuv_base::Result<std::filesystem::path> circuit_folder(const std::filesystem::path& project,
                                                        std::string_view id);
 
+// The folder an installed Circuit is read from: `circuit_folder`, refused
+// with `circuit_link_refusal` when `circuits` or the Circuit's own folder
+// resolves, through links, to a place outside the project folder. A link
+// that stays inside the project is followed.
+zuv_base::Result<std::filesystem::path> installed_folder(const std::filesystem::path& project,
+                                                         std::string_view id);
+
+// "{} is a link; Zuv changes Circuits only inside the project" with the
+// link's path: how install, uninstall and the readers of installed
+// Circuits refuse a link out of the project.
+zuv_base::Error circuit_link_refusal(const std::filesystem::path& link);
+
+// The largest `circuits.lock` read: an entry takes a few hundred bytes, so
+// this holds thousands of Circuits.
+inline constexpr std::uint64_t lock_file_limit = std::uint64_t{4} << 20;
+
 // The project's `circuits.lock`. An absent file is an empty lock; a file
 // that does not read is "{} is damaged" (the path) with the reading error as
 // cause; a format other than 1 is "{} is format {}; this Zuv reads format 1".
 zuv_base::Result<Lock> read_lock(const std::filesystem::path& project);
 
 // Writes the entries, sorted by id in byte order (stable), under the header
-// comment and `version = 1`, replacing the file whole: a failed write leaves
-// the old lock as it was.
+// comment and `version = 1`, replacing the file whole through
+// `circuits.lock.tmp`: a failed write leaves the old lock as it was, and a
+// failed rename leaves the temporary file, which the next write replaces.
 zuv_base::Result<void> write_lock(std::vector<Locked> entries,
                                   const std::filesystem::path& project);
 

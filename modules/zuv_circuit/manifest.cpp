@@ -1,5 +1,7 @@
 #include "zuv_circuit/manifest.hpp"
 
+#include <algorithm>
+
 #include <fmt/ranges.h>
 
 #include "zuv_base/contained_file.hpp"
@@ -109,7 +111,7 @@ zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder) {
         return std::unexpected(
             zuv_base::Error(std::move(cause)).with_context("reading {}", path.string()));
     };
-    auto read = zuv_base::read_contained_file(folder, "circuit.toml");
+    auto read = zuv_base::read_contained_file(folder, "circuit.toml", manifest_file_limit);
     if (!read) return failed(read.error().text());
     const std::string& text = *read;
     if (!zuv_base::is_valid_utf8(text)) return failed("stream did not contain valid UTF-8");
@@ -332,6 +334,10 @@ zuv_base::Result<void> check_relative_path(std::string_view path) {
     if (path.empty() || path.find('\\') != std::string_view::npos) {
         return zuv_base::fail("{}", separators);
     }
+    // The system ends a name at NUL, so "..\0/x" would pass below as the
+    // part "..\0" and then name ".."; no control byte belongs in a name.
+    auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (std::ranges::any_of(path, control)) return zuv_base::fail("{}", separators);
     // Windows absolute forms: "C:/x", "C:\x" and the "//server" or "\\?\" prefixes.
     bool drive = path.size() >= 3 &&
                  ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&

@@ -84,9 +84,13 @@ zuv_toml::TomlResult<Manifest> parse_manifest_text(std::string_view text);
 // the first failure of validate_manifest unchanged.
 zuv_base::Result<Manifest> parse_manifest(std::string_view text);
 
+// The largest circuit.toml read: a manifest with many components and
+// settings is tens of KB.
+inline constexpr std::uint64_t manifest_file_limit = std::uint64_t{1} << 20;
+
 // Reads `<folder>/circuit.toml` through parse_manifest: "reading {}" with
-// the system's error as its cause when the file cannot be read or is not
-// UTF-8.
+// the system's error as its cause when the file cannot be read, is refused
+// (not a regular file, larger than `manifest_file_limit`) or is not UTF-8.
 zuv_base::Result<Manifest> read_manifest(const std::filesystem::path& folder);
 
 // The package rules, checked in a fixed order; the first that fails is the
@@ -117,9 +121,9 @@ zuv_base::Result<void> check_config_field(std::string_view context, std::string_
 // letter, a digit or "_".
 bool is_component_id(std::string_view id);
 
-// A path inside a package: relative, "/" separators only, no empty, "."
-// or ".." segment and no colon, so it cannot leave the package's folder on
-// any platform.
+// A path inside a package: relative, "/" separators only, no NUL or other
+// control byte, no empty, "." or ".." segment and no colon, so it cannot
+// leave the package's folder on any platform.
 zuv_base::Result<void> check_relative_path(std::string_view path);
 
 // Free-form values compared as JSON means them: numbers by their value as

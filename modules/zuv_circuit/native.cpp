@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 #include "zuv_base/log.hpp"
@@ -40,7 +38,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 // The installed manifest of a lock entry, which must agree with it.
 zuv_base::Result<Manifest> installed_manifest(const std::filesystem::path& project,
                                               const Locked& entry) {
-    auto folder = circuit_folder(project, entry.id);
+    auto folder = installed_folder(project, entry.id);
     if (!folder) return std::unexpected(folder.error());
     return read_manifest(*folder);
 }
@@ -80,34 +78,6 @@ TemporaryFolder::~TemporaryFolder() {
         zuv_base::log_warn("zuv_circuit::native", "could not remove {}: {}", path_.string(),
                            code.message());
     }
-}
-
-zuv_base::Result<std::vector<std::uint8_t>> read_limited(const std::filesystem::path& path,
-                                                         std::uint64_t limit) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        return std::unexpected(
-            zuv_resource::system_error(std::error_code(errno, std::system_category())));
-    }
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> chunk(64 * 1024);
-    bool failed = false;
-    while (bytes.size() <= limit) {
-        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        if (got < chunk.size()) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    int error = errno;
-    std::fclose(file);
-    if (failed) {
-        return std::unexpected(
-            zuv_resource::system_error(std::error_code(error, std::system_category())));
-    }
-    if (bytes.size() > limit) return zuv_base::fail("{} exceeds the size limit", path.string());
-    return bytes;
 }
 
 zuv_base::Result<void> save_native_receipt(const std::filesystem::path& folder,
@@ -207,7 +177,8 @@ zuv_base::Result<VerifiedNativeCircuit> verify_native_circuit(
     }
 
     const std::filesystem::path native = project / "circuits" / std::string(id) / ".zuv-native";
-    auto receipt_bytes = read_limited(native / "receipt.json", native_limits::receipt_bytes);
+    auto receipt_bytes =
+        zuv_resource::read_file(native / "receipt.json", native_limits::receipt_bytes);
     if (!receipt_bytes) {
         return std::unexpected(
             std::move(receipt_bytes.error()).with_context("reading native receipt"));
@@ -220,7 +191,8 @@ zuv_base::Result<VerifiedNativeCircuit> verify_native_circuit(
     if (lowered(receipt->release.package.sha256) != lowered(entry->sha256)) {
         return zuv_base::fail("signed package differs from the lockfile");
     }
-    auto package = read_limited(native / "package.zuvcircuit", native_limits::package_bytes);
+    auto package =
+        zuv_resource::read_file(native / "package.zuvcircuit", native_limits::package_bytes);
     if (!package) return std::unexpected(package.error());
     if (auto verified = verify_download(*package, receipt->release, receipt->keys); !verified) {
         return std::unexpected(verified.error());
@@ -265,7 +237,7 @@ namespace {
 
 std::vector<NativeInstallRecord> read_native_installs(const std::filesystem::path& file) {
     std::vector<NativeInstallRecord> records;
-    auto bytes = zuv_resource::read_file(file);
+    auto bytes = zuv_resource::read_file(file, native_limits::installs_bytes);
     if (!bytes) return records;
     auto document = zuv_toml::parse(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -20,9 +20,12 @@
 
 namespace zuv_circuit {
 
+// The largest files the native check reads: the saved receipt and package
+// of an installed Circuit, and the per-user list of native installs.
 namespace native_limits {
 inline constexpr std::uint64_t receipt_bytes = 1'048'576;
 inline constexpr std::uint64_t package_bytes = 268'435'456;
+inline constexpr std::uint64_t installs_bytes = 1'048'576;
 }  // namespace native_limits
 
 // The entry point every native Circuit editor exports: it takes the project
@@ -67,10 +70,6 @@ struct VerifiedNativeCircuit {
     bool recorded = false;
     TemporaryFolder folder;
 };
-
-// Reads a whole file, failing with "{} exceeds the size limit" past `limit`.
-zuv_base::Result<std::vector<std::uint8_t>> read_limited(const std::filesystem::path& path,
-                                                         std::uint64_t limit);
 
 // Stores `.zuv-native/receipt.json` and `.zuv-native/package.zuvcircuit`
 // inside the unpacked new version `folder`; a package that brought a

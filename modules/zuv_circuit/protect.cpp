@@ -12,11 +12,15 @@
 
 #include <sodium.h>
 
+#include "zuv_resource/file_io.hpp"
+
 namespace zuv_circuit {
 namespace {
 
 constexpr std::string_view prefix = "zuvprot1:";
 constexpr std::size_t key_size = 32;
+// A key file of another size is damaged; one past this is not even read.
+constexpr std::uint64_t key_file_limit = 4096;
 constexpr std::string_view machine_id_file = "/etc/machine-id";
 constexpr int base64_variant = sodium_base64_VARIANT_ORIGINAL;
 
@@ -78,9 +82,12 @@ zuv_base::Result<SecretProtector> SecretProtector::open(const std::filesystem::p
     if (auto created = create_key_file(key_file); !created) {
         return std::unexpected(std::move(created.error()));
     }
-    std::ifstream in(key_file, std::ios::binary);
-    if (!in) return zuv_base::fail("reading {}: {}", key_file.string(), system_error());
-    std::vector<unsigned char> stored((std::istreambuf_iterator<char>(in)), {});
+    auto read = zuv_resource::read_file(key_file, key_file_limit);
+    if (!read) {
+        return std::unexpected(
+            std::move(read.error()).with_context("reading {}", key_file.string()));
+    }
+    std::vector<unsigned char>& stored = *read;
     if (stored.size() != key_size) {
         sodium_memzero(stored.data(), stored.size());
         return zuv_base::fail("the key file {} is damaged", key_file.string());

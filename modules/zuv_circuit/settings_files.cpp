@@ -51,7 +51,7 @@ zuv_base::Result<std::optional<zuv_toml::Table>> SettingsFiles::read(SettingsFil
     std::error_code code;
     (void)std::filesystem::status(at, code);
     if (code) return std::nullopt;
-    auto bytes = zuv_resource::read_file(at);
+    auto bytes = zuv_resource::read_file(at, settings_file_limit);
     if (!bytes) return std::unexpected(bytes.error());
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!zuv_base::is_valid_utf8(text)) return zuv_base::fail("stream did not contain valid UTF-8");

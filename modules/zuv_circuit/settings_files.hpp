@@ -3,6 +3,7 @@
 // and the project's secrets file in the user's settings folder, behind the
 // SettingsTables interface the Circuit settings rules work through.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,10 @@ inline constexpr std::string_view project_settings_header =
     "project.\n";
 inline constexpr std::string_view secrets_header =
     "# Secret Circuit settings for one project on this machine. Never commit or ship this.\n";
+
+// The largest settings file read, of either kind: a Circuit's settings are a
+// few short values each.
+inline constexpr std::uint64_t settings_file_limit = std::uint64_t{1} << 20;
 
 // `<settings folder>/circuit-secrets/<16 hex digits>.toml`: the first 16
 // digits of the SHA-256 of the project folder's path text as the editor

@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "zuv_circuit/tar_reader.hpp"
 #include "zuv_resource/file_io.hpp"
@@ -24,42 +26,44 @@ zuv_base::Result<void> make_folders(const std::filesystem::path& folder) {
     return {};
 }
 
-// Streams the entry's content into a new or replaced plain file. O_NOFOLLOW
-// keeps the write on the file itself should anything have put a link there.
-zuv_base::Result<void> write_entry(TarReader& tar, const std::filesystem::path& target) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return std::unexpected(
-            zuv_resource::system_error(std::error_code(errno, std::system_category()))
-                .with_context("writing {}", target.string()));
-    }
+// The entry's whole content. It is read before the file is made, so an
+// archive cut short inside an entry leaves no file for it; the buffer grows
+// with what the stream gives, never ahead of it by the declared size.
+zuv_base::Result<std::vector<std::uint8_t>> read_entry(TarReader& tar) {
+    std::vector<std::uint8_t> content;
     std::array<std::uint8_t, 64 * 1024> buffer{};
     for (;;) {
         auto got = tar.read(buffer);
-        if (!got) {
-            ::close(fd);
-            return std::unexpected(got.error());
-        }
-        if (*got == 0) break;
-        std::size_t written = 0;
-        while (written < *got) {
-            ssize_t n = ::write(fd, buffer.data() + written, *got - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                auto error =
-                    zuv_resource::system_error(std::error_code(errno, std::system_category()));
-                ::close(fd);
-                return std::unexpected(
-                    std::move(error).with_context("writing {}", target.string()));
-            }
-            written += static_cast<std::size_t>(n);
-        }
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) return content;
+        content.insert(content.end(), buffer.begin(),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(*got));
     }
-    if (::close(fd) != 0) {
+}
+
+// Writes the content into a new or replaced plain file. O_NOFOLLOW keeps the
+// write on the file itself should anything have put a link there.
+zuv_base::Result<void> write_entry(std::span<const std::uint8_t> content,
+                                   const std::filesystem::path& target) {
+    auto failed = [&] {
         return std::unexpected(
             zuv_resource::system_error(std::error_code(errno, std::system_category()))
                 .with_context("writing {}", target.string()));
+    };
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return failed();
+    std::size_t written = 0;
+    while (written < content.size()) {
+        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            auto error = failed();
+            ::close(fd);
+            return error;
+        }
+        written += static_cast<std::size_t>(n);
     }
+    if (::close(fd) != 0) return failed();
     return {};
 }
 
@@ -109,8 +113,10 @@ zuv_base::Result<void> unpack_package(std::span<const std::uint8_t> archive,
             return zuv_base::fail("package unpacks to more than {} MB",
                                   package_limits::unpacked_bytes >> 20);
         }
+        auto content = read_entry(tar);
+        if (!content) return std::unexpected(content.error());
         if (auto made = make_folders(target.parent_path()); !made) return made;
-        if (auto written = write_entry(tar, target); !written) return written;
+        if (auto written = write_entry(*content, target); !written) return written;
     }
 }
 
@@ -121,8 +127,9 @@ zuv_base::Result<Manifest> unpack_circuit_package(std::span<const std::uint8_t> 
     }
     auto manifest = read_manifest(destination);
     if (!manifest) {
+        // The manifest's own error stays the cause, "reading {}" and all.
         return std::unexpected(
-            zuv_base::Error(manifest.error().text())
+            std::move(manifest.error())
                 .with_context("the package has no valid circuit.toml at its root"));
     }
     return std::move(*manifest);

@@ -36,6 +36,10 @@ namespace zuv_gamesys::scene_file {
 
 // The version this build writes, and the newest it reads.
 inline constexpr std::uint32_t kSceneFileVersion = 1;
+// The largest scene or prefab file read from disk: a scene of a hundred
+// thousand entities is well below it, and the parsed document is several
+// times the text.
+inline constexpr std::uint64_t scene_file_limit = std::uint64_t{256} << 20;
 
 // The keys of an entity record that the format does not define, kept with
 // their values exactly as read so that they survive a load and a save.
@@ -214,5 +218,6 @@ namespace zuv_gamesys {
 using scene_file::EntityData;
 using scene_file::ExtraData;
 using scene_file::kSceneFileVersion;
+using scene_file::scene_file_limit;
 using scene_file::SceneFile;
 }  // namespace zuv_gamesys

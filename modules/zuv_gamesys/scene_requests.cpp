@@ -126,7 +126,7 @@ std::string scene_request_path(std::string_view scene) {
 zuv_base::Result<SceneFile> load_scene(const World& world, std::string_view path) {
     auto resources = zuv_resource::project_resources(world);
     if (!resources) return std::unexpected(std::move(resources.error()));
-    auto text = resources->read_text(path);
+    auto text = resources->read_text(path, scene_file_limit);
     if (!text)
         return std::unexpected(std::move(text.error()).with_context("loading scene `{}`", path));
     std::vector<scene_file::SkippedKey> skipped;

@@ -6,7 +6,7 @@
 namespace zuv_mabo {
 
 std::optional<std::string> read_saved_token(const std::filesystem::path& path) {
-    auto bytes = zuv_resource::read_file(path);
+    auto bytes = zuv_resource::read_file(path, token_file_limit);
     if (!bytes) return std::nullopt;
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!zuv_base::is_valid_utf8(text)) return std::nullopt;

@@ -2,6 +2,7 @@
 // The sign-in token the assistant's account service handed out, as the
 // editor keeps it in its per-user settings folder ("mabo_token").
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ namespace zuv_mabo {
 // and is 44 characters long.
 inline constexpr std::string_view token_prefix = "zmt_";
 inline constexpr std::size_t token_length = 44;
+// The largest token file read: the token with room for white space around.
+inline constexpr std::uint64_t token_file_limit = 4096;
 
 // The whole file, trimmed, when it has the token's form; none when the
 // file is missing, unreadable or holds anything else.

@@ -1,5 +1,8 @@
 #include "zuv_resource/file_io.hpp"
 
+#include "zuv_base/file_read.hpp"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -33,38 +36,31 @@ struct Descriptor {
 
 }  // namespace
 
-zuv_base::Result<Bytes> read_file(const fs::path& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return std::unexpected(errno_error(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return std::unexpected(errno_error(errno));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR));
-    Bytes bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(file.fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno_error(errno));
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    return bytes;
+zuv_base::Result<Bytes> read_file(const fs::path& path, std::uint64_t max_bytes) {
+    return zuv_base::read_regular_file(path, max_bytes);
 }
 
-zuv_base::Result<void> write_file_replacing(const fs::path& path,
-                                            std::span<const std::uint8_t> bytes) {
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = path;
-    temp.replace_filename(
-        fmt::format(".{}.{}-{}.tmp", path.filename().string(), ::getpid(), counter.fetch_add(1)));
+namespace {
+
+// When this process started, as file times count: a temporary file of the
+// safe writer older than this was left by an earlier process.
+const fs::file_time_type process_start = fs::file_time_type::clock::now();
+
+enum class OnFailedRename : bool { Remove, Keep };
+
+// Writes the bytes into `temp` (whatever stood there replaced, a link by
+// itself and never through it), flushes it to disk and renames it over
+// `path`. A failed write removes the temporary file; a failed rename removes
+// or keeps it as asked.
+zuv_base::Result<void> write_through(const fs::path& path, const fs::path& temp,
+                                     std::span<const std::uint8_t> bytes, OnFailedRename failed) {
     mode_t mode = 0666;  // narrowed by the umask, as for any new file
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
 
-    Descriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return std::unexpected(errno_error(errno));
+    Descriptor file{
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
     if (file.fd < 0) return std::unexpected(errno_error(errno));
     auto give_up = [&](int err) {
         ::close(file.fd);
@@ -91,10 +87,69 @@ zuv_base::Result<void> write_file_replacing(const fs::path& path,
     file.fd = -1;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
-        ::unlink(temp.c_str());
+        if (failed == OnFailedRename::Remove) ::unlink(temp.c_str());
         return std::unexpected(errno_error(err));
     }
     return {};
+}
+
+// The name write_file_replacing gives the temporary sibling of `name`.
+std::string temporary_name(std::string_view name, long pid, unsigned n) {
+    return fmt::format(".{}.{}-{}.tmp", name, pid, n);
+}
+
+// Whether `name` is one of those names, for a file whose name ends in `suffix`.
+bool is_temporary_name(std::string_view name, std::string_view suffix) {
+    if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+    name.remove_prefix(1);
+    name.remove_suffix(4);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view number = name.substr(dot + 1);
+    const std::size_t dash = number.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(number.substr(0, dash)) ||
+        !digits(number.substr(dash + 1))) {
+        return false;
+    }
+    const std::string_view original = name.substr(0, dot);
+    return original.size() > suffix.size() && original.ends_with(suffix);
+}
+
+}  // namespace
+
+zuv_base::Result<void> write_file_replacing(const fs::path& path,
+                                            std::span<const std::uint8_t> bytes) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = path;
+    temp.replace_filename(
+        temporary_name(path.filename().string(), ::getpid(), counter.fetch_add(1)));
+    return write_through(path, temp, bytes, OnFailedRename::Remove);
+}
+
+zuv_base::Result<void> write_file_through(const fs::path& path, const fs::path& temporary,
+                                          std::span<const std::uint8_t> bytes) {
+    return write_through(path, temporary, bytes, OnFailedRename::Keep);
+}
+
+std::size_t remove_stale_temporaries(const fs::path& folder, std::string_view suffix) {
+    std::size_t removed = 0;
+    std::error_code code;
+    // Links are not followed: only what lies in the folder itself is cleared.
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                        code);
+    for (const fs::recursive_directory_iterator end; !code && it != end; it.increment(code)) {
+        const fs::directory_entry& entry = *it;
+        if (!entry.is_regular_file(code) || entry.is_symlink(code)) continue;
+        if (!is_temporary_name(entry.path().filename().string(), suffix)) continue;
+        const fs::file_time_type written = entry.last_write_time(code);
+        if (code || written >= process_start) continue;
+        if (fs::remove(entry.path(), code)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace zuv_resource

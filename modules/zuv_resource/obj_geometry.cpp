@@ -255,7 +255,7 @@ Result<ModelMesh> parse_obj_geometry(std::string_view text) {
 }
 
 Result<ModelMesh> load_obj_model_file(const std::filesystem::path& path) {
-    auto bytes = read_file(path);
+    auto bytes = read_file(path, resource_file_limit);
     if (!bytes)
         return std::unexpected(std::move(bytes.error()).with_context("reading {}", path.string()));
     std::string text(bytes->begin(), bytes->end());

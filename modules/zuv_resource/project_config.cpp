@@ -282,7 +282,7 @@ Result<ProjectConfig> ProjectConfig::parse(std::string_view text) {
 }
 
 Result<ProjectConfig> ProjectConfig::read(const std::filesystem::path& path) {
-    auto bytes = read_file(path);
+    auto bytes = read_file(path, project_file_limit);
     if (!bytes)
         return std::unexpected(std::move(bytes.error()).with_context("reading {}", path.string()));
     std::string text(bytes->begin(), bytes->end());

@@ -17,6 +17,9 @@
 namespace zuv_resource {
 
 inline constexpr std::string_view kProjectFileName = "zuv.project";
+// The largest zuv.project read from disk: a hand-written file is a few KB,
+// and one with thousands of requirements still fits many times over.
+inline constexpr std::uint64_t project_file_limit = std::uint64_t{1} << 20;
 
 struct ProjectSection {
     std::string title = "Untitled";

@@ -136,7 +136,7 @@ Result<const Bytes*> ProjectResources::pack_lookup(std::string_view path) const 
     return &it->second;
 }
 
-Result<Bytes> ProjectResources::read_bytes(std::string_view path) const {
+Result<Bytes> ProjectResources::read_bytes(std::string_view path, std::uint64_t max_bytes) const {
     if (packed_) {
         auto found = pack_lookup(path);
         if (!found) return std::unexpected(std::move(found.error()));
@@ -144,12 +144,13 @@ Result<Bytes> ProjectResources::read_bytes(std::string_view path) const {
     }
     auto native = resolve_path(path);
     if (!native) return std::unexpected(std::move(native.error()));
-    Result<Bytes> bytes = read_file(*native);
+    Result<Bytes> bytes = read_file(*native, max_bytes);
     if (!bytes) bytes.error() = std::move(bytes.error()).with_context("reading {}", path);
     return bytes;
 }
 
-Result<std::string> ProjectResources::read_text(std::string_view path) const {
+Result<std::string> ProjectResources::read_text(std::string_view path,
+                                                std::uint64_t max_bytes) const {
     if (packed_) {
         auto found = pack_lookup(path);
         if (!found) return std::unexpected(std::move(found.error()));
@@ -161,7 +162,7 @@ Result<std::string> ProjectResources::read_text(std::string_view path) const {
     }
     auto native = resolve_path(path);
     if (!native) return std::unexpected(std::move(native.error()));
-    auto bytes = read_file(*native);
+    auto bytes = read_file(*native, max_bytes);
     if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("reading {}", path));
     std::string text(bytes->begin(), bytes->end());
     if (auto bad = utf8_error(text)) {

@@ -24,6 +24,10 @@ class World;
 
 namespace zuv_resource {
 
+// The largest project file read from disk when its reader states no limit of
+// its own: a model, a texture, a sound.
+inline constexpr std::uint64_t resource_file_limit = std::uint64_t{1} << 30;
+
 // A game pack's files, name ('/'-separated, case-sensitive) to contents.
 // Filled once by the pack reader, then shared read-only by every copy of a
 // pack-served ProjectResources; the shared_ptr's count is atomic.
@@ -58,8 +62,12 @@ class ProjectResources {
     // outside the project folder.
     zuv_base::Result<std::filesystem::path> resolve_path(std::string_view path) const;
 
-    zuv_base::Result<Bytes> read_bytes(std::string_view path) const;
-    zuv_base::Result<std::string> read_text(std::string_view path) const;
+    // A file of the project read whole: a regular file of at most
+    // `max_bytes` when folder-backed (zuv_resource::read_file's refusals).
+    zuv_base::Result<Bytes> read_bytes(std::string_view path,
+                                       std::uint64_t max_bytes = resource_file_limit) const;
+    zuv_base::Result<std::string> read_text(std::string_view path,
+                                            std::uint64_t max_bytes = resource_file_limit) const;
     bool is_file(std::string_view path) const;
     std::optional<std::filesystem::file_time_type> modified_time(std::string_view path) const;
     zuv_base::Result<void> write_bytes(std::string_view path,

@@ -85,7 +85,7 @@ std::expected<void, std::string> write_bytes(const std::filesystem::path& path,
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    auto bytes = zuv_resource::read_file(path);
+    auto bytes = zuv_resource::read_file(path, save_file_limit);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }

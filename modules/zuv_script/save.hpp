@@ -8,6 +8,7 @@
 // Get converts back on every call (save_value.hpp), so a list returned by
 // Get is a new one and an object comes back with its keys in byte order.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,10 @@
 
 namespace zuv_script::save {
 
+// The largest save file read back; a larger one, or one that is not a
+// regular file, loads as an empty store.
+inline constexpr std::uint64_t save_file_limit = std::uint64_t{64} << 20;
+
 struct SaveData {
     // The save file; none means nothing is read and every write fails with
     // "saving isn't available here".
@@ -32,7 +37,8 @@ struct SaveData {
     bool loaded = false;
 
     // The path and the initial values for this world (see save_file_path).
-    // A missing, unreadable or unparsable file gives an empty map, silently.
+    // A missing, unreadable, refused or unparsable file gives an empty map,
+    // silently.
     struct Loaded {
         std::optional<std::filesystem::path> path;
         zuv_json::Object values;

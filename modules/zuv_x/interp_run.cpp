@@ -1269,9 +1269,13 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         place_.ins = I;  // where checking the result may throw
         if (gave) give_ = std::move(*given);
         clear_stack(window, window + slots);
-        XValue result;
-        if (!finish_call(*callee, gave, result)) goto error;
-        R[at] = std::move(result);
+        {
+            // Scoped so that no destructor lies between here and the
+            // computed jump of NEXT, which clang refuses to leave through.
+            XValue result;
+            if (!finish_call(*callee, gave, result)) goto error;
+            R[at] = std::move(result);
+        }
         NEXT();
     }
     op_grab_next : {

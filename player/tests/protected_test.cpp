@@ -21,6 +21,7 @@
 #include "zuv_export_security/writer/seal_writer.hpp"
 #include "zuv_resource/editor/game_pack_writer.hpp"
 #include "zuv_resource/file_io.hpp"
+#include "zuv_resource/resources.hpp"
 
 namespace {
 
@@ -107,7 +108,7 @@ class ProtectedPlayer : public ::testing::Test {
     // A copy of the player at `path` whose slot holds `slot`; checks that
     // the copy differs from the built player only inside its one slot.
     static void make_player(const fs::path& path, const sec::TrustSlot& slot) {
-        auto image = zuv_resource::read_file(ZUV_PLAYER_PATH);
+        auto image = zuv_resource::read_file(ZUV_PLAYER_PATH, zuv_resource::resource_file_limit);
         ASSERT_TRUE(image) << image.error().text();
         const Bytes original = *image;
         auto count = sec::TrustSlot::patch(*image, slot);
@@ -128,7 +129,7 @@ class ProtectedPlayer : public ::testing::Test {
 };
 
 TEST_F(ProtectedPlayer, TheBuiltPlayerIsStandardWithOneEmptySlot) {
-    auto image = zuv_resource::read_file(ZUV_PLAYER_PATH);
+    auto image = zuv_resource::read_file(ZUV_PLAYER_PATH, zuv_resource::resource_file_limit);
     ASSERT_TRUE(image);
     const std::string marker = "ZUV-TRUST-SLOT:1";
     int found = 0;
@@ -147,7 +148,7 @@ TEST_F(ProtectedPlayer, RunsItsSealedGameLikeAFolderGame) {
     Outcome folder = run(ZUV_PLAYER_PATH, std::string(ZUV_EXAMPLES_DIR) + "/starter --screenshot " +
                                               folder_shot.string() + " --frames 3 --size 320x240");
     ASSERT_EQ(folder.code, 0) << folder.out;
-    auto expected = zuv_resource::read_file(folder_shot);
+    auto expected = zuv_resource::read_file(folder_shot, zuv_resource::resource_file_limit);
     ASSERT_TRUE(expected);
 
     struct Case {
@@ -180,7 +181,7 @@ TEST_F(ProtectedPlayer, RunsItsSealedGameLikeAFolderGame) {
                                                " --frames 3 --size 320x240");
         ASSERT_EQ(game.code, 0) << game.out;
         EXPECT_EQ(game.out.find("Validation Error"), std::string::npos) << game.out;
-        auto pixels = zuv_resource::read_file(shot);
+        auto pixels = zuv_resource::read_file(shot, zuv_resource::resource_file_limit);
         ASSERT_TRUE(pixels);
         EXPECT_TRUE(*pixels == *expected) << "the sealed game draws what the folder game draws";
         fs::remove_all(out);

@@ -1,5 +1,6 @@
 #include "zuv_editor_core/state.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,60 @@ TEST_F(StateTest, MissingMainSceneStartsANewUnsavedScene) {
     ASSERT_TRUE(state.save_scene_if_changed());
     EXPECT_TRUE(exists("main.zscene"));
     EXPECT_FALSE(state.is_scene_dirty());
+}
+
+// Only a missing main scene is "no scene yet"; a path that names something
+// else, or a place out of the project, is an error naming it, and no starter
+// scene waits to be saved over it.
+TEST_F(StateTest, MainSceneThatIsNotAFileIsAnErrorNamingIt) {
+    make_project(ProjectTemplate::Empty3d);
+    fs::remove(project_folder() / "main.zscene");
+    fs::create_directory(project_folder() / "main.zscene");
+    auto opened = state.open_project(project_folder());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text(),
+              "reading main.zscene: " + (project_folder() / "main.zscene").string() +
+                  " is not a regular file");
+    EXPECT_FALSE(state.scene_path);
+    EXPECT_FALSE(state.is_scene_dirty());
+
+    write("zuv.project", "[project]\nmain_scene = \"../elsewhere.zscene\"\n");
+    opened = state.open_project(project_folder());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text(),
+              "resource path `../elsewhere.zscene` must stay inside the project");
+    EXPECT_FALSE(state.scene_path);
+}
+
+// A scene save that an earlier editor never finished (a crash, SIGXFSZ
+// between writing and renaming) leaves its temporary file beside the scene;
+// opening the project clears those, and only those.
+TEST_F(StateTest, OpeningAProjectRemovesSceneSavesLeftUnfinished) {
+    make_project(ProjectTemplate::Empty3d);
+    struct Case {
+        std::string name;
+        bool old = true;  // last written an hour before this process started
+        bool stays = false;
+    };
+    const Case cases[] = {
+        {.name = ".main.zscene.4242-0.tmp"},
+        {.name = "levels/.one.zscene.7-12.tmp"},
+        {.name = ".main.zscene.4242-1.tmp", .old = false, .stays = true},  // a save going on
+        {.name = ".main.x.4242-0.tmp", .stays = true},                     // not a scene
+        {.name = ".main.zscene.tmp", .stays = true},  // not the safe writer's name
+        {.name = ".main.zscene.12-x.tmp", .stays = true},
+        {.name = "main.zscene.4242-0.tmp", .stays = true},
+    };
+    for (const Case& c : cases) {
+        write(c.name, "partial");
+        if (c.old) {
+            fs::last_write_time(project_folder() / c.name,
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+    }
+    ASSERT_TRUE(state.open_project(project_folder()));
+    for (const Case& c : cases) EXPECT_EQ(exists(c.name), c.stays) << c.name;
+    EXPECT_TRUE(exists("main.zscene"));
 }
 
 TEST_F(StateTest, MainSceneThatFailsToOpenLeavesAFreshScene) {

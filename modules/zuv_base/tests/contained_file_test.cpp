@@ -59,7 +59,7 @@ TEST_F(ContainedFile, LinksAreFollowedOnlyWhileTheyStayInside) {
         {.name = "dangling.txt", .error = "No such file or directory"},
     };
     for (const Case& c : cases) {
-        auto read = zuv_base::read_contained_file(package(), c.name);
+        auto read = zuv_base::read_contained_file(package(), c.name, 1024);
         if (c.text) {
             ASSERT_TRUE(read) << c.name << ": " << read.error().text();
             EXPECT_EQ(*read, *c.text) << c.name;
@@ -72,10 +72,10 @@ TEST_F(ContainedFile, LinksAreFollowedOnlyWhileTheyStayInside) {
 
 TEST_F(ContainedFile, AFolderThatIsALinkIsResolvedFirst) {
     fs::create_directory_symlink(package(), root_ / "alias");
-    auto read = zuv_base::read_contained_file(root_ / "alias", "inside.txt");
+    auto read = zuv_base::read_contained_file(root_ / "alias", "inside.txt", 1024);
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(*read, "inside");
-    EXPECT_FALSE(zuv_base::read_contained_file(root_ / "nowhere", "inside.txt"));
+    EXPECT_FALSE(zuv_base::read_contained_file(root_ / "nowhere", "inside.txt", 1024));
 }
 
 }  // namespace

@@ -165,6 +165,45 @@ TEST_F(InstalledCircuits, AManifestLinkedFromOutsideIsRefused) {
                           folder.string()));
 }
 
+// A cloned project can carry `circuits` or a Circuit's folder as a link to
+// a folder elsewhere, whose manifest would then speak for the project. The
+// folder outside holds a circuit.toml that no one can read (a folder), so
+// only the refusal itself, never a read of it, gives the expected problem.
+TEST_F(InstalledCircuits, FoldersLinkedFromOutsideAreRefused) {
+    const std::filesystem::path outside = root_ / "outside";
+    struct Case {
+        std::filesystem::path link;
+        std::filesystem::path to;
+    };
+    const Case cases[] = {
+        {.link = project_ / "circuits", .to = outside},
+        {.link = project_ / "circuits" / "acme.linked", .to = outside / "acme.linked"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(project_ / "circuits");
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(outside / "acme.linked" / "circuit.toml");
+        std::filesystem::create_directories(c.link.parent_path());
+        std::filesystem::create_directory_symlink(c.to, c.link);
+        auto installed =
+            InstalledCircuit::load_all(project_, {{"acme.linked", "1.0.0", "0", "s", true}});
+        ASSERT_EQ(installed.size(), 1u);
+        EXPECT_FALSE(installed[0].manifest) << c.link;
+        EXPECT_EQ(installed[0].problem,
+                  c.link.string() + " is a link; Zuv changes Circuits only inside the project");
+    }
+    // A link that stays inside the project is followed.
+    std::filesystem::remove_all(project_ / "circuits");
+    write_manifest(project_ / "vendored" / "acme.linked", "acme.linked", "1.0.0");
+    std::filesystem::create_directories(project_ / "circuits");
+    std::filesystem::create_directory_symlink(project_ / "vendored" / "acme.linked",
+                                              project_ / "circuits" / "acme.linked");
+    auto installed =
+        InstalledCircuit::load_all(project_, {{"acme.linked", "1.0.0", "0", "s", true}});
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_TRUE(installed[0].manifest) << installed[0].problem.value_or("");
+}
+
 // A cloned project's lock must not lead the editor out of its circuits
 // folder: an id that fails the id rule reads no file.
 TEST_F(InstalledCircuits, AnIdOutsideTheRuleTouchesNoFile) {
@@ -182,6 +221,38 @@ TEST_F(InstalledCircuits, AnIdOutsideTheRuleTouchesNoFile) {
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The lock is written through circuits.lock.tmp, so a temporary file a
+// failed rename left behind is replaced by the next write instead of
+// staying for good; a link standing there is replaced, never written through.
+TEST_F(InstalledCircuits, TheLockIsWrittenThroughItsOwnTemporaryFile) {
+    const std::filesystem::path lock = project_ / "circuits.lock";
+    const std::filesystem::path temporary = project_ / "circuits.lock.tmp";
+    const std::vector<Locked> entries = {{"acme.rain", "1.0.0", "0", "s", true}};
+
+    std::ofstream(temporary) << "stale";
+    ASSERT_TRUE(write_lock(entries, project_));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(read_text(lock), *lock_text(entries));
+
+    // A rename that fails leaves the new text in the temporary file and the
+    // old lock (here a folder in its place) as it was.
+    std::filesystem::remove(lock);
+    std::filesystem::create_directories(lock / "kept");
+    EXPECT_FALSE(write_lock(entries, project_));
+    EXPECT_EQ(read_text(temporary), *lock_text(entries));
+    EXPECT_TRUE(std::filesystem::is_directory(lock / "kept"));
+    std::filesystem::remove_all(lock);
+    ASSERT_TRUE(write_lock(entries, project_));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    std::ofstream(root_ / "outside.txt") << "keep";
+    std::filesystem::create_symlink(root_ / "outside.txt", temporary);
+    ASSERT_TRUE(write_lock({}, project_));
+    EXPECT_EQ(read_text(root_ / "outside.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
+    EXPECT_EQ(read_text(lock), *lock_text({}));
 }
 
 TEST_F(InstalledCircuits, TheLockIsWrittenSortedInItsOneLayout) {

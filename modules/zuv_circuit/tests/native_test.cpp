@@ -203,7 +203,7 @@ TEST_F(Native, VerificationRefusals) {
                                    made.package.size());
         }
         if (c.what == "receipt over 1 MiB") {
-            expected = fmt::format("reading native receipt: {} exceeds the size limit",
+            expected = fmt::format("reading native receipt: {} is larger than 1 MB",
                                    (native_folder() / "receipt.json").string());
         }
         if (c.what == "bad id") {
@@ -233,15 +233,6 @@ TEST_F(Native, PlatformAndKeyChoice) {
     ASSERT_TRUE(verified) << verified.error().text();
     EXPECT_EQ(verified->key_id, "(unspecified)");
     EXPECT_FALSE(verified->recorded);
-}
-
-TEST(ReadLimited, LimitIsInclusive) {
-    const fs::path file = fs::path(::testing::TempDir()) / "read_limited.bin";
-    std::ofstream(file) << "12345";
-    EXPECT_EQ(read_limited(file, 5)->size(), 5u);
-    EXPECT_EQ(read_limited(file, 4).error().text(), file.string() + " exceeds the size limit");
-    fs::remove(file);
-    EXPECT_EQ(read_limited(file, 4).error().text(), "No such file or directory");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 namespace zuv_circuit {
 namespace {
 
+using namespace std::string_literals;
 using testing::Bytes;
 using testing::TarBuilder;
 
@@ -106,6 +107,13 @@ TEST_F(Unpack, Refusals) {
          "package entry pipe is a Fifo" + kind},
         {"global header", [] { return TarBuilder().add("g", "", 'g').gzip(); },
          "package entry g is a XGlobalHeader" + kind},
+        {"a PAX path the system reads as ..",
+         [] {
+             return TarBuilder().pax({{"path", "..\0/x"s}}).file("fine", "a").gzip();
+         },
+         "package entry ..\0/x: must be a relative path with / separators"s},
+        {"a control byte in a name", [] { return TarBuilder().file("a\nb", "a").gzip(); },
+         "package entry a\nb: must be a relative path with / separators"},
         {"a PAX path that escapes",
          [] {
              return TarBuilder().pax({{"path", "../../evil"}}).file("fine", "a").gzip();
@@ -162,8 +170,8 @@ TEST_F(Unpack, Refusals) {
 
 // Content of exactly 1 GiB in all passes the limit; one byte more fails
 // before the file that crosses it is written. The crossing entry's data is
-// left out: an archive cut short there shows the limit let it through
-// without writing all of it.
+// left out: an archive cut short there shows the limit let it through,
+// and that a file is written only once its whole content is read.
 TEST_F(Unpack, ContentLimitIsInclusive) {
     auto archive = [](std::uint64_t last) {
         Bytes raw =
@@ -180,7 +188,24 @@ TEST_F(Unpack, ContentLimitIsInclusive) {
     auto exact = unpack_package(archive(package_limits::unpacked_bytes - 1000), dest_);
     ASSERT_FALSE(exact);
     EXPECT_EQ(exact.error().text(), "the package's tar archive is truncated");
-    EXPECT_EQ(std::filesystem::file_size(dest_ / "big"), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dest_ / "small"));
+    EXPECT_FALSE(std::filesystem::exists(dest_ / "big"));
+}
+
+// An entry cut short anywhere in its content leaves no file behind, not
+// even an empty or partial one; the entries before it are all there.
+TEST_F(Unpack, AnEntryCutShortLeavesNoFile) {
+    const Bytes whole =
+        TarBuilder().file("first", "one").file("second", std::string(4000, 'x')).tar();
+    for (std::size_t cut : {1024u + 512u, 1024u + 512u + 100u, 1024u + 512u + 3584u}) {
+        std::filesystem::remove_all(dest_);
+        Bytes raw(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        auto unpacked = unpack_package(TarBuilder::gzip(raw), dest_);
+        ASSERT_FALSE(unpacked) << cut;
+        EXPECT_EQ(unpacked.error().text(), "the package's tar archive is truncated") << cut;
+        EXPECT_EQ(read_text(dest_ / "first"), "one") << cut;
+        EXPECT_FALSE(std::filesystem::exists(dest_ / "second")) << cut;
+    }
 }
 
 TEST_F(Unpack, EntryCountLimit) {
@@ -232,10 +257,11 @@ TEST_F(Unpack, CircuitPackageNeedsItsManifest) {
     std::filesystem::remove_all(dest_);
     auto missing = unpack_circuit_package(TarBuilder().file("sub/circuit.toml", "x").gzip(), dest_);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text(),
-              fmt::format("the package has no valid circuit.toml at its root: reading {}: No such "
-                          "file or directory",
-                          (dest_ / "circuit.toml").string()));
+    // The system's error stays the cause, under the manifest's own context.
+    EXPECT_EQ(missing.error().message(), "No such file or directory");
+    EXPECT_EQ(missing.error().contexts(),
+              (std::vector<std::string>{"the package has no valid circuit.toml at its root",
+                                        "reading " + (dest_ / "circuit.toml").string()}));
     std::filesystem::remove_all(dest_);
     auto broken = unpack_circuit_package(TarBuilder().folder("x/").gzip(), root_ / "o");
     ASSERT_FALSE(broken);

@@ -7,6 +7,8 @@
 namespace zuv_circuit {
 namespace {
 
+using namespace std::string_view_literals;
+
 Manifest valid_manifest() {
     Manifest m;
     m.schema = 1;
@@ -221,14 +223,28 @@ TEST(ValidateManifest, DefaultsMustMatchTheirType) {
 TEST(PackagePath, Rule) {
     constexpr std::string_view separators = "must be a relative path with / separators";
     constexpr std::string_view dots = "must not use . or .. or a drive";
+    // The system would read "..\0/x" as "..": NUL and control bytes are no names.
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"scripts/main.x", ""}, {"a", ""},
-        {"", separators},       {"scripts\\main.x", separators},
-        {"C:/x", separators},   {"//server/x", separators},
-        {"/main.x", dots},      {"main.x/", dots},
-        {"a//b", dots},         {"./a", dots},
-        {"a/../b", dots},       {"C:x", dots},
-        {"a:b", dots},          {"..", dots},
+        {"scripts/main.x", ""},
+        {"a", ""},
+        {"", separators},
+        {"scripts\\main.x", separators},
+        {"C:/x", separators},
+        {"//server/x", separators},
+        {"/main.x", dots},
+        {"main.x/", dots},
+        {"a//b", dots},
+        {"./a", dots},
+        {"a/../b", dots},
+        {"C:x", dots},
+        {"a:b", dots},
+        {"..", dots},
+        {"..\0/x"sv, separators},
+        {"a\0"sv, separators},
+        {"a\nb", separators},
+        {"\x01", separators},
+        {"a/\x1f", separators},
+        {"a\x7f", separators},
     };
     for (auto [path, message] : cases) {
         auto checked = check_relative_path(path);

@@ -119,7 +119,7 @@ Result<PublisherSigningKey> PublisherSigningKey::parse(std::string_view text) {
 }
 
 Result<PublisherSigningKey> PublisherSigningKey::read(const fs::path& path) {
-    auto bytes = zuv_resource::read_file(path);
+    auto bytes = zuv_resource::read_file(path, file_limit);
     if (!bytes) {
         return std::unexpected(
             std::move(bytes.error()).with_context("reading the publisher key {}", path.string()));

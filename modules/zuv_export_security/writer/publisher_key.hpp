@@ -40,6 +40,8 @@ class PublisherSigningKey {
     std::string to_text() const;
     static zuv_base::Result<PublisherSigningKey> parse(std::string_view text);
 
+    // The largest key file read: the header and one line of base64.
+    static constexpr std::uint64_t file_limit = 4096;
     // Reads and parses a key file ("reading the publisher key {}").
     static zuv_base::Result<PublisherSigningKey> read(const std::filesystem::path& path);
     // Writes the key file only when none exists at `path` ("creating {}"):

@@ -138,6 +138,38 @@ TEST_F(ProjectCheck, BlockingSentencesJoinedByOneSpace) {
                              "`acme.off` is disabled.");
 }
 
+// A Circuit whose folder, or the whole `circuits`, is a link out of the
+// project is never ready, whatever the folder elsewhere holds: its
+// circuit.toml there is a folder, which no reading gets past, so the
+// sentence can only come from the refusal.
+TEST_F(ProjectCheck, CircuitFoldersLinkedFromOutsideAreInvalid) {
+    const std::filesystem::path outside = project_.string() + "_outside";
+    struct Case {
+        std::filesystem::path link;
+        std::filesystem::path to;
+    };
+    const Case cases[] = {
+        {.link = project_ / "circuits", .to = outside},
+        {.link = project_ / "circuits" / "acme.rain", .to = outside / "acme.rain"},
+    };
+    write_project("", required("acme.rain"));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(project_ / "circuits");
+        std::filesystem::remove_all(outside);
+        install("acme.rain", "1.0.0", true);
+        std::filesystem::create_directories(c.to.parent_path());
+        std::filesystem::rename(c.link, c.to);
+        const std::filesystem::path manifest = outside / "acme.rain" / "circuit.toml";
+        std::filesystem::remove(manifest);
+        std::filesystem::create_directory(manifest);
+        std::filesystem::create_directory_symlink(c.to, c.link);
+        EXPECT_EQ(refusal(), std::string(prefix) +
+                                 "Required Circuit `acme.rain` is invalid: " + c.link.string() +
+                                 " is a link; Zuv changes Circuits only inside the project");
+    }
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(ProjectCheck, UnreadableProjectsAndLocks) {
     auto missing = run(project_);
     ASSERT_FALSE(missing);

@@ -154,7 +154,7 @@ Result<Bytes> GamePack::write(const fs::path& project, const std::vector<fs::pat
         std::error_code ec;
         std::uintmax_t size = fs::file_size(path, ec);
         if (!ec && size > kU32Max) return zuv_base::fail("file too big for a game pack");
-        auto data = read_file(path);
+        auto data = read_file(path, kU32Max);
         if (!data)
             return std::unexpected(
                 std::move(data.error()).with_context("reading {}", path.string()));

@@ -129,7 +129,11 @@ TEST(FolderResources, ReadsAndTestsFiles) {
               "reading missing.txt: No such file or directory");
     EXPECT_EQ(resources.read_text("bad.txt").error().text(),
               "reading bad.txt: invalid UTF-8 sequence at byte 2");
-    EXPECT_EQ(resources.read_bytes("folder").error().text(), "reading folder: Is a directory");
+    EXPECT_EQ(resources.read_bytes("folder").error().text(),
+              "reading folder: " + (dir.path() / "folder").string() + " is not a regular file");
+    EXPECT_EQ(resources.read_text("a.txt", 4).error().text(),
+              "reading a.txt: " + (dir.path() / "a.txt").string() + " is larger than 4 bytes");
+    EXPECT_EQ(*resources.read_text("a.txt", 5), "hello");
 
     EXPECT_TRUE(resources.is_file("a.txt"));
     EXPECT_FALSE(resources.is_file("folder"));
