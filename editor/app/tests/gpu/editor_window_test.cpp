@@ -74,8 +74,9 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
         const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    // The empty main view is the dark theme's panel colour.
-    EXPECT_EQ(at(740, 400), (std::array<int, 4>{24, 23, 28, 255}));
+    // The main view shows the editor camera's picture of the empty scene
+    // (its backdrop and grid), not the dark theme's panel colour.
+    EXPECT_NE(at(740, 400), (std::array<int, 4>{24, 23, 28, 255}));
     // The left side card is filled in the card colour.
     EXPECT_EQ(at(130, 450), (std::array<int, 4>{32, 31, 37, 255}));
     // The status bar along the bottom shows the scene's name brighter than
@@ -214,8 +215,7 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
     EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
 
-    // The dialog is centred on the 1920 x 1080 screen, over the main
-    // view's empty area, which shows the clear colour.
+    // The dialog is centred on the 1920 x 1080 screen, over the main view.
     int sw = 0, sh = 0;
     auto shown = screen_pixels(dir_ / "open.png", sw, sh);
     ASSERT_TRUE(shown) << "ImageMagick's import could not read the screen";
@@ -242,7 +242,9 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     ASSERT_TRUE((*editor)->step());
     auto after = screen_pixels(dir_ / "closed.png", sw, sh);
     ASSERT_TRUE(after);
-    EXPECT_EQ(pixel(*after, 960, 540), clear) << "the main window shows where the dialog was";
+    EXPECT_NE(pixel(*after, 960, 540), pixel(*shown, 960, 540))
+        << "the main window shows where the dialog was";
+    EXPECT_NE(pixel(*after, 960, 540), clear) << "its main view, drawn";
     EXPECT_EQ(pixel(*after, 400, 540), pixel(*shown, 400, 540))
         << "the main window beside the dialog is drawn as it was";
 }

@@ -1,7 +1,8 @@
 // The main window on the starter example as the program paints it under a
-// virtual X server: the header with the project's name, the status bar,
-// the two side cards and the main view between them. Skipped without a
-// display (the CTest entry "zuv_editor_app.window_under_xvfb" gives it one).
+// virtual X server: the project opened (its name in the header, no error
+// on the Console), the status bar, the two side cards and the scene in the
+// main view between them. Skipped without a display (the CTest entry
+// "zuv_editor_app.window_under_xvfb" gives it one).
 
 #include <sys/wait.h>
 
@@ -39,6 +40,9 @@ TEST(EditorWindowMainWindow, StarterProjectShowsHeaderStatusBarAndViews) {
     const int status = pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_EQ(out.find("VUID"), std::string::npos) << "validation layer messages: " << out;
+    // The Console's lines are echoed to the log.
+    EXPECT_NE(out.find("[editor] opened project Starter"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" error "), std::string::npos) << "an error on the Console: " << out;
 
     int w = 0, h = 0, channels = 0;
     unsigned char* data = stbi_load((dir / "s.png").c_str(), &w, &h, &channels, 4);
@@ -56,13 +60,37 @@ TEST(EditorWindowMainWindow, StarterProjectShowsHeaderStatusBarAndViews) {
         }
         return false;
     };
-    const std::array<int, 4> panel{24, 23, 28, 255};
+    // Any pixel of the rectangle with a colour the UI's greys and purples
+    // never have.
+    const auto has_colour = [&](int x0, int y0, int x1, int y1, auto is) {
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (is(at(x, y))) return true;
+            }
+        }
+        return false;
+    };
+    const auto purple = [](const std::array<int, 4>& p) { return p[2] - p[1] > 60; };
     const std::array<int, 4> card{32, 31, 37, 255};
     EXPECT_TRUE(has_text(28, 0, w / 2, 64)) << "the header's wordmark and project";
+    // Right of the wordmark: the project's name and the scene's, where
+    // without a project the Play button would stand.
+    EXPECT_TRUE(has_text(120, 8, 250, 44) && !has_colour(120, 8, 250, 44, purple))
+        << "the project's name in the header";
     EXPECT_TRUE(has_text(28, h - 40, w / 2, h)) << "the status bar";
     EXPECT_EQ(at(130, h / 2), card) << "the left card";
     EXPECT_EQ(at(w - 150, h / 2), card) << "the Inspector's card";
-    EXPECT_EQ(at(w / 2, h / 2), panel) << "the main view";
+    // The starter's red cube, yellow torus and blue sphere in the main view.
+    const int x0 = w / 4, y0 = 100, x1 = w * 3 / 4, y1 = h - 100;
+    EXPECT_TRUE(has_colour(x0, y0, x1, y1, [](const std::array<int, 4>& p) {
+        return p[0] > 150 && p[1] < 60 && p[2] < 60;
+    })) << "the red cube";
+    EXPECT_TRUE(has_colour(x0, y0, x1, y1, [](const std::array<int, 4>& p) {
+        return p[0] > 180 && p[1] > 160 && p[2] < 60;
+    })) << "the yellow torus";
+    EXPECT_TRUE(has_colour(x0, y0, x1, y1, [](const std::array<int, 4>& p) {
+        return p[2] > 150 && p[0] < 60;
+    })) << "the blue sphere";
     stbi_image_free(data);
     fs::remove_all(dir);
 }
