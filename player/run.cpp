@@ -95,9 +95,7 @@ zuv_base::Result<Game> open_game(zuv_resource::Project project) {
 }
 
 void GameFrames::window_event(const SDL_Event& event, zuv_shell::Window*) {
-    zuv_ecs::World& world = game_.app->world;
-    zuv_input::translate_window_event(world, zuv_input::window_event_from_sdl(event, window_));
-    zuv_input::apply_device_motion(world, zuv_input::device_event_from_sdl(event));
+    zuv_input::handle_window_event(game_.app->world, event, window_);
 }
 
 void GameFrames::update(std::span<const zuv_shell::Screen> screens, float dt) {

@@ -3,6 +3,8 @@
 // a model each) and one 1025 x 1025 terrain. It runs on every idle frame in
 // edit mode, so its time is a share of every frame.
 // - unchanged: the usual frame, nothing edited since the last check;
+// - touched: a value borrowed for writing but left as it was, so the
+//   whole scene is compared in place and found unchanged;
 // - changed_last: one field of the last entity edited before each call, so
 //   the whole scene is compared and then recorded as a step;
 // - capture_and_compare: the reference, a full capture of the world
@@ -150,7 +152,22 @@ void BM_RecordUndoUnchanged(benchmark::State& bench) {
     report(bench, start, Counts{});
     if (!state.undo_stack.empty()) bench.SkipWithError("an unchanged world recorded a step");
 }
-BENCHMARK(BM_RecordUndoUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordUndoUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordUndoTouched(benchmark::State& bench) {
+    EditorState& state = state_with_scene();
+    const zuv_ecs::Entity last = zuv_editor::entities_in_hierarchy_order(state.app.world).back();
+    state.undo_stack.clear();
+    state.record_undo(true);
+    const Counts start;
+    for (auto _ : bench) {
+        (void)state.app.world.get_mut<zuv_scene::Transform>(last);
+        state.record_undo(true);
+    }
+    report(bench, start, Counts{});
+    if (!state.undo_stack.empty()) bench.SkipWithError("an unchanged world recorded a step");
+}
+BENCHMARK(BM_RecordUndoTouched)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordUndoChangedLast(benchmark::State& bench) {
     EditorState& state = state_with_scene();
@@ -194,6 +211,8 @@ int main(int argc, char** argv) {
          "BM_CaptureAndCompare", ""},
         {"record_undo unchanged bytes / capture and compare bytes", "BM_RecordUndoUnchanged",
          "BM_CaptureAndCompare", "bytes"},
+        {"record_undo touched / capture and compare", "BM_RecordUndoTouched",
+         "BM_CaptureAndCompare", ""},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -8,12 +8,16 @@
 #include <fmt/format.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_core/time.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
+#include "zuv_editor_app/main_view_picture.hpp"
 #include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_input/sdl_window.hpp"
+#include "zuv_scene/hierarchy.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
@@ -146,6 +150,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_project_wizard)) =
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
+    panels.push_back(std::make_unique<MainViewPicture>());
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
@@ -185,21 +190,54 @@ zuv_ui::Color32 background_color(bool light) {
     return theme::style(light).panel_background;
 }
 
-EditorFrames::EditorFrames(EditorApp& app, zuv_shell::TextureRegistry& textures,
-                           zuv_shell::Window& window)
+zuv_render::CameraView main_view_camera(const EditorState& state, float aspect, bool light_theme) {
+    const zuv_ecs::World& world = state.app.world;
+    zuv_render::CameraView view;
+    if (state.game_view_active) {
+        auto game = zuv_render::active_camera_view(world, aspect);
+        view = game ? std::move(*game) : state.camera.camera(aspect);
+    } else {
+        view = state.camera.camera(aspect);
+        if (state.selection && !state.playing && world.is_alive(*state.selection))
+            view.selected = zuv_scene::collect_subtree(world, *state.selection);
+        if (light_theme) {
+            view.backdrop = false;
+            view.clear_color = state.light_theme_background();
+        }
+    }
+    if (auto time = world.get_resource<zuv_core::Time>())
+        view.time = static_cast<float>(time->elapsed);
+    return view;
+}
+
+EditorFrames::EditorFrames(EditorApp& app, const zuv_graphics::Gfx& gfx,
+                           zuv_shell::TextureRegistry& textures, zuv_shell::Window* window)
     : app_(app),
+      gfx_(gfx),
+      textures_(textures),
       window_(window),
       painter_(textures),
       screenshot_(app.launch.screenshot, app.launch.frames) {}
 
+EditorFrames::~EditorFrames() {
+    main_view_.release(textures_);
+    second_view_.release(textures_);
+    app_.ui.main_view_texture.reset();
+}
+
 void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {
     // Events of a dialog's window are that dialog's; window-less ones
     // (quit, device changes) concern every window.
-    if (window && window != &window_) {
+    if (window && window != window_) {
         if (DialogWindow* dialog = dialogs_ ? dialogs_->find(window) : nullptr)
             dialogs_->window_event(*dialog, event, app_.ui);
         return;
     }
+    // The game sees its keys and pointer before the UI does, and also when
+    // the UI acts on them too.
+    if (app_.state.playing && app_.ui.game_keyboard_focus)
+        zuv_input::handle_window_event(app_.state.app.world, event,
+                                       window_ ? window_->sdl() : nullptr);
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
         close_requested_ = true;
     if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
@@ -265,8 +303,10 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
         fps_frames_ = 0;
         fps_seconds_ = 0.0f;
     }
+    const zuv_shell::Screen* main = nullptr;
     for (const zuv_shell::Screen& screen : screens) {
-        if (screen.window == &window_) {
+        if (screen.window == window_) {
+            main = &screen;
             ui_pass(screen, step);
             place_text_input(app_.ui_ctx, screen.focused);
         } else if (DialogWindow* dialog = dialogs_ ? dialogs_->find(screen.window) : nullptr) {
@@ -275,11 +315,58 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
         }
     }
     EditorState& state = app_.state;
+    zuv_ecs::World& world = state.app.world;
+    follow_play();
+    const float ppp = main && main->pixels_per_point > 0.0f ? main->pixels_per_point : 1.0f;
+    // The game's pointer positions are relative to the main view.
+    if (const zuv_ui::Rect view = app_.ui.main_view_rect;
+        main && view.min.x < view.max.x && view.min.y < view.max.y) {
+        zuv_input::set_input_viewport(world, view.min.x * ppp, view.min.y * ppp, view.width() * ppp,
+                                      view.height() * ppp);
+    }
     state.camera.smooth(step);
     state.app.update(step);
-    // An edit becomes one undo step once the drag that made it has ended.
-    state.record_undo(buttons_held_ == 0);
+    if (main) {
+        const bool game_control =
+            state.playing && state.game_view_active && app_.ui.game_keyboard_focus && main->focused;
+        zuv_input::sync_cursor_capture(*main->cursor, world, game_control, cursor_state_);
+    }
+    // An edit becomes one undo step once the drag or the typing that made
+    // it has ended: a text field holding the keyboard still edits.
+    const bool typing = app_.ui_ctx.text_input_area().has_value();
+    state.record_undo(buttons_held_ == 0 && !typing);
     update_title();
+    if (main) size_views(*main);
+}
+
+void EditorFrames::follow_play() {
+    // Until a click into the view gives the game the focus, Play gives it
+    // and Stop takes it back; the release shortcut (Escape) takes it back
+    // during play, and the game then sees its held keys released, as when
+    // its window loses the focus.
+    UiState& ui = app_.ui;
+    const bool playing = app_.state.playing;
+    if (playing && !was_playing_) ui.game_keyboard_focus = true;
+    if (!playing) ui.game_keyboard_focus = false;
+    if (playing && game_had_focus_ && !ui.game_keyboard_focus)
+        zuv_input::translate_window_event(app_.state.app.world, zuv_input::FocusChanged{false});
+    was_playing_ = playing;
+    game_had_focus_ = ui.game_keyboard_focus;
+}
+
+void EditorFrames::size_views(const zuv_shell::Screen& screen) {
+    const float ppp = screen.pixels_per_point > 0.0f ? screen.pixels_per_point : 1.0f;
+    const zuv_ui::Vec2 size = app_.ui.main_view_size;
+    if (!(size.x > 0.0f && size.y > 0.0f)) return;
+    const auto pixels = [&](float points) {
+        return static_cast<std::uint32_t>(std::min(std::lround(points * ppp), 1L << 20));
+    };
+    auto ensured = main_view_.ensure(gfx_, textures_, pixels(size.x), pixels(size.y));
+    if (!ensured) {
+        sizing_error_ = std::move(ensured.error()).with_context("sizing the scene view");
+        return;
+    }
+    app_.ui.main_view_texture = main_view_.texture();
 }
 
 void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
@@ -294,6 +381,7 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     input.events = std::exchange(events_, {});
 
     zuv_ui::Ui ui = app_.ui_ctx.begin_frame(input);
+    app_.ui.main_view_size = {};  // until a panel shows the picture in this pass
     app_.ui.frame_rate = fps_;
     assign_panels(app_.main_window, app_.panels);
     draw_main_window(ui, app_.state, app_.ui, app_.main_window);
@@ -303,9 +391,10 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
 }
 
 void EditorFrames::keep_needed_size(const zuv_shell::Screen& screen, float ppp) {
+    if (!window_) return;  // headless frames have no window to keep
     // The window system counts in its own units, pixels or points.
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_.sdl(), &w, &h);
+    SDL_GetWindowSize(window_->sdl(), &w, &h);
     const float units =
         screen.inner_pixels.x > 0.0f ? static_cast<float>(w) / screen.inner_pixels.x : 1.0f;
     const zuv_ui::Vec2 need = app_.main_window.needed_size;
@@ -315,27 +404,48 @@ void EditorFrames::keep_needed_size(const zuv_shell::Screen& screen, float ppp) 
     if (least == least_size_) return;
     least_size_ = least;
     // A window smaller than this grows to it.
-    SDL_SetWindowMinimumSize(window_.sdl(), least[0], least[1]);
+    SDL_SetWindowMinimumSize(window_->sdl(), least[0], least[1]);
 }
 
 void EditorFrames::update_title() {
     std::string title = window_title(app_.state);
     if (title == last_title_) return;
-    SDL_SetWindowTitle(window_.sdl(), title.c_str());
+    if (window_) SDL_SetWindowTitle(window_->sdl(), title.c_str());
     last_title_ = std::move(title);
 }
 
 zuv_base::Result<void> EditorFrames::draw_views(const zuv_shell::Screen& screen,
                                                 zuv_shell::ViewFrame& frame) {
-    if (screen.window != &window_) return {};  // a dialog's window: drawn as its interface
+    if (screen.window != window_) return {};  // a dialog's window: drawn as its interface
+    if (sizing_error_) {
+        zuv_base::Error error = std::move(*sizing_error_);
+        sizing_error_.reset();
+        return std::unexpected(std::move(error));
+    }
+    if (auto drawn = draw_main_view(frame); !drawn) return drawn;
     const zuv_ui::Color32 bg = background_color(theme::is_light());
     frame.clear({bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f});
     return {};
 }
 
+zuv_base::Result<void> EditorFrames::draw_main_view(zuv_shell::ViewFrame& frame) {
+    // Drawn only when a panel showed the picture in this pass.
+    zuv_render::OffscreenTarget* target = main_view_.target();
+    const zuv_ui::Vec2 shown = app_.ui.main_view_size;
+    if (!target || !(shown.x > 0.0f && shown.y > 0.0f)) return {};
+    const auto& image = target->image;
+    const float aspect = static_cast<float>(image.width) /
+                         static_cast<float>(std::max<std::uint32_t>(image.height, 1));
+    const zuv_render::CameraView view = main_view_camera(app_.state, aspect, theme::is_light());
+    if (auto drawn = frame.draw_view(*target, view, app_.state.app.world); !drawn)
+        return std::unexpected(std::move(drawn.error()).with_context("drawing the scene view"));
+    app_.main_window.volume_stats = frame.renderer().volume_stats();
+    return {};
+}
+
 zuv_base::Result<void> EditorFrames::draw_interface(const zuv_shell::Screen& screen,
                                                     zuv_shell::ViewFrame& frame) {
-    if (screen.window != &window_) {
+    if (screen.window != window_) {
         DialogWindow* dialog = dialogs_ ? dialogs_->find(screen.window) : nullptr;
         return dialog ? dialogs_->draw(*dialog, frame) : zuv_base::Result<void>{};
     }

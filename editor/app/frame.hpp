@@ -1,12 +1,16 @@
 #pragma once
 // The editor's frame on the shell's frame loop. The loop polls the events
 // and hands each to window_event, which turns the main window's into the
-// UI context's input (and a dialog window's into its dialog's); update
-// runs the UI pass (then each dialog window's), the editor camera, the one
-// App::update of the world, undo recording and the window title; the
-// drawing steps clear to the theme's background and paint the UI, and the
-// frame of a pending start-up screenshot records a copy of its image, read
-// and written by after_present once the loop has presented it.
+// UI context's input (and a dialog window's into its dialog's), handing
+// them to the game's Input first while the game view has the focus during
+// play; update runs the UI pass (then each dialog window's), the game's
+// viewport, the editor camera, the one App::update of the world, the
+// game's cursor, undo recording, the window title and the sizing of the
+// scene's picture; the drawing steps draw the scene into that picture,
+// clear to the theme's background and paint the UI over it in the same
+// frame, and the frame of a pending start-up screenshot records a copy of
+// its image, read and written by after_present once the loop has
+// presented it.
 //
 // Main thread only.
 
@@ -23,12 +27,16 @@
 
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/screenshot.hpp"
+#include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_shell/main_window.hpp"
 #include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_graphics/gfx.hpp"
+#include "zuv_input/window.hpp"
+#include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/texture_registry.hpp"
 #include "zuv_ui/context.hpp"
@@ -96,10 +104,23 @@ void place_text_input(const zuv_ui::Context& context, bool focused);
 // of the scheme.
 zuv_ui::Color32 background_color(bool light);
 
+// The view the main view draws at `aspect`. With the Game View tab on, the
+// game's active camera (the editor camera while the scene has none); with
+// the Scene View, the editor camera, highlighting the selected object and
+// its descendants outside play and, in the light theme, without the
+// backdrop in front of light_theme_background(). Its time is the world's.
+zuv_render::CameraView main_view_camera(const EditorState& state, float aspect, bool light_theme);
+
 class EditorFrames final : public zuv_shell::FrameProgram {
   public:
-    // `textures` and `window` outlive the frames.
-    EditorFrames(EditorApp& app, zuv_shell::TextureRegistry& textures, zuv_shell::Window& window);
+    // `gfx`, `textures` and `window` outlive the frames; with no window
+    // the loop's headless target is the main window (tests, benchmarks).
+    EditorFrames(EditorApp& app, const zuv_graphics::Gfx& gfx, zuv_shell::TextureRegistry& textures,
+                 zuv_shell::Window* window);
+    // The scene views' textures go back to the registry.
+    ~EditorFrames() override;
+    EditorFrames(const EditorFrames&) = delete;
+    EditorFrames& operator=(const EditorFrames&) = delete;
 
     void window_event(const SDL_Event& event, zuv_shell::Window* window) override;
     void update(std::span<const zuv_shell::Screen> screens, float dt) override;
@@ -130,21 +151,36 @@ class EditorFrames final : public zuv_shell::FrameProgram {
 
     const std::string& title() const { return last_title_; }
     float frames_per_second() const { return fps_; }
+    // The main scene view and the second view, without images until a
+    // panel shows them.
+    ViewTexture& main_view() { return main_view_; }
+    ViewTexture& second_view() { return second_view_; }
 
   private:
     void ui_pass(const zuv_shell::Screen& screen, float dt);
+    void follow_play();
     void update_title();
     // Keeps the window at least as large as the floor and as the layout
     // needs, at the screen's scale.
     void keep_needed_size(const zuv_shell::Screen& screen, float ppp);
+    void size_views(const zuv_shell::Screen& screen);
+    zuv_base::Result<void> draw_main_view(zuv_shell::ViewFrame& frame);
 
     EditorApp& app_;
-    zuv_shell::Window& window_;
+    const zuv_graphics::Gfx& gfx_;
+    zuv_shell::TextureRegistry& textures_;
+    zuv_shell::Window* window_;
     DialogWindows* dialogs_ = nullptr;
     zuv_ui::Painter painter_;
     StartupScreenshot screenshot_;
     std::optional<zuv_shell::WindowReadBack> capture_;
     std::vector<zuv_ui::InputEvent> events_;  // since the last UI pass
+    ViewTexture main_view_;
+    ViewTexture second_view_;
+    std::optional<zuv_base::Error> sizing_error_;  // of this frame's views, ends the frame
+    zuv_input::CursorCaptureState cursor_state_;   // applied for the game
+    bool was_playing_ = false;
+    bool game_had_focus_ = false;
     int buttons_held_ = 0;
     double time_ = 0.0;
     float fps_seconds_ = 0.0f;

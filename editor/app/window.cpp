@@ -60,15 +60,11 @@ void EditorWindow::shutdown() {
     // painters return their atlases to the registry, their swapchains go
     // with their windows.
     dialog_windows_.clear();
-    // The frame first (its painter returns the atlas to the registry), the
-    // registry's textures before the device, and the device (which waits
-    // for its frames) before the window.
+    // The frame first (its painter and its views return their textures to
+    // the registry), the registry's textures before the device, and the
+    // device (which waits for its frames) before the window.
     frames_.reset();
     loop_.reset();
-    if (textures_) {
-        main_view_.release(*textures_);
-        second_view_.release(*textures_);
-    }
     textures_.reset();
     gpu_.reset();
     window_.reset();
@@ -103,7 +99,8 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
         editor->gpu_->gfx(), renderer.texture_layout(), renderer.texture_sampler());
     zuv_shell::Window* const windows[] = {editor->window_.get()};
     editor->loop_ = std::make_unique<zuv_shell::FrameLoop>(*editor->gpu_, windows);
-    editor->frames_ = std::make_unique<EditorFrames>(app, *editor->textures_, *editor->window_);
+    editor->frames_ = std::make_unique<EditorFrames>(app, editor->gpu_->gfx(), *editor->textures_,
+                                                     editor->window_.get());
     editor->frames_->attach_dialogs(editor->dialog_windows_);
     editor->dialog_windows_.share_fonts(app.ui_ctx, editor->frames_->painter());
     editor->open_startup_project();

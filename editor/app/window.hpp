@@ -22,7 +22,6 @@
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/frame.hpp"
-#include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_shell/frame_loop.hpp"
 #include "zuv_shell/gpu_session.hpp"
@@ -66,10 +65,9 @@ class EditorWindow {
     EditorFrames& frames() { return *frames_; }
     const DialogWindows& dialog_windows() const { return dialog_windows_; }
     // The main scene view and the second view, without images until a
-    // view panel sizes them (ViewTexture::ensure with this device and
-    // registry).
-    ViewTexture& main_view() { return main_view_; }
-    ViewTexture& second_view() { return second_view_; }
+    // view panel shows them (the frame sizes and draws them).
+    ViewTexture& main_view() { return frames_->main_view(); }
+    ViewTexture& second_view() { return frames_->second_view(); }
     const zuv_graphics::Gfx& gfx() const { return gpu_->gfx(); }
     zuv_shell::TextureRegistry& textures() { return *textures_; }
 
@@ -95,8 +93,6 @@ class EditorWindow {
     std::unique_ptr<zuv_shell::FrameLoop> loop_;
     std::unique_ptr<EditorFrames> frames_;
     DialogWindows dialog_windows_;  // goes first: its painters use the registry
-    ViewTexture main_view_;
-    ViewTexture second_view_;
     ZenityFileDialogs dialogs_;
     std::chrono::steady_clock::time_point last_frame_;
 };

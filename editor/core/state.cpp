@@ -231,7 +231,8 @@ struct Storages {
 };
 
 // The same record, field for field: a field added to the record must be
-// compared in same_record (and borrowed in Storages), which this notices.
+// compared in same_record (and borrowed in Storages, and counted in
+// scene_writes), which this notices.
 struct RecordFields {
     std::uint32_t id;
     std::string name;
@@ -295,18 +296,15 @@ bool same_record(const Storages& s, Entity e, const EntityData& r) {
 
 // The capture walks each root's subtree depth-first and names a child's
 // parent by the id the parent got in this walk (the latest, should an
-// entity be reached twice); this does the same without building records.
-bool world_matches(const World& world, const SceneFile& document) {
+// entity be reached twice); this does the same without building records,
+// in buffers kept from one call to the next.
+template <typename WalkId>
+bool world_matches(const World& world, const SceneFile& document, std::vector<Entity>& roots,
+                   std::vector<std::pair<std::uint32_t, Entity>>& keyed, std::vector<WalkId>& ids,
+                   std::vector<Entity>& stack, std::uint32_t walk) {
     if (document.version != zuv_gamesys::kSceneFileVersion) return false;
-    const std::vector<Entity> roots = zuv_scene::roots(world);
+    zuv_scene::roots(world, roots, keyed);
     const Storages s(world);
-    struct Slot {
-        Entity entity{};
-        std::uint32_t id = 0;
-        bool set = false;
-    };
-    std::vector<Slot> ids;
-    std::vector<Entity> stack;
     std::size_t next = 0;
     for (Entity root : roots) {
         stack.assign(1, root);
@@ -318,12 +316,13 @@ bool world_matches(const World& world, const SceneFile& document) {
             const auto id = static_cast<std::uint32_t>(next++);
             if (ids.size() <= e.index)
                 ids.resize(std::max<std::size_t>(e.index + 1, ids.size() * 2));
-            ids[e.index] = Slot{e, id, true};
+            ids[e.index] = WalkId{e, id, walk};
             std::optional<std::uint32_t> parent;
             if (e != root) {
                 if (const zuv_scene::Parent* link = find(s.parent, e)) {
                     const Entity p = link->entity;
-                    if (p.index < ids.size() && ids[p.index].set && ids[p.index].entity == p) {
+                    if (p.index < ids.size() && ids[p.index].walk == walk &&
+                        ids[p.index].entity == p) {
                         parent = ids[p.index].id;
                     }
                 }
@@ -336,6 +335,29 @@ bool world_matches(const World& world, const SceneFile& document) {
         }
     }
     return next == document.entities.size();
+}
+
+// How often each storage a capture reads has been written, with the
+// world's serial: equal lists mean that nothing a capture sees changed.
+template <typename... Ts>
+void writes_of(const World& world, std::vector<std::uint64_t>& out) {
+    out.clear();
+    out.push_back(world.serial());
+    (out.push_back(world.writes<Ts>()), ...);
+}
+
+void scene_writes(const World& world, std::vector<std::uint64_t>& out) {
+    writes_of<zuv_scene::Name, zuv_scene::Inactive, zuv_scene::Parent, zuv_scene::Children,
+              zuv_scene::Transform, zuv_scene::RootOrder, zuv_gamesys::DisabledFeatures,
+              zuv_gamesys::Tags, zuv_gamesys::ExtraData, zuv_gamesys::Camera,
+              zuv_gamesys::InterfaceAttachment, zuv_gamesys::Model, zuv_gamesys::Sprite,
+              zuv_gamesys::particles::ParticleEmitter, zuv_gamesys::fog::FogEmitter,
+              zuv_gamesys::Light, zuv_gamesys::Script, zuv_gamesys::physics::Collider,
+              zuv_gamesys::physics::RigidBody, zuv_gamesys::physics::PathFollow,
+              zuv_gamesys::terrain::Terrain, zuv_gamesys::audio::AudioSource,
+              zuv_gamesys::post::PostVolume, zuv_gamesys::bridge::Diagram, zuv_gamesys::rig::Rig,
+              zuv_gamesys::rig::RigVolume, zuv_gamesys::shadow::ShadowCaster,
+              zuv_gamesys::shadow::ShadowSettings>(world, out);
 }
 
 }  // namespace
@@ -606,7 +628,28 @@ void EditorState::stop_play() {
 
 void EditorState::record_undo(bool may_close) {
     if (!may_close || playing) return;
-    if (world_matches(app.world, baseline)) return;
+    UndoCheck& check = undo_check_;
+    // Nothing a capture reads was written since the world last matched
+    // this baseline: it still does.
+    scene_writes(app.world, check.now);
+    const bool same_baseline = check.matched_list == baseline.entities.data() &&
+                               check.matched_size == baseline.entities.size();
+    if (same_baseline && check.now == check.writes &&
+        baseline.version == zuv_gamesys::kSceneFileVersion)
+        return;
+    // Ids of older walks read as unset; when the count wraps, they go.
+    if (++check.walk == 0) {
+        check.ids.clear();
+        check.walk = 1;
+    }
+    if (world_matches(app.world, baseline, check.roots, check.keyed, check.ids, check.stack,
+                      check.walk)) {
+        check.writes.swap(check.now);
+        check.matched_list = baseline.entities.data();
+        check.matched_size = baseline.entities.size();
+        return;
+    }
+    check.writes.clear();
     undo_stack.push_back(std::exchange(baseline, capture_scene()));
     if (undo_stack.size() > kUndoLimit) undo_stack.erase(undo_stack.begin());
     redo_stack.clear();
@@ -644,6 +687,7 @@ zuv_base::Result<void> EditorState::restore_document(const SceneFile& document) 
     }
     selection = entity_at(*spawned, position);
     baseline = document;
+    undo_check_.writes.clear();  // the list may have been written over in place
     restore_failed = false;
     return {};
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zuv_base/error.hpp"
@@ -202,6 +203,29 @@ class EditorState {
     zuv_base::Result<std::string> save_as_prefab(Entity entity);
 
   private:
+    // record_undo's memory from one frame to the next (state.cpp): the
+    // buffers of its walk over the world, and how often the world's scene
+    // storages had been written when the world last matched `baseline`.
+    // While none has been written since and the baseline is the same list,
+    // the world still matches and nothing is compared.
+    struct UndoCheck {
+        struct WalkId {
+            Entity entity{};
+            std::uint32_t id = 0;
+            std::uint32_t walk = 0;  // the walk that set it; older ones are unset
+        };
+        std::vector<Entity> roots;
+        std::vector<std::pair<std::uint32_t, Entity>> keyed;
+        std::vector<WalkId> ids;  // by entity index
+        std::vector<Entity> stack;
+        std::uint32_t walk = 0;
+        std::vector<std::uint64_t> writes;  // of the last match, none until one
+        std::vector<std::uint64_t> now;
+        const void* matched_list = nullptr;
+        std::size_t matched_size = 0;
+    };
+    UndoCheck undo_check_;
+
     // Puts a document back after Stop, undo or redo, keeping the selection
     // by hierarchy position.
     zuv_base::Result<void> restore_document(const SceneFile& document);

@@ -116,6 +116,12 @@ struct UiState {
     zuv_ui::Vec2 main_view_offset{};
     zuv_ui::Vec2 main_view_drag{};
     std::uint32_t main_view_counter = 0;
+    // The scene's picture: the size the main view's body showed it at in
+    // this pass (points; zero when nothing showed it), and the texture the
+    // frame draws it into (none before the first sizing; it never changes
+    // afterwards).
+    zuv_ui::Vec2 main_view_size{};
+    std::optional<std::uint64_t> main_view_texture;
 
     // ---- preview and Diagram ----
     std::optional<AssetPreview> preview;

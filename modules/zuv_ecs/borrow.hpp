@@ -46,6 +46,7 @@ class BorrowCounter {
         if (count_ != 0) [[unlikely]]
             detail::stop_borrowed();
         count_ = -1;
+        ++writes_;
     }
     void release_shared() { --count_; }
     void release_exclusive() { count_ = 0; }
@@ -61,10 +62,21 @@ class BorrowCounter {
             detail::stop_borrowed();
     }
 
+    // A change the owner makes at once (an insert, a removal): the
+    // exclusive-borrow test, and it counts as a write.
+    void note_write() {
+        check_exclusive();
+        ++writes_;
+    }
+    // Exclusive borrows and changes so far. While it stays the same the
+    // value cannot have changed, so a reader can skip looking again.
+    std::uint64_t writes() const { return writes_; }
+
     std::int64_t value() const { return count_; }
 
   private:
     std::int64_t count_ = 0;
+    std::uint64_t writes_ = 0;
 };
 
 // A shared borrow of one value (a component, a whole storage or a resource).

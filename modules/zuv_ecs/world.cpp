@@ -11,6 +11,11 @@ std::uint32_t detail::next_type_index() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::uint64_t detail::next_world_serial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Entity World::spawn() {
     ++live_count_;
     if (!free_.empty()) {

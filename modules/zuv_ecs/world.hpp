@@ -58,6 +58,8 @@ namespace detail {
 // Dense indices for component and resource types, handed out in order of
 // first use; one counter for both kinds.
 std::uint32_t next_type_index();
+// A new number for every world made, from any thread.
+std::uint64_t next_world_serial();
 
 template <typename T>
 std::uint32_t type_index() {
@@ -101,6 +103,18 @@ class World {
 
     // ---- Components -----------------------------------------------------
 
+    // This world's number among the worlds of the process (a moved world
+    // takes its number along), so that a reader can tell two worlds apart.
+    std::uint64_t serial() const { return serial_; }
+    // How often T's storage was borrowed exclusively, inserted into or
+    // removed from (0 while T has no storage). While it and serial() stay
+    // the same, no value of T changed and no entity gained or lost one.
+    template <Component T>
+    std::uint64_t writes() const {
+        const StorageCell<T>* cell = find_storage<T>();
+        return cell ? cell->counter.writes() : 0;
+    }
+
     // The storage object of T; null when no value of T was ever inserted.
     template <Component T>
     StorageCell<T>* storage_cell() {
@@ -119,7 +133,7 @@ class World {
         StorageCell<T>* cell = find_storage<T>();
         if (!cell) [[unlikely]]
             cell = make_storage<T>();
-        cell->counter.check_exclusive();
+        cell->counter.note_write();
         return cell->set.insert(e, std::move(value));
     }
 
@@ -128,7 +142,7 @@ class World {
     std::optional<T> remove(Entity e) {
         StorageCell<T>* cell = find_storage<T>();
         if (!cell) return std::nullopt;
-        cell->counter.check_exclusive();
+        cell->counter.note_write();
         return cell->set.remove(e);
     }
 
@@ -392,6 +406,7 @@ class World {
     std::vector<std::uint32_t> generations_;
     std::vector<bool> alive_;
     std::vector<std::uint32_t> free_;
+    std::uint64_t serial_ = detail::next_world_serial();
 };
 
 // A resource lent out of the world by World::hold; see there.

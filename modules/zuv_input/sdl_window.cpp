@@ -367,6 +367,11 @@ DeviceEvent device_event_from_sdl(const SDL_Event& event) {
     return OtherDeviceEvent{};
 }
 
+void handle_window_event(zuv_ecs::World& world, const SDL_Event& event, SDL_Window* window) {
+    translate_window_event(world, window_event_from_sdl(event, window));
+    apply_device_motion(world, device_event_from_sdl(event));
+}
+
 bool SdlCursorWindow::set_cursor_grab(CursorGrab grab) {
     switch (grab) {
         case CursorGrab::None:

@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 
 #include "zuv_base/math.hpp"
+#include "zuv_ecs/world.hpp"
 #include "zuv_input/window.hpp"
 
 namespace zuv_input {
@@ -34,6 +35,13 @@ WindowEvent window_event_from_sdl(const SDL_Event& event, SDL_Window* window);
 // Mouse motion as raw device motion (its relative motion, which SDL reports
 // unaccelerated while the mouse is in relative mode).
 DeviceEvent device_event_from_sdl(const SDL_Event& event);
+
+// One SDL event of the game's window handed to the game's Input: what it
+// is as a window event, and mouse motion also as raw device motion. The
+// player feeds every event of its window through this, the editor those of
+// its main window while the game view has the focus during play, so both
+// give the game the same input.
+void handle_window_event(zuv_ecs::World& world, const SDL_Event& event, SDL_Window* window);
 
 // Cursor capture on an SDL window: the locked grab is SDL's relative mouse
 // mode, the confined grab its window mouse grab.

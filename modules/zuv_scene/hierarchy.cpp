@@ -104,27 +104,35 @@ void collect_subtree(const World& world, Entity entity, std::vector<Entity>& out
 }
 
 std::vector<Entity> roots(const World& world) {
-    std::vector<Entity> candidates = world.query<Transform>();
+    std::vector<Entity> out;
     std::vector<std::pair<std::uint32_t, Entity>> keyed;
-    keyed.reserve(candidates.size());
+    roots(world, out, keyed);
+    return out;
+}
+
+void roots(const World& world, std::vector<Entity>& out,
+           std::vector<std::pair<std::uint32_t, Entity>>& keyed) {
+    out.clear();
+    keyed.clear();
     // Borrowed once for the pass, not found again for every entity.
+    const auto transforms = world.storage<Transform>();
+    if (!transforms) return;
     const auto parents = world.storage<Parent>();
     const auto orders = world.storage<RootOrder>();
-    for (Entity e : candidates) {
+    keyed.reserve(transforms->size());
+    for (Entity e : transforms->entities()) {
         if (parents && parents->contains(e)) continue;
         std::uint32_t order = std::numeric_limits<std::uint32_t>::max();
         if (const RootOrder* r = orders ? orders->get(e) : nullptr) order = r->value;
         keyed.emplace_back(order, e);
     }
-    // Usually already in order (no root has a RootOrder, or they were set
-    // in creation order), and this runs every frame over every root.
-    const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
-        std::stable_sort(keyed.begin(), keyed.end(), before);
-    std::vector<Entity> out;
+    // By order, ties by handle (as a query lists them). Usually already so
+    // (no root has a RootOrder, or they were set in creation order), and
+    // this runs every frame over every root; the keys are unique, so the
+    // sort needs no room of its own.
+    if (!std::is_sorted(keyed.begin(), keyed.end())) std::sort(keyed.begin(), keyed.end());
     out.reserve(keyed.size());
     for (const auto& [order, e] : keyed) out.push_back(e);
-    return out;
 }
 
 std::vector<Entity> children_of(const World& world, Entity entity) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zuv_base/type_name.hpp"
@@ -97,6 +98,11 @@ void collect_subtree(const World& world, Entity entity, std::vector<Entity>& out
 
 // Entities with a Transform and no Parent, in root order.
 std::vector<Entity> roots(const World& world);
+// The same list into `out`, with `keyed` as room for the sort: a caller
+// asking every frame keeps both and allocates nothing once they are big
+// enough.
+void roots(const World& world, std::vector<Entity>& out,
+           std::vector<std::pair<std::uint32_t, Entity>>& keyed);
 
 // A copy of the entity's Children list; empty when it has none.
 std::vector<Entity> children_of(const World& world, Entity entity);

@@ -20,6 +20,19 @@ zuv_base::Result<void> ViewFrame::draw_view(const zuv_render::CameraView& view,
     return gpu_.renderer_->render_view(*gpu_.gfx_, cmd_, number_, target_, view, world);
 }
 
+zuv_base::Result<void> ViewFrame::draw_view(zuv_render::OffscreenTarget& into,
+                                            const zuv_render::CameraView& view,
+                                            const zuv_ecs::World& world) {
+    into.record_to_attachment(cmd_);
+    auto drawn = gpu_.renderer_->render_view(*gpu_.gfx_, cmd_, number_, into.target(), view, world);
+    into.record_to_sampled(cmd_);
+    return drawn;
+}
+
+const zuv_render::Renderer& ViewFrame::renderer() const {
+    return *gpu_.renderer_;
+}
+
 void ViewFrame::clear(zuv_base::Vec4 color) {
     zuv_render::record_clear_view(*gpu_.gfx_, cmd_, target_, color);
 }

@@ -79,6 +79,16 @@ class ViewFrame {
     // One view of the world's scene.
     zuv_base::Result<void> draw_view(const zuv_render::CameraView& view,
                                      const zuv_ecs::World& world);
+    // One view of the world's scene into an image of the program's own (an
+    // editor's scene view), recorded before this target's interface and left
+    // sampled, so that the interface shows it in the same frame. The image
+    // goes back to the attachment layout first when an earlier frame left it
+    // sampled; it is left sampled also when the view fails.
+    zuv_base::Result<void> draw_view(zuv_render::OffscreenTarget& into,
+                                     const zuv_render::CameraView& view,
+                                     const zuv_ecs::World& world);
+    // The renderer the views are drawn with (its figures of the last view).
+    const zuv_render::Renderer& renderer() const;
     // The target cleared to `color` (sRGB rgb, linear alpha), as a view
     // without a camera shows.
     void clear(zuv_base::Vec4 color);

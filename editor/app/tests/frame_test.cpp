@@ -1,10 +1,12 @@
-// The frame's pure parts: the window title, the keys the UI is told of and
-// the theme's background.
+// The frame's pure parts: the window title, the keys the UI is told of,
+// the theme's background and the main view's camera.
 
 #include <gtest/gtest.h>
 
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_gamesys/camera.hpp"
+#include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -53,6 +55,48 @@ TEST(UiKeys, ByMeaningExceptModifiersByPlace) {
 TEST(Background, ThemeColours) {
     EXPECT_EQ(background_color(false), zuv_ui::rgb(24, 23, 28));
     EXPECT_EQ(background_color(true), zuv_ui::rgb(244, 243, 248));
+}
+
+TEST(MainViewCamera, SceneViewIsTheEditorCameraWithTheSelectionHighlighted) {
+    EditorState state;
+    const Entity parent = state.spawn_object(ObjectKind::Cube);
+    const Entity child = state.spawn_object(ObjectKind::Sphere, parent);
+    state.spawn_object(ObjectKind::Torus);
+    state.selection = parent;
+
+    const zuv_render::CameraView editor = state.camera.camera(1.5f);
+    zuv_render::CameraView view = main_view_camera(state, 1.5f, false);
+    EXPECT_EQ(view.view, editor.view);
+    EXPECT_EQ(view.proj, editor.proj);
+    EXPECT_EQ(view.selected, (std::vector<Entity>{parent, child})) << "the subtree, depth-first";
+    EXPECT_TRUE(view.backdrop);
+
+    view = main_view_camera(state, 1.5f, true);
+    EXPECT_FALSE(view.backdrop) << "the light theme shows the scene on its background";
+    EXPECT_EQ(view.clear_color, state.light_theme_background());
+
+    state.start_play();
+    state.game_view_active = false;
+    state.selection = zuv_scene::find_by_name(state.app.world, "Cube");
+    EXPECT_TRUE(main_view_camera(state, 1.5f, false).selected.empty()) << "no highlight in play";
+}
+
+TEST(MainViewCamera, GameViewIsTheActiveCameraOrElseTheEditorCamera) {
+    EditorState state;
+    state.game_view_active = true;
+    EXPECT_EQ(main_view_camera(state, 2.0f, false).view, state.camera.camera(2.0f).view)
+        << "a scene without a camera";
+
+    const Entity camera = state.spawn_object(ObjectKind::Camera);
+    ASSERT_TRUE(state.app.world.get<zuv_gamesys::Camera>(camera));
+    const auto game = zuv_render::active_camera_view(state.app.world, 2.0f);
+    ASSERT_TRUE(game);
+    state.selection = camera;
+    const zuv_render::CameraView view = main_view_camera(state, 2.0f, true);
+    EXPECT_EQ(view.view, game->view);
+    EXPECT_EQ(view.proj, game->proj);
+    EXPECT_EQ(view.clear_color, game->clear_color) << "the game's own picture in any theme";
+    EXPECT_TRUE(view.selected.empty());
 }
 
 }  // namespace

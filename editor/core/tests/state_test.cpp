@@ -604,6 +604,44 @@ TEST_F(StateTest, ADragIsOneStepRecordedWhenReleased) {
     EXPECT_EQ(state.undo_stack.size(), 1u);
 }
 
+// The check after a frame without edits skips the comparison while nothing
+// the scene is made of was written; every kind of edit made after such a
+// frame must still become a step.
+TEST_F(StateTest, EditsAfterAnUnchangedFrameAreSteps) {
+    struct Case {
+        const char* what;
+        void (*edit)(EditorState&, Entity first, Entity second);
+    };
+    const Case cases[] = {
+        {"moved",
+         [](EditorState& s, Entity e, Entity) {
+             s.app.world.get_mut<zuv_scene::Transform>(e)->translation.x += 1.0f;
+         }},
+        {"renamed", [](EditorState& s, Entity e,
+                       Entity) { s.app.world.get_mut<zuv_scene::Name>(e)->value = "Other"; }},
+        {"parented",
+         [](EditorState& s, Entity e, Entity f) { zuv_scene::set_parent(s.app.world, f, e); }},
+        {"roots reordered", [](EditorState& s, Entity e,
+                               Entity) { s.app.world.insert(e, zuv_scene::RootOrder{1'000'000}); }},
+        {"despawned", [](EditorState& s, Entity, Entity f) { s.app.world.despawn(f); }},
+        {"component added",
+         [](EditorState& s, Entity e, Entity) { s.app.world.insert(e, zuv_gamesys::Tags{{"a"}}); }},
+    };
+    open();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(state.open_project(project_folder()));
+        state.undo_stack.clear();
+        state.record_undo(true);
+        state.record_undo(true);
+        ASSERT_TRUE(state.undo_stack.empty()) << c.what;
+        c.edit(state, nth(0), nth(1));
+        state.record_undo(true);
+        EXPECT_EQ(state.undo_stack.size(), 1u) << c.what;
+        state.record_undo(true);
+        EXPECT_EQ(state.undo_stack.size(), 1u) << c.what << ": then unchanged again";
+    }
+}
+
 TEST_F(StateTest, UndoRedoAndAnEditAfterUndo) {
     open();
     const SceneFile loaded = state.capture_scene();

@@ -329,5 +329,51 @@ TEST(Query, ResultIsASnapshot) {
     EXPECT_TRUE(world.query<Position>().empty());
 }
 
+// A reader skips looking at a storage again while its write count stays:
+// every way of changing its values or who has one must move the count,
+// and reading must not.
+TEST(StorageWrites, EveryChangeCountsAndReadingDoesNot) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, Entity holder, Entity other)> act;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"get", [](World& w, Entity e, Entity) { (void)w.get<Position>(e); }, false},
+        {"storage", [](World& w, Entity, Entity) { (void)w.storage<Position>(); }, false},
+        {"has and query",
+         [](World& w, Entity e, Entity) { (void)(w.has<Position>(e), w.query<Position>()); },
+         false},
+        {"another type", [](World& w, Entity e, Entity) { w.insert(e, Velocity{}); }, false},
+        {"get_mut", [](World& w, Entity e, Entity) { w.get_mut<Position>(e)->x = 2; }, true},
+        {"storage_mut", [](World& w, Entity, Entity) { (void)w.storage_mut<Position>(); }, true},
+        {"view", [](World& w, Entity, Entity) { (void)w.view<Position>(); }, true},
+        {"insert", [](World& w, Entity, Entity o) { w.insert(o, Position{}); }, true},
+        {"remove", [](World& w, Entity e, Entity) { (void)w.remove<Position>(e); }, true},
+        {"despawn", [](World& w, Entity e, Entity) { w.despawn(e); }, true},
+        {"despawn_all", [](World& w, Entity, Entity) { w.despawn_all(); }, true},
+    };
+    for (const Case& c : cases) {
+        World world;
+        EXPECT_EQ(world.writes<Position>(), 0u) << "no storage yet";
+        const Entity holder = world.spawn();
+        const Entity other = world.spawn();
+        world.insert(holder, Position{});
+        const std::uint64_t before = world.writes<Position>();
+        EXPECT_GT(before, 0u);
+        c.act(world, holder, other);
+        EXPECT_EQ(world.writes<Position>() != before, c.counted) << c.what;
+    }
+}
+
+TEST(StorageWrites, EachWorldHasItsOwnSerialAndKeepsItWhenMoved) {
+    World a;
+    World b;
+    EXPECT_NE(a.serial(), b.serial());
+    const std::uint64_t serial = a.serial();
+    World moved(std::move(a));
+    EXPECT_EQ(moved.serial(), serial);
+}
+
 }  // namespace
 }  // namespace zuv_ecs

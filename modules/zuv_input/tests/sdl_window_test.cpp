@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "zuv_input/input.hpp"
+
 namespace zuv_input {
 namespace {
 
@@ -96,6 +98,36 @@ TEST(SdlEvents, Conversion) {
     ASSERT_TRUE(std::holds_alternative<MouseMotion>(motion));
     EXPECT_EQ(std::get<MouseMotion>(motion).dx, 5.0);
     EXPECT_EQ(std::get<MouseMotion>(motion).dy, -2.0);
+}
+
+// The one path from an SDL event to the game's Input, the player's and the
+// editor's: keys, and mouse motion both as the cursor and, while the game
+// has the cursor locked, as raw motion.
+TEST(SdlEvents, HandledEventsReachInput) {
+    zuv_ecs::World world;
+    world.insert_resource(Input{});
+    const Input& input = world.resource_cell<Input>()->value;
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+    handle_window_event(world, e, nullptr);
+    EXPECT_TRUE(input.is_down("right"));
+
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 30;
+    e.motion.y = 40;
+    e.motion.xrel = 5;
+    e.motion.yrel = -2;
+    handle_window_event(world, e, nullptr);
+    EXPECT_EQ(input.mouse_position, (zuv_base::Vec2{30.0f, 40.0f}));
+    const Vec2 unlocked = input.mouse_delta;
+    world.resource_cell<Input>()->value.cursor_locked = true;
+    handle_window_event(world, e, nullptr);
+    EXPECT_EQ(input.mouse_delta.x - unlocked.x, 5.0f) << "raw motion counts while locked";
+    EXPECT_EQ(input.mouse_delta.y - unlocked.y, -2.0f);
 }
 
 }  // namespace

@@ -93,10 +93,11 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
     // Without a project the welcome window sits in the middle, in the dark
-    // theme's modal fill; the main view and the left side card show through
-    // its backdrop, darkened.
+    // theme's modal fill; the main view, which shows the editor camera's
+    // picture of the empty scene rather than the panel colour, and the left
+    // side card show through its backdrop, darkened.
     EXPECT_EQ(at(740, 400), kWelcomeFill);
-    EXPECT_EQ(at(740, 150), (std::array<int, 4>{18, 17, 22, 255}));
+    EXPECT_NE(at(740, 150), (std::array<int, 4>{18, 17, 22, 255}));
     EXPECT_EQ(at(130, 450), (std::array<int, 4>{25, 24, 29, 255}));
     // The status bar along the bottom shows the scene's name brighter than
     // the panel.
@@ -234,8 +235,7 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
     EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
 
-    // The dialog is centred on the 1920 x 1080 screen, over the main
-    // view's empty area, which shows the clear colour.
+    // The dialog is centred on the 1920 x 1080 screen, over the main view.
     int sw = 0, sh = 0;
     auto shown = screen_pixels(dir_ / "open.png", sw, sh);
     ASSERT_TRUE(shown) << "ImageMagick's import could not read the screen";
@@ -262,7 +262,9 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     ASSERT_TRUE((*editor)->step());
     auto after = screen_pixels(dir_ / "closed.png", sw, sh);
     ASSERT_TRUE(after);
-    EXPECT_EQ(pixel(*after, 960, 540), clear) << "the main window shows where the dialog was";
+    EXPECT_NE(pixel(*after, 960, 540), pixel(*shown, 960, 540))
+        << "the main window shows where the dialog was";
+    EXPECT_NE(pixel(*after, 960, 540), clear) << "its main view, drawn";
     EXPECT_EQ(pixel(*after, 400, 540), pixel(*shown, 400, 540))
         << "the main window beside the dialog is drawn as it was";
 }

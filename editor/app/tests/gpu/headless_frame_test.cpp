@@ -1,0 +1,259 @@
+// The editor's frame on a headless target of the software Vulkan device,
+// fed SDL events as its window would be: the scene drawn into the main
+// view's texture and shown by the UI in the same frame, the game's input
+// while playing, and one undo step for a name typed into a field.
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zuv_editor_app/frame.hpp"
+#include "zuv_editor_core/object_kind.hpp"
+#include "zuv_graphics/gfx.hpp"
+#include "zuv_render/renderer.hpp"
+#include "zuv_render/view.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+#include "zuv_shell/headless.hpp"
+#include "zuv_shell/texture_registry.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+using Rgba = std::array<int, 4>;
+
+constexpr std::uint32_t kWidth = 1200;
+constexpr std::uint32_t kHeight = 760;
+
+class HeadlessEditor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        errors_before_ = zuv_graphics::validation_error_count();
+        dir_ = fs::temp_directory_path() /
+               ("zuv_editor_headless_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        // A copy, so that nothing the editor writes reaches the example.
+        fs::create_directories(dir_);
+        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+
+        auto session = zuv_shell::HeadlessSession::create("zuv editor frame test", kWidth, kHeight);
+        ASSERT_TRUE(session) << session.error().text();
+        session_ = std::move(*session);
+        const zuv_render::Renderer& renderer = session_->gpu().renderer();
+        registry_ = std::make_unique<zuv_shell::TextureRegistry>(
+            session_->gfx(), renderer.texture_layout(), renderer.texture_sampler());
+        app_ = std::make_unique<EditorApp>(LaunchOptions{}, std::nullopt, std::nullopt);
+        frames_ = std::make_unique<EditorFrames>(*app_, session_->gfx(), *registry_, nullptr);
+    }
+    void TearDown() override {
+        frames_.reset();
+        app_.reset();
+        registry_.reset();
+        session_.reset();
+        EXPECT_EQ(zuv_graphics::validation_error_count(), errors_before_)
+            << "the validation layer reported errors";
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    void open_starter() {
+        auto opened = app_->state.open_project(dir_ / "starter");
+        ASSERT_TRUE(opened) << opened.error().text();
+    }
+    void frame() {
+        auto drawn = session_->frame(*frames_);
+        ASSERT_TRUE(drawn) << drawn.error().text();
+    }
+    // An event as the window would send it.
+    void send(SDL_Event event) { frames_->window_event(event, nullptr); }
+    void key(SDL_Keycode key, SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = code;
+        send(e);
+    }
+    zuv_ecs::Entity find(std::string_view name) {
+        const auto e = zuv_scene::find_by_name(app_->state.app.world, name);
+        if (!e) ADD_FAILURE() << "no " << name;
+        return e.value_or(zuv_ecs::Entity{});
+    }
+    zuv_base::Vec3 position(zuv_ecs::Entity e) {
+        return app_->state.app.world.get<zuv_scene::Transform>(e)->translation;
+    }
+
+    std::size_t errors_before_ = 0;
+    fs::path dir_;
+    std::unique_ptr<zuv_shell::HeadlessSession> session_;
+    std::unique_ptr<zuv_shell::TextureRegistry> registry_;
+    std::unique_ptr<EditorApp> app_;
+    std::unique_ptr<EditorFrames> frames_;
+};
+
+Rgba pixel(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x,
+           std::uint32_t y) {
+    const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+int distance(const Rgba& a, const Rgba& b) {
+    int d = 0;
+    for (std::size_t i = 0; i < 3; ++i) d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+}
+
+TEST_F(HeadlessEditor, TheStarterIsDrawnIntoTheViewTextureAndShownByTheUi) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    for (int i = 0; i < 3; ++i) frame();
+    const zuv_ui::Rect rect = app_->ui.main_view_rect;
+    ASSERT_LT(rect.min.x, rect.max.x);
+    ASSERT_LT(rect.min.y, rect.max.y);
+    ViewTexture& view = frames_->main_view();
+    ASSERT_NE(view.target(), nullptr) << "the main view was drawn";
+    ASSERT_EQ(app_->ui.main_view_texture, view.texture());
+    const zuv_graphics::Image& image = view.target()->image;
+    EXPECT_EQ(image.width, static_cast<std::uint32_t>(std::lround(rect.width())));
+    EXPECT_EQ(image.height, static_cast<std::uint32_t>(std::lround(rect.height())));
+
+    const auto shown = [&] {
+        auto pixels = session_->pixels();
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        return pixels.value_or(std::vector<std::uint8_t>{});
+    };
+    // The picture as the frame left it: sampled, so it is made an
+    // attachment again to be read.
+    const auto drawn = [&] {
+        const zuv_graphics::Gfx& gfx = session_->gfx();
+        EXPECT_TRUE(gfx.submit_one_time(
+            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
+        auto pixels = zuv_render::read_back_rgba8(gfx, image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        return pixels.value_or(std::vector<std::uint8_t>{});
+    };
+
+    // The Scene View: the editor camera's picture, at its place in the
+    // window pixel for pixel.
+    ASSERT_FALSE(app_->state.game_view_active);
+    const std::vector<std::uint8_t> window = shown();
+    const std::vector<std::uint8_t> scene = drawn();
+    ASSERT_EQ(window.size(), std::size_t{kWidth} * kHeight * 4);
+    ASSERT_EQ(scene.size(), std::size_t{image.width} * image.height * 4);
+    const auto x0 = static_cast<std::uint32_t>(std::lround(rect.min.x));
+    const auto y0 = static_cast<std::uint32_t>(std::lround(rect.min.y));
+    for (const auto& [fx, fy] : {std::pair{0.5f, 0.5f}, {0.1f, 0.1f}, {0.9f, 0.8f}, {0.3f, 0.7f}}) {
+        const auto x = static_cast<std::uint32_t>(fx * static_cast<float>(image.width));
+        const auto y = static_cast<std::uint32_t>(fy * static_cast<float>(image.height));
+        EXPECT_LE(distance(pixel(window, kWidth, x0 + x, y0 + y), pixel(scene, image.width, x, y)),
+                  2)
+            << "at " << fx << ", " << fy << " of the view";
+    }
+    const Rgba panel{24, 23, 28, 255};
+    EXPECT_GT(distance(pixel(window, kWidth, x0 + image.width / 2, y0 + image.height / 2), panel),
+              8)
+        << "the scene, not the empty panel";
+
+    // The Game View: the game camera's picture of the same scene, the sky
+    // above its horizon.
+    app_->state.game_view_active = true;
+    frame();
+    const std::vector<std::uint8_t> game = drawn();
+    ASSERT_EQ(game.size(), scene.size());
+    EXPECT_NE(game, scene) << "another camera";
+    const Rgba sky = pixel(game, image.width, image.width / 2, 2);
+    EXPECT_GT(sky[2], sky[0]) << "blue above the horizon";
+    EXPECT_EQ(distance(pixel(shown(), kWidth, x0 + image.width / 2, y0 + 2), sky), 0);
+}
+
+TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    frame();
+    const zuv_ecs::Entity cube = find("Player Cube");
+    const float start = position(cube).x;
+    app_->state.start_play();
+    frame();
+    EXPECT_TRUE(app_->ui.game_keyboard_focus) << "Play gives the game view the focus";
+
+    key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
+    for (int i = 0; i < 10; ++i) frame();
+    const float moved = position(find("Player Cube")).x;
+    EXPECT_GT(moved, start + 0.1f) << "the script moved the cube with the held key";
+
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
+    frame();
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
+    frame();
+    EXPECT_FALSE(app_->ui.game_keyboard_focus) << "Escape releases the game's input";
+    EXPECT_TRUE(app_->state.playing);
+    const float released = position(find("Player Cube")).x;
+    // The key is still down, and pressed again: neither reaches the game.
+    key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(position(find("Player Cube")).x, released);
+}
+
+TEST_F(HeadlessEditor, TypingANameIsOneUndoStepOnceTheFieldIsLeft) {
+    // A field renaming the selected object, as the inspector's name row.
+    class NameField final : public Panel {
+      public:
+        std::string_view title() const override { return "Inspector"; }
+        std::string_view id() const override { return "inspector"; }
+        void draw(EditorState& state, UiState&, zuv_ui::Ui& ui) override {
+            if (!state.selection) return;
+            std::string name = state.entity_name(*state.selection);
+            if (ui.text_edit("name", name).changed)
+                state.app.world.insert(*state.selection, zuv_scene::Name{name});
+            ui.mark("name_field");
+        }
+    };
+    app_->panels.push_back(std::make_unique<NameField>());
+    // With a project open, so that no welcome window stands over the field.
+    open_starter();
+    app_->state.selection = app_->state.spawn_object(ObjectKind::Empty);
+    for (int i = 0; i < 3; ++i) frame();
+    const std::size_t steps = app_->state.undo_stack.size();
+    const std::string before = app_->state.entity_name(*app_->state.selection);
+
+    // A click into the field, pressed in one frame and released in the next.
+    const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark("name_field");
+    ASSERT_TRUE(field);
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<int>(field->center().x);
+        e.button.y = static_cast<int>(field->center().y);
+        send(e);
+        frame();
+    }
+
+    for (const char c : std::string("Lighthouse")) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.text[0] = c;
+        send(e);
+        frame();
+    }
+    EXPECT_EQ(app_->state.undo_stack.size(), steps) << "no step while the field has the keyboard";
+    key(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    frame();
+    key(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(app_->state.entity_name(*app_->state.selection), "Lighthouse");
+    EXPECT_EQ(app_->state.undo_stack.size(), steps + 1) << "one step for the whole name";
+    app_->state.undo();
+    EXPECT_EQ(app_->state.entity_name(*app_->state.selection), before);
+}
+
+}  // namespace
+}  // namespace zuv_editor
