@@ -108,20 +108,19 @@ std::string starter_reads() {
     return record(w, 5);
 }
 
-// 200 groups of five: a mover with a reader under it, and a walker with a
-// mover under it and a reader under that.
+// 200 groups of five: a walker, a mover, a reader under the walker that
+// runs after the mover, and under the walker a mover with a reader under it.
 std::string thousand_object_reads() {
     ScriptWorld w;
     write_scripts(w);
     for (int g = 0; g < 200; ++g) {
         const float x = static_cast<float>(g % 20), z = static_cast<float>(g / 20);
-        const Entity mover = spawn(w, fmt::format("Mover {}", g), "scripts/mover.x", {x, 0, z});
-        spawn(w, fmt::format("Mover {} reader", g), "scripts/reader.x", {0, 1, 0}, mover);
-        const Entity walker =
-            spawn(w, fmt::format("Walker {}", g), "scripts/walker.x", {x, 0, z + 0.5f});
+        const Entity walker = spawn(w, fmt::format("Walker {}", g), "scripts/walker.x", {x, 0, z});
+        spawn(w, fmt::format("Mover {}", g), "scripts/mover.x", {x, 0, z + 0.5f});
+        spawn(w, fmt::format("Walker {} reader", g), "scripts/reader.x", {0, 1, 0}, walker);
         const Entity placed =
             spawn(w, fmt::format("Walker {} mover", g), "scripts/mover.x", {1, 0, 0}, walker);
-        spawn(w, fmt::format("Walker {} reader", g), "scripts/reader.x", {0, 0, 1}, placed);
+        spawn(w, fmt::format("Walker {} mover reader", g), "scripts/reader.x", {0, 0, 1}, placed);
     }
     zuv_scene::propagate_transforms(w.world);
     return record(w, 3);
