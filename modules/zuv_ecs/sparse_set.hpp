@@ -7,11 +7,11 @@
 // Removal swaps the last value into the hole, so the dense order is
 // insertion order changed only by those swaps.
 //
-// Growing copies little: the sparse list comes in pages made when an index
-// in their range first gets a value, so it never grows one slot at a time
-// nor moves, and the dense lists of trivially copyable values grow without
-// copying what they hold once they are large (trivial_run.hpp). The dense
-// lists stay contiguous: `entities()` and `values()` are plain spans.
+// Growing copies little: the sparse list at least doubles when it grows,
+// never one slot at a time, and it and the dense lists of trivially
+// copyable values grow without copying what they hold once they are large
+// (trivial_run.hpp). Every list stays contiguous: lookups are one load, and
+// `entities()` and `values()` are plain spans.
 //
 // Iteration (`for (auto [entity, value] : set)`) walks the dense lists in
 // order. While iterating, values may be changed in place; inserting or
@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -54,8 +53,6 @@ class SparseSet {
 
   public:
     static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
-    // Entity indices per page of the sparse list.
-    static constexpr std::uint32_t sparse_page = 4096;
 
     template <bool Const>
     class Iterator {
@@ -156,7 +153,7 @@ class SparseSet {
         return p != kAbsent ? &values_[p] : nullptr;
     }
 
-    // Drops every value; the sparse pages stay, all slots absent.
+    // Drops every value; the sparse list keeps its length, all slots absent.
     void clear() {
         for (Entity e : entities_) sparse_slot(e.index) = kAbsent;
         entities_.clear();
@@ -180,27 +177,23 @@ class SparseSet {
     Iterator<true> end() const { return {this, entities_.size()}; }
 
   private:
-    using SparsePage = std::unique_ptr<std::uint32_t[]>;
-
     std::uint32_t sparse_at(std::uint32_t index) const {
-        const std::size_t page = index / sparse_page;
-        if (page >= sparse_.size() || !sparse_[page]) return kAbsent;
-        return sparse_[page][index % sparse_page];
+        return index < sparse_.size() ? sparse_[index] : kAbsent;
     }
-    // The slot of `index`, its page made (every slot absent) on first need.
+    // The slot of `index`; the list grows to reach it, at least doubling.
     std::uint32_t& sparse_slot(std::uint32_t index) {
-        const std::size_t page = index / sparse_page;
-        if (page >= sparse_.size() || !sparse_[page]) [[unlikely]]
-            make_sparse_page(page);
-        return sparse_[page][index % sparse_page];
+        if (index >= sparse_.size()) [[unlikely]]
+            grow_sparse(index);
+        return sparse_[index];
     }
-    [[gnu::noinline]] void make_sparse_page(std::size_t page) {
-        if (page >= sparse_.size()) sparse_.resize(page + 1);
-        sparse_[page] = SparsePage(new std::uint32_t[sparse_page]);
-        std::fill_n(sparse_[page].get(), sparse_page, kAbsent);
+    // A page's worth at first: a set's first few values take one step.
+    [[gnu::noinline]] void grow_sparse(std::uint32_t index) {
+        sparse_.resize(std::max({std::size_t{index} + 1, 2 * sparse_.size(), std::size_t{1024}}),
+                       kAbsent);
     }
 
-    std::vector<SparsePage> sparse_;
+    // One slot per entity index up to the highest with a value, and room.
+    detail::TrivialRun<std::uint32_t> sparse_;
     detail::DenseList<Entity> entities_;
     Values values_;
 };

@@ -4,8 +4,8 @@
 // mapped for it alone, and growing asks the system to move those pages
 // instead of copying them, so a long run of inserts touches each value's
 // memory once; smaller runs live on the heap and grow by realloc. The
-// sparse sets keep their owners and such values in one, and the world its
-// entity slots.
+// sparse sets keep their sparse lists, their owners and such values in
+// one, and the world its entity slots.
 
 #include <algorithm>
 #include <cstddef>
@@ -73,6 +73,13 @@ class TrivialRun {
     void clear() { size_ = 0; }
     void reserve(std::size_t count) {
         if (count > capacity_) grow_to(count);
+    }
+    // Longer or shorter; new places hold `fill`. Room at least doubles.
+    void resize(std::size_t count, const T& fill) {
+        if (count > capacity_) grow_to(std::max(count, 2 * capacity_));
+        for (std::size_t i = size_; i < count; ++i)
+            std::memcpy(static_cast<void*>(data() + i), &fill, sizeof(T));
+        size_ = count;
     }
 
   private:
