@@ -77,9 +77,9 @@ TEST(SparseSet, MatchesOnlyTheExactGeneration) {
     EXPECT_EQ(*set.get(Entity{3, 2}), 8);
 }
 
-// Past several sparse pages and past the size where a run of trivially
-// copyable values moves to pages of its own, values and lookups hold, for
-// such values (int) and for others (std::string) alike.
+// Through many doublings of the sparse list and past the size where a run
+// of trivially copyable values moves to pages of its own, values and
+// lookups hold, for such values (int) and for others (std::string) alike.
 template <typename T>
 void grow_remove_and_clear(T (*value_of)(std::uint32_t)) {
     SparseSet<T> set;
@@ -91,7 +91,7 @@ void grow_remove_and_clear(T (*value_of)(std::uint32_t)) {
         EXPECT_EQ(*set.get(Entity{3 * i, 1}), value_of(i));
         EXPECT_FALSE(set.contains(Entity{3 * i + 1, 1}));
     }
-    EXPECT_FALSE(set.contains(Entity{3 * count + 100000, 1}));  // past every sparse page
+    EXPECT_FALSE(set.contains(Entity{3 * count + 100000, 1}));  // past the sparse list
     for (std::uint32_t i = 0; i < count; i += 2)
         EXPECT_EQ(set.remove(Entity{3 * i, 1}), value_of(i));
     EXPECT_EQ(set.size(), count / 2);
