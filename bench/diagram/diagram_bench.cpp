@@ -8,11 +8,14 @@
 // pushes and pops the same pins), and the wide document that once froze a
 // frame: a 255-output Sequence whose last output loops back, with 4,000
 // other wires. After the table, each figure divided by the one it is
-// measured against, the two timed in alternation in one benchmark.
+// measured against, the two timed in alternation in one benchmark. Last,
+// the first three frames of a document of 80,000 OnStart nodes, 70,000 of
+// them past the budget, beside the same Console lines pushed by hand.
 
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -340,6 +343,83 @@ void BM_WideDocumentAlternated(benchmark::State& state) {
 }
 BENCHMARK(BM_WideDocumentAlternated)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// ---- A document past the budget in its first frame ---------------------------
+
+// The document that once took seconds over its first frames: 80,000
+// OnStart nodes wired to one Sequence, the last node of the file. The
+// first 10,000 run it; each of the other 70,000 stops at the budget and is
+// reported on the Console.
+constexpr std::uint32_t kStarts = 80'000;
+
+Graph many_starts_graph() {
+    Graph graph;
+    graph.nodes.reserve(kStarts + 1);
+    for (std::uint32_t id = 1; id <= kStarts; ++id)
+        graph.nodes.push_back({id, NodeKind(Tag::OnStart), {}, {}, {}});
+    const std::uint32_t target = kStarts + 1;
+    graph.nodes.push_back({target, NodeKind::sequence(2), {}, {}, {}});
+    graph.links.reserve(kStarts);
+    for (std::uint32_t id = 1; id <= kStarts; ++id)
+        graph.links.push_back({{id, "then"}, {target, "exec"}});
+    graph.next_id = target;
+    return graph;
+}
+
+// The reference: the same 10,000 pins walked and the same 70,000 Console
+// lines formatted and pushed by hand.
+void many_starts_by_hand(zuv_core::Console& console, const std::string& title) {
+    std::vector<zuv_diagram::PinRef> stack;
+    for (std::uint32_t id = 1; id <= zuv_diagram::node_budget; ++id) {
+        stack.emplace_back(id, "then");
+        stack.pop_back();
+    }
+    benchmark::DoNotOptimize(stack);
+    const std::string message = fmt::format("stopped: more than {} nodes ran this frame (a loop?)",
+                                            zuv_diagram::node_budget);
+    for (std::uint32_t id = zuv_diagram::node_budget + 1; id <= kStarts; ++id) {
+        console.push(zuv_core::ConsoleLevel::Error, "diagram",
+                     fmt::format("{} \u203a {} on \"{}\": {}", "bench.zdiagram", title, "Object 0",
+                                 message));
+    }
+}
+
+// Three frames of a fresh world running the document, beside the
+// reference, each on its own Console; only the frames and the reference's
+// work are timed.
+void BM_ManyStartsAlternated(benchmark::State& state) {
+    const Graph graph = many_starts_graph();
+    const std::string title = NodeKind::sequence(2).title({});
+    std::vector<double> ours_ms, reference_ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
+        prepare(*world, graph, 1);
+        state.ResumeTiming();
+        double start = zuv_bench::thread_seconds();
+        for (int frame = 0; frame < 3; ++frame) {
+            tick(*world);
+            zuv_diagram::run_diagrams(*world);
+        }
+        const double ours = zuv_bench::thread_seconds() - start;
+        if (world->resource<zuv_core::Console>()->error_count() != kStarts - 10'000)
+            state.SkipWithError("the reports are not one per node past the budget");
+        state.PauseTiming();
+        world.reset();
+        zuv_core::Console console;
+        state.ResumeTiming();
+        start = zuv_bench::thread_seconds();
+        many_starts_by_hand(console, title);
+        const double reference = zuv_bench::thread_seconds() - start;
+        benchmark::DoNotOptimize(console.error_count());
+        ours_ms.push_back(ours * 1e3);
+        reference_ms.push_back(reference * 1e3);
+        state.SetIterationTime(ours);
+    }
+    state.counters["ours_ms"] = zuv_bench::median(std::move(ours_ms));
+    state.counters["reference_ms"] = zuv_bench::median(std::move(reference_ms));
+}
+BENCHMARK(BM_ManyStartsAlternated)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -351,5 +431,7 @@ int main(int argc, char** argv) {
             zuv_bench::alternated("budget loop / reference walk", "BM_BudgetLoopAlternated"),
             zuv_bench::alternated("wide budget document / budget loop",
                                   "BM_WideDocumentAlternated"),
+            zuv_bench::alternated("80,000 OnStart past the budget, 3 frames / by hand",
+                                  "BM_ManyStartsAlternated"),
         });
 }

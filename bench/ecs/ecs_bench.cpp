@@ -2,6 +2,9 @@
 // the same program, at 10 k, 100 k and 1 M entities so the growth shows:
 // - spawn with two components through World::insert, against the same
 //   spawn through the two storages held for the whole loop;
+// - the same spawn into a fresh world, its destruction included, against a
+//   minimal paged sparse set doing the same inserts, each run paying the
+//   page faults of the memory it touches;
 // - a two-component sweep (p.x += v.x over the entities having both)
 //   through World::view, and through World::query plus storage guards (the
 //   older idiom), each against the same sweep over plain arrays of the same
@@ -22,7 +25,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "../common/ratios.hpp"
@@ -129,6 +134,106 @@ void BM_Spawn(benchmark::State& state) {
             });
             benchmark::DoNotOptimize(world.entity_count());
         });
+}
+
+// ---- Spawn into a fresh world, beside a paged sparse set ----------------------
+
+// The reference: a minimal paged sparse set written plainly, as the
+// reference engines store components. The sparse list comes in pages of
+// 4096 slots, made on first touch; the owners are one packed vector; the
+// values live in pages of 1024 that never move once made.
+template <typename T>
+class PagedSet {
+    static_assert(std::is_trivially_destructible_v<T>, "values are never destroyed one by one");
+
+  public:
+    static constexpr std::size_t kSparsePage = 4096, kValuePage = 1024;
+
+    void insert(Entity e, T value) {
+        const std::size_t page = e.index / kSparsePage;
+        if (page >= sparse_.size()) sparse_.resize(page + 1);
+        if (!sparse_[page]) {
+            sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePage);
+            std::fill_n(sparse_[page].get(), kSparsePage, kAbsent);
+        }
+        std::uint32_t& slot = sparse_[page][e.index % kSparsePage];
+        if (slot != kAbsent) {
+            at(slot) = std::move(value);
+            return;
+        }
+        const auto position = static_cast<std::uint32_t>(packed_.size());
+        if (position % kValuePage == 0) values_.push_back(std::make_unique<Page>());
+        new (&values_.back()->slots[position % kValuePage]) T(std::move(value));
+        packed_.push_back(e);
+        slot = position;
+    }
+    T& at(std::uint32_t position) {
+        return *std::launder(
+            reinterpret_cast<T*>(&values_[position / kValuePage]->slots[position % kValuePage]));
+    }
+    std::size_t size() const { return packed_.size(); }
+
+  private:
+    struct Page {
+        alignas(T) std::byte slots[kValuePage][sizeof(T)];
+    };
+    std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+    std::vector<Entity> packed_;
+    std::vector<std::unique_ptr<Page>> values_;
+};
+
+// Entity slots with their generations and a free list, and one paged set
+// per component: what a spawn with two components touches.
+struct PagedWorld {
+    std::vector<std::uint32_t> generations;
+    std::vector<std::uint32_t> free;
+    PagedSet<Position> positions;
+    PagedSet<Velocity> velocities;
+
+    Entity spawn() {
+        if (!free.empty()) {
+            const std::uint32_t slot = free.back();
+            free.pop_back();
+            return {slot, generations[slot]};
+        }
+        generations.push_back(0);
+        return {static_cast<std::uint32_t>(generations.size() - 1), 0};
+    }
+};
+
+// Each side spawns into a world made for the run. Large blocks go back to
+// the system as soon as they are freed, so every run pays the page faults
+// of the memory it touches, as a program spawning its first scene does.
+void BM_SpawnFresh(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    paired(
+        state, count,
+        [count](Stopwatch& watch) {
+            watch.time([&] {
+                World world;
+                for (std::int64_t i = 0; i < count; ++i) {
+                    Entity e = world.spawn();
+                    world.insert(e, Position{float(i), 0, 0});
+                    world.insert(e, Velocity{});
+                }
+                benchmark::DoNotOptimize(world.entity_count());
+            });
+        },
+        [count](Stopwatch& watch) {
+            watch.time([&] {
+                PagedWorld world;
+                for (std::int64_t i = 0; i < count; ++i) {
+                    Entity e = world.spawn();
+                    world.positions.insert(e, Position{float(i), 0, 0});
+                    world.velocities.insert(e, Velocity{});
+                }
+                benchmark::DoNotOptimize(world.positions.size());
+            });
+        });
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 // ---- Two-component sweep --------------------------------------------------
@@ -332,6 +437,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Spawn)->Apply(sizes);
+BENCHMARK(BM_SpawnFresh)->Apply(sizes);
 BENCHMARK(BM_ViewSweep)->Apply(sizes);
 BENCHMARK(BM_QuerySweep)->Apply(sizes);
 BENCHMARK(BM_DespawnAll)->Apply(sizes);
@@ -352,6 +458,7 @@ int main(int argc, char** argv) {
         const char* label;
         const char* name;
     } cases[] = {{"spawn through insert / through held storages", "BM_Spawn"},
+                 {"spawn into a fresh world / paged sparse set", "BM_SpawnFresh"},
                  {"view sweep / floor", "BM_ViewSweep"},
                  {"query sweep / floor", "BM_QuerySweep"},
                  {"despawn_all / plain clear", "BM_DespawnAll"}};

@@ -1,20 +1,33 @@
 #include "zuv_circuit/integrity.hpp"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <array>
 
+#include "zuv_base/fatal.hpp"
 #include "zuv_export_security/keys.hpp"
 
 namespace zuv_circuit {
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-    zuv_export_security::ensure_sodium();
-    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
-    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
-    return std::string(hex.data(), crypto_hash_sha256_BYTES * 2);
+    // OpenSSL's digest uses the processor's SHA instructions where it has
+    // them: packages of hundreds of megabytes are digested several times
+    // faster than by libsodium, which stays for the signatures.
+    std::array<unsigned char, 32> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
+            1 ||
+        length != digest.size()) {
+        zuv_base::fatal("the SHA-256 digest could not be computed");
+    }
+    constexpr char digits[] = "0123456789abcdef";
+    std::string hex(2 * digest.size(), '0');
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        hex[2 * i] = digits[digest[i] >> 4];
+        hex[2 * i + 1] = digits[digest[i] & 0xf];
+    }
+    return hex;
 }
 
 std::string sha256_hex(std::string_view bytes) {

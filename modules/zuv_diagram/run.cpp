@@ -36,15 +36,6 @@ struct Resume {
     std::string pin;
 };
 
-// The ids of the graph's nodes of one kind, ascending.
-std::vector<std::uint32_t> nodes_of(const Graph& graph, Tag tag) {
-    std::vector<std::uint32_t> out;
-    for (const auto& n : graph.nodes)
-        if (n.kind.tag == tag) out.push_back(n.id);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 Vec3 lerp(Vec3 a, Vec3 b, float t) {
     return {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t};
 }
@@ -300,9 +291,8 @@ void run_diagrams(World& world) {
     for (std::size_t i = 0; i < rt.instances.size(); ++i) {
         if (rt.instances[i].started) continue;
         rt.instances[i].started = true;
-        const auto graph = rt.instances[i].graph;
-        for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnStart))
-            fire(i, node, "then");
+        const auto form = rt.form_of(i);
+        for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnStart)) fire(i, node, "then");
     }
 
     // Custom events queued until now.
@@ -311,9 +301,9 @@ void run_diagrams(World& world) {
         events = std::move(queue->events), queue->events.clear();
     for (const auto& event : events) {
         for (std::size_t i = 0; i < rt.instances.size(); ++i) {
-            const auto graph = rt.instances[i].graph;
-            for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnCustomEvent)) {
-                if (graph->find_node(node)->kind.text != event.name) continue;
+            const auto form = rt.form_of(i);
+            for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnCustomEvent)) {
+                if (form->find_node(node)->kind.text != event.name) continue;
                 auto& outputs = rt.instances[i].outputs;
                 outputs.insert_or_assign(PinRef(node, "sender"), Value::entity(event.sender));
                 if (event.payload)
@@ -335,10 +325,10 @@ void run_diagrams(World& world) {
         for (const auto& [self, other] : pairs) {
             const auto instance = rt.instance_of(self);
             if (!instance) continue;
-            const auto graph = rt.instances[*instance].graph;
+            const auto form = rt.form_of(*instance);
             const auto tag =
                 contact.started ? NodeKind::Tag::OnTriggerEnter : NodeKind::Tag::OnTriggerExit;
-            for (std::uint32_t node : exec::nodes_of(*graph, tag)) {
+            for (std::uint32_t node : form->nodes_of(tag)) {
                 rt.instances[*instance].outputs.insert_or_assign(PinRef(node, "other"),
                                                                  Value::entity(other));
                 fire(*instance, node, "then");
@@ -393,8 +383,8 @@ void run_diagrams(World& world) {
                 target = rt.instance_of(nearest->first);
         }
         if (target) {
-            const auto graph = rt.instances[*target].graph;
-            for (std::uint32_t node : exec::nodes_of(*graph, NodeKind::Tag::OnInteract)) {
+            const auto form = rt.form_of(*target);
+            for (std::uint32_t node : form->nodes_of(NodeKind::Tag::OnInteract)) {
                 rt.instances[*target].outputs.insert_or_assign(PinRef(node, "interactor"),
                                                                Value::entity(interactor));
                 fire(*target, node, "then");

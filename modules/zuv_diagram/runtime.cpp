@@ -332,8 +332,10 @@ void DiagramRuntime::set_variable(std::size_t instance, std::string_view name, V
 
 void DiagramRuntime::report_node_error(FrameContext& ctx, std::size_t instance, std::uint32_t node,
                                        std::string message) {
+    // Through the run form's index: a frame past the budget reports every
+    // later walk, and a scan of the document per report made that quadratic.
+    const Node* n = at(instance).graph ? form_of(instance)->find_node(node) : nullptr;
     DiagramInstance& inst = at(instance);
-    const Node* n = inst.graph->find_node(node);
     const std::string title = n ? n->kind.title(ctx.data) : "?";
     const std::string text = fmt::format("{} \u203a {} on \"{}\": {}", inst.path, title,
                                          object_name(ctx.world, inst.entity), message);

@@ -7,6 +7,12 @@
 // Removal swaps the last value into the hole, so the dense order is
 // insertion order changed only by those swaps.
 //
+// Growing copies little: the sparse list at least doubles when it grows,
+// never one slot at a time, and it and the dense lists of trivially
+// copyable values grow without copying what they hold once they are large
+// (trivial_run.hpp). Every list stays contiguous: lookups are one load, and
+// `entities()` and `values()` are plain spans.
+//
 // Iteration (`for (auto [entity, value] : set)`) walks the dense lists in
 // order. While iterating, values may be changed in place; inserting or
 // removing values of the same set invalidates the walk. Through the world
@@ -20,15 +26,31 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zuv_ecs/entity.hpp"
+#include "zuv_ecs/trivial_run.hpp"
 
 namespace zuv_ecs {
 
+namespace detail {
+
+// The list a set keeps its values or owners in: a TrivialRun where the
+// values allow it.
+template <typename T>
+using DenseList =
+    std::conditional_t<std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                           alignof(T) <= alignof(std::max_align_t),
+                       TrivialRun<T>, std::vector<T>>;
+
+}  // namespace detail
+
 template <typename T>
 class SparseSet {
+    using Values = detail::DenseList<T>;
+
   public:
     static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
 
@@ -63,16 +85,14 @@ class SparseSet {
 
     // Position of the exact handle's value in the dense lists.
     std::optional<std::size_t> dense_index(Entity e) const {
-        if (e.index >= sparse_.size()) return std::nullopt;
-        std::uint32_t p = sparse_[e.index];
-        if (p == kAbsent || entities_[p].generation != e.generation) return std::nullopt;
+        const std::uint32_t p = dense_position(e);
+        if (p == kAbsent) return std::nullopt;
         return p;
     }
 
     // The same as a raw position, kAbsent when the handle has no value.
     std::uint32_t dense_position(Entity e) const {
-        if (e.index >= sparse_.size()) return kAbsent;
-        const std::uint32_t p = sparse_[e.index];
+        const std::uint32_t p = sparse_at(e.index);
         if (p == kAbsent || entities_[p].generation != e.generation) return kAbsent;
         return p;
     }
@@ -82,8 +102,8 @@ class SparseSet {
     // Stores the value; returns the previous value of the same handle. A value
     // left by an older generation of the slot is dropped and gives none.
     std::optional<T> insert(Entity e, T value) {
-        if (e.index >= sparse_.size()) grow_sparse(e.index);
-        std::uint32_t p = sparse_[e.index];
+        std::uint32_t& slot = sparse_slot(e.index);
+        const std::uint32_t p = slot;
         if (p != kAbsent) {
             if (entities_[p] == e) {
                 std::optional<T> old(std::move(values_[p]));
@@ -94,9 +114,14 @@ class SparseSet {
             values_[p] = std::move(value);
             return std::nullopt;
         }
-        sparse_[e.index] = static_cast<std::uint32_t>(entities_.size());
-        entities_.push_back(e);
         values_.push_back(std::move(value));
+        try {
+            entities_.push_back(e);
+        } catch (...) {
+            values_.pop_back();
+            throw;
+        }
+        slot = static_cast<std::uint32_t>(entities_.size() - 1);
         return std::nullopt;
     }
 
@@ -111,8 +136,8 @@ class SparseSet {
         }
         // The moved entity's slot first: when p was last, both are e's slot
         // and it must end absent.
-        sparse_[entities_[p].index] = static_cast<std::uint32_t>(p);
-        sparse_[e.index] = kAbsent;
+        sparse_slot(entities_[p].index) = static_cast<std::uint32_t>(p);
+        sparse_slot(e.index) = kAbsent;
         std::optional<T> out(std::move(values_.back()));
         entities_.pop_back();
         values_.pop_back();
@@ -120,17 +145,17 @@ class SparseSet {
     }
 
     const T* get(Entity e) const {
-        std::optional<std::size_t> p = dense_index(e);
-        return p ? &values_[*p] : nullptr;
+        const std::uint32_t p = dense_position(e);
+        return p != kAbsent ? &values_[p] : nullptr;
     }
     T* get_mut(Entity e) {
-        std::optional<std::size_t> p = dense_index(e);
-        return p ? &values_[*p] : nullptr;
+        const std::uint32_t p = dense_position(e);
+        return p != kAbsent ? &values_[p] : nullptr;
     }
 
     // Drops every value; the sparse list keeps its length, all slots absent.
     void clear() {
-        for (Entity e : entities_) sparse_[e.index] = kAbsent;
+        for (Entity e : entities_) sparse_slot(e.index) = kAbsent;
         entities_.clear();
         values_.clear();
     }
@@ -142,9 +167,9 @@ class SparseSet {
     std::size_t size() const { return entities_.size(); }
     bool empty() const { return entities_.empty(); }
     // Owners and values in dense order.
-    std::span<const Entity> entities() const { return entities_; }
-    std::span<const T> values() const { return values_; }
-    std::span<T> values_mut() { return values_; }
+    std::span<const Entity> entities() const { return {entities_.data(), entities_.size()}; }
+    std::span<const T> values() const { return {values_.data(), values_.size()}; }
+    std::span<T> values_mut() { return {values_.data(), values_.size()}; }
 
     Iterator<false> begin() { return {this, 0}; }
     Iterator<false> end() { return {this, entities_.size()}; }
@@ -152,17 +177,25 @@ class SparseSet {
     Iterator<true> end() const { return {this, entities_.size()}; }
 
   private:
-    // The list stays as long as the highest index plus one, but its capacity
-    // at least doubles, so inserting ascending indices is amortised constant.
-    void grow_sparse(std::uint32_t index) {
-        const std::size_t wanted = std::size_t{index} + 1;
-        if (wanted > sparse_.capacity()) sparse_.reserve(std::max(wanted, 2 * sparse_.capacity()));
-        sparse_.resize(wanted, kAbsent);
+    std::uint32_t sparse_at(std::uint32_t index) const {
+        return index < sparse_.size() ? sparse_[index] : kAbsent;
+    }
+    // The slot of `index`; the list grows to reach it, at least doubling.
+    std::uint32_t& sparse_slot(std::uint32_t index) {
+        if (index >= sparse_.size()) [[unlikely]]
+            grow_sparse(index);
+        return sparse_[index];
+    }
+    // A page's worth at first: a set's first few values take one step.
+    [[gnu::noinline]] void grow_sparse(std::uint32_t index) {
+        sparse_.resize(std::max({std::size_t{index} + 1, 2 * sparse_.size(), std::size_t{1024}}),
+                       kAbsent);
     }
 
-    std::vector<std::uint32_t> sparse_;
-    std::vector<Entity> entities_;
-    std::vector<T> values_;
+    // One slot per entity index up to the highest with a value, and room.
+    detail::TrivialRun<std::uint32_t> sparse_;
+    detail::DenseList<Entity> entities_;
+    Values values_;
 };
 
 }  // namespace zuv_ecs

@@ -21,12 +21,11 @@ Entity World::spawn() {
     if (!free_.empty()) {
         std::uint32_t slot = free_.back();
         free_.pop_back();
-        alive_[slot] = true;
-        return Entity{slot, generations_[slot]};
+        slots_[slot].alive = true;
+        return Entity{slot, slots_[slot].generation};
     }
-    auto slot = static_cast<std::uint32_t>(generations_.size());
-    generations_.push_back(0);
-    alive_.push_back(true);
+    auto slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back({.generation = 0, .alive = true});
     return Entity{slot, 0};
 }
 
@@ -38,8 +37,8 @@ bool World::despawn(Entity e) {
         if (storage) storage->borrow().check_exclusive();
     for (const auto& storage : storages_)
         if (storage) storage->remove(e.index, e.generation);
-    alive_[e.index] = false;
-    generations_[e.index] = generations_[e.index] + 1;  // u32: wraps to 0
+    slots_[e.index].alive = false;
+    slots_[e.index].generation = slots_[e.index].generation + 1;  // u32: wraps to 0
     free_.push_back(e.index);
     --live_count_;
     return true;
@@ -48,8 +47,8 @@ bool World::despawn(Entity e) {
 std::vector<Entity> World::entities() const {
     std::vector<Entity> out;
     out.reserve(live_count_);
-    for (std::uint32_t slot = 0; slot < generations_.size(); ++slot) {
-        if (alive_[slot]) out.push_back(Entity{slot, generations_[slot]});
+    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+        if (slots_[slot].alive) out.push_back(Entity{slot, slots_[slot].generation});
     }
     return out;
 }
@@ -61,11 +60,11 @@ void World::despawn_all() {
         if (storage) storage->borrow().check_exclusive();
     for (const auto& storage : storages_)
         if (storage) storage->clear();
-    free_.reserve(generations_.size());
-    for (std::uint32_t slot = 0; slot < generations_.size(); ++slot) {
-        if (!alive_[slot]) continue;
-        alive_[slot] = false;
-        generations_[slot] = generations_[slot] + 1;  // u32: wraps to 0
+    free_.reserve(slots_.size());
+    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+        if (!slots_[slot].alive) continue;
+        slots_[slot].alive = false;
+        slots_[slot].generation = slots_[slot].generation + 1;  // u32: wraps to 0
         free_.push_back(slot);
     }
     live_count_ = 0;

@@ -93,8 +93,8 @@ class World {
     // or never-issued handle.
     bool despawn(Entity e);
     bool is_alive(Entity e) const {
-        return e.index < generations_.size() && alive_[e.index] &&
-               generations_[e.index] == e.generation;
+        return e.index < slots_.size() && slots_[e.index].alive &&
+               slots_[e.index].generation == e.generation;
     }
     // All live entities, ascending by index (a new list).
     std::vector<Entity> entities() const;
@@ -403,8 +403,13 @@ class World {
     std::vector<std::unique_ptr<ResourceCellBase>> resources_;
     std::vector<std::unique_ptr<ComponentStorage>> storages_;
     std::uint64_t live_count_ = 0;
-    std::vector<std::uint32_t> generations_;
-    std::vector<bool> alive_;
+    // One per slot ever issued: its current generation, and whether an
+    // entity of that generation lives in it.
+    struct Slot {
+        std::uint32_t generation = 0;
+        bool alive = false;
+    };
+    detail::TrivialRun<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::uint64_t serial_ = detail::next_world_serial();
 };

@@ -123,6 +123,50 @@ Vec3 rotation_to_degrees(Quat q) {
 // (the result does not depend on the order: a matrix depends only on the
 // entity's ancestors), with the storages held for the whole pass.
 // GlobalTransforms that do not exist yet are inserted after the walk.
+namespace {
+
+// The storages one propagation borrows, and the entities it found without
+// a GlobalTransform, which get one once the borrows end.
+struct Propagation {
+    const zuv_ecs::ReadGuard<zuv_ecs::SparseSet<Transform>>& transforms;
+    const zuv_ecs::ReadGuard<zuv_ecs::SparseSet<Children>>& children;
+    zuv_ecs::WriteGuard<zuv_ecs::SparseSet<GlobalTransform>>& globals;
+    std::vector<std::pair<Entity, Mat4>>& missing;
+    std::vector<std::pair<Entity, Mat4>>& stack;
+
+    void write(Entity entity, const Mat4& matrix) {
+        if (GlobalTransform* g = globals ? globals->get_mut(entity) : nullptr) {
+            g->matrix = matrix;
+        } else {
+            missing.emplace_back(entity, matrix);
+        }
+    }
+
+    // Writes the root's tree, the root's own matrix first, then depth-first.
+    void tree(Entity root, const Transform& root_transform) {
+        // Most roots have no children: their matrix is written here and the
+        // walk below starts only for those that have.
+        const Mat4 root_matrix = Mat4::identity() * root_transform.to_matrix();
+        write(root, root_matrix);
+        const Children* root_children = children ? children->get(root) : nullptr;
+        if (!root_children) return;
+        for (Entity child : root_children->entities) stack.emplace_back(child, root_matrix);
+        while (!stack.empty()) {
+            const auto [entity, parent_matrix] = stack.back();
+            stack.pop_back();
+            const Transform* t = transforms->get(entity);
+            if (!t) continue;
+            const Mat4 world_matrix = parent_matrix * t->to_matrix();
+            write(entity, world_matrix);
+            const Children* c = children ? children->get(entity) : nullptr;
+            if (!c) continue;
+            for (Entity child : c->entities) stack.emplace_back(child, world_matrix);
+        }
+    }
+};
+
+}  // namespace
+
 void propagate_transforms(World& world) {
     std::vector<std::pair<Entity, Mat4>> missing;
     {
@@ -132,36 +176,37 @@ void propagate_transforms(World& world) {
         const auto children = world.storage<Children>();
         auto globals = world.storage_mut<GlobalTransform>();
         std::vector<std::pair<Entity, Mat4>> stack;
-        for (const auto& [root, root_transform] : roots) {
-            // Most roots have no children: their matrix is written here and
-            // the walk below starts only for those that have.
-            const Mat4 root_matrix = Mat4::identity() * root_transform.to_matrix();
-            if (GlobalTransform* g = globals ? globals->get_mut(root) : nullptr) {
-                g->matrix = root_matrix;
-            } else {
-                missing.emplace_back(root, root_matrix);
-            }
-            const Children* root_children = children ? children->get(root) : nullptr;
-            if (!root_children) continue;
-            for (Entity child : root_children->entities) stack.emplace_back(child, root_matrix);
-            while (!stack.empty()) {
-                const auto [entity, parent_matrix] = stack.back();
-                stack.pop_back();
-                const Transform* t = transforms->get(entity);
-                if (!t) continue;
-                const Mat4 world_matrix = parent_matrix * t->to_matrix();
-                if (GlobalTransform* g = globals ? globals->get_mut(entity) : nullptr) {
-                    g->matrix = world_matrix;
-                } else {
-                    missing.emplace_back(entity, world_matrix);
-                }
-                const Children* c = children ? children->get(entity) : nullptr;
-                if (!c) continue;
-                for (Entity child : c->entities) stack.emplace_back(child, world_matrix);
-            }
-        }
+        Propagation propagation{transforms, children, globals, missing, stack};
+        for (const auto& [root, root_transform] : roots) propagation.tree(root, root_transform);
     }
     for (const auto& [entity, matrix] : missing) world.insert(entity, GlobalTransform{matrix});
+}
+
+void propagate_transforms_of(World& world, Entity entity) {
+    // The root: the top of the Parent chain. The hierarchy has no cycles;
+    // past the bound a broken world is propagated whole instead.
+    Entity root = entity;
+    for (std::size_t depth = 0;; ++depth) {
+        if (depth > 100000) return propagate_transforms(world);
+        const auto parent = world.get<Parent>(root);
+        if (!parent) break;
+        root = parent->entity;
+    }
+    std::vector<std::pair<Entity, Mat4>> missing;
+    {
+        const auto transforms = world.storage<Transform>();
+        if (!transforms) return;
+        // A root without Transform is skipped with its tree, as by
+        // propagate_transforms.
+        const Transform* root_transform = transforms->get(root);
+        if (!root_transform) return;
+        const auto children = world.storage<Children>();
+        auto globals = world.storage_mut<GlobalTransform>();
+        std::vector<std::pair<Entity, Mat4>> stack;
+        Propagation propagation{transforms, children, globals, missing, stack};
+        propagation.tree(root, *root_transform);
+    }
+    for (const auto& [e, matrix] : missing) world.insert(e, GlobalTransform{matrix});
 }
 
 void propagate_transforms_system(zuv_core::App& app) {

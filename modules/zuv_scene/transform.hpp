@@ -92,6 +92,10 @@ Vec3 rotation_to_degrees(Quat q);
 // GlobalTransform storage exclusively for the whole pass, so the caller
 // must hold no guard of them.
 void propagate_transforms(World& world);
+// Writes the GlobalTransforms of the tree that holds `entity`, from the top
+// of its Parent chain down, exactly as propagate_transforms writes them;
+// the other trees keep theirs. The same borrows.
+void propagate_transforms_of(World& world, Entity entity);
 // The same, as the "propagate_transforms" system (PostUpdate, not pausable)
 // or the player's "initial_transforms" (Startup, not pausable).
 void propagate_transforms_system(zuv_core::App& app);

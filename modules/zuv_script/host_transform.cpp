@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,6 +31,41 @@ HostResult no_arguments(const ModuleCall& call) {
     auto name = call.world().get_mut<Transform>(call.current); \
     if (!name) return host_error(std::string(kNoTransform))
 
+// After a call wrote the current object's Transform: the next placing call
+// brings its tree up to date too.
+void moved(ModuleCall& call) {
+    auto sync = call.world().get_resource_mut<TransformSync>();
+    if (!sync || !sync->exact) return;
+    if (!sync->moved.empty() && sync->moved.back() == call.current) return;
+    if (sync->moved.size() == TransformSync::most_moved) {
+        sync->exact = false;
+        sync->moved.clear();
+        return;
+    }
+    sync->moved.push_back(call.current);
+}
+
+// After SetWorldPosition or SetWorldRotation wrote the current object's
+// Transform: every GlobalTransform as propagate_transforms would leave it.
+void propagate_placed(ModuleCall& call) {
+    World& world = call.world();
+    bool exact = false;
+    std::vector<Entity> trees;
+    if (auto sync = world.get_resource_mut<TransformSync>()) {
+        exact = std::exchange(sync->exact, true);
+        std::swap(trees, sync->moved);
+    }
+    if (!exact) {
+        zuv_scene::propagate_transforms(world);
+    } else {
+        for (Entity e : trees) zuv_scene::propagate_transforms_of(world, e);
+        zuv_scene::propagate_transforms_of(world, call.current);
+    }
+    // The list's storage goes back for the next moves.
+    trees.clear();
+    if (auto sync = world.get_resource_mut<TransformSync>()) std::swap(trees, sync->moved);
+}
+
 // ---- Main list: the local Transform ------------------------------------------
 
 HostResult position(ModuleCall& call) {
@@ -42,6 +79,7 @@ HostResult set_position(ModuleCall& call) {
     auto v = read_vector_args(call.args);
     if (!v) return std::unexpected(std::move(v.error()));
     t->translation = *v;
+    moved(call);
     return XValue::null();
 }
 
@@ -50,6 +88,7 @@ HostResult move(ModuleCall& call) {
     auto v = read_vector_args(call.args);
     if (!v) return std::unexpected(std::move(v.error()));
     t->translation = t->translation + *v;
+    moved(call);
     return XValue::null();
 }
 
@@ -71,6 +110,7 @@ HostResult set_rotation(ModuleCall& call) {
     auto v = read_vector_args(call.args);
     if (!v) return std::unexpected(std::move(v.error()));
     t->rotation = zuv_scene::rotation_from_degrees(*v);
+    moved(call);
     return XValue::null();
 }
 
@@ -80,6 +120,7 @@ HostResult rotate_by(ModuleCall& call) {
     if (!v) return std::unexpected(std::move(v.error()));
     // The turn is applied in the object's own axes.
     t->rotation = qnormalize(mul(t->rotation, zuv_scene::rotation_from_degrees(*v)));
+    moved(call);
     return XValue::null();
 }
 
@@ -88,6 +129,7 @@ HostResult look_at_point(ModuleCall& call) {
     auto target = read_vector_args(call.args);
     if (!target) return std::unexpected(std::move(target.error()));
     *t = t->look_at(*target, Vec3{0, 1, 0});
+    moved(call);
     return XValue::null();
 }
 
@@ -103,11 +145,13 @@ HostResult set_scale(ModuleCall& call) {
         auto n = read_number_arg(call.args[0], "scale");
         if (!n) return std::unexpected(std::move(n.error()));
         t->scale = Vec3{*n, *n, *n};
+        moved(call);
         return XValue::null();
     }
     auto v = read_vector_args(call.args);
     if (!v) return std::unexpected(std::move(v.error()));
     t->scale = *v;
+    moved(call);
     return XValue::null();
 }
 
@@ -187,7 +231,7 @@ HostResult set_world_position(ModuleCall& call) {
     const Vec3 local = parent ? transform(zuv_base::inverse(*parent), *p, 1.0f) : *p;
     if (auto t = call.world().get_mut<Transform>(call.current)) t->translation = local;
     // Released before the propagation, which borrows the storage itself.
-    zuv_scene::propagate_transforms(call.world());
+    propagate_placed(call);
     return XValue::null();
 }
 
@@ -199,7 +243,7 @@ HostResult set_world_rotation(ModuleCall& call) {
     const Quat target = zuv_scene::rotation_from_degrees(*e);
     if (auto t = call.world().get_mut<Transform>(call.current))
         t->rotation = qnormalize(mul(conjugate(r), target));
-    zuv_scene::propagate_transforms(call.world());
+    propagate_placed(call);
     return XValue::null();
 }
 
@@ -211,6 +255,7 @@ HostResult look_at_with_up(ModuleCall& call) {
     auto t = call.world().get_mut<Transform>(call.current);
     if (!t) return host_error("no transform");
     if (auto q = look_rotation(*target - t->translation, *upv)) t->rotation = *q;
+    moved(call);
     return XValue::null();
 }
 
@@ -253,6 +298,7 @@ HostResult turn_toward(ModuleCall& call) {
     const float limit = at_least(*most, 0.0f);
     const float f = limit >= angle ? 1.0f : limit / angle;
     t->rotation = qnormalize(slerp(c, *goal, f));
+    moved(call);
     return XValue::null();
 }
 

@@ -20,6 +20,7 @@
 #include "zuv_script/dispatch.hpp"
 #include "zuv_script/host_camera.hpp"
 #include "zuv_script/host_context.hpp"
+#include "zuv_script/host_transform.hpp"
 
 namespace zuv_script {
 
@@ -245,6 +246,8 @@ void run_script_step(World& world) {
     // Out of the world while the scripts run, and back even if one throws.
     zuv_ecs::ResourceHold<ScriptRuntime> held = world.hold<ScriptRuntime>();
     if (!held) return;
+    // Only script calls change Transforms until the step ends.
+    const TransformSyncScope transforms(world);
     ScriptRuntime& runtime = *held;
     ScriptTable& table = runtime.instances;
     const OptionalResources res = copy_resources(world);
@@ -374,6 +377,7 @@ void run_late_update(World& world) {
         const OptionalResources res = copy_resources(world);
         const float dt = read_time(world).delta;
         zuv_scene::propagate_transforms(world);
+        const TransformSyncScope transforms(world);
         for (Entity e : late) {
             if (!can_run(world, e)) continue;
             call_hook(world, table, e, "LateUpdate", {XValue::number(static_cast<double>(dt))},

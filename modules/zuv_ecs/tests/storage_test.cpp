@@ -77,6 +77,44 @@ TEST(SparseSet, MatchesOnlyTheExactGeneration) {
     EXPECT_EQ(*set.get(Entity{3, 2}), 8);
 }
 
+// Through many doublings of the sparse list and past the size where a run
+// of trivially copyable values moves to pages of its own, values and
+// lookups hold, for such values (int) and for others (std::string) alike.
+template <typename T>
+void grow_remove_and_clear(T (*value_of)(std::uint32_t)) {
+    SparseSet<T> set;
+    constexpr std::uint32_t count = 20000;
+    for (std::uint32_t i = 0; i < count; ++i) set.insert(Entity{3 * i, 1}, value_of(i));
+    ASSERT_EQ(set.size(), count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(set.get(Entity{3 * i, 1}));
+        EXPECT_EQ(*set.get(Entity{3 * i, 1}), value_of(i));
+        EXPECT_FALSE(set.contains(Entity{3 * i + 1, 1}));
+    }
+    EXPECT_FALSE(set.contains(Entity{3 * count + 100000, 1}));  // past the sparse list
+    for (std::uint32_t i = 0; i < count; i += 2)
+        EXPECT_EQ(set.remove(Entity{3 * i, 1}), value_of(i));
+    EXPECT_EQ(set.size(), count / 2);
+    for (std::uint32_t i = 1; i < count; i += 2) EXPECT_EQ(*set.get(Entity{3 * i, 1}), value_of(i));
+    std::size_t walked = 0;
+    for (auto [e, value] : set) {
+        EXPECT_EQ(value, value_of(e.index / 3));
+        ++walked;
+    }
+    EXPECT_EQ(walked, set.values().size());
+    set.clear();
+    EXPECT_TRUE(set.empty());
+    EXPECT_FALSE(set.contains(Entity{3, 1}));
+    set.insert(Entity{3, 1}, value_of(7));
+    EXPECT_EQ(*set.get(Entity{3, 1}), value_of(7));
+}
+
+TEST(SparseSet, GrowingPastPagesKeepsEveryValueAndLookup) {
+    grow_remove_and_clear<int>([](std::uint32_t i) { return static_cast<int>(i) * 7; });
+    grow_remove_and_clear<std::string>(
+        [](std::uint32_t i) { return "value " + std::to_string(i); });
+}
+
 TEST(Components, StorageAppearsOnFirstInsertAndStaysWhenEmptied) {
     World world;
     Entity e = world.spawn();

@@ -119,6 +119,40 @@ TEST(Propagation, DeepChainNeedsNoRecursion) {
     EXPECT_EQ(world_translation(world, last).x, 100001.0f);
 }
 
+// One tree propagated from any of its entities matches the whole world's
+// propagation there, bit for bit, and leaves the other trees as they were.
+TEST(Propagation, OneTreeAsTheWholeWorldWouldLeaveIt) {
+    World world;
+    Entity a = spawn_named(world, "a", at({1, 0, 0}, {2, 2, 2}));
+    Entity a_child = spawn_named(world, "a child", at({0, 2, 0}));
+    Entity a_leaf = world.spawn();  // no GlobalTransform yet: the walk gives it one
+    world.insert(a_leaf, at({0, 0, 3}));
+    set_parent(world, a_child, a);
+    set_parent(world, a_leaf, a_child);
+    Entity b = spawn_named(world, "b", at({5, 0, 0}));
+    Entity bare = world.spawn();  // a root without Transform
+    world.insert(bare, GlobalTransform{});
+    propagate_transforms(world);
+    world.get_mut<Transform>(a)->rotation = rotation_from_degrees(0, 30, 0);
+    world.get_mut<Transform>(a_leaf)->translation = {1, 1, 1};
+    world.get_mut<Transform>(b)->translation = {6, 0, 0};
+    const GlobalTransform b_before = *world.get<GlobalTransform>(b);
+
+    propagate_transforms_of(world, a_leaf);
+    propagate_transforms_of(world, bare);
+    const GlobalTransform a_once = *world.get<GlobalTransform>(a);
+    const GlobalTransform child_once = *world.get<GlobalTransform>(a_child);
+    const GlobalTransform leaf_once = *world.get<GlobalTransform>(a_leaf);
+    EXPECT_EQ(*world.get<GlobalTransform>(b), b_before);
+    EXPECT_EQ(*world.get<GlobalTransform>(bare), GlobalTransform{});
+
+    propagate_transforms(world);
+    EXPECT_EQ(*world.get<GlobalTransform>(a), a_once);
+    EXPECT_EQ(*world.get<GlobalTransform>(a_child), child_once);
+    EXPECT_EQ(*world.get<GlobalTransform>(a_leaf), leaf_once);
+    expect_near(world_translation(world, b), {6, 0, 0});
+}
+
 TEST(SetWorldTransform, SolvesForTheLocalTransformUnderTheParent) {
     World world;
     Entity parent = spawn_named(world, "p", at({5, 0, 0}));
