@@ -5,18 +5,32 @@
 // run under xvfb-run, on whatever Vulkan device the loader finds (lavapipe
 // on the build machines). Medians of five repetitions; the context lines
 // give the CPU count and model the figures were taken on.
+//
+// BM_EditorIdleFrameProcessCpu measures the idle frame as the CPU time of
+// the whole process, every thread (the software driver shades on threads
+// of its own, which Google Benchmark's CPU column does not see), against
+// the reference: the same frame of the editor's UI painted by Dear ImGui's
+// own Vulkan backend in a window of its own on the same device
+// (imgui_reference.hpp). Blocks of frames of each, alternated, each ended
+// once the device is idle; the medians of the blocks, per frame, are the
+// counters "ours_ms" and "reference_ms", and their ratio is printed last.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "../common/ratios.hpp"
+#include "imgui_reference.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/window.hpp"
 
@@ -114,6 +128,84 @@ BENCHMARK(BM_EditorIdleFrame)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// CPU seconds of the whole process so far, every thread.
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_EditorIdleFrameProcessCpu(benchmark::State& state) {
+    if (!has_display(state)) return;
+    constexpr int kFrames = 40;  // per block
+    constexpr int kBlocks = 7;
+    zuv_editor::EditorApp app(zuv_editor::LaunchOptions{}, kProject, settings_folder());
+    auto editor = zuv_editor::EditorWindow::open(app);
+    if (!editor) {
+        state.SkipWithError(editor.error().text().c_str());
+        return;
+    }
+    const auto step = [&] {
+        wake();
+        auto stepped = (*editor)->step();
+        return stepped && *stepped;
+    };
+    for (int i = 0; i < 5; ++i) {
+        if (!step()) {
+            state.SkipWithError("the editor did not come up");
+            return;
+        }
+    }
+    const zuv_base::Vec2 size = (*editor)->window().inner_size();
+    std::string error;
+    auto reference = bench_editor_start::ImguiReference::open(
+        static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y),
+        app.ui_ctx.draw_data(), app.ui_ctx.font_atlas(), error);
+    if (!reference) {
+        state.SkipWithError(("the reference did not start: " + error).c_str());
+        return;
+    }
+    // Its first frames build its pipeline.
+    for (int i = 0; i < 5; ++i) reference->frame();
+    reference->wait_idle();
+
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (auto _ : state) {
+        for (int block = 0; block < kBlocks; ++block) {
+            double start = process_cpu_seconds();
+            for (int i = 0; i < kFrames; ++i) {
+                if (!step()) {
+                    state.SkipWithError("the editor ended");
+                    return;
+                }
+            }
+            (*editor)->gfx().wait_idle();
+            ours.push_back((process_cpu_seconds() - start) * 1e3 / kFrames);
+            start = process_cpu_seconds();
+            for (int i = 0; i < kFrames; ++i) {
+                if (!reference->frame()) {
+                    state.SkipWithError("the reference could not present");
+                    return;
+                }
+            }
+            reference->wait_idle();
+            theirs.push_back((process_cpu_seconds() - start) * 1e3 / kFrames);
+        }
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["reference_ms"] = median(theirs);
+}
+BENCHMARK(BM_EditorIdleFrameProcessCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 std::string cpu_model() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
@@ -135,7 +227,11 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("cpu_model", cpu_model());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    zuv_bench::RatioReporter reporter({
+        {"idle frame, whole-process CPU / Dear ImGui's Vulkan backend",
+         "BM_EditorIdleFrameProcessCpu", "BM_EditorIdleFrameProcessCpu", "ours_ms", "reference_ms"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ignored;
     fs::remove_all(settings_folder(), ignored);

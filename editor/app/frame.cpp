@@ -18,6 +18,7 @@
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_input/sdl_window.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
@@ -107,6 +108,15 @@ std::optional<zuv_ui::PointerButton> button_of(std::uint8_t button) {
         default:
             return std::nullopt;
     }
+}
+
+// The world's component write counts added up, leaving out the world
+// matrices: every frame writes them, from the counted transforms and
+// hierarchy. Resources are left out: in edit mode what the renderer reads
+// of them is made from components or stands still (the paused clock, the
+// sky's frame), and every frame of play is drawn.
+std::uint64_t scene_changes(const zuv_ecs::World& world) {
+    return world.component_writes() - world.writes<zuv_scene::GlobalTransform>();
 }
 
 }  // namespace
@@ -366,6 +376,7 @@ void EditorFrames::size_views(const zuv_shell::Screen& screen) {
         sizing_error_ = std::move(ensured.error()).with_context("sizing the scene view");
         return;
     }
+    if (*ensured) picture_.reset();  // a new image holds no picture yet
     app_.ui.main_view_texture = main_view_.texture();
 }
 
@@ -436,10 +447,23 @@ zuv_base::Result<void> EditorFrames::draw_main_view(zuv_shell::ViewFrame& frame)
     const auto& image = target->image;
     const float aspect = static_cast<float>(image.width) /
                          static_cast<float>(std::max<std::uint32_t>(image.height, 1));
-    const zuv_render::CameraView view = main_view_camera(app_.state, aspect, theme::is_light());
-    if (auto drawn = frame.draw_view(*target, view, app_.state.app.world); !drawn)
+    zuv_render::CameraView view = main_view_camera(app_.state, aspect, theme::is_light());
+    // An idle editor redraws its UI at every pointer move; the scene's
+    // picture is drawn again only when the view, its image, the world's
+    // components or the device's content changed (meshes, textures and
+    // shaders the renderer loaded or reloaded from disk), and on every
+    // frame of play.
+    const zuv_ecs::World& world = app_.state.app.world;
+    const std::uint64_t changes = scene_changes(world);
+    if (picture_ && !app_.state.playing && picture_->image == image.image &&
+        picture_->world == world.serial() && picture_->changes == changes &&
+        picture_->made == gfx_.objects_made() && picture_->view == view)
+        return {};
+    if (auto drawn = frame.draw_view(*target, view, world); !drawn)
         return std::unexpected(std::move(drawn.error()).with_context("drawing the scene view"));
     app_.main_window.volume_stats = frame.renderer().volume_stats();
+    // What the drawing made itself (pipelines, targets) is in the picture.
+    picture_ = Picture{std::move(view), image.image, world.serial(), changes, gfx_.objects_made()};
     return {};
 }
 

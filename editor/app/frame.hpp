@@ -177,6 +177,16 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::vector<zuv_ui::InputEvent> events_;  // since the last UI pass
     ViewTexture main_view_;
     ViewTexture second_view_;
+    // What the main view's picture was last drawn from: while none of it
+    // changed the picture stands and is not drawn again (draw_main_view).
+    struct Picture {
+        zuv_render::CameraView view;
+        VkImage image = VK_NULL_HANDLE;
+        std::uint64_t world = 0;    // the world's serial
+        std::uint64_t changes = 0;  // scene_changes of the world
+        std::uint64_t made = 0;     // the device's objects_made
+    };
+    std::optional<Picture> picture_;
     std::optional<zuv_base::Error> sizing_error_;  // of this frame's views, ends the frame
     zuv_input::CursorCaptureState cursor_state_;   // applied for the game
     bool was_playing_ = false;

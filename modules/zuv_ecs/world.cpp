@@ -70,6 +70,13 @@ void World::despawn_all() {
     live_count_ = 0;
 }
 
+std::uint64_t World::component_writes() const {
+    std::uint64_t sum = 0;
+    for (const auto& storage : storages_)
+        if (storage) sum += storage->borrow().writes();
+    return sum;
+}
+
 void World::restore_resource(std::uint32_t index, std::unique_ptr<ResourceCellBase> cell) noexcept {
     if (index >= resources_.size()) resources_.resize(std::size_t{index} + 1);
     std::unique_ptr<ResourceCellBase>& slot = resources_[index];

@@ -115,6 +115,11 @@ class World {
         return cell ? cell->counter.writes() : 0;
     }
 
+    // Every storage's write count added up: while it and serial() stay the
+    // same no component changed anywhere. A reader that does not care about
+    // some types takes their writes<T>() off.
+    std::uint64_t component_writes() const;
+
     // The storage object of T; null when no value of T was ever inserted.
     template <Component T>
     StorageCell<T>* storage_cell() {

@@ -122,6 +122,12 @@ class Gfx {
                                                 std::string_view label) const;
     Result<VkShaderModule> create_shader_module_from_words(std::span<const uint32_t> words) const;
 
+    // Buffers, images and shader modules made so far. Something kept drawn
+    // from the device's content (a picture not drawn again while its scene
+    // stands) is out of date when it moved: meshes, textures or shaders
+    // arrived that the world's components do not show.
+    std::uint64_t objects_made() const { return objects_made_; }
+
     // ---- the context's parts ----
     Loader entry;
     VkInstance instance = VK_NULL_HANDLE;
@@ -162,6 +168,7 @@ class Gfx {
     mutable std::uint64_t next_ticket_ = 1;  // of the submission being recorded or next
     mutable bool frame_open_ = false;        // a swapchain frame is being recorded
     mutable int one_time_depth_ = 0;         // one-time recordings in progress
+    mutable std::uint64_t objects_made_ = 0;
     Gfx() = default;
     // Opening the context, in order; a failing step leaves what the earlier
     // ones made for the destructor.

@@ -176,6 +176,7 @@ Result<VkPipeline> create_graphics_pipeline(PFN_vkCreateGraphicsPipelines create
 }
 
 Result<VkShaderModule> Gfx::create_shader_module_from_words(std::span<const uint32_t> words) const {
+    ++objects_made_;
     auto info = vk_struct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
     info.codeSize = words.size() * 4;
     info.pCode = words.data();

@@ -90,6 +90,7 @@ void Buffer::write_mapped(VkDeviceSize offset, std::span<const std::byte> bytes)
 Result<Buffer> Gfx::create_buffer(VkDeviceSize size, VkBufferUsageFlags usage,
                                   MemoryPlacement placement, std::string_view name,
                                   bool dedicated) const {
+    ++objects_made_;
     Buffer buffer;
     buffer.size = std::max<VkDeviceSize>(size, 4);
     auto bci = vk_struct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
@@ -137,6 +138,7 @@ void Gfx::destroy_buffer(Buffer& buffer) const {
 Result<Image> Gfx::create_image(uint32_t width, uint32_t height, VkFormat format,
                                 VkImageUsageFlags usage, VkSampleCountFlagBits samples,
                                 std::string_view name) const {
+    ++objects_made_;
     Image image;
     image.width = width;
     image.height = height;

@@ -29,7 +29,7 @@ constexpr std::string_view kUiProgram =
     R"GLSL(// Zuv interface shaders: premultiplied 2D meshes in points over the frame.
 layout(push_constant) uniform UiPushBlock {
     vec2 screen;  // the target's size in points
-    uint flags;   // 1: encode the output as sRGB, 2: premultiply the sampled texel
+    uint flags;   // 2: premultiply the sampled texel
     uint pad;
 } ui;
 
@@ -54,7 +54,8 @@ void main() {
 }
 #endif
 
-#ifdef ZUV_FRAGMENT_fs_ui
+// fs_ui_encode: for a target that stores linear values, encoded as sRGB.
+#if defined(ZUV_FRAGMENT_fs_ui) || defined(ZUV_FRAGMENT_fs_ui_encode)
 layout(set = 0, binding = 0) uniform texture2D tex;
 layout(set = 0, binding = 1) uniform sampler smp;
 layout(location = 0) in vec2 in_uv;
@@ -70,7 +71,9 @@ void main() {
     vec4 t = texture(sampler2D(tex, smp), in_uv);
     if ((ui.flags & 2u) != 0u) t.rgb *= t.a;
     vec4 c = in_color * t;
-    if ((ui.flags & 1u) != 0u) c.rgb = linear_to_srgb(max(c.rgb, vec3(0.0)));
+#ifdef ZUV_FRAGMENT_fs_ui_encode
+    c.rgb = linear_to_srgb(max(c.rgb, vec3(0.0)));
+#endif
     out_color = c;
 }
 #endif
@@ -360,7 +363,7 @@ Result<VkPipeline> UiPass::pipeline_for(VkFormat format) {
     zuv_graphics::PipelineDesc desc;
     desc.vertex_module = module_.get();
     desc.vertex_entry = "vs_ui";
-    desc.fragment_entry = "fs_ui";
+    desc.fragment_entry = is_srgb_format(format) ? "fs_ui" : "fs_ui_encode";
     desc.layout = layout_.get();
     desc.vertex_layout = ui_vertex_layout();
     desc.color_format = format;
@@ -446,7 +449,6 @@ Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
     const float ppp = std::max(data.pixels_per_point, 0.1f);
     UiPush push;
     push.screen = {float(target.width) / ppp, float(target.height) / ppp};
-    const std::uint32_t encode = is_srgb_format(format) ? 0 : kUiEncodeSrgb;
     // Sets and push constants are recorded only when they change.
     VkDescriptorSet bound = VK_NULL_HANDLE;
     std::optional<std::uint32_t> pushed;
@@ -457,7 +459,7 @@ Result<void> UiPass::record(VkCommandBuffer cmd, std::uint64_t frame_index,
         UiSampled sampled = resolve(draw.texture, sources);
         // White texels are white in either alpha form.
         if (!sampled.set) sampled = {sources.white, false};
-        const std::uint32_t flags = encode | (sampled.straight_alpha ? kUiStraightAlpha : 0);
+        const std::uint32_t flags = sampled.straight_alpha ? kUiStraightAlpha : 0;
         if (sampled.set != bound) rec.bind_set(layout_.get(), 0, sampled.set);
         bound = sampled.set;
         if (pushed != flags) {

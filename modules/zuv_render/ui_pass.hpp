@@ -62,13 +62,15 @@ inline constexpr std::uint64_t kMaxUiAtlasSide = 4096;
 inline constexpr VkDeviceSize kMinUiBufferSize = 65536;
 
 // The program's push constants: the target's size in points and the flags.
+// Whether the output is encoded as sRGB (a target that stores linear
+// values) is the pipeline's, chosen by the target's format: the software
+// driver shades both sides of a branch on a push constant for every pixel.
 struct UiPush {
     std::array<float, 2> screen{};
     std::uint32_t flags = 0;
     std::uint32_t pad = 0;
 };
 static_assert(sizeof(UiPush) == 16);
-inline constexpr std::uint32_t kUiEncodeSrgb = 1;     // the target stores linear values
 inline constexpr std::uint32_t kUiStraightAlpha = 2;  // the bound texture is straight alpha
 
 // The scissor of a clip rectangle in points: scaled to pixels, widened to

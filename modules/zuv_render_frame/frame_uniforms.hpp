@@ -41,6 +41,7 @@ struct OverlayShape {
     Mat4 model{};
     Vec4 color{};  // sRGB rgb, linear alpha
     BuiltinMesh kind = BuiltinMesh::Cube;
+    bool operator==(const OverlayShape&) const = default;
 };
 
 enum class GridPlane : std::uint8_t { XZ = 0, XY = 1, None = 2 };
@@ -66,6 +67,8 @@ struct CameraView {
     bool lighting = true;
     bool wireframe = false;
     bool post = true;
+    // Field by field: two equal views of one unchanged world draw the same.
+    bool operator==(const CameraView&) const = default;
 };
 
 struct ViewVectors {

@@ -368,28 +368,31 @@ TEST(Query, ResultIsASnapshot) {
 }
 
 // A reader skips looking at a storage again while its write count stays:
-// every way of changing its values or who has one must move the count,
-// and reading must not.
+// every way of changing its values or who has one must move the count (and
+// the sum over all storages), and reading must move neither.
 TEST(StorageWrites, EveryChangeCountsAndReadingDoesNot) {
     struct Case {
         const char* what;
         std::function<void(World&, Entity holder, Entity other)> act;
-        bool counted;
+        bool counted;      // in Position's count
+        bool any_counted;  // in the sum over every storage
     };
     const Case cases[] = {
-        {"get", [](World& w, Entity e, Entity) { (void)w.get<Position>(e); }, false},
-        {"storage", [](World& w, Entity, Entity) { (void)w.storage<Position>(); }, false},
+        {"get", [](World& w, Entity e, Entity) { (void)w.get<Position>(e); }, false, false},
+        {"storage", [](World& w, Entity, Entity) { (void)w.storage<Position>(); }, false, false},
         {"has and query",
-         [](World& w, Entity e, Entity) { (void)(w.has<Position>(e), w.query<Position>()); },
+         [](World& w, Entity e, Entity) { (void)(w.has<Position>(e), w.query<Position>()); }, false,
          false},
-        {"another type", [](World& w, Entity e, Entity) { w.insert(e, Velocity{}); }, false},
-        {"get_mut", [](World& w, Entity e, Entity) { w.get_mut<Position>(e)->x = 2; }, true},
-        {"storage_mut", [](World& w, Entity, Entity) { (void)w.storage_mut<Position>(); }, true},
-        {"view", [](World& w, Entity, Entity) { (void)w.view<Position>(); }, true},
-        {"insert", [](World& w, Entity, Entity o) { w.insert(o, Position{}); }, true},
-        {"remove", [](World& w, Entity e, Entity) { (void)w.remove<Position>(e); }, true},
-        {"despawn", [](World& w, Entity e, Entity) { w.despawn(e); }, true},
-        {"despawn_all", [](World& w, Entity, Entity) { w.despawn_all(); }, true},
+        {"a resource", [](World& w, Entity, Entity) { w.insert_resource(Light{}); }, false, false},
+        {"another type", [](World& w, Entity e, Entity) { w.insert(e, Velocity{}); }, false, true},
+        {"get_mut", [](World& w, Entity e, Entity) { w.get_mut<Position>(e)->x = 2; }, true, true},
+        {"storage_mut", [](World& w, Entity, Entity) { (void)w.storage_mut<Position>(); }, true,
+         true},
+        {"view", [](World& w, Entity, Entity) { (void)w.view<Position>(); }, true, true},
+        {"insert", [](World& w, Entity, Entity o) { w.insert(o, Position{}); }, true, true},
+        {"remove", [](World& w, Entity e, Entity) { (void)w.remove<Position>(e); }, true, true},
+        {"despawn", [](World& w, Entity e, Entity) { w.despawn(e); }, true, true},
+        {"despawn_all", [](World& w, Entity, Entity) { w.despawn_all(); }, true, true},
     };
     for (const Case& c : cases) {
         World world;
@@ -398,9 +401,11 @@ TEST(StorageWrites, EveryChangeCountsAndReadingDoesNot) {
         const Entity other = world.spawn();
         world.insert(holder, Position{});
         const std::uint64_t before = world.writes<Position>();
+        const std::uint64_t all_before = world.component_writes();
         EXPECT_GT(before, 0u);
         c.act(world, holder, other);
         EXPECT_EQ(world.writes<Position>() != before, c.counted) << c.what;
+        EXPECT_EQ(world.component_writes() != all_before, c.any_counted) << c.what;
     }
 }
 

@@ -174,6 +174,54 @@ TEST_F(HeadlessEditor, TheStarterIsDrawnIntoTheViewTextureAndShownByTheUi) {
     EXPECT_EQ(distance(pixel(shown(), kWidth, x0 + image.width / 2, y0 + 2), sky), 0);
 }
 
+// The picture is drawn again only when something it shows changed, so
+// every kind of change must reach it in the frame that makes it.
+TEST_F(HeadlessEditor, ThePictureFollowsTheWorldAndTheView) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    for (int i = 0; i < 3; ++i) frame();
+    ViewTexture& view = frames_->main_view();
+    ASSERT_NE(view.target(), nullptr);
+    const auto drawn = [&] {
+        const zuv_graphics::Gfx& gfx = session_->gfx();
+        EXPECT_TRUE(gfx.submit_one_time(
+            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
+        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        return pixels.value_or(std::vector<std::uint8_t>{});
+    };
+    struct Case {
+        const char* what;
+        void (*change)(EditorApp&);
+    };
+    const Case cases[] = {
+        {"an object moved",
+         [](EditorApp& app) {
+             const auto cube = zuv_scene::find_by_name(app.state.app.world, "Player Cube");
+             app.state.app.world.get_mut<zuv_scene::Transform>(*cube)->translation.x += 1.5f;
+         }},
+        {"an object selected",
+         [](EditorApp& app) {
+             app.state.selection = zuv_scene::find_by_name(app.state.app.world, "Sphere");
+         }},
+        {"the camera moved",
+         [](EditorApp& app) {
+             app.state.camera.distance *= 0.7f;
+             app.state.camera.goal_distance = app.state.camera.distance;
+         }},
+        {"the Game View", [](EditorApp& app) { app.state.game_view_active = true; }},
+    };
+    std::vector<std::uint8_t> before = drawn();
+    for (const Case& c : cases) {
+        frame();
+        EXPECT_EQ(drawn(), before) << c.what << ": nothing changed yet";
+        c.change(*app_);
+        frame();
+        const std::vector<std::uint8_t> after = drawn();
+        EXPECT_NE(after, before) << c.what;
+        before = after;
+    }
+}
+
 TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
     ASSERT_NO_FATAL_FAILURE(open_starter());
     frame();
