@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "common/editor_session.hpp"
 #include "common/ratios.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/window.hpp"
@@ -229,27 +230,11 @@ BENCHMARK(BM_FreshContext)->Unit(benchmark::kMillisecond)->Iterations(1)->Repeti
 const fs::path kProject = fs::path(ZUV_EXAMPLES_DIR) / "starter";
 
 fs::path settings_folder() {
-    static const fs::path folder = [] {
-        fs::path f =
-            fs::temp_directory_path() / ("zuv_bench_dialogs_" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        return f;
-    }();
-    return folder;
-}
-
-// The idle editor waits for an event: one of no window starts the frame.
-void wake() {
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
+    return zuv_bench::editor_settings_folder("dialogs");
 }
 
 void BM_DialogWindows(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run)");
-        return;
-    }
+    if (!zuv_bench::has_display(state)) return;
     for (auto _ : state) {
         Cycles cycles;
         zuv_editor::EditorApp app(zuv_editor::LaunchOptions{}, kProject, settings_folder());
@@ -260,7 +245,7 @@ void BM_DialogWindows(benchmark::State& state) {
         }
         auto steps = [&](int n) {
             for (int i = 0; i < n; ++i) {
-                wake();
+                zuv_bench::wake_editor();
                 auto stepped = (*editor)->step();
                 if (!stepped || !*stepped) {
                     state.SkipWithError(stepped ? "the editor ended"
@@ -288,10 +273,7 @@ BENCHMARK(BM_DialogWindows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 // opened, attached to a GPU session and closed, with no interface (what the
 // window system and the driver keep).
 void BM_BareWindows(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run)");
-        return;
-    }
+    if (!zuv_bench::has_display(state)) return;
     for (auto _ : state) {
         Cycles cycles;
         auto system = zuv_shell::WindowSystem::start();

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/editor_session.hpp"
 #include "../common/ratios.hpp"
 #include "imgui_reference.hpp"
 #include "zuv_base/log.hpp"
@@ -40,31 +41,11 @@ namespace fs = std::filesystem;
 
 const fs::path kProject = fs::path(ZUV_EXAMPLES_DIR) / "starter";
 
-// A settings folder of the bench's own, so no user's recent list or
-// controls change what is measured or get written.
 fs::path settings_folder() {
-    static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("zuv_bench_editor_" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        return f;
-    }();
-    return folder;
+    return zuv_bench::editor_settings_folder("editor");
 }
-
-// The idle editor sleeps until an event or its next scheduled frame (up to
-// half a second); an event of no window lets the frame start at once, as
-// input would, without changing anything it draws.
-void wake() {
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
-}
-
-bool has_display(benchmark::State& state) {
-    if (std::getenv("DISPLAY")) return true;
-    state.SkipWithError("no display (run under xvfb-run)");
-    return false;
-}
+using zuv_bench::has_display;
+using zuv_bench::wake_editor;
 
 void BM_EditorFirstFrame(benchmark::State& state) {
     if (!has_display(state)) return;
@@ -76,7 +57,7 @@ void BM_EditorFirstFrame(benchmark::State& state) {
             state.SkipWithError(editor.error().text().c_str());
             return;
         }
-        wake();
+        wake_editor();
         auto stepped = (*editor)->step();
         if (!stepped || !*stepped) {
             state.SkipWithError(stepped ? "the editor ended" : stepped.error().text().c_str());
@@ -104,14 +85,14 @@ void BM_EditorIdleFrame(benchmark::State& state) {
     }
     // The first frames bake the fonts the theme asks for.
     for (int i = 0; i < 5; ++i) {
-        wake();
+        wake_editor();
         if (auto stepped = (*editor)->step(); !stepped || !*stepped) {
             state.SkipWithError("the editor did not come up");
             return;
         }
     }
     for (auto _ : state) {
-        wake();
+        wake_editor();
         auto stepped = (*editor)->step();
         if (!stepped || !*stepped) {
             state.SkipWithError(stepped ? "the editor ended" : stepped.error().text().c_str());
@@ -154,7 +135,7 @@ void BM_EditorIdleFrameProcessCpu(benchmark::State& state) {
         return;
     }
     const auto step = [&] {
-        wake();
+        wake_editor();
         auto stepped = (*editor)->step();
         return stepped && *stepped;
     };
