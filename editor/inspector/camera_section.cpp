@@ -1,5 +1,6 @@
 #include "zuv_editor_inspector/camera_section.hpp"
 
+#include <algorithm>
 #include <array>
 #include <variant>
 
@@ -69,10 +70,13 @@ void camera_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
             ui.horizontal([&](Ui& ui) {
                 widgets::field_label(ui, "Clip");
                 ui.same_line();
+                // Both fields in the row, as the Sprite's size fields share it.
+                const float w = std::max((ui.available().x - 8.0f) * 0.5f, 30.0f);
                 widgets::drag_number(persp->near)
                     .speed(0.01)
                     .range(0.001, 10.0)
                     .prefix("near ")
+                    .width(w)
                     .show(ui, "camera_near");
                 ui.mark("camera_near");
                 ui.same_line();
@@ -80,6 +84,7 @@ void camera_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
                     .speed(1.0)
                     .range(1.0, 100000.0)
                     .prefix("far ")
+                    .width(w)
                     .show(ui, "camera_far");
                 ui.mark("camera_far");
             });

@@ -281,15 +281,16 @@ void show_object(Ui& ui, EditorState& state, UiState& ui_state, Entity entity,
         (world.has<gs::Model>(entity) || world.has<gs::terrain::Terrain>(entity) ||
          world.has<gs::shadow::ShadowCaster>(entity))) {
         const bool own = world.has<gs::shadow::ShadowCaster>(entity);
-        gs::shadow::ShadowCaster copy =
+        const gs::shadow::ShadowCaster shown =
             world.get_cloned<gs::shadow::ShadowCaster>(entity).value_or(gs::shadow::ShadowCaster{});
+        gs::shadow::ShadowCaster copy = shown;
         const bool keep =
             section_frame(ui, world, entity, {"shadow_caster", "Shadows", "◐", "Shadows", own, own},
                           [&](Ui& ui) { shadow_caster_body(ui, copy, world, entity); });
         if (world.is_alive(entity)) {
             if (!keep) {
                 world.remove<gs::shadow::ShadowCaster>(entity);
-            } else {
+            } else if (!same_caster(shown, copy)) {
                 // The first edit gives the object its own ShadowCaster.
                 write_if_changed<gs::shadow::ShadowCaster>(world, entity, copy, same_caster);
             }

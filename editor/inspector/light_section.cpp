@@ -177,7 +177,7 @@ void volume_rows(Ui& ui, Light& light) {
     if (s.soft.enabled) {
         row(ui, "Size", [&](Ui& ui) {
             widgets::drag_number_suffix(
-                widgets::drag_number(s.soft.light_size).speed(0.01).range(0.0, 20.0),
+                widgets::drag_number(s.soft.light_size).speed(0.01).range(0.0, 20.0).width(80),
                 light.kind == LightKind::Directional ? "°" : " m")
                 .show(ui, "shadow_soft_size");
             ui.mark("shadow_soft_size");
