@@ -62,9 +62,10 @@ void transform_body(zuv_ui::Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entit
             if (position_changed) copy.translation = vec_of(position);
 
             const zuv_base::Vec3 radians = euler_from_quat(copy.rotation);
-            const std::array<float, 3> shown{radians.x * kRadiansToDegrees,
-                                             radians.y * kRadiansToDegrees,
-                                             radians.z * kRadiansToDegrees};
+            // + 0 shows a turn of -0 as 0.
+            const std::array<float, 3> shown{radians.x * kRadiansToDegrees + 0.0f,
+                                             radians.y * kRadiansToDegrees + 0.0f,
+                                             radians.z * kRadiansToDegrees + 0.0f};
             std::array<float, 3> typed = shown;
             bool rotation_changed = false;
             widgets::vector3_row(ui, "Rotation", typed, 0.5f, rotation_changed);

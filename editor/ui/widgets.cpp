@@ -378,9 +378,12 @@ void vector3_row(Ui& ui, std::string_view caption, std::array<float, 3>& value, 
     constexpr std::array<std::string_view, 3> letters = {"X", "Y", "Z"};
     ui.group([&](Ui& ui) {
         ui.label_in({62, 20}, caption, sized(12, caption_color()));
+        // The three fields share what is left of the row beside the
+        // caption, so that the row never runs past the panel's edge.
+        ui.same_line();
         const float width = std::max((ui.available().x - 16) / 3, 30.0f);
         for (std::size_t i = 0; i < 3; ++i) {
-            ui.same_line();
+            if (i > 0) ui.same_line();
             ui.label(letters[i], sized(0, axis[i]));
             ui.same_line(2);
             zuv_ui::NumberField field;
