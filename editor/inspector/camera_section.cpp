@@ -117,9 +117,9 @@ void camera_interface_body(Ui& ui, std::string& path, std::span<const std::strin
         widgets::field_label(ui, "Asset");
         ui.same_line();
         const std::string closed(path_or_none(path));
-        ui.combo("camera_interface_asset", closed, [&](Ui& ui) {
-            path_choice_list(ui, "camera_interface_asset", interface_list, path);
-        });
+        ui.combo(
+            "camera_interface_asset", closed, std::max(1.0f, ui.available().x - 66.0f),
+            [&](Ui& ui) { path_choice_list(ui, "camera_interface_asset", interface_list, path); });
         ui.mark("combo camera_interface_asset");
     });
     ui.label("The interface renders over this camera in Game view.",

@@ -254,14 +254,16 @@ void show_object(Ui& ui, EditorState& state, UiState& ui_state, Entity entity,
                           [&](Ui& ui) { camera_body(ui, world, entity); });
         // The Interface belongs to the camera: drawn with it, and the
         // camera goes only once its Interface section is done.
-        std::string path;
-        if (const auto attached = world.get<gs::InterfaceAttachment>(entity))
-            path = attached->asset;
+        std::string shown;
+        if (const auto attached = world.get<gs::InterfaceAttachment>(entity)) {
+            shown = attached->asset;
+        }
+        std::string path = shown;
         const std::vector<std::string> interfaces = interface_assets(state.assets);
         section_frame(ui, world, entity,
                       {"camera_interface", "Interface", "▤", "Interface", false, true},
                       [&](Ui& ui) { camera_interface_body(ui, path, interfaces); });
-        if (world.is_alive(entity)) {
+        if (world.is_alive(entity) && path != shown) {
             if (path.empty()) {
                 if (world.has<gs::InterfaceAttachment>(entity)) {
                     world.remove<gs::InterfaceAttachment>(entity);
@@ -270,8 +272,8 @@ void show_object(Ui& ui, EditorState& state, UiState& ui_state, Entity entity,
                 write_if_changed<gs::InterfaceAttachment>(
                     world, entity, gs::InterfaceAttachment{path}, same_attachment);
             }
-            if (!keep_camera) world.remove<gs::Camera>(entity);
         }
+        if (!keep_camera && world.is_alive(entity)) world.remove<gs::Camera>(entity);
     }
 
     component_section<gs::Light>(ui, world, entity, {"light", "Light", "☀", "Light"},

@@ -1,5 +1,6 @@
 #include "zuv_editor_inspector/model_section.hpp"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -92,7 +93,7 @@ void model_mesh_row(Ui& ui, Model& model, std::span<const std::string> model_lis
         widgets::field_label(ui, "Mesh");
         ui.same_line();
         const std::string closed(mesh_closed_text(model));
-        ui.combo("model_mesh", closed, [&](Ui& ui) {
+        ui.combo("model_mesh", closed, std::max(ui.available().x - 4.0f, 60.0f), [&](Ui& ui) {
             for (std::size_t i = 0; i < zuv_gamesys::builtin_mesh_names.size(); ++i) {
                 const auto mesh = static_cast<BuiltinMesh>(i);
                 const std::string_view name = zuv_gamesys::builtin_mesh_names[i];

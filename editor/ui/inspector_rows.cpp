@@ -74,7 +74,7 @@ void inspector::texture_row(Ui& ui, std::span<const std::string> image_list,
         widgets::field_label(ui, "Texture");
         ui.same_line();
         const std::string closed(path_or_none(texture));
-        ui.combo(id_text, closed,
+        ui.combo(id_text, closed, std::max(1.0f, ui.available().x - 4.0f),
                  [&](Ui& ui) { path_choice_list(ui, id_text, image_list, texture); });
         ui.mark(fmt::format("combo {}", id_text));
     });
@@ -140,6 +140,7 @@ bool vector_editor(Ui& ui, double& x, double& y, double& z) {
     bool changed = false;
     ui.horizontal([&](Ui& ui) {
         zuv_ui::NumberField f{.speed = 0.05, .decimals = 3};
+        f.width = std::max((ui.available().x - 16.0f) / 3.0f, 30.0f);
         changed = ui.number<double>("x", x, f).changed;
         ui.same_line();
         changed = ui.number<double>("y", y, f).changed || changed;

@@ -83,6 +83,11 @@ TEST_F(InspectorTest, DrawingEverySectionWithoutInputWritesNothing) {
              w.insert(e, gs::Camera{});
              w.insert(e, gs::InterfaceAttachment{"ui/hud.xui"});
          }},
+        {"camera with an empty attachment",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, gs::Camera{});
+             w.insert(e, gs::InterfaceAttachment{});
+         }},
         {"orthographic camera",
          [](zuv_ecs::World& w, Entity e) {
              gs::Camera camera;
