@@ -16,6 +16,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_editor_ui/working_copy.hpp"
+#include "zuv_fog/fog.hpp"
 #include "zuv_gamesys/audio.hpp"
 #include "zuv_gamesys/bridge.hpp"
 #include "zuv_gamesys/camera.hpp"
@@ -30,6 +31,7 @@
 #include "zuv_gamesys/script.hpp"
 #include "zuv_gamesys/shadow.hpp"
 #include "zuv_gamesys/terrain.hpp"
+#include "zuv_particles/particles.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
@@ -222,8 +224,9 @@ void show_object(Ui& ui, EditorState& state, UiState& ui_state, Entity entity,
                  const FeatureBodies& bodies) {
     World& world = state.app.world;
     if (!world.is_alive(entity)) return;
-    SectionInputs inputs{state, ui_state, entity, image_list, model_list};
-    const auto feature_body = [&](const SectionBody& body) {
+    SectionInputs particle_inputs{state, ui_state, entity, image_list, model_list};
+    SectionInputs fog_inputs{state, ui_state, entity, image_list, model_list};
+    const auto feature_body = [&](const SectionBody& body, SectionInputs& inputs) {
         return [&](Ui& ui) {
             if (body) body(ui, inputs);
         };
@@ -244,9 +247,14 @@ void show_object(Ui& ui, EditorState& state, UiState& ui_state, Entity entity,
                                   [&](Ui& ui) { sprite_body(ui, world, entity, image_list); });
     component_section<gs::particles::ParticleEmitter>(
         ui, world, entity, {"particles", "Particle Emitter", "✨", "Particles"},
-        feature_body(bodies.particles));
+        feature_body(bodies.particles, particle_inputs));
+    // A restarted emitter begins from nothing on its next step.
+    if (particle_inputs.restart && world.is_alive(entity)) {
+        world.remove<zuv_particles::ParticleState>(entity);
+    }
     component_section<gs::fog::FogEmitter>(ui, world, entity, {"fog", "Fog Emitter", "☁", "Fog"},
-                                           feature_body(bodies.fog));
+                                           feature_body(bodies.fog, fog_inputs));
+    if (fog_inputs.restart && world.is_alive(entity)) world.remove<zuv_fog::FogState>(entity);
 
     if (world.is_alive(entity) && world.has<gs::Camera>(entity)) {
         const bool keep_camera =

@@ -29,6 +29,9 @@ struct SectionInputs {
     Entity entity;
     std::span<const std::string> image_list;
     std::span<const std::string> model_list;
+    // Set by an emitter's body to start it again: the frame drops its
+    // running state after the section.
+    bool restart = false;
 };
 using SectionBody = std::function<void(zuv_ui::Ui&, SectionInputs&)>;
 

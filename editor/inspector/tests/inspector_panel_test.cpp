@@ -14,10 +14,12 @@
 #include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_gamesys/shadow.hpp"
+#include "zuv_particles/particles.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -194,6 +196,20 @@ TEST_F(InspectorTest, AddPhysicsShowsUnderAColliderWithoutABody) {
     harness.frame();
     EXPECT_FALSE(harness.has_mark("add_physics"));
     EXPECT_TRUE(harness.has_mark("section_header rigid_body"));
+}
+
+TEST_F(InspectorTest, ARestartedEmitterLosesItsRunningState) {
+    const Entity e = select_new();
+    world().insert(e, gs::particles::ParticleEmitter{});
+    world().insert(e, zuv_particles::ParticleState::fresh(e));
+    bool restart = false;
+    panel.bodies.particles = [&](zuv_ui::Ui&, SectionInputs& inputs) { inputs.restart = restart; };
+    harness.frame();
+    EXPECT_TRUE(world().has<zuv_particles::ParticleState>(e));
+    restart = true;
+    harness.frame();
+    EXPECT_FALSE(world().has<zuv_particles::ParticleState>(e));
+    EXPECT_TRUE(world().has<gs::particles::ParticleEmitter>(e));
 }
 
 TEST_F(InspectorTest, TheSwitchedOffNoteTellsWhoIsOff) {
