@@ -290,6 +290,8 @@ const NewAssetTexts& new_asset_texts(std::uint8_t kind) {
 
 void delete_asset_buttons(Ui& ui, bool& confirm, bool& cancel) {
     if (widgets::title_with_note(ui, "Delete", std::nullopt).clicked) confirm = true;
+    // For the tests that drive the dialog; nothing else looks for it.
+    widgets::mark(ui, "delete_asset_ok");
     ui.same_line();
     if (widgets::tinted_button(ui, "Cancel").clicked) cancel = true;
 }
