@@ -265,6 +265,7 @@ Result<void> start_model_import(EditorState& state, ModelImports& imports, const
 bool poll_model_imports(EditorState& state, ModelImports& imports) {
     const std::uint64_t before = imports.pending();
     std::vector<ModelImportResult> results = imports.take();
+    if (results.empty()) return before != 0;
     const std::optional<fs::path> project = canonical_project(state);
     for (ModelImportResult& result : results) {
         if (!result.model) {

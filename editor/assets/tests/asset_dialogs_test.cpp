@@ -140,6 +140,15 @@ TEST_F(AssetDialogsTest, NewSceneNamesThroughTheFileSafeSlug) {
     EXPECT_EQ(lines.back().text, "created " + *state.scene_path);
 }
 
+TEST_F(AssetDialogsTest, EnterInTheNameFieldCreates) {
+    begin_new_asset(state, ui_state, kNewScript);
+    harness.frames(3);
+    type("enemy");
+    harness.tap_key("Enter");
+    EXPECT_FALSE(ui_state.new_asset_open);
+    EXPECT_TRUE(fs::exists(project_folder() / "scripts/enemy.x"));
+}
+
 TEST_F(AssetDialogsTest, ANameOfSpacesKeepsTheDialogOpen) {
     begin_new_asset(state, ui_state, kNewScript);
     harness.frames(3);
