@@ -267,6 +267,31 @@ void tile(Ui& ui, const AssetCategory& category, const std::string& path, Editor
         browser.links.preview_asset(state, ui_state, path);
 }
 
+// The disclosure mark, the icon in the accent colour and the name: one
+// area that opens and closes the group when clicked.
+bool group_title(Ui& ui, bool closed, const AssetCategory& category) {
+    const std::string_view mark = closed ? "\u25b8" : "\u25be";
+    const zuv_ui::TextStyle mark_style = sized(12, weak());
+    const zuv_ui::TextStyle icon_style = sized(12, accent());
+    const zuv_ui::TextStyle name_style = sized(12, strong());
+    const zuv_ui::Vec2 mark_size = ui.measure(mark, mark_style);
+    const zuv_ui::Vec2 icon_size = ui.measure(category.icon, icon_style);
+    const zuv_ui::Vec2 name_size = ui.measure(category.name, name_style);
+    constexpr float kGap = 6.0f;
+    const float height = std::max({mark_size.y, icon_size.y, name_size.y, 20.0f});
+    const zuv_ui::Vec2 at = ui.cursor();
+    const zuv_ui::Response r = ui.interact(
+        "asset group title", {mark_size.x + icon_size.x + name_size.x + 2 * kGap, height});
+    float x = at.x;
+    for (const auto& [text, style, size] :
+         {std::tuple{mark, mark_style, mark_size}, std::tuple{category.icon, icon_style, icon_size},
+          std::tuple{category.name, name_style, name_size}}) {
+        ui.draw_text({x, at.y + (height - size.y) * 0.5f}, text, style);
+        x += size.x + kGap;
+    }
+    return r.clicked;
+}
+
 }  // namespace
 
 std::uint8_t new_asset_kind_of(std::string_view category) {
@@ -437,20 +462,13 @@ void asset_category_list(Ui& ui, EditorState& state, UiState& ui_state, AssetBro
         const std::uint8_t kind = new_asset_kind_of(category.name);
         ui.with_id(category.name, [&](Ui& ui) {
             ui.horizontal([&](Ui& ui) {
-                const Ui::ButtonLook plain{.frame = false};
-                bool toggle =
-                    ui.button(closed ? "\u25b8" : "\u25be", sized(12, weak()), plain).clicked;
-                ui.same_line();
-                toggle |= ui.button(category.icon, sized(12, accent()), plain).clicked;
-                ui.same_line();
-                toggle |= ui.button(category.name, sized(12, strong()), plain).clicked;
+                if (group_title(ui, closed, category)) closed = !closed;
                 ui.same_line();
                 ui.label(std::to_string(paths.size()), sized(11, weak()));
                 if (kind <= 2) {
                     ui.same_line();
                     group_new_button(ui, kind, state, ui_state);
                 }
-                if (toggle) closed = !closed;
             });
             if (!closed) {
                 ui.indent(12);
@@ -466,8 +484,9 @@ void assets_view(Ui& ui, EditorState& state, UiState& ui_state, AssetBrowser bro
     ui.horizontal([&](Ui& ui) {
         widgets::caps_label(ui, "ASSETS");
         ui.same_line();
-        const float room = ui.available().x;
-        ui.skip(std::max(0.0f, room - 24.0f));
+        // The "+" against the row's right end.
+        const float button = ui.measure("+").x + ui.context().style().button_padding.x * 2 + 2;
+        ui.skip(std::max(0.0f, ui.available().x - button));
         const zuv_ui::Response r = look::menu_button(
             ui, "assets_plus", "assets_plus",
             [&](Ui& ui) { return ui.button("+", zuv_ui::TextStyle{.color = accent()}); },
