@@ -62,6 +62,8 @@ ca-certificates
 openssl
 zenity
 xdg-utils
+librsvg2-dev
+libcairo2-dev
 "
 
 if [ "${1:-}" = "fuzz" ]; then

@@ -22,7 +22,6 @@ namespace {
 
 // Said for the requests whose targets this editor does not have yet.
 constexpr std::string_view kNoExportWizard = "The export wizard is not built into this editor yet";
-constexpr std::string_view kNoImport = "Importing files is not built into this editor yet";
 
 // The one chosen path, none when the dialog was cancelled; a dialog that
 // could not be shown is reported and counts as cancelled.
@@ -99,6 +98,22 @@ void create_from_wizard(EditorApp& app, const dialog_request::CreateProject& req
     }
 }
 
+// The files chosen in the import dialog, each imported as if dropped;
+// a failure is reported and the next file still comes in.
+void import_chosen_files(EditorApp& app, FileDialogs& dialogs) {
+    EditorState& state = app.state;
+    if (!state.project || !app.links.import_dropped_file) return;
+    auto chosen = dialogs.show(import_files_dialog(state.project->resources.root()));
+    if (!chosen) {
+        state.report_error(std::move(chosen.error()).with_context("showing \"Import files\""));
+        return;
+    }
+    for (const fs::path& file : *chosen) {
+        if (auto imported = app.links.import_dropped_file(state, file); !imported)
+            state.report_error(imported.error());
+    }
+}
+
 void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
     EditorState& state = app.state;
     std::visit(
@@ -115,7 +130,7 @@ void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
                                           .title = "Open a Zuv project folder"});
                 if (folder) switch_project(app, *folder);
             } else if constexpr (std::is_same_v<R, dialog_request::ImportFiles>) {
-                if (state.project) state.set_status(kNoImport);
+                import_chosen_files(app, dialogs);
             } else if constexpr (std::is_same_v<R, dialog_request::OpenProjectAt>) {
                 switch_project(app, r.folder);
             } else if constexpr (std::is_same_v<R, dialog_request::ChooseExportFolder>) {

@@ -12,9 +12,12 @@
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/main_view_picture.hpp"
 #include "zuv_editor_app/system_clipboard.hpp"
+#include "zuv_editor_assets/asset_dialogs.hpp"
+#include "zuv_editor_assets/asset_view.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/new_project.hpp"
+#include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_input/sdl_window.hpp"
@@ -163,6 +166,31 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
     panels.push_back(std::make_unique<MainViewPicture>());
     panels.push_back(std::make_unique<InspectorPanel>(links));
+    panels.push_back(std::make_unique<ObjectsPanel>());
+    add_asset_browser();
+}
+
+void EditorApp::add_asset_browser() {
+    panels.push_back(std::make_unique<AssetsPanel>(links, model_imports));
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::new_asset)) =
+        std::make_unique<NewAssetDialog>(links);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::rename_asset)) =
+        std::make_unique<RenameAssetDialog>(links);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::delete_asset)) =
+        std::make_unique<DeleteAssetDialog>();
+    main_window.modals[static_cast<std::size_t>(ModalWindow::new_asset)] =
+        [this](zuv_ui::Ui& ui, EditorState& s, UiState& u) { new_asset_modal(ui, s, u, links); };
+    main_window.modals[static_cast<std::size_t>(ModalWindow::rename_asset)] =
+        [this](zuv_ui::Ui& ui, EditorState& s, UiState& u) { rename_asset_modal(ui, s, u, links); };
+    main_window.modals[static_cast<std::size_t>(ModalWindow::delete_asset)] = delete_asset_modal;
+    // A model converted in the background has no path yet: nothing to place
+    // where it was dropped.
+    links.import_dropped_file =
+        [this](EditorState& s, const std::filesystem::path& file) -> zuv_base::Result<std::string> {
+        auto imported = import_file(s, model_imports, file);
+        if (!imported) return std::unexpected(std::move(imported.error()));
+        return imported->value_or(std::string());
+    };
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
@@ -336,6 +364,8 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
         zuv_input::set_input_viewport(world, view.min.x * ppp, view.min.y * ppp, view.width() * ppp,
                                       view.height() * ppp);
     }
+    // A model import still running keeps the frames coming until it lands.
+    if (poll_model_imports(state, app_.model_imports)) repaint_after_ = 0.0;
     state.camera.smooth(step);
     state.app.update(step);
     if (main) {

@@ -28,6 +28,7 @@
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/screenshot.hpp"
 #include "zuv_editor_app/view_texture.hpp"
+#include "zuv_editor_assets/import_files.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_shell/main_window.hpp"
 #include "zuv_editor_ui/area_links.hpp"
@@ -73,12 +74,19 @@ struct EditorApp {
     // the areas the program is built with; the main window and every
     // area's panels are handed it.
     AreaLinks links;
+    // The model-import worker of the asset browser, started on first need.
+    ModelImports model_imports;
     // The panels of the other areas, slotted into the main window by id.
     std::vector<std::unique_ptr<Panel>> panels;
     MainWindow main_window{links};
     // The content of each dialog's window, by kind, below the title strip
     // the window draws itself; none where no area has provided it yet.
     std::array<std::unique_ptr<Panel>, kDialogKindCount> dialog_contents;
+
+  private:
+    // The Assets panel, its three dialogs (windows and modals) and the
+    // import of dropped files.
+    void add_asset_browser();
 };
 
 class DialogWindows;

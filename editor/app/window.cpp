@@ -149,6 +149,7 @@ void apply_launch_options(const LaunchOptions& options, EditorState& state, UiSt
     state.mabo_panel |= options.mabo || options.mabo_ask.has_value();
     if (options.rig) state.rig_mode = true;
     if (options.rename) store_file_stem(ui, *options.rename);
+    if (options.new_script) begin_new_asset(state, ui, kNewScript);
     if (options.mabo_mode) {
         state.mabo_panel = true;
         ui.mabo_mode = *options.mabo_mode;

@@ -15,6 +15,8 @@ namespace {
 
 using Extensions = std::vector<std::string>;
 
+// The kinds of file the editor takes in, as the import dialog's filters
+// and the import's kind test both name them.
 const Extensions sounds = {"wav", "mp3", "ogg", "oga", "flac", "aac", "m4a"};
 const Extensions images = {"png", "jpg", "jpeg", "webp", "gif", "bmp", "ico", "tif", "tiff",
                            "tga", "dds", "hdr",  "pnm",  "pbm", "pgm", "ppm", "qoi", "svg"};
@@ -102,6 +104,19 @@ zuv_base::Result<std::vector<fs::path>> ZenityFileDialogs::show(const FileDialog
                           run->status.signal ? "signal" : "exit code",
                           run->status.signal ? run->status.signal : run->status.code,
                           errors.empty() ? "" : ": ", errors);
+}
+
+std::span<const std::string> image_extensions() {
+    return images;
+}
+std::span<const std::string> video_extensions() {
+    return videos;
+}
+std::span<const std::string> data_extensions() {
+    return data;
+}
+std::span<const std::string> model_extensions() {
+    return models;
 }
 
 std::span<const FileFilter> import_file_filters() {

@@ -48,6 +48,14 @@ class ZenityFileDialogs final : public FileDialogs {
     zuv_base::Result<std::vector<std::filesystem::path>> show(const FileDialog& dialog) override;
 };
 
+// The extensions (lower case, no dot) of the kinds of file the import takes
+// in, as the import dialog's filters name them: images (svg among them),
+// videos, data and text files, and 3D models.
+std::span<const std::string> image_extensions();
+std::span<const std::string> video_extensions();
+std::span<const std::string> data_extensions();
+std::span<const std::string> model_extensions();
+
 // The seven filters of the import dialog, in the order it offers them:
 // everything the editor can use first, then by kind of file.
 std::span<const FileFilter> import_file_filters();

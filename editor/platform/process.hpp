@@ -138,6 +138,11 @@ struct CompletedProcess {
 zuv_base::Result<CompletedProcess> run_process(
     const ProcessOptions& options, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+// Where a program started by this bare name would be found on the
+// editor's PATH (as spawn searches it): the first executable regular file
+// of that name; none when there is none. A name with a "/" is not searched.
+std::optional<std::filesystem::path> find_program(std::string_view name);
+
 // Sets SIGPIPE to be ignored for the whole program.
 void ignore_sigpipe();
 

@@ -15,14 +15,20 @@
 namespace zuv_editor {
 namespace {
 
-void new_menu(zuv_ui::Ui& ui, EditorState& state) {
-    // The asset naming dialogs belong to the asset browser; until it
-    // serves them, their entries are shown disabled.
-    ui.disabled(true, [](zuv_ui::Ui& ui) {
-        ui.button("Scene\u2026");
-        ui.button("Script\u2026");
-        ui.button("Interface\u2026");
-    });
+void new_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
+    // Each opens the asset browser's naming dialog, or says on the status
+    // line why it cannot.
+    const auto item = [&](std::string_view label, std::string_view mark, std::uint8_t kind) {
+        if (ui.button(label).clicked) {
+            begin_new_asset(state, ui_state, kind);
+            ui.close_popup();
+        }
+        if (!mark.empty()) widgets::mark(ui, mark);
+    };
+    item("Scene\u2026", "header_new_scene", kNewScene);
+    item("Script\u2026", "header_new_script", kNewScript);
+    item("Interface\u2026", "", kNewInterface);
+    ui.separator();
     object_submenu_button(ui, !state.playing, state);
 }
 
@@ -145,7 +151,7 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
     centre_button(ui, top);
     look::menu_button(
         ui, "header_new", "header_new", [&](zuv_ui::Ui& ui) { return ui.button("+  New", label); },
-        [&](zuv_ui::Ui& ui) { new_menu(ui, state); });
+        [&](zuv_ui::Ui& ui) { new_menu(ui, state, ui_state); });
     ui.same_line();
     centre_button(ui, top);
     look::menu_button(

@@ -10,6 +10,7 @@
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_ui/font_registry.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_containers.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
@@ -24,6 +25,7 @@ constexpr std::array<ProjectTemplate, kProjectTemplateCount> kPickerOrder = {
     ProjectTemplate::Starter3d, ProjectTemplate::Explorer3d, ProjectTemplate::DiagramStarter,
     ProjectTemplate::Starter2d, ProjectTemplate::Empty3d,    ProjectTemplate::Empty2d};
 
+// About what the grid's caption column takes, for the fields' widths.
 constexpr float kCaptionColumn = 150.0f;
 
 zuv_ui::Color32 error_color() {
@@ -58,12 +60,12 @@ void template_picker(Ui& ui, NewProjectWizard& wizard, float width) {
     ui.text({&description, 1}, width);
 }
 
-// A caption in the first column and the value cell after it.
+// A caption in the grid's first column and the value cell after it.
 void field_row(Ui& ui, std::string_view caption, const std::function<void(Ui&)>& cell) {
-    const zuv_ui::Vec2 start = ui.cursor();
+    ui.table_row();
+    ui.table_cell(0);
     ui.label(caption);
-    ui.same_line();
-    ui.set_cursor({start.x + kCaptionColumn, start.y});
+    ui.table_cell(1);
     ui.horizontal(cell);
 }
 
@@ -90,9 +92,8 @@ void open_new_project_wizard(UiState& ui_state) {
 }
 
 void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
-    ui.group([&](Ui& ui) { template_picker(ui, wizard, width); });
-    ui.space(8);
-    ui.with_spacing({12, 8}, [&](Ui& ui) {
+    const auto picker = [&](Ui& ui) { template_picker(ui, wizard, width - 12.0f); };
+    containers::new_project::form_area(ui, picker, [&](Ui& ui) {
         field_row(ui, "Project name", [&](Ui& ui) {
             if (ui.text_edit("project_name", wizard.choices.name,
                              field_width(ui, width, "Suggest name"))

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_editor_shell/add_object_menu.hpp"
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -34,7 +35,14 @@ std::optional<Entity> apply_object_actions(EditorState& state, UiState& ui_state
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, object_action::Select>) {
                     state.selection = a.entity;
+                    // While the game plays in the Game View the camera is
+                    // the game's: framing would move a camera nobody sees.
+                    if (a.entity && world.is_alive(*a.entity) &&
+                        (!state.playing || !state.game_view_active))
+                        state.frame_selection();
                 } else if constexpr (std::is_same_v<A, object_action::AddObject>) {
+                    // The new child shows at once.
+                    if (a.parent) ui_state.collapsed_objects.erase(*a.parent);
                     state.spawn_object(a.kind, a.parent);
                 } else if constexpr (std::is_same_v<A, object_action::Delete>) {
                     state.delete_entity(a.entity);
@@ -56,6 +64,12 @@ std::optional<Entity> apply_object_actions(EditorState& state, UiState& ui_state
                     state.assign_sound(a.entity, a.path);
                 } else if constexpr (std::is_same_v<A, object_action::SaveAsFab>) {
                     state.report_error(state.save_as_prefab(a.entity));
+                } else if constexpr (std::is_same_v<A, object_action::Rename>) {
+                    const std::string_view name = zuv_base::trim(a.name);
+                    if (!name.empty() && world.is_alive(a.entity)) {
+                        if (auto current = world.get_mut<zuv_scene::Name>(a.entity))
+                            current->value = std::string(name);
+                    }
                 } else {
                     static_assert(std::is_same_v<A, object_action::SetEnabled>);
                     // Enabled = it was inactive; set_enabled leaves an object

@@ -6,6 +6,7 @@
 // while a list is drawn: they append ObjectActions, which the Objects view
 // hands to apply_object_actions once its list is drawn.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,8 +22,9 @@ namespace zuv_editor {
 // The alternatives' order is their tag, fixed: the Objects view and the
 // menus agree on it.
 namespace object_action {
+// None clears the selection.
 struct Select {
-    Entity entity;
+    std::optional<Entity> entity;
 };
 struct AddObject {
     ObjectKind kind;
@@ -34,11 +36,13 @@ struct Delete {
 struct Duplicate {
     Entity entity;
 };
+// kMoveToEnd appends after the last child (or root).
 struct Move {
     Entity entity;
     std::optional<Entity> new_parent;
     std::size_t index = 0;
 };
+inline constexpr std::size_t kMoveToEnd = SIZE_MAX;
 struct BeginRename {
     Entity entity;
 };
@@ -61,21 +65,30 @@ struct SetEnabled {
     Entity entity;
     bool was_inactive = false;
 };
+// A committed in-place rename: the typed name, not yet trimmed.
+struct Rename {
+    Entity entity;
+    std::string name;
+};
 }  // namespace object_action
 
 using ObjectAction =
     std::variant<object_action::Select, object_action::AddObject, object_action::Delete,
                  object_action::Duplicate, object_action::Move, object_action::BeginRename,
                  object_action::Frame, object_action::ToggleExpanded, object_action::AssignSound,
-                 object_action::SaveAsFab, object_action::SetEnabled>;
+                 object_action::SaveAsFab, object_action::SetEnabled, object_action::Rename>;
 
 // Carries the actions out in list order and empties the list. Spawns,
 // deletes, duplicates, moves, sounds and Fabs go through the editor
-// state's actions (a Fab's failure to report_error); Frame selects and
-// frames; SetEnabled enables what was inactive and disables what was
-// active, doing nothing when the object already got there; ToggleExpanded
-// flips the row in collapsed_objects. The entity of the last BeginRename,
-// whose inline rename the Objects view starts.
+// state's actions (a Fab's failure to report_error); Select sets the
+// selection and frames an object unless the game plays in the Game View;
+// AddObject expands a collapsed parent; Frame selects and frames;
+// SetEnabled enables what was inactive and disables what was active, doing
+// nothing when the object already got there; ToggleExpanded flips the row
+// in collapsed_objects; Rename writes the trimmed name into the object's
+// Name, keeping the old one for a blank name or an object without Name.
+// The entity of the last BeginRename, whose inline rename the Objects view
+// starts.
 std::optional<Entity> apply_object_actions(EditorState& state, UiState& ui_state,
                                            std::vector<ObjectAction>& actions);
 

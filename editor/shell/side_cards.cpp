@@ -54,6 +54,11 @@ void dock_tabs(zuv_ui::Ui& ui, std::uint8_t& tab) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (ui.selectable("Objects", tab == 0).clicked) tab = 0;
         widgets::mark(ui, "objects_tab");
+        // Something dragged over the tab opens the hierarchy, where it can
+        // be dropped on an object.
+        const bool object_over = ui.drop_target(widgets::kObjectPayload).hovered;
+        const bool asset_over = ui.drop_target(widgets::kAssetPayload).hovered;
+        if (object_over || asset_over) tab = 0;
         ui.same_line();
         if (ui.selectable("Assets", tab == 1).clicked) tab = 1;
         widgets::mark(ui, "assets_tab");

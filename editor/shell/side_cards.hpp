@@ -44,6 +44,7 @@ void left_card_body(zuv_ui::Ui& ui, UiState& ui_state, const SideBodies& bodies)
 void right_card_body(zuv_ui::Ui& ui, const UiState& ui_state, const SideBodies& bodies);
 
 // The "Objects" and "Assets" tabs, marked "objects_tab" and "assets_tab".
+// An object or asset dragged over "Objects" chooses it.
 void dock_tabs(zuv_ui::Ui& ui, std::uint8_t& tab);
 
 // The docked views' frames. The assistant and the Console have side margins

@@ -34,7 +34,22 @@ void store_file_stem(UiState& state, std::string_view path) {
     const std::size_t dot = file.find_last_of('.');
     const std::string_view stem =
         (dot == std::string_view::npos || dot == 0) ? file : file.substr(0, dot);
-    state.rename_request = RenameRequest{std::string(path), std::string(stem), true};
+    state.rename_request = RenameRequest{std::string(path), std::string(stem), true, std::nullopt};
+}
+
+void begin_new_asset(EditorState& state, UiState& ui_state, std::uint8_t kind) {
+    if (!state.project) {
+        state.set_status(kOpenProjectFirst);
+        return;
+    }
+    if (kind != kNewScript && ui_state.interface_editor && ui_state.interface_editor->unsaved()) {
+        state.set_status("Save or revert the current interface before creating another asset.");
+        return;
+    }
+    ui_state.new_asset_name.clear();
+    ui_state.new_asset_kind = kind;
+    ui_state.new_asset_focus = true;
+    ui_state.new_asset_open = true;
 }
 
 }  // namespace zuv_editor

@@ -57,7 +57,15 @@ using DialogRequest =
 // owned here; what they hold belongs to the preview and interface editor
 // code, which fills these records in.
 struct AssetPreview {};
-struct InterfaceEditor {};
+// The interface document being edited: its project-relative path, the text
+// the editor shows and the text as last saved; it has unsaved edits while
+// the two differ.
+struct InterfaceEditor {
+    std::string path;
+    std::string text;
+    std::string saved_text;
+    bool unsaved() const { return text != saved_text; }
+};
 struct MaboMode {
     std::string id;
     std::string label;
@@ -67,7 +75,8 @@ struct MaboMode {
 struct RenameRequest {
     std::string path;
     std::string name;
-    bool focus_pending = true;  // the name field takes the focus on its next frame
+    bool focus_pending = true;         // the name field takes the focus on its next frame
+    std::optional<std::string> error;  // the last failed rename, shown in the dialog
 };
 
 // The project and editor settings window: it edits working copies, so
@@ -157,6 +166,7 @@ struct UiState {
     bool new_asset_focus = false;
     std::optional<std::string> delete_asset_path;
     std::optional<std::string> delete_asset_error;
+    std::string assets_search_text;               // the Assets view's own filter
     std::vector<DialogRequest> pending_requests;  // taken whole after the frame
 
     // ---- dialogs shown in windows of their own ----
@@ -191,5 +201,17 @@ struct UiState {
 // only "." is its first character stays whole), with the focus pending.
 // A path without a file name (empty, a root, "..") prepares nothing.
 void store_file_stem(UiState& state, std::string_view path);
+
+// The new-asset kinds of begin_new_asset, as UiState::new_asset_kind holds
+// them.
+inline constexpr std::uint8_t kNewScript = 0;
+inline constexpr std::uint8_t kNewScene = 1;
+inline constexpr std::uint8_t kNewInterface = 2;
+
+// Opens the new-asset dialog for a script, scene or interface with an
+// empty name and the name field taking the focus. Without a project, and
+// for a scene or an interface while the interface document has unsaved
+// edits, only the status line says why not.
+void begin_new_asset(EditorState& state, UiState& ui_state, std::uint8_t kind);
 
 }  // namespace zuv_editor

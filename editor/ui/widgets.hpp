@@ -96,6 +96,11 @@ Color32 accent_color();
 // Stores the last widget's rectangle under `id` for this frame.
 void mark(Ui& ui, std::string_view id);
 
+// The editor's drag payloads: an object of the scene, and an asset by its
+// project-relative path.
+inline constexpr zuv_ui::PayloadType<zuv_ecs::Entity> kObjectPayload{"object"};
+inline constexpr zuv_ui::PayloadType<std::string> kAssetPayload{"asset"};
+
 // ---- buttons ----
 
 // A framed button, corner radius 6, its caption in the button-text colour

@@ -19,18 +19,19 @@ namespace {
 // One per module folder (modules/zuv_<name>, the Hook and Circuit
 // libraries) and program; log_test reads the source tree so that a new
 // module cannot be left out.
-constexpr std::array<std::string_view, 44> kLogTargets{
-    "zuv_audio",        "zuv_base",     "zuv_buildid",     "zuv_cinematics",
-    "zuv_circuit",      "zuv_collider", "zuv_core",        "zuv_diagram",
-    "zuv_ecs",          "zuv_editor",   "zuv_engine",      "zuv_export_security",
-    "zuv_fog",          "zuv_gamedata", "zuv_gamesys",     "zuv_graphics",
-    "zuv_hook",         "zuv_http",     "zuv_input",       "zuv_json",
-    "zuv_localization", "zuv_mabo",     "zuv_multiplayer", "zuv_particles",
-    "zuv_path",         "zuv_player",   "zuv_post",        "zuv_project_check",
-    "zuv_radiance",     "zuv_realtime", "zuv_render",      "zuv_render_frame",
-    "zuv_resource",     "zuv_rigg",     "zuv_scene",       "zuv_script",
-    "zuv_shadow",       "zuv_shell",    "zuv_sky",         "zuv_toml",
-    "zuv_ui",           "zuv_voxel",    "zuv_x",           "zuv_xui",
+constexpr std::array<std::string_view, 45> kLogTargets{
+    "zuv_audio",         "zuv_base",     "zuv_buildid",     "zuv_cinematics",
+    "zuv_circuit",       "zuv_collider", "zuv_core",        "zuv_diagram",
+    "zuv_ecs",           "zuv_editor",   "zuv_engine",      "zuv_export_security",
+    "zuv_fog",           "zuv_gamedata", "zuv_gamesys",     "zuv_graphics",
+    "zuv_hook",          "zuv_http",     "zuv_input",       "zuv_json",
+    "zuv_localization",  "zuv_mabo",     "zuv_multiplayer", "zuv_particles",
+    "zuv_path",          "zuv_player",   "zuv_post",        "zuv_preview",
+    "zuv_project_check", "zuv_radiance", "zuv_realtime",    "zuv_render",
+    "zuv_render_frame",  "zuv_resource", "zuv_rigg",        "zuv_scene",
+    "zuv_script",        "zuv_shadow",   "zuv_shell",       "zuv_sky",
+    "zuv_toml",          "zuv_ui",       "zuv_voxel",       "zuv_x",
+    "zuv_xui",
 };
 
 struct TargetRule {

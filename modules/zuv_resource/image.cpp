@@ -1,5 +1,6 @@
-// ProjectResources::read_image: image resources decoded to 8-bit RGBA. The
-// format comes from the bytes themselves, never from the path.
+// The one image decoder (decode_image) and ProjectResources::read_image,
+// which serves it the resource's bytes. The format comes from the bytes;
+// the path's extension only names one the bytes do not.
 
 #include <cstdlib>
 #include <cstring>
@@ -13,18 +14,38 @@
 #define QOI_NO_STDIO
 #include <qoi.h>
 
+#include "zuv_resource/image.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <optional>
+
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_resource {
 
 using zuv_base::Error;
 using zuv_base::Result;
+using Span = std::span<const std::uint8_t>;
 
 namespace {
 
-bool starts_with(const Bytes& bytes, std::string_view magic, std::size_t at = 0) {
+bool starts_with(Span bytes, std::string_view magic, std::size_t at = 0) {
     return bytes.size() >= at + magic.size() &&
            std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// Refuses a size past the decoder's limits before anything is allocated.
+Result<void> check_size(std::uint64_t width, std::uint64_t height) {
+    if (width == 0 || height == 0) return zuv_base::fail("the image has no pixels");
+    if (width > kImageSideLimit || height > kImageSideLimit ||
+        width * height * 4 > kImageAllocationLimit) {
+        return zuv_base::fail(
+            "the image is {} x {} pixels, past the decoder's limits ({} a side, {} MiB)", width,
+            height, kImageSideLimit, kImageAllocationLimit >> 20);
+    }
+    return {};
 }
 
 Result<Image> make_image(std::uint64_t width, std::uint64_t height, const std::uint8_t* rgba) {
@@ -41,9 +62,15 @@ Result<Image> make_image(std::uint64_t width, std::uint64_t height, const std::u
     return image;
 }
 
-Result<Image> decode_webp(const Bytes& bytes) {
+Result<Image> decode_webp(Span bytes) {
     int width = 0;
     int height = 0;
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height))
+        return zuv_base::fail("invalid WebP image");
+    if (auto fits =
+            check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+        !fits)
+        return std::unexpected(std::move(fits.error()));
     std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
     if (!pixels) return zuv_base::fail("invalid WebP image");
     auto image =
@@ -52,10 +79,17 @@ Result<Image> decode_webp(const Bytes& bytes) {
     return image;
 }
 
-Result<Image> decode_qoi(const Bytes& bytes) {
+Result<Image> decode_qoi(Span bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return zuv_base::fail("QOI image is too large");
     }
+    if (bytes.size() < 14) return zuv_base::fail("invalid QOI image");
+    const auto be32 = [&](std::size_t at) {
+        return std::uint64_t{bytes[at]} << 24 | std::uint64_t{bytes[at + 1]} << 16 |
+               std::uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    };
+    if (auto fits = check_size(be32(4), be32(8)); !fits)
+        return std::unexpected(std::move(fits.error()));
     qoi_desc desc{};
     void* pixels = qoi_decode(bytes.data(), static_cast<int>(bytes.size()), &desc, 4);
     if (!pixels) return zuv_base::fail("invalid QOI image");
@@ -66,7 +100,7 @@ Result<Image> decode_qoi(const Bytes& bytes) {
 
 // libtiff reads through callbacks; these serve it one byte buffer.
 struct MemoryFile {
-    const Bytes* bytes;
+    const Span* bytes;
     toff_t position;
 };
 
@@ -104,7 +138,7 @@ int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-Result<Image> decode_tiff(const Bytes& bytes) {
+Result<Image> decode_tiff(Span bytes) {
     MemoryFile file{&bytes, 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_quiet, nullptr);
@@ -118,9 +152,9 @@ Result<Image> decode_tiff(const Bytes& bytes) {
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     std::uint64_t count = static_cast<std::uint64_t>(width) * height;
-    if (width == 0 || height == 0 || count > (std::uint64_t{1} << 30)) {
+    if (auto fits = check_size(width, height); !fits) {
         TIFFClose(tiff);
-        return zuv_base::fail("invalid TIFF image");
+        return std::unexpected(std::move(fits.error()));
     }
     std::vector<std::uint32_t> raster(count);
     int ok = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
@@ -136,13 +170,22 @@ Result<Image> decode_tiff(const Bytes& bytes) {
     return make_image(width, height, rgba.data());
 }
 
-Result<Image> decode_common(const Bytes& bytes) {
+Result<Image> decode_common(Span bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return zuv_base::fail("image is too large");
     }
     int width = 0;
     int height = 0;
     int channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                               &channels)) {
+        const char* reason = stbi_failure_reason();
+        return std::unexpected(Error(reason ? reason : "unknown image format"));
+    }
+    if (auto fits =
+            check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+        !fits)
+        return std::unexpected(std::move(fits.error()));
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                             &height, &channels, 4);
     if (!pixels) {
@@ -155,17 +198,351 @@ Result<Image> decode_common(const Bytes& bytes) {
     return image;
 }
 
-Result<Image> decode_image(const Bytes& bytes) {
-    if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return decode_webp(bytes);
-    if (starts_with(bytes, "qoif")) return decode_qoi(bytes);
-    if (starts_with(bytes, std::string_view("II*\0", 4)) ||
-        starts_with(bytes, std::string_view("MM\0*", 4))) {
-        return decode_tiff(bytes);
-    }
-    return decode_common(bytes);  // PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PNM
+std::uint32_t le16(Span bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8;
+}
+std::uint32_t le32(Span bytes, std::size_t at) {
+    return le16(bytes, at) | le16(bytes, at + 2) << 16;
 }
 
+// ---- ICO: the largest picture of the directory ----------------------------
+
+// An icon's bitmap is a BMP without its file header whose height counts
+// the transparency mask below the colours too: given its file header and
+// its true height back, the BMP reader takes it, and the mask is applied
+// after.
+Result<Image> decode_icon_bitmap(Span dib) {
+    if (dib.size() < 40) return zuv_base::fail("invalid ICO image");
+    const std::uint32_t header = le32(dib, 0);
+    const std::int32_t width = static_cast<std::int32_t>(le32(dib, 4));
+    const std::int32_t doubled = static_cast<std::int32_t>(le32(dib, 8));
+    const std::uint32_t bpp = le16(dib, 14);
+    const std::uint32_t used = le32(dib, 32);
+    if (header < 40 || header > dib.size() || width <= 0 || doubled <= 1 || bpp == 0 || bpp > 32)
+        return zuv_base::fail("invalid ICO image");
+    const std::uint32_t height = static_cast<std::uint32_t>(doubled) / 2;
+    if (auto fits = check_size(static_cast<std::uint32_t>(width), height); !fits)
+        return std::unexpected(std::move(fits.error()));
+    const std::uint64_t palette = bpp <= 8 ? std::uint64_t{used ? used : (1u << bpp)} * 4 : 0;
+    const std::uint64_t colour_row =
+        (std::uint64_t{static_cast<std::uint32_t>(width)} * bpp + 31) / 32 * 4;
+    const std::uint64_t colours_end = header + palette + colour_row * height;
+    if (colours_end > dib.size()) return zuv_base::fail("invalid ICO image");
+
+    Bytes bmp(14, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const auto put32 = [&](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put32(2, 14 + dib.size());
+    put32(10, 14 + header + palette);
+    bmp.insert(bmp.end(), dib.begin(), dib.end());
+    put32(14 + 8, height);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(bmp.data(), static_cast<int>(bmp.size()), &w, &h, &channels, 4);
+    if (!pixels) return zuv_base::fail("invalid ICO image");
+    auto image = make_image(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), pixels);
+    stbi_image_free(pixels);
+    if (!image || bpp == 32) return image;
+    // One bit a pixel, rows bottom up: set means transparent.
+    const std::uint64_t mask_row = (std::uint64_t{image->width} + 31) / 32 * 4;
+    if (colours_end + mask_row * image->height > dib.size()) return image;
+    for (std::uint32_t y = 0; y < image->height; ++y) {
+        const std::uint64_t row = colours_end + mask_row * (image->height - 1 - y);
+        for (std::uint32_t x = 0; x < image->width; ++x) {
+            if (dib[row + x / 8] & (0x80u >> (x % 8)))
+                image->pixels[(std::uint64_t{y} * image->width + x) * 4 + 3] = 0;
+        }
+    }
+    return image;
+}
+
+Result<Image> decode_common(Span bytes);
+
+Result<Image> decode_ico(Span bytes) {
+    if (bytes.size() < 6) return zuv_base::fail("invalid ICO image");
+    const std::uint32_t count = le16(bytes, 4);
+    std::optional<std::size_t> best;
+    std::uint64_t best_area = 0;
+    std::uint32_t best_bpp = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + std::size_t{i} * 16;
+        if (entry + 16 > bytes.size()) return zuv_base::fail("invalid ICO image");
+        const std::uint64_t w = bytes[entry] ? bytes[entry] : 256;
+        const std::uint64_t h = bytes[entry + 1] ? bytes[entry + 1] : 256;
+        const std::uint32_t bpp = le16(bytes, entry + 6);
+        if (w * h > best_area || (w * h == best_area && bpp > best_bpp)) {
+            best = entry;
+            best_area = w * h;
+            best_bpp = bpp;
+        }
+    }
+    if (!best) return zuv_base::fail("the ICO image holds no picture");
+    const std::uint64_t size = le32(bytes, *best + 8);
+    const std::uint64_t offset = le32(bytes, *best + 12);
+    if (offset > bytes.size() || size > bytes.size() - offset)
+        return zuv_base::fail("invalid ICO image");
+    const Span picture = bytes.subspan(offset, size);
+    if (starts_with(picture, "\x89PNG")) return decode_common(picture);
+    return decode_icon_bitmap(picture);
+}
+
+// ---- DDS: uncompressed and BC1 to BC3 (DXT1, DXT3, DXT5), top mip level --
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+Rgba from_565(std::uint32_t c) {
+    const auto expand = [](std::uint32_t v, int bits) {
+        return static_cast<std::uint8_t>(bits == 5 ? (v << 3 | v >> 2) : (v << 2 | v >> 4));
+    };
+    return {expand(c >> 11 & 31, 5), expand(c >> 5 & 63, 6), expand(c & 31, 5), 255};
+}
+
+// The sixteen colours of a BC1 colour block; `four_colour` as BC2 and BC3
+// always decode it.
+std::array<Rgba, 16> colour_block(Span block, bool four_colour) {
+    const std::uint32_t c0 = le16(block, 0);
+    const std::uint32_t c1 = le16(block, 2);
+    std::array<Rgba, 4> palette{from_565(c0), from_565(c1), {}, {}};
+    for (int ch = 0; ch < 3; ++ch) {
+        const std::uint32_t a = palette[0][ch];
+        const std::uint32_t b = palette[1][ch];
+        if (four_colour || c0 > c1) {
+            palette[2][ch] = static_cast<std::uint8_t>((2 * a + b) / 3);
+            palette[3][ch] = static_cast<std::uint8_t>((a + 2 * b) / 3);
+        } else {
+            palette[2][ch] = static_cast<std::uint8_t>((a + b) / 2);
+            palette[3][ch] = 0;
+        }
+    }
+    palette[2][3] = 255;
+    palette[3][3] = four_colour || c0 > c1 ? 255 : 0;
+    std::array<Rgba, 16> out{};
+    const std::uint32_t indices = le32(block, 4);
+    for (int i = 0; i < 16; ++i) out[i] = palette[indices >> (2 * i) & 3];
+    return out;
+}
+
+std::array<std::uint8_t, 16> bc3_alpha(Span block) {
+    const std::uint32_t a0 = block[0];
+    const std::uint32_t a1 = block[1];
+    std::array<std::uint32_t, 8> palette{a0, a1};
+    for (std::uint32_t i = 1; i < 7; ++i) {
+        palette[i + 1] = a0 > a1  ? ((7 - i) * a0 + i * a1) / 7
+                         : i < 5  ? ((5 - i) * a0 + i * a1) / 5
+                         : i == 5 ? 0u
+                                  : 255u;
+    }
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i) bits |= std::uint64_t{block[2 + i]} << (8 * i);
+    std::array<std::uint8_t, 16> out{};
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<std::uint8_t>(palette[bits >> (3 * i) & 7]);
+    return out;
+}
+
+enum class DdsFormat : std::uint8_t { bc1, bc2, bc3, rgba, bgra, masks };
+
+Result<Image> decode_dds(Span bytes) {
+    if (bytes.size() < 128 || le32(bytes, 4) != 124) return zuv_base::fail("invalid DDS image");
+    const std::uint32_t height = le32(bytes, 12);
+    const std::uint32_t width = le32(bytes, 16);
+    if (auto fits = check_size(width, height); !fits)
+        return std::unexpected(std::move(fits.error()));
+    const std::uint32_t flags = le32(bytes, 80);
+    const std::string_view four_cc(reinterpret_cast<const char*>(bytes.data()) + 84, 4);
+    const std::uint32_t bits = le32(bytes, 88);
+    const std::array<std::uint32_t, 4> masks{le32(bytes, 92), le32(bytes, 96), le32(bytes, 100),
+                                             (flags & 0x1) ? le32(bytes, 104) : 0u};
+    std::size_t data = 128;
+    DdsFormat format{};
+    if (flags & 0x4) {
+        if (four_cc == "DXT1") {
+            format = DdsFormat::bc1;
+        } else if (four_cc == "DXT2" || four_cc == "DXT3") {
+            format = DdsFormat::bc2;
+        } else if (four_cc == "DXT4" || four_cc == "DXT5") {
+            format = DdsFormat::bc3;
+        } else if (four_cc == "DX10" && bytes.size() >= 148) {
+            data = 148;
+            switch (le32(bytes, 128)) {
+                case 71:
+                case 72:
+                    format = DdsFormat::bc1;
+                    break;
+                case 74:
+                case 75:
+                    format = DdsFormat::bc2;
+                    break;
+                case 77:
+                case 78:
+                    format = DdsFormat::bc3;
+                    break;
+                case 28:
+                case 29:
+                    format = DdsFormat::rgba;
+                    break;
+                case 87:
+                case 91:
+                    format = DdsFormat::bgra;
+                    break;
+                default:
+                    return zuv_base::fail("this DDS pixel format is not supported");
+            }
+        } else {
+            return zuv_base::fail("this DDS pixel format is not supported");
+        }
+    } else if ((flags & 0x40) && (bits == 32 || bits == 24)) {
+        format = DdsFormat::masks;
+    } else {
+        return zuv_base::fail("this DDS pixel format is not supported");
+    }
+
+    Bytes rgba(std::uint64_t{width} * height * 4);
+    const Span pixels = bytes.subspan(data);
+    const bool compressed =
+        format == DdsFormat::bc1 || format == DdsFormat::bc2 || format == DdsFormat::bc3;
+    if (compressed) {
+        const std::uint64_t block_size = format == DdsFormat::bc1 ? 8 : 16;
+        const std::uint64_t across = (width + 3) / 4;
+        const std::uint64_t down = (height + 3) / 4;
+        if (pixels.size() < across * down * block_size) return zuv_base::fail("invalid DDS image");
+        for (std::uint64_t by = 0; by < down; ++by) {
+            for (std::uint64_t bx = 0; bx < across; ++bx) {
+                const Span block = pixels.subspan((by * across + bx) * block_size, block_size);
+                std::array<Rgba, 16> texels = colour_block(
+                    format == DdsFormat::bc1 ? block : block.subspan(8), format != DdsFormat::bc1);
+                if (format == DdsFormat::bc2) {
+                    for (int i = 0; i < 16; ++i)
+                        texels[i][3] =
+                            static_cast<std::uint8_t>((block[i / 2] >> (4 * (i % 2)) & 15) * 17);
+                } else if (format == DdsFormat::bc3) {
+                    const auto alpha = bc3_alpha(block);
+                    for (int i = 0; i < 16; ++i) texels[i][3] = alpha[i];
+                }
+                for (int i = 0; i < 16; ++i) {
+                    const std::uint64_t x = bx * 4 + i % 4;
+                    const std::uint64_t y = by * 4 + i / 4;
+                    if (x >= width || y >= height) continue;
+                    std::copy(texels[i].begin(), texels[i].end(),
+                              rgba.begin() + (y * width + x) * 4);
+                }
+            }
+        }
+        return make_image(width, height, rgba.data());
+    }
+    const std::uint64_t step = format == DdsFormat::masks ? bits / 8 : 4;
+    if (pixels.size() < std::uint64_t{width} * height * step)
+        return zuv_base::fail("invalid DDS image");
+    const auto channel = [](std::uint32_t value, std::uint32_t mask) -> std::uint8_t {
+        if (mask == 0) return 255;
+        const int shift = std::countr_zero(mask);
+        const std::uint32_t max = mask >> shift;
+        return static_cast<std::uint8_t>(((value & mask) >> shift) * 255 / max);
+    };
+    for (std::uint64_t i = 0; i < std::uint64_t{width} * height; ++i) {
+        const Span p = pixels.subspan(i * step, step);
+        std::uint8_t* out = rgba.data() + i * 4;
+        if (format == DdsFormat::rgba) {
+            std::copy(p.begin(), p.end(), out);
+        } else if (format == DdsFormat::bgra) {
+            out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3];
+        } else {
+            const std::uint32_t value =
+                step == 4 ? le32(p, 0) : le16(p, 0) | std::uint32_t{p[2]} << 16;
+            for (int c = 0; c < 4; ++c) out[c] = channel(value, masks[c]);
+        }
+    }
+    return make_image(width, height, rgba.data());
+}
+
+// ---- choosing the decoder ------------------------------------------------
+
+enum class Format : std::uint8_t { common, webp, qoi, tiff, ico, dds, unknown };
+
+// An icon or cursor directory whose first picture lies within the bytes.
+// Four bytes alone would not do: the commonest TGA header starts alike.
+bool looks_like_icon(Span bytes) {
+    if (!starts_with(bytes, std::string_view("\0\0\1\0", 4)) &&
+        !starts_with(bytes, std::string_view("\0\0\2\0", 4)))
+        return false;
+    if (bytes.size() < 22) return false;
+    const std::uint64_t count = le16(bytes, 4);
+    const std::uint64_t size = le32(bytes, 14);
+    const std::uint64_t offset = le32(bytes, 18);
+    return count > 0 && bytes[9] == 0 && size > 0 && offset >= 6 + 16 * count &&
+           offset + size <= bytes.size();
+}
+
+Format format_of_content(Span bytes) {
+    if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return Format::webp;
+    if (starts_with(bytes, "qoif")) return Format::qoi;
+    if (starts_with(bytes, std::string_view("II*\0", 4)) ||
+        starts_with(bytes, std::string_view("MM\0*", 4)))
+        return Format::tiff;
+    if (starts_with(bytes, "DDS ")) return Format::dds;
+    if (looks_like_icon(bytes)) return Format::ico;
+    if (starts_with(bytes, "\x89PNG") || starts_with(bytes, "\xff\xd8\xff") ||
+        starts_with(bytes, "GIF8") || starts_with(bytes, "BM") || starts_with(bytes, "#?") ||
+        starts_with(bytes, "8BPS") ||
+        (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7'))
+        return Format::common;
+    return Format::unknown;
+}
+
+struct ExtensionFormat {
+    std::string_view extension;
+    Format format;
+};
+// What an extension names when the bytes name nothing (TGA has no
+// signature at all).
+constexpr std::array<ExtensionFormat, 18> kExtensions{{
+    {"png", Format::common},
+    {"jpg", Format::common},
+    {"jpeg", Format::common},
+    {"gif", Format::common},
+    {"bmp", Format::common},
+    {"tga", Format::common},
+    {"hdr", Format::common},
+    {"pnm", Format::common},
+    {"pbm", Format::common},
+    {"pgm", Format::common},
+    {"ppm", Format::common},
+    {"psd", Format::common},
+    {"webp", Format::webp},
+    {"qoi", Format::qoi},
+    {"tif", Format::tiff},
+    {"tiff", Format::tiff},
+    {"ico", Format::ico},
+    {"dds", Format::dds},
+}};
+
 }  // namespace
+
+Result<Image> decode_image(Span bytes, std::string_view extension) {
+    Format format = format_of_content(bytes);
+    if (format == Format::unknown) {
+        format = Format::common;  // the readers without signatures try their luck
+        for (const ExtensionFormat& entry : kExtensions) {
+            if (entry.extension == extension) format = entry.format;
+        }
+    }
+    switch (format) {
+        case Format::webp:
+            return decode_webp(bytes);
+        case Format::qoi:
+            return decode_qoi(bytes);
+        case Format::tiff:
+            return decode_tiff(bytes);
+        case Format::ico:
+            return decode_ico(bytes);
+        case Format::dds:
+            return decode_dds(bytes);
+        default:
+            return decode_common(bytes);  // PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PNM
+    }
+}
 
 Result<Image> ProjectResources::read_image(std::string_view path) const {
     auto bytes = read_bytes(path);

@@ -582,6 +582,27 @@ Response Ui::group(const std::function<void(Ui&)>& body) {
     return respond(false, false);
 }
 
+Response Ui::group_frame(const std::function<void(Ui&)>& body) {
+    constexpr float kMargin = 6.0f;
+    const Style& style = context_->style();
+    ImGui::BeginGroup();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(start.x + kMargin, start.y + kMargin));
+    ImGui::BeginGroup();
+    body(*this);
+    ImGui::EndGroup();
+    const ImVec2 inner = ImGui::GetItemRectMax();
+    // The margin on the right and below belongs to the frame's group too.
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(inner.x + kMargin - start.x, inner.y + kMargin - start.y));
+    ImGui::EndGroup();
+    const Rect frame{vec(ImGui::GetItemRectMin()), vec(ImGui::GetItemRectMax())};
+    // Drawn after the body: without a fill nothing of it is covered.
+    stroke_rect(frame, style.noninteractive.outline, style.widget_rounding,
+                std::max(style.widget_stroke, 1.0f));
+    return respond(false, false);
+}
+
 void Ui::dashed_line(Vec2 a, Vec2 b, Color32 color, float dash, float gap, float width) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float dx = b.x - a.x, dy = b.y - a.y;

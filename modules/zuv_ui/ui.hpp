@@ -211,6 +211,10 @@ class Ui {
     // them); the response covers the whole group.
     Response horizontal(const std::function<void(Ui&)>& body);
     Response group(const std::function<void(Ui&)>& body);
+    // A group inside the theme's frame of non-interactive widgets (its
+    // outline, stroke and corner radius, no fill), 6 points of margin
+    // between the frame and the body on every side.
+    Response group_frame(const std::function<void(Ui&)>& body);
     // The last item's rectangle, whether it was drawn and is visible.
     Rect last_rect() const;
     // A thin dashed line from a to b.
@@ -280,6 +284,10 @@ class Ui {
                const std::function<void(Ui&)>& body);
     void table_row(float min_height = 0);
     void table_cell(int column);
+    // A grid of `columns` columns as wide as their widest cell (no limit),
+    // `spacing` points between neighbouring cells across and down, filled
+    // row by row with table_row and table_cell.
+    void grid(std::string_view id, int columns, Vec2 spacing, const std::function<void(Ui&)>& body);
 
     // ---- drag and drop ----
     // Makes the last item a drag source: while the user drags it, `value`

@@ -45,4 +45,20 @@ void Ui::table_cell(int column) {
     ImGui::TableSetColumnIndex(column);
 }
 
+void Ui::grid(std::string_view id, int columns, Vec2 spacing,
+              const std::function<void(Ui&)>& body) {
+    if (columns <= 0) return;
+    const std::string label = "##" + std::string(id);
+    // Half the spacing pads each side of a cell, so neighbours stand the
+    // whole spacing apart; the outer edge keeps none across.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spacing.x * 0.5f, spacing.y * 0.5f));
+    const ImGuiTableFlags flags = ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_SizingFixedFit |
+                                  ImGuiTableFlags_NoPadOuterX;
+    if (ImGui::BeginTable(label.c_str(), columns, flags)) {
+        body(*this);
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+}
+
 }  // namespace zuv_ui

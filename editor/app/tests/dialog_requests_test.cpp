@@ -5,6 +5,7 @@
 
 #include "zuv_editor_app/dialog_requests.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,7 +144,6 @@ TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
     const std::pair<DialogRequest, std::string> cases[] = {
         {dialog_request::ChooseExportFolder{},
          "The export wizard is not built into this editor yet"},
-        {dialog_request::ImportFiles{}, "Importing files is not built into this editor yet"},
     };
     for (const auto& [request, text] : cases) {
         serve({request});
@@ -153,6 +153,30 @@ TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
     serve({dialog_request::ChooseProjectParent{}});
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(title(), "Test Game");
+}
+
+TEST_F(DialogRequestsTest, ImportFilesShowsTheImportDialogAndTakesEveryChosenFile) {
+    make_project();
+    ASSERT_TRUE(switch_project(*app, project_folder()));
+    const fs::path notes = root_ / "notes.md";
+    const fs::path odd = root_ / "odd.bin";
+    const fs::path more = root_ / "more.txt";
+    for (const fs::path& file : {notes, odd, more}) std::ofstream(file) << "text";
+    dialogs.answers.push_back(std::vector{notes, odd, more});
+    serve({dialog_request::ImportFiles{}});
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], import_files_dialog(app->state.project->resources.root()));
+    EXPECT_TRUE(fs::exists(project_folder() / "data/notes.md"));
+    EXPECT_TRUE(fs::exists(project_folder() / "data/more.txt")) << "after a refused file";
+    const auto& lines = app->state.console_mut()->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+        return line.text.starts_with("Zuv can't use .bin files.");
+    }));
+    // A cancelled dialog imports nothing.
+    dialogs.answers.push_back(std::vector<fs::path>{});
+    serve({dialog_request::ImportFiles{}});
+    EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
 TEST_F(DialogRequestsTest, ImportsAPublisherKeyButNeverReplacesOne) {

@@ -162,3 +162,11 @@ TEST(Process, ChildrenStartWithDefaultSignalsThoughTheEditorIgnoresSigpipe) {
 }
 
 }  // namespace
+
+TEST(FindProgram, FindsWhatSpawnWouldStartOnPath) {
+    zuv_editor_test::FakePrograms programs;
+    const auto fake = programs.add("zuv-found-tool", "exit 0\n");
+    EXPECT_EQ(zuv_editor::find_program("zuv-found-tool"), fake);
+    EXPECT_EQ(zuv_editor::find_program("zuv-no-such-tool"), std::nullopt);
+    EXPECT_EQ(zuv_editor::find_program("/bin/sh"), std::nullopt) << "a path is not searched";
+}

@@ -77,6 +77,21 @@ TEST_F(HeaderTest, WithoutAProjectThereIsNoSaveNorThemeNorExport) {
     EXPECT_TRUE(harness.has_mark("header_play"));
 }
 
+TEST_F(HeaderTest, TheNewMenuOpensTheNamingDialogUnlessAnInterfaceIsUnsaved) {
+    open_project();
+    harness.frames(2);
+    // An unsaved interface holds back a scene, never a script.
+    ui_state.interface_editor = InterfaceEditor{"interfaces/menu.xui", "edited", ""};
+    harness.click("header_new");
+    harness.click("header_new_scene");
+    EXPECT_FALSE(ui_state.new_asset_open);
+    EXPECT_EQ(status(), "Save or revert the current interface before creating another asset.");
+    harness.click("header_new");
+    harness.click("header_new_script");
+    EXPECT_TRUE(ui_state.new_asset_open);
+    EXPECT_EQ(ui_state.new_asset_kind, kNewScript);
+}
+
 TEST_F(HeaderTest, PlayThenStopAndTheUnsavedDotHiddenWhilePlaying) {
     open_project();
     state.spawn_object(ObjectKind::Cube);

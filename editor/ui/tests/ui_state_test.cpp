@@ -1,8 +1,10 @@
 #include "zuv_editor_ui/ui_state.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "common/files_fixture.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -47,6 +49,39 @@ TEST(StoreFileStem, TheStemIsTheNameBeforeTheLastDot) {
         EXPECT_EQ(state.rename_request->path, c.path);
         EXPECT_EQ(state.rename_request->name, *c.name) << c.path;
         EXPECT_TRUE(state.rename_request->focus_pending);
+    }
+}
+
+TEST(UiStateRename, ANewRequestForgetsTheLastError) {
+    UiState state({}, "");
+    store_file_stem(state, "sprites/hero.png");
+    state.rename_request->error = "There's already a file called hero2.png";
+    store_file_stem(state, "sprites/logo.png");
+    EXPECT_EQ(state.rename_request->error, std::nullopt);
+}
+
+TEST(BeginNewAsset, NeedsAProjectAndForScenesAndInterfacesASavedInterface) {
+    testing::FilesProject files;
+    EditorState no_project;
+    UiState ui({}, "");
+    begin_new_asset(no_project, ui, kNewScript);
+    EXPECT_FALSE(ui.new_asset_open);
+    EXPECT_EQ(no_project.status->text, kOpenProjectFirst);
+
+    ui.interface_editor = InterfaceEditor{"interfaces/menu.xui", "<interface/>", ""};
+    for (const auto& [kind, opens] : {std::pair{kNewScene, false}, std::pair{kNewInterface, false},
+                                      std::pair{kNewScript, true}}) {
+        ui.new_asset_name = "typed before";
+        begin_new_asset(files.state, ui, kind);
+        EXPECT_EQ(ui.new_asset_open, opens) << int(kind);
+        if (!opens) {
+            EXPECT_EQ(files.state.status->text,
+                      "Save or revert the current interface before creating another asset.");
+            continue;
+        }
+        EXPECT_EQ(ui.new_asset_kind, kind);
+        EXPECT_EQ(ui.new_asset_name, "");
+        EXPECT_TRUE(ui.new_asset_focus);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <webp/encode.h>
 
 #include "test_support.hpp"
+#include "zuv_resource/image.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_resource {
@@ -77,6 +78,102 @@ TEST(ReadImage, Failures) {
     }
     EXPECT_EQ(resources.read_image("none.png").error().text(),
               "reading none.png: No such file or directory");
+}
+
+void put(Bytes& out, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A DDS header of `width` x `height` with the pixel format's flags,
+// four-character code, bit count and channel masks.
+Bytes dds(std::uint32_t width, std::uint32_t height, std::uint32_t flags, std::string_view four_cc,
+          std::uint32_t bits, std::array<std::uint32_t, 4> masks) {
+    Bytes out{'D', 'D', 'S', ' '};
+    put(out, 124, 4);
+    put(out, 0x1007, 4);
+    put(out, height, 4);
+    put(out, width, 4);
+    out.resize(76, 0);
+    put(out, 32, 4);
+    put(out, flags, 4);
+    out.insert(out.end(), four_cc.begin(), four_cc.end());
+    put(out, bits, 4);
+    for (std::uint32_t mask : masks) put(out, mask, 4);
+    out.resize(128, 0);
+    return out;
+}
+
+// An icon directory of one picture `data`, `size` pixels square.
+Bytes ico(const Bytes& data, std::uint8_t size, std::uint16_t bpp) {
+    Bytes out;
+    put(out, 0, 2);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    out.push_back(size);
+    out.push_back(size);
+    put(out, 0, 2);
+    put(out, 1, 2);
+    put(out, bpp, 2);
+    put(out, data.size(), 4);
+    put(out, 22, 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TEST(DecodeImage, ReadsIconsAndDdsTextures) {
+    // Uncompressed BGRA and one BC1 block (colour 0 pure red, every index 0).
+    Bytes bgra =
+        dds(2, 1, 0x41, std::string_view("\0\0\0\0", 4), 32, {0xff0000, 0xff00, 0xff, 0xff000000});
+    bgra.insert(bgra.end(), {0, 0, 255, 255, 255, 0, 0, 128});
+    Bytes bc1 = dds(4, 4, 0x4, "DXT1", 0, {});
+    bc1.insert(bc1.end(), {0x00, 0xf8, 0x00, 0x00, 0, 0, 0, 0});
+    // A 2 x 2 icon of 24-bit colour whose mask hides its top-left pixel.
+    Bytes dib;
+    put(dib, 40, 4);
+    put(dib, 2, 4);
+    put(dib, 4, 4);
+    put(dib, 1, 2);
+    put(dib, 24, 2);
+    dib.resize(40, 0);
+    for (int row = 0; row < 2; ++row) dib.insert(dib.end(), {0, 255, 0, 0, 255, 0, 0, 0});
+    dib.insert(dib.end(), {0, 0, 0, 0, 0x80, 0, 0, 0});  // bottom row, then top
+
+    auto texture = decode_image(bgra);
+    ASSERT_TRUE(texture) << texture.error().text();
+    EXPECT_EQ(texture->pixels, kPixels);
+    auto block = decode_image(bc1);
+    ASSERT_TRUE(block) << block.error().text();
+    EXPECT_EQ(block->width, 4u);
+    EXPECT_EQ((Bytes(block->pixels.begin(), block->pixels.begin() + 4)), (Bytes{255, 0, 0, 255}));
+    auto icon = decode_image(ico(png(), 2, 32));
+    ASSERT_TRUE(icon) << icon.error().text();
+    EXPECT_EQ(icon->pixels, kPixels);
+    auto bitmap = decode_image(ico(dib, 2, 24));
+    ASSERT_TRUE(bitmap) << bitmap.error().text();
+    EXPECT_EQ(bitmap->pixels[3], 0) << "masked";
+    EXPECT_EQ((Bytes(bitmap->pixels.begin() + 4, bitmap->pixels.end())),
+              (Bytes{0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}));
+}
+
+TEST(DecodeImage, RefusesSizesPastTheLimitsBeforeDecoding) {
+    // Headers alone: no pixel data follows, so only the size check can
+    // answer without reading past the bytes.
+    for (const auto& [width, height] : {std::pair{16385u, 1u}, std::pair{8000u, 8000u}}) {
+        auto image = decode_image(dds(width, height, 0x4, "DXT1", 0, {}));
+        ASSERT_FALSE(image);
+        EXPECT_NE(image.error().text().find("past the decoder's limits"), std::string::npos);
+    }
+    EXPECT_TRUE(decode_image(dds(16384, 1, 0x4, "DXT1", 0, {})).error().text().find("invalid") !=
+                std::string::npos);
+}
+
+TEST(DecodeImage, AnExtensionNamesOnlyWhatTheBytesDoNot) {
+    // A TGA has no signature: its extension is the only hint.
+    Bytes tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 8, 10, 20, 30, 255};
+    auto image = decode_image(tga, "tga");
+    ASSERT_TRUE(image) << image.error().text();
+    EXPECT_EQ(image->pixels, (Bytes{30, 20, 10, 255}));
+    EXPECT_TRUE(decode_image(png(), "tga")) << "the bytes win";
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// The three dialogs under the UI harness, drawn as the main window's
+// modals: what they send to the editor state and what they keep open.
+
+#include "zuv_editor_assets/asset_dialogs.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "panel_fixture.hpp"
+#include "zuv_core/text.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AssetDialogsTest : public testing::PanelTest {
+  protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        open_project();
+        draw = [this](zuv_ui::Ui& ui) {
+            new_asset_modal(ui, state, ui_state, links);
+            rename_asset_modal(ui, state, ui_state, links);
+            delete_asset_modal(ui, state, ui_state);
+        };
+    }
+    // Types into the focused field, replacing its selected text.
+    void type(std::string_view text) {
+        harness.type(text);
+        harness.frame();
+    }
+
+    AreaLinks links;
+};
+
+TEST(RenameTexts, FolderExtensionAndNotice) {
+    EXPECT_EQ(rename_folder("scenes/level.zscene"), "scenes/");
+    EXPECT_EQ(rename_folder("notes.md"), "");
+    EXPECT_EQ(rename_extension("scenes/level.zscene"), ".zscene");
+    EXPECT_EQ(rename_extension("LICENSE"), "");
+    EXPECT_EQ(rename_extension(".gitignore"), "") << "its only dot first: no chip";
+    EXPECT_EQ(renamed_notice("scenes/arena.zscene", 0), "Renamed to arena.zscene");
+    EXPECT_EQ(renamed_notice("scenes/arena.zscene", 1),
+              "Renamed to arena.zscene \u00b7 1 reference updated");
+    EXPECT_EQ(renamed_notice("arena.zscene", 3),
+              "Renamed to arena.zscene \u00b7 3 references updated");
+}
+
+TEST_F(AssetDialogsTest, RenamePassesTheStemAloneAndSaysWhatItDid) {
+    write("scenes/level.zscene", read("scenes/main.zscene"));
+    state.refresh_assets(true);
+    store_file_stem(ui_state, "scenes/level.zscene");
+    harness.frames(3);
+    ASSERT_TRUE(harness.has_mark("rename_asset_ok"));
+    type("arena");
+    harness.click("rename_asset_ok");
+    EXPECT_FALSE(ui_state.rename_request) << "closed";
+    EXPECT_TRUE(fs::exists(project_folder() / "scenes/arena.zscene"));
+    EXPECT_FALSE(fs::exists(project_folder() / "scenes/level.zscene"));
+    EXPECT_TRUE(status().starts_with("Renamed to arena.zscene")) << status();
+}
+
+TEST_F(AssetDialogsTest, RenameErrorsStayInTheDialogWithTheNameSelectedAgain) {
+    write("scenes/level.zscene", read("scenes/main.zscene"));
+    write("scenes/taken.zscene", read("scenes/main.zscene"));
+    state.refresh_assets(true);
+    store_file_stem(ui_state, "scenes/level.zscene");
+    harness.frames(3);
+    type("taken");
+    harness.click("rename_asset_ok");
+    ASSERT_TRUE(ui_state.rename_request);
+    EXPECT_EQ(ui_state.rename_request->error, "There's already a file called taken.zscene");
+    harness.frames(2);
+    type("fresh");  // the whole name was selected again: typing replaces it
+    harness.click("rename_asset_ok");
+    EXPECT_FALSE(ui_state.rename_request);
+    EXPECT_TRUE(fs::exists(project_folder() / "scenes/fresh.zscene"));
+}
+
+TEST_F(AssetDialogsTest, AnInterfaceWithUnsavedEditsKeepsItsName) {
+    write("interfaces/menu.xui", "<interface/>");
+    ui_state.interface_editor =
+        InterfaceEditor{"interfaces/menu.xui", "<interface>", "<interface/>"};
+    store_file_stem(ui_state, "interfaces/menu.xui");
+    harness.frames(3);
+    type("pause");
+    harness.click("rename_asset_ok");
+    ASSERT_TRUE(ui_state.rename_request);
+    EXPECT_EQ(ui_state.rename_request->error, "Save or revert the interface before renaming it.");
+    EXPECT_TRUE(fs::exists(project_folder() / "interfaces/menu.xui"));
+
+    ui_state.interface_editor->saved_text = ui_state.interface_editor->text;  // saved
+    harness.click("rename_asset_ok");
+    EXPECT_FALSE(ui_state.rename_request);
+    EXPECT_EQ(ui_state.interface_editor->path, "interfaces/pause.xui") << "the editor follows";
+}
+
+TEST_F(AssetDialogsTest, DeleteRefusesTheOpenSceneAndThenDeletesAnother) {
+    ASSERT_TRUE(state.scene_path);
+    ui_state.delete_asset_path = *state.scene_path;
+    harness.frames(2);
+    harness.key("Enter", true);  // Enter does not delete: only the button does
+    harness.frame();
+    harness.key("Enter", false);
+    harness.frame();
+    EXPECT_TRUE(ui_state.delete_asset_path);
+    EXPECT_FALSE(ui_state.delete_asset_error);
+    harness.click("delete_asset_ok");
+    EXPECT_EQ(ui_state.delete_asset_error, "The active scene cannot be deleted");
+    EXPECT_TRUE(fs::exists(project_folder() / *state.scene_path));
+
+    // Another file, shown in the preview: gone, the preview closed, the
+    // error forgotten.
+    write("data/notes.md", "# Notes");
+    state.refresh_assets(true);
+    ui_state.delete_asset_path = "data/notes.md";
+    ui_state.preview_path = "data/notes.md";
+    ui_state.show_preview = true;
+    harness.frames(2);
+    harness.click("delete_asset_ok");
+    EXPECT_FALSE(ui_state.delete_asset_path);
+    EXPECT_FALSE(ui_state.delete_asset_error);
+    EXPECT_FALSE(ui_state.preview_path);
+    EXPECT_FALSE(ui_state.show_preview);
+    EXPECT_FALSE(fs::exists(project_folder() / "data/notes.md"));
+    EXPECT_EQ(status(), "Deleted data/notes.md");
+}
+
+TEST_F(AssetDialogsTest, NewSceneNamesThroughTheFileSafeSlug) {
+    begin_new_asset(state, ui_state, kNewScene);
+    harness.frames(3);
+    type("Level 2.zscene.zscene");
+    harness.click("new_asset_create");
+    EXPECT_FALSE(ui_state.new_asset_open);
+    EXPECT_EQ(state.scene_path, "scenes/" + zuv_core::slugify_lower("Level 2") + ".zscene");
+    EXPECT_TRUE(fs::exists(project_folder() / *state.scene_path));
+    const auto& lines = state.console_mut()->lines();
+    EXPECT_EQ(lines.back().text, "created " + *state.scene_path);
+}
+
+TEST_F(AssetDialogsTest, EnterInTheNameFieldCreates) {
+    begin_new_asset(state, ui_state, kNewScript);
+    harness.frames(3);
+    type("enemy");
+    harness.tap_key("Enter");
+    EXPECT_FALSE(ui_state.new_asset_open);
+    EXPECT_TRUE(fs::exists(project_folder() / "scripts/enemy.x"));
+}
+
+TEST_F(AssetDialogsTest, ANameOfSpacesKeepsTheDialogOpen) {
+    begin_new_asset(state, ui_state, kNewScript);
+    harness.frames(3);
+    type("   ");
+    harness.click("new_asset_create");
+    EXPECT_TRUE(ui_state.new_asset_open);
+    EXPECT_EQ(status(), "Type a name first");
+    EXPECT_TRUE(ui_state.new_asset_focus);
+}
+
+}  // namespace
+}  // namespace zuv_editor

@@ -1,0 +1,74 @@
+#pragma once
+// What the asset browser's tiles and the preview panel draw of image and
+// model assets: decoded images within the input limits, SVG files drawn
+// into bitmaps, and models thinned to a small list of coloured triangles
+// in the cube from -1 to 1. Each call reads what it needs, runs on the
+// caller's thread and keeps nothing between calls; callers cache.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuv_base/error.hpp"
+#include "zuv_resource/resources.hpp"
+
+namespace zuv_preview {
+
+// The largest image file a thumbnail reads.
+inline constexpr std::uint64_t kImageInputLimit = 67'108'864;  // 64 MiB
+// The longest side of an SVG's bitmap.
+inline constexpr double kSvgSideLimit = 2048.0;
+// About how many triangles a model preview keeps.
+inline constexpr std::uint64_t kPreviewTriangles = 24000;
+
+struct PreviewTriangle {
+    std::array<float, 4> colour{};  // the mesh's material colour, RGBA
+    std::array<float, 3> corner_a{};
+    std::array<float, 3> corner_b{};
+    std::array<float, 3> corner_c{};
+};
+
+// A model fitted into [-1, 1] on every axis: its bounding box's centre at
+// the origin, its largest half-extent 1, its own axes kept.
+struct ModelPreview {
+    std::vector<PreviewTriangle> triangles;  // never empty
+    std::uint64_t source_triangles = 0;      // before thinning
+};
+
+// A file's first bytes, at most `limit`, and whether it is longer.
+struct LimitedRead {
+    zuv_resource::Bytes bytes;
+    bool truncated = false;
+};
+
+// The path's last component's extension with its ASCII letters lowered;
+// empty without one (no dot, a leading dot only, a final dot, "..",
+// invalid UTF-8).
+std::string file_extension_lower(std::string_view path);
+
+// Reads at most limit + 1 bytes of a project file, so a huge one is
+// never read whole.
+zuv_base::Result<LimitedRead> read_resource_limited(const zuv_resource::ProjectResources& resources,
+                                                    std::string_view path, std::uint64_t limit);
+
+// An image file of the project, refused past 64 MiB, decoded as
+// svg_thumbnail does by its extension.
+zuv_base::Result<zuv_resource::Image> image_thumbnail(
+    const zuv_resource::ProjectResources& resources, std::string_view path);
+
+// "svg" draws the bytes as SVG (images it references by path are never
+// loaded) at most 2048 pixels on its longest side, never enlarged, with
+// straight alpha; any other extension decodes them with the image decoder,
+// whose guess from the content beats the extension.
+zuv_base::Result<zuv_resource::Image> svg_thumbnail(std::span<const std::uint8_t> bytes,
+                                                    std::string_view extension);
+
+// An imported model folder's manifest (its rest frame, else its first
+// frame with geometry) or a glTF, GLB or OBJ file, thinned to about 24000
+// triangles: every n-th triangle of each mesh, n = ceil(total / 24000).
+zuv_base::Result<ModelPreview> model_thumbnail(const zuv_resource::ProjectResources& resources,
+                                               std::string_view path);
+
+}  // namespace zuv_preview

@@ -1,0 +1,27 @@
+#pragma once
+// The engine's one image decoder: PNG, JPEG, WebP, GIF, TIFF, BMP, ICO, TGA,
+// HDR, PNM, DDS and QOI to 8-bit RGBA. The bytes decide the format; only
+// bytes that name no format are decoded by the extension the caller knows.
+// Every image is checked against the limits before its pixels are
+// allocated, so a file that claims a huge size costs nothing. Any thread.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "zuv_base/error.hpp"
+#include "zuv_resource/resources.hpp"
+
+namespace zuv_resource {
+
+// The largest image decoded: each side, and the bytes of its RGBA pixels.
+inline constexpr std::uint32_t kImageSideLimit = 16384;
+inline constexpr std::uint64_t kImageAllocationLimit = 201'326'592;  // 192 MiB
+
+// Decodes `bytes`. `extension` (lower case, no dot) is consulted only when
+// the content carries no known signature; empty leaves the guess to the
+// content alone.
+zuv_base::Result<Image> decode_image(std::span<const std::uint8_t> bytes,
+                                     std::string_view extension = {});
+
+}  // namespace zuv_resource
