@@ -151,7 +151,8 @@ TEST_F(GizmoDrag, ChildOfATurnedScaledParentMovesAlongWorldAxes) {
         Transform{.translation = {1.0f, 0.0f, 0.0f},
                   .rotation = zuv_scene::rotation_from_degrees(0.0f, 90.0f, 0.0f),
                   .scale = {2.0f, 2.0f, 2.0f}});
-    const Entity child = zuv_scene::spawn_named(world, "Child", Transform{.translation = {0.5f, 0, 0}});
+    const Entity child =
+        zuv_scene::spawn_named(world, "Child", Transform{.translation = {0.5f, 0, 0}});
     zuv_scene::set_parent(world, child, parent);
     zuv_scene::propagate_transforms(world);
     state.selection = child;
@@ -172,7 +173,8 @@ TEST_F(GizmoDrag, HandleAtTestsTheCentreFirstAndKnowsAHiddenAnchor) {
         return state.gizmo_handle_at(camera(), kView, c.x + dx, c.y + dy);
     };
     EXPECT_EQ(at(10.0f, 0.0f).result, GizmoHandleAt::Result::Center);
-    EXPECT_EQ(at(10.5f, 0.0f), (GizmoHandleAt{GizmoHandleAt::Result::Handle, {GizmoKind::Axis, 0}}));
+    EXPECT_EQ(at(10.5f, 0.0f),
+              (GizmoHandleAt{GizmoHandleAt::Result::Handle, {GizmoKind::Axis, 0}}));
     EXPECT_EQ(at(150.0f, 150.0f).result, GizmoHandleAt::Result::None);
     // Behind the eye (at z = 10) nothing shows, not even on the mirrored point.
     if (auto t = state.app.world.get_mut<Transform>(e)) t->translation = {0.0f, 0.0f, 20.0f};
