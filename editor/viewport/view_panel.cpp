@@ -91,11 +91,32 @@ bool modifier_held(const zuv_ui::Modifiers& m, GestureModifier modifier) {
     return false;
 }
 
-// A floating area laid over the view at `at` (its top-left), framed.
-void floating(zuv_ui::Ui& ui, std::string_view id, Vec2 at,
-              const std::function<void(zuv_ui::Ui&)>& body) {
-    ui.window(id, {.position = at, .scroll_bars = false, .padding = 0.0f}, body);
+}  // namespace
+
+// A floating area laid over the view, framed: `place` turns the area's
+// size into its top-left corner. The size is what the content took last
+// frame (the first frame guesses), plus the inner margins.
+void ViewPanel::floating(zuv_ui::Ui& ui, std::string_view id, Vec2 margin, Color32 fill,
+                         Color32 stroke, float rounding, const std::function<Vec2(Vec2)>& place,
+                         const std::function<void(zuv_ui::Ui&)>& body) {
+    Vec2& content = ui.context().memory<Vec2>(zuv_ui::child_id("view_float", id));
+    if (!(content.x > 0.0f)) content = {200.0f, 30.0f};
+    const Vec2 size{content.x + 2.0f * margin.x, content.y + 2.0f * margin.y};
+    const Vec2 at = place(size);
+    ui.window(
+        id,
+        {.position = at, .size = size, .background = false, .scroll_bars = false, .padding = 0.0f},
+        [&](zuv_ui::Ui& ui) {
+            const Rect frame = Rect::from_min_size(at, size);
+            ui.fill_rect(frame, fill, rounding);
+            ui.stroke_rect(frame, stroke, rounding, 1.0f);
+            ui.set_cursor({at.x + margin.x, at.y + margin.y});
+            const zuv_ui::Response r = ui.group(body);
+            content = {r.rect.width(), r.rect.height()};
+        });
 }
+
+namespace {
 
 // Centres a row of known width at x.
 float centred(float x, float width) {
@@ -201,6 +222,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     }
     ui.set_cursor(rect.min);
     const zuv_ui::Response view = ui.interact("scene_view", size);
+    const zuv_ui::Drop<std::string> drop = ui.drop_target(kAssetPayload);
     track_buttons(ui, view.hovered);
 
     // 2. Play, the Game View and an interface document end click-to-place.
@@ -258,7 +280,6 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     pointer_input(ui, state, ui_state, view, camera);
 
     // 8. Sounds dragged from the asset browser.
-    const zuv_ui::Drop<std::string> drop = ui.drop_target(kAssetPayload);
     if (drop.hovered && pointer && rect.contains(*pointer)) {
         const Rect inner{{rect.min.x + 2.0f, rect.min.y + 2.0f},
                          {rect.max.x - 2.0f, rect.max.y - 2.0f}};
@@ -492,35 +513,44 @@ void ViewPanel::draw_inset(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state
     const float x1 = rect.max.x - 18.0f;
     const float y0 = rect.max.y - size.y - 100.0f;
     const Rect panel{{x0 - 1.0f, y0 - 1.0f}, {x1 + 1.0f, y0 + 22.0f + size.y + 1.0f}};
-    floating(ui, "##camera_preview", panel.min, [&](zuv_ui::Ui& ui) {
-        ui.fill_rect(panel, float_fill(), 12.0f);
-        ui.stroke_rect(panel, view_border(), 12.0f, 1.0f);
-        const std::string title = fmt::format("\U0001f3a5  {}", state.entity_name(*selection));
-        const zuv_ui::TextStyle title_style{
-            .size = 11.5f, .color = pick({0x68, 0x64, 0x73, 0xff}, {0xb5, 0xb1, 0xc0, 0xff})};
-        const Vec2 ts = ui.measure(title, title_style);
-        ui.draw_text({x0 + 10.0f, y0 + 11.0f - ts.y * 0.5f}, title, title_style);
-        const auto game_camera = world.get<zuv_gamesys::Camera>(*selection);
-        const std::string_view note = game_camera && game_camera->active ? "game view" : "inactive";
-        const zuv_ui::TextStyle note_style{
-            .size = 10.5f, .color = pick({0x6f, 0x6b, 0x7a, 0xff}, {0x91, 0x8d, 0x9e, 0xff})};
-        const Vec2 ns = ui.measure(note, note_style);
-        ui.draw_text({x1 - 10.0f - ns.x, y0 + 11.0f - ns.y * 0.5f}, note, note_style);
-        const Rect image = Rect::from_min_size({x0, y0 + 22.0f}, size);
-        ui.set_cursor(image.min);
-        if (ui_state.camera_preview_texture) {
-            ui.image(zuv_ui::TextureRef::registered(*ui_state.camera_preview_texture), size);
-        } else {
-            ui.fill_rect(image, view_background());
-            ui.interact("camera_preview_area", size);
-        }
-        ui.context().mark("camera_preview", image);
-    });
+    ui.window(
+        "##camera_preview",
+        {.position = panel.min,
+         .size = Vec2{panel.width(), panel.height()},
+         .background = false,
+         .scroll_bars = false,
+         .padding = 0.0f},
+        [&](zuv_ui::Ui& ui) {
+            ui.fill_rect(panel, float_fill(), 12.0f);
+            ui.stroke_rect(panel, view_border(), 12.0f, 1.0f);
+            const std::string title = fmt::format("\U0001f3a5  {}", state.entity_name(*selection));
+            const zuv_ui::TextStyle title_style{
+                .size = 11.5f, .color = pick({0x68, 0x64, 0x73, 0xff}, {0xb5, 0xb1, 0xc0, 0xff})};
+            const Vec2 ts = ui.measure(title, title_style);
+            ui.draw_text({x0 + 10.0f, y0 + 11.0f - ts.y * 0.5f}, title, title_style);
+            const auto game_camera = world.get<zuv_gamesys::Camera>(*selection);
+            const std::string_view note =
+                game_camera && game_camera->active ? "game view" : "inactive";
+            const zuv_ui::TextStyle note_style{
+                .size = 10.5f, .color = pick({0x6f, 0x6b, 0x7a, 0xff}, {0x91, 0x8d, 0x9e, 0xff})};
+            const Vec2 ns = ui.measure(note, note_style);
+            ui.draw_text({x1 - 10.0f - ns.x, y0 + 11.0f - ns.y * 0.5f}, note, note_style);
+            const Rect image = Rect::from_min_size({x0, y0 + 22.0f}, size);
+            ui.set_cursor(image.min);
+            if (ui_state.camera_preview_texture) {
+                ui.image(zuv_ui::TextureRef::registered(*ui_state.camera_preview_texture), size);
+            } else {
+                ui.fill_rect(image, view_background());
+                ui.interact("camera_preview_area", size);
+            }
+            ui.context().mark("camera_preview", image);
+        });
 }
 
 void ViewPanel::floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     const Rect rect = ui_state.main_view_rect;
     const bool edit = !state.playing;
+    const Color32 bubble = pick(zuv_ui::rgb(255, 255, 255), {0x29, 0x27, 0x2f, 0xff});
     // The canvas tool's hint and plane choice.
     if (state.canvas_mode && edit) {
         const std::optional<Entity> selection = state.selection;
@@ -534,43 +564,41 @@ void ViewPanel::floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
                         kModifiers.at(
                             static_cast<std::size_t>(state.controls.gestures.canvas_restart)))
                   : std::string("Select an object, then drag to draw its path");
-        const float width = std::min(ui.measure(hint).x + 28.0f, rect.width());
-        floating(ui, "##canvas_hint", {centred(rect.center().x, width), rect.min.y + 16.0f},
-                 [&](zuv_ui::Ui& ui) {
-                     const Vec2 at = ui.cursor();
-                     ui.set_cursor({at.x + 14.0f, at.y + 8.0f});
-                     ui.group([&](zuv_ui::Ui& ui) {
-                         ui.label(hint);
-                         ViewportToolbar::canvas_options(ui, state.canvas_on_ground);
-                     });
-                 });
+        floating(
+            ui, "##canvas_hint", {14.0f, 8.0f}, bubble, accent(), 9.0f,
+            [&](Vec2 s) {
+                return Vec2{centred(rect.center().x, s.x), rect.min.y + 16.0f};
+            },
+            [&](zuv_ui::Ui& ui) {
+                ui.label(hint);
+                ViewportToolbar::canvas_options(ui, state.canvas_on_ground);
+            });
     }
     // The view buttons at the top right.
-    ui.window("##view_buttons",
-              {.position = Vec2{rect.max.x - 16.0f - 130.0f, rect.min.y + 14.0f},
-               .background = false,
-               .scroll_bars = false,
-               .padding = 0.0f},
-              [&](zuv_ui::Ui& ui) { ViewportToolbar::view_buttons(ui, state); });
+    floating(
+        ui, "##view_buttons", {0.0f, 0.0f}, {}, {}, 0.0f,
+        [&](Vec2 s) {
+            return Vec2{rect.max.x - 16.0f - s.x, rect.min.y + 14.0f};
+        },
+        [&](zuv_ui::Ui& ui) { ViewportToolbar::view_buttons(ui, state); });
     // The display toggles at the bottom.
-    const float bar_width = std::min(rect.width() - 24.0f, 820.0f);
-    floating(ui, "##view_toggles",
-             {centred(rect.center().x, bar_width), rect.max.y - 20.0f - 40.0f},
-             [&](zuv_ui::Ui& ui) {
-                 const Vec2 at = ui.cursor();
-                 ui.set_cursor({at.x + 4.0f, at.y + 4.0f});
-                 ViewportToolbar::toggles(ui, state, ui_state, false);
-             });
+    floating(
+        ui, "##view_toggles", {4.0f, 4.0f}, float_fill(), view_border(), 10.0f,
+        [&](Vec2 s) {
+            return Vec2{centred(rect.center().x, s.x), rect.max.y - 20.0f - s.y};
+        },
+        [&](zuv_ui::Ui& ui) { ViewportToolbar::toggles(ui, state, ui_state, false); });
     // While playing without the keyboard: how to give it.
     if (state.playing && !ui_state.game_keyboard_focus) {
-        const std::string_view hint = "Click the viewport to give the game keyboard input";
-        const float width = ui.measure(hint).x + 28.0f;
-        floating(ui, "##play_hint", {centred(rect.center().x, width), rect.min.y + 18.0f},
-                 [&](zuv_ui::Ui& ui) {
-                     const Vec2 at = ui.cursor();
-                     ui.set_cursor({at.x + 14.0f, at.y + 8.0f});
-                     ui.label(hint);
-                 });
+        floating(
+            ui, "##play_hint", {14.0f, 8.0f}, bubble,
+            pick({0xd7, 0xcd, 0xf5, 0xff}, {0x4a, 0x3f, 0x6b, 0xff}), 9.0f,
+            [&](Vec2 s) {
+                return Vec2{centred(rect.center().x, s.x), rect.min.y + 18.0f};
+            },
+            [&](zuv_ui::Ui& ui) {
+                ui.label("Click the viewport to give the game keyboard input");
+            });
     }
 }
 

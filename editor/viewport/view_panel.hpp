@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +60,10 @@ class ViewPanel final : public Panel {
     void draw_inset(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
     void floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
     void track_buttons(zuv_ui::Ui& ui, bool hovered);
+    static void floating(zuv_ui::Ui& ui, std::string_view id, zuv_ui::Vec2 margin, Color32 fill,
+                         Color32 stroke, float rounding,
+                         const std::function<zuv_ui::Vec2(zuv_ui::Vec2)>& place,
+                         const std::function<void(zuv_ui::Ui&)>& body);
     bool button_held(GestureButton button) const;
 
     OverlayPainter overlays_;

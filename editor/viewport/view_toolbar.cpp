@@ -13,10 +13,13 @@
 namespace zuv_editor {
 namespace {
 
-// A toggle whose hover text shows the action's key binding.
-bool toggle(zuv_ui::Ui& ui, const EditorState& state, std::string_view icon, std::string_view label,
-            bool on, std::string_view hover, std::optional<Shortcut> key,
+// A toggle whose hover text shows the action's key binding. `first` is
+// cleared by the first toggle; the others follow on its line.
+bool toggle(zuv_ui::Ui& ui, bool& first, const EditorState& state, std::string_view icon,
+            std::string_view label, bool on, std::string_view hover, std::optional<Shortcut> key,
             std::string_view mark = {}) {
+    if (!first) ui.same_line();
+    first = false;
     const zuv_ui::Response r = widgets::view_toggle(ui, icon, label, on);
     if (!mark.empty()) widgets::mark(ui, mark);
     if (!hover.empty()) {
@@ -58,30 +61,31 @@ void ViewportToolbar::toggles(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
                               bool rig_button) {
     ui.with_spacing({4.0f, ui.context().style().item_spacing.y}, [&](zuv_ui::Ui& ui) {
         ui.horizontal([&](zuv_ui::Ui& ui) {
-            if (toggle(ui, state, "\u25c7", "Wireframe", state.show_wireframe, "Wireframe ({})",
-                       Shortcut::wireframe))
+            bool first = true;
+            if (toggle(ui, first, state, "\u25c7", "Wireframe", state.show_wireframe,
+                       "Wireframe ({})", Shortcut::wireframe))
                 state.show_wireframe = !state.show_wireframe;
-            if (toggle(ui, state, "\u2600", "Lighting", state.show_lighting, "Lighting ({})",
+            if (toggle(ui, first, state, "\u2600", "Lighting", state.show_lighting, "Lighting ({})",
                        Shortcut::lighting))
                 state.show_lighting = !state.show_lighting;
-            if (toggle(ui, state, "#", "Grid", state.show_grid, "Grid ({})", Shortcut::grid))
+            if (toggle(ui, first, state, "#", "Grid", state.show_grid, "Grid ({})", Shortcut::grid))
                 state.show_grid = !state.show_grid;
-            if (toggle(ui, state, "\u2b1a", "Colliders", state.show_colliders,
+            if (toggle(ui, first, state, "\u2b1a", "Colliders", state.show_colliders,
                        "Show collider outlines ({})", Shortcut::colliders))
                 state.show_colliders = !state.show_colliders;
-            if (!state.playing && toggle(ui, state, "\u270f", "Canvas", state.canvas_mode,
+            if (!state.playing && toggle(ui, first, state, "\u270f", "Canvas", state.canvas_mode,
                                          "Sketch movement paths ({})", Shortcut::canvas)) {
                 state.canvas_mode = !state.canvas_mode;
                 if (state.canvas_mode) state.rig_mode = false;
             }
             if (!state.playing && rig_button &&
-                toggle(ui, state, "\u25c7", "Rig", state.rig_mode, "Edit character rigs ({})",
-                       Shortcut::rig, "toggle_rig"))
+                toggle(ui, first, state, "\u25c7", "Rig", state.rig_mode,
+                       "Edit character rigs ({})", Shortcut::rig, "toggle_rig"))
                 toggle_rig_mode(state);
-            if (toggle(ui, state, "\u2728", "Volumes", state.preview_volumes,
+            if (toggle(ui, first, state, "\u2728", "Volumes", state.preview_volumes,
                        "Preview post-processing volumes ({})", Shortcut::volumes, "toggle_volumes"))
                 state.preview_volumes = !state.preview_volumes;
-            if (toggle(ui, state, "\u25eb", "Diagram", state.diagram_view,
+            if (toggle(ui, first, state, "\u25eb", "Diagram", state.diagram_view,
                        "Visual logic for the selected object ({})", Shortcut::diagram,
                        "toggle_diagram"))
                 open_view(ui_state, state, ViewKind::diagram);
@@ -89,12 +93,12 @@ void ViewportToolbar::toggles(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
                 const bool friendly = !state.project || state.project->config.mabo.friendly;
                 const std::string_view label = friendly ? "Mabo" : "Assistant";
                 const std::string hover = fmt::format("{} ({{}})", label);
-                if (toggle(ui, state, friendly ? "\u25cf" : "\u2727", label, state.mabo_panel,
-                           hover, Shortcut::mabo, "toggle_mabo"))
+                if (toggle(ui, first, state, friendly ? "\u25cf" : "\u2727", label,
+                           state.mabo_panel, hover, Shortcut::mabo, "toggle_mabo"))
                     open_view(ui_state, state, ViewKind::assistant);
             }
-            if (state.playing &&
-                toggle(ui, state, "\U0001f3a5", "Game camera", state.game_view_active, {}, {}))
+            if (state.playing && toggle(ui, first, state, "\U0001f3a5", "Game camera",
+                                        state.game_view_active, {}, {}))
                 state.game_view_active = !state.game_view_active;
         });
     });
@@ -103,11 +107,13 @@ void ViewportToolbar::toggles(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
 void ViewportToolbar::canvas_options(zuv_ui::Ui& ui, bool& canvas_on_ground) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         ui.label("\u270f Canvas", {.size = 12.0f, .color = widgets::accent_color()});
+        ui.same_line();
         const zuv_ui::Response plane =
             ui.selectable("View plane", !canvas_on_ground, {.size = 11.5f});
         widgets::mark(ui, "canvas_view_plane");
         ui.hover_text(plane, "A flat sheet facing the camera, through the end of the path");
         if (plane.clicked) canvas_on_ground = false;
+        ui.same_line();
         const zuv_ui::Response ground = ui.selectable("Ground", canvas_on_ground, {.size = 11.5f});
         widgets::mark(ui, "canvas_ground");
         ui.hover_text(ground, "On the ground / terrain at the object's height");
@@ -124,10 +130,12 @@ void ViewportToolbar::view_buttons(zuv_ui::Ui& ui, EditorState& state) {
         ui.hover_text(dim,
                       fmt::format("Toggle 2D / 3D ({})", c.shortcut_text(Shortcut::dimension)));
         if (dim.clicked) toggle_view_dimension(state);
+        ui.same_line();
         const zuv_ui::Response frame = widgets::viewport_button(ui, "\u26f6");
         widgets::mark(ui, "view_frame");
         ui.hover_text(frame, fmt::format("Frame selection ({})", c.shortcut_text(Shortcut::frame)));
         if (frame.clicked) state.frame_selection();
+        ui.same_line();
         const zuv_ui::Response turn =
             widgets::viewport_button(ui, state.camera.turntable ? "\u27f3" : "\u21bb");
         widgets::mark(ui, "view_rotate");
