@@ -92,7 +92,7 @@ EditorState& busy_scene() {
                 }
                 default: {
                     zuv_gamesys::physics::Collider collider;
-                    static constexpr std::array<ColliderShape, 4> kShapes{
+                    const std::array<ColliderShape, 4> kShapes{
                         ColliderShape::Box{}, ColliderShape::Sphere{}, ColliderShape::Capsule{},
                         ColliderShape::Cylinder{}};
                     collider.shape = kShapes.at(static_cast<std::size_t>((i / 4) % 4));

@@ -13,6 +13,7 @@
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/post.hpp"
+#include "zuv_gamesys/terrain_field.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
@@ -470,6 +471,29 @@ void gizmos::draw_scene_gizmos(OverlayPainter& painter, const EditorState& state
     draw_lights(painter, state, view, vp, light_background);
     draw_volumes(painter, scratch, state, view, vp, right, light_background);
     draw_sounds(painter, scratch, state, view, vp, right, light_background);
+}
+
+std::optional<gizmos::TerrainBrushHit> gizmos::terrain_brush_hit(const EditorState& state,
+                                                                 const zuv_render::Ray& ray,
+                                                                 zuv_ecs::Entity entity) {
+    const zuv_ecs::World& world = state.app.world;
+    const auto terrain = world.get<zuv_gamesys::terrain::Terrain>(entity);
+    const auto global = world.get<zuv_scene::GlobalTransform>(entity);
+    if (!terrain || !global) return std::nullopt;
+    const zuv_render::TerrainHit hit = zuv_render::raycast_terrain(world, entity, *terrain, ray);
+    if (hit.hit == 0) return std::nullopt;
+    return TerrainBrushHit{entity, hit, global->matrix};
+}
+
+std::optional<Vec2> gizmos::terrain_brush_ring_point(const TerrainBrushRing& ring, int n) {
+    if (!ring.terrain) return std::nullopt;
+    const float angle = static_cast<float>(n) / 48.0f * kTwoPi;
+    const float x = ring.centre.x + ring.radius * std::cos(angle);
+    const float z = ring.centre.y + ring.radius * std::sin(angle);
+    const float y =
+        zuv_gamesys::terrain::height_at(*ring.terrain, x, z).value_or(ring.fallback_height) + 0.05f;
+    return project_point(ring.view_proj, ring.view,
+                         zuv_base::transform_point(ring.world_matrix, {x, y, z}));
 }
 
 // ---- collider outlines --------------------------------------------------

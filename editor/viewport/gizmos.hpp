@@ -23,6 +23,7 @@
 #include "zuv_editor_core/state.hpp"
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_render_frame/picking.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
@@ -90,6 +91,32 @@ namespace gizmos {
 void draw_scene_gizmos(OverlayPainter& painter, const EditorState& state, const ViewRect& view,
                        const zuv_base::Mat4& view_matrix, const zuv_base::Mat4& projection,
                        bool light_background);
+
+// Where the pointer ray meets one terrain: the entity, the hit and the
+// terrain's world matrix; none without a Terrain or a GlobalTransform, or
+// on a miss.
+struct TerrainBrushHit {
+    zuv_ecs::Entity entity{};
+    zuv_render::TerrainHit hit;
+    zuv_base::Mat4 world_matrix{};
+};
+std::optional<TerrainBrushHit> terrain_brush_hit(const EditorState& state,
+                                                 const zuv_render::Ray& ray,
+                                                 zuv_ecs::Entity terrain);
+
+// The brush ring laid on a terrain, sampled at 49 steps (0 to 48).
+struct TerrainBrushRing {
+    zuv_ui::Vec2 centre{};  // local (x, z)
+    float radius = 0.0f;
+    float fallback_height = 0.0f;  // outside the height grid
+    const zuv_gamesys::terrain::Terrain* terrain = nullptr;
+    zuv_base::Mat4 world_matrix{};
+    zuv_base::Mat4 view_proj{};
+    ViewRect view{};
+};
+// The ring's screen point at step n (angle n / 48 of a turn), 0.05 above
+// the surface; none when it is not shown.
+std::optional<zuv_ui::Vec2> terrain_brush_ring_point(const TerrainBrushRing& ring, int n);
 
 }  // namespace gizmos
 

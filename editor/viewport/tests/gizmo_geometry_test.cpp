@@ -302,3 +302,38 @@ TEST(CameraPreviewInset, SizeFollowsTheViewWithinItsBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Overlays, BrushRingFloatsOnTheTerrainAndHitsOnlyTerrains) {
+    zuv_gamesys::terrain::Terrain terrain;
+    terrain.size = 8.0f;
+    terrain.resolution = 3;
+    terrain.heights.assign(9, 1.0f);
+    gizmos::TerrainBrushRing ring{.centre = {0.0f, 0.0f},
+                                  .radius = 2.0f,
+                                  .fallback_height = -3.0f,
+                                  .terrain = &terrain,
+                                  .world_matrix = Mat4{},
+                                  .view_proj = view_proj(),
+                                  .view = kView};
+    const auto first = gizmos::terrain_brush_ring_point(ring, 0);
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->x, screen({2.0f, 1.05f, 0.0f}).x, 1e-3f);
+    EXPECT_NEAR(first->y, screen({2.0f, 1.05f, 0.0f}).y, 1e-3f);
+    // Past the grid's edge the fallback height holds.
+    ring.radius = 6.0f;
+    const auto outside = gizmos::terrain_brush_ring_point(ring, 12);
+    ASSERT_TRUE(outside);
+    EXPECT_NEAR(outside->y, screen({0.0f, -2.95f, 6.0f}).y, 1e-2f);
+
+    const Entity plain = spawn();
+    zuv_render::Ray down{{0.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}};
+    EXPECT_FALSE(gizmos::terrain_brush_hit(state, down, plain));
+    state.app.world.insert(plain, terrain);
+    const auto hit = gizmos::terrain_brush_hit(state, down, plain);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->hit.point.y, 1.0f, 1e-3f);
+}
+
+}  // namespace
