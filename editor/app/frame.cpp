@@ -160,7 +160,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_project_wizard)) =
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
-    panels.push_back(std::make_unique<ViewPanel>());
+    panels.push_back(std::make_unique<ViewPanel>(&links));
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {

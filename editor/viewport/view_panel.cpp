@@ -13,6 +13,7 @@
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_editor_viewport/view_toolbar.hpp"
 #include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/events.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_render_frame/picking.hpp"
 #include "zuv_scene/transform.hpp"
@@ -296,7 +297,12 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         gizmos::draw_scene_gizmos(overlays_, state, vr, camera.view, camera.proj, light);
         if (!state.playing) draw_collider_outlines(overlays_, state, vr, vp, light);
         draw_move_gizmo(overlays_, ui_state.move_gizmo, state, vr, camera, light);
-        ui.with_clip(rect, [&](zuv_ui::Ui& ui) { overlays_.paint(ui); });
+    }
+    // 11. The game's debug lines while it plays.
+    if (state.playing) debug_lines(state, rect, camera);
+    ui.with_clip(rect, [&](zuv_ui::Ui& ui) { overlays_.paint(ui); });
+    if (!state.game_view_active) {
+        const ViewRect vr = view_rect_of(rect);
         // The handles' hit areas, for tools outside that drive the view.
         if (auto handles = MoveGizmo::handle_points(state, camera, vr)) {
             static constexpr std::array<std::string_view, 3> kBase{"gizmo_x_base", "gizmo_y_base",
@@ -321,9 +327,36 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         }
     }
 
+    // 15. The rig editor's overlay and toolbar, once it is there.
+    if (state.rig_mode && !state.playing && links_ && links_->rig_view_overlay)
+        links_->rig_view_overlay(ui, state, ui_state, rect);
+
     // 13. The selected camera's inset, 14.-16. the floating areas.
     draw_inset(ui, state, ui_state);
     floating_areas(ui, state, ui_state);
+}
+
+void ViewPanel::debug_lines(const EditorState& state, const Rect& rect,
+                            const zuv_render::CameraView& editor_camera) {
+    const zuv_ecs::World& world = state.app.world;
+    const auto debug = world.get_resource<zuv_gamesys::DebugDraw>();
+    if (!debug || debug->lines.empty()) return;
+    // The Game View draws them through the game's camera when it has one.
+    std::optional<zuv_render::CameraView> game;
+    if (state.game_view_active)
+        game = zuv_render::active_camera_view(world, rect.width() / std::max(rect.height(), 1.0f));
+    const zuv_base::Mat4 vp = zuv_render::mat4_mul(game ? *game : editor_camera);
+    const ViewRect vr = view_rect_of(rect);
+    const auto byte = [](float c) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    };
+    for (const zuv_gamesys::DebugLine& line : debug->lines) {
+        const auto a = project_point(vp, vr, line.from);
+        const auto b = project_point(vp, vr, line.to);
+        if (!a || !b) continue;
+        overlays_.line(*a, *b, 1.5f,
+                       {byte(line.color.x), byte(line.color.y), byte(line.color.z), 255});
+    }
 }
 
 void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,

@@ -21,6 +21,7 @@
 #include "zuv_base/math.hpp"
 #include "zuv_editor_core/camera.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_viewport/gizmos.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
@@ -29,6 +30,9 @@ namespace zuv_editor {
 
 class ViewPanel final : public Panel {
   public:
+    // `links` (kept, may be null) brings the rig editor's overlay.
+    explicit ViewPanel(const AreaLinks* links = nullptr) : links_(links) {}
+
     std::string_view title() const override { return "Game View"; }
     std::string_view id() const override { return "game_view"; }
     void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) override {
@@ -60,12 +64,17 @@ class ViewPanel final : public Panel {
     void draw_inset(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
     void floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
     void track_buttons(zuv_ui::Ui& ui, bool hovered);
+    // The game's DebugDraw lines, through the game's camera in the Game
+    // View (the editor camera without one, and in the Scene View).
+    void debug_lines(const EditorState& state, const zuv_ui::Rect& rect,
+                     const zuv_render::CameraView& editor_camera);
     static void floating(zuv_ui::Ui& ui, std::string_view id, zuv_ui::Vec2 margin, Color32 fill,
                          Color32 stroke, float rounding,
                          const std::function<zuv_ui::Vec2(zuv_ui::Vec2)>& place,
                          const std::function<void(zuv_ui::Ui&)>& body);
     bool button_held(GestureButton button) const;
 
+    const AreaLinks* links_ = nullptr;
     OverlayPainter overlays_;
     // The pointer's buttons as the view saw them: held since a press over
     // it, where that press was, and whether the pointer has travelled.

@@ -15,6 +15,7 @@
 #include "zuv_editor_viewport/view_panel.hpp"
 #include "zuv_editor_viewport/view_toolbar.hpp"
 #include "zuv_gamesys/audio.hpp"
+#include "zuv_gamesys/events.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
@@ -188,6 +189,40 @@ TEST_F(ViewPanelTest, TheSelectedObjectsGizmoMarksItsHandlesAndDragsThem) {
     EXPECT_NEAR(after.y, before.y, 1e-4f);
     EXPECT_NEAR(after.z, before.z, 1e-4f);
     EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "the release is no click";
+}
+
+}  // namespace
+}  // namespace zuv_editor
+
+namespace zuv_editor {
+namespace {
+
+TEST_F(ViewPanelTest, DebugLinesShowWhilePlayingWithBothEndsInFront) {
+    zuv_gamesys::DebugDraw debug;
+    const Vec3 focus = state.camera.target;
+    debug.lines.push_back({focus, focus + Vec3{1.0f, 0.0f, 0.0f}, {2.0f, 0.5f, -1.0f}, 1e9});
+    debug.lines.push_back({focus, state.camera.eye() * 3.0f - focus * 2.0f, {1, 1, 1}, 1e9});
+    const std::vector<zuv_gamesys::DebugLine> kept = debug.lines;
+    state.app.world.insert_resource(std::move(debug));
+    harness.frame();
+    const auto lines_of_width = [&](float width) {
+        std::size_t n = 0;
+        for (const OverlayShape& s : panel().overlays().shapes())
+            n += s.kind == OverlayShape::Kind::Line && s.width == width ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(lines_of_width(1.5f), 0u) << "only while playing";
+    state.start_play();
+    // Play starts the game's frame anew: its lines are this run's.
+    state.app.world.insert_resource(zuv_gamesys::DebugDraw{kept});
+    harness.frame();
+    ASSERT_EQ(lines_of_width(1.5f), 1u) << "the line through the eye is left out";
+    for (const OverlayShape& s : panel().overlays().shapes()) {
+        if (s.kind == OverlayShape::Kind::Line && s.width == 1.5f) {
+            EXPECT_EQ(s.color, (zuv_ui::Color32{255, 128, 0, 255}));
+        }
+    }
+    state.stop_play();
 }
 
 }  // namespace
