@@ -259,6 +259,8 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
             ui_state.game_keyboard_focus = false;
             ui_state.camera_preview_on = false;
         }
+        // An interface document ends click-to-place.
+        if (ui_state.interface_editor) ui_state.placing.reset();
         DockedBodies bodies;
         bodies.assistant = [&](zuv_ui::Ui& ui) { view_frame_assistant(ui, assistant); };
         bodies.console = [&](zuv_ui::Ui& ui) { view_frame_console(ui, console); };

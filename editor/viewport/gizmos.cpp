@@ -386,6 +386,15 @@ void OverlayPainter::text(Vec2 at, std::string_view text, float size, Color32 co
                        .count = static_cast<std::uint32_t>(text.size())});
 }
 
+void OverlayPainter::boxed_text(Vec2 at, std::string_view text, float size, Color32 color,
+                                Color32 fill, Color32 stroke) {
+    this->text(at, text, size, color, Anchor::TopCenter);
+    OverlayShape& shape = shapes_.back();
+    shape.boxed = true;
+    shape.box_fill = fill;
+    shape.box_stroke = stroke;
+}
+
 std::span<const Vec2> OverlayPainter::points_of(const OverlayShape& shape) const {
     if (shape.kind != OverlayShape::Kind::FillPolygon) return {};
     return std::span<const Vec2>(points_).subspan(shape.first, shape.count);
@@ -438,6 +447,12 @@ void OverlayPainter::paint(zuv_ui::Ui& ui) const {
                     case Anchor::RightMiddle:
                         at = {s.a.x - size.x, s.a.y - size.y * 0.5f};
                         break;
+                }
+                if (s.boxed) {
+                    const zuv_ui::Rect box{{at.x - 8.0f, at.y - 4.0f},
+                                           {at.x + size.x + 8.0f, at.y + size.y + 4.0f}};
+                    ui.fill_rect(box, s.box_fill, 6.0f);
+                    ui.stroke_rect(box, s.box_stroke, 6.0f, 1.0f);
                 }
                 ui.draw_text(at, text, style);
                 break;
@@ -707,21 +722,10 @@ void draw_move_gizmo(OverlayPainter& painter, const MoveGizmo& gizmo, const Edit
     }
     if (dragging && gizmo.active.kind == GizmoKind::Ring) {
         const std::string label = gizmo_angle_label(gizmo.active.axis, gizmo.angle);
-        // The label's box is placed by its text's size, which the UI knows;
-        // the rectangle around it is drawn at paint time from an estimate.
-        const float width = static_cast<float>(label.size()) * 7.0f;
-        const Vec2 top_left{at->x - width * 0.5f, at->y - 124.0f};
-        const std::array<Vec2, 4> box{Vec2{top_left.x - 8.0f, top_left.y - 4.0f},
-                                      Vec2{top_left.x + width + 8.0f, top_left.y - 4.0f},
-                                      Vec2{top_left.x + width + 8.0f, top_left.y + 16.0f + 4.0f},
-                                      Vec2{top_left.x - 8.0f, top_left.y + 16.0f + 4.0f}};
-        painter.fill_polygon(box, pick(light, zuv_ui::rgb(255, 255, 255), zuv_ui::rgb(41, 39, 47)));
-        for (std::size_t k = 0; k < 4; ++k)
-            painter.line(box[k], box[(k + 1) % 4], 1.0f,
-                         gizmo_axis_color(gizmo.active.axis, light));
-        painter.text({at->x, top_left.y}, label, 12.5f,
-                     pick(light, zuv_ui::rgb(36, 33, 45), zuv_ui::rgb(240, 238, 245)),
-                     Anchor::TopCenter);
+        painter.boxed_text({at->x, at->y - 124.0f}, label, 12.5f,
+                           pick(light, zuv_ui::rgb(36, 33, 45), zuv_ui::rgb(240, 238, 245)),
+                           pick(light, zuv_ui::rgb(255, 255, 255), zuv_ui::rgb(41, 39, 47)),
+                           gizmo_axis_color(gizmo.active.axis, light));
     }
     if (!(dragging && gizmo.active.kind == GizmoKind::Ring)) {
         std::array<std::uint8_t, 3> arrows{0, 1, 2};

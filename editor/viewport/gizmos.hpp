@@ -46,6 +46,11 @@ struct OverlayShape {
     Color32 color{};
     std::uint32_t first = 0;  // into points() or the text buffer
     std::uint32_t count = 0;
+    // A text on a framed box (8 points beside it, 4 above and below,
+    // corner radius 6): its fill and its 1-point outline.
+    bool boxed = false;
+    Color32 box_fill{};
+    Color32 box_stroke{};
 };
 
 class OverlayPainter {
@@ -65,6 +70,10 @@ class OverlayPainter {
     void fill_polygon(std::span<const zuv_ui::Vec2> points, Color32 color);
     void text(zuv_ui::Vec2 at, std::string_view text, float size, Color32 color,
               OverlayShape::Anchor anchor = OverlayShape::Anchor::Center);
+
+    // A text whose top centre is `at`, on a framed box.
+    void boxed_text(zuv_ui::Vec2 at, std::string_view text, float size, Color32 color, Color32 fill,
+                    Color32 stroke);
 
     std::span<const OverlayShape> shapes() const { return shapes_; }
     std::span<const zuv_ui::Vec2> points_of(const OverlayShape& shape) const;

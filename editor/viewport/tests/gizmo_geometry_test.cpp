@@ -337,3 +337,38 @@ TEST_F(Overlays, BrushRingFloatsOnTheTerrainAndHitsOnlyTerrains) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Overlays, MoveGizmoDrawsArrowsInAxisColoursAndTheTurnsLabel) {
+    const Entity e = spawn();
+    state.selection = e;
+    MoveGizmo gizmo;
+    draw_move_gizmo(painter, gizmo, state, kView, camera(), false);
+    // Z is seen end-on: the X and Y heads, then the centre dot.
+    std::vector<zuv_ui::Color32> heads;
+    for (const OverlayShape& s : painter.shapes())
+        if (s.kind == Kind::FillPolygon) heads.push_back(s.color);
+    EXPECT_EQ(heads, (std::vector<zuv_ui::Color32>{gizmo_axis_color(0, false),
+                                                   gizmo_axis_color(1, false)}));
+    EXPECT_EQ(painter.shapes().back().kind, Kind::Circle);
+    EXPECT_EQ(painter.shapes().back().radius, 7.0f);
+
+    // Turning the X ring: only that ring, its label, no arrows.
+    const ScreenPoint start = project_to_view(view_proj(), kView, {0.0f, -0.5f, 0.0f}).value();
+    ASSERT_TRUE(gizmo.begin_drag(state, {GizmoKind::Ring, 0}, camera(), kView, start));
+    gizmo.drag_to(state, camera(), kView, {start.x + 10.0f, start.y}, false);
+    painter.clear();
+    draw_move_gizmo(painter, gizmo, state, kView, camera(), false);
+    EXPECT_EQ(painter.count(Kind::FillPolygon), 0u);
+    ASSERT_EQ(painter.count(Kind::Text), 1u);
+    for (const OverlayShape& s : painter.shapes()) {
+        if (s.kind != Kind::Text) continue;
+        EXPECT_EQ(painter.text_of(s), "X +6\u00b0");
+        EXPECT_TRUE(s.boxed);
+        EXPECT_EQ(s.box_stroke, gizmo_axis_color(0, false));
+        EXPECT_FLOAT_EQ(s.a.y, screen({}).y - 124.0f);
+    }
+}
+
+}  // namespace
