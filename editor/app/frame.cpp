@@ -11,6 +11,7 @@
 #include "zuv_core/time.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/system_clipboard.hpp"
+#include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
@@ -161,6 +162,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
     panels.push_back(std::make_unique<ViewPanel>(&links));
+    panels.push_back(std::make_unique<InspectorPanel>(links));
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "zuv_base/math.hpp"
 
 #include "zuv_diagram/document.hpp"
 
@@ -19,9 +23,30 @@ struct PinRow {
 
 using PinRows = std::vector<PinRow>;
 
+// Where the view laid a node out: the top-left corner of its box, screen
+// points.
+struct NodeLayout {
+    std::uint32_t node = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// A pin of a node, by its id.
+struct PinRef {
+    std::uint32_t node = 0;
+    std::string pin;
+};
+
 struct DiagramView {
     // Row k holds input k and output k; as many rows as the longer side.
     static PinRows pin_rows(const zuv_diagram::NodePins& pins);
+    // The screen point wires of the pin attach to: outputs 230 points right
+    // of the node's left edge, inputs on it; row h at 40 + 24 h below its
+    // top. A row keeps its slot when its half on that side is empty. None
+    // when the node has no layout or rows, or no row holds the pin.
+    static std::optional<zuv_base::Vec2> pin_position(
+        std::span<const NodeLayout> layouts, const std::unordered_map<std::uint32_t, PinRows>& rows,
+        const PinRef& pin, bool output);
 };
 
 // Every node's pin rows by node id; of two nodes with one id the later's

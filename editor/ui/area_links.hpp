@@ -69,8 +69,13 @@ struct AreaLinks {
     // The tab strip's cinematic menu button.
     Draw cinematic_menu;
 
-    // The Inspector's rig rows of the object.
-    EntityDraw inspector_rig_block;
+    // The Inspector's rig rows of the object, drawn first in its body.
+    // `object_sections` draws the object's header and its sections from
+    // Transform to Shadow Settings, for a block that shows them with its
+    // own; true when the block drew the whole body, so nothing follows.
+    std::function<bool(zuv_ui::Ui&, EditorState&, UiState&, Entity,
+                       const std::function<void(zuv_ui::Ui&)>& object_sections)>
+        inspector_rig_block;
     // The rig toolbar and volume overlay over the scene view, inside `view`
     // (screen points).
     std::function<void(zuv_ui::Ui&, EditorState&, UiState&, zuv_ui::Rect view)> rig_view_overlay;

@@ -246,7 +246,8 @@ Response logo(Ui& ui, float size) {
 
 // ---- sections and rows ----
 
-bool component_section(Ui& ui, std::string_view key, std::string_view title, bool* disabled,
+bool component_section(Ui& ui, std::string_view key, std::string_view title,
+                       const SectionLook& section, bool* disabled,
                        const std::function<void(Ui&)>& body) {
     const zuv_ui::Id id = child_id("section", key);
     std::optional<bool>& stored = ui.context().memory<std::optional<bool>>(id);
@@ -258,27 +259,59 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title, boo
     ui.with_id(id, [&](Ui& ui) {
         const zuv_ui::Vec2 start = ui.cursor();
         const float full = ui.available().x;
-        const float controls = disabled != nullptr ? 110.0f : 30.0f;
+        const float controls =
+            (section.removable ? 30.0f : 0.0f) + (disabled != nullptr ? 80.0f : 0.0f);
         const Response header = ui.interact("header", {std::max(1.0f, full - controls), 22});
+        mark(ui, fmt::format("section_header {}", key));
         if (header.clicked) open = !open;
-        ui.draw_text({start.x, start.y + 3}, "◇", sized(0, marker));
+        const bool has_menu = section.removable || disabled != nullptr;
+        if (header.secondary_clicked && has_menu) ui.open_popup("section_menu");
+        ui.draw_text({start.x, start.y + 3}, section.icon, sized(0, marker));
         ui.draw_text({start.x + 18, start.y + 3}, title, sized(0, title_colour));
-        ui.same_line();
-        if (disabled != nullptr) {
-            const Response box = ui.checkbox("Disabled", *disabled, sized(10.5f, muted_color()));
-            ui.hover_text(box, "Switch this component off without removing it");
-            ui.same_line();
+        if (has_menu) {
+            ui.popup("section_menu", [&](Ui& ui) {
+                Ui::ButtonLook entry;
+                entry.frame = false;
+                if (disabled != nullptr) {
+                    const Response r =
+                        ui.button(*disabled ? "Enable component" : "Disable component", {}, entry);
+                    mark(ui, fmt::format("section_menu_switch {}", key));
+                    if (r.clicked) {
+                        *disabled = !*disabled;
+                        ui.close_popup();
+                    }
+                }
+                if (section.removable) {
+                    const Response r = ui.button("Remove component", {}, entry);
+                    mark(ui, fmt::format("section_menu_remove {}", key));
+                    if (r.clicked) {
+                        keep = false;
+                        ui.close_popup();
+                    }
+                }
+            });
         }
-        Ui::ButtonLook look;
-        look.frame = false;
-        look.text = muted_color();
-        const Response remove = ui.button("✖", sized(10), look);
-        ui.mark(fmt::format("remove_component {}", key));
-        ui.hover_text(remove, "Remove component");
-        if (remove.clicked) keep = false;
+        if (disabled != nullptr) {
+            ui.same_line();
+            const Response box = ui.checkbox("Disabled", *disabled, sized(10.5f, muted_color()));
+            mark(ui, fmt::format("disable_component {}", key));
+            ui.hover_text(box, "Switch this component off without removing it");
+        }
+        if (section.removable) {
+            ui.same_line();
+            Ui::ButtonLook look;
+            look.frame = false;
+            look.text = muted_color();
+            const Response remove = ui.button("✖", sized(10), look);
+            ui.mark(fmt::format("remove_component {}", key));
+            ui.hover_text(remove, "Remove component");
+            if (remove.clicked) keep = false;
+        }
         if (open) {
             ui.indent(14);
+            ui.space(2);
             body(ui);
+            ui.space(4);
             ui.indent(-14);
         }
     });
@@ -286,6 +319,11 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title, boo
     ui.space(2);
     ui.separator();
     return keep;
+}
+
+bool component_section(Ui& ui, std::string_view key, std::string_view title, bool* disabled,
+                       const std::function<void(Ui&)>& body) {
+    return component_section(ui, key, title, SectionLook{}, disabled, body);
 }
 
 void field_label(Ui& ui, std::string_view text) {
@@ -340,9 +378,12 @@ void vector3_row(Ui& ui, std::string_view caption, std::array<float, 3>& value, 
     constexpr std::array<std::string_view, 3> letters = {"X", "Y", "Z"};
     ui.group([&](Ui& ui) {
         ui.label_in({62, 20}, caption, sized(12, caption_color()));
+        // The three fields share what is left of the row beside the
+        // caption, so that the row never runs past the panel's edge.
+        ui.same_line();
         const float width = std::max((ui.available().x - 16) / 3, 30.0f);
         for (std::size_t i = 0; i < 3; ++i) {
-            ui.same_line();
+            if (i > 0) ui.same_line();
             ui.label(letters[i], sized(0, axis[i]));
             ui.same_line(2);
             zuv_ui::NumberField field;
@@ -353,6 +394,7 @@ void vector3_row(Ui& ui, std::string_view caption, std::array<float, 3>& value, 
                     .changed) {
                 changed = true;
             }
+            mark(ui, fmt::format("vec3 {} {}", caption, letters[i]));
         }
     });
 }

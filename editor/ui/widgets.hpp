@@ -181,11 +181,27 @@ NumberDrag<T> drag_number_suffix(NumberDrag<T> field, std::string_view suffix) {
 
 // ---- sections and rows ----
 
-// One collapsible inspector section keyed by ("section", key): a "◇"
-// marker, the title, and on the right a remove button "✖" and, when
-// `disabled` is given, a "Disabled" box bound to it. Dimmed to 45 % while
-// disabled. False when the remove button (marked "remove_component {key}")
-// was clicked this frame.
+// How a component section's header looks and what it offers.
+struct SectionLook {
+    std::string_view icon = "◇";
+    // Offers "✖" and the menu's "Remove component".
+    bool removable = true;
+};
+
+// One collapsible inspector section keyed by ("section", key), open until
+// closed: the icon, the title, and on the right, when removable, a remove
+// button "✖" (marked "remove_component {key}") and, when `disabled` is
+// given, a "Disabled" box bound to it (marked "disable_component {key}").
+// A secondary click on the title opens its menu: "Enable component" or
+// "Disable component" (flips `disabled`) and "Remove component", marked
+// "section_menu_switch {key}" and "section_menu_remove {key}". Icon and
+// title are dimmed to 45 % while disabled. The body is drawn indented,
+// after 2 points of space and followed by 4, then 2 more and a separator
+// end the section. False when removal was asked for this frame.
+bool component_section(Ui& ui, std::string_view key, std::string_view title,
+                       const SectionLook& look, bool* disabled,
+                       const std::function<void(Ui&)>& body);
+// The same with the "◇" icon, removable.
 bool component_section(Ui& ui, std::string_view key, std::string_view title, bool* disabled,
                        const std::function<void(Ui&)>& body);
 

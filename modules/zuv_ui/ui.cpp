@@ -873,7 +873,13 @@ bool Ui::menu_item(std::string_view caption, std::string_view shortcut, bool ena
 
 bool Ui::combo(std::string_view id, std::string_view preview,
                const std::function<void(Ui&)>& body) {
+    return combo(id, preview, 0.0f, body);
+}
+
+bool Ui::combo(std::string_view id, std::string_view preview, float width,
+               const std::function<void(Ui&)>& body) {
     const std::string label = hidden_label(id);
+    if (width > 0) ImGui::SetNextItemWidth(width);
     const std::string shown(display_text(preview));
     if (!ImGui::BeginCombo(label.c_str(), shown.c_str())) return false;
     body(*this);

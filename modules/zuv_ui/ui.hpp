@@ -65,6 +65,20 @@ enum class Rounding : std::uint8_t {
     toward_zero,  // 2.7 -> 2, -2.7 -> -2
 };
 
+// The integer a number field stores for a value: whole by `rounding`,
+// saturated at T's limits, 0 for a value that is not a number.
+template <std::integral T>
+T integer_from(double v, Rounding rounding) {
+    if (std::isnan(v)) return T{0};
+    v = rounding == Rounding::toward_zero ? std::trunc(v) : std::round(v);
+    // The f64 of T's maximum may round up past it (u64, i64).
+    if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    if (v <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    return static_cast<T>(v);
+}
+
 // Number fields: a drag field that also takes typed text. The value
 // travels through f64; a non-finite result is never stored, and the result
 // is clamped to [min, max] and to T's range before it is converted back.
@@ -305,6 +319,9 @@ class Ui {
     bool menu(std::string_view caption, const std::function<void(Ui&)>& body);
     bool menu_item(std::string_view caption, std::string_view shortcut = {}, bool enabled = true);
     bool combo(std::string_view id, std::string_view preview, const std::function<void(Ui&)>& body);
+    // The same, its closed box `width` points wide (0: the library's width).
+    bool combo(std::string_view id, std::string_view preview, float width,
+               const std::function<void(Ui&)>& body);
 
     // ---- scopes ----
     // Items drawn inside are disabled: drawn faded, take no input, still
@@ -371,15 +388,7 @@ requires std::integral<T> || std::floating_point<T> Response Ui::number(std::str
     Response r = number_f64(id, v, f);
     if (r.changed) {
         if constexpr (std::integral<T>) {
-            v = f.rounding == Rounding::toward_zero ? std::trunc(v) : std::round(v);
-            // The f64 of T's maximum may round up past it (u64, i64).
-            if (v >= static_cast<double>(std::numeric_limits<T>::max())) {
-                value = std::numeric_limits<T>::max();
-            } else if (v <= static_cast<double>(std::numeric_limits<T>::min())) {
-                value = std::numeric_limits<T>::min();
-            } else {
-                value = static_cast<T>(v);
-            }
+            value = integer_from<T>(v, f.rounding);
         } else {
             value = static_cast<T>(v);
         }

@@ -45,4 +45,28 @@ TEST(PinRows, TableByNodeIdWithTheLaterNodeOfAnIdWinning) {
     EXPECT_NE(table.at(4), table.at(9));
 }
 
+TEST(PinPosition, RowSlotsCountEveryRowAndTheSideDecides) {
+    using zuv_diagram::PinInfo;
+    std::unordered_map<std::uint32_t, zuv_editor::PinRows> rows;
+    rows[7] = {
+        zuv_editor::PinRow{PinInfo::exec("exec", "In"), PinInfo::exec("then", "Then")},
+        zuv_editor::PinRow{std::nullopt, PinInfo::exec("done", "Done")},
+        zuv_editor::PinRow{PinInfo::exec("b", "B"), PinInfo::exec("value", "Value")},
+    };
+    rows[8] = {};
+    const std::vector<zuv_editor::NodeLayout> layouts{{3, 0, 0}, {7, 100, 50}, {8, 0, 0}};
+    EXPECT_EQ(DiagramView::pin_position(layouts, rows, {7, "value"}, true),
+              (zuv_base::Vec2{330, 138}));
+    EXPECT_EQ(DiagramView::pin_position(layouts, rows, {7, "exec"}, false),
+              (zuv_base::Vec2{100, 90}));
+    EXPECT_EQ(DiagramView::pin_position(layouts, rows, {7, "done"}, true),
+              (zuv_base::Vec2{330, 114}));
+    EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {7, "done"}, false))
+        << "the row's input half is empty";
+    EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {7, "missing"}, true));
+    EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {8, "exec"}, false)) << "no rows";
+    EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {9, "exec"}, false)) << "no layout";
+    EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {3, "exec"}, false)) << "not in the map";
+}
+
 }  // namespace

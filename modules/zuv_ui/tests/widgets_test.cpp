@@ -596,4 +596,23 @@ TEST(UiZoom, TextPaddingAndSpacingScaleTogether) {
 }
 
 }  // namespace
+TEST(UiNumber, IntegersFromValuesTowardZeroSaturatingAndNotANumberAsZero) {
+    using zuv_ui::Rounding;
+    struct Case {
+        double typed;
+        std::int32_t stored;
+    };
+    for (const Case c :
+         {Case{3.9, 3}, Case{-3.9, -3}, Case{1e12, 2147483647}, Case{-1e12, -2147483647 - 1},
+          Case{std::numeric_limits<double>::quiet_NaN(), 0},
+          Case{std::numeric_limits<double>::infinity(), 2147483647}}) {
+        EXPECT_EQ(zuv_ui::integer_from<std::int32_t>(c.typed, Rounding::toward_zero), c.stored)
+            << c.typed;
+    }
+    EXPECT_EQ(zuv_ui::integer_from<std::int64_t>(1e300, Rounding::toward_zero),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(zuv_ui::integer_from<std::int32_t>(2.5, Rounding::nearest), 3)
+        << "nearest stays the default other fields use";
+}
+
 }  // namespace zuv_ui

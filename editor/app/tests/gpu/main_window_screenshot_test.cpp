@@ -123,4 +123,15 @@ TEST_F(StarterScreenshot, WhilePlayingTheGameViewShowsTheGameCamera) {
     })) << "the red cube";
 }
 
+TEST_F(StarterScreenshot, TheInspectorShowsTheSelectedObjectsSections) {
+    ASSERT_NO_FATAL_FAILURE(shoot("--select \"Player Cube\""));
+    EXPECT_EQ(out_.find(" error "), std::string::npos) << "an error on the Console: " << out_;
+    // The Inspector's card: the object's name and section titles in text,
+    // the sections' icons and the "+  Add component" button in the accent.
+    const int x0 = w_ - 290, x1 = w_ - 20, y0 = 64, y1 = h_ - 60;
+    EXPECT_TRUE(has_text(x0, y0, x1, y0 + 200)) << "the header and the first sections";
+    EXPECT_TRUE(any(x0, y0, x1, y1, [](const Rgba& p) { return p[2] - p[1] > 60; }))
+        << "the accent icons of the sections";
+}
+
 }  // namespace
