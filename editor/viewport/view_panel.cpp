@@ -165,6 +165,7 @@ std::string ViewPanel::placing_hint(ObjectKind kind) {
 
 void ViewPanel::track_buttons(zuv_ui::Ui& ui, bool hovered) {
     released_ = {};
+    pressed_ = {};
     pressed_outside_ = false;
     const auto pointer = ui.context().pointer();
     for (const zuv_ui::InputEvent& event : ui.context().input().events) {
@@ -174,6 +175,7 @@ void ViewPanel::track_buttons(zuv_ui::Ui& ui, bool hovered) {
         if (press->pressed) {
             if (hovered) {
                 held_[i] = true;
+                pressed_[i] = true;
                 travelled_[i] = false;
                 pressed_at_[i] = pointer.value_or(Vec2{});
             } else {
@@ -402,7 +404,7 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
             if (view.hovered && pointer)
                 gizmo.highlight = MoveGizmo::pick(state, camera, vr, {pointer->x, pointer->y});
             // A press on a handle starts its drag at the press point.
-            if (held_[gb] && !gizmo_owns_pointer_ && gizmo.highlight.kind != GizmoKind::None) {
+            if (pressed_[gb] && gizmo.highlight.kind != GizmoKind::None) {
                 const Vec2 at = pressed_at_[gb];
                 const GizmoHandle handle = MoveGizmo::pick(state, camera, vr, {at.x, at.y});
                 if (gizmo.begin_drag(state, handle, camera, vr, {at.x, at.y})) gizmo_used = true;

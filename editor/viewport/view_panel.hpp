@@ -79,6 +79,7 @@ class ViewPanel final : public Panel {
     // The pointer's buttons as the view saw them: held since a press over
     // it, where that press was, and whether the pointer has travelled.
     std::array<bool, 3> held_{};
+    std::array<bool, 3> pressed_{};  // this frame
     std::array<bool, 3> released_{};
     std::array<bool, 3> travelled_{};
     std::array<zuv_ui::Vec2, 3> pressed_at_{};

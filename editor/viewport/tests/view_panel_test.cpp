@@ -2,6 +2,7 @@
 // toolbar and its keys, the game's keyboard focus, dropped sounds,
 // click-to-place, the pointer's zoom and selection, and the gizmo marks.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -223,6 +224,38 @@ TEST_F(ViewPanelTest, DebugLinesShowWhilePlayingWithBothEndsInFront) {
         }
     }
     state.stop_play();
+}
+
+}  // namespace
+}  // namespace zuv_editor
+
+namespace zuv_editor {
+namespace {
+
+TEST_F(ViewPanelTest, TheOrbitButtonTurnsTheCameraAndPassingOverTheGizmoNeverGrabsIt) {
+    const Entity cube = state.spawn_object(ObjectKind::Cube);
+    harness.frame();
+    const Vec3 before = position_of(cube);
+    const float yaw = state.camera.yaw;
+    const float pitch = state.camera.pitch;
+    // From empty space right across the gizmo's centre.
+    const zuv_ui::Vec2 centre_dot = harness.rect_of("gizmo_x_base").center();
+    const zuv_ui::Vec2 from{centre_dot.x - 150.0f, centre_dot.y + 20.0f};
+    harness.move_to(from);
+    harness.frame();
+    harness.press(zuv_ui::PointerButton::secondary);
+    harness.frame();
+    for (int i = 1; i <= 5; ++i) {
+        harness.move_to(
+            {from.x + 30.0f * static_cast<float>(i), from.y - 4.0f * static_cast<float>(i)});
+        harness.frame();
+    }
+    harness.release(zuv_ui::PointerButton::secondary);
+    harness.frame();
+    EXPECT_NEAR(state.camera.yaw, yaw - 150.0f * 0.008f, 1e-4f);
+    EXPECT_NEAR(state.camera.pitch, std::clamp(pitch - 20.0f * 0.008f, -1.54f, 1.54f), 1e-4f);
+    EXPECT_EQ(position_of(cube), before);
+    EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "a drag is no click";
 }
 
 }  // namespace
