@@ -10,7 +10,6 @@
 #include "zuv_base/log.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
-#include "zuv_editor_app/main_view_picture.hpp"
 #include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_assets/asset_dialogs.hpp"
 #include "zuv_editor_assets/asset_view.hpp"
@@ -20,6 +19,7 @@
 #include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_viewport/view_panel.hpp"
 #include "zuv_input/sdl_window.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
@@ -164,7 +164,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_project_wizard)) =
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
-    panels.push_back(std::make_unique<MainViewPicture>());
+    panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());
     add_asset_browser();
@@ -244,6 +244,11 @@ zuv_render::CameraView main_view_camera(const EditorState& state, float aspect, 
             view.backdrop = false;
             view.clear_color = state.light_theme_background();
         }
+        // The Scene View's display toggles.
+        view.wireframe = state.show_wireframe;
+        view.lighting = state.show_lighting;
+        view.post = state.preview_volumes;
+        if (!state.show_grid) view.grid = zuv_render::GridPlane::None;
     }
     if (auto time = world.get_resource<zuv_core::Time>())
         view.time = static_cast<float>(time->elapsed);
@@ -263,6 +268,7 @@ EditorFrames::~EditorFrames() {
     main_view_.release(textures_);
     second_view_.release(textures_);
     app_.ui.main_view_texture.reset();
+    app_.ui.camera_preview_texture.reset();
 }
 
 void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {
@@ -399,17 +405,53 @@ void EditorFrames::follow_play() {
 void EditorFrames::size_views(const zuv_shell::Screen& screen) {
     const float ppp = screen.pixels_per_point > 0.0f ? screen.pixels_per_point : 1.0f;
     const zuv_ui::Vec2 size = app_.ui.main_view_size;
+    size_camera_preview();
     if (!(size.x > 0.0f && size.y > 0.0f)) return;
     const auto pixels = [&](float points) {
         return static_cast<std::uint32_t>(std::min(std::lround(points * ppp), 1L << 20));
     };
-    auto ensured = main_view_.ensure(gfx_, textures_, pixels(size.x), pixels(size.y));
+    // The panel's own pixel count when it gave one.
+    const std::array<std::uint32_t, 2> asked = app_.ui.view_pixels;
+    const std::uint32_t width = asked[0] > 0 ? asked[0] : pixels(size.x);
+    const std::uint32_t height = asked[1] > 0 ? asked[1] : pixels(size.y);
+    auto ensured = main_view_.ensure(gfx_, textures_, width, height);
     if (!ensured) {
         sizing_error_ = std::move(ensured.error()).with_context("sizing the scene view");
         return;
     }
     if (*ensured) picture_.reset();  // a new image holds no picture yet
     app_.ui.main_view_texture = main_view_.texture();
+}
+
+void EditorFrames::size_camera_preview() {
+    UiState& ui = app_.ui;
+    if (!ui.camera_preview_on || ui.camera_preview_pixels[0] == 0 ||
+        ui.camera_preview_pixels[1] == 0)
+        return;
+    auto ensured = second_view_.ensure(gfx_, textures_, ui.camera_preview_pixels[0],
+                                       ui.camera_preview_pixels[1]);
+    if (!ensured) {
+        sizing_error_ = std::move(ensured.error()).with_context("sizing the camera preview");
+        return;
+    }
+    ui.camera_preview_texture = second_view_.texture();
+}
+
+zuv_base::Result<void> EditorFrames::draw_camera_preview(zuv_shell::ViewFrame& frame) {
+    const UiState& ui = app_.ui;
+    zuv_render::OffscreenTarget* target = second_view_.target();
+    const zuv_ecs::World& world = app_.state.app.world;
+    if (!ui.camera_preview_on || !target || !world.is_alive(ui.camera_preview_camera)) return {};
+    const auto& image = target->image;
+    const float aspect = static_cast<float>(image.width) /
+                         static_cast<float>(std::max<std::uint32_t>(image.height, 1));
+    auto view = zuv_render::camera_view(world, ui.camera_preview_camera, aspect);
+    if (!view) return {};
+    if (auto time = world.get_resource<zuv_core::Time>())
+        view->time = static_cast<float>(time->elapsed);
+    if (auto drawn = frame.draw_view(*target, *view, world); !drawn)
+        return std::unexpected(std::move(drawn.error()).with_context("drawing the camera preview"));
+    return {};
 }
 
 void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
@@ -425,6 +467,7 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
 
     zuv_ui::Ui ui = app_.ui_ctx.begin_frame(input);
     app_.ui.main_view_size = {};  // until a panel shows the picture in this pass
+    app_.ui.view_pixels = {};
     app_.ui.frame_rate = fps_;
     assign_panels(app_.main_window, app_.panels);
     draw_main_window(ui, app_.state, app_.ui, app_.main_window);
@@ -465,6 +508,7 @@ zuv_base::Result<void> EditorFrames::draw_views(const zuv_shell::Screen& screen,
         sizing_error_.reset();
         return std::unexpected(std::move(error));
     }
+    if (auto drawn = draw_camera_preview(frame); !drawn) return drawn;
     if (auto drawn = draw_main_view(frame); !drawn) return drawn;
     const zuv_ui::Color32 bg = background_color(theme::is_light());
     frame.clear({bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f});

@@ -173,6 +173,9 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     void keep_needed_size(const zuv_shell::Screen& screen, float ppp);
     void size_views(const zuv_shell::Screen& screen);
     zuv_base::Result<void> draw_main_view(zuv_shell::ViewFrame& frame);
+    // The selected camera's inset, while the view panel asks for it.
+    void size_camera_preview();
+    zuv_base::Result<void> draw_camera_preview(zuv_shell::ViewFrame& frame);
 
     EditorApp& app_;
     const zuv_graphics::Gfx& gfx_;

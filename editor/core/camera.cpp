@@ -81,6 +81,39 @@ void EditorCamera::jump_to(Vec3 goal, float d, float h) {
     height = limit(h, 0.5f, 2000.0f);
 }
 
+void EditorCamera::orbit(float dx, float dy) {
+    flying = 0;
+    yaw = yaw - dx * 0.008f;
+    pitch = limit(pitch + dy * 0.008f, -1.54f, 1.54f);
+}
+
+void EditorCamera::pan(float dx, float dy, float view_height) {
+    flying = 0;
+    const float h = std::max(view_height, 1.0f);
+    if (mode_2d) {
+        const float q = height / h;
+        target.x = target.x - dx * q;
+        target.y = target.y + dy * q;
+        return;
+    }
+    // The view's own axes: the scene follows the pointer.
+    const Mat4 view = view_matrix();
+    const Vec3 right{view.at(0, 0), view.at(1, 0), view.at(2, 0)};
+    const Vec3 up{view.at(0, 1), view.at(1, 1), view.at(2, 1)};
+    const float q = 2.0f * distance * 0.41421357f / h;
+    target = target + (up * dy - right * dx) * q;
+}
+
+void EditorCamera::zoom_by_scroll(float points) {
+    flying = 0;
+    const float factor = std::exp((points / 50.0f) * -0.12f);
+    if (mode_2d) {
+        height = limit(height * factor, 0.5f, 2000.0f);
+    } else {
+        distance = limit(distance * factor, 0.3f, 1500.0f);
+    }
+}
+
 Vec3 EditorCamera::eye() const {
     if (mode_2d) return {target.x, target.y, kEye2D};
     const float c = std::cos(pitch);

@@ -48,6 +48,14 @@ struct EditorCamera {
     // to 0.3..1500 and the height to 0.5..2000.
     void jump_to(Vec3 goal, float goal_distance, float goal_height);
 
+    // The Scene View's pointer navigation; each stops a fly-to. Orbiting
+    // turns 0.008 radians a point, the pitch held in [-1.54, 1.54]; panning
+    // moves the focus with the pointer (`view_height` in points); a scroll
+    // of 50 points scales the distance (the 2D height) by exp(-0.12).
+    void orbit(float dx, float dy);
+    void pan(float dx, float dy, float view_height);
+    void zoom_by_scroll(float points);
+
     // Where the camera looks from: the orbit point in 3D, (x, y, 50) in 2D.
     Vec3 eye() const;
     // The right-handed look-at matrix from the eye to the focus, +Y up.

@@ -27,6 +27,7 @@
 #include "zuv_editor_core/camera.hpp"
 #include "zuv_editor_core/controls.hpp"
 #include "zuv_editor_core/editor_circuits.hpp"
+#include "zuv_editor_core/move_gizmo.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_gamesys/scene_file.hpp"
@@ -110,6 +111,13 @@ class EditorState {
     bool canvas_mode = false;
     bool rig_mode = false;
     bool settings_request = false;  // open the settings window on the next UI pass
+    // What the Scene View shows, switched by the view toggles and their keys.
+    bool show_wireframe = false;
+    bool show_lighting = true;
+    bool show_grid = true;
+    bool show_colliders = true;
+    bool preview_volumes = true;
+    bool canvas_on_ground = false;  // the canvas tool draws on the ground, else a view plane
     // The last Stop, undo or redo could not put its document back, so the
     // world holds what the failed spawn left: it is never written over the
     // scene file by the unsaved-changes paths until a restore succeeds, a
@@ -187,6 +195,17 @@ class EditorState {
     std::optional<Bounds> scene_bounds(std::span<const Entity> entities) const;
     void frame_scene();
     void frame_selection();
+
+    // ---- the move gizmo's anchor and pick (move_gizmo.cpp) --------------
+    // The selected entity and its world position, when the gizmo may show:
+    // not playing, no canvas tool, a live selection with a Transform and a
+    // GlobalTransform.
+    std::optional<std::pair<Entity, zuv_base::Vec3>> selected_world_position() const;
+    // The gizmo handle at a pointer position: none without an anchor, not
+    // visible when the anchor does not project, the centre within 10
+    // points, else the first arrow segment within 9 points.
+    GizmoHandleAt gizmo_handle_at(const zuv_render::CameraView& camera, const ViewRect& rect,
+                                  float x, float y) const;
 
     // ---- project files (state_files.cpp) --------------------------------
     // Rescans the project's asset files; unless forced, at most every 2 s.

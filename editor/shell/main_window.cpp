@@ -123,11 +123,13 @@ void take_dropped_files(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_st
             continue;
         }
         if (!over_view || state.playing) continue;
+        // At the scene point under the pointer, which the view keeps.
+        const std::optional<zuv_base::Vec3> at = ui_state.pointer_placement;
         if (zuv_gamesys::is_sound_file(*imported)) {
-            state.add_sound_object(*imported);
+            state.add_sound_object(*imported, at);
         } else if (const AssetCategory* category = asset_category(*imported);
                    category && category->name == "Sprites") {
-            state.add_sprite_object(*imported);
+            state.add_sprite_object(*imported, at);
         }
     }
 }
@@ -251,6 +253,14 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
                                   : ui_state.interface_editor ? window.panels.interface_canvas
                                                               : window.panels.main_view;
         const PanelBody main_body = body_of(main_panel, state, ui_state);
+        // Only the scene's view gives the game the keyboard or shows a
+        // camera's inset.
+        if (main_panel != window.panels.main_view) {
+            ui_state.game_keyboard_focus = false;
+            ui_state.camera_preview_on = false;
+        }
+        // An interface document ends click-to-place.
+        if (ui_state.interface_editor) ui_state.placing.reset();
         DockedBodies bodies;
         bodies.assistant = [&](zuv_ui::Ui& ui) { view_frame_assistant(ui, assistant); };
         bodies.console = [&](zuv_ui::Ui& ui) { view_frame_console(ui, console); };
@@ -355,6 +365,21 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         if (state.canvas_mode) state.rig_mode = false;
     }
     if (pressed(Shortcut::rotate)) state.camera.turntable = !state.camera.turntable;
+    if (pressed(Shortcut::wireframe)) state.show_wireframe = !state.show_wireframe;
+    if (pressed(Shortcut::lighting)) state.show_lighting = !state.show_lighting;
+    if (pressed(Shortcut::grid)) state.show_grid = !state.show_grid;
+    if (pressed(Shortcut::colliders)) state.show_colliders = !state.show_colliders;
+    if (pressed(Shortcut::volumes)) state.preview_volumes = !state.preview_volumes;
+    if (pressed(Shortcut::rig) && !state.playing) {
+        // As the Rig button does; the rig editor brings the button itself.
+        if (state.rig_mode) {
+            state.rig_mode = false;
+        } else {
+            state.canvas_mode = false;
+            state.rig_mode = true;
+            state.camera.mode_2d = false;
+        }
+    }
     if (pressed(Shortcut::dimension)) {
         state.camera.mode_2d = !state.camera.mode_2d;
         if (state.camera.mode_2d) {

@@ -6,6 +6,7 @@
 // panel by reference during the UI pass; nothing else touches it. Nothing
 // in it is saved: every run starts from the defaults below.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -20,7 +21,9 @@
 #include "zuv_ecs/entity.hpp"
 #include "zuv_editor_core/controls.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/move_gizmo.hpp"
 #include "zuv_editor_core/new_project.hpp"
+#include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_resource/project_config.hpp"
@@ -131,6 +134,18 @@ struct UiState {
     // afterwards).
     zuv_ui::Vec2 main_view_size{};
     std::optional<std::uint64_t> main_view_texture;
+    // The Scene View's requests and tools: the picture's size in pixels,
+    // the camera preview inset's camera and size (and the texture the frame
+    // draws it into), the kind click-to-place adds, the move gizmo's drag,
+    // and the placement point under the pointer for dropped files.
+    std::array<std::uint32_t, 2> view_pixels{};
+    bool camera_preview_on = false;
+    zuv_ecs::Entity camera_preview_camera{};
+    std::array<std::uint32_t, 2> camera_preview_pixels{};
+    std::optional<std::uint64_t> camera_preview_texture;
+    std::optional<ObjectKind> placing;
+    MoveGizmo move_gizmo;
+    std::optional<zuv_base::Vec3> pointer_placement;
 
     // ---- preview and Diagram ----
     std::optional<AssetPreview> preview;

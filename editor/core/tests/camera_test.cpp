@@ -252,3 +252,51 @@ TEST(EditorCameraView, AspectIsRaisedToAThousandth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCameraPointer, ZoomOrbitAndPanFollowThePointer) {
+    zuv_editor::EditorCamera camera;
+    camera.flying = 1;
+    camera.distance = 10.0f;
+    camera.zoom_by_scroll(50.0f);
+    EXPECT_EQ(camera.flying, 0u);
+    EXPECT_FLOAT_EQ(camera.distance, 10.0f * std::exp(-0.12f));
+    camera.zoom_by_scroll(-50.0f);
+    EXPECT_FLOAT_EQ(camera.distance, 10.0f);
+    camera.zoom_by_scroll(1e6f);
+    EXPECT_EQ(camera.distance, 0.3f);
+
+    camera.yaw = 0.0f;
+    camera.pitch = 0.0f;
+    camera.orbit(100.0f, 50.0f);
+    EXPECT_FLOAT_EQ(camera.yaw, -0.8f);
+    EXPECT_FLOAT_EQ(camera.pitch, 0.4f);
+    camera.orbit(0.0f, 1e5f);
+    EXPECT_EQ(camera.pitch, 1.54f);
+    camera.orbit(0.0f, -1e5f);
+    EXPECT_EQ(camera.pitch, -1.54f);
+
+    // Looking down -Z from +Z: right is +X and up +Y; a drag right pulls
+    // the focus left, a drag down pulls it up.
+    camera.yaw = 0.0f;
+    camera.pitch = 0.0f;
+    camera.distance = 10.0f;
+    camera.target = {};
+    camera.pan(30.0f, -20.0f, 600.0f);
+    const float q = 2.0f * 10.0f * 0.41421357f / 600.0f;
+    EXPECT_NEAR(camera.target.x, -30.0f * q, 1e-5f);
+    EXPECT_NEAR(camera.target.y, -20.0f * q, 1e-5f);
+    EXPECT_NEAR(camera.target.z, 0.0f, 1e-5f);
+
+    camera.mode_2d = true;
+    camera.height = 12.0f;
+    camera.target = {};
+    camera.pan(30.0f, -20.0f, 600.0f);
+    EXPECT_FLOAT_EQ(camera.target.x, -30.0f * 12.0f / 600.0f);
+    EXPECT_FLOAT_EQ(camera.target.y, -20.0f * 12.0f / 600.0f);
+    camera.zoom_by_scroll(50.0f);
+    EXPECT_FLOAT_EQ(camera.height, 12.0f * std::exp(-0.12f));
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_gamesys/light.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
@@ -172,6 +173,53 @@ TEST_F(HeadlessEditor, TheStarterIsDrawnIntoTheViewTextureAndShownByTheUi) {
     const Rgba sky = pixel(game, image.width, image.width / 2, 2);
     EXPECT_GT(sky[2], sky[0]) << "blue above the horizon";
     EXPECT_EQ(distance(pixel(shown(), kWidth, x0 + image.width / 2, y0 + 2), sky), 0);
+}
+
+TEST_F(HeadlessEditor, TheSelectedCubeShowsItsGizmoHighlightAndVolumeFigures) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    // The sun casts shadow volumes, which the status bar counts.
+    if (auto sun = app_->state.app.world.get_mut<zuv_gamesys::Light>(find("Sun")))
+        sun->shadow.technique = zuv_gamesys::ShadowTechnique::Volume;
+    for (int i = 0; i < 3; ++i) frame();
+    ViewTexture& view = frames_->main_view();
+    ASSERT_NE(view.target(), nullptr);
+    const auto drawn = [&] {
+        const zuv_graphics::Gfx& gfx = session_->gfx();
+        EXPECT_TRUE(gfx.submit_one_time(
+            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
+        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        return pixels.value_or(std::vector<std::uint8_t>{});
+    };
+    const std::vector<std::uint8_t> plain = drawn();
+    EXPECT_TRUE(app_->main_window.volume_stats) << "the status bar's volume figures";
+
+    app_->state.selection = find("Player Cube");
+    for (int i = 0; i < 2; ++i) frame();
+    EXPECT_NE(drawn(), plain) << "the selection highlight";
+    auto shown = session_->pixels();
+    ASSERT_TRUE(shown) << shown.error().text();
+    // Each arrow's head, in its axis colour, at the tip the view marked.
+    const std::array<std::pair<std::string_view, Rgba>, 3> tips{{
+        {"gizmo_x_tip", {255, 155, 176, 255}},
+        {"gizmo_y_tip", {168, 240, 198, 255}},
+        {"gizmo_z_tip", {159, 195, 255, 255}},
+    }};
+    for (const auto& [mark, colour] : tips) {
+        const auto rect = app_->ui_ctx.find_mark(mark);
+        ASSERT_TRUE(rect) << mark;
+        const auto cx = static_cast<int>(rect->center().x);
+        const auto cy = static_cast<int>(rect->center().y);
+        bool found = false;
+        for (int y = cy - 12; y <= cy + 12 && !found; ++y) {
+            for (int x = cx - 12; x <= cx + 12 && !found; ++x) {
+                found = distance(pixel(*shown, kWidth, static_cast<std::uint32_t>(x),
+                                       static_cast<std::uint32_t>(y)),
+                                 colour) <= 12;
+            }
+        }
+        EXPECT_TRUE(found) << mark;
+    }
 }
 
 // The picture is drawn again only when something it shows changed, so

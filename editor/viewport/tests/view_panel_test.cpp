@@ -1,0 +1,262 @@
+// The view panel in the whole main window under the headless harness: the
+// toolbar and its keys, the game's keyboard focus, dropped sounds,
+// click-to-place, the pointer's zoom and selection, and the gizmo marks.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "panel_fixture.hpp"
+#include "zuv_editor_shell/main_window.hpp"
+#include "zuv_editor_viewport/view_panel.hpp"
+#include "zuv_editor_viewport/view_toolbar.hpp"
+#include "zuv_gamesys/audio.hpp"
+#include "zuv_gamesys/events.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
+
+namespace zuv_editor {
+namespace {
+
+using zuv_base::Vec3;
+
+class ViewPanelTest : public testing::PanelTest {
+  protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        // Without a project the welcome window lies over everything.
+        open_project();
+        panels.push_back(std::make_unique<ViewPanel>());
+        assign_panels(window, panels);
+        harness.frames(2);
+    }
+    void draw_frame(zuv_ui::Ui& ui) override { draw_main_window(ui, state, ui_state, window); }
+
+    zuv_ui::Vec2 centre() const { return ui_state.main_view_rect.center(); }
+    Vec3 position_of(Entity e) const {
+        return state.app.world.get<zuv_scene::Transform>(e)->translation;
+    }
+    const ViewPanel& panel() const { return static_cast<const ViewPanel&>(*panels.front()); }
+
+    AreaLinks links;
+    MainWindow window{links};
+    std::vector<std::unique_ptr<Panel>> panels;
+};
+
+TEST_F(ViewPanelTest, ToolbarTogglesAndTheirKeysSwitchTheViewFlags) {
+    harness.click("toggle_volumes");
+    EXPECT_FALSE(state.preview_volumes);
+    struct Case {
+        std::string key;
+        bool* flag;
+    };
+    for (const Case& c : {Case{"1", &state.show_wireframe}, Case{"2", &state.show_lighting},
+                          Case{"3", &state.show_grid}, Case{"4", &state.show_colliders},
+                          Case{"6", &state.preview_volumes}}) {
+        const bool before = *c.flag;
+        harness.move_to(centre());
+        harness.tap_key(c.key);
+        EXPECT_NE(*c.flag, before) << c.key;
+    }
+    // Canvas and rig modes exclude each other.
+    harness.tap_key("5");
+    EXPECT_TRUE(state.canvas_mode);
+    state.camera.mode_2d = true;
+    harness.tap_key("9");
+    EXPECT_TRUE(state.rig_mode);
+    EXPECT_FALSE(state.canvas_mode);
+    EXPECT_FALSE(state.camera.mode_2d) << "rig mode works in 3D";
+    harness.tap_key("5");
+    EXPECT_TRUE(state.canvas_mode);
+    EXPECT_FALSE(state.rig_mode);
+    toggle_rig_mode(state);
+    EXPECT_TRUE(state.rig_mode);
+    EXPECT_FALSE(state.canvas_mode);
+}
+
+TEST_F(ViewPanelTest, AClickWhilePlayingGivesTheGameTheKeyboardAndAPressElsewhereTakesIt) {
+    const Entity cube = state.spawn_object(ObjectKind::Cube);
+    state.start_play();
+    ui_state.game_keyboard_focus = false;
+    harness.frame();
+    harness.click_at(centre());
+    EXPECT_TRUE(ui_state.game_keyboard_focus);
+    EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "playing clicks never select";
+    harness.click_at({5.0f, 300.0f});
+    EXPECT_FALSE(ui_state.game_keyboard_focus);
+    state.stop_play();
+}
+
+TEST_F(ViewPanelTest, ADroppedSoundLandsAtThePlacementPointUnderThePointer) {
+    links.import_dropped_file =
+        [](EditorState&, const std::filesystem::path& file) -> zuv_base::Result<std::string> {
+        return "sounds/" + file.filename().string();
+    };
+    const zuv_ui::Vec2 at{centre().x + 60.0f, centre().y + 40.0f};
+    harness.move_to(at);
+    harness.frame();
+    const Vec3 expected = ViewPanel::placement_point(state.camera, ui_state.main_view_rect, at);
+    harness.drop_file("/somewhere/beat.wav");
+    harness.frame();
+    ASSERT_TRUE(state.selection);
+    ASSERT_TRUE(state.app.world.has<zuv_gamesys::audio::AudioSource>(*state.selection));
+    const Vec3 p = position_of(*state.selection);
+    EXPECT_NEAR(p.x, expected.x, 1e-4f);
+    EXPECT_NEAR(p.y, expected.y, 1e-4f);
+    EXPECT_NEAR(p.z, expected.z, 1e-4f);
+}
+
+TEST_F(ViewPanelTest, ClickToPlaceSpawnsEachKindUnderThePointerAsOneStep) {
+    const zuv_ui::Vec2 at{centre().x - 30.0f, centre().y + 50.0f};
+    for (ObjectKind kind : kAddObjectOrder) {
+        ui_state.placing = kind;
+        harness.move_to(at);
+        harness.frame();
+        EXPECT_TRUE(harness.has_mark("viewport_placement_ghost"));
+        Vec3 expected = ViewPanel::placement_point(state.camera, ui_state.main_view_rect, at);
+        if (kind == ObjectKind::Plane || kind == ObjectKind::Terrain) expected.y -= 0.5f;
+        const std::size_t steps = state.undo_stack.size();
+        harness.click_at(at);
+        state.record_undo(true);
+        EXPECT_FALSE(ui_state.placing) << object_kind_name(kind);
+        ASSERT_TRUE(state.selection);
+        const Vec3 p = position_of(*state.selection);
+        EXPECT_NEAR(p.x, expected.x, 1e-3f) << object_kind_name(kind);
+        EXPECT_NEAR(p.y, expected.y, 1e-3f) << object_kind_name(kind);
+        EXPECT_NEAR(p.z, expected.z, 1e-3f) << object_kind_name(kind);
+        EXPECT_EQ(state.undo_stack.size(), steps + 1) << object_kind_name(kind);
+    }
+    EXPECT_EQ(ViewPanel::placing_hint(ObjectKind::Camera2D),
+              "Click to place Camera (2D) \u00b7 Esc cancels");
+    // Escape leaves the mode, also with the pointer outside the view; a
+    // secondary click places nothing.
+    ui_state.placing = ObjectKind::Cube;
+    const std::uint64_t count = state.app.world.entity_count();
+    harness.click_at(centre(), zuv_ui::PointerButton::secondary);
+    EXPECT_EQ(state.app.world.entity_count(), count);
+    EXPECT_TRUE(ui_state.placing);
+    harness.move_to({5.0f, 300.0f});
+    harness.tap_key("Escape");
+    EXPECT_FALSE(ui_state.placing);
+    // Play ends it too.
+    ui_state.placing = ObjectKind::Cube;
+    state.start_play();
+    harness.frame();
+    EXPECT_FALSE(ui_state.placing);
+    state.stop_play();
+}
+
+TEST_F(ViewPanelTest, WheelZoomsAndClicksSelectOrClear) {
+    const float before = state.camera.distance;
+    harness.move_to(centre());
+    harness.wheel({0.0f, 50.0f});
+    harness.frame();
+    EXPECT_FLOAT_EQ(state.camera.distance, before * std::exp(-0.12f));
+
+    // A cube far from the starter's objects, at the focus under the
+    // view's centre.
+    state.camera.jump_to({80.0f, 0.5f, 80.0f}, 6.0f, 10.0f);
+    const Entity cube = state.spawn_object(ObjectKind::Cube);
+    state.selection.reset();
+    harness.frame();
+    harness.click_at(centre());
+    EXPECT_EQ(state.selection, std::optional<Entity>(cube));
+    harness.click_at(
+        {ui_state.main_view_rect.min.x + 40.0f, ui_state.main_view_rect.max.y - 90.0f});
+    EXPECT_FALSE(state.selection);
+}
+
+TEST_F(ViewPanelTest, TheSelectedObjectsGizmoMarksItsHandlesAndDragsThem) {
+    const Entity cube = state.spawn_object(ObjectKind::Cube);
+    harness.frame();
+    for (std::string_view mark : {"gizmo_x_base", "gizmo_y_base", "gizmo_z_base", "gizmo_x_tip",
+                                  "gizmo_y_tip", "gizmo_z_tip"})
+        EXPECT_TRUE(harness.has_mark(mark)) << mark;
+    EXPECT_GT(panel().overlays().shapes().size(), 0u);
+    // Dragging the X tip moves the cube along x only.
+    const Vec3 before = position_of(cube);
+    const zuv_ui::Vec2 tip = harness.rect_of("gizmo_x_tip").center();
+    const zuv_ui::Vec2 base = harness.rect_of("gizmo_x_base").center();
+    const zuv_ui::Vec2 along{tip.x + (tip.x - base.x) * 0.5f, tip.y + (tip.y - base.y) * 0.5f};
+    harness.drag({base.x + (tip.x - base.x) * 0.6f, base.y + (tip.y - base.y) * 0.6f}, along);
+    const Vec3 after = position_of(cube);
+    EXPECT_GT(std::fabs(after.x - before.x), 0.1f);
+    EXPECT_NEAR(after.y, before.y, 1e-4f);
+    EXPECT_NEAR(after.z, before.z, 1e-4f);
+    EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "the release is no click";
+}
+
+}  // namespace
+}  // namespace zuv_editor
+
+namespace zuv_editor {
+namespace {
+
+TEST_F(ViewPanelTest, DebugLinesShowWhilePlayingWithBothEndsInFront) {
+    zuv_gamesys::DebugDraw debug;
+    const Vec3 focus = state.camera.target;
+    debug.lines.push_back({focus, focus + Vec3{1.0f, 0.0f, 0.0f}, {2.0f, 0.5f, -1.0f}, 1e9});
+    debug.lines.push_back({focus, state.camera.eye() * 3.0f - focus * 2.0f, {1, 1, 1}, 1e9});
+    const std::vector<zuv_gamesys::DebugLine> kept = debug.lines;
+    state.app.world.insert_resource(std::move(debug));
+    harness.frame();
+    const auto lines_of_width = [&](float width) {
+        std::size_t n = 0;
+        for (const OverlayShape& s : panel().overlays().shapes())
+            n += s.kind == OverlayShape::Kind::Line && s.width == width ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(lines_of_width(1.5f), 0u) << "only while playing";
+    state.start_play();
+    // Play starts the game's frame anew: its lines are this run's.
+    state.app.world.insert_resource(zuv_gamesys::DebugDraw{kept});
+    harness.frame();
+    ASSERT_EQ(lines_of_width(1.5f), 1u) << "the line through the eye is left out";
+    for (const OverlayShape& s : panel().overlays().shapes()) {
+        if (s.kind == OverlayShape::Kind::Line && s.width == 1.5f) {
+            EXPECT_EQ(s.color, (zuv_ui::Color32{255, 128, 0, 255}));
+        }
+    }
+    state.stop_play();
+}
+
+}  // namespace
+}  // namespace zuv_editor
+
+namespace zuv_editor {
+namespace {
+
+TEST_F(ViewPanelTest, TheOrbitButtonTurnsTheCameraAndPassingOverTheGizmoNeverGrabsIt) {
+    const Entity cube = state.spawn_object(ObjectKind::Cube);
+    harness.frame();
+    const Vec3 before = position_of(cube);
+    const float yaw = state.camera.yaw;
+    const float pitch = state.camera.pitch;
+    // From empty space right across the gizmo's centre.
+    const zuv_ui::Vec2 centre_dot = harness.rect_of("gizmo_x_base").center();
+    const zuv_ui::Vec2 from{centre_dot.x - 150.0f, centre_dot.y + 20.0f};
+    harness.move_to(from);
+    harness.frame();
+    harness.press(zuv_ui::PointerButton::secondary);
+    harness.frame();
+    for (int i = 1; i <= 5; ++i) {
+        harness.move_to(
+            {from.x + 30.0f * static_cast<float>(i), from.y - 4.0f * static_cast<float>(i)});
+        harness.frame();
+    }
+    harness.release(zuv_ui::PointerButton::secondary);
+    harness.frame();
+    EXPECT_NEAR(state.camera.yaw, yaw - 150.0f * 0.008f, 1e-4f);
+    EXPECT_NEAR(state.camera.pitch, std::clamp(pitch - 20.0f * 0.008f, -1.54f, 1.54f), 1e-4f);
+    EXPECT_EQ(position_of(cube), before);
+    EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "a drag is no click";
+}
+
+}  // namespace
+}  // namespace zuv_editor
