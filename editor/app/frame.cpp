@@ -13,6 +13,7 @@
 #include "zuv_editor_app/main_view_picture.hpp"
 #include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_shell/console_view.hpp"
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
@@ -163,6 +164,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
     panels.push_back(std::make_unique<MainViewPicture>());
     panels.push_back(std::make_unique<ObjectsPanel>());
+    panels.push_back(std::make_unique<ConsoleView>(links));
 }
 
 void ShortcutsDialog::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
