@@ -9,6 +9,7 @@
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
+#include "zuv_editor_shell/project_search.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_editor_shell/view_tabs.hpp"
@@ -169,6 +170,13 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         ui.set_cursor({kRowMargin, 14.0f});
         header_bar(ui, state, ui_state, window);
         widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
+        // The project search, centred in the header.
+        if (state.project) {
+            const zuv_ui::Vec2 centre{screen.x * 0.5f, kHeaderHeight * 0.5f};
+            project_search(
+                ui, state, ui_state, window.links,
+                {{centre.x - 220.0f, centre.y - 19.0f}, {centre.x + 220.0f, centre.y + 19.0f}});
+        }
     });
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),
               [&](zuv_ui::Ui& ui) {

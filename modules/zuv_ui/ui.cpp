@@ -902,6 +902,12 @@ bool Ui::combo(std::string_view id, std::string_view preview,
     return true;
 }
 
+bool Ui::combo(std::string_view id, std::string_view preview, float width,
+               const std::function<void(Ui&)>& body) {
+    ImGui::SetNextItemWidth(width);
+    return combo(id, preview, body);
+}
+
 // ---- scopes ----
 
 void Ui::disabled(bool when, const std::function<void(Ui&)>& body) {

@@ -313,6 +313,9 @@ class Ui {
     bool menu(std::string_view caption, const std::function<void(Ui&)>& body);
     bool menu_item(std::string_view caption, std::string_view shortcut = {}, bool enabled = true);
     bool combo(std::string_view id, std::string_view preview, const std::function<void(Ui&)>& body);
+    // The same, `width` points wide.
+    bool combo(std::string_view id, std::string_view preview, float width,
+               const std::function<void(Ui&)>& body);
 
     // ---- scopes ----
     // Items drawn inside are disabled: drawn faded, take no input, still
