@@ -391,12 +391,8 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
         window.links.project_settings(state, ui_state);
     }
     draw_notice(ui, state, window);
-    // After the notice: the UI library cannot place a window that first
-    // appears behind a modal opened earlier in the same frame. Modals the
-    // main window draws itself would take turns with it, so it waits while
-    // one is open.
-    if (!state.project && (window.suppress_modals || open_dialogs(ui_state).empty()))
-        welcome_window(ui, ui_state);
+    // Before the modals, which stand above it.
+    if (!state.project) welcome_window(ui, ui_state);
     draw_modals(ui, state, ui_state, window);
 }
 
