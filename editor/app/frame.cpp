@@ -15,6 +15,7 @@
 #include "zuv_editor_assets/asset_view.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_shell/console_view.hpp"
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
@@ -167,6 +168,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());
+    panels.push_back(std::make_unique<ConsoleView>(links));
     add_asset_browser();
 }
 

@@ -9,6 +9,7 @@
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
+#include "zuv_editor_shell/project_search.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_editor_shell/view_tabs.hpp"
@@ -171,6 +172,15 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         ui.set_cursor({kRowMargin, 14.0f});
         header_bar(ui, state, ui_state, window);
         widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
+        // The project search, centred in the header unless that would
+        // cover the row: then after it.
+        if (state.project) {
+            const float row_end = ui.last_rect().max.x;
+            const float left = std::max(screen.x * 0.5f - 220.0f, row_end + 16.0f);
+            const float middle = kHeaderHeight * 0.5f;
+            project_search(ui, state, ui_state, window.links,
+                           {{left, middle - 19.0f}, {left + 440.0f, middle + 19.0f}});
+        }
     });
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),
               [&](zuv_ui::Ui& ui) {
@@ -408,12 +418,8 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
         window.links.project_settings(state, ui_state);
     }
     draw_notice(ui, state, window);
-    // After the notice: the UI library cannot place a window that first
-    // appears behind a modal opened earlier in the same frame. Modals the
-    // main window draws itself would take turns with it, so it waits while
-    // one is open.
-    if (!state.project && (window.suppress_modals || open_dialogs(ui_state).empty()))
-        welcome_window(ui, ui_state);
+    // Before the modals, which stand above it.
+    if (!state.project) welcome_window(ui, ui_state);
     draw_modals(ui, state, ui_state, window);
 }
 

@@ -1,6 +1,7 @@
 #include "zuv_editor_shell/welcome.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -95,14 +96,30 @@ void welcome_screen(Ui& ui, UiState& ui_state) {
 }
 
 void welcome_window(Ui& ui, UiState& ui_state) {
-    // Never dismissed: it stays until a project is open.
-    bool open = true;
-    const Ui::ModalLook frame{.padding = 26.0f,
-                              .rounding = 10.0f,
-                              .stroke = 1.0f,
-                              .stroke_color = look::card_stroke(),
-                              .fill = look::modal_fill()};
-    ui.modal("Welcome##welcome_window", open, frame, [&](Ui& ui) { welcome_screen(ui, ui_state); });
+    // A window above the panels rather than a modal: nothing dismisses it
+    // (it stays until a project is open) and the header stays usable
+    // beside it. Centred by the size it had last frame.
+    constexpr float kPadding = 26.0f;
+    zuv_ui::Vec2& size = ui.context().memory<zuv_ui::Vec2>(zuv_ui::id_from_text("welcome_size"));
+    if (size.x <= 0.0f) size = {kColumnWidth + 2.0f * kPadding, 360.0f};
+    const zuv_ui::Vec2 screen = ui.context().input().screen_size;
+    const zuv_ui::Vec2 at{std::floor((screen.x - size.x) * 0.5f),
+                          std::floor((screen.y - size.y) * 0.5f)};
+    ui.window(
+        "##welcome_window",
+        {.position = at,
+         .scroll_bars = false,
+         .padding = kPadding,
+         .auto_size = true,
+         .fill = look::modal_fill(),
+         .rounding = 10.0f,
+         .stroke = 1.0f,
+         .stroke_color = look::card_stroke()},
+        [&](Ui& ui) {
+            const zuv_ui::Response column = ui.group([&](Ui& ui) { welcome_screen(ui, ui_state); });
+            size = {column.rect.width() + 2.0f * kPadding, column.rect.height() + 2.0f * kPadding};
+            widgets::mark(ui, "welcome_window");
+        });
 }
 
 }  // namespace zuv_editor

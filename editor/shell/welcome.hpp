@@ -31,7 +31,8 @@ std::string welcome_version_line();
 // for a folder after the frame.
 void welcome_project_buttons(zuv_ui::Ui& ui, UiState& ui_state);
 
-// The screen in its modal window, while no project is open.
+// The screen in its window, centred above the panels while no project is
+// open; neither a click beside it nor Escape hides it.
 void welcome_window(zuv_ui::Ui& ui, UiState& ui_state);
 
 }  // namespace zuv_editor

@@ -702,8 +702,9 @@ void Ui::mesh(std::span<const zuv_xui::UiVertex> vertices, std::span<const std::
 void Ui::window(std::string_view title, const WindowOptions& o,
                 const std::function<void(Ui&)>& body) {
     if (o.position) ImGui::SetNextWindowPos(im(*o.position));
-    if (o.size) ImGui::SetNextWindowSize(im(*o.size));
+    if (o.size && !o.auto_size) ImGui::SetNextWindowSize(im(*o.size));
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    if (o.auto_size) flags |= ImGuiWindowFlags_AlwaysAutoResize;
     if (!o.title_bar) flags |= ImGuiWindowFlags_NoTitleBar;
     if (!o.background) flags |= ImGuiWindowFlags_NoBackground;
     if (!o.scroll_bars) flags |= ImGuiWindowFlags_NoScrollbar;
@@ -713,9 +714,31 @@ void Ui::window(std::string_view title, const WindowOptions& o,
     const std::string t(title);
     // The margin is the window's alone: its child windows and popups keep
     // the style's.
-    if (o.padding) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(*o.padding, *o.padding));
+    int vars = 0;
+    int colors = 0;
+    if (o.padding) {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(*o.padding, *o.padding));
+        ++vars;
+    }
+    if (o.rounding) {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, *o.rounding);
+        ++vars;
+    }
+    if (o.stroke) {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, *o.stroke);
+        ++vars;
+    }
+    if (o.fill) {
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, detail::straight(*o.fill));
+        ++colors;
+    }
+    if (o.stroke_color) {
+        ImGui::PushStyleColor(ImGuiCol_Border, detail::straight(*o.stroke_color));
+        ++colors;
+    }
     const bool shown = ImGui::Begin(t.c_str(), nullptr, flags);
-    if (o.padding) ImGui::PopStyleVar();
+    ImGui::PopStyleColor(colors);
+    ImGui::PopStyleVar(vars);
     if (shown) body(*this);
     ImGui::End();
 }

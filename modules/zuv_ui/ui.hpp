@@ -260,6 +260,13 @@ class Ui {
         // contents from drawing into (by half); none keeps the style's. A
         // window that places its contents itself takes 0.
         std::optional<float> padding{};
+        // Sized to its contents every frame (`size` is then ignored).
+        bool auto_size = false;
+        // The window's own frame; unset values keep the style's.
+        std::optional<Color32> fill{};
+        std::optional<float> rounding{};
+        std::optional<float> stroke{};
+        std::optional<Color32> stroke_color{};
     };
     void window(std::string_view title, const WindowOptions& options,
                 const std::function<void(Ui&)>& body);

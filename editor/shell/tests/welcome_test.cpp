@@ -64,6 +64,39 @@ TEST_F(WelcomeTest, NewProjectResetsTheWizardAndOpenAsksForAFolder) {
     EXPECT_EQ(ui_state.pending_requests.size(), 1u);
 }
 
+TEST_F(WelcomeTest, NeitherAClickBesideItNorEscapeHidesItForAFrame) {
+    harness.frames(3);
+    ASSERT_TRUE(harness.has_mark("welcome_window"));
+    const zuv_ui::Rect shown = harness.rect_of("welcome_window");
+    // Beside it, over the empty body below the header.
+    harness.move_to({20.0f, 400.0f});
+    harness.frame();
+    harness.press();
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("welcome_window")) << "the frame of the press";
+    harness.release();
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("welcome_window")) << "the frame of the release";
+    harness.key("Escape", true);
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("welcome_window")) << "the frame of Escape";
+    harness.key("Escape", false);
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("welcome_window"));
+    EXPECT_EQ(harness.rect_of("welcome_window"), shown) << "it did not move";
+}
+
+TEST_F(WelcomeTest, SitsInTheMiddleAndLeavesTheHeaderUsable) {
+    harness.frames(3);
+    const zuv_ui::Rect shown = harness.rect_of("welcome_window");
+    EXPECT_NEAR(shown.center().x, 640.0f, 27.0f) << "centred across (its margin aside)";
+    EXPECT_NEAR(shown.center().y, 360.0f, 27.0f) << "and down";
+
+    harness.click("project_menu");
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("project_menu_view")) << "the Project menu opened";
+}
+
 TEST(WelcomeTitle, VersionLineSpacing) {
     EXPECT_EQ(welcome_version_line(), "v0.1.5  \u00b7  modular game engine");
 }
