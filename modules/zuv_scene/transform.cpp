@@ -218,6 +218,14 @@ void propagate_transforms(World& world) {
     }
 }
 
+bool transforms_propagated(const World& world) {
+    const auto mark = world.get_resource<PropagationMark>();
+    if (!mark) return false;
+    PropagationMark now = propagation_mark(world);
+    ++now.globals;
+    return *mark == now;
+}
+
 void propagate_transforms_of(World& world, Entity entity) {
     // The root: the top of the Parent chain. The hierarchy has no cycles;
     // past the bound a broken world is propagated whole instead.
