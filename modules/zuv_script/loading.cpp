@@ -260,7 +260,8 @@ void run_script_function(World& world, Entity entity, ScriptRecord& record, zuv_
 
 void put_back(World& world, ScriptTable& table, ScriptTable::node_type node) {
     if (node.empty() || !world.is_alive(node.key())) return;
-    if (table.contains(node.key())) return;
+    // A record stored meanwhile keeps its place; the lent one is dropped
+    // with the insert's result.
     table.insert(std::move(node));
 }
 

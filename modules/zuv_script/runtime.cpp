@@ -387,7 +387,14 @@ void run_script_step(World& world) {
 
     for (Entity e : run_list) {
         if (!can_run(world, e)) continue;
-        call_hook(world, table, e, update_name(), {XValue::number(static_cast<double>(dt))}, res);
+        // The argument list comes from the interpreter's pool and goes back
+        // to it: no allocation per object per frame.
+        with_record(world, table, e, [&](ScriptRecord& record) {
+            std::vector<XValue> args =
+                record.interp ? record.interp->argument_list() : std::vector<XValue>();
+            args.push_back(XValue::number(static_cast<double>(dt)));
+            run_script_function(world, e, record, update_name(), std::move(args), res, &table);
+        });
     }
 }
 

@@ -149,6 +149,9 @@ class Interp {
     std::expected<XValue, XError> call_method(XValue receiver, Symbol name, Args args,
                                               ScriptHost& host);
     std::expected<XValue, XError> call_function(Symbol name, Args args, ScriptHost& host);
+    // An empty argument list with room from the interpreter's own pool, to
+    // which a call gives it back: a host calling every frame allocates none.
+    Args argument_list() { return take_args(); }
     std::expected<XValue, XError> instantiate(std::string_view class_name, Args args,
                                               ScriptHost& host);
     bool has_function(std::string_view name) const;

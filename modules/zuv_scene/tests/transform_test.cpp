@@ -191,8 +191,11 @@ TEST(Propagation, EveryChangeBetweenPassesIsPickedUp) {
         set_parent(world, child, root);
         propagate_transforms(world);
         propagate_transforms(world);
+        EXPECT_TRUE(transforms_propagated(world));
         c.change(world, root, child);
+        EXPECT_FALSE(transforms_propagated(world));
         propagate_transforms(world);
+        EXPECT_TRUE(transforms_propagated(world));
         std::vector<std::pair<Entity, GlobalTransform>> got;
         {
             const auto globals = world.storage<GlobalTransform>();
