@@ -7,8 +7,8 @@
 // Removal swaps the last value into the hole, so the dense order is
 // insertion order changed only by those swaps.
 //
-// Growing copies little: the sparse list at least doubles when it grows,
-// never one slot at a time, and it and the dense lists of trivially
+// Growing copies little: the sparse list grows a page's worth of slots at
+// a time over room that doubles, and it and the dense lists of trivially
 // copyable values grow without copying what they hold once they are large
 // (trivial_run.hpp). Every list stays contiguous: lookups are one load, and
 // `entities()` and `values()` are plain spans.
@@ -186,10 +186,12 @@ class SparseSet {
             grow_sparse(index);
         return sparse_[index];
     }
-    // A page's worth at first: a set's first few values take one step.
+    // Up to the end of the page's worth of slots that holds `index`: slots
+    // are filled (and their memory touched) a page at a time as indices
+    // come, while the room under them doubles.
     [[gnu::noinline]] void grow_sparse(std::uint32_t index) {
-        sparse_.resize(std::max({std::size_t{index} + 1, 2 * sparse_.size(), std::size_t{1024}}),
-                       kAbsent);
+        constexpr std::size_t step = 4096 / sizeof(std::uint32_t);
+        sparse_.resize((std::size_t{index} / step + 1) * step, kAbsent);
     }
 
     // One slot per entity index up to the highest with a value, and room.

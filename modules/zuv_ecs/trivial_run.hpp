@@ -1,9 +1,10 @@
 #pragma once
 // TrivialRun<T>: a growing list of trivially copyable values that never
 // copies what it holds once it is large. From 16 KiB on it stands in pages
-// mapped for it alone, and growing asks the system to move those pages
-// instead of copying them, so a long run of inserts touches each value's
-// memory once; smaller runs live on the heap and grow by realloc. The
+// mapped for it alone, at first 1 MiB of them, and growing past those asks
+// the system to move the pages instead of copying them, so a long run of
+// inserts touches each value's memory once; smaller runs live on the heap
+// and grow by realloc. The
 // sparse sets keep their sparse lists, their owners and such values in
 // one, and the world its entity slots.
 

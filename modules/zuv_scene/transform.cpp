@@ -1,6 +1,7 @@
 #include "zuv_scene/transform.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,26 @@ Vec3 rotation_to_degrees(Quat q) {
 // GlobalTransforms that do not exist yet are inserted after the walk.
 namespace {
 
+// The write counts of the storages a whole propagation reads and writes,
+// as they stood when the last one ended. Any change to a Transform, to the
+// tree or to a GlobalTransform counts as a write, so while the counts stay
+// the same every GlobalTransform is already what the walk would write, and
+// a frame in which nothing moved skips it. The GlobalTransform count is
+// taken with the pass's own exclusive borrow of the storage already made.
+struct PropagationMark {
+    std::uint64_t transforms = 0;
+    std::uint64_t parents = 0;
+    std::uint64_t children = 0;
+    std::uint64_t globals = 0;
+    bool operator==(const PropagationMark&) const = default;
+};
+ZUV_TYPE_NAME(PropagationMark, "zuv_scene::PropagationMark")
+
+PropagationMark propagation_mark(const World& world) {
+    return {world.writes<Transform>(), world.writes<Parent>(), world.writes<Children>(),
+            world.writes<GlobalTransform>()};
+}
+
 // The storages one propagation borrows, and the entities it found without
 // a GlobalTransform, which get one once the borrows end.
 struct Propagation {
@@ -175,11 +196,34 @@ void propagate_transforms(World& world) {
         if (!transforms) return;
         const auto children = world.storage<Children>();
         auto globals = world.storage_mut<GlobalTransform>();
+        // The borrows above are taken either way, so a guard held across
+        // the call stops it whether or not anything moved.
+        const PropagationMark now = propagation_mark(world);
+        if (auto mark = world.get_resource_mut<PropagationMark>(); mark && *mark == now) {
+            mark->globals = now.globals + 1;
+            return;
+        }
         std::vector<std::pair<Entity, Mat4>> stack;
         Propagation propagation{transforms, children, globals, missing, stack};
         for (const auto& [root, root_transform] : roots) propagation.tree(root, root_transform);
     }
     for (const auto& [entity, matrix] : missing) world.insert(entity, GlobalTransform{matrix});
+    // The next pass's own borrow of the GlobalTransforms counts one write.
+    PropagationMark mark = propagation_mark(world);
+    ++mark.globals;
+    if (auto held = world.get_resource_mut<PropagationMark>()) {
+        *held = mark;
+    } else {
+        world.insert_resource(mark);
+    }
+}
+
+bool transforms_propagated(const World& world) {
+    const auto mark = world.get_resource<PropagationMark>();
+    if (!mark) return false;
+    PropagationMark now = propagation_mark(world);
+    ++now.globals;
+    return *mark == now;
 }
 
 void propagate_transforms_of(World& world, Entity entity) {

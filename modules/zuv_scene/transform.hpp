@@ -92,6 +92,11 @@ Vec3 rotation_to_degrees(Quat q);
 // GlobalTransform storage exclusively for the whole pass, so the caller
 // must hold no guard of them.
 void propagate_transforms(World& world);
+// True while every GlobalTransform is what propagate_transforms would
+// write: since the last whole propagation ended, no Transform, Parent,
+// Children or GlobalTransform was written (the storages count every
+// exclusive borrow, insert and removal; see World::writes).
+bool transforms_propagated(const World& world);
 // Writes the GlobalTransforms of the tree that holds `entity`, from the top
 // of its Parent chain down, exactly as propagate_transforms writes them;
 // the other trees keep theirs. The same borrows.

@@ -91,6 +91,11 @@ std::string ScriptRecord::display_name() const {
 }
 
 bool ScriptRecord::defines(std::string_view name) const {
+    const std::optional<zuv_x::Symbol> symbol = zuv_x::Symbol::find(name);
+    return symbol && defines(*symbol);
+}
+
+bool ScriptRecord::defines(zuv_x::Symbol name) const {
     if (instance) return instance->kind() == zuv_x::Kind::Instance && instance->has_function(name);
     if (!interp) return false;
     auto g = interp->global(name);

@@ -6,7 +6,8 @@
 // - `world`: the World, used exclusively by this call;
 // - `entity`: the object whose script runs (DISPLAY names it, Log names it,
 //   module calls act on it unless a feature value names another object);
-// - `resources`: a copy of the project's files, or none;
+// - `resources`: the project's files, or none: the caller's, borrowed for
+//   the entry (a context made from a temporary keeps it itself);
 // - `scripts`: the runtime's table of running scripts, or null while a
 //   script is being loaded ("scripts aren't reachable here");
 // - `requests`: work queued during the call, handled after it returns.
@@ -37,11 +38,27 @@ using HostResult = zuv_x::HostValue;  // std::expected<XValue, std::string>
 
 class HostContext final : public zuv_x::ScriptHost {
   public:
+    // Borrows the caller's resources, which outlive the entry: a copy of
+    // them for every call would cost more than many a call itself.
     HostContext(World& world, Entity entity,
-                std::optional<zuv_resource::ProjectResources> resources, ScriptTable* scripts)
-        : resources(std::move(resources)), world(world), entity(entity), scripts(scripts) {}
+                const std::optional<zuv_resource::ProjectResources>& resources,
+                ScriptTable* scripts)
+        : resources(resources), world(world), entity(entity), scripts(scripts) {}
+    HostContext(World& world, Entity entity,
+                std::optional<zuv_resource::ProjectResources>&& resources, ScriptTable* scripts)
+        : owned_(std::move(resources)),
+          resources(owned_),
+          world(world),
+          entity(entity),
+          scripts(scripts) {}
+    HostContext(const HostContext&) = delete;
+    HostContext& operator=(const HostContext&) = delete;
 
-    std::optional<zuv_resource::ProjectResources> resources;
+  private:
+    std::optional<zuv_resource::ProjectResources> owned_;
+
+  public:
+    const std::optional<zuv_resource::ProjectResources>& resources;
     World& world;
     HostRequests requests;
     Entity entity;

@@ -3,8 +3,10 @@
 // and converting points and directions between its space and the world.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
+#include "zuv_scene/transform.hpp"
 #include "zuv_script/dispatch.hpp"
 
 namespace zuv_script {
@@ -14,8 +16,9 @@ extern const HostModule transform_module;
 // What a script step knows of the world's GlobalTransforms, so that
 // SetWorldPosition and SetWorldRotation need not propagate the whole world
 // at every call. The first placing call of a step propagates the whole
-// world. Until the step ends, the only Transforms that change are those the
-// Transform module's own calls write (spawning propagates the whole world
+// world, unless the world was propagated whole and left unchanged since
+// (zuv_scene::transforms_propagated) when the step began. Until the step ends, the only Transforms
+// that change are those the Transform module's own calls write (spawning propagates the whole world
 // itself), and those calls list their objects here; the next placing call
 // propagates only their trees and the placed object's, which leaves every
 // GlobalTransform as a propagation of the whole world would, so what any
@@ -33,7 +36,9 @@ ZUV_TYPE_NAME(TransformSync, "zuv_script::TransformSync")
 class TransformSyncScope {
   public:
     explicit TransformSyncScope(World& world) : world_(world) {
-        world_.insert_resource(TransformSync{});
+        TransformSync sync;
+        sync.exact = zuv_scene::transforms_propagated(world);
+        world_.insert_resource(std::move(sync));
     }
     ~TransformSyncScope() { world_.remove_resource<TransformSync>(); }
     TransformSyncScope(const TransformSyncScope&) = delete;

@@ -221,7 +221,6 @@ ScriptRecord load_script(World& world, Entity entity, std::string_view path,
     }
     // Timers and coroutines asked for while loading have no record to go
     // to yet: the load's list goes straight to the world.
-    ctx.resources.reset();
     apply_requests(world, ctx.requests);
     if (error) {
         report_script_error(world, path, *error);
@@ -239,6 +238,14 @@ ScriptRecord load_script(World& world, Entity entity, std::string_view path,
 void run_script_function(World& world, Entity entity, ScriptRecord& record, std::string_view name,
                          std::vector<XValue> args, const OptionalResources& resources,
                          ScriptTable* table) {
+    // A name never interned is defined by no script.
+    if (const std::optional<zuv_x::Symbol> symbol = zuv_x::Symbol::find(name))
+        run_script_function(world, entity, record, *symbol, std::move(args), resources, table);
+}
+
+void run_script_function(World& world, Entity entity, ScriptRecord& record, zuv_x::Symbol name,
+                         std::vector<XValue> args, const OptionalResources& resources,
+                         ScriptTable* table) {
     if (record.stopped || !record.interp || !record.defines(name)) return;
     HostContext ctx(world, entity, resources, table);
     std::expected<XValue, zuv_x::XError> result =
@@ -253,7 +260,8 @@ void run_script_function(World& world, Entity entity, ScriptRecord& record, std:
 
 void put_back(World& world, ScriptTable& table, ScriptTable::node_type node) {
     if (node.empty() || !world.is_alive(node.key())) return;
-    if (table.contains(node.key())) return;
+    // A record stored meanwhile keeps its place; the lent one is dropped
+    // with the insert's result.
     table.insert(std::move(node));
 }
 

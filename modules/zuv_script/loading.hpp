@@ -60,6 +60,11 @@ void report_script_error(World& world, std::string_view path, const zuv_x::XErro
 void run_script_function(World& world, Entity entity, ScriptRecord& record, std::string_view name,
                          std::vector<zuv_x::XValue> args, const OptionalResources& resources,
                          ScriptTable* table);
+// The same by an interned name, for the hooks the frame step calls on
+// every object.
+void run_script_function(World& world, Entity entity, ScriptRecord& record, zuv_x::Symbol name,
+                         std::vector<zuv_x::XValue> args, const OptionalResources& resources,
+                         ScriptTable* table);
 
 // Puts a record back after its code ran: only while the object is alive,
 // and never over a record stored for it in the meantime (that one is

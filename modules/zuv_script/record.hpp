@@ -61,6 +61,7 @@ struct ScriptRecord {
     // Whether the instance's class chain has a method `name` (with an
     // instance), or a global function `name` (without one).
     bool defines(std::string_view name) const;
+    bool defines(zuv_x::Symbol name) const;
     // Parameter count of the first method `name` in the instance's class
     // chain; none without an instance or without such a method.
     std::optional<std::size_t> method_param_count(std::string_view name) const;

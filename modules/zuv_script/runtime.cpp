@@ -83,11 +83,28 @@ void call_hook(World& world, ScriptTable& table, Entity e, std::string_view name
         run_script_function(world, e, record, name, std::move(args), resources, &table);
     });
 }
+// The same by the Symbol of a hook called on every object every frame.
+void call_hook(World& world, ScriptTable& table, Entity e, zuv_x::Symbol name,
+               std::vector<XValue> args, const OptionalResources& resources) {
+    with_record(world, table, e, [&](ScriptRecord& record) {
+        run_script_function(world, e, record, name, std::move(args), resources, &table);
+    });
+}
+
+// Interned once for the process: the step names them for every object.
+zuv_x::Symbol fixed_update_name() {
+    static const zuv_x::Symbol name = zuv_x::Symbol::permanent("FixedUpdate");
+    return name;
+}
+zuv_x::Symbol update_name() {
+    static const zuv_x::Symbol name = zuv_x::Symbol::permanent("Update");
+    return name;
+}
 
 void run_timers(World& world, ScriptTable& table, Entity e, double now,
                 const OptionalResources& res) {
     auto it = table.find(e);
-    if (it == table.end()) return;
+    if (it == table.end() || it->second.timers.empty()) return;
     ScriptRecord& record = it->second;
     std::vector<ScriptTimer> due;
     std::vector<ScriptTimer> later;
@@ -287,20 +304,28 @@ void run_script_step(World& world) {
     std::vector<Entity> run_list;
     run_list.reserve(scripted.size());
     for (Entity e : scripted) {
+        auto it = table.find(e);
+        // The path is copied only for a load: most frames find every record
+        // running the file its component names.
         std::string path;
+        bool blank = false;
+        bool current = false;
         {
             auto script = world.get<zuv_gamesys::Script>(e);
-            if (script) path = script->path;
+            const std::string_view named = script ? std::string_view(script->path) : "";
+            blank = named.empty() || is_blank(named);
+            current = !blank && it != table.end() && it->second.path == named;
+            if (!blank && !current) path = named;
         }
-        if (path.empty() || is_blank(path)) {
+        if (blank) {
             table.erase(e);
             continue;
         }
-        auto it = table.find(e);
-        bool reload = it == table.end() || it->second.path != path;
+        bool reload = !current;
         if (!reload && check_files) {
-            const auto current = res ? res->modified_time(path) : std::nullopt;
-            reload = current != it->second.modified;
+            const auto modified = res ? res->modified_time(it->second.path) : std::nullopt;
+            reload = modified != it->second.modified;
+            if (reload) path = it->second.path;
         }
         if (reload) {
             if (it != table.end()) {
@@ -353,8 +378,8 @@ void run_script_step(World& world) {
         for (Entity e : run_list) {
             if (!can_run(world, e)) continue;
             auto it = table.find(e);
-            if (it == table.end() || !it->second.defines("FixedUpdate")) continue;
-            call_hook(world, table, e, "FixedUpdate",
+            if (it == table.end() || !it->second.defines(fixed_update_name())) continue;
+            call_hook(world, table, e, fixed_update_name(),
                       {XValue::number(static_cast<double>(kFixedStep))}, res);
         }
     }
@@ -362,7 +387,14 @@ void run_script_step(World& world) {
 
     for (Entity e : run_list) {
         if (!can_run(world, e)) continue;
-        call_hook(world, table, e, "Update", {XValue::number(static_cast<double>(dt))}, res);
+        // The argument list comes from the interpreter's pool and goes back
+        // to it: no allocation per object per frame.
+        with_record(world, table, e, [&](ScriptRecord& record) {
+            std::vector<XValue> args =
+                record.interp ? record.interp->argument_list() : std::vector<XValue>();
+            args.push_back(XValue::number(static_cast<double>(dt)));
+            run_script_function(world, e, record, update_name(), std::move(args), res, &table);
+        });
     }
 }
 

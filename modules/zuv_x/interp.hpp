@@ -144,6 +144,14 @@ class Interp {
     std::expected<XValue, XError> call_method(XValue receiver, std::string_view name, Args args,
                                               ScriptHost& host);
     std::expected<XValue, XError> call_function(std::string_view name, Args args, ScriptHost& host);
+    // The same by a name the host interned once, for hooks it calls every
+    // frame: no look-up of the text per call.
+    std::expected<XValue, XError> call_method(XValue receiver, Symbol name, Args args,
+                                              ScriptHost& host);
+    std::expected<XValue, XError> call_function(Symbol name, Args args, ScriptHost& host);
+    // An empty argument list with room from the interpreter's own pool, to
+    // which a call gives it back: a host calling every frame allocates none.
+    Args argument_list() { return take_args(); }
     std::expected<XValue, XError> instantiate(std::string_view class_name, Args args,
                                               ScriptHost& host);
     bool has_function(std::string_view name) const;
@@ -171,6 +179,7 @@ class Interp {
     int64_t noise_seed() const { return noise_seed_; }
     // A copy of a global's value, or nothing.
     std::optional<XValue> global(std::string_view name) const;
+    std::optional<XValue> global(Symbol name) const;
 
     // The conversion calls STRING(x), INTEGER(x), ..., VECTOR(x, y, z), or
     // the bare message of a refusal. Consumes `args`.

@@ -306,7 +306,9 @@ bool Interp::run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& hos
     } else {
         Args args = pop_args(base + at + 1, n);
         XValue fn = std::move(stack_[base + at]);
-        if (!call_value(std::move(fn), std::move(args), I.line, host, result)) return false;
+        const bool called = call_value(std::move(fn), std::move(args), I.line, host, result);
+        give_args(std::move(args));
+        if (!called) return false;
     }
     stack_[base + at] = std::move(result);
     sp = at + 1;
@@ -366,7 +368,9 @@ bool Interp::run_call_member(const Instr& I, const Code& code, size_t base, uint
     } else {
         Args args = pop_args(base + at + 1, n);
         XValue r = std::move(stack_[base + at]);
-        if (!call_member(r, name, std::move(args), I.line, host, result)) return false;
+        const bool called = call_member(r, name, std::move(args), I.line, host, result);
+        give_args(std::move(args));
+        if (!called) return false;
     }
     stack_[base + at] = std::move(result);
     sp = at + 1;
@@ -479,7 +483,9 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
             XValue cls = std::move(stack_[base + at]);
             sp = at;
             XValue out;
-            if (!construct(cls.as_class(), std::move(args), I.line, host, out)) return false;
+            const bool made = construct(cls.as_class(), std::move(args), I.line, host, out);
+            give_args(std::move(args));
+            if (!made) return false;
             stack_[base + sp++] = std::move(out);
             return true;
         }
@@ -487,6 +493,7 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
             sp -= I.a;
             Args args = pop_args(base + sp, I.a);
             auto res = convert_to_type(code.types[I.b], std::move(args));
+            give_args(std::move(args));
             if (!res) return fail(I.line, std::move(res.error()));
             stack_[base + sp++] = std::move(*res);
             return true;
@@ -495,6 +502,7 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
             sp -= I.a;
             Args args = pop_args(base + sp, I.a);
             auto res = host.spawn(args, I.x != 0);
+            give_args(std::move(args));
             if (!res)
                 return fail(I.line,
                             fmt::format("{}: {}", I.x ? "INVOKE" : "INSTANTIATE", res.error()));
@@ -979,6 +987,12 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         const NameSite& site = C->names[I->a];
         if (self && read_field(*self, site.name, R[sp])) {
             ++sp;
+            NEXT();
+        }
+        // Inside a method, a global that no method of the class hides: a
+        // module a script TAKEs, named at every call into it.
+        if (self && I->cell->present && !self->cls->find_method(site.name)) {
+            R[sp++] = I->cell->value;
             NEXT();
         }
         if (!push_outer(site.name, I->line, self, host, place_.base + sp)) goto error;

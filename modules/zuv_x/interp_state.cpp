@@ -118,7 +118,12 @@ void Interp::set_global(Symbol name, XType type, XValue value) {
 
 std::optional<XValue> Interp::global(std::string_view name) const {
     auto sym = Symbol::find(name);
-    const Global* g = sym ? find_global(*sym) : nullptr;
+    if (!sym) return std::nullopt;
+    return global(*sym);
+}
+
+std::optional<XValue> Interp::global(Symbol name) const {
+    const Global* g = find_global(name);
     if (!g) return std::nullopt;
     return g->value;
 }
@@ -184,6 +189,8 @@ Args Interp::take_args() {
 
 void Interp::give_args(Args&& args) {
     args.clear();
+    // A list already handed on (a callee took it) has no room to give.
+    if (args.capacity() == 0) return;
     if (arg_pool_.size() < 64 && args.capacity() <= 64) arg_pool_.push_back(std::move(args));
 }
 
@@ -289,15 +296,26 @@ std::expected<XValue, XError> Interp::finish_entry(bool ok, XValue value) {
 
 std::expected<XValue, XError> Interp::call_method(XValue receiver, std::string_view name, Args args,
                                                   ScriptHost& host) {
+    if (auto sym = Symbol::find(name))
+        return call_method(std::move(receiver), *sym, std::move(args), host);
+    steps_ = 0;
+    if (receiver.kind() != Kind::Instance)
+        return finish_entry(fail(0, "call_method on a non-instance"), XValue());
+    return finish_entry(fail(0, fmt::format("`{}` has no method `{}`",
+                                            receiver.as_instance()->cls->name().text(), name)),
+                        XValue());
+}
+
+std::expected<XValue, XError> Interp::call_method(XValue receiver, Symbol name, Args args,
+                                                  ScriptHost& host) {
     steps_ = 0;
     if (receiver.kind() != Kind::Instance)
         return finish_entry(fail(0, "call_method on a non-instance"), XValue());
     XInstance* self = receiver.as_instance();
-    auto sym = Symbol::find(name);
-    XFunc* m = sym ? self->cls->find_method(*sym) : nullptr;
+    XFunc* m = self->cls->find_method(name);
     if (!m)
         return finish_entry(
-            fail(0, fmt::format("`{}` has no method `{}`", self->cls->name().text(), name)),
+            fail(0, fmt::format("`{}` has no method `{}`", self->cls->name().text(), name.text())),
             XValue());
     Ref<XFunc> keep = Ref<XFunc>::share(m);
     XValue out;
@@ -307,11 +325,16 @@ std::expected<XValue, XError> Interp::call_method(XValue receiver, std::string_v
 
 std::expected<XValue, XError> Interp::call_function(std::string_view name, Args args,
                                                     ScriptHost& host) {
+    if (auto sym = Symbol::find(name)) return call_function(*sym, std::move(args), host);
     steps_ = 0;
-    auto sym = Symbol::find(name);
-    Global* g = sym ? find_global(*sym) : nullptr;
+    return finish_entry(fail(0, fmt::format("no function `{}`", name)), XValue());
+}
+
+std::expected<XValue, XError> Interp::call_function(Symbol name, Args args, ScriptHost& host) {
+    steps_ = 0;
+    Global* g = find_global(name);
     if (!g || g->value.kind() != Kind::Function)
-        return finish_entry(fail(0, fmt::format("no function `{}`", name)), XValue());
+        return finish_entry(fail(0, fmt::format("no function `{}`", name.text())), XValue());
     XValue fn = g->value;
     XValue out;
     bool ok = guarded(

@@ -323,7 +323,11 @@ bool XValue::equals(const XValue& o) const {
 bool XValue::has_function(std::string_view name) const {
     if (kind_ != Kind::Instance) return false;
     auto sym = Symbol::find(name);
-    return sym && u_.inst->cls->find_method(*sym) != nullptr;
+    return sym && has_function(*sym);
+}
+
+bool XValue::has_function(Symbol name) const {
+    return kind_ == Kind::Instance && u_.inst->cls->find_method(name) != nullptr;
 }
 
 bool XValue::to_number(double& out, std::string& error) const {

@@ -326,6 +326,7 @@ class XValue {
         }
     }
     bool has_function(std::string_view name) const;
+    bool has_function(Symbol name) const;
 
     // Display text of scripts (DISPLAY, STRING(x), joining).
     void write_text(std::string& out) const;

@@ -153,6 +153,61 @@ TEST(Propagation, OneTreeAsTheWholeWorldWouldLeaveIt) {
     expect_near(world_translation(world, b), {6, 0, 0});
 }
 
+// A pass after a pass with nothing changed between them may skip the walk;
+// every kind of change in between must still reach the GlobalTransforms.
+TEST(Propagation, EveryChangeBetweenPassesIsPickedUp) {
+    struct Case {
+        const char* what;
+        void (*change)(World&, Entity root, Entity child);
+    };
+    const Case cases[] = {
+        {"a Transform changed in place",
+         [](World& w, Entity, Entity c) {
+             w.get_mut<Transform>(c)->translation = {0, 5, 0};
+         }},
+        {"a Transform inserted over the old one",
+         [](World& w, Entity, Entity c) {
+             w.insert(c, at({0, 5, 0}));
+         }},
+        {"the child moved to another root",
+         [](World& w, Entity, Entity c) {
+             set_parent(w, c, spawn_named(w, "other", at({0, 4, 0})));
+         }},
+        {"the child detached", [](World& w, Entity, Entity c) { detach_from_parent(w, c); }},
+        {"a GlobalTransform written by hand",
+         [](World& w, Entity, Entity c) { w.get_mut<GlobalTransform>(c)->matrix.at(3, 1) = 9; }},
+        {"a GlobalTransform removed",
+         [](World& w, Entity, Entity c) { w.remove<GlobalTransform>(c); }},
+        {"a grandchild added", [](World& w, Entity, Entity c) {
+             Entity g = w.spawn();
+             w.insert(g, at({0, 0, 1}));
+             set_parent(w, g, c);
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        Entity root = spawn_named(world, "root", at({1, 0, 0}, {2, 2, 2}));
+        Entity child = spawn_named(world, "child", at({0, 2, 0}));
+        set_parent(world, child, root);
+        propagate_transforms(world);
+        propagate_transforms(world);
+        EXPECT_TRUE(transforms_propagated(world));
+        c.change(world, root, child);
+        EXPECT_FALSE(transforms_propagated(world));
+        propagate_transforms(world);
+        EXPECT_TRUE(transforms_propagated(world));
+        std::vector<std::pair<Entity, GlobalTransform>> got;
+        {
+            const auto globals = world.storage<GlobalTransform>();
+            for (auto [e, g] : *globals) got.emplace_back(e, g);
+        }
+        // Every GlobalTransform wiped, which the next pass must walk over.
+        for (const auto& [e, g] : got) world.insert(e, GlobalTransform{Mat4{{}}});
+        propagate_transforms(world);
+        for (const auto& [e, g] : got) EXPECT_EQ(g, *world.get<GlobalTransform>(e)) << e.index;
+    }
+}
+
 TEST(SetWorldTransform, SolvesForTheLocalTransformUnderTheParent) {
     World world;
     Entity parent = spawn_named(world, "p", at({5, 0, 0}));
