@@ -149,10 +149,10 @@ std::optional<fs::path> canonical_project(const EditorState& state) {
 }
 
 void work(zuv_base::Channel<ModelImportRequest>::Receiver requests,
-          zuv_base::Channel<ModelImportResult>::Sender results) {
+          zuv_base::Channel<ModelImportResult>::Sender results, std::stop_token stop) {
     zuv_base::set_thread_name("zuv-model-import");
     while (std::optional<ModelImportRequest> request = requests.recv()) {
-        Result<std::string> model = import_model(request->source, request->project);
+        Result<std::string> model = import_model(request->source, request->project, stop);
         if (!model)
             model = std::unexpected(
                 std::move(model.error()).with_context("importing {}", request->source.string()));
@@ -165,9 +165,11 @@ void work(zuv_base::Channel<ModelImportRequest>::Receiver requests,
 }  // namespace
 
 ModelImports::~ModelImports() {
-    // The worker ends once it sees no sender; a running import finishes
-    // first, so that Blender is never left behind.
+    // The worker ends once it sees no sender; a running conversion is
+    // stopped first, and its Blender killed and reaped, so none is left
+    // behind.
     requests_.reset();
+    stop_.request_stop();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -176,7 +178,8 @@ Result<void> ModelImports::send(ModelImportRequest request) {
         auto [request_sender, request_receiver] = zuv_base::Channel<ModelImportRequest>::make();
         auto [result_sender, result_receiver] = zuv_base::Channel<ModelImportResult>::make();
         try {
-            thread_ = std::thread(work, std::move(request_receiver), std::move(result_sender));
+            thread_ = std::thread(work, std::move(request_receiver), std::move(result_sender),
+                                  stop_.get_token());
         } catch (const std::system_error& error) {
             return zuv_base::fail("{}", error.what());
         }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,7 +45,8 @@ struct ModelImportResult {
 };
 
 // The model-import worker: started on first need, it lives as long as its
-// owner, which waits for a running import to end when it goes.
+// owner. When the owner goes, a running conversion is stopped (its Blender
+// killed) and the worker joined, so closing the editor never waits on it.
 class ModelImports {
   public:
     ModelImports() = default;
@@ -63,6 +65,7 @@ class ModelImports {
     using Results = zuv_base::Channel<ModelImportResult>;
     std::optional<Requests::Sender> requests_;
     std::optional<Results::Receiver> results_;
+    std::stop_source stop_;
     std::thread thread_;
     std::uint64_t pending_ = 0;
 };

@@ -135,7 +135,7 @@ Result<std::string> copy_obj(const fs::path& source, const fs::path& project,
 }
 
 Result<std::string> convert(const fs::path& source, const fs::path& project,
-                            const std::string& name) {
+                            const std::string& name, std::stop_token stop) {
     auto models = prepare_models_folder(project);
     if (!models) return std::unexpected(std::move(models.error()));
     std::string pattern = (*models / ".tmpXXXXXX").string();
@@ -145,7 +145,7 @@ Result<std::string> convert(const fs::path& source, const fs::path& project,
     const fs::path work = pattern;
     RemoveOnExit cleanup(work);
 
-    auto manifest_path = convert_with_blender(source, work);
+    auto manifest_path = convert_with_blender(source, work, stop);
     if (!manifest_path) return std::unexpected(std::move(manifest_path.error()));
     const zuv_resource::ProjectResources converted(work);
     auto manifest = zuv_resource::ModelAsset::read(converted, "geometry.zmodel");
@@ -250,7 +250,8 @@ Result<bool> needs_blender(const fs::path& source) {
     return false;
 }
 
-Result<std::string> import_model(const fs::path& source, const fs::path& project) {
+Result<std::string> import_model(const fs::path& source, const fs::path& project,
+                                 std::stop_token stop) {
     auto name = model_name(source);
     if (!name) return std::unexpected(std::move(name.error()));
     std::error_code ec;
@@ -258,7 +259,7 @@ Result<std::string> import_model(const fs::path& source, const fs::path& project
     if (ec) return std::unexpected(zuv_resource::system_error(ec));
     auto blender = needs_blender(absolute);
     if (!blender) return std::unexpected(std::move(blender.error()));
-    if (*blender) return convert(absolute, project, *name);
+    if (*blender) return convert(absolute, project, *name, stop);
 
     const fs::path canonical = fs::canonical(absolute, ec);
     if (ec)
@@ -272,7 +273,8 @@ Result<std::string> import_model(const fs::path& source, const fs::path& project
     return copy_obj(absolute, project, *name);
 }
 
-Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& work) {
+Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& work,
+                                      std::stop_token stop) {
     const fs::path script = work / "import.py";
     {
         std::ofstream out(script, std::ios::binary | std::ios::trunc);
@@ -285,7 +287,7 @@ Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& wo
 
     Result<CompletedProcess> run = std::unexpected(zuv_base::Error(std::string(kNoBlender)));
     if (const char* chosen = std::getenv("ZUV_BLENDER")) {
-        run = run_blender(chosen, script, source, output);
+        run = run_blender(chosen, script, source, output, stop);
         if (!run)
             return std::unexpected(
                 std::move(run.error()).with_context("starting Blender at {}", chosen));
@@ -293,24 +295,27 @@ Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& wo
         std::optional<fs::path> program = find_program("blender");
         if (!program) program = installed_blender();
         if (!program) return zuv_base::fail("{}", kNoBlender);
-        run = run_blender(*program, script, source, output);
+        run = run_blender(*program, script, source, output, stop);
         if (!run) return std::unexpected(std::move(run.error()).with_context("starting Blender"));
     }
     std::error_code ec;
     if (run->status.success() && fs::is_regular_file(output, ec)) return output;
+    if (run->timed_out) return zuv_base::fail("The import of {} was stopped.", source.string());
     return zuv_base::fail("Could not import {}. {}", source.string(),
                           blender_failure_reason(run->errors, run->output));
 }
 
 Result<CompletedProcess> run_blender(const fs::path& program, const fs::path& script,
-                                     const fs::path& source, const fs::path& output) {
+                                     const fs::path& source, const fs::path& output,
+                                     std::stop_token stop) {
     return run_process(
         ProcessOptions{.arguments = {program.string(), "--background", "--factory-startup",
                                      "--disable-autoexec", "--python-exit-code", "1", "--python",
                                      script.string(), "--", source.string(), output.string()},
                        .input = Stdio::null,
                        .output = Stdio::pipe,
-                       .errors = Stdio::pipe});
+                       .errors = Stdio::pipe},
+        std::nullopt, std::move(stop));
 }
 
 std::optional<BlenderCandidate> blender_candidate(const fs::path& entry) {

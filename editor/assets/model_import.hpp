@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,21 +33,25 @@ zuv_base::Result<bool> needs_blender(const std::filesystem::path& source);
 
 // Imports `source` into the project: the project-relative path of the
 // model to use, with "/" separators.
+// A stop request ends a running Blender and fails the import.
 zuv_base::Result<std::string> import_model(const std::filesystem::path& source,
-                                           const std::filesystem::path& project);
+                                           const std::filesystem::path& project,
+                                           std::stop_token stop = {});
 
 // Runs Blender on `source`, writing into `work`: the path of the manifest
 // "geometry.zmodel" it wrote. Blender is $ZUV_BLENDER when set (nothing
 // else is tried then), else "blender" on PATH, else the newest Blender
 // under $ProgramFiles/"Blender Foundation".
 zuv_base::Result<std::filesystem::path> convert_with_blender(const std::filesystem::path& source,
-                                                             const std::filesystem::path& work);
+                                                             const std::filesystem::path& work,
+                                                             std::stop_token stop = {});
 
 // One run of Blender with the import script's arguments, to its end.
 zuv_base::Result<CompletedProcess> run_blender(const std::filesystem::path& program,
                                                const std::filesystem::path& script,
                                                const std::filesystem::path& source,
-                                               const std::filesystem::path& output);
+                                               const std::filesystem::path& output,
+                                               std::stop_token stop = {});
 
 // An installed Blender: a "Blender <n>.<n>..." folder holding "blender.exe".
 struct BlenderCandidate {

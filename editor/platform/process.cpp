@@ -353,11 +353,27 @@ void Process::detach() {
 }
 
 zuv_base::Result<CompletedProcess> run_process(const ProcessOptions& options,
-                                               std::optional<std::chrono::milliseconds> limit) {
+                                               std::optional<std::chrono::milliseconds> limit,
+                                               std::stop_token stop) {
     auto process = Process::spawn(options);
     if (!process) return std::unexpected(std::move(process.error()));
     CompletedProcess done;
-    std::optional<ExitStatus> status = limit ? process->wait_for(*limit) : process->wait();
+    std::optional<ExitStatus> status;
+    if (!stop.stop_possible()) {
+        status = limit ? process->wait_for(*limit) : process->wait();
+    } else {
+        // Waits in short slices so that a stop asked for by the owner (the
+        // editor closing) ends the child within one slice.
+        constexpr std::chrono::milliseconds kSlice{50};
+        const auto deadline = limit ? std::chrono::steady_clock::now() + *limit
+                                    : std::chrono::steady_clock::time_point::max();
+        while (!status && !stop.stop_requested()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= std::chrono::milliseconds::zero()) break;
+            status = process->wait_for(std::min(left, kSlice));
+        }
+    }
     if (!status) {
         done.timed_out = true;
         status = process->kill();

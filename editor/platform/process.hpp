@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,9 +135,11 @@ struct CompletedProcess {
 };
 
 // Starts a child and waits for its end, killing its group when `limit`
-// passes first; no limit waits as long as the child runs.
+// passes first or `stop` is requested; no limit waits as long as the child
+// runs. A stopped run counts as timed out.
 zuv_base::Result<CompletedProcess> run_process(
-    const ProcessOptions& options, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    const ProcessOptions& options, std::optional<std::chrono::milliseconds> limit = std::nullopt,
+    std::stop_token stop = {});
 
 // Where a program started by this bare name would be found on the
 // editor's PATH (as spawn searches it): the first executable regular file

@@ -2,7 +2,7 @@
 // A stand-in for Blender that the import tests name in ZUV_BLENDER: a shell
 // script that records its arguments and then, as asked, writes a one-mesh
 // imported model where the import script would, ends well without writing
-// anything, or fails with the given error output. The variable is put back
+// anything, fails with the given error output, or never ends. The variable is put back
 // when the fixture ends.
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ inline constexpr std::string_view kFakeManifest =
 
 class FakeBlender {
   public:
-    enum class Behaviour { writes_model, writes_nothing, fails };
+    enum class Behaviour { writes_model, writes_nothing, fails, hangs };
 
     explicit FakeBlender(Behaviour behaviour, std::string_view errors = {}) {
         std::string body = "printf '%s\\n' \"$@\" > '" + record().string() + "'\n";
@@ -43,6 +43,9 @@ class FakeBlender {
                 break;
             case Behaviour::fails:
                 body += "printf '%s' '" + std::string(errors) + "' >&2\nexit 1\n";
+                break;
+            case Behaviour::hangs:
+                body += "sleep 3600\n";
                 break;
         }
         program_ = folder_.write("blender-fake", "#!/bin/sh\n" + body);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -156,6 +157,25 @@ TEST_F(ImportFilesTest, ModelsConvertOnTheWorkerAndArePlacedInTheSceneAskedFor) 
     finish_imports();
     EXPECT_EQ(status(), "models/barrel-3/barrel-3.zmodel is available under Assets → Models");
     EXPECT_EQ(files.state.app.world.entity_count(), before + 1);
+}
+
+TEST_F(ImportFilesTest, AHungConversionIsStoppedWhenTheWorkerGoes) {
+    FakeBlender blender(FakeBlender::Behaviour::hangs);
+    const fs::path barrel = outside.write("barrel.glb", "glTF");
+    {
+        ModelImports closing;
+        ASSERT_TRUE(start_model_import(files.state, closing, barrel, false));
+        // The fake writes its arguments first: once they are there, it is
+        // asleep inside the conversion.
+        for (int i = 0; i < 1000 && !fs::exists(blender.record()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(blender.record()));
+    }  // without a stop, this waited for the hour-long Blender
+    const fs::path models = files.state.project->resources.root() / "models";
+    std::vector<fs::path> left;
+    if (fs::exists(models))
+        for (const auto& entry : fs::directory_iterator(models)) left.push_back(entry.path());
+    EXPECT_TRUE(left.empty()) << "nothing imported, the temporary folder removed";
 }
 
 TEST_F(ImportFilesTest, AResultForAnotherProjectIsDropped) {
