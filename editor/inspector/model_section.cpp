@@ -140,7 +140,7 @@ void model_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity,
                 model_animation_row(ui, copy);
                 if (copy.animation_enabled) {
                     ui.horizontal([&](Ui& ui) {
-                        ui.label("Clip");
+                        widgets::field_label(ui, "Clip");
                         ui.same_line();
                         const std::string closed =
                             copy.animation.empty() ? clips->front() : copy.animation;
@@ -155,7 +155,7 @@ void model_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity,
                         ui.mark("combo model_clip");
                     });
                     ui.horizontal([&](Ui& ui) {
-                        ui.label("Speed");
+                        widgets::field_label(ui, "Speed");
                         ui.same_line();
                         widgets::drag_number_suffix(
                             widgets::drag_number(copy.animation_speed).speed(0.05).range(0.0, 10.0),
@@ -172,10 +172,11 @@ void model_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity,
         }
         texture_row(ui, image_list, "model_tex", copy.texture);
         ui.horizontal([&](Ui& ui) {
-            ui.label("Shader");
+            widgets::field_label(ui, "Shader");
             ui.same_line();
             const zuv_ui::Response r =
-                ui.text_edit("model_shader", copy.fragment_shader, 0, "Project path to .spv");
+                ui.text_edit("model_shader", copy.fragment_shader,
+                             std::max(1.0f, ui.available().x - 4.0f), "Project path to .spv");
             ui.hover_text(r,
                           "Optional resource-free fragment shader for desktop Vulkan. Replaces "
                           "built-in material shading.");
