@@ -162,6 +162,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_project_wizard)) =
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
+    fill_hook_links(links, hooks);
     panels.push_back(std::make_unique<MainViewPicture>());
     panels.push_back(std::make_unique<ObjectsPanel>());
     panels.push_back(std::make_unique<ConsoleView>(links));
@@ -308,6 +309,7 @@ void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& e
 }
 
 void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) {
+    app_.poll_tool_processes();
     // A NaN step counts as the longest.
     const float step = dt >= 0.0f && dt <= kMaxStep ? dt : kMaxStep;
     ++fps_frames_;

@@ -31,6 +31,24 @@ struct McpServer {
     std::filesystem::path project;  // canonical
 };
 
+// What the decision to run a server depends on; the supervision decides
+// again only when it changes or the server ends.
+struct McpWatchKey {
+    std::optional<std::filesystem::path> project;
+    bool lock_exists = false;
+    std::filesystem::file_time_type lock_time{};
+    bool enabled = false;
+    bool auto_start = false;
+    bool operator==(const McpWatchKey& other) const {
+        const auto same_folder = project && other.project
+                                     ? std::equal(project->begin(), project->end(),
+                                                  other.project->begin(), other.project->end())
+                                     : project.has_value() == other.project.has_value();
+        return same_folder && lock_exists == other.lock_exists && lock_time == other.lock_time &&
+               enabled == other.enabled && auto_start == other.auto_start;
+    }
+};
+
 // Verifies the project's "zuv.mcp" Circuit (only a package this user
 // installed here runs), then launches it.
 zuv_base::Result<McpServer> start_server(
