@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "files_fixture.hpp"
+#include "release_maker.hpp"
+#include "zuv_circuit/install.hpp"
+#include "zuv_circuit/release_json.hpp"
 #include "zuv_editor_hooks/mcp.hpp"
 
 namespace zuv_editor {
@@ -120,6 +123,48 @@ TEST(McpCircuit, AProjectWithoutTheCircuitHasNone) {
     EXPECT_FALSE(mcp::circuit_installed(project.path()));
     const auto started = mcp::start_server(project.path(), project.path());
     EXPECT_FALSE(started);
+}
+
+// The "zuv.mcp" Circuit installed into a project, its native program the
+// listening fake server.
+class McpPackage : public ::testing::Test {
+  protected:
+    ScratchFolder root;
+    fs::path project = root.path() / "game";
+    fs::path settings = root.path() / "settings";
+    zuv_circuit::testing::Signer signer{7};
+
+    void SetUp() override {
+        fs::create_directories(project);
+        const std::string manifest = zuv_circuit::testing::manifest_text(
+            "zuv.mcp", "1.2.0",
+            "architectures = [\"x86_64\", \"aarch64\"]\npermissions = [\"native\", "
+            "\"editor.ui\"]\n",
+            fmt::format("[entry]\nnative = {{ \"{}\" = \"bin/zuv-mcp\" }}\n",
+                        zuv_hook::this_computer_target()));
+        const auto made = zuv_circuit::testing::make_release(
+            manifest, signer, {{"bin/zuv-mcp", std::string(listening_server)}});
+        zuv_circuit::InstallOptions options;
+        options.receipt_writers = zuv_circuit::receipt_writers();
+        options.settings_folder = settings;
+        const auto installed = zuv_circuit::install(
+            project, made.release, made.package, {signer.key("k1")}, "https://registry/x", options);
+        ASSERT_TRUE(installed) << installed.error().text();
+    }
+};
+
+TEST_F(McpPackage, InstalledByThisUserStarts) {
+    EXPECT_TRUE(mcp::circuit_installed(project));
+    auto server = mcp::start_server(project, settings);
+    ASSERT_TRUE(server) << server.error().text();
+    EXPECT_EQ(server->program.parent_path().parent_path().filename(), "1.2.0");
+}
+
+TEST_F(McpPackage, APackageInstalledElsewhereIsNotStarted) {
+    const auto server = mcp::start_server(project, root.path() / "another-user");
+    ASSERT_FALSE(server);
+    EXPECT_NE(server.error().text().find("installed on another computer"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root.path() / "another-user" / "circuits" / "zuv.mcp"));
 }
 
 zuv_json::Object zuv_entry() {
