@@ -127,8 +127,11 @@ void status_chip(Ui& ui, std::string_view text, Color32 colour) {
     ui.interact("status_chip", {frame.width(), frame.height()});
 }
 
+// An address a Hook reported: only a web address opens, never a local
+// path or another scheme a Hook could point the desktop at. Whether the
+// browser came up is not shown.
 void open_address(std::string_view address) {
-    // Only http(s) addresses and existing paths open; a refusal is not shown.
+    if (!address.starts_with("https://") && !address.starts_with("http://")) return;
     (void)open_in_shell(address);
 }
 
@@ -443,7 +446,7 @@ void result_card(Ui& ui, HookJobsPanel& panel, const JobRecord& job) {
             std::error_code error;
             const fs::path out = job.work_dir / "out";
             if (fs::is_directory(out, error) && row.button("📂 Output").clicked) {
-                open_address(out.string());
+                (void)open_in_shell(out.string());
             }
             if (!job.details.empty()) {
                 if (row.selectable("Technical details", panel.details_open).clicked) {
