@@ -76,6 +76,20 @@ class HookPanel : public ::testing::Test {
         hook.manifest.name = "Fake";
     }
     void show() { panel.show(hook, project.folder.path(), "Files", "1.0.0"); }
+    // Runs one job of the stage to its end; its record from the reloaded
+    // list (jobs started in the same second may list in either order).
+    JobRecord run_stage(JobStage stage, const HookBuilds& builds) {
+        HookHost::prepare_launch(project.state, panel, hook, stage, builds);
+        EXPECT_TRUE(panel.running) << panel.error.value_or("");
+        if (!panel.running) return {};
+        const std::string id = panel.running->record.id;
+        finish_job();
+        for (const JobRecord& job : panel.jobs) {
+            if (job.id == id) return job;
+        }
+        ADD_FAILURE() << "no record of " << id;
+        return {};
+    }
     // Polls until the running job has finished, at most 10 s.
     void finish_job() {
         for (int i = 0; i < 1000 && panel.running; ++i) {
@@ -142,6 +156,43 @@ TEST_F(HookPanel, ShowingAHookFillsDefaultsAndSavesOnlyPendingEdits) {
                                          " is not valid TOML: "))
         << *panel.error;
     EXPECT_EQ(project.folder.read("hooks.settings.toml"), "not [toml");
+}
+
+TEST_F(HookPanel, BuildListsAndReuseOfAnEarlierPackage) {
+    hook.builds = {"linux", "windows"};
+    hook.builds_setting = "platforms.targets";
+    std::vector<std::string> built;
+    HookBuilds builds{.buildable = {"linux"},
+                      .build = [&](std::string_view word, const std::filesystem::path& folder)
+                          -> zuv_base::Result<std::filesystem::path> {
+                          built.emplace_back(word);
+                          std::filesystem::create_directories(folder);
+                          return folder;
+                      }};
+    show();
+    // The setting picks the words; only declared and buildable ones stay.
+    store_setting(panel.settings, "platforms.targets",
+                  zuv_toml::Value(zuv_toml::Array({zuv_toml::Value::of_string("windows"),
+                                                   zuv_toml::Value::of_string("linux"),
+                                                   zuv_toml::Value::of_string("mac")})));
+    run_stage(JobStage::Validate, builds);
+    EXPECT_TRUE(built.empty());  // a readiness check builds nothing
+
+    const JobRecord package = run_stage(JobStage::Package, builds);
+    EXPECT_EQ(built, std::vector<std::string>{"linux"});
+    ASSERT_EQ(package.builds.size(), 1u);
+
+    const JobRecord preview = run_stage(JobStage::Preview, builds);
+    EXPECT_EQ(built.size(), 1u);  // the package's builds are reused
+    EXPECT_EQ(preview.builds, package.builds);
+
+    store_setting(panel.settings, "app.branch", zuv_toml::Value::of_string("other"));
+    run_stage(JobStage::Preview, builds);
+    EXPECT_EQ(built.size(), 2u);  // other settings: built again
+
+    store_setting(panel.settings, "platforms.targets", zuv_toml::Value::of_string("linux"));
+    EXPECT_TRUE(run_stage(JobStage::Package, builds).builds.empty());  // a text is no list
+    EXPECT_EQ(built.size(), 2u);
 }
 
 TEST_F(HookPanel, AnUnreadableSchemaGivesNoSettings) {
