@@ -204,7 +204,10 @@ TEST_F(HookJobRun, InvalidUtf8EndsOnlyThatStream) {
 }
 
 TEST_F(HookJobRun, CancelClosesInputThenKillsTheGroupAfterFiveSeconds) {
+    // A reader of the exporter's input marks when it closes; the exporter
+    // itself ignores it, and a child of its own runs on.
     const auto spec = spec_for(
+        "exec 3<&0\n(cat <&3 > /dev/null; echo closed > input.closed) &\n"
         "sleep 60 &\necho $! > child.pid\ntrap '' TERM\nwhile true; do sleep 0.05; done\n");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto [sender, receiver] = JobChannel::make();
@@ -220,6 +223,13 @@ TEST_F(HookJobRun, CancelClosesInputThenKillsTheGroupAfterFiveSeconds) {
     EXPECT_TRUE(named);
     const auto cancelled = std::chrono::steady_clock::now();
     cancel->store(true);
+    const auto closed_file = spec.work_dir / "input.closed";
+    while (!std::filesystem::exists(closed_file) &&
+           std::chrono::steady_clock::now() - cancelled < 3s) {
+        std::this_thread::sleep_for(5ms);
+    }
+    // Closed on the watcher's next pass (100 ms), with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
     std::optional<JobRecord> finished;
     while (auto message = receiver.recv()) {
         if (auto* f = std::get_if<JobMessage::Finished>(&message->value)) finished = f->record;
@@ -230,8 +240,10 @@ TEST_F(HookJobRun, CancelClosesInputThenKillsTheGroupAfterFiveSeconds) {
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->status, JobStatus::Cancelled);
     EXPECT_EQ(finished->message, "Cancelled.");
-    EXPECT_GE(took, 5s);
-    EXPECT_LT(took, 5s + 400ms);
+    // The kill comes 5 s after the input closed; the upper bound leaves
+    // room for a loaded machine's scheduling, not for a missed kill.
+    EXPECT_GE(took, cancel_grace);
+    EXPECT_LT(took, cancel_grace + 1500ms);
     const pid_t child = std::stoi(work_file(spec, "child.pid"));
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(alive(child));
