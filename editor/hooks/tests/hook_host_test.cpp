@@ -180,8 +180,32 @@ TEST_F(HookJobRun, LogLinesAreMaskedAndKeptInLogTxt) {
         "echo plain text\n"
         "echo '{\"type\":\"progress\",\"message\":\"Half\",\"fraction\":0.5}'\n"
         "echo 'token is tok-secret-123' >&2\n");
-    spec.account_token = "tok-secret-123";  // the mirror finds no registry and ends
+    zuv_circuit::testing::FakeRegistry registry;
+    registry.route("/hook/jobs",
+                   zuv_circuit::testing::ok_json(
+                       R"({"job":{"id":"r1","status":"running","cancel_requested":false}})", 201));
+    registry.route("/hook/jobs/r1/logs", zuv_circuit::testing::ok_json("{}"));
+    registry.route("/hook/jobs/r1",
+                   zuv_circuit::testing::ok_json(
+                       R"({"job":{"id":"r1","status":"succeeded","cancel_requested":false}})"));
+    spec.account_token = "tok-secret-123";
+    spec.registry_base = registry.base();
     const JobRecord r = run(spec);
+    // The mirror's last call is its final update; it ends right after.
+    const auto sent_final = [&] {
+        const auto requests = registry.requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto& q) {
+            return q.target == "/api/v1/hook/jobs/r1" &&
+                   q.body.find("succeeded") != std::string::npos;
+        });
+    };
+    for (int i = 0; i < 500 && !sent_final(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(sent_final());
+    std::this_thread::sleep_for(200ms);
+    registry.stop();
+    for (const auto& q : registry.requests()) {
+        EXPECT_EQ(q.body.find("tok-secret-123"), std::string::npos) << q.body;
+    }
     EXPECT_EQ(r.status, JobStatus::Succeeded);
     const auto log = lines_of(work_file(spec, "log.txt"));
     EXPECT_EQ(std::count(log.begin(), log.end(), "plain text"), 1);
