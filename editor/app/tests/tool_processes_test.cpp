@@ -84,6 +84,15 @@ TEST_F(ToolProcesses, StartsKeepsRestartsAndStopsTheServer) {
     EXPECT_FALSE(app->mcp_server);
 }
 
+TEST_F(ToolProcesses, TheServerEndsWithTheEditor) {
+    install_mcp(root_ / "settings");
+    app->poll_tool_processes();
+    ASSERT_TRUE(app->mcp_server);
+    const pid_t pid = app->mcp_server->process.id();
+    app.reset();  // the window's stop point drops the server the same way
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
 TEST_F(ToolProcesses, APackageNotInstalledByThisUserIsNotStarted) {
     install_mcp(std::nullopt);
     app->poll_tool_processes();
