@@ -170,12 +170,14 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         ui.set_cursor({kRowMargin, 14.0f});
         header_bar(ui, state, ui_state, window);
         widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
-        // The project search, centred in the header.
+        // The project search, centred in the header unless that would
+        // cover the row: then after it.
         if (state.project) {
-            const zuv_ui::Vec2 centre{screen.x * 0.5f, kHeaderHeight * 0.5f};
-            project_search(
-                ui, state, ui_state, window.links,
-                {{centre.x - 220.0f, centre.y - 19.0f}, {centre.x + 220.0f, centre.y + 19.0f}});
+            const float row_end = ui.last_rect().max.x;
+            const float left = std::max(screen.x * 0.5f - 220.0f, row_end + 16.0f);
+            const float middle = kHeaderHeight * 0.5f;
+            project_search(ui, state, ui_state, window.links,
+                           {{left, middle - 19.0f}, {left + 440.0f, middle + 19.0f}});
         }
     });
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_containers.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -94,19 +95,19 @@ void shortcuts_overlay(zuv_ui::Ui& ui, const Controls& controls, bool& open, flo
         ui.label("Shortcuts", {.size = 20.0f});
         ui.space(8.0f);
         const float h = shortcuts_list_height(area_height);
-        // Two columns: the names left-aligned, the keys after the widest
-        // name, each row on one baseline.
-        float names = 0.0f;
-        for (Shortcut action : shortcuts())
-            names = std::max(names, ui.measure(shortcut_label(action)).x);
+        // Two columns: the names, and the keys after the widest name.
         ui.scroll_area("shortcuts_list", h, true, [&](zuv_ui::Ui& ui) {
-            for (Shortcut action : shortcuts()) {
-                const std::string_view name = shortcut_label(action);
-                ui.label(name, {.color = widgets::caption_color()});
-                ui.same_line(names - ui.last_rect().width() + 16.0f);
-                ui.label(controls.shortcut_text(action), {.color = look::muted()});
-                widgets::mark(ui, fmt::format("shortcut_keys {}", name));
-            }
+            containers::shortcuts::table(ui, [&](zuv_ui::Ui& ui) {
+                for (Shortcut action : shortcuts()) {
+                    const std::string_view name = shortcut_label(action);
+                    ui.table_row();
+                    ui.table_cell(0);
+                    ui.label(name, {.color = widgets::caption_color()});
+                    ui.table_cell(1);
+                    ui.label(controls.shortcut_text(action), {.color = look::muted()});
+                    widgets::mark(ui, fmt::format("shortcut_keys {}", name));
+                }
+            });
         });
         ui.label("Rebind keys and pointer gestures in Project Settings \u2192 Editor Controls.");
         ui.space(10.0f);

@@ -93,12 +93,13 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
     // Without a project the welcome window sits in the middle, in the dark
-    // theme's modal fill; the main view, which shows the editor camera's
+    // theme's modal fill; the main view above it shows the editor camera's
     // picture of the empty scene rather than the panel colour, and the left
-    // side card show through its backdrop, darkened.
-    EXPECT_EQ(at(740, 400), kWelcomeFill);
+    // side card beside it keeps its own fill: no backdrop darkens them.
+    EXPECT_EQ(at(740, 450), kWelcomeFill);
+    EXPECT_EQ(at(900, 345), kWelcomeFill);
     EXPECT_NE(at(740, 150), (std::array<int, 4>{18, 17, 22, 255}));
-    EXPECT_EQ(at(130, 450), (std::array<int, 4>{25, 24, 29, 255}));
+    EXPECT_EQ(at(130, 450), (std::array<int, 4>{32, 31, 37, 255}));
     // The status bar along the bottom shows the scene's name brighter than
     // the panel.
     bool text = false;
