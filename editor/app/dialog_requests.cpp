@@ -187,6 +187,7 @@ bool switch_project(EditorApp& app, const fs::path& folder) {
     }
     reset_for_project(app);
     remember_recent(app.ui.recent_projects, folder, app.settings);
+    app.poll_tool_processes();
     return true;
 }
 
@@ -206,6 +207,7 @@ zuv_base::Result<void> create_and_open_project(EditorApp& app, const fs::path& f
     if (auto created = state.create_project(folder, choices); !created) return created;
     reset_for_project(app);
     remember_recent(app.ui.recent_projects, folder, app.settings);
+    app.poll_tool_processes();
     return {};
 }
 

@@ -165,6 +165,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_project_wizard)) =
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
+    fill_hook_links(links, hooks);
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());
@@ -342,6 +343,7 @@ void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& e
 }
 
 void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) {
+    app_.poll_tool_processes();
     // A NaN step counts as the longest.
     const float step = dt >= 0.0f && dt <= kMaxStep ? dt : kMaxStep;
     ++fps_frames_;

@@ -30,6 +30,8 @@
 #include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_assets/import_files.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_hooks/hook_area.hpp"
+#include "zuv_editor_hooks/mcp.hpp"
 #include "zuv_editor_shell/main_window.hpp"
 #include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/dialogs.hpp"
@@ -82,6 +84,17 @@ struct EditorApp {
     // The content of each dialog's window, by kind, below the title strip
     // the window draws itself; none where no area has provided it yet.
     std::array<std::unique_ptr<Panel>, kDialogKindCount> dialog_contents;
+
+    // The Hook jobs panel's state, reached through `links`.
+    std::shared_ptr<HookArea> hooks = std::make_shared<HookArea>();
+    // The MCP server of the open project, at most one, and what the last
+    // decision about it was made on.
+    std::optional<mcp::McpServer> mcp_server;
+    std::optional<mcp::McpWatchKey> mcp_watch;
+    // Starts, keeps, restarts or stops the MCP server so that it runs
+    // exactly while the open project asks for it; at the start of every
+    // frame and right after a project switch. Cheap while nothing changed.
+    void poll_tool_processes();
 
   private:
     // The Assets panel, its three dialogs (windows and modals) and the

@@ -35,7 +35,8 @@ bool EditorWindow::save_interface_draft() {
 }
 
 void EditorWindow::stop_mcp_server() {
-    // The editor supervises no MCP server yet.
+    // Dropping the server kills its program and waits for it.
+    app_.mcp_server.reset();
 }
 
 bool EditorWindow::close() {

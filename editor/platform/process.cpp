@@ -296,6 +296,12 @@ ExitStatus Process::kill() {
     return status_.value_or(ExitStatus{.code = -1});
 }
 
+bool Process::wait_output(std::chrono::milliseconds limit) {
+    if (!collect()) return false;
+    sleep_on_pipes(limit);
+    return collect();
+}
+
 std::vector<std::string> Process::take_lines(Stream stream) {
     collect();
     Pipe& pipe = pipes_[static_cast<int>(stream)];

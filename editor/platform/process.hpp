@@ -87,6 +87,12 @@ class Process {
     // exit already collected when the child had ended before.
     ExitStatus kill();
 
+    // Waits up to `limit` for more output on the piped streams, collecting
+    // it; true while either piped output is still open. For the output
+    // that other processes of the child's group keep writing after the
+    // child has ended.
+    bool wait_output(std::chrono::milliseconds limit);
+
     // The complete lines collected from a piped stream, without their line
     // feed (and a carriage return before it); once the stream has ended its
     // last, unterminated line too. Taken lines are gone from the buffer.

@@ -15,6 +15,7 @@
 // Senders are copied to add a sender; receivers are moved (share one behind
 // a lock to have several threads take from it).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -127,6 +128,22 @@ class Channel {
             state_->ready.wait(lock,
                                [&] { return !state_->queue.empty() || state_->senders == 0; });
             return state_->pop_locked();
+        }
+
+        // Waits for a value until `deadline`; none when it passes first or
+        // once the channel is empty and has no sender (closed() tells which).
+        template <typename Clock, typename Duration>
+        std::optional<T> recv_until(std::chrono::time_point<Clock, Duration> deadline) const {
+            std::unique_lock lock(state_->mutex);
+            state_->ready.wait_until(
+                lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
+            return state_->pop_locked();
+        }
+
+        // True once the channel is empty and every sender is gone.
+        bool closed() const {
+            std::lock_guard lock(state_->mutex);
+            return state_->queue.empty() && state_->senders == 0;
         }
 
         // A waiting value, without blocking.

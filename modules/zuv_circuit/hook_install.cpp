@@ -295,4 +295,20 @@ std::string write_hook_receipt(const Receipt& receipt) {
     return std::move(w).take();
 }
 
+std::optional<HookExporter> hook_exporter(const InstalledHook& hook) {
+    const auto& command = hook.manifest.export_;
+    if (!command) return std::nullopt;
+    HookExporter exporter;
+    exporter.folder = hook.folder;
+    exporter.program = zuv_hook::expand_target(command->command, zuv_hook::this_computer_target());
+    exporter.args = command->args;
+    exporter.builds = command->builds;
+    exporter.builds_setting = command->builds_setting;
+    exporter.protocol = command->protocol;
+    if (hook.manifest.config_schema)
+        exporter.config_schema = hook.folder / *hook.manifest.config_schema;
+    exporter.manifest = hook.manifest;
+    return exporter;
+}
+
 }  // namespace zuv_circuit

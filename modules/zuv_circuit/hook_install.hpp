@@ -59,6 +59,24 @@ zuv_base::Result<void> install_hook(const std::filesystem::path& hooks,
 // byte order; never fails (an unreadable folder lists nothing).
 std::vector<InstalledHook> installed_hooks(const std::filesystem::path& hooks);
 
+// What a Hook job needs to start an installed Hook's exporter program.
+struct HookExporter {
+    std::filesystem::path folder;
+    // The export command with "{target}" filled in for this computer; a
+    // path relative to `folder`.
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> builds;
+    std::string builds_setting;
+    std::uint32_t protocol = 0;
+    std::optional<std::filesystem::path> config_schema;  // inside `folder`
+    zuv_hook::HookManifest manifest;
+};
+
+// The exporter of an installed Hook; none when its manifest has no
+// [export] table.
+std::optional<HookExporter> hook_exporter(const InstalledHook& hook);
+
 // Removes a Hook this editor installed; one without a receipt is refused.
 zuv_base::Result<void> uninstall_hook(const std::filesystem::path& hooks, std::string_view id);
 

@@ -102,6 +102,19 @@ TEST(Process, LinesArriveWhileRunningAndTheLastOneAtTheEnd) {
     EXPECT_EQ(child->take_lines(Stream::output), std::vector<std::string>{});
 }
 
+TEST(Process, OutputHeldByALeftoverChildIsReadAfterTheExit) {
+    auto child = Process::spawn(shell("(sleep 0.2; echo late) & echo early"));
+    ASSERT_TRUE(child) << child.error().text();
+    EXPECT_EQ(child->wait(), ExitStatus{});
+    std::vector<std::string> lines = child->take_lines(Stream::output);
+    while (child->wait_output(100ms)) {
+        for (auto& line : child->take_lines(Stream::output)) lines.push_back(std::move(line));
+    }
+    for (auto& line : child->take_lines(Stream::output)) lines.push_back(std::move(line));
+    EXPECT_EQ(lines, (std::vector<std::string>{"early", "late"}));
+    EXPECT_FALSE(child->wait_output(0ms));
+}
+
 TEST(Process, MuchOutputNeverBlocksTheChild) {
     auto run = zuv_editor::run_process(
         ProcessOptions{.arguments = {"head", "-c", "3000000", "/dev/zero"}}, 20s);

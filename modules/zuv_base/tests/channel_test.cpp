@@ -47,6 +47,25 @@ TEST(Channel, TryRecvNeverWaits) {
     EXPECT_EQ(receiver.try_recv(), std::nullopt);
 }
 
+TEST(Channel, RecvUntilWaitsForAValueOrTheDeadlineAndTellsAClosedChannel) {
+    using namespace std::chrono_literals;
+    auto [sender, receiver] = Channel<int>::make();
+    EXPECT_EQ(receiver.recv_until(std::chrono::steady_clock::now() + 20ms), std::nullopt);
+    EXPECT_FALSE(receiver.closed());
+    std::thread later([s = sender] {
+        std::this_thread::sleep_for(10ms);
+        s.send(5);
+    });
+    EXPECT_EQ(receiver.recv_until(std::chrono::steady_clock::now() + 5s), 5);
+    later.join();
+    sender.send(6);
+    sender = Channel<int>::make().first;  // the last sender of the first channel goes
+    EXPECT_FALSE(receiver.closed());      // a value is still queued
+    EXPECT_EQ(receiver.recv_until(std::chrono::steady_clock::now() + 5s), 6);
+    EXPECT_TRUE(receiver.closed());
+    EXPECT_EQ(receiver.recv_until(std::chrono::steady_clock::now() + 5s), std::nullopt);
+}
+
 TEST(Channel, EndsOutliveTheOtherSideOnAnotherThread) {
     std::optional<Channel<int>::Receiver> receiver;
     std::thread worker;

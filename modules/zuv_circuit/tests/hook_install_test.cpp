@@ -116,6 +116,27 @@ TEST(HookReceipt, IsWrittenPrettyInItsKeyOrder) {
     EXPECT_EQ(hooks_folder("/home/u/.config/zuv"), fs::path("/home/u/.config/zuv/hook"));
 }
 
+TEST(HookExporterRecord, CarriesTheExportCommandForThisComputer) {
+    InstalledHook hook;
+    hook.folder = "/hooks/steam";
+    hook.manifest.id = "steam";
+    EXPECT_FALSE(hook_exporter(hook));
+    zuv_hook::ExportCommand command;
+    command.command = "bin/{target}/zuv-hook-steam";
+    command.builds = {"linux"};
+    command.builds_setting = "platforms.targets";
+    command.protocol = 1;
+    hook.manifest.export_ = command;
+    hook.manifest.config_schema = "schemas/config.toml";
+    const auto exporter = hook_exporter(hook);
+    ASSERT_TRUE(exporter);
+    EXPECT_EQ(exporter->program, "bin/" + zuv_hook::this_computer_target() + "/zuv-hook-steam");
+    EXPECT_EQ(exporter->builds, std::vector<std::string>{"linux"});
+    EXPECT_EQ(exporter->builds_setting, "platforms.targets");
+    EXPECT_EQ(exporter->config_schema, fs::path("/hooks/steam/schemas/config.toml"));
+    EXPECT_EQ(exporter->manifest.id, "steam");
+}
+
 TEST(HookRequirements, FirstUnmetRuleGivesTheSentence) {
     struct Case {
         std::string zuv = ">=0.1.0";
