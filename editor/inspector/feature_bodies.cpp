@@ -1,0 +1,39 @@
+// The feature sections as the panel's frame calls them, with what each
+// hands back to the editor state after its body.
+
+#include "zuv_editor_inspector/body_section.hpp"
+#include "zuv_editor_inspector/collider_section.hpp"
+#include "zuv_editor_inspector/fog_section.hpp"
+#include "zuv_editor_inspector/inspector_panel.hpp"
+#include "zuv_editor_inspector/particle_section.hpp"
+#include "zuv_editor_inspector/path_section.hpp"
+
+namespace zuv_editor {
+
+FeatureBodies feature_bodies(const AreaLinks& links) {
+    (void)links;
+    FeatureBodies bodies;
+    bodies.particles = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        inspector::particle_emitter_body(ui, in.state.app.world, in.entity, in.image_list,
+                                         in.restart);
+    };
+    bodies.fog = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        inspector::fog_emitter_body(ui, in.state.app.world, in.entity, in.image_list, in.restart);
+    };
+    bodies.collider = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        inspector::collider_body(ui, in.state.app.world, in.entity);
+    };
+    bodies.rigid_body = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        bool settings = false;
+        inspector::rigid_body_body(ui, in.state.app.world, in.entity, in.state.playing, settings);
+        if (settings) in.state.settings_request = true;
+    };
+    bodies.path = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        bool sketch = false;
+        inspector::path_body(ui, in.state.app.world, in.entity, sketch);
+        if (sketch) in.state.canvas_mode = true;
+    };
+    return bodies;
+}
+
+}  // namespace zuv_editor

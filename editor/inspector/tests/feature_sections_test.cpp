@@ -1,0 +1,329 @@
+// The feature sections (emitters, physics, paths and the rest) driven
+// through the Inspector as the user drives them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspector_fixture.hpp"
+#include "zuv_editor_inspector/body_section.hpp"
+#include "zuv_editor_inspector/collider_section.hpp"
+#include "zuv_editor_inspector/particle_section.hpp"
+#include "zuv_fog/fog.hpp"
+#include "zuv_gamesys/fog.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/particles.hpp"
+#include "zuv_gamesys/physics.hpp"
+#include "zuv_particles/particles.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace gs = zuv_gamesys;
+namespace physics = gs::physics;
+using testing::InspectorTest;
+using Shape = physics::ColliderShape;
+
+// Each feature section shown with no input writes nothing, whatever its
+// rows hide or show for the stored values.
+TEST_F(InspectorTest, FeatureSectionsWriteNothingWhenOnlyShown) {
+    struct Case {
+        std::string_view name;
+        std::function<void(zuv_ecs::World&, Entity)> add;
+    };
+    const std::vector<Case> cases{
+        {"particles with running state",
+         [](zuv_ecs::World& w, Entity e) {
+             gs::particles::ParticleEmitter emitter;
+             emitter.burst = 7;
+             emitter.texture = "fx/spark.png";
+             w.insert(e, emitter);
+             w.insert(e, zuv_particles::ParticleState::fresh(e));
+         }},
+        {"fog with running state",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, gs::fog::FogEmitter{});
+             w.insert(e, zuv_fog::FogState::fresh(e));
+         }},
+        {"box collider on a torus model",
+         [](zuv_ecs::World& w, Entity e) {
+             gs::Model model;
+             model.mesh = gs::BuiltinMesh::Torus;
+             w.insert(e, model);
+             physics::Collider c;
+             c.offset = {0.25f, 0, 0};
+             c.layer = 3;
+             w.insert(e, c);
+         }},
+        {"sphere collider",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, physics::Collider{.shape = Shape::Sphere{0.75f}});
+         }},
+        {"capsule collider with a dynamic body",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, physics::Collider{.shape = Shape::Capsule{1.5f, 0.25f}});
+             w.insert(e, physics::RigidBody{});
+         }},
+        {"static body without a collider",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, physics::RigidBody{.kind = physics::BodyKind::Static});
+         }},
+        {"path with points",
+         [](zuv_ecs::World& w, Entity e) {
+             physics::PathFollow path;
+             path.points = {{0, 0, 0}, {1, 2, 3}};
+             path.mode = physics::PathLoop::PingPong;
+             w.insert(e, path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world().despawn_all();
+        const Entity e = select_new();
+        c.add(world(), e);
+        const std::uint64_t before = world().component_writes();
+        harness.frames(3);
+        EXPECT_EQ(world().component_writes(), before);
+    }
+}
+
+class FeatureSectionTest : public InspectorTest {
+  protected:
+    void SetUp() override {
+        InspectorTest::SetUp();
+        entity = select_new();
+        close_section("transform");
+    }
+    template <typename T>
+    T stored() {
+        return *world().get_cloned<T>(entity);
+    }
+    Entity entity;
+};
+
+TEST_F(FeatureSectionTest, ParticleNumberRowsKeepTheirRangesAndBurstStaysWhole) {
+    world().insert(entity, gs::particles::ParticleEmitter{});
+    harness.frame();
+    using Emitter = gs::particles::ParticleEmitter;
+    struct Case {
+        std::string_view mark, typed;
+        std::function<float(const Emitter&)> read;
+        float expected;
+    };
+    const std::vector<Case> cases{
+        {"number_row Rate", "20000", [](const Emitter& e) { return e.rate; }, 10000.0f},
+        {"number_row Lifetime", "0", [](const Emitter& e) { return e.lifetime; }, 0.01f},
+        {"number_row Spread", "200", [](const Emitter& e) { return e.spread_degrees; }, 180.0f},
+        {"number_row Speed", "-1", [](const Emitter& e) { return e.speed; }, 0.0f},
+        {"number_row Size", "0.5", [](const Emitter& e) { return e.size; }, 0.5f},
+        {"number_row Burst", "2.5", [](const Emitter& e) { return float(e.burst); }, 3.0f},
+        {"number_row Burst", "20000", [](const Emitter& e) { return float(e.burst); }, 10000.0f},
+        {"vec3 Direction X", "-3", [](const Emitter& e) { return e.direction.x; }, -3.0f},
+        {"vec3 Gravity Y", "-9.5", [](const Emitter& e) { return e.gravity.y; }, -9.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark) + " " + std::string(c.typed));
+        harness.type_into_number(c.mark, c.typed);
+        EXPECT_EQ(c.read(stored<Emitter>()), c.expected);
+    }
+}
+
+TEST(WholeFromFloat, RoundsHalvesAwayAndNeverGoesNegative) {
+    EXPECT_EQ(inspector::whole_from_float(2.5f), 3u);
+    EXPECT_EQ(inspector::whole_from_float(2.49f), 2u);
+    EXPECT_EQ(inspector::whole_from_float(-4.0f), 0u);
+    EXPECT_EQ(inspector::whole_from_float(std::numeric_limits<float>::quiet_NaN()), 0u);
+    EXPECT_EQ(inspector::whole_from_float(1e20f), std::numeric_limits<std::uint32_t>::max());
+}
+
+TEST_F(FeatureSectionTest, EmittingRestartAndTheLiveCount) {
+    gs::particles::ParticleEmitter emitter;
+    emitter.rate = 3.5f;
+    world().insert(entity, emitter);
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("particles_live")) << "no state yet";
+
+    const std::uint64_t writes = world().writes<gs::particles::ParticleEmitter>();
+    harness.click("particles_emitting");
+    EXPECT_EQ(world().writes<gs::particles::ParticleEmitter>(), writes + 1);
+    emitter.enabled = false;
+    EXPECT_EQ(stored<gs::particles::ParticleEmitter>(), emitter);
+
+    world().insert(entity, zuv_particles::ParticleState::fresh(entity));
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("particles_live"));
+    EXPECT_EQ(inspector::live_particles_text(0), "0 live (at most 1024)");
+    harness.click("particles_restart");
+    EXPECT_FALSE(world().has<zuv_particles::ParticleState>(entity));
+    EXPECT_EQ(world().writes<gs::particles::ParticleEmitter>(), writes + 1)
+        << "a restart leaves the component alone";
+}
+
+TEST_F(FeatureSectionTest, FogRowsClampAndRoundTheirWholeNumbers) {
+    gs::fog::FogEmitter fog;
+    fog.shadow_samples = 0;
+    world().insert(entity, fog);
+    harness.frame();
+    EXPECT_EQ(stored<gs::fog::FogEmitter>().shadow_samples, 1u)
+        << "a stored 0 is pulled into 1 to 16 when first drawn";
+    using Fog = gs::fog::FogEmitter;
+    struct Case {
+        std::string_view mark, typed;
+        std::function<float(const Fog&)> read;
+        float expected;
+    };
+    const std::vector<Case> cases{
+        {"fog_number Rate", "5000", [](const Fog& f) { return f.rate; }, 1000.0f},
+        {"fog_number Lifetime", "0", [](const Fog& f) { return f.lifetime; }, 0.05f},
+        {"fog_number Variation", "3", [](const Fog& f) { return f.size_variation; }, 1.0f},
+        {"fog_number Density", "9", [](const Fog& f) { return f.density; }, 4.0f},
+        {"fog_number Burst", "4.5", [](const Fog& f) { return float(f.burst); }, 5.0f},
+        {"fog_number Shadow samples", "7.5", [](const Fog& f) { return float(f.shadow_samples); },
+         8.0f},
+        {"fog_number Shadow samples", "40", [](const Fog& f) { return float(f.shadow_samples); },
+         16.0f},
+        {"fog_number Shadow softness", "5", [](const Fog& f) { return f.shadow_softness; }, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark) + " " + std::string(c.typed));
+        harness.type_into_number(c.mark, c.typed);
+        EXPECT_EQ(c.read(stored<Fog>()), c.expected);
+    }
+    world().insert(entity, zuv_fog::FogState::fresh(entity));
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("fog_clouds"));
+    harness.click("fog_restart");
+    EXPECT_FALSE(world().has<zuv_fog::FogState>(entity));
+}
+
+TEST_F(FeatureSectionTest, AnOffsetEditAloneIsStored) {
+    world().insert(entity, physics::Collider{});
+    harness.frame();
+    harness.type_into_number("vec3 Offset Y", "1.5");
+    EXPECT_EQ(stored<physics::Collider>().offset, (zuv_base::Vec3{0, 1.5f, 0}));
+}
+
+TEST_F(FeatureSectionTest, FitToMeshShapesByTheBuiltInMeshAndCentresTheOffset) {
+    const std::vector<std::pair<gs::BuiltinMesh, Shape>> cases{
+        {gs::BuiltinMesh::Cube, Shape::Box{{1, 1, 1}}},
+        {gs::BuiltinMesh::Sphere, Shape::Sphere{0.5f}},
+        {gs::BuiltinMesh::Plane, Shape::Box{{1, 0.02f, 1}}},
+        {gs::BuiltinMesh::Quad, Shape::Box{{1, 1, 0.02f}}},
+        {gs::BuiltinMesh::Cylinder, Shape::Cylinder{1, 0.5f}},
+        {gs::BuiltinMesh::Torus, Shape::Cylinder{0.3f, 0.5f}},
+        {gs::BuiltinMesh::Pyramid, Shape::Box{{1, 1, 1}}},
+    };
+    close_section("model");
+    for (const auto& [mesh, shape] : cases) {
+        SCOPED_TRACE(static_cast<int>(mesh));
+        gs::Model model;
+        model.mesh = mesh;
+        model.mesh_asset = "models/ship.obj";  // the built-in value still decides
+        world().insert(entity, model);
+        // Already the fitted shape, so only the offset tells the fit ran.
+        world().insert(entity, physics::Collider{.shape = shape, .offset = {2, 0, -1}});
+        harness.frame();
+        harness.click("collider_fit");
+        const physics::Collider c = stored<physics::Collider>();
+        EXPECT_EQ(c.shape, shape);
+        EXPECT_EQ(c.offset, (zuv_base::Vec3{0, 0, 0}));
+    }
+    world().remove<gs::Model>(entity);
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("collider_fit"));
+}
+
+TEST_F(FeatureSectionTest, TheShapeListResetsEvenTheCurrentKind) {
+    world().insert(entity, physics::Collider{.shape = Shape::Box{{3, 1, 2}}});
+    const auto choose = [&](std::string_view label) {
+        harness.frame();
+        harness.click("combo collider_shape");
+        harness.frame();
+        harness.click("choice collider_shape " + std::string(label));
+    };
+    choose("Box");
+    EXPECT_EQ(stored<physics::Collider>().shape, (Shape{Shape::Box{{1, 1, 1}}}));
+    choose("Capsule");
+    EXPECT_EQ(stored<physics::Collider>().shape, (Shape{Shape::Capsule{2, 0.5f}}));
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("collider_height")) << "shown in the frame of the choice";
+    harness.type_into_number("collider_height", "0");
+    EXPECT_EQ(stored<physics::Collider>().shape, (Shape{Shape::Capsule{0.001f, 0.5f}}));
+}
+
+TEST_F(FeatureSectionTest, SurfaceAndRadiusStayInRange) {
+    world().insert(entity, physics::Collider{.shape = Shape::Sphere{0.0f}});
+    harness.frame();
+    EXPECT_EQ(stored<physics::Collider>().shape, Shape{Shape::Sphere{0.001f}})
+        << "a stored radius of 0 is saved back as the smallest";
+    harness.type_into_number("collider_friction", "3");
+    harness.type_into_number("collider_bounce", "-1");
+    EXPECT_EQ(stored<physics::Collider>().friction, 2.0f);
+    EXPECT_EQ(stored<physics::Collider>().restitution, 0.0f);
+    harness.type_into_number("collider_bounce", "5");
+    EXPECT_EQ(stored<physics::Collider>().restitution, 1.0f);
+    harness.click("collider_trigger");
+    EXPECT_TRUE(stored<physics::Collider>().trigger);
+}
+
+TEST(VelocityText, TwoDecimalsAndTheSpeed) {
+    EXPECT_EQ(inspector::velocity_text({1.0f, -2.5f, 0.0f}), "1.00, -2.50, 0.00  (2.69 u/s)");
+    EXPECT_EQ(inspector::velocity_text({0, 0, 0}), "0.00, 0.00, 0.00  (0.00 u/s)");
+}
+
+TEST_F(FeatureSectionTest, RigidBodyRowsFollowTheKind) {
+    world().insert(entity, physics::RigidBody{.kind = physics::BodyKind::Kinematic});
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("body_mass"));
+    EXPECT_FALSE(harness.has_mark("body_move"));
+    EXPECT_TRUE(harness.has_mark("body_needs_collider"));
+    EXPECT_FALSE(harness.has_mark("body_velocity")) << "no velocity outside play";
+    harness.click("choice body_type Dynamic");
+    EXPECT_EQ(stored<physics::RigidBody>().kind, physics::BodyKind::Dynamic);
+    EXPECT_TRUE(harness.has_mark("body_mass"));
+    harness.type_into_number("body_mass", "0");
+    harness.type_into_number("body_gravity", "-40");
+    harness.type_into_number("body_move", "-1");
+    const physics::RigidBody body = stored<physics::RigidBody>();
+    EXPECT_EQ(body.mass, 0.001f);
+    EXPECT_EQ(body.gravity_scale, -10.0f);
+    EXPECT_EQ(body.linear_damping, 0.0f);
+
+    world().insert(entity, physics::Collider{});
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("body_needs_collider"));
+    EXPECT_FALSE(state.settings_request);
+    harness.click("body_world_settings");
+    EXPECT_TRUE(state.settings_request);
+}
+
+TEST_F(FeatureSectionTest, PathPointsSpeedAndSketch) {
+    physics::PathFollow path;
+    path.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}};
+    path.speed = 0.0f;
+    world().insert(entity, path);
+    harness.frame();
+    EXPECT_EQ(stored<physics::PathFollow>().speed, 0.01f) << "a stored 0 is pulled in";
+    const std::uint64_t writes = world().writes<physics::PathFollow>();
+    harness.click("path_sketch");
+    EXPECT_TRUE(state.canvas_mode);
+    harness.click("path_sketch");
+    EXPECT_TRUE(state.canvas_mode) << "sketching again keeps canvas mode on";
+    EXPECT_EQ(world().writes<physics::PathFollow>(), writes) << "sketching leaves the path";
+    harness.click("path_clear");
+    EXPECT_TRUE(stored<physics::PathFollow>().points.empty());
+    const std::uint64_t cleared = world().writes<physics::PathFollow>();
+    harness.click("path_clear");
+    EXPECT_EQ(world().writes<physics::PathFollow>(), cleared) << "clearing nothing writes nothing";
+    harness.type_into_number("path_speed", "5000");
+    EXPECT_EQ(stored<physics::PathFollow>().speed, 1000.0f);
+    harness.click("choice path_end Ping-pong");
+    EXPECT_EQ(stored<physics::PathFollow>().mode, physics::PathLoop::PingPong);
+    harness.click("path_playing");
+    EXPECT_FALSE(stored<physics::PathFollow>().playing);
+}
+
+}  // namespace
+}  // namespace zuv_editor
