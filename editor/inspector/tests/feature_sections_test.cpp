@@ -4,18 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "inspector_fixture.hpp"
 #include "zuv_editor_inspector/body_section.hpp"
 #include "zuv_editor_inspector/collider_section.hpp"
+#include "zuv_editor_inspector/diagram_section.hpp"
 #include "zuv_editor_inspector/particle_section.hpp"
 #include "zuv_fog/fog.hpp"
+#include "zuv_gamesys/bridge.hpp"
 #include "zuv_gamesys/fog.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/physics.hpp"
+#include "zuv_gamesys/post.hpp"
 #include "zuv_particles/particles.hpp"
 
 namespace zuv_editor {
@@ -69,6 +76,27 @@ TEST_F(InspectorTest, FeatureSectionsWriteNothingWhenOnlyShown) {
         {"static body without a collider",
          [](zuv_ecs::World& w, Entity e) {
              w.insert(e, physics::RigidBody{.kind = physics::BodyKind::Static});
+         }},
+        {"local post volume with every group on",
+         [](zuv_ecs::World& w, Entity e) {
+             gs::post::PostVolume v;
+             v.effects.color.mode = v.effects.exposure.mode = v.effects.glow.mode =
+                 gs::post::Override::On;
+             v.effects.focus.mode = v.effects.ambient.mode = v.effects.image.mode =
+                 gs::post::Override::On;
+             v.effects.fog.mode = gs::post::Override::On;
+             v.effects.fog.tint = {0.2f, 0.4f, 0.6f};
+             w.insert(e, v);
+         }},
+        {"global post volume",
+         [](zuv_ecs::World& w, Entity e) {
+             gs::post::PostVolume v;
+             v.shape = gs::post::VolumeShape::Global;
+             w.insert(e, v);
+         }},
+        {"diagram naming a missing file",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, gs::bridge::Diagram{"logic/gone.zdiagram"});
          }},
         {"path with points",
          [](zuv_ecs::World& w, Entity e) {
@@ -323,6 +351,98 @@ TEST_F(FeatureSectionTest, PathPointsSpeedAndSketch) {
     EXPECT_EQ(stored<physics::PathFollow>().mode, physics::PathLoop::PingPong);
     harness.click("path_playing");
     EXPECT_FALSE(stored<physics::PathFollow>().playing);
+}
+
+TEST_F(FeatureSectionTest, PostVolumeShowsGroupRowsOnlyWhileOn) {
+    namespace post = gs::post;
+    world().insert(entity, post::PostVolume{});
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("volume_affect_camera"));
+    EXPECT_TRUE(harness.has_mark("volume_blend"));
+    harness.click("volume_shape_global");
+    EXPECT_EQ(stored<post::PostVolume>().shape, post::VolumeShape::Global);
+    EXPECT_FALSE(harness.has_mark("volume_affect_camera"));
+    EXPECT_FALSE(harness.has_mark("volume_blend"));
+    EXPECT_TRUE(harness.has_mark("volume_note_global"));
+    EXPECT_EQ(stored<post::PostVolume>().blend_distance, 2.0f) << "hidden values stay";
+    harness.type_into_number("volume_priority", "5000");
+    EXPECT_EQ(stored<post::PostVolume>().priority, 1000);
+
+    // Each group's rows show from the frame it is switched On.
+    const std::vector<std::pair<std::string_view, std::string_view>> first_rows{
+        {"color", "Saturation"}, {"exposure", "EV"}, {"glow", "Threshold"}, {"focus", "Distance"},
+        {"ambient", "Radius"},   {"image", "FXAA"},  {"fog", "Density"}};
+    for (const auto& [key, row] : first_rows) {
+        SCOPED_TRACE(key);
+        // Only this group on, so that its rows fit the window.
+        post::PostVolume v = stored<post::PostVolume>();
+        v.effects = {};
+        world().insert(entity, v);
+        harness.frame();
+        const std::string first = fmt::format("fx {} {}", key, row);
+        EXPECT_FALSE(harness.has_mark(first));
+        harness.click(fmt::format("fx_{}_on", key));
+        EXPECT_TRUE(harness.has_mark(first));
+    }
+    post::PostVolume v = stored<post::PostVolume>();
+    EXPECT_EQ(v.effects.fog.mode, post::Override::On);
+    EXPECT_EQ(v.effects.glow.mode, post::Override::Inherit);
+}
+
+TEST_F(FeatureSectionTest, FogGroupSamplesAreWholeAndTintKeepsThreeChannels) {
+    namespace post = gs::post;
+    post::PostVolume v;
+    v.effects.fog.mode = post::Override::On;
+    v.effects.fog.shadow_samples = 0;
+    v.effects.glow.threshold = 3.0f;  // Inherit: kept though hidden
+    world().insert(entity, v);
+    harness.frame();
+    EXPECT_EQ(stored<post::PostVolume>().effects.fog.shadow_samples, 1u);
+    EXPECT_EQ(stored<post::PostVolume>().effects.glow.threshold, 3.0f);
+    v.effects.fog.shadow_samples = 400;
+    world().insert(entity, v);
+    harness.frame();
+    EXPECT_EQ(stored<post::PostVolume>().effects.fog.shadow_samples, 32u);
+}
+
+TEST(DiagramSection, ListsDiagramFilesInTheirOwnCaseAndNamesTheBinding) {
+    const std::vector<std::string> assets{"Logic/Door.ZDIAGRAM", "door.png", "zdiagram",
+                                          "a/b.zdiagram"};
+    EXPECT_EQ(inspector::diagram_assets(assets),
+              (std::vector<std::string>{"Logic/Door.ZDIAGRAM", "a/b.zdiagram"}));
+    Controls controls;
+    EXPECT_EQ(inspector::diagram_button_text(false, controls), "Open Diagram view (7)");
+    EXPECT_EQ(inspector::diagram_button_text(true, controls), "Hide Diagram view (7)");
+    controls.bindings[Shortcut::diagram] = {};
+    EXPECT_EQ(inspector::diagram_button_text(false, controls), "Open Diagram view (Unbound)");
+}
+
+TEST_F(FeatureSectionTest, DiagramGraphChoiceAndTheViewButton) {
+    state.assets = {"Logic/Door.ZDIAGRAM", "sky.png"};
+    world().insert(entity, gs::bridge::Diagram{});
+    harness.frame();
+    harness.click("combo diagram_graph");
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("choice diagram_graph sky.png"));
+    harness.click("choice diagram_graph Logic/Door.ZDIAGRAM");
+    EXPECT_EQ(stored<gs::bridge::Diagram>().graph, "Logic/Door.ZDIAGRAM");
+
+    // Without the Diagram editor's link there is nothing to open with.
+    harness.click("diagram_view_button");
+    EXPECT_FALSE(state.diagram_view);
+
+    std::vector<std::string> opened;
+    links.open_diagram = [&](EditorState& s, UiState&, std::string_view path) {
+        opened.emplace_back(path);
+        s.diagram_view = true;
+    };
+    harness.frame();
+    harness.click("diagram_view_button");
+    EXPECT_EQ(opened, std::vector<std::string>{"Logic/Door.ZDIAGRAM"});
+    EXPECT_TRUE(state.diagram_view);
+    harness.click("diagram_view_button");
+    EXPECT_FALSE(state.diagram_view) << "the shown view hides";
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace
