@@ -12,17 +12,22 @@
 #include <fmt/format.h>
 
 #include "inspector_fixture.hpp"
+#include "zuv_audio/audio.hpp"
+#include "zuv_audio/game_sounds.hpp"
 #include "zuv_editor_inspector/body_section.hpp"
 #include "zuv_editor_inspector/collider_section.hpp"
 #include "zuv_editor_inspector/diagram_section.hpp"
 #include "zuv_editor_inspector/particle_section.hpp"
+#include "zuv_editor_inspector/sound_section.hpp"
 #include "zuv_fog/fog.hpp"
+#include "zuv_gamesys/audio.hpp"
 #include "zuv_gamesys/bridge.hpp"
 #include "zuv_gamesys/fog.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/post.hpp"
+#include "zuv_gamesys/requests.hpp"
 #include "zuv_particles/particles.hpp"
 
 namespace zuv_editor {
@@ -98,6 +103,11 @@ TEST_F(InspectorTest, FeatureSectionsWriteNothingWhenOnlyShown) {
          [](zuv_ecs::World& w, Entity e) {
              w.insert(e, gs::bridge::Diagram{"logic/gone.zdiagram"});
          }},
+        {"3D sound",
+         [](zuv_ecs::World& w, Entity e) {
+             w.insert(e, gs::audio::AudioSource{.clip = "sounds/a.wav", .spatial = true});
+         }},
+        {"flat sound", [](zuv_ecs::World& w, Entity e) { w.insert(e, gs::audio::AudioSource{}); }},
         {"path with points",
          [](zuv_ecs::World& w, Entity e) {
              physics::PathFollow path;
@@ -443,6 +453,94 @@ TEST_F(FeatureSectionTest, DiagramGraphChoiceAndTheViewButton) {
     harness.click("diagram_view_button");
     EXPECT_FALSE(state.diagram_view) << "the shown view hides";
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(FalloffGraph, FollowsTheGamesCurve) {
+    using gs::audio::Rolloff;
+    const zuv_ui::Rect box{{10, 100}, {230, 146}};
+    for (const Rolloff rolloff : {Rolloff::Linear, Rolloff::Inverse, Rolloff::Smooth}) {
+        SCOPED_TRACE(static_cast<int>(rolloff));
+        gs::audio::AudioSource source;
+        source.spatial = true;
+        source.min_distance = 2.0f;
+        source.max_distance = 10.0f;
+        source.rolloff = rolloff;
+        const auto points = inspector::falloff_graph_points(source, box);
+        EXPECT_EQ(points.front(), (zuv_ui::Vec2{10, 100 + 4}));
+        EXPECT_EQ(points.back(), (zuv_ui::Vec2{230, 146 - 4})) << "silent past max";
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const float d = 11.5f * static_cast<float>(i) / 48.0f;
+            const float gain = zuv_audio::falloff_gain(rolloff, 2.0f, 10.0f, d);
+            EXPECT_FLOAT_EQ(points[i].y, 142.0f - gain * 38.0f) << i;
+        }
+        // The game hears the same curve a listener 6 units away.
+        const float heard = zuv_audio::spatial_mix(source, {6, 0, 0}, {}).first;
+        EXPECT_FLOAT_EQ(heard, zuv_audio::falloff_gain(rolloff, 2.0f, 10.0f, 6.0f));
+    }
+    EXPECT_FLOAT_EQ(zuv_audio::falloff_gain(gs::audio::Rolloff::Linear, 2, 10, 6), 0.5f);
+    EXPECT_FLOAT_EQ(zuv_audio::falloff_gain(gs::audio::Rolloff::Smooth, 2, 10, 6), 0.5f);
+    EXPECT_EQ(zuv_audio::falloff_gain(gs::audio::Rolloff::Linear, 0, 10, 0.01f), 1.0f)
+        << "a min of 0 falls from 0.01";
+    EXPECT_LT(zuv_audio::falloff_gain(gs::audio::Rolloff::Linear, 0, 10, 0.02f), 1.0f);
+}
+
+TEST(SoundAssets, KeepsSoundFilesInOrder) {
+    const std::vector<std::string> assets{"a.WAV", "b.png", "c/d.ogg", "e.m4a", "wav"};
+    EXPECT_EQ(inspector::sound_assets(assets),
+              (std::vector<std::string>{"a.WAV", "c/d.ogg", "e.m4a"}));
+}
+
+TEST_F(FeatureSectionTest, SoundDistancesAndTheSpatialRows) {
+    gs::audio::AudioSource source;
+    source.spatial = true;
+    source.min_distance = 10.0f;
+    source.max_distance = 5.0f;
+    world().insert(entity, source);
+    harness.frame();
+    EXPECT_FLOAT_EQ(stored<gs::audio::AudioSource>().max_distance, 10.1f);
+    EXPECT_TRUE(harness.has_mark("audio_falloff_graph"));
+    harness.click("audio_spatial");
+    EXPECT_FALSE(stored<gs::audio::AudioSource>().spatial);
+    EXPECT_FALSE(harness.has_mark("audio_min_distance"));
+    EXPECT_TRUE(harness.has_mark("audio_flat_note"));
+    harness.click("audio_spatial");
+    EXPECT_EQ(stored<gs::audio::AudioSource>().min_distance, 10.0f) << "distances kept";
+    EXPECT_FALSE(harness.has_mark("audio_game_button")) << "only while playing";
+}
+
+TEST_F(FeatureSectionTest, PlayAndStopAreQueuedForTheRunningGame) {
+    world().insert(entity, gs::audio::AudioSource{.clip = "sounds/a.wav"});
+    world().insert_resource(gs::SoundCommands{});
+    world().insert_resource(gs::PlayingSounds{});
+    state.playing = true;
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("audio_game_stopped"));
+    harness.click("audio_game_button");
+    world().get_resource_mut<gs::PlayingSounds>()->entities.insert(entity);
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("audio_game_playing"));
+    harness.click("audio_game_button");
+    EXPECT_EQ(world().get_resource<gs::SoundCommands>()->commands,
+              (std::vector<gs::SoundCommand>{{gs::SoundCommand::Play{entity}},
+                                             {gs::SoundCommand::Stop{entity}}}));
+    // Without the queue the request is dropped.
+    world().remove_resource<gs::SoundCommands>();
+    harness.click("audio_game_button");
+}
+
+TEST_F(FeatureSectionTest, ThePreviewButtonHandsTheClipToTheEditor) {
+    open_project();  // a new world: the object is made again
+    entity = select_new();
+    world().insert_resource(zuv_audio::Audio(false));
+    world().insert(entity, gs::audio::AudioSource{});
+    harness.frame();
+    harness.click("audio_preview");
+    EXPECT_EQ(status(), "") << "disabled without a clip";
+    world().get_mut<gs::audio::AudioSource>(entity)->clip = "sounds/missing.wav";
+    harness.frame();
+    harness.click("audio_preview");
+    EXPECT_NE(status(), "") << "the editor tried the file and reported it";
+    EXPECT_EQ(state.previewed_clip, std::nullopt);
 }
 
 }  // namespace
