@@ -9,6 +9,7 @@
 #include "zuv_editor_inspector/particle_section.hpp"
 #include "zuv_editor_inspector/path_section.hpp"
 #include "zuv_editor_inspector/post_section.hpp"
+#include "zuv_editor_inspector/script_section.hpp"
 #include "zuv_editor_inspector/sound_section.hpp"
 #include "zuv_editor_ui/working_copy.hpp"
 #include "zuv_gamesys/bridge.hpp"
@@ -57,6 +58,9 @@ FeatureBodies feature_bodies(const AreaLinks& links) {
     };
     bodies.audio = [](zuv_ui::Ui& ui, SectionInputs& in) {
         inspector::sound_body(ui, in.state, in.entity);
+    };
+    bodies.script = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        inspector::script_body(ui, in.state, in.entity);
     };
     return bodies;
 }

@@ -18,6 +18,7 @@
 #include "zuv_editor_inspector/collider_section.hpp"
 #include "zuv_editor_inspector/diagram_section.hpp"
 #include "zuv_editor_inspector/particle_section.hpp"
+#include "zuv_editor_inspector/script_section.hpp"
 #include "zuv_editor_inspector/sound_section.hpp"
 #include "zuv_fog/fog.hpp"
 #include "zuv_gamesys/audio.hpp"
@@ -28,7 +29,9 @@
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/post.hpp"
 #include "zuv_gamesys/requests.hpp"
+#include "zuv_gamesys/script.hpp"
 #include "zuv_particles/particles.hpp"
+#include "zuv_script/runtime.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -541,6 +544,91 @@ TEST_F(FeatureSectionTest, ThePreviewButtonHandsTheClipToTheEditor) {
     harness.click("audio_preview");
     EXPECT_NE(status(), "") << "the editor tried the file and reported it";
     EXPECT_EQ(state.previewed_clip, std::nullopt);
+}
+
+TEST(ScriptSection, NamesListsAndUnusedValues) {
+    EXPECT_EQ(inspector::new_script_name("Player Ship"), "player_ship");
+    EXPECT_EQ(
+        inspector::script_assets(std::vector<std::string>{"scripts/a.x", "B.X", "c.xui", "x"}),
+        (std::vector<std::string>{"scripts/a.x", "B.X"}));
+    std::vector<zuv_script::ScriptFieldInfo> fields(2);
+    fields[0].name = "Speed";
+    fields[0].kind = 2;
+    fields[1].name = "Score";
+    fields[1].kind = 1;
+    const std::map<std::string, gs::FieldValue> values{{"Gone", gs::FieldValue{1.0}},
+                                                       {"Score", gs::FieldValue{std::int64_t{3}}},
+                                                       {"Speed", gs::FieldValue{2.0}}};
+    EXPECT_EQ(inspector::unused_saved_values(values, fields),
+              (std::vector<std::string>{"Gone", "Score"}));
+}
+
+class ScriptSectionTest : public FeatureSectionTest {
+  protected:
+    void SetUp() override {
+        FeatureSectionTest::SetUp();
+        open_project();
+        write("scripts/tank.x",
+              "CREATE Tank[ EDIT FLOAT Speed: 1.0 EDIT INTEGER Ammo: 3 PUBLIC INTEGER Score: 0 ]");
+        state.refresh_assets(true);
+        entity = select_new("Player Ship");
+        close_section("transform");
+    }
+};
+
+TEST_F(ScriptSectionTest, DeclaredFieldsSaveOnlyWhatDiffersFromTheDefault) {
+    gs::Script script{"scripts/tank.x", {{"Score", gs::FieldValue{std::int64_t{5}}}}};
+    world().insert(entity, script);
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("script_field Speed"));
+    EXPECT_TRUE(harness.has_mark("script_unused")) << "Score is PUBLIC now";
+    EXPECT_FALSE(harness.has_mark("script_reset Speed"));
+
+    harness.type_into_number("script_field Speed", "2.5");
+    EXPECT_EQ(stored<gs::Script>().values.at("Speed"), gs::FieldValue{2.5});
+    EXPECT_TRUE(harness.has_mark("script_reset Speed"));
+    harness.type_into_number("script_field Speed", "1");
+    EXPECT_FALSE(stored<gs::Script>().values.contains("Speed")) << "back at the default";
+
+    harness.type_into_number("script_field Ammo", "7");
+    EXPECT_EQ(stored<gs::Script>().values.at("Ammo"), gs::FieldValue{std::int64_t{7}});
+    harness.click("script_reset Ammo");
+    EXPECT_FALSE(stored<gs::Script>().values.contains("Ammo"));
+
+    harness.click("script_unused_remove");
+    EXPECT_TRUE(stored<gs::Script>().values.empty());
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("script_unused"));
+}
+
+TEST_F(ScriptSectionTest, NewScriptAttachesTheMadeFileAndNoneHidesEdit) {
+    world().insert(entity, gs::Script{});
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("script_edit"));
+    EXPECT_FALSE(harness.has_mark("script_no_fields"));
+    harness.click("script_new");
+    const std::string path = stored<gs::Script>().path;
+    EXPECT_EQ(path, "scripts/player_ship.x");
+    EXPECT_TRUE(exists(path));
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("script_edit"));
+    harness.click("combo script_file");
+    harness.frame();
+    harness.click("choice script_file None");
+    EXPECT_EQ(stored<gs::Script>().path, "");
+}
+
+TEST_F(ScriptSectionTest, LiveFieldsGoStraightToTheRunningInstance) {
+    world().insert(entity, gs::Script{"scripts/tank.x", {}});
+    state.playing = true;
+    zuv_script::run_script_step(world());
+    harness.frame();
+    ASSERT_TRUE(harness.has_mark("script_field Speed"));
+    harness.type_into_number("script_field Speed", "4");
+    const auto live = world().get_resource<zuv_script::ScriptRuntime>()->entity_fields(entity);
+    ASSERT_FALSE(live.empty());
+    EXPECT_EQ(live[0].value, gs::FieldValue{4.0});
+    EXPECT_TRUE(stored<gs::Script>().values.empty()) << "the saved values stay";
 }
 
 }  // namespace
