@@ -11,6 +11,7 @@
 #include "zuv_editor_inspector/post_section.hpp"
 #include "zuv_editor_inspector/script_section.hpp"
 #include "zuv_editor_inspector/sound_section.hpp"
+#include "zuv_editor_inspector/terrain_section.hpp"
 #include "zuv_editor_ui/working_copy.hpp"
 #include "zuv_gamesys/bridge.hpp"
 
@@ -61,6 +62,9 @@ FeatureBodies feature_bodies(const AreaLinks& links) {
     };
     bodies.script = [](zuv_ui::Ui& ui, SectionInputs& in) {
         inspector::script_body(ui, in.state, in.entity);
+    };
+    bodies.terrain = [](zuv_ui::Ui& ui, SectionInputs& in) {
+        inspector::terrain_body(ui, in.state, in.entity);
     };
     return bodies;
 }

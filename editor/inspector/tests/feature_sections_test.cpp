@@ -20,16 +20,21 @@
 #include "zuv_editor_inspector/particle_section.hpp"
 #include "zuv_editor_inspector/script_section.hpp"
 #include "zuv_editor_inspector/sound_section.hpp"
+#include "zuv_editor_inspector/terrain_section.hpp"
 #include "zuv_fog/fog.hpp"
 #include "zuv_gamesys/audio.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_gamesys/editor/terrain_edit.hpp"
 #include "zuv_gamesys/fog.hpp"
 #include "zuv_gamesys/model.hpp"
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/post.hpp"
 #include "zuv_gamesys/requests.hpp"
+#include "zuv_gamesys/scene_file.hpp"
 #include "zuv_gamesys/script.hpp"
+#include "zuv_gamesys/terrain.hpp"
+#include "zuv_gamesys/terrain_field.hpp"
 #include "zuv_particles/particles.hpp"
 #include "zuv_script/runtime.hpp"
 
@@ -111,6 +116,7 @@ TEST_F(InspectorTest, FeatureSectionsWriteNothingWhenOnlyShown) {
              w.insert(e, gs::audio::AudioSource{.clip = "sounds/a.wav", .spatial = true});
          }},
         {"flat sound", [](zuv_ecs::World& w, Entity e) { w.insert(e, gs::audio::AudioSource{}); }},
+        {"terrain", [](zuv_ecs::World& w, Entity e) { w.insert(e, gs::terrain::Terrain{}); }},
         {"path with points",
          [](zuv_ecs::World& w, Entity e) {
              physics::PathFollow path;
@@ -629,6 +635,85 @@ TEST_F(ScriptSectionTest, LiveFieldsGoStraightToTheRunningInstance) {
     ASSERT_FALSE(live.empty());
     EXPECT_EQ(live[0].value, gs::FieldValue{4.0});
     EXPECT_TRUE(stored<gs::Script>().values.empty()) << "the saved values stay";
+}
+
+TEST(TerrainSeed, TheDiceFollowTheGenerator) {
+    EXPECT_EQ(inspector::next_terrain_seed(0), 12345u);
+    EXPECT_EQ(inspector::next_terrain_seed(99999), 28268u);
+    EXPECT_EQ(inspector::next_terrain_seed(1), 27590u);
+    EXPECT_LT(inspector::next_terrain_seed(4294967295u), 100000u);
+}
+
+class TerrainSectionTest : public FeatureSectionTest {
+  protected:
+    void SetUp() override {
+        FeatureSectionTest::SetUp();
+        terrain.resolution = 65;
+        terrain.heights.assign(65 * 65, 0.5f);
+        world().insert(entity, terrain);
+    }
+    gs::terrain::Terrain terrain;
+};
+
+TEST_F(TerrainSectionTest, ResolutionHillsAndFlatten) {
+    harness.frame();
+    const std::uint64_t writes = world().writes<gs::terrain::Terrain>();
+    const auto choose = [&](std::string_view label) {
+        harness.frame();
+        harness.click("combo terrain_resolution");
+        harness.frame();
+        harness.click("choice terrain_resolution " + std::string(label));
+    };
+    choose("65 × 65");
+    EXPECT_EQ(world().writes<gs::terrain::Terrain>(), writes)
+        << "the current entry changes nothing";
+    choose("129 × 129");
+    EXPECT_EQ(stored<gs::terrain::Terrain>().resolution, 129u);
+    EXPECT_EQ(stored<gs::terrain::Terrain>().heights.size(), 16641u);
+
+    // A terrain seen for the first time generates with seed 1, height 6
+    // and rough 0.5; the dice then move on to the generator's next seed.
+    gs::terrain::Terrain expected = stored<gs::terrain::Terrain>();
+    gs::terrain::generate_heights(expected, 1, 6.0f, 0.5f, 0, 0);
+    harness.click("terrain_generate");
+    EXPECT_EQ(stored<gs::terrain::Terrain>().heights, expected.heights);
+    gs::terrain::generate_heights(expected, 27590, 6.0f, 0.5f, 0, 0);
+    harness.click("terrain_new_seed");
+    EXPECT_EQ(stored<gs::terrain::Terrain>().heights, expected.heights);
+
+    harness.click("terrain_flatten");
+    const gs::terrain::Terrain flat = stored<gs::terrain::Terrain>();
+    EXPECT_TRUE(std::ranges::all_of(flat.heights, [](float h) { return h == 0.0f; }));
+    EXPECT_EQ(flat.resolution, 129u);
+    EXPECT_EQ(flat.size, terrain.size);
+}
+
+TEST_F(TerrainSectionTest, TheBrushIsTheEditorsAndKeepsItsRange) {
+    harness.frame();
+    harness.type_into_number("terrain_brush_size", "0");
+    harness.type_into_number("terrain_brush_strength", "5");
+    EXPECT_EQ(state.brush_radius, 0.25f);
+    EXPECT_EQ(state.brush_strength, 1.0f);
+}
+
+TEST_F(TerrainSectionTest, StitchedTilesKeepTheirSharedShapeAndHeights) {
+    const auto in_group = [&](Entity e) {
+        world().insert(e, gs::ExtraData{zuv_json::Object::from_members(
+                              {{"terrain_stitch_group", zuv_json::Value("island")}})});
+    };
+    in_group(entity);
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("terrain_stitched_note")) << "alone in its group";
+    const Entity neighbour = world().spawn();
+    in_group(neighbour);
+    harness.frame();
+    EXPECT_TRUE(harness.has_mark("terrain_stitched_note"));
+    const std::uint64_t writes = world().writes<gs::terrain::Terrain>();
+    harness.click("terrain_flatten");
+    harness.click("terrain_generate");
+    harness.type_into_number("terrain_size", "10");
+    EXPECT_EQ(world().writes<gs::terrain::Terrain>(), writes);
+    EXPECT_EQ(stored<gs::terrain::Terrain>(), terrain);
 }
 
 }  // namespace
