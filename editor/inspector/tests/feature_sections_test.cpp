@@ -585,7 +585,9 @@ class ScriptSectionTest : public FeatureSectionTest {
 TEST_F(ScriptSectionTest, DeclaredFieldsSaveOnlyWhatDiffersFromTheDefault) {
     gs::Script script{"scripts/tank.x", {{"Score", gs::FieldValue{std::int64_t{5}}}}};
     world().insert(entity, script);
-    harness.frame();
+    const std::uint64_t idle = world().component_writes();
+    harness.frames(3);
+    EXPECT_EQ(world().component_writes(), idle) << "showing the fields writes nothing";
     EXPECT_TRUE(harness.has_mark("script_field Speed"));
     EXPECT_TRUE(harness.has_mark("script_unused")) << "Score is PUBLIC now";
     EXPECT_FALSE(harness.has_mark("script_reset Speed"));
