@@ -50,6 +50,10 @@ struct FeatureBodies {
     SectionBody script;
 };
 
+// The bodies of this library's feature sections; the Diagram section
+// reaches the Diagram view through `links`, which must outlive them.
+FeatureBodies feature_bodies(const AreaLinks& links);
+
 // The project's assets of a kind, in the asset list's order: images
 // ("png", "jpg", "jpeg"), models ("obj", "zmodel") and interface documents
 // ("xui"), the extension compared without regard to case.
@@ -79,7 +83,8 @@ void add_physics_row(zuv_ui::Ui& ui, zuv_ecs::World& world, Entity entity);
 
 class InspectorPanel final : public Panel {
   public:
-    explicit InspectorPanel(const AreaLinks& links) : links_(&links) {}
+    explicit InspectorPanel(const AreaLinks& links)
+        : bodies(feature_bodies(links)), links_(&links) {}
     std::string_view title() const override { return "Inspector"; }
     std::string_view id() const override { return "inspector"; }
     // "INSPECTOR", then the empty state without a live selection, else the

@@ -330,6 +330,22 @@ void field_label(Ui& ui, std::string_view text) {
     ui.label_in({62, 20}, text, sized(12, caption_color()));
 }
 
+Response number_row(Ui& ui, std::string_view caption, std::string_view help, float& value,
+                    double speed, std::string_view suffix, std::pair<float, float> range) {
+    const Response label = ui.label_in({62, 20}, caption, sized(12, caption_color()));
+    ui.hover_text(label, help);
+    ui.same_line();
+    zuv_ui::NumberField field;
+    field.speed = speed;
+    field.min = static_cast<double>(range.first);
+    field.max = static_cast<double>(range.second);
+    field.suffix = suffix;
+    field.width = std::max(1.0f, ui.available().x);
+    const Response r = ui.number<float>(fmt::format("number_row {}", caption), value, field);
+    mark(ui, fmt::format("number_row {}", caption));
+    return r;
+}
+
 std::string hex_color(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return fmt::format("#{:02x}{:02x}{:02x}", r, g, b);
 }

@@ -212,6 +212,12 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title, boo
 
 // A row's caption: 12 points in the caption colour, centred in 62 x 20.
 void field_label(Ui& ui, std::string_view text);
+// A property row's number: the caption in field_label's 62 x 20 box with
+// `help` as its hover text, then a drag field over the rest of the row at
+// `speed`, kept within [min, max], `suffix` after the number. Marked
+// "number_row {caption}"; the field's response.
+Response number_row(Ui& ui, std::string_view caption, std::string_view help, float& value,
+                    double speed, std::string_view suffix, std::pair<float, float> range);
 // Caption, colour button and "#rrggbb" read-out for straight-alpha sRGB
 // floats. The floats are shown clamped and rounded to bytes and written
 // (all four, quantised) only when the button reports a change: true then.

@@ -152,36 +152,36 @@ Listener find_listener(const World& world) {
     return listener;
 }
 
+float falloff_gain(Rolloff rolloff, float min_distance, float max_distance, float d) {
+    const float min = min_distance >= 0.01f ? min_distance : 0.01f;
+    if (!(d > min)) return 1.0f;  // a distance that is not a number too
+    const float max = std::max(max_distance, min + 0.01f);
+    if (d >= max) return 0.0f;
+    const float t = (d - min) / (max - min);
+    float a = 1.0f;
+    switch (rolloff) {
+        case Rolloff::Linear:
+            a = 1.0f - t;
+            break;
+        case Rolloff::Inverse:
+            a = (min / d - min / max) / (1.0f - min / max);
+            break;
+        case Rolloff::Smooth: {
+            const float u = 1.0f - t;
+            a = u * u * (3.0f - 2.0f * u);
+            break;
+        }
+    }
+    return std::clamp(a, 0.0f, 1.0f);
+}
+
 std::pair<float, float> spatial_mix(const AudioSource& source, Vec3 position,
                                     const Listener& listener) {
     const float v = source.volume > 0.0f ? source.volume : 0.0f;
     if (!source.spatial) return {v, 0.0f};
     const Vec3 offset = position - listener.position;
     const float d = zuv_base::length(offset);
-    const float min = source.min_distance >= 0.01f ? source.min_distance : 0.01f;
-    float a = 1.0f;
-    if (!(d <= min)) {
-        const float max = std::max(source.max_distance, min + 0.01f);
-        if (d >= max) {
-            a = 0.0f;
-        } else {
-            const float t = (d - min) / (max - min);
-            switch (source.rolloff) {
-                case Rolloff::Linear:
-                    a = 1.0f - t;
-                    break;
-                case Rolloff::Inverse:
-                    a = (min / d - min / max) / (1.0f - min / max);
-                    break;
-                case Rolloff::Smooth: {
-                    const float u = 1.0f - t;
-                    a = u * u * (3.0f - 2.0f * u);
-                    break;
-                }
-            }
-            a = std::clamp(a, 0.0f, 1.0f);
-        }
-    }
+    const float a = falloff_gain(source.rolloff, source.min_distance, source.max_distance, d);
     const float volume = v * a;
     float pan = 0.0f;
     if (!(d < 0.0001f)) {

@@ -33,6 +33,13 @@ struct Listener {
 // The active camera's position and right axis; the origin and +x without one.
 Listener find_listener(const zuv_ecs::World& world);
 
+// The gain of a spatial source `distance` from the listener: 1 within
+// min_distance (taken as at least 0.01), 0 from max_distance (taken as at
+// least 0.01 beyond that), the rolloff's curve between, within 0..1. The
+// game's mix and the editor's falloff graph share this one curve.
+float falloff_gain(zuv_gamesys::audio::Rolloff rolloff, float min_distance, float max_distance,
+                   float distance);
+
 // (volume, pan) of a source at `position` as heard by the listener: distance
 // rolloff between min_distance and max_distance, pan 0.85 for a source
 // straight to the right. A source that is not spatial keeps its volume,

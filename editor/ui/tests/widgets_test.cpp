@@ -102,6 +102,29 @@ TEST(DragNumber, DefaultsPerTypeAndTypedTextIsClamped) {
     EXPECT_EQ(count, 0u);
 }
 
+TEST(NumberRow, TheCaptionKeepsItsBoxAndDraggingStopsAtTheTop) {
+    float short_value = 1, long_value = 1;
+    UiHarness h([&](Ui& ui) {
+        ui.window("w", panel(), [&](Ui& ui) {
+            ui.horizontal([&](Ui& ui) {
+                widgets::number_row(ui, "Rate", "help", short_value, 1.0, " /s", {0.0f, 10.0f});
+            });
+            ui.horizontal([&](Ui& ui) {
+                widgets::number_row(ui, "A very long caption indeed", "help", long_value, 1.0, "",
+                                    {0.0f, 10.0f});
+            });
+        });
+    });
+    h.frame();
+    const Rect a = h.rect_of("number_row Rate");
+    const Rect b = h.rect_of("number_row A very long caption indeed");
+    EXPECT_EQ(a.min.x, b.min.x) << "a long caption does not push its field";
+    EXPECT_EQ(a.max.x, b.max.x);
+    h.drag(a.center(), {a.center().x + 400, a.center().y});
+    EXPECT_EQ(short_value, 10.0f);
+    EXPECT_EQ(long_value, 1.0f);
+}
+
 TEST(ColorRow, StoredFloatsAreShownClampedAndKeptWithoutAnEdit) {
     EXPECT_EQ(
         widgets::color_row_bytes({1.5f, -0.2f, std::numeric_limits<float>::quiet_NaN(), 0.5f}),
