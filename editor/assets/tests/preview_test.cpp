@@ -348,6 +348,45 @@ TEST_F(PreviewTest, ResetViewRestoresTheStartingCamera) {
     EXPECT_EQ(ui_state.preview_zoom, kPreviewZoom);
 }
 
+TEST_F(PreviewTest, TheScriptEditorCopiesAndPastesThroughTheClipboard) {
+    AssetPreview p;
+    p.path = "scripts/door.x";
+    p.state = AssetPreview::State::text;
+    p.syntax = AssetPreview::Syntax::script;
+    p.text = "CREATE Door[ ]";
+    p.contents = std::make_unique<PreviewData>();
+    set_script_editing(p, true);
+    ui_state.preview = std::move(p);
+    ui_state.preview_path = "scripts/door.x";
+    std::string system;
+    harness.context().set_clipboard(
+        {.read = [&] { return system; }, .write = [&](std::string_view t) { system = t; }});
+    ModelProjector projector;
+    draw = [&](zuv_ui::Ui& ui) { preview_body(ui, ui_state, state, projector); };
+    harness.frame();
+    harness.click("preview_script_text");
+    harness.set_modifiers({.ctrl = true});
+    harness.tap_key("A");
+    harness.tap_key("C");
+    harness.set_modifiers({});
+    harness.frame();
+    EXPECT_EQ(system, "CREATE Door[ ]");
+
+    system = "CREATE Gate[ ]";
+    harness.set_modifiers({.ctrl = true});
+    harness.tap_key("A");
+    harness.tap_key("V");
+    harness.set_modifiers({});
+    harness.frame();
+    EXPECT_EQ(ui_state.preview->text, "CREATE Gate[ ]");
+
+    // Cancel puts the text back as it was when editing began.
+    harness.click("preview_script_cancel");
+    harness.frame();
+    EXPECT_FALSE(ui_state.preview->editing);
+    EXPECT_EQ(ui_state.preview->text, "CREATE Door[ ]");
+}
+
 TEST(ScriptLines, CountsForTheNumberColumn) {
     EXPECT_EQ(script_line_count(""), 1u);
     EXPECT_EQ(script_line_count("a\n"), 1u);
