@@ -415,6 +415,7 @@ void paint_image_preview(zuv_ui::Ui& ui, zuv_ui::TextureRef texture, Vec2 size) 
     if (!(s > 0)) return;
     const Rect whole = Rect::from_min_size(ui.cursor(), room);
     ui.interact("preview_picture", room);
+    widgets::mark(ui, "preview_picture");
     const Vec2 shown{size.x * s, size.y * s};
     const Rect picture = Rect::from_min_size(
         {whole.center().x - shown.x * 0.5f, whole.center().y - shown.y * 0.5f}, shown);

@@ -387,6 +387,49 @@ TEST_F(PreviewTest, TheScriptEditorCopiesAndPastesThroughTheClipboard) {
     EXPECT_EQ(ui_state.preview->text, "CREATE Door[ ]");
 }
 
+TEST_F(PreviewTest, EveryKindDrawsItsDisplay) {
+    struct Case {
+        std::string path;
+        AssetPreviewContent content;
+        std::string_view mark;  // drawn by that display; empty: none
+    };
+    zuv_preview::ModelPreview model;
+    model.triangles.push_back({{1, 0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    model.source_triangles = 2;
+    std::vector<Case> cases;
+    cases.push_back(
+        {"a.png", zuv_resource::Image{2, 2, zuv_resource::Bytes(16, 200)}, "preview_picture"});
+    cases.push_back({"m.obj", model, "preview_model"});
+    cases.push_back({"s.wav", preview::SoundWave{{0.5f, 1.0f}, 3.0f}, "preview_sound_play"});
+    cases.push_back({"v.mp4", preview::VideoFile{"/nowhere/v.mp4"}, "preview_video_play"});
+    cases.push_back(
+        {"t.txt", preview::TextFile{"one\ntwo", false, AssetPreview::Syntax::plain}, ""});
+    cases.push_back({"r.md",
+                     preview::TextFile{"# Title\n```x\nCREATE A[ ]\n```\n", false,
+                                       AssetPreview::Syntax::markdown},
+                     ""});
+    cases.push_back({"d.x",
+                     preview::TextFile{"CREATE \"a\nb\" # c\n", true, AssetPreview::Syntax::script},
+                     ""});
+    cases.push_back({"b.bin", preview::BinaryFile{std::vector<std::uint8_t>(20, 7), false}, ""});
+    ModelProjector projector;
+    draw = [&](zuv_ui::Ui& ui) { preview_body(ui, ui_state, state, projector); };
+    for (Case& c : cases) {
+        AssetPreviewContent content = std::move(c.content);
+        ui_state.preview = start_asset_preview_with(
+            c.path, [content]() { return zuv_base::Result<AssetPreviewContent>(content); });
+        ui_state.preview_path = c.path;
+        settle(*ui_state.preview);
+        harness.frames(2);
+        if (!c.mark.empty()) {
+            EXPECT_TRUE(harness.has_mark(c.mark)) << c.path;
+        }
+    }
+    EXPECT_EQ(ui_state.preview->state, AssetPreview::State::binary);
+    ui_state.preview.reset();
+    harness.frame();
+}
+
 TEST(ScriptLines, CountsForTheNumberColumn) {
     EXPECT_EQ(script_line_count(""), 1u);
     EXPECT_EQ(script_line_count("a\n"), 1u);
