@@ -13,6 +13,8 @@
 #include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_assets/asset_dialogs.hpp"
 #include "zuv_editor_assets/asset_view.hpp"
+#include "zuv_editor_assets/preview.hpp"
+#include "zuv_editor_assets/preview_view.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/console_view.hpp"
@@ -175,6 +177,11 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
 
 void EditorApp::add_asset_browser() {
     panels.push_back(std::make_unique<AssetsPanel>(links, model_imports));
+    panels.push_back(std::make_unique<PreviewPanel>());
+    links.preview_asset = [](EditorState& s, UiState& u, std::string_view path) {
+        preview_asset(u, s, path);
+    };
+    links.script_tab = script_tab;
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_asset)) =
         std::make_unique<NewAssetDialog>(links);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::rename_asset)) =

@@ -65,6 +65,10 @@ inline constexpr int kWindowMinHeight = 560;
 struct EditorApp {
     EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
               std::optional<std::filesystem::path> settings);
+    // The preview releases its textures in ui_ctx, which goes first.
+    ~EditorApp() { ui.preview.reset(); }
+    EditorApp(const EditorApp&) = delete;
+    EditorApp& operator=(const EditorApp&) = delete;
 
     std::optional<std::filesystem::path> settings;  // the per-user folder, none without one
     EditorState state;

@@ -318,6 +318,40 @@ std::vector<std::string> Process::take_lines(Stream stream) {
     return lines;
 }
 
+std::optional<PipeReader> Process::take_pipe(Stream stream) {
+    collect();
+    Pipe& pipe = pipes_[static_cast<int>(stream)];
+    std::string pending = std::exchange(pipe.buffer, {});
+    if (pipe.fd < 0) {
+        if (pending.empty()) return std::nullopt;
+        // Ended already: the reader gets what was collected, then the end.
+        return PipeReader(-1, std::move(pending));
+    }
+    const int fd = std::exchange(pipe.fd, -1);
+    pipe.ended = true;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return PipeReader(fd, std::move(pending));
+}
+
+PipeReader::~PipeReader() {
+    close_fd(fd_);
+}
+
+zuv_base::Result<std::size_t> PipeReader::read(std::uint8_t* buffer, std::size_t size) {
+    if (!pending_.empty()) {
+        const std::size_t n = std::min(size, pending_.size());
+        std::memcpy(buffer, pending_.data(), n);
+        pending_.erase(0, n);
+        return n;
+    }
+    if (fd_ < 0) return 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return zuv_base::fail("reading a pipe: {}", errno_text(errno));
+    }
+}
+
 std::string Process::take_output(Stream stream) {
     collect();
     return std::exchange(pipes_[static_cast<int>(stream)].buffer, {});

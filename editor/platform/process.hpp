@@ -60,6 +60,28 @@ struct ExitStatus {
     bool operator==(const ExitStatus&) const = default;
 };
 
+// A piped output stream handed from its Process to a reader of its own,
+// typically a thread that reads until the stream ends: its reads wait for
+// data. Closed when dropped; the child then meets a broken pipe.
+class PipeReader {
+  public:
+    PipeReader(int fd, std::string pending) : fd_(fd), pending_(std::move(pending)) {}
+    PipeReader(PipeReader&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
+    PipeReader& operator=(PipeReader&&) = delete;
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    ~PipeReader();
+
+    // Reads at most `size` bytes into `buffer`, waiting until some arrive:
+    // 0 at the end of the stream.
+    zuv_base::Result<std::size_t> read(std::uint8_t* buffer, std::size_t size);
+
+  private:
+    int fd_ = -1;
+    std::string pending_;  // collected by the Process before the hand-over
+};
+
 // A started child process. The handle owns the child: dropping it while the
 // child runs kills the child's group and reaps the child, so no child
 // outlives its handle unless it was detached.
@@ -99,6 +121,11 @@ class Process {
     std::vector<std::string> take_lines(Stream stream);
     // Everything collected from a piped stream and not yet taken.
     std::string take_output(Stream stream);
+
+    // Hands a piped output stream to a reader of its own; this handle no
+    // longer collects it. None when the stream is not piped or was handed
+    // over before.
+    std::optional<PipeReader> take_pipe(Stream stream);
 
     // Writes to the child's piped input, blocking until all is written.
     zuv_base::Result<void> write_input(std::string_view bytes);

@@ -259,7 +259,10 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         const PanelBody assistant = body_of(window.panels.assistant, state, ui_state);
         // The Preview tab, then an open interface document, take the main
         // view's body from the scene.
-        Panel* const main_panel = ui_state.show_preview       ? window.panels.preview
+        // A previewed Diagram shows in the main view itself.
+        Panel* const main_panel = ui_state.diagram_open_before_preview != 2 ? window.panels.diagram
+                                  : ui_state.preview || ui_state.show_preview
+                                      ? window.panels.preview
                                   : ui_state.interface_editor ? window.panels.interface_canvas
                                                               : window.panels.main_view;
         const PanelBody main_body = body_of(main_panel, state, ui_state);
@@ -281,6 +284,8 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
             const zuv_ui::Vec2 room = ui.available();
             ui_state.main_view_rect = zuv_ui::Rect::from_min_size(at, room);
             if (main_body) main_body(ui);
+            // Only the scene's view keeps the main view's bookkeeping.
+            if (main_panel != window.panels.main_view) ui_state.reset_main_view();
         };
         docked_views(ui, ui_state, state, area, bodies);
     });

@@ -5,7 +5,8 @@
 
 namespace zuv_editor {
 
-void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const MainWindow&) {
+void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
+                    const MainWindow& window) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         // A tab's box reaches half the item spacing past its text: the
         // first one's would stand over the view's left edge.
@@ -33,11 +34,20 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const
         });
         ui.same_line();
         if (preview_clicked && !ui_state.show_preview) {
-            // The asset previews start themselves again once their area
-            // lands; until then the Preview shows its empty state.
-            ui_state.game_keyboard_focus = false;
-            ui_state.show_preview = true;
+            // The last previewed asset comes back while it is still a file;
+            // else the Preview shows its empty state.
+            const bool reopen = window.links.preview_asset && ui_state.preview_path &&
+                                state.project &&
+                                state.project->resources.is_file(*ui_state.preview_path);
+            if (reopen) {
+                const std::string path = *ui_state.preview_path;
+                window.links.preview_asset(state, ui_state, path);
+            } else {
+                ui_state.game_keyboard_focus = false;
+                ui_state.show_preview = true;
+            }
         }
+        if (window.links.script_tab) window.links.script_tab(ui, state, ui_state);
         if (ui_state.diagram_open_before_preview != 2) {
             ui.label("Diagram View");
         } else if (!ui_state.show_preview && ui_state.interface_editor) {

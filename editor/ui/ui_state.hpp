@@ -59,7 +59,27 @@ using DialogRequest =
 // The running asset preview and the interface document being edited are
 // owned here; what they hold belongs to the preview and interface editor
 // code, which fills these records in.
-struct AssetPreview {};
+struct AssetPreview {
+    // The kinds of display, in this order.
+    enum class State : std::uint8_t { loading, image, mesh, sound, video, text, binary, error };
+    enum class Syntax : std::uint8_t { plain, markdown, script };
+    // What the worker, the textures and the video decoder own: the assets
+    // area's, released with the preview.
+    struct Contents {
+        virtual ~Contents() = default;
+    };
+
+    std::string path;  // project-relative
+    State state = State::loading;
+    // A text preview's buffer, shown or edited; an error's message.
+    std::string text;
+    // The text as it was when editing began (then as last saved).
+    std::optional<std::string> saved_text;
+    Syntax syntax = Syntax::plain;
+    bool truncated = false;  // the text is the file's first 256 KiB only
+    bool editing = false;
+    std::unique_ptr<Contents> contents;
+};
 // The interface document being edited: its project-relative path, the text
 // the editor shows and the text as last saved; it has unsaved edits while
 // the two differ.

@@ -133,6 +133,7 @@ void close_preview(UiState& ui_state, EditorState& state) {
     if (ui_state.diagram_open_before_preview != 2)
         state.diagram_view = ui_state.diagram_open_before_preview == 1;
     ui_state.diagram_open_before_preview = 2;
+    ui_state.main_view_open = true;
 }
 
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {

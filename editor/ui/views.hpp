@@ -55,7 +55,7 @@ void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorSt
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera);
 
 // Closes the asset preview: the Preview tab left, its sound stopped, the
-// Diagram view's remembered state restored.
+// Diagram view's remembered state restored, the main view opened.
 void close_preview(UiState& ui_state, EditorState& state);
 
 }  // namespace zuv_editor

@@ -123,6 +123,29 @@ TEST(Process, MuchOutputNeverBlocksTheChild) {
     EXPECT_EQ(run->output.size(), 3000000u);
 }
 
+TEST(Process, AHandedOverPipeIsReadToItsEndByAnotherThread) {
+    auto child = Process::spawn(shell("head -c 300000 /dev/zero; printf end"));
+    ASSERT_TRUE(child) << child.error().text();
+    auto pipe = child->take_pipe(Stream::output);
+    ASSERT_TRUE(pipe);
+    EXPECT_FALSE(child->take_pipe(Stream::output)) << "handed over once";
+    std::string read;
+    std::thread reader([&, pipe = std::move(*pipe)]() mutable {
+        std::uint8_t buffer[4096];
+        for (;;) {
+            auto n = pipe.read(buffer, sizeof buffer);
+            if (!n || *n == 0) return;
+            read.append(reinterpret_cast<const char*>(buffer), *n);
+        }
+    });
+    // The handle still polls and reaps while the reader owns the output.
+    EXPECT_EQ(child->wait(), ExitStatus{});
+    reader.join();
+    EXPECT_EQ(read.size(), 300003u);
+    EXPECT_TRUE(read.ends_with("end"));
+    EXPECT_EQ(child->take_output(Stream::output), "");
+}
+
 TEST(Process, TimeLimitKillsTheWholeGroup) {
     auto run = zuv_editor::run_process(shell("sleep 30 & echo $!; wait"), 300ms);
     ASSERT_TRUE(run);

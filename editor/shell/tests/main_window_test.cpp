@@ -58,6 +58,24 @@ TEST_F(MainWindowTest, PlayLeavesThePreviewAndRestoresTheDiagramView) {
     state.playing = false;
 }
 
+TEST_F(MainWindowTest, ThePreviewTabReopensTheLastAssetWhileItIsAFile) {
+    open_project();
+    write("notes.txt", "words");
+    std::vector<std::string> previewed;
+    links.preview_asset = [&](EditorState&, UiState& u, std::string_view path) {
+        previewed.emplace_back(path);
+        u.show_preview = true;
+    };
+    for (const std::string path : {"notes.txt", "gone.txt"}) {
+        ui_state.show_preview = false;
+        ui_state.preview_path = path;
+        harness.frame();
+        harness.click("open_preview");
+        EXPECT_TRUE(ui_state.show_preview) << path;
+    }
+    EXPECT_EQ(previewed, std::vector<std::string>{"notes.txt"});
+}
+
 TEST_F(MainWindowTest, ShortcutsReachTheirActions) {
     harness.frame();
     const auto tap = [&](Shortcut action) {

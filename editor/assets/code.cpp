@@ -1,0 +1,128 @@
+#include "zuv_editor_assets/code.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "zuv_base/utf8.hpp"
+#include "zuv_x/token.hpp"
+
+namespace zuv_editor::code_editor {
+
+namespace {
+
+constexpr std::array<std::string_view, 21> kHostModules = {
+    "Transform", "Input",   "Entity", "Scene", "Sprite",    "Model",     "Collider",
+    "Physics",   "Terrain", "Log",    "Time",  "Path",      "Audio",     "Diagram",
+    "Light",     "Camera",  "Save",   "Debug", "Interface", "Cinematic", "Math"};
+
+bool ascii_letter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool ascii_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// Letters and digits outside ASCII. Without a Unicode table at hand the
+// blocks of spaces, punctuation and symbols are excluded and the rest
+// counts as part of a word.
+bool non_ascii_word(char32_t c) {
+    if (c < 0x80) return false;
+    if (c >= 0x80 && c <= 0xBF && c != 0xAA && c != 0xB2 && c != 0xB3 && c != 0xB5 && c != 0xB9 &&
+        c != 0xBA && c != 0xBC && c != 0xBD && c != 0xBE)
+        return false;
+    if (c == 0xD7 || c == 0xF7) return false;
+    if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, arrows, symbols
+    if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
+    if (c >= 0xFE30 && c <= 0xFE4F) return false;
+    if (c >= 0xFF00 && c <= 0xFF0F) return false;
+    if (c == 0xFFFD) return false;
+    if (c >= 0x1F000 && c <= 0x1FAFF) return false;  // emoji and symbols
+    return true;
+}
+
+struct Char {
+    std::size_t at;
+    char32_t code;
+};
+
+}  // namespace
+
+zuv_ui::Color32 token_colour(TokenClass kind, bool light) {
+    struct Pair {
+        zuv_ui::Color32 dark, light;
+    };
+    static constexpr std::array<Pair, 9> kColours = {{
+        {zuv_ui::rgb(168, 240, 198), zuv_ui::rgb(29, 133, 72)},
+        {zuv_ui::rgb(110, 102, 130), zuv_ui::rgb(152, 144, 171)},
+        {zuv_ui::rgb(255, 201, 143), zuv_ui::rgb(173, 90, 0)},
+        {zuv_ui::rgb(143, 200, 255), zuv_ui::rgb(30, 108, 181)},
+        {zuv_ui::rgb(193, 169, 255), zuv_ui::rgb(106, 63, 208)},
+        {zuv_ui::rgb(255, 168, 216), zuv_ui::rgb(187, 53, 134)},
+        {zuv_ui::rgb(240, 238, 245), zuv_ui::rgb(36, 33, 45)},
+        {zuv_ui::rgb(181, 177, 192), zuv_ui::rgb(104, 100, 115)},
+        {zuv_ui::rgb(184, 176, 204), zuv_ui::rgb(111, 107, 122)},
+    }};
+    const Pair& p = kColours[static_cast<std::size_t>(kind)];
+    return light ? p.light : p.dark;
+}
+
+std::vector<ScriptRun> highlight_script(std::string_view text, bool light) {
+    std::vector<Char> chars;
+    for (std::size_t at = 0; at < text.size();) {
+        const zuv_base::Utf8Char c = zuv_base::decode_utf8(text, at);
+        chars.push_back({at, c.code});
+        at += c.length;
+    }
+    const std::size_t n = chars.size();
+    const auto byte_at = [&](std::size_t i) { return i < n ? chars[i].at : text.size(); };
+    std::vector<ScriptRun> runs;
+    std::size_t i = 0;
+    while (i < n) {
+        const char32_t c = chars[i].code;
+        std::size_t j = i + 1;
+        TokenClass kind = TokenClass::other;
+        if (c == '"' || c == '\'') {
+            kind = TokenClass::string;
+            while (j < n) {
+                const char32_t d = chars[j].code;
+                if (d == '\\') {
+                    j = std::min(n, j + 2);
+                    continue;
+                }
+                ++j;
+                if (d == c || d == '\n') break;
+            }
+        } else if (c == '#') {
+            kind = TokenClass::comment;
+            while (j < n && chars[j].code != '\n') ++j;
+        } else if (ascii_digit(c)) {
+            kind = TokenClass::number;
+            while (j < n && (ascii_letter(chars[j].code) || ascii_digit(chars[j].code) ||
+                             chars[j].code == '.' || chars[j].code == '_'))
+                ++j;
+        } else if (ascii_letter(c) || c == '_' || non_ascii_word(c)) {
+            while (j < n && (ascii_letter(chars[j].code) || ascii_digit(chars[j].code) ||
+                             chars[j].code == '_' || non_ascii_word(chars[j].code)))
+                ++j;
+            const std::string_view word = text.substr(chars[i].at, byte_at(j) - chars[i].at);
+            const std::uint8_t keyword = zuv_x::Keyword::lookup(word);
+            if (zuv_x::Keyword::is_type(keyword)) {
+                kind = TokenClass::type_keyword;
+            } else if (keyword != zuv_x::Keyword::None) {
+                kind = TokenClass::keyword;
+            } else if (std::find(kHostModules.begin(), kHostModules.end(), word) !=
+                       kHostModules.end()) {
+                kind = TokenClass::host_module;
+            } else {
+                kind = TokenClass::identifier;
+            }
+        } else if (c == '[' || c == ']' || c == '(' || c == ')' || c == '{' || c == '}') {
+            kind = TokenClass::bracket;
+        }
+        runs.push_back({chars[i].at, byte_at(j), kind, token_colour(kind, light)});
+        i = j;
+    }
+    return runs;
+}
+
+}  // namespace zuv_editor::code_editor
