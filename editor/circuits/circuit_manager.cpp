@@ -11,6 +11,8 @@
 #include "zuv_circuit/install.hpp"
 #include "zuv_circuit/semver.hpp"
 #include "zuv_editor_circuits/circuit_browser.hpp"
+#include "zuv_editor_circuits/circuit_components.hpp"
+#include "zuv_editor_circuits/circuit_settings_panel.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_platform/shell.hpp"
@@ -478,6 +480,58 @@ void CircuitManager::releases_block(Ui& ui, const EditorState& state,
         widgets::caps_label(ui, "RELEASE NOTES");
         ui.label(*notes, {.size = 12});
     }
+}
+
+// ---- the area's pieces ----------------------------------------------------
+
+namespace {
+
+class ManagerWindow final : public Panel {
+  public:
+    explicit ManagerWindow(AreaLinks& links) : links_(links) {}
+    std::string_view title() const override { return "Circuit Manager"; }
+    std::string_view id() const override { return "circuit_manager"; }
+    void draw(EditorState& state, UiState& ui_state, Ui& ui) override {
+        manager.body(ui, state, [&](std::string_view client_name) {
+            if (links_.sign_in) links_.sign_in(state, ui_state, client_name);
+        });
+    }
+    CircuitManager manager;
+
+  private:
+    AreaLinks& links_;
+};
+
+class CircuitSettingsWindow final : public Panel {
+  public:
+    std::string_view title() const override { return "Circuit settings"; }
+    std::string_view id() const override { return "circuit_settings"; }
+    void draw(EditorState& state, UiState& ui_state, Ui& ui) override {
+        panel.show(ui, state, ui_state);
+    }
+    CircuitSettingsPanel panel;
+};
+
+}  // namespace
+
+CircuitsArea make_circuits_area(AreaLinks& links) {
+    auto manager = std::make_unique<ManagerWindow>(links);
+    auto settings = std::make_unique<CircuitSettingsWindow>();
+    CircuitManager* m = &manager->manager;
+    CircuitSettingsPanel* p = &settings->panel;
+    links.circuit_manager = [m](EditorState& state, UiState& ui_state) {
+        if (m->open(state)) ui_state.circuit_manager_open = true;
+    };
+    links.circuit_settings_entries = [p](Ui& ui, EditorState& state, UiState& ui_state) {
+        p->menu_entries(ui, state, ui_state);
+    };
+    links.inspector_circuit_sections = [](Ui& ui, EditorState& state, UiState&, Entity entity) {
+        circuit_component_sections(ui, state.circuits, state.app.world, entity);
+    };
+    links.circuit_component_items = [](Ui& ui, EditorState& state, UiState&, Entity entity) {
+        circuit_component_menu(ui, state.circuits, state.app.world, entity);
+    };
+    return {std::move(manager), std::move(settings)};
 }
 
 }  // namespace zuv_editor

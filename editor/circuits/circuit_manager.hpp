@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "zuv_circuit/lock.hpp"
 #include "zuv_circuit/registry_records.hpp"
 #include "zuv_editor_circuits/circuit_jobs.hpp"
+#include "zuv_editor_ui/area_links.hpp"
+#include "zuv_editor_ui/panel.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
@@ -119,5 +122,16 @@ class CircuitManager {
     void releases_block(zuv_ui::Ui& ui, const EditorState& state,
                         const zuv_circuit::Circuit& circuit, bool signed_in);
 };
+
+// The area's pieces for the program: the contents of the Circuit Manager's
+// and the Circuit settings' dialog windows, and the links the other areas
+// reach them by (the Manager, the Project menu's settings entries, the
+// Inspector's Circuit sections and Add component items). `links` outlives
+// both panels.
+struct CircuitsArea {
+    std::unique_ptr<Panel> manager_window;
+    std::unique_ptr<Panel> settings_window;
+};
+CircuitsArea make_circuits_area(AreaLinks& links);
 
 }  // namespace zuv_editor
