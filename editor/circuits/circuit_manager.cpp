@@ -277,12 +277,11 @@ void CircuitManager::body(Ui& ui, EditorState& state,
     const std::vector<CircuitRow> rows = circuit_rows(*this);
     const zuv_ui::Vec2 room = ui.available();
     const float column = std::max(room.x * 0.5f - 6.0f, 1.0f);
-    ui.horizontal([&](Ui& ui) {
-        ui.child("circuit_list", {column, room.y}, false,
-                 [&](Ui& ui) { circuit_list(ui, *this, rows, sign_in); });
-        ui.child("circuit_details", {column, room.y}, false,
-                 [&](Ui& ui) { details(ui, state, signed_in); });
-    });
+    ui.child("circuit_list", {column, room.y}, false,
+             [&](Ui& ui) { circuit_list(ui, *this, rows, sign_in); });
+    ui.same_line();
+    ui.child("circuit_details", {column, room.y}, false,
+             [&](Ui& ui) { details(ui, state, signed_in); });
 }
 
 void CircuitManager::tab_row(Ui& ui, const EditorState& state, bool signed_in,

@@ -41,6 +41,7 @@ class CircuitsTest : public PanelTest {
     }
 
     void sign_in() const {
+        fs::create_directories(zuv_settings());
         std::ofstream(settings / "Zuv" / "mabo_token") << "zmt_" << std::string(40, 'a') << "\n";
     }
     fs::path zuv_settings() const { return settings / "Zuv"; }
@@ -92,16 +93,17 @@ class CircuitsTest : public PanelTest {
     }
 
     // A listing entry of the registry as JSON.
-    static std::string listing(std::string_view id, std::string_view name,
-                               std::string_view latest = "1.0.0",
-                               std::string_view channel = "stable") {
+    // Its publisher signs with the fixture's key.
+    std::string listing(std::string_view id, std::string_view name,
+                        std::string_view latest = "1.0.0",
+                        std::string_view channel = "stable") const {
         return fmt::format(
             R"({{"id":"{}","name":"{}","description":"{} for tests.",)"
             R"("publisher":{{"id":"acme","name":"Acme","verified":true,"official":false,)"
-            R"("keys":[]}},"official":false,"tags":[],)"
+            R"("keys":[{{"key_id":"k1","public_key":"{}"}}]}},"official":false,"tags":[],)"
             R"("latest":{{"version":"{}","channel":"{}","zuv":">=0.1.0","platforms":["linux"],)"
             R"("published_at":1,"yanked":false}},"release_count":1}})",
-            id, name, name, latest, channel);
+            id, name, name, keys.front().public_key, latest, channel);
     }
     static std::string page(const std::vector<std::string>& entries) {
         std::string joined;
