@@ -15,6 +15,7 @@
 #include "zuv_editor_assets/asset_view.hpp"
 #include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_assets/preview_view.hpp"
+#include "zuv_editor_circuits/circuit_manager.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/console_view.hpp"
@@ -173,6 +174,11 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     panels.push_back(std::make_unique<ObjectsPanel>());
     panels.push_back(std::make_unique<ConsoleView>(links));
     add_asset_browser();
+    CircuitsArea circuits = make_circuits_area(links);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::circuit_manager)) =
+        std::move(circuits.manager_window);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::circuit_settings)) =
+        std::move(circuits.settings_window);
 }
 
 void EditorApp::add_asset_browser() {

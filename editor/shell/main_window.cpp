@@ -411,6 +411,8 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
 
 void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window,
                       bool leave_out_panels) {
+    // Before anything this frame asks which Circuits the project uses.
+    state.circuits.refresh(state);
     follow_selection(state, ui_state, window);
     play_leaves_preview(state, ui_state);
     dispatch_shortcuts(ui, state, ui_state);

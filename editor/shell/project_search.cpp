@@ -134,8 +134,9 @@ std::vector<ProjectSearchResult> project_search_results(const EditorState& state
     offer("Circuit Manager", "Circuit", "Manage installed and available Circuits",
           search_action::OpenCircuitManager{}, "Circuit");
     if (state.project) {
-        for (const InstalledCircuit& circuit : state.circuits.installed)
-            offer(circuit.id, "Circuit", fmt::format("Open the {} Circuit settings", circuit.id),
+        for (const zuv_circuit::Manifest& circuit : state.circuits.circuits)
+            offer(circuit.circuit.id, "Circuit",
+                  fmt::format("Open the {} Circuit settings", circuit.circuit.id),
                   search_action::OpenCircuitManager{}, "Circuit");
     }
     for (const std::string_view label : kComponentLabels)

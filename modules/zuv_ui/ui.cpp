@@ -443,6 +443,20 @@ Response Ui::text_edit(std::string_view id, std::string& text, float width, std:
     return respond(false, changed);
 }
 
+Response Ui::masked_edit(std::string_view id, std::string& text, float width) {
+    const std::string label = hidden_label(id);
+    if (width > 0) ImGui::SetNextItemWidth(width);
+    text.reserve(text.size() + 1);
+    // Password fields also refuse copy and cut, so the secret never
+    // reaches the clipboard.
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
+                                      ImGuiInputTextFlags_AutoSelectAll |
+                                      ImGuiInputTextFlags_Password;
+    const bool changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
+                                          resize_callback, &text);
+    return respond(false, changed);
+}
+
 Response Ui::multiline_edit(std::string_view id, std::string& text, Vec2 size) {
     const std::string label = hidden_label(id);
     text.reserve(text.size() + 1);

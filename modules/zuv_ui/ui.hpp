@@ -175,6 +175,10 @@ class Ui {
     Response slider(std::string_view id, float& value, float min, float max);
     Response text_edit(std::string_view id, std::string& text, float width = 0,
                        std::string_view hint = {});
+    // A one-line field that shows each character as a dot (secrets): the
+    // text is edited and stored as typed, never drawn, and never copied
+    // out of the field.
+    Response masked_edit(std::string_view id, std::string& text, float width = 0);
     Response multiline_edit(std::string_view id, std::string& text, Vec2 size);
     // Multi-line text that can be selected and copied but not changed
     // (logs, hex dumps), in the code face when `code`; `size` as for

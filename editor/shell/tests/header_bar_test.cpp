@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/circuit_manifests.hpp"
 #include "shell_fixture.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
@@ -139,7 +140,7 @@ TEST_F(HeaderTest, ExtraPlayerButtonNeedsANetworkCircuit) {
     harness.frames(2);
     EXPECT_TRUE(harness.has_mark("header_export"));
     EXPECT_FALSE(harness.has_mark("header_extra_player"));
-    state.circuits.installed = {{"zuv.net", {"network.client"}, {}}};
+    state.circuits.circuits = {testing::circuit_manifest("zuv.net", {"network.client"})};
     harness.frames(2);
     EXPECT_TRUE(harness.has_mark("header_extra_player"));
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/circuit_manifests.hpp"
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
@@ -261,7 +262,7 @@ TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
     EXPECT_EQ(order, without_publish) << "the store form needs zuv.publish";
 
     order.clear();
-    state.circuits.installed = {{"zuv.publish", {}, {}}};
+    state.circuits.circuits = {testing::circuit_manifest("zuv.publish")};
     harness.frame();
     EXPECT_EQ(order, expected);
 

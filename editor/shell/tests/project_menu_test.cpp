@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/circuit_manifests.hpp"
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
 #include "zuv_editor_shell/project_menu.hpp"
@@ -48,7 +49,8 @@ TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)), without_project);
 
     open_project();
-    state.circuits.installed = {{"zuv.publish", {}, {}}, {"zuv.hook-manager", {}, {}}};
+    state.circuits.circuits = {testing::circuit_manifest("zuv.publish"),
+                               testing::circuit_manifest("zuv.hook-manager")};
     const std::vector<Shown> with_both{{"New project\u2026", true},
                                        {"Open project\u2026", true},
                                        {"---", true},
@@ -60,13 +62,14 @@ TEST_F(ProjectMenuTest, RowsFollowTheProjectAndTheInstalledCircuits) {
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)), with_both);
 
     // Ids are compared exactly.
-    state.circuits.installed = {{"zuv.Publish", {}, {}}, {"zuv.hook-manager.extra", {}, {}}};
+    state.circuits.circuits = {testing::circuit_manifest("zuv.Publish"),
+                               testing::circuit_manifest("zuv.hook-manager.extra")};
     EXPECT_EQ(shown(project_menu_rows(state, ui_state, window)).size(), 6u);
 }
 
 TEST_F(ProjectMenuTest, AreasNotLandedAreShownDisabledWithTheirHoverText) {
     open_project();
-    state.circuits.installed = {{"zuv.hook-manager", {}, {}}};
+    state.circuits.circuits = {testing::circuit_manifest("zuv.hook-manager")};
     for (const ProjectMenuRow& row : project_menu_rows(state, ui_state, window)) {
         if (row.item == ProjectMenuItem::circuit_manager) {
             EXPECT_FALSE(row.enabled);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/circuit_manifests.hpp"
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/project_search.hpp"
 #include "zuv_gamesys/model.hpp"
@@ -35,8 +36,7 @@ TEST_F(ProjectSearchTest, OneQueryFindsEachKindInItsPlace) {
     zuv_scene::spawn_named(state.app.world, "Zorp", {});
     state.assets = {"scenes/zorp.zscene", "scripts/zorp.x", "ui/zorp.xui", "sprites/zorp.png",
                     "sounds/bell.wav"};
-    state.circuits.installed = {
-        {.id = "zorp.tools", .permissions = {}, .native_editor_targets = {}}};
+    state.circuits.circuits = {testing::circuit_manifest("zorp.tools")};
     EXPECT_EQ(titles("ZORP"),
               (std::vector<std::string>{"Zorp", "scenes/zorp.zscene", "scripts/zorp.x",
                                         "ui/zorp.xui", "sprites/zorp.png", "zorp.tools"}));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/circuit_manifests.hpp"
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_hook/schema.hpp"
@@ -103,8 +104,9 @@ TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
     ::chmod(host.c_str(), 0755);
     window.editor_program = host;
     window.settings_folder = root_ / "settings";
-    state.circuits.installed = {
-        {"zuv.shader", {"native", "editor.ui"}, {zuv_hook::this_computer_target()}}};
+    const std::vector<zuv_circuit::Manifest> shader{testing::circuit_manifest(
+        "zuv.shader", {"native", "editor.ui"}, {zuv_hook::this_computer_target()})};
+    state.circuits.circuits = shader;
 
     // Without a project the button does nothing.
     harness.frames(2);
@@ -112,6 +114,7 @@ TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
     EXPECT_FALSE(state.status);
 
     open_project();
+    testing::hold_circuits(state, shader);
     theme::apply(harness.context(), true);
     harness.frames(2);
     harness.click("open_shaders");
@@ -128,18 +131,19 @@ TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
 
 TEST_F(StatusBarTest, ShadersNeedsTheCircuitsPermissionsAndAnEditorForThisComputer) {
     const std::string here = zuv_hook::this_computer_target();
-    const std::vector<std::pair<InstalledCircuit, bool>> cases{
-        {{"zuv.shader", {"native", "editor.ui"}, {here}}, true},
-        {{"zuv.shader", {"native"}, {here}}, false},
-        {{"zuv.shader", {"editor.ui"}, {here}}, false},
-        {{"zuv.shader", {"native", "editor.ui"}, {"windows-x86_64"}}, false},
-        {{"zuv.shaders", {"native", "editor.ui"}, {here}}, false},
+    const std::vector<std::pair<zuv_circuit::Manifest, bool>> cases{
+        {testing::circuit_manifest("zuv.shader", {"native", "editor.ui"}, {here}), true},
+        {testing::circuit_manifest("zuv.shader", {"native"}, {here}), false},
+        {testing::circuit_manifest("zuv.shader", {"editor.ui"}, {here}), false},
+        {testing::circuit_manifest("zuv.shader", {"native", "editor.ui"}, {"windows-x86_64"}),
+         false},
+        {testing::circuit_manifest("zuv.shaders", {"native", "editor.ui"}, {here}), false},
     };
     for (const auto& [circuit, shown] : cases) {
-        state.circuits.installed = {circuit};
+        state.circuits.circuits = {circuit};
         harness.frames(2);
         EXPECT_EQ(harness.has_mark("open_shaders"), shown)
-            << circuit.id << " " << circuit.permissions.size();
+            << circuit.circuit.id << " " << circuit.circuit.permissions.size();
     }
 }
 

@@ -437,6 +437,30 @@ TEST(UiFocus, ATextFieldHoldingTheKeyboardIsReported) {
     EXPECT_TRUE(typing);
 }
 
+TEST(UiInput, AMaskedFieldStoresWhatIsTypedAndNeverCopiesIt) {
+    std::string secret = "old";
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.masked_edit("key", secret);
+            ui.mark("key");
+        });
+    });
+    h.frame();
+    h.context().copy_text("before");
+    h.click("key");
+    h.type("s3cr3t");
+    h.frame();
+    EXPECT_EQ(secret, "s3cr3t") << "the click selected the old text and typing replaced it";
+    h.set_modifiers({.ctrl = true});
+    h.tap_key("A");
+    h.tap_key("C");
+    h.tap_key("X");
+    h.set_modifiers({});
+    h.frame();
+    EXPECT_EQ(h.context().clipboard_text(), "before");
+    EXPECT_EQ(secret, "s3cr3t") << "a refused cut removes nothing";
+}
+
 // Typed fractions into an i32 field under each rounding rule.
 TEST(UiNumbers, AnIntegerFieldRoundsATypedFractionByItsRule) {
     struct Case {
