@@ -1,5 +1,7 @@
 #include "zuv_editor_viewport/view_panel.hpp"
 
+#include "zuv_editor_viewport/terrain_tools.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -299,6 +301,9 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         gizmos::draw_scene_gizmos(overlays_, state, vr, camera.view, camera.proj, light);
         if (!state.playing) draw_collider_outlines(overlays_, state, vr, vp, light);
         draw_move_gizmo(overlays_, ui_state.move_gizmo, state, vr, camera, light);
+        std::optional<ScreenPoint> at;
+        if (pointer) at = ScreenPoint{pointer->x, pointer->y};
+        draw_terrain_brush(overlays_, state, vr, vp, at, theme::is_light());
     }
     // 11. The game's debug lines while it plays.
     if (state.playing) debug_lines(state, rect, camera);
@@ -419,10 +424,27 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         if (gizmo.dragging()) ui.request_repaint_after(0.0);
     }
 
+    // 2. The terrain brush, while a terrain tool is chosen.
+    bool tool_used = false;
+    if (!placing && !state.playing && scene_view && !gizmo_used && !gizmo.dragging()) {
+        const std::size_t kb = gesture_index(g.sculpt);
+        SculptInput input{.pointer = std::nullopt,
+                          .held_on_view = held_[kb],
+                          .reverse = modifier_held(mods, g.reverse_sculpt),
+                          .dt = ui.context().input().delta};
+        if (pointer) input.pointer = ScreenPoint{pointer->x, pointer->y};
+        tool_used =
+            sculpt_terrain_step(state, sculpt_stroke_, vr, zuv_render::mat4_mul(camera), input);
+        // The release that ends a stroke is no click either.
+        if (state.sculpt_tool && released_[kb]) tool_used = true;
+        if (!held_[kb]) sculpt_stroke_ = {};
+        if (tool_used) ui.request_repaint_after(0.0);
+    }
+
     // Navigation (the canvas tool's rules arrive with the canvas tool).
     const bool dragged =
         (delta.x != 0.0f || delta.y != 0.0f) && (held_[0] || held_[1] || held_[2]) && scene_view;
-    if (dragged && !gizmo_used && !gizmo.dragging()) {
+    if (dragged && !gizmo_used && !tool_used && !gizmo.dragging()) {
         const bool alt_orbit = modifier_held(mods, g.alternate_orbit);
         const bool orbit = button_held(g.orbit) || (alt_orbit && button_held(g.pan));
         const bool pan = button_held(g.pan) || button_held(g.alternate_pan);
@@ -436,7 +458,8 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
 
     // Click selection.
     const std::size_t sb = gesture_index(g.select);
-    const bool click = released_[sb] && !travelled_[sb] && view.hovered && !gizmo_used;
+    const bool click =
+        released_[sb] && !travelled_[sb] && view.hovered && !gizmo_used && !tool_used;
     if (click && !placing && !state.playing && scene_view) {
         const auto at = pressed_at_[sb];
         const zuv_render::Ray ray = view_ray(zuv_render::mat4_mul(camera), vr, {at.x, at.y});
