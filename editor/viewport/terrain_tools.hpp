@@ -40,7 +40,7 @@ void draw_terrain_brush(OverlayPainter& painter, const EditorState& state, const
 
 // What one frame of the brush reads from the view's pointer.
 struct SculptInput {
-    std::optional<ScreenPoint> pointer;
+    std::optional<ScreenPoint> pointer = std::nullopt;
     bool held_on_view = false;  // the sculpt button, held since a press on the view
     bool reverse = false;       // the reverse-sculpt modifier
     float dt = 1.0f / 60.0f;

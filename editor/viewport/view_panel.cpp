@@ -441,7 +441,23 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         if (tool_used) ui.request_repaint_after(0.0);
     }
 
-    // Navigation (the canvas tool's rules arrive with the canvas tool).
+    // 3. The canvas path tool, while the canvas is on.
+    if (state.canvas_mode && !placing && !state.playing && scene_view && !gizmo_used &&
+        !tool_used && !gizmo.dragging()) {
+        const std::size_t cb = gesture_index(g.canvas_draw);
+        CanvasPointer input;
+        input.dragging = held_[cb] && travelled_[cb];
+        input.drag_started = input.dragging && !canvas_dragging_;
+        input.drag_stopped = released_[cb] && canvas_dragging_;
+        if (pointer) input.pointer = ScreenPoint{pointer->x, pointer->y};
+        input.press_origin = {pressed_at_[cb].x, pressed_at_[cb].y};
+        input.restart_held = modifier_held(mods, g.canvas_restart);
+        canvas_dragging_ = input.dragging;
+        tool_used = canvas_tool_.update(input, state, vr, camera);
+        if (tool_used) ui.request_repaint_after(0.0);
+    }
+
+    // Navigation.
     const bool dragged =
         (delta.x != 0.0f || delta.y != 0.0f) && (held_[0] || held_[1] || held_[2]) && scene_view;
     if (dragged && !gizmo_used && !tool_used && !gizmo.dragging()) {
