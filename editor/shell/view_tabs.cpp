@@ -5,7 +5,8 @@
 
 namespace zuv_editor {
 
-void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const MainWindow&) {
+void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
+                    const MainWindow& window) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         // A tab's box reaches half the item spacing past its text: the
         // first one's would stand over the view's left edge.
@@ -42,6 +43,11 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, const
             ui.label("Diagram View");
         } else if (!ui_state.show_preview && ui_state.interface_editor) {
             ui.label("Interface");
+        }
+        if (window.links.cinematic_menu && state.circuits.has("zuv.cinematics")) {
+            ui.same_line();
+            ui.with_id("cinematic_menu_area",
+                       [&](zuv_ui::Ui& ui) { window.links.cinematic_menu(ui, state, ui_state); });
         }
     });
 }
