@@ -214,4 +214,91 @@ void CanvasTool::finish(EditorState& state) {
         state.entity_name(entity), count, state.controls.shortcut_text(Shortcut::play)));
 }
 
+namespace {
+
+Color32 scaled_rgb(Color32 c, float f, std::uint8_t alpha) {
+    const auto channel = [&](std::uint8_t v) {
+        return static_cast<std::uint8_t>(
+            std::min(std::floor(static_cast<float>(v) * f + 0.5f), 255.0f));
+    };
+    return {channel(c.r), channel(c.g), channel(c.b), alpha};
+}
+
+}  // namespace
+
+void draw_world_polyline(OverlayPainter& painter, const zuv_base::Mat4& view_proj,
+                         const ViewRect& view, std::span<const Vec3> points, float width,
+                         Color32 color) {
+    std::optional<zuv_ui::Vec2> previous;
+    for (const Vec3& p : points) {
+        const auto at = project_point(view_proj, view, p);
+        if (previous && at) painter.line(*previous, *at, width, color);
+        previous = at;
+    }
+}
+
+void draw_path_overlays(OverlayPainter& painter, const EditorState& state, const CanvasTool& tool,
+                        const ViewRect& view, const zuv_base::Mat4& vp,
+                        std::optional<ScreenPoint> pointer, bool light) {
+    const World& world = state.app.world;
+    const Color32 path_colour = light ? Color32{118, 81, 213, 255} : Color32{152, 117, 245, 255};
+    const Color32 accent = light ? Color32{104, 66, 196, 255} : Color32{170, 139, 255, 255};
+    const Color32 dot_fill = light ? Color32{255, 255, 255, 255} : Color32{41, 39, 47, 255};
+    const bool drawing = tool.active && !tool.moving_dot;
+    for (const Entity entity : world.query<PathFollow>()) {
+        if (drawing && tool.entity == entity) continue;  // the stroke preview stands in
+        std::vector<Vec3> points;
+        std::vector<Vec3> curve;
+        {
+            auto path = world.get<PathFollow>(entity);
+            if (path->points.empty()) continue;
+            points = path->points;
+            curve = path->sampled_points();
+        }
+        const bool selected = state.selection == entity;
+        const Color32 colour = selected ? path_colour : scaled_rgb(path_colour, 0.45f, 115);
+        draw_world_polyline(painter, vp, view, curve, selected ? 2.5f : 1.5f, colour);
+        std::vector<std::optional<zuv_ui::Vec2>> screen;
+        screen.reserve(curve.size());
+        for (const Vec3& p : curve) screen.push_back(project_point(vp, view, p));
+        if (selected && curve.size() >= 2) {
+            const std::size_t step = std::max<std::size_t>(curve.size() / 12, 1);
+            for (std::size_t i = 0; i + 1 < screen.size(); i += step) {
+                if (!screen[i] || !screen[i + 1]) continue;
+                const zuv_ui::Vec2 a = *screen[i], b = *screen[i + 1];
+                const float dx = b.x - a.x, dy = b.y - a.y;
+                const float length = std::sqrt(dx * dx + dy * dy);
+                if (length < 12.0f) continue;
+                const zuv_ui::Vec2 d{dx / length, dy / length}, p{-d.y, d.x};
+                const zuv_ui::Vec2 m{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+                const zuv_ui::Vec2 corners[] = {
+                    {m.x + 5.0f * d.x, m.y + 5.0f * d.y},
+                    {m.x - 4.0f * d.x + 4.0f * p.x, m.y - 4.0f * d.y + 4.0f * p.y},
+                    {m.x - 4.0f * d.x - 4.0f * p.x, m.y - 4.0f * d.y - 4.0f * p.y}};
+                painter.fill_polygon(corners, path_colour);
+            }
+        }
+        if (selected && state.canvas_mode) {
+            for (const Vec3& point : points) {
+                const auto at = project_point(vp, view, point);
+                if (!at) continue;
+                const bool hovered = pointer && screen_distance(*at, *pointer) < 9.0f;
+                painter.fill_circle(*at, hovered ? 6.0f : 4.0f, hovered ? accent : dot_fill);
+                painter.circle(*at, hovered ? 6.0f : 4.0f, 1.5f, accent);
+            }
+        }
+        if (!screen.empty() && screen.back())
+            painter.circle(*screen.back(), selected ? 6.0f : 4.0f, 1.5f, colour);
+    }
+    if (!drawing) return;
+    std::vector<Vec3> preview = tool.base;
+    if (!tool.stroke.empty())
+        preview.insert(preview.end(), tool.stroke.begin() + 1, tool.stroke.end());
+    draw_world_polyline(painter, vp, view, preview, 3.0f, accent);
+    if (!tool.stroke.empty()) {
+        if (const auto anchor = project_point(vp, view, tool.stroke.front()))
+            painter.fill_circle(*anchor, 4.0f, accent);
+    }
+}
+
 }  // namespace zuv_editor

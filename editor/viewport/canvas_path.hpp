@@ -12,6 +12,7 @@
 
 #include "zuv_base/math.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_viewport/gizmos.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
 #include "zuv_render_frame/picking.hpp"
 
@@ -68,5 +69,20 @@ struct CanvasTool {
                const zuv_render::CameraView& camera);
     void finish(EditorState& state);
 };
+
+}  // namespace zuv_editor
+
+namespace zuv_editor {
+
+// Projects every point and joins each visible consecutive pair.
+void draw_world_polyline(OverlayPainter& painter, const zuv_base::Mat4& view_proj,
+                         const ViewRect& view, std::span<const Vec3> points, float width,
+                         Color32 color);
+
+// Every object's path (the selected one brighter, with its direction
+// arrows and, while the canvas is on, its dots) and the stroke being drawn.
+void draw_path_overlays(OverlayPainter& painter, const EditorState& state, const CanvasTool& tool,
+                        const ViewRect& view, const zuv_base::Mat4& view_proj,
+                        std::optional<ScreenPoint> pointer, bool light_background);
 
 }  // namespace zuv_editor

@@ -299,6 +299,11 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         const bool light = widgets::viewport_light_background();
         const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
         gizmos::draw_scene_gizmos(overlays_, state, vr, camera.view, camera.proj, light);
+        {
+            std::optional<ScreenPoint> at;
+            if (pointer) at = ScreenPoint{pointer->x, pointer->y};
+            draw_path_overlays(overlays_, state, canvas_tool_, vr, vp, at, light);
+        }
         if (!state.playing) draw_collider_outlines(overlays_, state, vr, vp, light);
         draw_move_gizmo(overlays_, ui_state.move_gizmo, state, vr, camera, light);
         std::optional<ScreenPoint> at;

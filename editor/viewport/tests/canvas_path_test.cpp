@@ -160,4 +160,32 @@ TEST_F(CanvasStroke, TooShortStrokesLeaveThePathAlone) {
     EXPECT_FALSE(tool.update({.drag_started = true, .dragging = true}, state, kView, camera));
 }
 
+TEST_F(CanvasStroke, OverlaysShowTheSelectedPathBrighterAndTheStrokeInstead) {
+    state.app.world.insert(cube, PathFollow{.points = {{1, 2, 0}, {3, 2, 0}}, .smooth = false});
+    const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
+    const auto lines_of = [](const OverlayPainter& painter, Color32 colour) {
+        std::size_t n = 0;
+        for (const OverlayShape& shape : painter.shapes())
+            n += shape.kind == OverlayShape::Kind::Line && shape.color == colour;
+        return n;
+    };
+    OverlayPainter selected;
+    draw_path_overlays(selected, state, tool, kView, vp, std::nullopt, false);
+    EXPECT_EQ(lines_of(selected, {152, 117, 245, 255}), 1u);
+    state.selection.reset();
+    OverlayPainter dimmed;
+    draw_path_overlays(dimmed, state, tool, kView, vp, std::nullopt, false);
+    EXPECT_EQ(lines_of(dimmed, {68, 53, 110, 115}), 1u);
+
+    state.selection = cube;
+    const ScreenPoint start = screen({2.0f, 3.0f, 0.0f});
+    tool.update({.drag_started = true, .dragging = true, .pointer = start, .press_origin = start},
+                state, kView, camera);
+    tool.update({.dragging = true, .pointer = screen({2.5f, 3.0f, 0.0f})}, state, kView, camera);
+    OverlayPainter stroke;
+    draw_path_overlays(stroke, state, tool, kView, vp, std::nullopt, false);
+    EXPECT_EQ(lines_of(stroke, {152, 117, 245, 255}), 0u);  // the path gives way to the stroke
+    EXPECT_EQ(lines_of(stroke, {170, 139, 255, 255}), 2u);  // base, anchor to the new sample
+}
+
 }  // namespace
