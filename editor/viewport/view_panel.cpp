@@ -520,6 +520,13 @@ void ViewPanel::click_to_place(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
 
     const ViewRect vr = view_rect_of(rect);
     const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
+    // A Terrain pointed beside an existing one snaps into the free slot
+    // there; the plan is kept while the scene stays the same.
+    std::optional<StitchPlacement> slot;
+    if (kind == ObjectKind::Terrain && !state.camera.mode_2d) {
+        slot = stitch_slots_.find(state.app.world, view_ray(vp, vr, {pointer->x, pointer->y}));
+        if (slot) p = slot->transform.translation;
+    }
     const Color32 fill = ghost_fill();
     std::optional<zuv_gamesys::BuiltinMesh> shape = shape_of(kind);
     if (kind == ObjectKind::Sprite) shape = zuv_gamesys::BuiltinMesh::Quad;
@@ -559,7 +566,11 @@ void ViewPanel::click_to_place(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
     }
     // Only the primary button places, whatever the select gesture is.
     const std::size_t primary = button_index(zuv_ui::PointerButton::primary);
-    if (view.hovered && released_[primary] && !travelled_[primary]) {
+    if (view.hovered && released_[primary] && !travelled_[primary] && slot) {
+        create_stitched_terrain(state, *slot);
+        ui_state.placing.reset();
+        released_[primary] = false;
+    } else if (view.hovered && released_[primary] && !travelled_[primary]) {
         const Entity entity = state.spawn_object(kind);
         zuv_ecs::World& world = state.app.world;
         if (auto transform = world.get_mut<zuv_scene::Transform>(entity))

@@ -21,6 +21,7 @@
 #include "zuv_base/math.hpp"
 #include "zuv_editor_core/camera.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_core/stitched_terrain.hpp"
 #include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_editor_viewport/canvas_path.hpp"
@@ -90,6 +91,7 @@ class ViewPanel final : public Panel {
     bool gizmo_owns_pointer_ = false;
     SculptStroke sculpt_stroke_;
     CanvasTool canvas_tool_;
+    StitchSlotCache stitch_slots_;
     bool canvas_dragging_ = false;
     // The ghosts' meshes, built on first use.
     std::array<std::optional<zuv_render::ShapeMesh>, 7> ghost_meshes_;
