@@ -205,7 +205,7 @@ class EditorState {
 
     // ---- the move gizmo's anchor and pick (move_gizmo.cpp) --------------
     // The selected entity and its world position, when the gizmo may show:
-    // not playing, no canvas tool, a live selection with a Transform and a
+    // not playing, no canvas or terrain tool, a live selection with a Transform and a
     // GlobalTransform.
     std::optional<std::pair<Entity, zuv_base::Vec3>> selected_world_position() const;
     // The gizmo handle at a pointer position: none without an anchor, not
