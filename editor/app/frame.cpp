@@ -23,6 +23,7 @@
 #include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_viewport/cinematics_menu.hpp"
 #include "zuv_editor_viewport/view_panel.hpp"
 #include "zuv_input/sdl_window.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -169,6 +170,9 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
     fill_hook_links(links, hooks);
+    links.cinematic_menu = [](zuv_ui::Ui& ui, EditorState& s, UiState&) {
+        cinematic_menu_entry(ui, s);
+    };
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());

@@ -395,7 +395,7 @@ void MoveGizmo::drag_to(EditorState& state, const CameraView& camera, const View
 }
 
 std::optional<std::pair<Entity, Vec3>> EditorState::selected_world_position() const {
-    if (playing || canvas_mode || !selection) return std::nullopt;
+    if (playing || canvas_mode || sculpt_tool || !selection) return std::nullopt;
     const zuv_ecs::World& world = app.world;
     const Entity e = *selection;
     if (!world.is_alive(e) || !world.has<zuv_scene::Transform>(e)) return std::nullopt;

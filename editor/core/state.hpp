@@ -30,6 +30,8 @@
 #include "zuv_editor_core/move_gizmo.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/templates.hpp"
+#include "zuv_gamesys/editor/terrain_edit.hpp"
+#include "zuv_gamesys/requests.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_resource/project.hpp"
 
@@ -118,6 +120,8 @@ class EditorState {
     bool show_colliders = true;
     bool preview_volumes = true;
     bool canvas_on_ground = false;  // the canvas tool draws on the ground, else a view plane
+    // The active terrain brush; none while no terrain tool is chosen.
+    std::optional<zuv_gamesys::terrain::SculptMode> sculpt_tool;
     // The last Stop, undo or redo could not put its document back, so the
     // world holds what the failed spawn left: it is never written over the
     // scene file by the unsaved-changes paths until a restore succeeds, a
@@ -179,6 +183,9 @@ class EditorState {
 
     // ---- objects and hierarchy (state_objects.cpp) ----------------------
     Entity spawn_object(ObjectKind kind, std::optional<Entity> parent = std::nullopt);
+    // Hands a play, skip or stop to the cinematics runtime; dropped when the
+    // world has no CinematicRequests (cinematics.cpp).
+    void queue_cinematic_command(zuv_gamesys::CinematicRequest request);
     Entity add_sound_object(std::string_view path, std::optional<zuv_base::Vec3> position = {});
     Entity add_sprite_object(std::string_view path, std::optional<zuv_base::Vec3> position = {});
     zuv_base::Result<void> place_model(std::string_view path);
@@ -198,7 +205,7 @@ class EditorState {
 
     // ---- the move gizmo's anchor and pick (move_gizmo.cpp) --------------
     // The selected entity and its world position, when the gizmo may show:
-    // not playing, no canvas tool, a live selection with a Transform and a
+    // not playing, no canvas or terrain tool, a live selection with a Transform and a
     // GlobalTransform.
     std::optional<std::pair<Entity, zuv_base::Vec3>> selected_world_position() const;
     // The gizmo handle at a pointer position: none without an anchor, not

@@ -53,6 +53,11 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
         } else if (!ui_state.show_preview && ui_state.interface_editor) {
             ui.label("Interface");
         }
+        if (window.links.cinematic_menu && state.circuits.has("zuv.cinematics")) {
+            ui.same_line();
+            ui.with_id("cinematic_menu_area",
+                       [&](zuv_ui::Ui& ui) { window.links.cinematic_menu(ui, state, ui_state); });
+        }
     });
 }
 

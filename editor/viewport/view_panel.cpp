@@ -1,5 +1,7 @@
 #include "zuv_editor_viewport/view_panel.hpp"
 
+#include "zuv_editor_viewport/terrain_tools.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -297,8 +299,16 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         const bool light = widgets::viewport_light_background();
         const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
         gizmos::draw_scene_gizmos(overlays_, state, vr, camera.view, camera.proj, light);
+        {
+            std::optional<ScreenPoint> at;
+            if (pointer) at = ScreenPoint{pointer->x, pointer->y};
+            draw_path_overlays(overlays_, state, canvas_tool_, vr, vp, at, light);
+        }
         if (!state.playing) draw_collider_outlines(overlays_, state, vr, vp, light);
         draw_move_gizmo(overlays_, ui_state.move_gizmo, state, vr, camera, light);
+        std::optional<ScreenPoint> at;
+        if (pointer) at = ScreenPoint{pointer->x, pointer->y};
+        draw_terrain_brush(overlays_, state, vr, vp, at, theme::is_light());
     }
     // 11. The game's debug lines while it plays.
     if (state.playing) debug_lines(state, rect, camera);
@@ -419,10 +429,43 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         if (gizmo.dragging()) ui.request_repaint_after(0.0);
     }
 
-    // Navigation (the canvas tool's rules arrive with the canvas tool).
+    // 2. The terrain brush, while a terrain tool is chosen.
+    bool tool_used = false;
+    if (!placing && !state.playing && scene_view && !gizmo_used && !gizmo.dragging()) {
+        const std::size_t kb = gesture_index(g.sculpt);
+        SculptInput input{.pointer = std::nullopt,
+                          .held_on_view = held_[kb],
+                          .reverse = modifier_held(mods, g.reverse_sculpt),
+                          .dt = ui.context().input().delta};
+        if (pointer) input.pointer = ScreenPoint{pointer->x, pointer->y};
+        tool_used =
+            sculpt_terrain_step(state, sculpt_stroke_, vr, zuv_render::mat4_mul(camera), input);
+        // The release that ends a stroke is no click either.
+        if (state.sculpt_tool && released_[kb]) tool_used = true;
+        if (!held_[kb]) sculpt_stroke_ = {};
+        if (tool_used) ui.request_repaint_after(0.0);
+    }
+
+    // 3. The canvas path tool, while the canvas is on.
+    if (state.canvas_mode && !placing && !state.playing && scene_view && !gizmo_used &&
+        !tool_used && !gizmo.dragging()) {
+        const std::size_t cb = gesture_index(g.canvas_draw);
+        CanvasPointer input;
+        input.dragging = held_[cb] && travelled_[cb];
+        input.drag_started = input.dragging && !canvas_dragging_;
+        input.drag_stopped = released_[cb] && canvas_dragging_;
+        if (pointer) input.pointer = ScreenPoint{pointer->x, pointer->y};
+        input.press_origin = {pressed_at_[cb].x, pressed_at_[cb].y};
+        input.restart_held = modifier_held(mods, g.canvas_restart);
+        canvas_dragging_ = input.dragging;
+        tool_used = canvas_tool_.update(input, state, vr, camera);
+        if (tool_used) ui.request_repaint_after(0.0);
+    }
+
+    // Navigation.
     const bool dragged =
         (delta.x != 0.0f || delta.y != 0.0f) && (held_[0] || held_[1] || held_[2]) && scene_view;
-    if (dragged && !gizmo_used && !gizmo.dragging()) {
+    if (dragged && !gizmo_used && !tool_used && !gizmo.dragging()) {
         const bool alt_orbit = modifier_held(mods, g.alternate_orbit);
         const bool orbit = button_held(g.orbit) || (alt_orbit && button_held(g.pan));
         const bool pan = button_held(g.pan) || button_held(g.alternate_pan);
@@ -436,7 +479,8 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
 
     // Click selection.
     const std::size_t sb = gesture_index(g.select);
-    const bool click = released_[sb] && !travelled_[sb] && view.hovered && !gizmo_used;
+    const bool click =
+        released_[sb] && !travelled_[sb] && view.hovered && !gizmo_used && !tool_used;
     if (click && !placing && !state.playing && scene_view) {
         const auto at = pressed_at_[sb];
         const zuv_render::Ray ray = view_ray(zuv_render::mat4_mul(camera), vr, {at.x, at.y});
@@ -476,6 +520,13 @@ void ViewPanel::click_to_place(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
 
     const ViewRect vr = view_rect_of(rect);
     const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
+    // A Terrain pointed beside an existing one snaps into the free slot
+    // there; the plan is kept while the scene stays the same.
+    std::optional<StitchPlacement> slot;
+    if (kind == ObjectKind::Terrain && !state.camera.mode_2d) {
+        slot = stitch_slots_.find(state.app.world, view_ray(vp, vr, {pointer->x, pointer->y}));
+        if (slot) p = slot->transform.translation;
+    }
     const Color32 fill = ghost_fill();
     std::optional<zuv_gamesys::BuiltinMesh> shape = shape_of(kind);
     if (kind == ObjectKind::Sprite) shape = zuv_gamesys::BuiltinMesh::Quad;
@@ -515,7 +566,11 @@ void ViewPanel::click_to_place(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
     }
     // Only the primary button places, whatever the select gesture is.
     const std::size_t primary = button_index(zuv_ui::PointerButton::primary);
-    if (view.hovered && released_[primary] && !travelled_[primary]) {
+    if (view.hovered && released_[primary] && !travelled_[primary] && slot) {
+        create_stitched_terrain(state, *slot);
+        ui_state.placing.reset();
+        released_[primary] = false;
+    } else if (view.hovered && released_[primary] && !travelled_[primary]) {
         const Entity entity = state.spawn_object(kind);
         zuv_ecs::World& world = state.app.world;
         if (auto transform = world.get_mut<zuv_scene::Transform>(entity))

@@ -21,9 +21,12 @@
 #include "zuv_base/math.hpp"
 #include "zuv_editor_core/camera.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_core/stitched_terrain.hpp"
 #include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/panel.hpp"
+#include "zuv_editor_viewport/canvas_path.hpp"
 #include "zuv_editor_viewport/gizmos.hpp"
+#include "zuv_editor_viewport/terrain_tools.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
 
 namespace zuv_editor {
@@ -86,6 +89,10 @@ class ViewPanel final : public Panel {
     std::optional<zuv_ui::Vec2> last_pointer_;
     bool pressed_outside_ = false;
     bool gizmo_owns_pointer_ = false;
+    SculptStroke sculpt_stroke_;
+    CanvasTool canvas_tool_;
+    StitchSlotCache stitch_slots_;
+    bool canvas_dragging_ = false;
     // The ghosts' meshes, built on first use.
     std::array<std::optional<zuv_render::ShapeMesh>, 7> ghost_meshes_;
 };

@@ -42,8 +42,8 @@ void toggle_rig_mode(EditorState& state) {
         state.rig_mode = false;
         return;
     }
-    // The terrain tool arrives with the scene tools; until then no brush is
-    // active to put down.
+    // The rig editor takes the pointer: the brush and the canvas are put down.
+    state.sculpt_tool.reset();
     state.canvas_mode = false;
     state.rig_mode = true;
     state.camera.mode_2d = false;
