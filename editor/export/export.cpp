@@ -574,6 +574,24 @@ void log_resign_warning(const fs::path& app) {
                        app.string(), app.string());
 }
 
+Result<ExportJob> prepare_export(const EditorState& state, const HookEntry& platform,
+                                 const fs::path& output) {
+    if (!state.project) return zuv_base::fail("no project open");
+    const fs::path folder = editor_folder();
+    if (folder.empty()) return zuv_base::fail("editor has no folder");
+    const fs::path& project = state.project->resources.root();
+    return ExportJob{
+        .status = platform_status(platform, folder, project),
+        .editor_folder = folder,
+        .project = project,
+        .title = state.project->config.project.title,
+        .output = output,
+        .key_path = std::nullopt,
+        .platform = platform,
+        .protection = {},
+    };
+}
+
 Result<fs::path> run_export_job(const ExportJob& job) {
     if (auto note = protection_note(job.platform, job.protection))
         return zuv_base::fail("{}", *note);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zuv_base/error.hpp"
+#include "zuv_editor_core/state.hpp"
 #include "zuv_editor_export/hook_registry.hpp"
 #include "zuv_editor_export/platform_status.hpp"
 #include "zuv_export_security/keys.hpp"
@@ -38,6 +39,12 @@ struct ExportJob {
 
 // The finished game folder, or why there is none.
 zuv_base::Result<std::filesystem::path> run_export_job(const ExportJob& job);
+
+// The job for the open project, standard and with the usual key place:
+// the platform's status for this editor's folder, the project's folder and
+// title and the output folder.
+zuv_base::Result<ExportJob> prepare_export(const EditorState& state, const HookEntry& platform,
+                                           const std::filesystem::path& output);
 
 // The engine's licence text, the same file in every layout (CRLF).
 std::string_view licence_text();

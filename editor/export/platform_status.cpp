@@ -168,7 +168,7 @@ std::optional<SourceBuild> source_build_command(const fs::path& editor_folder) {
                 !is_folder(fs::path(*source) / "player"))
                 return std::nullopt;
             return SourceBuild{
-                .arguments = {"cmake", "--build", folder.string(), "--target", "zuv_player"},
+                .arguments = {"cmake", "--build", folder.string(), "--target", "zuv_player_staged"},
                 .working_folder = folder};
         }
         if (folder == folder.parent_path()) return std::nullopt;

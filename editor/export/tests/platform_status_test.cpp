@@ -114,7 +114,7 @@ TEST_F(PlatformStatusTest, ASourceCheckoutBuildsTheHostPlayer) {
     const PlatformStatus status = platform_status(*find_hook(hooks, "linux"), editor_in_tree);
     ASSERT_EQ(status.kind, Kind::BuildFromSource);
     ASSERT_TRUE(status.build);
-    EXPECT_EQ(status.build->arguments.back(), "zuv_player");
+    EXPECT_EQ(status.build->arguments.back(), "zuv_player_staged");
     EXPECT_EQ(status.build->working_folder, fs::canonical(scratch.path() / "tree"));
     // Only the host's player is built here.
     EXPECT_EQ(platform_status(*find_hook(hooks, "windows"), editor_in_tree).kind, Kind::Missing);
