@@ -13,6 +13,7 @@
 #include "zuv_editor_app/system_clipboard.hpp"
 #include "zuv_editor_assets/asset_dialogs.hpp"
 #include "zuv_editor_assets/asset_view.hpp"
+#include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/console_view.hpp"
@@ -166,6 +167,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
     fill_hook_links(links, hooks);
+    fill_export_links(links);
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());

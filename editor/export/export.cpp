@@ -310,10 +310,13 @@ std::string_view licence_text() {
     return kLicence;
 }
 
-std::optional<fs::path> publisher_key_path() {
-    auto settings = settings_folder();
+std::optional<fs::path> publisher_key_path(const std::optional<fs::path>& settings) {
     if (!settings) return std::nullopt;
     return *settings / "keys" / "publisher.key";
+}
+
+std::optional<fs::path> publisher_key_path() {
+    return publisher_key_path(settings_folder());
 }
 
 Result<PublisherSigningKey> load_publisher_key(const std::optional<fs::path>& file) {

@@ -49,7 +49,10 @@ zuv_base::Result<ExportJob> prepare_export(const EditorState& state, const HookE
 // The engine's licence text, the same file in every layout (CRLF).
 std::string_view licence_text();
 
-// <settings>/keys/publisher.key; none without a settings folder.
+// <settings>/keys/publisher.key; none without a settings folder (the
+// editor's own when not given).
+std::optional<std::filesystem::path> publisher_key_path(
+    const std::optional<std::filesystem::path>& settings);
 std::optional<std::filesystem::path> publisher_key_path();
 // The key in `file`, else at publisher_key_path(); a missing key is the
 // sentence that says how to make one.

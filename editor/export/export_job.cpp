@@ -70,3 +70,24 @@ bool poll_export(EditorState& state, ExportSlot& slot) {
 }
 
 }  // namespace zuv_editor::export_
+
+namespace zuv_editor {
+
+void fill_export_links(AreaLinks& links) {
+    links.hook_builds =
+        [](EditorState& state, std::string_view platform,
+           const std::filesystem::path& folder) -> zuv_base::Result<std::filesystem::path> {
+        const HookList hooks = HookRegistry::hooks();
+        const HookEntry* entry = find_hook(*hooks, platform);
+        if (!entry) return zuv_base::fail("unknown platform `{}`", platform);
+        // A Hook's builds are the editor's own games, never another
+        // Hook's export.
+        HookEntry own = *entry;
+        own.exporter.reset();
+        auto job = export_::prepare_export(state, own, folder);
+        if (!job) return std::unexpected(std::move(job.error()));
+        return export_::run_export_job(*job);
+    };
+}
+
+}  // namespace zuv_editor

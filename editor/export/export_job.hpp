@@ -11,6 +11,7 @@
 #include "zuv_base/error.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_export/hook_registry.hpp"
+#include "zuv_editor_ui/area_links.hpp"
 #include "zuv_export_security/protection.hpp"
 
 namespace zuv_editor::export_ {
@@ -45,3 +46,11 @@ zuv_base::Result<void> start_export(EditorState& state, ExportSlot& slot, const 
 bool poll_export(EditorState& state, ExportSlot& slot);
 
 }  // namespace zuv_editor::export_
+
+namespace zuv_editor {
+
+// Fills `hook_builds`: the build of one platform word into a folder, on
+// the calling thread, for the open project as it is on disk.
+void fill_export_links(AreaLinks& links);
+
+}  // namespace zuv_editor
