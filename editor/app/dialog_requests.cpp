@@ -147,11 +147,6 @@ void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
 
 }  // namespace
 
-std::optional<fs::path> publisher_key_path(const std::optional<fs::path>& settings) {
-    if (!settings) return std::nullopt;
-    return *settings / "keys" / "publisher.key";
-}
-
 zuv_base::Result<std::string> install_publisher_key(const fs::path& file,
                                                     const std::optional<fs::path>& settings) {
     auto bytes =

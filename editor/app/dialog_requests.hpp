@@ -19,14 +19,13 @@
 #include "zuv_base/error.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_core/templates.hpp"
+#include "zuv_editor_export/export.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
 
 namespace zuv_editor {
 
-// The editor's publisher key: "keys/publisher.key" in the settings folder;
-// none without a settings folder.
-std::optional<std::filesystem::path> publisher_key_path(
-    const std::optional<std::filesystem::path>& settings);
+// The editor's publisher key is the export's.
+using export_::publisher_key_path;
 
 // Installs the publisher key file `file` as the editor's key and returns
 // its fingerprint. An existing key is never replaced.

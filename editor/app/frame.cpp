@@ -16,6 +16,7 @@
 #include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_assets/preview_view.hpp"
 #include "zuv_editor_circuits/circuit_manager.hpp"
+#include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_shell/console_view.hpp"
@@ -173,6 +174,7 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     links.cinematic_menu = [](zuv_ui::Ui& ui, EditorState& s, UiState&) {
         cinematic_menu_entry(ui, s);
     };
+    fill_export_links(links);
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());

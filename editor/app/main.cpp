@@ -15,6 +15,9 @@
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_circuits/native_host.hpp"
+#include "zuv_editor_core/state.hpp"
+#include "zuv_editor_export/export.hpp"
+#include "zuv_editor_export/hook_registry.hpp"
 #include "zuv_export_security/protection.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
 
@@ -52,17 +55,43 @@ int generate_publisher_key(const std::filesystem::path& path) {
     return kExitOk;
 }
 
-// The checks that need nothing of the export pipeline run first, so a
-// mistyped command line says what is wrong with it.
+// The checks that need nothing of the project run first, so a mistyped
+// command line says what is wrong with it before anything is opened.
 int run_export(const zuv_editor::CommandLine& line) {
     if (!line.project) return fail(zuv_base::Error("pass the project folder to export"));
     const zuv_editor::LaunchOptions& o = line.options;
-    if (o.protect && !zuv_export_security::Protection::parse(*o.protect)) {
-        return fail(zuv_base::Error(fmt::format(
-            "unknown protection `{}` (use standard, signed or encrypted)", *o.protect)));
+    std::string platform = o.platform.value_or("windows");
+    if (platform == "macos") platform = "mac";
+    if (platform == "html5") platform = "web";
+    const zuv_editor::HookList hooks = zuv_editor::HookRegistry::hooks();
+    const zuv_editor::HookEntry* entry = zuv_editor::find_hook(*hooks, platform);
+    if (!entry) return fail(zuv_base::Error::msg("unknown platform `{}`", platform));
+    zuv_export_security::Protection protection;
+    if (o.protect) {
+        auto parsed = zuv_export_security::Protection::parse(*o.protect);
+        if (!parsed) {
+            return fail(zuv_base::Error(fmt::format(
+                "unknown protection `{}` (use standard, signed or encrypted)", *o.protect)));
+        }
+        protection = *parsed;
     }
-    return fail(
-        zuv_base::Error("exporting from the command line is not built into this editor yet"));
+    if (auto note = zuv_editor::protection_note(*entry, protection))
+        return fail(zuv_base::Error(*note));
+
+    zuv_editor::EditorState state;
+    if (auto opened = state.open_project(*line.project); !opened) return fail(opened.error());
+    auto job = zuv_editor::export_::prepare_export(state, *entry, *o.export_folder);
+    if (!job) return fail(job.error());
+    if (job->status.kind == zuv_editor::PlatformStatus::Kind::BuildFromSource) {
+        fmt::print(stderr, "The {} player doesn't match this editor; rebuilding it first\u2026\n",
+                   entry->name);
+    }
+    job->protection = protection;
+    job->key_path = o.key;
+    auto done = zuv_editor::export_::run_export_job(*job);
+    if (!done) return fail(done.error());
+    fmt::print("Exported to {}\n", done->string());
+    return kExitOk;
 }
 
 }  // namespace

@@ -150,3 +150,112 @@ TEST_F(EditorProcess, LogStyleColoursTheLogLinesOnlyWhenAsked) {
 }
 
 }  // namespace
+
+// The headless export of a copy of the starter, end to end: the staged
+// player of this build is what the exported game runs.
+class HeadlessExport : public EditorProcess {
+  protected:
+    void SetUp() override {
+        EditorProcess::SetUp();
+        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "proj", fs::copy_options::recursive);
+        retitle(" My Game! ");
+    }
+    void retitle(const std::string& title) {
+        const fs::path config = dir_ / "proj" / "zuv.project";
+        std::string text = slurp(config);
+        const std::size_t at = text.find("title = ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "title = \"" + title + "\"");
+        std::ofstream(config, std::ios::binary) << text;
+    }
+    std::string player_says(const fs::path& player) {
+        const std::string command = "'" + player.string() + "' --protection 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        std::array<char, 256> buffer{};
+        for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            out.append(buffer.data(), n);
+        pclose(pipe);
+        return out;
+    }
+};
+
+TEST_F(HeadlessExport, StandardAndEncryptedLinuxGames) {
+    for (const char* dir : {".git", "build", "scripts/target", "diagrams/export"}) {
+        fs::create_directories(dir_ / "proj" / dir);
+        std::ofstream(dir_ / "proj" / dir / "x") << "left out";
+    }
+    std::ofstream(dir_ / "secret.txt") << "the user's";
+    fs::create_symlink(dir_ / "secret.txt", dir_ / "proj" / "outside.txt");
+    ASSERT_EQ(run("--new-key k").code, 0);
+
+    const Outcome standard = run("proj --export out --platform linux");
+    ASSERT_EQ(standard.code, 0) << standard.err;
+    const fs::path game = dir_ / "out" / "My_Game";
+    EXPECT_EQ(standard.out, "Exported to out/My_Game\n");
+    EXPECT_TRUE(slurp(game / "ZUV-LICENSE.txt").find("\r\n") != std::string::npos);
+    EXPECT_TRUE(fs::exists(game / "game" / "main.zscene"));
+    for (const char* absent : {".git", "build", "scripts/target", "diagrams/export", "outside.txt"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(game / "game" / absent))) << absent;
+    struct stat info {};
+    ASSERT_EQ(::stat((game / "My_Game").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755);
+    EXPECT_EQ(player_says(game / "My_Game"), "standard\n");
+
+    const Outcome encrypted =
+        run("proj --export sealed --platform linux --protect encrypted --key k");
+    ASSERT_EQ(encrypted.code, 0) << encrypted.err;
+    const fs::path sealed = dir_ / "sealed" / "My_Game";
+    EXPECT_TRUE(fs::exists(sealed / "game.zuvseal"));
+    EXPECT_FALSE(fs::exists(sealed / "game"));
+    EXPECT_EQ(player_says(sealed / "My_Game"), "encrypted\n");
+    // The copies differ only inside the 128 bytes of the trust slot.
+    const std::string a = slurp(game / "My_Game"), b = slurp(sealed / "My_Game");
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t first = a.size(), last = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ASSERT_LT(first, a.size());
+    EXPECT_LT(last - first, 128u);
+}
+
+TEST_F(HeadlessExport, RefusalsComeBeforeAnythingIsWritten) {
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"proj --export out --platform MacOS", "zuv-editor: unknown platform `MacOS`\n"},
+        {"proj --export out --platform linux --protect signed",
+         "zuv-editor: No publisher key yet. Create one in Export \u2192 Protection (Generate "
+         "key), or pass --key <file>. Expected it at "},
+        {"proj --export out --platform steam --protect signed",
+         "zuv-editor: Steam builds don't support protected exports yet\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.code, 1) << c.args;
+        EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.args << ": " << outcome.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out")) << c.args;
+    }
+}
+
+TEST_F(HeadlessExport, TitlesWithoutAUsableStem) {
+    struct Case {
+        const char* title;
+        const char* folder;
+        const char* player;
+    };
+    for (const Case& c : {Case{"???", "Game", "Game"}, Case{"game", "game", "game-player"}}) {
+        retitle(c.title);
+        const Outcome outcome = run("proj --export out --platform linux");
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_TRUE(fs::exists(dir_ / "out" / c.folder / c.player)) << c.title;
+        EXPECT_TRUE(fs::is_directory(dir_ / "out" / c.folder / "game")) << c.title;
+        fs::remove_all(dir_ / "out");
+    }
+}

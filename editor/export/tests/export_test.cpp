@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "export_fixture.hpp"
+#include "zuv_editor_export/export.hpp"
+#include "zuv_export_security/trust_slot.hpp"
+
+namespace zuv_editor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using zuv_export_security::Protection;
+
+bool executable(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0111) == 0111;
+}
+
+TEST(GameFileStem, TitlesBecomeSafeStems) {
+    struct Case {
+        std::string_view title, stem, linux_player, windows_player;
+    };
+    for (const Case& c : {
+             Case{" My Game! ", "My_Game", "My_Game", "My_Game.exe"},
+             Case{"???", "Game", "Game", "Game.exe"},
+             Case{"game", "game", "game-player", "game.exe"},
+             Case{"Space-Run 2", "Space-Run_2", "Space-Run_2", "Space-Run_2.exe"},
+         }) {
+        const std::string stem = export_::game_file_stem(c.title);
+        EXPECT_EQ(stem, c.stem) << c.title;
+        EXPECT_EQ(export_::player_name("linux", stem), c.linux_player) << c.title;
+        EXPECT_EQ(export_::player_name("windows", stem), c.windows_player) << c.title;
+    }
+}
+
+TEST(DefaultOutputFolder, CleansTheTitleIntoOneFolderName) {
+    EXPECT_EQ(export_::default_output_folder(" a/b:c. ").filename(), "a_b_c");
+    EXPECT_EQ(export_::default_output_folder("...").filename(), "Game");
+    EXPECT_EQ(export_::default_output_folder("x").parent_path().filename(), "ZuvBuilds");
+}
+
+using ExportJobTest = ExportFixture;
+
+TEST_F(ExportJobTest, StandardLinuxFolderHoldsTheGameAndARunnablePlayer) {
+    scratch.write("project/assets/a.txt", "a");
+    scratch.write("project/.git/HEAD", "ref");
+    for (const char* left_out : {"build/x", "target/x", "export/x", "assets/build/x",
+                                 "assets/deep/target/x", "assets/export/x", "assets/.hidden"})
+        scratch.write(std::string("project/") + left_out, "no");
+    scratch.write("secret.txt", "the user's own file");
+    fs::create_symlink(scratch.path() / "secret.txt", project / "assets" / "outside.txt");
+    fs::create_directories(project / "assets" / "loop");
+    fs::create_directory_symlink(project / "assets", project / "assets" / "loop" / "back");
+
+    auto done = export_::run_export_job(job("linux"));
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(*done, output / "My_Game");
+    EXPECT_EQ(scratch.read("out/My_Game/ZUV-LICENSE.txt"), export_::licence_text());
+    EXPECT_NE(export_::licence_text().find("\r\n"), std::string_view::npos);
+    EXPECT_TRUE(executable(output / "My_Game" / "My_Game"));
+    EXPECT_EQ(scratch.read("out/My_Game/My_Game"), fake_player());
+    EXPECT_EQ(scratch.read("out/My_Game/game/assets/a.txt"), "a");
+    EXPECT_EQ(scratch.read("out/My_Game/game/main.zscene"), "scene");
+    for (const char* absent :
+         {".git", "build", "target", "export", "assets/build", "assets/deep/target",
+          "assets/export", "assets/.hidden", "assets/outside.txt"})
+        EXPECT_FALSE(scratch.exists(std::string("out/My_Game/game/") + absent)) << absent;
+    EXPECT_FALSE(scratch.exists("out/.My_Game.zuv-partial"));
+}
+
+TEST_F(ExportJobTest, AnOutputFolderInsideTheProjectIsNotCopiedIntoItself) {
+    scratch.write("project/assets/kept.txt", "kept");
+    output = project / "assets" / "out";
+    ASSERT_TRUE(export_::run_export_job(job("linux")));
+    // The second export sees the first one's folder inside the project.
+    auto again = export_::run_export_job(job("linux"));
+    ASSERT_TRUE(again) << again.error().text();
+    const fs::path game = output / "My_Game" / "game";
+    EXPECT_TRUE(fs::exists(game / "assets" / "kept.txt"));
+    EXPECT_FALSE(fs::exists(game / "assets" / "out"));
+    EXPECT_FALSE(fs::exists(output / ".My_Game.zuv-old"));
+}
+
+TEST_F(ExportJobTest, EncryptedExportSealsTheGameAndPatchesOnlyTheSlot) {
+    export_::ExportJob encrypted = job("linux");
+    encrypted.protection = Protection::Encrypted;
+    encrypted.key_path = make_key();
+    auto done = export_::run_export_job(encrypted);
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_TRUE(fs::exists(*done / "game.zuvseal"));
+    EXPECT_FALSE(fs::exists(*done / "game"));
+    const std::string original = fake_player();
+    const std::string patched = scratch.read("out/My_Game/My_Game");
+    ASSERT_EQ(patched.size(), original.size());
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const bool in_slot = i >= fake_slot_offset() && i < fake_slot_offset() + 128;
+        if (!in_slot) {
+            EXPECT_EQ(patched[i], original[i]) << "byte " << i;
+        }
+    }
+    const auto* slot = reinterpret_cast<const std::uint8_t*>(patched.data()) + fake_slot_offset();
+    const auto read =
+        zuv_export_security::TrustSlot::read(std::span<const std::uint8_t, 128>(slot, 128));
+    EXPECT_EQ(read.protection(), Protection::Encrypted);
+    EXPECT_TRUE(read.content_key.has_value());
+    EXPECT_TRUE(executable(*done / "My_Game"));
+}
+
+TEST_F(ExportJobTest, ProtectedExportsStopBeforeWritingAnything) {
+    struct Case {
+        const char* platform;
+        bool with_exporter;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"linux", false, "No publisher key yet. Create one in Export"},
+             Case{"linux", true, "Installed hooks only support Standard exports"},
+             Case{"steam", false, "Steam builds don't support protected exports yet"},
+             Case{"web", false, "Web builds can't be encrypted"},
+         }) {
+        export_::ExportJob signed_job = job(c.platform);
+        signed_job.protection =
+            std::string_view(c.platform) == "web" ? Protection::Encrypted : Protection::Signed;
+        signed_job.key_path = scratch.path() / "no-such.key";
+        if (c.with_exporter) signed_job.platform.exporter = zuv_circuit::HookExporter{};
+        auto done = export_::run_export_job(signed_job);
+        ASSERT_FALSE(done) << c.platform;
+        EXPECT_NE(done.error().text().find(c.message), std::string::npos) << done.error().text();
+        EXPECT_FALSE(fs::exists(output)) << c.platform;
+    }
+}
+
+TEST_F(ExportJobTest, AFailedExportKeepsThePreviousGame) {
+    ASSERT_TRUE(export_::run_export_job(job("linux")));
+    export_::ExportJob broken = job("linux");
+    broken.status.player = editor / "players" / "gone";
+    auto failed = export_::run_export_job(broken);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().text().find("reading"), std::string::npos) << failed.error().text();
+    EXPECT_EQ(scratch.read("out/My_Game/My_Game"), fake_player());
+    EXPECT_FALSE(scratch.exists("out/.My_Game.zuv-partial"));
+}
+
+TEST_F(ExportJobTest, MacExportIsAnApplicationLayout) {
+    auto done = export_::run_export_job(job("mac", "Space Run"));
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(*done, output / "Space_Run.app");
+    const fs::path contents = *done / "Contents";
+    EXPECT_TRUE(executable(contents / "MacOS" / "Space_Run"));
+    EXPECT_TRUE(fs::exists(contents / "Resources" / "ZUV-LICENSE.txt"));
+    EXPECT_TRUE(fs::exists(contents / "Resources" / "game" / "main.zscene"));
+    EXPECT_TRUE(fs::is_directory(contents / "Frameworks"));
+    const std::string plist = scratch.read("out/Space_Run.app/Contents/Info.plist");
+    EXPECT_NE(plist.find("<key>CFBundleExecutable</key><string>Space_Run</string>"),
+              std::string::npos);
+    EXPECT_NE(plist.find("<key>CFBundleName</key><string>Space Run</string>"), std::string::npos);
+    EXPECT_NE(plist.find(".spacerun</string>"), std::string::npos);
+    EXPECT_TRUE(plist.ends_with("</plist>\n"));
+}
+
+TEST(InfoPlist, EscapesTheTitleAndKeepsOnlyAlphanumericsInTheIdentifier) {
+    const std::string plist = export_::info_plist("Fish & <Chips>", "Fish___Chips_");
+    EXPECT_NE(plist.find("<string>Fish &amp; &lt;Chips&gt;</string>"), std::string::npos);
+    EXPECT_NE(plist.find(".fishchips</string>"), std::string::npos);
+    EXPECT_NE(export_::info_plist("???", "").find("game.</string>"), std::string::npos);
+}
+
+TEST_F(ExportJobTest, LibraryFilesAreFoundBesideThePlayerAndInFrameworks) {
+    scratch.write("editor/players/linux/libvulkan.so", "lib");
+    scratch.write("editor/players/linux/notes.txt", "no");
+    fs::create_directories(editor / "players" / "linux" / "dir.so");
+    scratch.write("editor/players/Frameworks/libextra.so", "lib");
+    const auto found = export_::library_files("linux", editor / "players" / "linux" / "zuv-player");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].filename(), "libvulkan.so");
+    EXPECT_EQ(found[1].filename(), "libextra.so");
+    auto done = export_::run_export_job(job("linux"));
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(fs::exists(*done / "libvulkan.so"));
+    EXPECT_TRUE(fs::exists(*done / "libextra.so"));
+}
+
+}  // namespace
+}  // namespace zuv_editor::testing
