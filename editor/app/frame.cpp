@@ -15,6 +15,7 @@
 #include "zuv_editor_assets/asset_view.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_settings/settings_window.hpp"
 #include "zuv_editor_shell/console_view.hpp"
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/objects_panel.hpp"
@@ -166,6 +167,11 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::make_unique<NewProjectDialog>();
     links.new_project = [](EditorState&, UiState& ui_state) { open_new_project_wizard(ui_state); };
     fill_hook_links(links, hooks);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::project_settings)) =
+        std::make_unique<settings_window::SettingsPanel>(settings);
+    links.project_settings = [](EditorState& s, UiState& u) {
+        SettingsWindow::open(u.settings_window, s);
+    };
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());
