@@ -98,6 +98,7 @@ void binding_cell(zuv_ui::Ui& ui, SettingsWindow& window, Shortcut action, std::
             }
             widgets::mark(ui, mark);
             if (!binding) return;
+            ui.same_line();
             const zuv_ui::Response clear = ui.button("\u00d7");
             ui.hover_text(clear, "Clear binding");
             widgets::mark(ui, fmt::format("clear {}", mark));
@@ -145,11 +146,14 @@ void gesture_grid(zuv_ui::Ui& ui, Gestures& gestures) {
 void diagram_pan_row(zuv_ui::Ui& ui, Gestures& gestures) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         ui.label("Pan Diagram with");
+        ui.same_line();
         ui.with_id("diagram_pan", [&](zuv_ui::Ui& ui) {
             ui.checkbox("Left", gestures.diagram_pan_left);
             widgets::mark(ui, "diagram_pan Left");
+            ui.same_line();
             ui.checkbox("Middle", gestures.diagram_pan_middle);
             widgets::mark(ui, "diagram_pan Middle");
+            ui.same_line();
             ui.checkbox("Right", gestures.diagram_pan_right);
             widgets::mark(ui, "diagram_pan Right");
         });
@@ -208,6 +212,7 @@ void show(zuv_ui::Ui& ui, SettingsWindow& window, float screen_height) {
         ui.horizontal([&](zuv_ui::Ui& ui) {
             ui.label(fmt::format("Press a key combination for {}.",
                                  shortcut_label(window.capture->action)));
+            ui.same_line();
             if (ui.button("Cancel capture").clicked) window.capture.reset();
             widgets::mark(ui, "cancel_capture");
         });

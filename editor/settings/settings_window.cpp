@@ -29,6 +29,7 @@ void field_row(zuv_ui::Ui& ui, std::string_view label,
                const std::function<void(zuv_ui::Ui&)>& body) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         ui.label_in(kLabelCell, label, {.size = 12.0f, .color = label_color()});
+        ui.same_line();
         body(ui);
     });
 }
@@ -45,11 +46,15 @@ void scene_entries(zuv_ui::Ui& ui, const std::vector<std::string>& scenes, std::
 
 void size_row(zuv_ui::Ui& ui, zuv_resource::DisplaySection& display) {
     field_row(ui, "Size", [&](zuv_ui::Ui& ui) {
-        widgets::drag_number_suffix(widgets::drag_number(display.width).range(320, 7680), " px")
+        widgets::drag_number_suffix(
+            widgets::drag_number(display.width).range(320, 7680).width(110.0f), " px")
             .show(ui, "display_width");
         widgets::mark(ui, "display_width");
+        ui.same_line();
         ui.label("\u00d7");
-        widgets::drag_number_suffix(widgets::drag_number(display.height).range(240, 4320), " px")
+        ui.same_line();
+        widgets::drag_number_suffix(
+            widgets::drag_number(display.height).range(240, 4320).width(110.0f), " px")
             .show(ui, "display_height");
         widgets::mark(ui, "display_height");
     });
@@ -59,6 +64,7 @@ void display_row(zuv_ui::Ui& ui, zuv_resource::DisplaySection& display) {
     field_row(ui, "", [&](zuv_ui::Ui& ui) {
         ui.checkbox("VSync", display.vsync);
         widgets::mark(ui, "vsync");
+        ui.same_line();
         ui.checkbox("Fullscreen", display.fullscreen);
         widgets::mark(ui, "fullscreen");
     });
@@ -77,10 +83,12 @@ void gravity_row(zuv_ui::Ui& ui, zuv_resource::PhysicsSection& physics) {
     constexpr std::array<std::string_view, 3> kIds{"gravity_x", "gravity_y", "gravity_z"};
     field_row(ui, "Gravity", [&](zuv_ui::Ui& ui) {
         for (std::size_t i = 0; i < 3; ++i) {
+            if (i > 0) ui.same_line();
             widgets::drag_number(physics.gravity[i])
                 .speed(0.05)
                 .decimals(2)
                 .prefix(kPrefixes[i])
+                .width(120.0f)
                 .show(ui, kIds[i]);
             widgets::mark(ui, kIds[i]);
         }
@@ -99,6 +107,7 @@ void gravity_presets(zuv_ui::Ui& ui, zuv_resource::PhysicsSection& physics) {
     }};
     field_row(ui, "", [&](zuv_ui::Ui& ui) {
         for (const Preset& preset : kPresets) {
+            if (&preset != &kPresets.front()) ui.same_line();
             if (ui.button(preset.name).clicked) physics.gravity = preset.gravity;
             widgets::mark(ui, fmt::format("gravity_preset {}", preset.name));
         }
@@ -205,6 +214,7 @@ void draw_pages(zuv_ui::Ui& ui, SettingsWindow& window, const std::vector<std::s
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (ui.selectable("Project", !window.controls_tab).clicked) window.controls_tab = false;
         widgets::mark(ui, "settings_tab Project");
+        ui.same_line();
         if (ui.selectable("Editor Controls", window.controls_tab).clicked)
             window.controls_tab = true;
         widgets::mark(ui, "settings_tab Editor Controls");
@@ -219,6 +229,7 @@ void draw_pages(zuv_ui::Ui& ui, SettingsWindow& window, const std::vector<std::s
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (widgets::title_with_note(ui, "Save", std::nullopt).clicked) requests.save = true;
         widgets::mark(ui, "settings_save");
+        ui.same_line();
         if (widgets::tinted_button(ui, "Cancel").clicked) requests.close = true;
         widgets::mark(ui, "settings_cancel");
     });
