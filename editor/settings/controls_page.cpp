@@ -66,6 +66,7 @@ void choice_entries(zuv_ui::Ui& ui, std::span<const std::string_view> names, Val
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool current = static_cast<std::size_t>(value) == i;
         if (ui.selectable(names[i], current).clicked && !current) value = static_cast<Value>(i);
+        widgets::mark(ui, fmt::format("gesture_choice {}", names[i]));
     }
 }
 
