@@ -266,6 +266,12 @@ zuv_base::Result<void> save(EditorState& state, const SettingsWindow& window,
 void show(zuv_ui::Ui& ui, EditorState& state, SettingsWindow& window,
           const std::optional<std::filesystem::path>& settings_folder, McpCircuitCache& mcp) {
     if (!window.is_open()) return;
+    // Its copy belongs to the project it was opened on: once that project
+    // is closed or another opened, the copy would overwrite the wrong file.
+    if (!state.project || state.project->resources.root() != window.project_folder) {
+        window = SettingsWindow{};
+        return;
+    }
     const std::vector<std::string> scenes = scene_list(state);
     // The Circuit list is only needed while the Project page shows.
     const bool show_mcp =

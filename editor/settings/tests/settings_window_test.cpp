@@ -214,6 +214,18 @@ TEST_F(Settings, CancelDropsTheCopiesAndWritesNothing) {
     EXPECT_EQ(state().project->config.physics.gravity, (std::array<float, 3>{0.0f, -9.81f, 0.0f}));
 }
 
+TEST_F(Settings, AnotherProjectOpenedMeanwhileClosesTheWindowUnsaved) {
+    window.project->project.title = "From the first project";
+    ScratchFolder other;
+    auto second = zuv_resource::Project::create(other.path(), "Second");
+    ASSERT_TRUE(second.has_value());
+    const std::optional<std::string> before = bytes(other.path() / "zuv.project");
+    state().project = std::move(*second);
+    ui.frames(2);
+    EXPECT_FALSE(window.is_open());
+    EXPECT_EQ(bytes(other.path() / "zuv.project"), before);
+}
+
 TEST_F(Settings, TheSceneListHoldsSceneAssetsInListOrder) {
     state().assets = {"a.ZSCENE", "b.txt", "levels/one.zscene", "zscene", "x.zscene.bak"};
     EXPECT_EQ(settings_window::scene_list(state()),
