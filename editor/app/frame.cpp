@@ -19,6 +19,7 @@
 #include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_settings/settings_window.hpp"
 #include "zuv_editor_shell/console_view.hpp"
 #include "zuv_editor_shell/new_project.hpp"
 #include "zuv_editor_shell/objects_panel.hpp"
@@ -175,6 +176,11 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         cinematic_menu_entry(ui, s);
     };
     fill_export_links(links);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::project_settings)) =
+        std::make_unique<settings_window::SettingsPanel>(settings);
+    links.project_settings = [](EditorState& s, UiState& u) {
+        SettingsWindow::open(u.settings_window, s);
+    };
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());

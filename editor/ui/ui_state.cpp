@@ -25,6 +25,7 @@ void SettingsWindow::open(SettingsWindow& window, EditorState& state) {
     window.message.reset();
     window.capture.reset();
     window.controls_tab = false;
+    window.project_folder = state.project->resources.root();
 }
 
 void store_file_stem(UiState& state, std::string_view path) {

@@ -118,6 +118,9 @@ struct SettingsWindow {
     std::optional<std::string> message;
     std::optional<KeyCapture> capture;
     bool controls_tab = false;  // false: the "Project" tab
+    // The folder of the project the copy was taken from: another project
+    // opened meanwhile must not receive it.
+    std::filesystem::path project_folder;
 
     bool is_open() const { return project.has_value(); }
     // Fresh working copies of the open project's configuration and of the

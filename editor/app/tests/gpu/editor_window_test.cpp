@@ -270,6 +270,41 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
         << "the main window beside the dialog is drawn as it was";
 }
 
+// The dialog centred on the 1920 x 1080 screen: 560 x 720 from (680, 180).
+TEST_F(EditorWindowTest, TheSettingsWindowDrawsItsEditorControlsPage) {
+    LaunchOptions options;
+    options.settings = true;
+    EditorApp app(options, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Controls"}));
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE((*editor)->step());
+    ASSERT_TRUE(app.ui.settings_window.is_open());
+    int sw = 0, sh = 0;
+    auto project_page = screen_pixels(dir_ / "project.png", sw, sh);
+    ASSERT_TRUE(project_page) << "ImageMagick's import could not read the screen";
+
+    app.ui.settings_window.controls_tab = true;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE((*editor)->step());
+    auto controls_page = screen_pixels(dir_ / "controls.png", sw, sh);
+    ASSERT_TRUE(controls_page);
+    if (const char* keep = std::getenv("ZUV_KEEP_SETTINGS_SHOT"))
+        fs::copy_file(dir_ / "controls.png", keep, fs::copy_options::overwrite_existing);
+    // The page's rows differ from the Project page's; the title strip does not.
+    std::size_t changed = 0, strip_changed = 0;
+    for (int y = 180; y < 900; ++y) {
+        for (int x = 680; x < 1240; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * sw + x) * 3;
+            const bool differs =
+                !std::equal(project_page->begin() + at, project_page->begin() + at + 3,
+                            controls_page->begin() + at);
+            (y < 214 ? strip_changed : changed) += differs ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 2000u);
+    EXPECT_EQ(strip_changed, 0u);
+}
+
 // A left click of the pointer at `x`, `y` (points) of the window `id`,
 // pressed in one frame and released in the next as a hand would.
 void click(EditorWindow& editor, std::uint32_t id, int x, int y) {
