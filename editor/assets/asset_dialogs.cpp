@@ -7,6 +7,7 @@
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_core/text.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/panel_containers.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
@@ -23,26 +24,11 @@ namespace {
 
 // ---- the dialogs' colours (light theme, dark theme) ------------------------
 
-Color32 pick(Color32 light, Color32 dark) {
-    return theme::is_light() ? light : dark;
-}
-Color32 strong() {
-    return pick(rgb(26, 24, 34), rgb(250, 249, 252));
-}
-Color32 muted() {
-    return pick(rgb(111, 107, 122), rgb(145, 141, 158));
-}
 Color32 error_text() {
-    return pick(rgb(196, 43, 75), rgb(255, 143, 163));
-}
-Color32 accent() {
-    return pick(rgb(118, 81, 213), rgb(152, 117, 245));
+    return look::pick(rgb(196, 43, 75), rgb(255, 143, 163));
 }
 Color32 name_box_fill() {
-    return pick(rgb(247, 246, 250), rgb(37, 36, 43));
-}
-Color32 chip_text() {
-    return pick(rgb(104, 100, 115), rgb(181, 177, 192));
+    return look::pick(rgb(247, 246, 250), rgb(37, 36, 43));
 }
 // Every channel, alpha too, scaled and rounded: premultiplied colours fade
 // so.
@@ -57,8 +43,8 @@ zuv_ui::Ui::ModalLook modal_look() {
     return {.padding = 22.0f,
             .rounding = 10.0f,
             .stroke = 1.0f,
-            .stroke_color = pick(rgb(0xdd, 0xd9, 0xe7), rgb(0x37, 0x34, 0x3f)),
-            .fill = pick(rgb(255, 255, 255), rgb(0x29, 0x27, 0x2f))};
+            .stroke_color = look::pick(rgb(0xdd, 0xd9, 0xe7), rgb(0x37, 0x34, 0x3f)),
+            .fill = look::pick(rgb(255, 255, 255), rgb(0x29, 0x27, 0x2f))};
 }
 
 zuv_ui::TextStyle sized(float size, Color32 colour) {
@@ -96,9 +82,9 @@ bool enter_in_text_field(const Ui& ui) {
 
 void new_asset_body(Ui& ui, UiState& ui_state, bool& create, bool& cancel) {
     const NewAssetTexts& texts = new_asset_texts(ui_state.new_asset_kind);
-    ui.label(texts.title, sized(19, strong()));
+    ui.label(texts.title, sized(19, look::strong()));
     ui.space(4);
-    ui.label(fmt::format("Saved as {} in the project.", texts.pattern), sized(12, muted()));
+    ui.label(fmt::format("Saved as {} in the project.", texts.pattern), sized(12, look::muted()));
     ui.space(10);
     ui.with_style(zuv_ui::TextStyle{.size = 15}, [&](Ui& ui) {
         ui.text_edit(kNewAssetField, ui_state.new_asset_name, kNewAssetWidth, texts.hint);
@@ -177,18 +163,18 @@ void act_on_new_asset(EditorState& state, UiState& ui_state, const AreaLinks& li
 // ---- rename ---------------------------------------------------------------
 
 void rename_body(Ui& ui, RenameRequest& request, bool& confirm, bool& cancel) {
-    ui.label("Rename", sized(19, strong()));
+    ui.label("Rename", sized(19, look::strong()));
     ui.space(2);
     const std::string folder = rename_folder(request.path);
     ui.label(folder.empty() ? std::string("In the project folder") : fmt::format("In {}", folder),
-             sized(12, muted()));
+             sized(12, look::muted()));
     ui.space(12);
 
     const float row_height = std::max(ui.context().style().interact_height, 22.0f);
     const zuv_ui::Vec2 at = ui.cursor();
     const zuv_ui::Rect box = zuv_ui::Rect::from_min_size(at, {kRenameWidth, row_height + 12});
     ui.fill_rect(box, name_box_fill(), 10);
-    ui.stroke_rect(box, faded(accent(), 0.6f), 10, 1);
+    ui.stroke_rect(box, faded(widgets::accent_color(), 0.6f), 10, 1);
     ui.set_cursor({at.x + 12, at.y + 6});
     ui.child("rename_name_row", {kRenameWidth - 18, row_height}, false, [&](Ui& ui) {
         rename_name_row(ui, rename_extension(request.path), request.name, request.focus_pending);
@@ -197,7 +183,7 @@ void rename_body(Ui& ui, RenameRequest& request, bool& confirm, bool& cancel) {
     ui.space(6);
     ui.text(std::array{zuv_ui::TextRun{"Scenes, Diagrams and scripts that use it are updated too. "
                                        "Enter to rename \u00b7 Esc to cancel.",
-                                       sized(11, muted())}},
+                                       sized(11, look::muted())}},
             kRenameWidth);
     ui.space(4);
     if (request.error)
@@ -245,11 +231,11 @@ void act_on_rename(EditorState& state, UiState& ui_state, const AreaLinks& links
 
 void delete_body(Ui& ui, const std::string& path, const std::optional<std::string>& error,
                  bool& confirm, bool& cancel) {
-    ui.label("Delete asset?", sized(19, strong()));
+    ui.label("Delete asset?", sized(19, look::strong()));
     ui.space(8);
     const std::string line = fmt::format("This will permanently delete {}.", path);
     ui.text(std::array{zuv_ui::TextRun{line, {}}}, kDeleteWidth);
-    ui.label("This action cannot be undone.", sized(12, muted()));
+    ui.label("This action cannot be undone.", sized(12, look::muted()));
     if (error) {
         ui.space(8);
         ui.text(std::array{zuv_ui::TextRun{*error, sized(12, error_text())}}, kDeleteWidth);
@@ -304,7 +290,7 @@ void rename_asset_buttons(Ui& ui, bool& confirm, bool& cancel) {
 }
 
 void rename_name_row(Ui& ui, std::string_view chip, std::string& name, bool& focus_request) {
-    const zuv_ui::TextStyle chip_style = sized(14, chip_text());
+    const zuv_ui::TextStyle chip_style = sized(14, widgets::caption_color());
     const float chip_room = chip.empty() ? 0.0f : ui.measure(chip, chip_style).x + 22.0f;
     ui.text_edit(kRenameField, name, std::max(120.0f, ui.available().x - chip_room));
     if (focus_request) {
@@ -315,8 +301,8 @@ void rename_name_row(Ui& ui, std::string_view chip, std::string& name, bool& foc
     ui.same_line();
     const zuv_ui::Vec2 text = ui.measure(chip, chip_style);
     const zuv_ui::Vec2 at = ui.cursor();
-    ui.fill_rect(zuv_ui::Rect::from_min_size(at, {text.x + 12, text.y + 4}), faded(accent(), 0.14f),
-                 6);
+    ui.fill_rect(zuv_ui::Rect::from_min_size(at, {text.x + 12, text.y + 4}),
+                 faded(widgets::accent_color(), 0.14f), 6);
     ui.set_cursor({at.x + 6, at.y + 2});
     ui.label(chip, chip_style);
 }

@@ -29,23 +29,8 @@ using zuv_ui::Ui;
 
 namespace {
 
-Color32 pick(Color32 light, Color32 dark) {
-    return theme::is_light() ? light : dark;
-}
-Color32 accent() {
-    return pick(rgb(118, 81, 213), rgb(152, 117, 245));
-}
-Color32 strong() {
-    return pick(rgb(26, 24, 34), rgb(250, 249, 252));
-}
-Color32 weak() {
-    return pick(rgb(111, 107, 122), rgb(145, 141, 158));
-}
-Color32 list_text() {
-    return pick(rgb(104, 100, 115), rgb(181, 177, 192));
-}
 Color32 selected_text() {
-    return pick(rgb(0x59, 0x34, 0xae), rgb(0xd9, 0xcc, 0xff));
+    return look::pick(rgb(0x59, 0x34, 0xae), rgb(0xd9, 0xcc, 0xff));
 }
 
 zuv_ui::TextStyle sized(float size, Color32 colour) {
@@ -199,7 +184,7 @@ bool sound_playing(EditorState& state, std::string_view path) {
 
 Color32 tile_colour(bool highlighted, bool strong_text) {
     if (highlighted) return selected_text();
-    return strong_text ? list_text() : weak();
+    return strong_text ? widgets::caption_color() : look::muted();
 }
 
 void sound_drag_card(Ui& ui, std::string_view name) {
@@ -208,8 +193,8 @@ void sound_drag_card(Ui& ui, std::string_view name) {
     const zuv_ui::Vec2 size = ui.measure(text, style);
     const zuv_ui::Vec2 at = ui.cursor();
     const zuv_ui::Rect card = zuv_ui::Rect::from_min_size(at, {size.x + 16, size.y + 8});
-    ui.fill_rect(card, pick(rgb(0xff, 0xff, 0xff), rgb(0x29, 0x27, 0x2f)), 7);
-    ui.stroke_rect(card, pick(rgb(0x76, 0x51, 0xd5), rgb(0x98, 0x75, 0xf5)), 7, 1);
+    ui.fill_rect(card, look::pick(rgb(0xff, 0xff, 0xff), rgb(0x29, 0x27, 0x2f)), 7);
+    ui.stroke_rect(card, look::pick(rgb(0x76, 0x51, 0xd5), rgb(0x98, 0x75, 0xf5)), 7, 1);
     ui.draw_text({at.x + 8, at.y + 4}, text, style);
     ui.interact("sound_drag_card", {card.width(), card.height()});
 }
@@ -271,9 +256,9 @@ void tile(Ui& ui, const AssetCategory& category, const std::string& path, Editor
 // area that opens and closes the group when clicked.
 bool group_title(Ui& ui, bool closed, const AssetCategory& category) {
     const std::string_view mark = closed ? "\u25b8" : "\u25be";
-    const zuv_ui::TextStyle mark_style = sized(12, weak());
-    const zuv_ui::TextStyle icon_style = sized(12, accent());
-    const zuv_ui::TextStyle name_style = sized(12, strong());
+    const zuv_ui::TextStyle mark_style = sized(12, look::muted());
+    const zuv_ui::TextStyle icon_style = sized(12, widgets::accent_color());
+    const zuv_ui::TextStyle name_style = sized(12, look::strong());
     const zuv_ui::Vec2 mark_size = ui.measure(mark, mark_style);
     const zuv_ui::Vec2 icon_size = ui.measure(category.icon, icon_style);
     const zuv_ui::Vec2 name_size = ui.measure(category.name, name_style);
@@ -391,7 +376,7 @@ void group_new_button(Ui& ui, std::uint8_t kind, EditorState& state, UiState& ui
     if (kind > 2) return;
     zuv_ui::Response r;
     ui.with_id(kMarks[kind], [&](Ui& ui) {
-        r = ui.button("+", sized(12, accent()), Ui::ButtonLook{.frame = false});
+        r = ui.button("+", sized(12, widgets::accent_color()), Ui::ButtonLook{.frame = false});
     });
     widgets::mark(ui, kMarks[kind]);
     ui.hover_text(r, kTips[kind]);
@@ -427,7 +412,7 @@ void asset_tiles(Ui& ui, const AssetCategory& category, std::vector<std::string>
                 ui_state.pending_requests.emplace_back(dialog_request::ImportFiles{});
             widgets::mark(ui, "import_models");
         } else {
-            ui.label("None yet", sized(11, weak()));
+            ui.label("None yet", sized(11, look::muted()));
         }
         return;
     }
@@ -438,7 +423,7 @@ void asset_tiles(Ui& ui, const AssetCategory& category, std::vector<std::string>
 void asset_category_list(Ui& ui, EditorState& state, UiState& ui_state, AssetBrowser browser,
                          bool filtering, std::string_view filter) {
     if (!state.project) {
-        ui.label("No project open", sized(12, weak()));
+        ui.label("No project open", sized(12, look::muted()));
         return;
     }
     bool shown_any = false;
@@ -464,7 +449,7 @@ void asset_category_list(Ui& ui, EditorState& state, UiState& ui_state, AssetBro
             ui.horizontal([&](Ui& ui) {
                 if (group_title(ui, closed, category)) closed = !closed;
                 ui.same_line();
-                ui.label(std::to_string(paths.size()), sized(11, weak()));
+                ui.label(std::to_string(paths.size()), sized(11, look::muted()));
                 if (kind <= 2) {
                     ui.same_line();
                     group_new_button(ui, kind, state, ui_state);
@@ -477,7 +462,7 @@ void asset_category_list(Ui& ui, EditorState& state, UiState& ui_state, AssetBro
             }
         });
     }
-    if (filtering && !shown_any) ui.label("No matching assets.", sized(12, weak()));
+    if (filtering && !shown_any) ui.label("No matching assets.", sized(12, look::muted()));
 }
 
 void assets_view(Ui& ui, EditorState& state, UiState& ui_state, AssetBrowser browser) {
@@ -489,7 +474,9 @@ void assets_view(Ui& ui, EditorState& state, UiState& ui_state, AssetBrowser bro
         ui.skip(std::max(0.0f, ui.available().x - button));
         const zuv_ui::Response r = look::menu_button(
             ui, "assets_plus", "assets_plus",
-            [&](Ui& ui) { return ui.button("+", zuv_ui::TextStyle{.color = accent()}); },
+            [&](Ui& ui) {
+                return ui.button("+", zuv_ui::TextStyle{.color = widgets::accent_color()});
+            },
             [&](Ui& ui) { assets_add_menu(ui, state, ui_state); });
         ui.hover_text(r, "Add an asset");
     });

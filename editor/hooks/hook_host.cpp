@@ -69,10 +69,10 @@ zuv_base::Result<void> write_request(const fs::path& file, const std::string& te
 // hands on nothing more (the process layer still drains it).
 class OutputLines {
   public:
-    OutputLines(const HookJobSpec& spec, JobRecord& record, const JobChannel::Sender& panel,
+    OutputLines(const HookJobPlan& plan, JobRecord& record, const JobChannel::Sender& panel,
                 const MirrorChannel::Sender* mirror, JobLog& log)
         : record_(record), panel_(panel), mirror_(mirror), log_(log) {
-        if (spec.account_token) secrets_.push_back(*spec.account_token);
+        if (plan.account_token) secrets_.push_back(*plan.account_token);
     }
 
     void take(Process& process) {
@@ -159,19 +159,19 @@ JobRecord HookJob::finish(JobRecord record, JobStatus status, std::string messag
     return record;
 }
 
-Result<Process> HookHost::start_exporter(const HookJobSpec& spec) {
+Result<Process> HookHost::start_exporter(const HookJobPlan& plan) {
     std::error_code error;
-    const fs::file_status folder = fs::symlink_status(spec.hook.folder, error);
+    const fs::file_status folder = fs::symlink_status(plan.hook.folder, error);
     if (error) return std::unexpected(system_error(error).with_context("reading the Hook folder"));
     if (folder.type() != fs::file_type::directory) {
         return zuv_base::fail("the Hook folder is not trusted");
     }
     // The command comes from the Hook's manifest: it may only name a file
     // inside the Hook's own folder.
-    if (!zuv_hook::is_inside_folder(spec.hook.program)) {
+    if (!zuv_hook::is_inside_folder(plan.hook.program)) {
         return zuv_base::fail("the Hook's exporter is not inside the Hook folder");
     }
-    const fs::path program = spec.hook.folder / spec.hook.program;
+    const fs::path program = plan.hook.folder / plan.hook.program;
     const fs::file_status file = fs::symlink_status(program, error);
     if (error || file.type() == fs::file_type::not_found) {
         if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -181,9 +181,9 @@ Result<Process> HookHost::start_exporter(const HookJobSpec& spec) {
         return zuv_base::fail("the Hook's exporter is not a regular file");
     }
     ProcessOptions options;
-    options.arguments = {program.string(), std::string(word_of(spec.stage)), "--request",
-                         (spec.work_dir / "request.json").string()};
-    options.working_folder = spec.work_dir;
+    options.arguments = {program.string(), std::string(word_of(plan.stage)), "--request",
+                         (plan.work_dir / "request.json").string()};
+    options.working_folder = plan.work_dir;
     options.environment = {{"ZUV_MABO_TOKEN", std::nullopt}};
     options.input = Stdio::pipe;
     options.output = Stdio::pipe;
@@ -196,15 +196,15 @@ Result<Process> HookHost::start_exporter(const HookJobSpec& spec) {
     return process;
 }
 
-JobRecord HookHost::run_job(const HookJobSpec& spec, JobRecord record,
+JobRecord HookHost::run_job(const HookJobPlan& plan, JobRecord record,
                             const JobChannel::Sender& panel, const CancelFlag& cancel) {
-    // 1. The mirror, only for a signed-in user.
+    // The registry mirrors the job only for a signed-in user.
     std::optional<MirrorChannel::Sender> mirror;
-    if (spec.account_token) {
+    if (plan.account_token) {
         auto [sender, receiver] = MirrorChannel::make();
         try {
-            std::thread(&HookHost::run_mirror, spec.registry_base, *spec.account_token,
-                        spec.hook.manifest.id, spec.title, std::string(word_of(spec.stage)),
+            std::thread(&HookHost::run_mirror, plan.registry_base, *plan.account_token,
+                        plan.hook.manifest.id, plan.title, std::string(word_of(plan.stage)),
                         std::move(receiver), cancel)
                 .detach();
             mirror = std::move(sender);
@@ -219,72 +219,73 @@ JobRecord HookHost::run_job(const HookJobSpec& spec, JobRecord record,
                                std::move(mirror));
     };
 
-    // 3. The builds.
+    // The game builds the exporter asks for, made or reused before it starts.
     std::map<std::string, fs::path> builds;
-    if (!spec.build_list.empty()) {
-        if (spec.reused_builds) {
-            builds = *spec.reused_builds;
+    if (!plan.build_list.empty()) {
+        if (plan.reused_builds) {
+            builds = *plan.reused_builds;
             HookJob::route_event(panel, record,
                                  zuv_hook::Event{zuv_hook::Event::Log{
                                      "Reusing the builds from your last package (same settings)."}},
                                  mirror_ptr);
         } else {
-            for (const std::string& word : spec.build_list) {
+            for (const std::string& word : plan.build_list) {
                 if (cancel->load()) {
                     return HookJob::finish(std::move(record), JobStatus::Cancelled, "Cancelled.",
                                            std::move(mirror));
                 }
-                if (!spec.builds.build) continue;  // nothing can build it here
+                if (!plan.builds.build) continue;  // nothing can build it here
                 std::string phase = fmt::format("Building your game for {}…", word);
                 panel.send(JobMessage{JobMessage::Phase{phase}});
                 HookJob::route_event(
                     panel, record,
                     zuv_hook::Event{zuv_hook::Event::Progress{std::move(phase), std::nullopt}},
                     mirror_ptr);
-                auto built = spec.builds.build(word, spec.work_dir / "builds" / word);
+                auto built = plan.builds.build(word, plan.work_dir / "builds" / word);
                 if (!built)
                     return fail_job(fmt::format("Zuv couldn't build {}.", word), built.error());
                 builds[word] = *built;
             }
         }
     }
-    // 4.-6.
+    // The record lists the builds; the exporter writes into "out" and keeps
+    // its own files in the user's per-Hook data folder.
     record.builds = builds;
     std::error_code ignored;
-    const fs::path out = spec.work_dir / "out";
+    const fs::path out = plan.work_dir / "out";
     fs::create_directories(out, ignored);
     fs::path user_dir;
-    if (spec.settings_folder && is_plain_component(spec.hook.manifest.id)) {
-        user_dir = *spec.settings_folder / "hook-data" / spec.hook.manifest.id;
+    if (plan.settings_folder && is_plain_component(plan.hook.manifest.id)) {
+        user_dir = *plan.settings_folder / "hook-data" / plan.hook.manifest.id;
         fs::create_directories(user_dir, ignored);
     }
-    // 7. The request.
+    // The request file the exporter reads.
     HookRequest request;
-    request.project = spec.project_folder;
-    request.title = spec.title;
-    request.version = spec.version;
+    request.project = plan.project_folder;
+    request.title = plan.title;
+    request.version = plan.version;
     request.zuv_version = std::string(zuv_buildid::kEngineVersion);
     request.build_id = std::string(zuv_buildid::build_id());
-    request.zuv_dir = spec.editor_folder;
-    request.settings = settings_json(spec.settings);
+    request.zuv_dir = plan.editor_folder;
+    request.settings = settings_json(plan.settings);
     request.builds = builds;
-    request.buildable = spec.buildable;
-    request.work_dir = spec.work_dir;
+    request.buildable = plan.buildable;
+    request.work_dir = plan.work_dir;
     request.out = out;
     request.user_dir = user_dir;
-    request.authorized = spec.stage == JobStage::Upload && spec.authorized;
+    request.authorized = plan.stage == JobStage::Upload && plan.authorized;
     auto text = request.to_text();
     if (!text) return fail_job("Couldn't prepare the Hook's request.", text.error());
-    if (auto written = write_request(spec.work_dir / "request.json", *text); !written) {
+    if (auto written = write_request(plan.work_dir / "request.json", *text); !written) {
         return fail_job("Couldn't prepare the Hook's request.", written.error());
     }
-    // 8. The exporter.
-    auto process = start_exporter(spec);
+    // The exporter itself.
+    auto process = start_exporter(plan);
     if (!process) return fail_job("The Hook couldn't start.", process.error());
-    JobLog log(spec.work_dir / "log.txt");
-    OutputLines lines(spec, record, panel, mirror_ptr, log);
+    JobLog log(plan.work_dir / "log.txt");
+    OutputLines lines(plan, record, panel, mirror_ptr, log);
 
-    // 9.-12. One loop watches the exporter and reads its output: a cancel
+    // One loop watches the exporter and reads its output: a cancel
     // closes its input, and 5 s later kills its group.
     std::optional<ExitStatus> status;
     std::optional<std::chrono::steady_clock::time_point> input_closed;
@@ -313,7 +314,7 @@ JobRecord HookHost::run_job(const HookJobSpec& spec, JobRecord record,
     lines.take(*process);
     process->close_input();
 
-    // 13. The final state.
+    // The final state.
     if (cancel->load()) {
         return HookJob::finish(std::move(record), JobStatus::Cancelled, "Cancelled.",
                                std::move(mirror));
@@ -335,11 +336,11 @@ JobRecord HookHost::run_job(const HookJobSpec& spec, JobRecord record,
                            std::move(mirror));
 }
 
-void HookHost::job_thread(HookJobSpec spec, JobRecord record, JobChannel::Sender panel,
+void HookHost::job_thread(HookJobPlan plan, JobRecord record, JobChannel::Sender panel,
                           CancelFlag cancel) {
-    zuv_base::set_thread_name("zuv-hook-" + spec.hook.manifest.id);
-    JobRecord final_record = run_job(spec, std::move(record), panel, cancel);
-    final_record.write(spec.settings_folder);
+    zuv_base::set_thread_name("zuv-hook-" + plan.hook.manifest.id);
+    JobRecord final_record = run_job(plan, std::move(record), panel, cancel);
+    final_record.write(plan.settings_folder);
     panel.send(JobMessage{JobMessage::Finished{std::move(final_record)}});
 }
 
@@ -401,15 +402,15 @@ void HookHost::prepare_launch(EditorState& state, HookJobsPanel& panel,
         }
     }
     const fs::path project = state.project->resources.root();
-    HookJobSpec spec;
-    spec.stage = stage;
-    spec.hook = hook;
-    spec.version = project_version(project);
-    spec.editor_folder = editor_folder_text();
+    HookJobPlan plan;
+    plan.stage = stage;
+    plan.hook = hook;
+    plan.version = project_version(project);
+    plan.editor_folder = editor_folder_text();
     for (std::string_view word : {"windows", "linux", "mac"}) {
         if (std::find(builds.buildable.begin(), builds.buildable.end(), word) !=
             builds.buildable.end()) {
-            spec.buildable.emplace_back(word);
+            plan.buildable.emplace_back(word);
         }
     }
     // The builds the Hook wants: a setting's list, or the command's own.
@@ -430,15 +431,15 @@ void HookHost::prepare_launch(EditorState& state, HookJobsPanel& panel,
     };
     if (stage == JobStage::Package || stage == JobStage::Preview || stage == JobStage::Upload) {
         for (const std::string& word : wanted) {
-            if (has(hook.builds, word) && has(spec.buildable, word))
-                spec.build_list.push_back(word);
+            if (has(hook.builds, word) && has(plan.buildable, word))
+                plan.build_list.push_back(word);
         }
     }
-    spec.settings_hash = settings_hash(panel.settings);
+    plan.settings_hash = settings_hash(panel.settings);
     if (stage == JobStage::Preview || stage == JobStage::Upload) {
         for (const JobRecord& job : panel.jobs) {
             if (job.stage != JobStage::Package || job.status != JobStatus::Succeeded ||
-                job.settings_hash != spec.settings_hash) {
+                job.settings_hash != plan.settings_hash) {
                 continue;
             }
             bool all_there = !job.builds.empty();
@@ -446,45 +447,45 @@ void HookHost::prepare_launch(EditorState& state, HookJobsPanel& panel,
                 std::error_code error;
                 all_there = all_there && fs::exists(fs::symlink_status(path, error));
             }
-            if (all_there) spec.reused_builds = job.builds;
+            if (all_there) plan.reused_builds = job.builds;
             break;
         }
     }
-    spec.project_folder = project;
-    spec.title = state.project->config.project.title;
-    spec.settings = panel.settings;
-    spec.authorized = stage == JobStage::Upload && panel.upload_consent;
-    spec.settings_folder = panel.settings_folder ? panel.settings_folder : settings_folder();
-    spec.account_token = load_account_token(spec.settings_folder);
-    spec.builds = builds;
-    spec.registry_base = zuv_circuit::api_base_url();
+    plan.project_folder = project;
+    plan.title = state.project->config.project.title;
+    plan.settings = panel.settings;
+    plan.authorized = stage == JobStage::Upload && panel.upload_consent;
+    plan.settings_folder = panel.settings_folder ? panel.settings_folder : settings_folder();
+    plan.account_token = load_account_token(plan.settings_folder);
+    plan.builds = builds;
+    plan.registry_base = zuv_circuit::api_base_url();
 
     const auto couldnt_start = [&](const Error& error) {
         panel.error = fmt::format("Couldn't start: {}", error.text());
     };
-    const auto jobs = hook_jobs_folder(hook.manifest.id, spec.settings_folder);
+    const auto jobs = hook_jobs_folder(hook.manifest.id, plan.settings_folder);
     if (!jobs) return couldnt_start(Error("no Zuv settings folder"));
-    spec.job_id = make_job_id(stage);
-    spec.work_dir = *jobs / spec.job_id;
+    plan.job_id = make_job_id(stage);
+    plan.work_dir = *jobs / plan.job_id;
     std::error_code error;
-    fs::create_directories(spec.work_dir, error);
+    fs::create_directories(plan.work_dir, error);
     if (error) return couldnt_start(system_error(error));
 
     JobRecord record;
-    record.id = spec.job_id;
+    record.id = plan.job_id;
     record.hook = hook.manifest.id;
     record.stage = stage;
-    record.project = spec.title;
+    record.project = plan.title;
     record.started_at = unix_seconds_now();
     record.status = JobStatus::Running;
-    record.settings_hash = spec.settings_hash;
-    record.work_dir = spec.work_dir;
-    record.write(spec.settings_folder);
+    record.settings_hash = plan.settings_hash;
+    record.work_dir = plan.work_dir;
+    record.write(plan.settings_folder);
 
     auto [sender, receiver] = JobChannel::make();
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread(&HookHost::job_thread, spec, record, std::move(sender), cancel).detach();
+        std::thread(&HookHost::job_thread, plan, record, std::move(sender), cancel).detach();
     } catch (const std::system_error& e) {
         return couldnt_start(Error(e.what()));
     }

@@ -67,7 +67,7 @@ struct HookBuilds {
 };
 
 // Everything a job thread needs, gathered by the launch.
-struct HookJobSpec {
+struct HookJobPlan {
     JobStage stage = JobStage::Validate;
     zuv_circuit::HookExporter hook;
     std::string job_id;
@@ -123,14 +123,14 @@ struct HookHost {
     // The exporter started in the job's work folder with three pipes and
     // without the account token in its environment, after the Hook folder
     // and the program were checked to be a real folder and a regular file.
-    static zuv_base::Result<Process> start_exporter(const HookJobSpec& spec);
+    static zuv_base::Result<Process> start_exporter(const HookJobPlan& plan);
 
     // The job thread's work; returns the final record, unsaved.
-    static JobRecord run_job(const HookJobSpec& spec, JobRecord record,
+    static JobRecord run_job(const HookJobPlan& plan, JobRecord record,
                              const JobChannel::Sender& panel, const CancelFlag& cancel);
 
     // The job thread: run_job, save the record, send Finished.
-    static void job_thread(HookJobSpec spec, JobRecord record, JobChannel::Sender panel,
+    static void job_thread(HookJobPlan plan, JobRecord record, JobChannel::Sender panel,
                            CancelFlag cancel);
 
     // Starts a job of `stage` for the Hook from the panel's stage buttons:

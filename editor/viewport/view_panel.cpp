@@ -212,7 +212,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     }
     const zuv_ecs::World& world = state.app.world;
     const float ppp = ui.context().input().pixels_per_point;
-    // 1. The region and the picture's size.
+    // The region and the picture's size.
     const Vec2 size{rect.width(), rect.height()};
     ui_state.main_view_size = size;
     const auto pixels = [ppp](float points) {
@@ -230,10 +230,10 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     const zuv_ui::Drop<std::string> drop = ui.drop_target(kAssetPayload);
     track_buttons(ui, view.hovered);
 
-    // 2. Play, the Game View and an interface document end click-to-place.
+    // Play, the Game View and an interface document end click-to-place.
     if (state.playing || state.game_view_active) ui_state.placing.reset();
 
-    // 3. The frame and the header.
+    // The frame and the header.
     const bool focused = state.playing && ui_state.game_keyboard_focus;
     ui.stroke_rect(rect, focused ? accent() : view_border(), 10.0f, 1.0f);
     const Vec2 dot{rect.min.x + 22.0f, rect.min.y + 24.0f};
@@ -256,7 +256,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         ui_state.game_keyboard_focus = true;
     if (pressed_outside_) ui_state.game_keyboard_focus = false;
 
-    // 4. The Game View in edit mode only shows.
+    // The Game View in edit mode only shows.
     if (state.game_view_active && !state.playing) {
         const std::string_view hint = zuv_gamesys::find_active_camera(world)
                                           ? "What the game camera sees. Edit in Scene View."
@@ -271,7 +271,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         return;
     }
 
-    // 5. This frame's editor camera.
+    // This frame's editor camera.
     const zuv_render::CameraView camera = state.camera.camera(size.x / std::max(size.y, 1.0f));
     const auto pointer = ui.context().pointer();
     if (pointer && rect.contains(*pointer)) {
@@ -280,11 +280,12 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         ui_state.pointer_placement.reset();
     }
 
-    // 6. and 7.
+    // Click-to-place takes a click first; the rest goes to the tools and
+    // navigation.
     if (ui_state.placing && !state.playing) click_to_place(ui, state, ui_state, view, camera);
     pointer_input(ui, state, ui_state, view, camera);
 
-    // 8. Sounds dragged from the asset browser.
+    // Sounds dragged from the asset browser.
     if (drop.hovered && pointer && rect.contains(*pointer)) {
         const Rect inner{{rect.min.x + 2.0f, rect.min.y + 2.0f},
                          {rect.max.x - 2.0f, rect.max.y - 2.0f}};
@@ -293,7 +294,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     if (drop.dropped && zuv_gamesys::is_sound_file(*drop.dropped) && !state.playing && pointer)
         state.add_sound_object(*drop.dropped, placement_point(state.camera, rect, *pointer));
 
-    // 10. The Scene View's overlays.
+    // The Scene View's overlays.
     if (!state.game_view_active) {
         const ViewRect vr = view_rect_of(rect);
         const bool light = widgets::viewport_light_background();
@@ -310,7 +311,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         if (pointer) at = ScreenPoint{pointer->x, pointer->y};
         draw_terrain_brush(overlays_, state, vr, vp, at, theme::is_light());
     }
-    // 11. The game's debug lines while it plays.
+    // The game's debug lines while it plays.
     if (state.playing) debug_lines(state, rect, camera);
     ui.with_clip(rect, [&](zuv_ui::Ui& ui) { overlays_.paint(ui); });
     if (!state.game_view_active) {
@@ -339,11 +340,11 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         }
     }
 
-    // 15. The rig editor's overlay and toolbar, once it is there.
+    // The rig editor's overlay and toolbar, once it is there.
     if (state.rig_mode && !state.playing && links_ && links_->rig_view_overlay)
         links_->rig_view_overlay(ui, state, ui_state, rect);
 
-    // 13. The selected camera's inset, 14.-16. the floating areas.
+    // The selected camera's inset, then the floating areas.
     draw_inset(ui, state, ui_state);
     floating_areas(ui, state, ui_state);
 }
@@ -394,7 +395,7 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         delta = {pointer->x - last_pointer_->x, pointer->y - last_pointer_->y};
     last_pointer_ = pointer;
 
-    // 1. The move gizmo gets the pointer first.
+    // The move gizmo gets the pointer first.
     MoveGizmo& gizmo = ui_state.move_gizmo;
     bool gizmo_used = false;
     if (!placing && !state.playing) {
@@ -429,7 +430,7 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         if (gizmo.dragging()) ui.request_repaint_after(0.0);
     }
 
-    // 2. The terrain brush, while a terrain tool is chosen.
+    // The terrain brush, while a terrain tool is chosen.
     bool tool_used = false;
     if (!placing && !state.playing && scene_view && !gizmo_used && !gizmo.dragging()) {
         const std::size_t kb = gesture_index(g.sculpt);
@@ -446,7 +447,7 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         if (tool_used) ui.request_repaint_after(0.0);
     }
 
-    // 3. The canvas path tool, while the canvas is on.
+    // The canvas path tool, while the canvas is on.
     if (state.canvas_mode && !placing && !state.playing && scene_view && !gizmo_used &&
         !tool_used && !gizmo.dragging()) {
         const std::size_t cb = gesture_index(g.canvas_draw);

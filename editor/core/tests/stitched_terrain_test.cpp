@@ -56,8 +56,8 @@ TEST_F(Stitching, PointerSnapsToTheSlotWithinEightTenthsOfATile) {
         float x;
         bool slot;
     };
-    // Key |x - 100| / 100: 0.4 just past the edge, 0.7 inside the tile,
-    // 0.81 too far in.
+    // Key |x - 100| / 100: just past the edge (0.4) and inside the tile
+    // (0.7) snap; at 0.81 the pointer is too far in.
     for (const Case c : {Case{60.0f, true}, Case{30.0f, true}, Case{19.0f, false}}) {
         SCOPED_TRACE(c.x);
         const auto placement = find_stitch_slot(world(), down_at(c.x, 0.0f));

@@ -47,7 +47,7 @@ class HookJobRun : public ::testing::Test {
     ScratchFolder project;
 
     // Installs `script` as the Hook's exporter "bin/{target}/fake-hook".
-    HookJobSpec spec_for(std::string_view script, JobStage stage = JobStage::Validate) {
+    HookJobPlan plan_for(std::string_view script, JobStage stage = JobStage::Validate) {
         const std::string program =
             zuv_hook::expand_target("bin/{target}/fake-hook", zuv_hook::this_computer_target());
         hook_folder.write(program, "#!/bin/sh\n" + std::string(script));
@@ -59,38 +59,38 @@ class HookJobRun : public ::testing::Test {
         zuv_hook::ExportCommand command;
         command.command = "bin/{target}/fake-hook";
         installed.manifest.export_ = command;
-        HookJobSpec spec;
-        spec.stage = stage;
-        spec.hook = *zuv_circuit::hook_exporter(installed);
-        spec.job_id = make_job_id(stage);
-        spec.work_dir = settings.path() / "hook-jobs" / "fake" / spec.job_id;
-        std::filesystem::create_directories(spec.work_dir);
-        spec.project_folder = project.path();
-        spec.title = "Orchard";
-        spec.settings_folder = settings.path();
-        spec.registry_base = "http://127.0.0.1:9/api/v1";
-        return spec;
+        HookJobPlan plan;
+        plan.stage = stage;
+        plan.hook = *zuv_circuit::hook_exporter(installed);
+        plan.job_id = make_job_id(stage);
+        plan.work_dir = settings.path() / "hook-jobs" / "fake" / plan.job_id;
+        std::filesystem::create_directories(plan.work_dir);
+        plan.project_folder = project.path();
+        plan.title = "Orchard";
+        plan.settings_folder = settings.path();
+        plan.registry_base = "http://127.0.0.1:9/api/v1";
+        return plan;
     }
 
-    static JobRecord first_record(const HookJobSpec& spec) {
+    static JobRecord first_record(const HookJobPlan& plan) {
         JobRecord r;
-        r.id = spec.job_id;
+        r.id = plan.job_id;
         r.hook = "fake";
-        r.stage = spec.stage;
-        r.project = spec.title;
-        r.work_dir = spec.work_dir;
+        r.stage = plan.stage;
+        r.project = plan.title;
+        r.work_dir = plan.work_dir;
         return r;
     }
 
-    JobRecord run(const HookJobSpec& spec,
+    JobRecord run(const HookJobPlan& plan,
                   CancelFlag cancel = std::make_shared<std::atomic<bool>>(false)) {
         auto [sender, receiver] = JobChannel::make();
         panel_ = std::move(receiver);
-        return HookHost::run_job(spec, first_record(spec), sender, cancel);
+        return HookHost::run_job(plan, first_record(plan), sender, cancel);
     }
 
-    std::string work_file(const HookJobSpec& spec, std::string_view name) const {
-        std::ifstream in(spec.work_dir / name, std::ios::binary);
+    std::string work_file(const HookJobPlan& plan, std::string_view name) const {
+        std::ifstream in(plan.work_dir / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
@@ -99,24 +99,24 @@ class HookJobRun : public ::testing::Test {
 
 TEST_F(HookJobRun, ExporterGetsItsThreeArgumentsAndNoAccountToken) {
     ::setenv("ZUV_MABO_TOKEN", "do-not-pass", 1);
-    const auto spec =
-        spec_for("for a in \"$@\"; do echo \"$a\" >> args.txt; done\nenv > env.txt\n");
-    const JobRecord r = run(spec);
+    const auto plan =
+        plan_for("for a in \"$@\"; do echo \"$a\" >> args.txt; done\nenv > env.txt\n");
+    const JobRecord r = run(plan);
     ::unsetenv("ZUV_MABO_TOKEN");
     EXPECT_EQ(r.status, JobStatus::Succeeded);
     EXPECT_EQ(r.message, "Done.");
     EXPECT_TRUE(r.builds.empty());
     EXPECT_TRUE(r.finished_at);
-    EXPECT_EQ(lines_of(work_file(spec, "args.txt")),
+    EXPECT_EQ(lines_of(work_file(plan, "args.txt")),
               (std::vector<std::string>{"validate", "--request",
-                                        (spec.work_dir / "request.json").string()}));
-    EXPECT_EQ(work_file(spec, "env.txt").find("ZUV_MABO_TOKEN"), std::string::npos);
-    const std::string request = work_file(spec, "request.json");
+                                        (plan.work_dir / "request.json").string()}));
+    EXPECT_EQ(work_file(plan, "env.txt").find("ZUV_MABO_TOKEN"), std::string::npos);
+    const std::string request = work_file(plan, "request.json");
     EXPECT_NE(request.find("\"protocol\": 1,"), std::string::npos);
     EXPECT_NE(request.find("\"builds\": {},"), std::string::npos);
     EXPECT_NE(request.find("\"buildable\": [],"), std::string::npos);
     EXPECT_NE(request.find("\"authorized\": false\n}"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_directory(spec.work_dir / "out"));
+    EXPECT_TRUE(std::filesystem::is_directory(plan.work_dir / "out"));
     EXPECT_TRUE(std::filesystem::is_directory(settings.path() / "hook-data" / "fake"));
 }
 
@@ -142,41 +142,41 @@ TEST_F(HookJobRun, ExitAndResultDecideTheEnd) {
          "The Hook stopped unexpectedly (signal 9)."},
     };
     for (const Case& c : cases) {
-        const JobRecord r = run(spec_for(c.script));
+        const JobRecord r = run(plan_for(c.script));
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.message, c.message) << c.name;
     }
 }
 
 TEST_F(HookJobRun, StartRefusals) {
-    auto spec = spec_for("exit 0\n");
-    std::filesystem::remove(spec.hook.folder / spec.hook.program);
-    JobRecord r = run(spec);
+    auto plan = plan_for("exit 0\n");
+    std::filesystem::remove(plan.hook.folder / plan.hook.program);
+    JobRecord r = run(plan);
     EXPECT_EQ(r.status, JobStatus::Failed);
     EXPECT_EQ(r.message, "The Hook couldn't start.");
     EXPECT_TRUE(
-        r.details.starts_with((spec.hook.folder / spec.hook.program).string() + " is missing: "))
+        r.details.starts_with((plan.hook.folder / plan.hook.program).string() + " is missing: "))
         << r.details;
 
-    spec = spec_for("exit 0\n");
-    std::filesystem::remove(spec.hook.folder / spec.hook.program);
-    std::filesystem::create_directories(spec.hook.folder / spec.hook.program);
-    EXPECT_EQ(run(spec).details, "the Hook's exporter is not a regular file");
+    plan = plan_for("exit 0\n");
+    std::filesystem::remove(plan.hook.folder / plan.hook.program);
+    std::filesystem::create_directories(plan.hook.folder / plan.hook.program);
+    EXPECT_EQ(run(plan).details, "the Hook's exporter is not a regular file");
 
-    spec = spec_for("exit 0\n");
-    spec.hook.program = "../outside";
-    EXPECT_EQ(run(spec).message, "The Hook couldn't start.");
+    plan = plan_for("exit 0\n");
+    plan.hook.program = "../outside";
+    EXPECT_EQ(run(plan).message, "The Hook couldn't start.");
 
-    spec = spec_for("exit 0\n");
-    spec.work_dir = settings.path() / std::string("bad\xff");
-    std::filesystem::create_directories(spec.work_dir);
-    r = run(spec);
+    plan = plan_for("exit 0\n");
+    plan.work_dir = settings.path() / std::string("bad\xff");
+    std::filesystem::create_directories(plan.work_dir);
+    r = run(plan);
     EXPECT_EQ(r.message, "Couldn't prepare the Hook's request.");
     EXPECT_EQ(r.details, "path contains invalid UTF-8 characters");
 }
 
 TEST_F(HookJobRun, LogLinesAreMaskedAndKeptInLogTxt) {
-    auto spec = spec_for(
+    auto plan = plan_for(
         "echo plain text\n"
         "echo '{\"type\":\"progress\",\"message\":\"Half\",\"fraction\":0.5}'\n"
         "echo 'token is tok-secret-123' >&2\n");
@@ -188,9 +188,9 @@ TEST_F(HookJobRun, LogLinesAreMaskedAndKeptInLogTxt) {
     registry.route("/hook/jobs/r1",
                    zuv_circuit::testing::ok_json(
                        R"({"job":{"id":"r1","status":"succeeded","cancel_requested":false}})"));
-    spec.account_token = "tok-secret-123";
-    spec.registry_base = registry.base();
-    const JobRecord r = run(spec);
+    plan.account_token = "tok-secret-123";
+    plan.registry_base = registry.base();
+    const JobRecord r = run(plan);
     // The mirror's last call is its final update; it ends right after.
     const auto sent_final = [&] {
         const auto requests = registry.requests();
@@ -207,7 +207,7 @@ TEST_F(HookJobRun, LogLinesAreMaskedAndKeptInLogTxt) {
         EXPECT_EQ(q.body.find("tok-secret-123"), std::string::npos) << q.body;
     }
     EXPECT_EQ(r.status, JobStatus::Succeeded);
-    const auto log = lines_of(work_file(spec, "log.txt"));
+    const auto log = lines_of(work_file(plan, "log.txt"));
     EXPECT_EQ(std::count(log.begin(), log.end(), "plain text"), 1);
     for (const auto& line : log) {
         EXPECT_EQ(line.find("tok-secret-123"), std::string::npos) << line;
@@ -217,12 +217,12 @@ TEST_F(HookJobRun, LogLinesAreMaskedAndKeptInLogTxt) {
 }
 
 TEST_F(HookJobRun, InvalidUtf8EndsOnlyThatStream) {
-    const auto spec =
-        spec_for("printf 'a\\n\\377\\nb\\n'\necho err1 >&2\nsleep 0.3\necho err2 >&2\n");
-    const JobRecord r = run(spec);
+    const auto plan =
+        plan_for("printf 'a\\n\\377\\nb\\n'\necho err1 >&2\nsleep 0.3\necho err2 >&2\n");
+    const JobRecord r = run(plan);
     EXPECT_EQ(r.status, JobStatus::Succeeded);
     // The two streams interleave as they arrive: compare without order.
-    auto lines = lines_of(work_file(spec, "log.txt"));
+    auto lines = lines_of(work_file(plan, "log.txt"));
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "err1", "err2"}));
 }
@@ -230,12 +230,12 @@ TEST_F(HookJobRun, InvalidUtf8EndsOnlyThatStream) {
 TEST_F(HookJobRun, CancelClosesInputThenKillsTheGroupAfterFiveSeconds) {
     // A reader of the exporter's input marks when it closes; the exporter
     // itself ignores it, and a child of its own runs on.
-    const auto spec = spec_for(
+    const auto plan = plan_for(
         "exec 3<&0\n(cat <&3 > /dev/null; echo closed > input.closed) &\n"
         "sleep 60 &\necho $! > child.pid\ntrap '' TERM\nwhile true; do sleep 0.05; done\n");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto [sender, receiver] = JobChannel::make();
-    std::thread job(&HookHost::job_thread, spec, first_record(spec), sender, cancel);
+    std::thread job(&HookHost::job_thread, plan, first_record(plan), sender, cancel);
     bool named = false;
     for (int tries = 0; !named && tries < 500; ++tries) {
         std::this_thread::sleep_for(10ms);
@@ -249,12 +249,12 @@ TEST_F(HookJobRun, CancelClosesInputThenKillsTheGroupAfterFiveSeconds) {
     EXPECT_TRUE(named);
     // The exporter is started before its reader writes anything: wait
     // until its child has written its pid, so the cancel meets it running.
-    for (int tries = 0; !std::filesystem::exists(spec.work_dir / "child.pid") && tries < 500;
+    for (int tries = 0; !std::filesystem::exists(plan.work_dir / "child.pid") && tries < 500;
          ++tries)
         std::this_thread::sleep_for(10ms);
     const auto cancelled = std::chrono::steady_clock::now();
     cancel->store(true);
-    const auto closed_file = spec.work_dir / "input.closed";
+    const auto closed_file = plan.work_dir / "input.closed";
     while (!std::filesystem::exists(closed_file) &&
            std::chrono::steady_clock::now() - cancelled < 3s) {
         std::this_thread::sleep_for(5ms);
@@ -275,40 +275,40 @@ TEST_F(HookJobRun, CancelClosesInputThenKillsTheGroupAfterFiveSeconds) {
     // would run forever. The upper bound leaves room for a loaded machine.
     EXPECT_GE(took, cancel_grace);
     EXPECT_LT(took, cancel_grace + 20s);
-    const pid_t child = std::stoi(work_file(spec, "child.pid"));
+    const pid_t child = std::stoi(work_file(plan, "child.pid"));
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(alive(child));
     // The job thread saved the final record.
-    const auto saved = JobRecord::read_file(spec.work_dir.parent_path() / (spec.job_id + ".json"));
+    const auto saved = JobRecord::read_file(plan.work_dir.parent_path() / (plan.job_id + ".json"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, JobStatus::Cancelled);
 }
 
 TEST_F(HookJobRun, CancelOfAHookThatEndsAtTheEndOfItsInputNeedsNoKill) {
-    const auto spec = spec_for("cat > /dev/null\nexit 0\n");
+    const auto plan = plan_for("cat > /dev/null\nexit 0\n");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     std::thread later([&] {
         std::this_thread::sleep_for(200ms);
         cancel->store(true);
     });
     const auto start = std::chrono::steady_clock::now();
-    const JobRecord r = run(spec, cancel);
+    const JobRecord r = run(plan, cancel);
     later.join();
     EXPECT_EQ(r.status, JobStatus::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST_F(HookJobRun, AChildHoldingTheOutputDoesNotKeepTheJobRunning) {
-    const auto spec = spec_for("sleep 30 &\necho $! > child.pid\necho started\nexit 0\n");
+    const auto plan = plan_for("sleep 30 &\necho $! > child.pid\necho started\nexit 0\n");
     const auto start = std::chrono::steady_clock::now();
-    const JobRecord r = run(spec);
+    const JobRecord r = run(plan);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, JobStatus::Succeeded);
     EXPECT_EQ(r.message, "Done.");
     EXPECT_GE(took, output_grace);
     EXPECT_LT(took, output_grace + 2s);
-    EXPECT_EQ(lines_of(work_file(spec, "log.txt")), (std::vector<std::string>{"started"}));
-    ::kill(std::stoi(work_file(spec, "child.pid")), SIGKILL);
+    EXPECT_EQ(lines_of(work_file(plan, "log.txt")), (std::vector<std::string>{"started"}));
+    ::kill(std::stoi(work_file(plan, "child.pid")), SIGKILL);
 }
 
 TEST(HookJobFinish, SucceededKeepsWhatAResultSet) {
