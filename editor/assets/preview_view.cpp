@@ -238,8 +238,15 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests) {
             ui.same_line();
             const float line_height = ui.measure("0", mono()).y;
             const float width = std::max(ui.available().x, 520.0f);
+            const bool light = theme::is_light();
             ui.code_edit("preview_script_text", text,
-                         {width, line_height * static_cast<float>(lines + 1) + 8});
+                         {width, line_height * static_cast<float>(lines + 1) + 8},
+                         [light](std::string_view source) {
+                             std::vector<zuv_ui::CodeColour> colours;
+                             for (const auto& run : code_editor::highlight_script(source, light))
+                                 colours.push_back({run.begin, run.end, run.colour});
+                             return colours;
+                         });
             widgets::mark(ui, "preview_script_text");
         });
     });
@@ -257,7 +264,7 @@ void text_view(zuv_ui::Ui& ui, AssetPreview& preview, Requests& requests) {
                 ui.text_view("preview_plain", preview.text, {ui.available().x, 0}, true);
                 break;
             case AssetPreview::Syntax::markdown:
-                markdown::show(ui, preview.text);
+                ui.with_max_width(840, [&](zuv_ui::Ui& ui) { markdown::show(ui, preview.text); });
                 break;
             case AssetPreview::Syntax::script:
                 script_label(ui, preview.text);

@@ -482,16 +482,144 @@ Response Ui::text_view(std::string_view id, std::string_view text, Vec2 size, bo
     return respond(false, false);
 }
 
-Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size) {
+Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
+                       const CodeColouring& colouring) {
     const std::string label = hidden_label(id);
     const FontStyle& face = context_->style().fonts.monospace;
     StyleScope scope(*context_, {.family = face.family, .size = face.size});
     text.reserve(text.size() + 1);
-    const bool changed = ImGui::InputTextMultiline(
-        label.c_str(), text.data(), text.capacity() + 1, im(size),
-        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput, resize_callback,
-        &text);
-    return respond(false, changed);
+    constexpr ImGuiInputTextFlags kFlags =
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput;
+    if (!colouring) {
+        const bool changed =
+            ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, im(size),
+                                      kFlags, resize_callback, &text);
+        return respond(false, changed);
+    }
+
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize();
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const auto width_of = [&](std::string_view s) {
+        return font->CalcTextSizeA(font_size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
+    };
+    // The painted runs and caret sit where the field would draw its text
+    // unscrolled, so the field must never scroll: it takes its text's
+    // whole size, with room for the caret after the widest line.
+    float widest = 0;
+    std::size_t lines = 1;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        widest = std::max(widest, width_of(std::string_view(text).substr(at, end - at)));
+        if (end == text.size()) break;
+        ++lines;
+        at = end + 1;
+    }
+    const ImVec2 field(
+        std::max(size.x, widest + 2 * pad.x + font_size),
+        std::max(size.y, static_cast<float>(lines) * font_size + 2 * pad.y + font_size));
+
+    struct Caret {
+        std::string* text;
+        int cursor = -1;  // bytes; -1 while the field is not being edited
+    } caret{&text};
+    const auto callback = [](ImGuiInputTextCallbackData* data) {
+        auto* c = static_cast<Caret*>(data->UserData);
+        if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+            c->text->resize(static_cast<std::size_t>(data->BufTextLen));
+            data->Buf = c->text->data();
+        } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways) {
+            c->cursor = data->CursorPos;
+        }
+        return 0;
+    };
+    const ImGuiID field_id = ImGui::GetID(label.c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    const bool changed =
+        ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, field,
+                                  kFlags | ImGuiInputTextFlags_CallbackAlways, callback, &caret);
+    ImGui::PopStyleColor();
+    Response r = respond(false, changed);
+
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 origin(r.rect.min.x + pad.x, r.rect.min.y + pad.y);
+    const float clip_top = dl->GetClipRectMin().y - font_size;
+    const float clip_bottom = dl->GetClipRectMax().y;
+    const ImU32 plain = ImGui::GetColorU32(ImGuiCol_Text);
+    const std::string_view all = text;
+    const std::vector<CodeColour> runs = colouring(all);
+    std::size_t run = 0;
+    float x = 0, y = 0;
+    // Pieces split at line breaks and run edges; lines above or below the
+    // visible part are measured by nothing and painted by nothing.
+    for (std::size_t at = 0; at < all.size();) {
+        if (all[at] == '\n') {
+            x = 0;
+            y += font_size;
+            ++at;
+            continue;
+        }
+        const std::size_t line_end = std::min(all.find('\n', at), all.size());
+        if (origin.y + y < clip_top || origin.y + y > clip_bottom) {
+            at = line_end;
+            continue;
+        }
+        while (run < runs.size() && runs[run].end <= at) ++run;
+        std::size_t end = line_end;
+        ImU32 colour = plain;
+        if (run < runs.size()) {
+            if (runs[run].begin <= at) {
+                end = std::min(end, runs[run].end);
+                colour = detail::scoped_u32(runs[run].colour);
+            } else {
+                end = std::min(end, runs[run].begin);
+            }
+        }
+        const std::string_view piece = all.substr(at, end - at);
+        dl->AddText(font, font_size, ImVec2(origin.x + x, origin.y + y), colour, piece.data(),
+                    piece.data() + piece.size());
+        x += width_of(piece);
+        at = end;
+    }
+
+    if (caret.cursor >= 0) {
+        const std::size_t cursor = std::min(static_cast<std::size_t>(caret.cursor), all.size());
+        const std::size_t line_start = all.rfind('\n', cursor == 0 ? 0 : cursor - 1);
+        const std::size_t from =
+            line_start == std::string_view::npos || cursor == 0 ? 0 : line_start + 1;
+        const float line = static_cast<float>(std::count(all.begin(), all.begin() + cursor, '\n'));
+        const ImVec2 top(origin.x + width_of(all.substr(from, cursor - from)),
+                         origin.y + line * font_size);
+        // The same blink as the library's own caret.
+        const ImGuiInputTextState* state = ImGui::GetInputTextState(field_id);
+        const bool blink_on = !ImGui::GetIO().ConfigInputTextCursorBlink || !state ||
+                              state->CursorAnim <= 0 || std::fmod(state->CursorAnim, 1.2f) <= 0.8f;
+        if (blink_on)
+            dl->AddLine(ImVec2(top.x, top.y + 0.5f), ImVec2(top.x, top.y + font_size - 1.5f),
+                        plain);
+        // Keep the caret in the enclosing scroll area's view, but only when
+        // it moved: a wheel scroll away from a resting caret stays.
+        int& last = context_->memory<int>(child_id(field_id, "caret"));
+        if (last != caret.cursor) {
+            last = caret.cursor;
+            const ImVec2 window = ImGui::GetWindowPos();
+            const ImVec2 view(ImGui::GetWindowWidth(), ImGui::GetWindowHeight());
+            const float local_y = top.y - window.y + ImGui::GetScrollY();
+            const float local_x = top.x - window.x + ImGui::GetScrollX();
+            const float margin = font_size;
+            if (local_y - margin < ImGui::GetScrollY())
+                ImGui::SetScrollY(std::max(0.0f, local_y - margin));
+            else if (local_y + font_size + margin > ImGui::GetScrollY() + view.y)
+                ImGui::SetScrollY(local_y + font_size + margin - view.y);
+            if (local_x - margin < ImGui::GetScrollX())
+                ImGui::SetScrollX(std::max(0.0f, local_x - margin));
+            else if (local_x + margin > ImGui::GetScrollX() + view.x)
+                ImGui::SetScrollX(local_x + margin - view.x);
+        }
+    } else {
+        context_->memory<int>(child_id(field_id, "caret")) = -1;
+    }
+    return r;
 }
 
 Response Ui::slider_int(std::string_view id, int& value, int min, int max,
@@ -974,6 +1102,24 @@ void Ui::with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, im(spacing));
     body(*this);
     ImGui::PopStyleVar();
+}
+
+void Ui::with_max_width(float width, const std::function<void(Ui&)>& body) {
+    // The library reads the available width from these two edges (the work
+    // rectangle inside tables and columns); both come back after the body.
+    struct Narrowed {
+        ImGuiWindow* window = ImGui::GetCurrentWindow();
+        float content = window->ContentRegionRect.Max.x;
+        float work = window->WorkRect.Max.x;
+        ~Narrowed() {
+            window->ContentRegionRect.Max.x = content;
+            window->WorkRect.Max.x = work;
+        }
+    } narrowed;
+    const float end = ImGui::GetCursorScreenPos().x + std::max(0.0f, width);
+    narrowed.window->ContentRegionRect.Max.x = std::min(narrowed.content, end);
+    narrowed.window->WorkRect.Max.x = std::min(narrowed.work, end);
+    body(*this);
 }
 
 void Ui::with_window_zoom(float scale, const std::function<void(Ui&)>& body) {

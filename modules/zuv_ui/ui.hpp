@@ -58,6 +58,15 @@ struct TextRun {
     std::string_view text{};
     TextStyle style{};
 };
+// Bytes [begin, end) of an edited code text painted in one colour.
+struct CodeColour {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    Color32 colour{};
+};
+// Colours a code text as it stands after this frame's edits; bytes no run
+// covers keep the text colour.
+using CodeColouring = std::function<std::vector<CodeColour>(std::string_view text)>;
 
 // How an integer field turns a typed fraction into a whole number.
 enum class Rounding : std::uint8_t {
@@ -185,8 +194,12 @@ class Ui {
     // multiline_edit.
     Response text_view(std::string_view id, std::string_view text, Vec2 size, bool code = false);
     // Editable multi-line text in the code face (the style's monospace
-    // text); Tab types a tab.
-    Response code_edit(std::string_view id, std::string& text, Vec2 size);
+    // text); Tab types a tab. With `colouring`, the field's own text is
+    // transparent and the runs are painted over it at the same metrics,
+    // with the caret; the field then grows to its text so it never
+    // scrolls inside, and the enclosing scroll area follows the caret.
+    Response code_edit(std::string_view id, std::string& text, Vec2 size,
+                       const CodeColouring& colouring = {});
     // A slider over whole numbers, its value shown with `suffix` (" Hz").
     Response slider_int(std::string_view id, int& value, int min, int max,
                         std::string_view suffix = {});
@@ -352,6 +365,10 @@ class Ui {
     void with_style(const TextStyle& style, const std::function<void(Ui&)>& body);
     // The spacing between items for the body.
     void with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body);
+    // The body laid out as if the area ended `width` points after the
+    // cursor (when that is nearer than its own end): text wraps there and
+    // full-width items stop there.
+    void with_max_width(float width, const std::function<void(Ui&)>& body);
     // Zoomed content (views drawn at a zoom): text at `scale` of its size,
     // from the nearest larger bake, and the padding, spacing, indents and
     // corner rounding of what is drawn inside scaled with it.

@@ -124,5 +124,70 @@ TEST(UiShapes, AClipScopeNarrowsTheClipOfWhatIsDrawnInside) {
     EXPECT_GT(green.clips[0][2], 150.0f) << "outside the scope the window's clip holds";
 }
 
+// The coloured code field paints each run itself over a transparent field:
+// the second line's glyphs are the first line's, one line lower; the caret
+// is drawn in the text colour where the cursor stands; and moving the
+// cursor past the scroll area's bottom scrolls the area.
+TEST(UiCodeEdit, ColouredRunsAndTheCaretPaintOverTheField) {
+    std::string source = "ab\nab";
+    std::string long_source;
+    for (int i = 0; i < 200; ++i) long_source += "line\n";
+    const CodeColouring colouring = [](std::string_view text) {
+        return std::vector<CodeColour>{{0, 2, kRed}, {3, text.size(), kBlue}};
+    };
+    const CodeColouring green = [](std::string_view text) {
+        return std::vector<CodeColour>{{0, text.size(), kGreen}};
+    };
+    Rect field{}, long_field{};
+    UiHarness h([&](Ui& ui) {
+        ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 700}}, [&](Ui& ui) {
+            field = ui.code_edit("source", source, {300, 100}, colouring).rect;
+            ui.mark("source");
+            ui.scroll_area("scroller", 200, true, [&](Ui& ui) {
+                long_field = ui.code_edit("long", long_source, {300, 0}, green).rect;
+                ui.mark("long");
+            });
+        });
+    });
+    Style style = h.context().style();
+    style.text = rgb(200, 190, 180);
+    h.context().set_style(style);
+    h.frames(2);
+    const Painted red = painted(h.painter().last, kRed);
+    const Painted blue = painted(h.painter().last, kBlue);
+    ASSERT_EQ(red.points.size(), 12u) << "two glyphs, drawn once: the field's own are transparent";
+    ASSERT_EQ(blue.points.size(), 12u);
+    const float line = h.context().style().fonts.monospace.size;
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_FLOAT_EQ(blue.points[i].x, red.points[i].x);
+        EXPECT_NEAR(blue.points[i].y - red.points[i].y, line, 1.0f);
+    }
+
+    const auto caret_points = [&] { return painted(h.painter().last, style.text).points; };
+    EXPECT_TRUE(caret_points().empty()) << "no caret before the field is edited";
+    h.click("source");
+    h.set_modifiers({.ctrl = true});
+    h.tap_key("End");
+    h.set_modifiers({});
+    h.frame();
+    const std::vector<Vec2> caret = caret_points();
+    ASSERT_FALSE(caret.empty()) << "the caret is painted while editing";
+    float last_glyph = 0;
+    for (std::size_t i = 0; i < 12; ++i) last_glyph = std::max(last_glyph, blue.points[i].x);
+    for (Vec2 p : caret) {
+        EXPECT_GT(p.x, last_glyph - 1) << "after the last character";
+        EXPECT_LE(p.x, last_glyph + line / 2);
+        EXPECT_GT(p.y, field.min.y + line) << "on the second line";
+    }
+
+    const float top = long_field.min.y;
+    h.click_at({long_field.min.x + 20, top + 20});
+    h.set_modifiers({.ctrl = true});
+    h.tap_key("End");
+    h.set_modifiers({});
+    h.frames(2);
+    EXPECT_LT(long_field.min.y, top - 500) << "the area scrolled down to the caret";
+}
+
 }  // namespace
 }  // namespace zuv_ui

@@ -600,6 +600,27 @@ TEST(UiCodeEdit, TypedTextAndTabsGoIntoTheText) {
     EXPECT_TRUE(changed);
 }
 
+TEST(UiMaxWidth, TextWrapsAtTheNarrowerEdgeAndTheAreaComesBack) {
+    const std::string words = "a few words that need more than one line at this width";
+    Rect narrow{}, after{};
+    float inside = 0, outside = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("text", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+            ui.with_max_width(120, [&](Ui& ui) {
+                inside = ui.available().x;
+                narrow = ui.text(std::vector<TextRun>{{words}}).rect;
+            });
+            outside = ui.available().x;
+            after = ui.text(std::vector<TextRun>{{words}}).rect;
+        });
+    });
+    h.frames(2);
+    EXPECT_FLOAT_EQ(inside, 120);
+    EXPECT_LE(narrow.width(), 120.5f);
+    EXPECT_GT(narrow.height(), after.height()) << "wrapped onto more lines";
+    EXPECT_GT(outside, 500) << "the window's width after the scope";
+}
+
 TEST(UiZoom, TextPaddingAndSpacingScaleTogether) {
     std::array<Rect, 2> first{}, second{};
     UiHarness h([&](Ui& ui) {
