@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "zuv_base/fatal.hpp"
@@ -301,6 +305,13 @@ void run_script_step(World& world) {
     }
 
     // Bring the records in line with the components; collect who runs.
+    // Many objects run one file: its time stamp is read once per check.
+    std::unordered_map<std::string, std::optional<std::filesystem::file_time_type>> stamps;
+    const auto stamp_of = [&](const std::string& path) {
+        auto [at, fresh] = stamps.try_emplace(path);
+        if (fresh && res) at->second = res->modified_time(path);
+        return at->second;
+    };
     std::vector<Entity> run_list;
     run_list.reserve(scripted.size());
     for (Entity e : scripted) {
@@ -323,8 +334,7 @@ void run_script_step(World& world) {
         }
         bool reload = !current;
         if (!reload && check_files) {
-            const auto modified = res ? res->modified_time(it->second.path) : std::nullopt;
-            reload = modified != it->second.modified;
+            reload = stamp_of(it->second.path) != it->second.modified;
             if (reload) path = it->second.path;
         }
         if (reload) {

@@ -202,6 +202,20 @@ TEST(ScriptStep, ReloadsAChangedFileAndEndsRemovedScripts) {
     EXPECT_TRUE(w.table().empty());
 }
 
+// The file's time stamp is read once per check for all its objects; each
+// of them still reloads.
+TEST(ScriptStep, EveryObjectOfAChangedFileReloads) {
+    ScriptWorld w;
+    const auto first = w.script("Shared", "CREATE Init()[ DISPLAY['v1'] ]\n");
+    const auto second = w.scripted("Second", "scripts/Shared.x");
+    w.frame(0.1f);
+    w.write("scripts/Shared.x", "CREATE Init()[ DISPLAY['v2'] ]\n");
+    for (int i = 0; i < 6; ++i) w.frame(0.1f);
+    for (std::string_view object : {"Shared", "Second"})
+        EXPECT_EQ(w.shown(object), (std::vector<std::string>{"v1", "v2"})) << object;
+    EXPECT_EQ(w.record(first)->modified, w.record(second)->modified);
+}
+
 TEST(ScriptStep, CollisionHooksReachBothSides) {
     ScriptWorld w;
     const std::string hooks = R"(
