@@ -219,7 +219,7 @@ TEST(LayerButtons, FlipOneBitEachAndNeverTheHighOnes) {
     std::uint32_t mask = 1;
     zuv_ui::testing::UiHarness h([&](zuv_ui::Ui& ui) {
         ui.window("w", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{140, 200}},
-                  [&](zuv_ui::Ui& ui) { widgets::layer_mask_editor(ui, "object_layers", mask); });
+                  [&](zuv_ui::Ui& ui) { widgets::layer_row(ui, "object_layers", mask); });
     });
     h.frame();
     h.click("layer object_layers 3");
