@@ -65,28 +65,27 @@ constexpr std::array<ToolButton, 5> kToolButtons{{
     {"Flatten", SculptMode::Flatten, "sculpt_flatten"},
 }};
 
-void sculpt_tool_buttons(Ui& ui, std::optional<SculptMode>& tool) {
-    ui.group([&](Ui& ui) {
-        const float spacing = ui.context().style().item_spacing.x;
-        for (std::size_t i = 0; i < kToolButtons.size(); ++i) {
-            const ToolButton& button = kToolButtons[i];
-            if (i > 0) widgets::same_line_if_fits(ui, ui.measure(button.label).x, spacing);
-            const bool clicked = ui.selectable(button.label, tool == button.tool).clicked;
-            ui.mark(button.mark);
-            if (clicked) tool = button.tool;
-        }
+void sculpt_tool_row(Ui& ui, std::optional<SculptMode>& tool) {
+    // Its own identity keeps the tool's "Flatten" apart from the shape
+    // row's "Flatten" button.
+    ui.with_id("sculpt_tool", [&](Ui& ui) {
+        ui.group([&](Ui& ui) {
+            const float spacing = ui.context().style().item_spacing.x;
+            for (std::size_t i = 0; i < kToolButtons.size(); ++i) {
+                const ToolButton& button = kToolButtons[i];
+                if (i > 0) widgets::same_line_if_fits(ui, ui.measure(button.label).x, spacing);
+                const bool clicked = ui.selectable(button.label, tool == button.tool).clicked;
+                ui.mark(button.mark);
+                if (clicked) tool = button.tool;
+            }
+        });
     });
 }
 
-void sculpt_tool_row(Ui& ui, std::optional<SculptMode>& tool) {
-    // Apart from the shape row's "Flatten" button.
-    ui.with_id("sculpt_tool", [&](Ui& ui) { sculpt_tool_buttons(ui, tool); });
-}
-
-// The world matrix a stitched tile's noise is sampled through, when it can
-// be inverted.
-std::optional<zuv_base::Mat4> invertible_world_matrix(const zuv_ecs::World& world,
-                                                      zuv_ecs::Entity entity) {
+// The inverse of the entity's world matrix, when it has one that is finite
+// and can be inverted.
+std::optional<zuv_base::Mat4> inverse_world_matrix(const zuv_ecs::World& world,
+                                                   zuv_ecs::Entity entity) {
     const auto global = world.get<zuv_scene::GlobalTransform>(entity);
     if (!global) return std::nullopt;
     const zuv_base::Mat4 m = global->matrix;
@@ -122,7 +121,7 @@ void generate_hills(const zuv_ecs::World& world, zuv_ecs::Entity entity, bool st
                                                generation.rough, 0.0f, 0.0f);
     };
     if (!stitched) return flat_place();
-    const std::optional<zuv_base::Mat4> to_local = invertible_world_matrix(world, entity);
+    const std::optional<zuv_base::Mat4> to_local = inverse_world_matrix(world, entity);
     if (!to_local) return flat_place();
 
     const std::size_t r = terrain.resolution;

@@ -671,9 +671,12 @@ TEST_F(TerrainSectionTest, ResolutionHillsAndFlatten) {
     choose("65 × 65");
     EXPECT_EQ(world().writes<gs::terrain::Terrain>(), writes)
         << "the current entry changes nothing";
-    choose("129 × 129");
-    EXPECT_EQ(stored<gs::terrain::Terrain>().resolution, 129u);
-    EXPECT_EQ(stored<gs::terrain::Terrain>().heights.size(), 16641u);
+    for (const std::uint32_t r : {257u, 33u, 129u}) {
+        SCOPED_TRACE(r);
+        choose(fmt::format("{} × {}", r, r));
+        EXPECT_EQ(stored<gs::terrain::Terrain>().resolution, r);
+        EXPECT_EQ(stored<gs::terrain::Terrain>().heights.size(), std::size_t{r} * r);
+    }
 
     // A terrain seen for the first time generates with seed 1, height 6
     // and rough 0.5; the dice then move on to the generator's next seed.
