@@ -76,7 +76,25 @@ const std::array<Shortcut, 28> all_actions = [] {
     return out;
 }();
 
+constexpr std::array<std::string_view, 3> button_names{"Left", "Middle", "Right"};
+constexpr std::array<std::string_view, 4> modifier_names{"Off", "Shift", "Ctrl", "Alt"};
+
 }  // namespace
+
+std::span<const std::string_view> gesture_button_names() {
+    return button_names;
+}
+std::span<const std::string_view> gesture_modifier_names() {
+    return modifier_names;
+}
+std::string_view gesture_button_name(GestureButton button) {
+    const auto index = static_cast<std::size_t>(button);
+    return index < button_names.size() ? button_names[index] : button_names.front();
+}
+std::string_view gesture_modifier_name(GestureModifier modifier) {
+    const auto index = static_cast<std::size_t>(modifier);
+    return index < modifier_names.size() ? modifier_names[index] : modifier_names.front();
+}
 
 std::span<const Shortcut> shortcuts() {
     return all_actions;

@@ -141,6 +141,13 @@ enum class GestureButton : std::uint8_t { left, middle, right };
 // "none" needs no modifier; "command" is the platform's command modifier.
 enum class GestureModifier : std::uint8_t { none, shift, command, alt };
 
+// The names the editor shows for gesture buttons ("Left", "Middle",
+// "Right") and modifiers ("Off", "Shift", "Ctrl", "Alt"), in value order.
+std::span<const std::string_view> gesture_button_names();
+std::span<const std::string_view> gesture_modifier_names();
+std::string_view gesture_button_name(GestureButton button);
+std::string_view gesture_modifier_name(GestureModifier modifier);
+
 // The pointer gestures, in the file's order.
 struct Gestures {
     GestureButton select = GestureButton::left;

@@ -354,8 +354,17 @@ void inspector_body(Ui& ui, EditorState& state, UiState& ui_state, Entity entity
             if (body) body(ui, inputs);
         };
     };
-    component_section<gs::terrain::Terrain>(
-        ui, world, entity, {"terrain", "Terrain", "⛰", "Terrain"}, feature_body(bodies.terrain));
+    {
+        const bool was_off = gs::feature_disabled(world, entity, "Terrain");
+        const bool kept = component_section<gs::terrain::Terrain>(
+            ui, world, entity, {"terrain", "Terrain", "⛰", "Terrain"},
+            feature_body(bodies.terrain));
+        // The brush would go on sculpting a terrain just taken away or
+        // switched off.
+        if (!kept ||
+            (!was_off && world.is_alive(entity) && gs::feature_disabled(world, entity, "Terrain")))
+            state.sculpt_tool.reset();
+    }
     if (world.is_alive(entity) && world.has<gs::physics::Collider>(entity)) {
         const bool kept = component_section<gs::physics::Collider>(
             ui, world, entity, {"collider", "Collider", "⬚", "Collider"},

@@ -164,10 +164,9 @@ void volume_rows(Ui& ui, Light& light) {
             r, "Keep unchanged static volumes on the GPU instead of regenerating them each frame");
     });
     row(ui, "Casters",
-        [&](Ui& ui) { widgets::layer_mask_editor(ui, "light_caster_layers", s.caster_layers); });
-    row(ui, "Receivers", [&](Ui& ui) {
-        widgets::layer_mask_editor(ui, "light_receiver_layers", s.receiver_layers);
-    });
+        [&](Ui& ui) { widgets::layer_row(ui, "light_caster_layers", s.caster_layers); });
+    row(ui, "Receivers",
+        [&](Ui& ui) { widgets::layer_row(ui, "light_receiver_layers", s.receiver_layers); });
     indented_row(ui, [&](Ui& ui) {
         const zuv_ui::Response r = ui.checkbox("Soft (area light)", s.soft.enabled);
         ui.mark("shadow_soft");

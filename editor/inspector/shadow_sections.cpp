@@ -47,8 +47,7 @@ void shadow_caster_body(Ui& ui, zuv_gamesys::shadow::ShadowCaster& copy,
                       "Darkened where volume-shadowed lights are blocked");
         ui.mark("shadow_caster_receive");
     });
-    row(ui, "Layers",
-        [&](Ui& ui) { widgets::layer_mask_editor(ui, "object_layers", copy.layers); });
+    row(ui, "Layers", [&](Ui& ui) { widgets::layer_row(ui, "object_layers", copy.layers); });
     float alpha = 1.0f;
     if (const auto model = world.get<zuv_gamesys::Model>(entity)) alpha = model->color.w;
     // Not a number compares false: no note for it.

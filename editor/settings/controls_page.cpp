@@ -13,9 +13,6 @@
 namespace zuv_editor::controls_page {
 namespace {
 
-constexpr std::array<std::string_view, 3> kButtonNames{"Left", "Middle", "Right"};
-constexpr std::array<std::string_view, 4> kModifierNames{"Off", "Shift", "Ctrl", "Alt"};
-
 // The names the window shell gives the modifier keys themselves: held with
 // a key they are flags, pressed alone they are no combination.
 constexpr std::array<std::string_view, 8> kModifierKeys{"ShiftLeft",    "ShiftRight", "ControlLeft",
@@ -138,9 +135,9 @@ void binding_grid(zuv_ui::Ui& ui, SettingsWindow& window) {
 void gesture_grid(zuv_ui::Ui& ui, Gestures& gestures) {
     ui.grid("editor_gestures", 2, {12.0f, 4.0f}, [&](zuv_ui::Ui& ui) {
         for (const ButtonRow& row : kButtonRows)
-            gesture_row(ui, row.label, kButtonNames, gestures.*row.field);
+            gesture_row(ui, row.label, gesture_button_names(), gestures.*row.field);
         for (const ModifierRow& row : kModifierRows)
-            gesture_row(ui, row.label, kModifierNames, gestures.*row.field);
+            gesture_row(ui, row.label, gesture_modifier_names(), gestures.*row.field);
     });
 }
 
@@ -164,10 +161,10 @@ void diagram_pan_row(zuv_ui::Ui& ui, Gestures& gestures) {
 }  // namespace
 
 std::span<const std::string_view> button_names() {
-    return kButtonNames;
+    return gesture_button_names();
 }
 std::span<const std::string_view> modifier_names() {
-    return kModifierNames;
+    return gesture_modifier_names();
 }
 
 std::optional<Binding> take_key_press(std::span<const zuv_ui::InputEvent> events) {

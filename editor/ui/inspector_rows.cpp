@@ -85,11 +85,7 @@ void inspector::layer_buttons(Ui& ui, std::string_view id_text, std::uint32_t& m
     for (std::uint32_t i = 0; i < 16; ++i) {
         const std::string number = std::to_string(i + 1);
         // Wrap when the next button would not fit beside this one.
-        if (i > 0) {
-            const float right = ui.cursor().x + ui.available().x;
-            const float next = ui.measure(number, small).x;
-            if (ui.last_rect().max.x + 2.0f + next <= right) ui.same_line();
-        }
+        if (i > 0) widgets::same_line_if_fits(ui, ui.measure(number, small).x, 2.0f);
         const zuv_ui::Response r = ui.selectable(number, (mask >> i & 1u) != 0, small);
         ui.mark(fmt::format("layer {} {}", id_text, i + 1));
         ui.hover_text(r, fmt::format("Layer {}", i + 1));
@@ -99,7 +95,7 @@ void inspector::layer_buttons(Ui& ui, std::string_view id_text, std::uint32_t& m
 
 namespace widgets {
 
-void layer_mask_editor(Ui& ui, std::string_view id_text, std::uint32_t& mask) {
+void layer_row(Ui& ui, std::string_view id_text, std::uint32_t& mask) {
     ui.with_id(id_text, [&](Ui& ui) {
         ui.with_spacing({2.0f, ui.context().style().item_spacing.y}, [&](Ui& ui) {
             ui.group([&](Ui& ui) { inspector::layer_buttons(ui, id_text, mask); });

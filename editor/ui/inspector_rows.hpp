@@ -83,9 +83,11 @@ void script_field_caption(zuv_ui::Ui& ui, const zuv_script::ScriptFieldInfo& fie
 bool script_value_editor(zuv_ui::Ui& ui, zuv_gamesys::FieldValue& value);
 // Three unbounded fields x, y, z at 0.05 per point, three decimals.
 bool vector_editor(zuv_ui::Ui& ui, double& x, double& y, double& z);
-// The sixteen shadow layer toggles of inspector::layer_buttons under the
-// identity `id_text`, 2 points apart, wrapping when the row is full.
-void layer_mask_editor(zuv_ui::Ui& ui, std::string_view id_text, std::uint32_t& mask);
+// The compact row of a layer field (object layers, light caster and
+// receiver layers): the sixteen toggles of inspector::layer_buttons under
+// the identity `id_text`, 2 points apart, wrapping onto further lines when
+// the row is too narrow instead of widening the panel.
+void layer_row(zuv_ui::Ui& ui, std::string_view id_text, std::uint32_t& mask);
 
 }  // namespace widgets
 

@@ -109,6 +109,13 @@ void mark(Ui& ui, std::string_view id) {
     ui.mark(id);
 }
 
+void same_line_if_fits(Ui& ui, float width, float spacing) {
+    // After an item the cursor stands at the start of the next line, so
+    // cursor plus room is the region's right edge.
+    const float right = ui.cursor().x + ui.available().x;
+    if (ui.last_rect().max.x + spacing + width <= right) ui.same_line(spacing);
+}
+
 // ---- buttons ----
 
 namespace {

@@ -96,6 +96,12 @@ Color32 accent_color();
 // Stores the last widget's rectangle under `id` for this frame.
 void mark(Ui& ui, std::string_view id);
 
+// Keeps the next item, `width` points wide, on the last item's line,
+// `spacing` points after it, while it fits before the region's right edge;
+// otherwise the item starts the next line. Rows of toggles wrap this way
+// rather than widen their panel.
+void same_line_if_fits(Ui& ui, float width, float spacing);
+
 // The editor's drag payloads: an object of the scene, and an asset by its
 // project-relative path.
 inline constexpr zuv_ui::PayloadType<zuv_ecs::Entity> kObjectPayload{"object"};

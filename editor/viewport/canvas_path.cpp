@@ -237,10 +237,34 @@ void draw_world_polyline(OverlayPainter& painter, const zuv_base::Mat4& view_pro
     }
 }
 
+void draw_sheet_grid(OverlayPainter& painter, const EditorState& state, Vec3 plane_point,
+                     const ViewRect& view, const zuv_render::CameraView& camera, Color32 colour) {
+    const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
+    const zuv_base::Mat4& v = camera.view;
+    const float s = state.camera.mode_2d ? state.camera.height
+                                         : zuv_base::length(plane_point - camera.position);
+    const float g = s * 0.125f;
+    const Vec3 right = unit_or({v.at(0, 0), v.at(1, 0), v.at(2, 0)}, {1.0f, 0.0f, 0.0f});
+    const Vec3 up = unit_or({v.at(0, 1), v.at(1, 1), v.at(2, 1)}, {0.0f, 1.0f, 0.0f});
+    const auto line = [&](Vec3 a, Vec3 b) {
+        const auto from = project_point(vp, view, a);
+        const auto to = project_point(vp, view, b);
+        if (from && to) painter.line(*from, *to, 1.0f, colour);
+    };
+    for (int i = -8; i <= 8; ++i) {
+        const float step = static_cast<float>(i) * g;
+        line(plane_point + right * step - up * (8.0f * g),
+             plane_point + right * step + up * (8.0f * g));
+        line(plane_point + up * step - right * (8.0f * g),
+             plane_point + up * step + right * (8.0f * g));
+    }
+}
+
 void draw_path_overlays(OverlayPainter& painter, const EditorState& state, const CanvasTool& tool,
-                        const ViewRect& view, const zuv_base::Mat4& vp,
+                        const ViewRect& view, const zuv_render::CameraView& camera,
                         std::optional<ScreenPoint> pointer, bool light) {
     const World& world = state.app.world;
+    const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
     const Color32 path_colour = light ? Color32{118, 81, 213, 255} : Color32{152, 117, 245, 255};
     const Color32 accent = light ? Color32{104, 66, 196, 255} : Color32{170, 139, 255, 255};
     const Color32 dot_fill = light ? Color32{255, 255, 255, 255} : Color32{41, 39, 47, 255};
@@ -291,6 +315,11 @@ void draw_path_overlays(OverlayPainter& painter, const EditorState& state, const
             painter.circle(*screen.back(), selected ? 6.0f : 4.0f, 1.5f, colour);
     }
     if (!drawing) return;
+    // A sheet in mid-air needs something to show its depth; the ground
+    // shows its own.
+    if (!tool.on_ground)
+        draw_sheet_grid(painter, state, tool.plane_point, view, camera,
+                        scaled_rgb(path_colour, 0.18f, 46));
     std::vector<Vec3> preview = tool.base;
     if (!tool.stroke.empty())
         preview.insert(preview.end(), tool.stroke.begin() + 1, tool.stroke.end());

@@ -79,10 +79,18 @@ void draw_world_polyline(OverlayPainter& painter, const zuv_base::Mat4& view_pro
                          const ViewRect& view, std::span<const Vec3> points, float width,
                          Color32 color);
 
+// The guide grid of a stroke on the sheet facing the camera through
+// `plane_point`: 17 lines each way along the camera's right and up, an
+// eighth of the camera's distance (the view height in 2D) apart; a line
+// with an end out of view is left out.
+void draw_sheet_grid(OverlayPainter& painter, const EditorState& state, Vec3 plane_point,
+                     const ViewRect& view, const zuv_render::CameraView& camera, Color32 colour);
+
 // Every object's path (the selected one brighter, with its direction
-// arrows and, while the canvas is on, its dots) and the stroke being drawn.
+// arrows and, while the canvas is on, its dots) and the stroke being drawn,
+// over its guide grid when it is drawn on the sheet.
 void draw_path_overlays(OverlayPainter& painter, const EditorState& state, const CanvasTool& tool,
-                        const ViewRect& view, const zuv_base::Mat4& view_proj,
+                        const ViewRect& view, const zuv_render::CameraView& camera,
                         std::optional<ScreenPoint> pointer, bool light_background);
 
 }  // namespace zuv_editor

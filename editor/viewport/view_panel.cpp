@@ -303,7 +303,7 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         {
             std::optional<ScreenPoint> at;
             if (pointer) at = ScreenPoint{pointer->x, pointer->y};
-            draw_path_overlays(overlays_, state, canvas_tool_, vr, vp, at, light);
+            draw_path_overlays(overlays_, state, canvas_tool_, vr, camera, at, light);
         }
         if (!state.playing) draw_collider_outlines(overlays_, state, vr, vp, light);
         draw_move_gizmo(overlays_, ui_state.move_gizmo, state, vr, camera, light);

@@ -14,6 +14,7 @@
 #include "inspector_fixture.hpp"
 #include "zuv_audio/audio.hpp"
 #include "zuv_audio/game_sounds.hpp"
+#include "zuv_editor_core/stitched_terrain.hpp"
 #include "zuv_editor_inspector/body_section.hpp"
 #include "zuv_editor_inspector/collider_section.hpp"
 #include "zuv_editor_inspector/diagram_section.hpp"
@@ -30,6 +31,7 @@
 #include "zuv_gamesys/particles.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/post.hpp"
+#include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_gamesys/script.hpp"
@@ -669,9 +671,12 @@ TEST_F(TerrainSectionTest, ResolutionHillsAndFlatten) {
     choose("65 × 65");
     EXPECT_EQ(world().writes<gs::terrain::Terrain>(), writes)
         << "the current entry changes nothing";
-    choose("129 × 129");
-    EXPECT_EQ(stored<gs::terrain::Terrain>().resolution, 129u);
-    EXPECT_EQ(stored<gs::terrain::Terrain>().heights.size(), 16641u);
+    for (const std::uint32_t r : {257u, 33u, 129u}) {
+        SCOPED_TRACE(r);
+        choose(fmt::format("{} × {}", r, r));
+        EXPECT_EQ(stored<gs::terrain::Terrain>().resolution, r);
+        EXPECT_EQ(stored<gs::terrain::Terrain>().heights.size(), std::size_t{r} * r);
+    }
 
     // A terrain seen for the first time generates with seed 1, height 6
     // and rough 0.5; the dice then move on to the generator's next seed.
@@ -698,24 +703,168 @@ TEST_F(TerrainSectionTest, TheBrushIsTheEditorsAndKeepsItsRange) {
     EXPECT_EQ(state.brush_strength, 1.0f);
 }
 
-TEST_F(TerrainSectionTest, StitchedTilesKeepTheirSharedShapeAndHeights) {
-    const auto in_group = [&](Entity e) {
-        world().insert(e, gs::ExtraData{zuv_json::Object::from_members(
-                              {{"terrain_stitch_group", zuv_json::Value("island")}})});
+TEST(SculptHint, NamesTheBoundGestures) {
+    struct Case {
+        GestureButton sculpt;
+        GestureModifier reverse;
+        std::string_view hint;
     };
-    in_group(entity);
+    for (const Case& c : {
+             Case{GestureButton::left, GestureModifier::command,
+                  "Left-drag to sculpt · Ctrl reverses the brush"},
+             Case{GestureButton::middle, GestureModifier::alt,
+                  "Middle-drag to sculpt · Alt reverses the brush"},
+             Case{GestureButton::right, GestureModifier::none,
+                  "Right-drag to sculpt · Off reverses the brush"},
+         }) {
+        Gestures gestures;
+        gestures.sculpt = c.sculpt;
+        gestures.reverse_sculpt = c.reverse;
+        EXPECT_EQ(inspector::sculpt_hint(gestures), c.hint);
+    }
+}
+
+TEST_F(TerrainSectionTest, TheToolButtonsChooseTheSculptToolAndShowTheHint) {
     harness.frame();
-    EXPECT_FALSE(harness.has_mark("terrain_stitched_note")) << "alone in its group";
-    const Entity neighbour = world().spawn();
-    in_group(neighbour);
+    EXPECT_FALSE(harness.has_mark("sculpt_hint")) << "no tool at start";
+    using zuv_gamesys::terrain::SculptMode;
+    struct Case {
+        std::string_view mark;
+        std::optional<SculptMode> tool;
+    };
+    for (const Case& c :
+         {Case{"sculpt_smooth", SculptMode::Smooth}, Case{"sculpt_raise", SculptMode::Raise},
+          Case{"sculpt_lower", SculptMode::Lower}, Case{"sculpt_flatten", SculptMode::Flatten},
+          Case{"sculpt_off", {}}}) {
+        SCOPED_TRACE(c.mark);
+        harness.click(c.mark);
+        EXPECT_EQ(state.sculpt_tool, c.tool);
+        harness.frame();
+        EXPECT_EQ(harness.has_mark("sculpt_hint"), c.tool.has_value());
+    }
+    // The tool's "Flatten" is not the shape row's.
+    EXPECT_EQ(stored<gs::terrain::Terrain>(), terrain);
+}
+
+TEST_F(TerrainSectionTest, RemovingOrSwitchingOffTheTerrainEndsSculpting) {
+    using zuv_gamesys::terrain::SculptMode;
+    state.sculpt_tool = SculptMode::Raise;
+    harness.frame();
+    harness.click("disable_component terrain");
+    EXPECT_TRUE(gs::feature_disabled(world(), entity, "Terrain"));
+    EXPECT_FALSE(state.sculpt_tool);
+    // A tool chosen again on the switched-off terrain stays.
+    harness.frame();
+    harness.click("sculpt_raise");
+    harness.frames(2);
+    EXPECT_EQ(state.sculpt_tool, SculptMode::Raise);
+    harness.click("remove_component terrain");
+    EXPECT_FALSE(world().has<gs::terrain::Terrain>(entity));
+    EXPECT_FALSE(state.sculpt_tool);
+}
+
+// A stitched tile among its group: this terrain (65 x 65, size 64) at
+// (128, 0, 0), a flat neighbour of height 2 on its +x side and one of
+// height 3 diagonally on its +x +z side.
+class StitchedTerrainSectionTest : public TerrainSectionTest {
+  protected:
+    void SetUp() override {
+        TerrainSectionTest::SetUp();
+        world().insert(entity, zuv_scene::Transform{.translation = {128.0f, 0.0f, 0.0f}});
+        set_stitch_group(world(), entity, "terrain-1");
+        east = tile(192.0f, 0.0f, 2.0f);
+        north_east = tile(192.0f, 64.0f, 3.0f);
+        zuv_scene::propagate_transforms(world());
+    }
+    Entity tile(float x, float z, float height) {
+        const Entity e = world().spawn();
+        gs::terrain::Terrain t = terrain;
+        t.heights.assign(65 * 65, height);
+        world().insert(e, t);
+        world().insert(e, zuv_scene::Transform{.translation = {x, 0.0f, z}});
+        set_stitch_group(world(), e, "terrain-1");
+        return e;
+    }
+    float height_of(Entity e, std::size_t column, std::size_t row) {
+        return world().get<gs::terrain::Terrain>(e)->heights[row * 65 + column];
+    }
+    Entity east, north_east;
+};
+
+TEST_F(StitchedTerrainSectionTest, TheSharedShapeRowIsFadedAndLocked) {
     harness.frame();
     EXPECT_TRUE(harness.has_mark("terrain_stitched_note"));
     const std::uint64_t writes = world().writes<gs::terrain::Terrain>();
-    harness.click("terrain_flatten");
-    harness.click("terrain_generate");
     harness.type_into_number("terrain_size", "10");
+    harness.click("combo terrain_resolution");
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("choice terrain_resolution 129 × 129"))
+        << "the resolution list does not open";
     EXPECT_EQ(world().writes<gs::terrain::Terrain>(), writes);
     EXPECT_EQ(stored<gs::terrain::Terrain>(), terrain);
+
+    // Alone in its group the tile is not stitched.
+    world().despawn(east);
+    world().despawn(north_east);
+    harness.frame();
+    EXPECT_FALSE(harness.has_mark("terrain_stitched_note"));
+}
+
+TEST_F(StitchedTerrainSectionTest, HillsContinueTheWorldsNoiseAndMeetTheNeighbours) {
+    // The noise is sampled at the tile's place, bent to the +x edge and
+    // pinned to the diagonal neighbour's corner.
+    gs::terrain::Terrain expected = terrain;
+    gs::terrain::generate_heights(expected, 1, 6.0f, 0.5f, 128.0f, 0.0f);
+    ASSERT_TRUE(stitch_edges(expected, {{1, 0, *world().get_cloned<gs::terrain::Terrain>(east)}}));
+    harness.frame();
+    harness.click("terrain_generate");
+    expected.heights[64 * 65 + 64] = 3.0f;
+    EXPECT_EQ(stored<gs::terrain::Terrain>().heights, expected.heights);
+    for (std::size_t row = 0; row < 65; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(height_of(east, 0, row), height_of(entity, 64, row)) << "the seam is closed";
+        EXPECT_EQ(height_of(east, 1, row), 2.0f);
+    }
+    EXPECT_EQ(height_of(north_east, 0, 0), 3.0f);
+}
+
+TEST_F(StitchedTerrainSectionTest, FlatteningReweldsTheNeighboursToTheNewEdge) {
+    harness.frame();
+    harness.click("terrain_flatten");
+    const gs::terrain::Terrain flat = stored<gs::terrain::Terrain>();
+    EXPECT_TRUE(std::ranges::all_of(flat.heights, [](float h) { return h == 0.0f; }));
+    for (std::size_t row = 0; row < 65; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(height_of(east, 0, row), 0.0f);
+        EXPECT_EQ(height_of(east, 1, row), 2.0f) << "only the shared edge follows";
+    }
+    EXPECT_EQ(height_of(north_east, 0, 0), 0.0f);
+    EXPECT_EQ(height_of(north_east, 5, 5), 3.0f);
+}
+
+TEST_F(StitchedTerrainSectionTest, TilesThatCannotBeMetOrPlacedFallBack) {
+    // A -z neighbour of height 1 disagrees with the +x one at the shared
+    // corner: the hills cannot be stitched and nothing changes.
+    const Entity south = tile(128.0f, -64.0f, 1.0f);
+    zuv_scene::propagate_transforms(world());
+    harness.frame();
+    const std::uint64_t writes = world().writes<gs::terrain::Terrain>();
+    harness.click("terrain_generate");
+    EXPECT_EQ(world().writes<gs::terrain::Terrain>(), writes);
+    EXPECT_EQ(stored<gs::terrain::Terrain>(), terrain);
+
+    // A tile squashed flat has no place in the world to sample: it
+    // generates as an unstitched tile and leaves its neighbours alone.
+    world().despawn(south);
+    world().insert(entity, zuv_scene::Transform{.translation = {128.0f, 0.0f, 0.0f},
+                                                .scale = {0.0f, 1.0f, 1.0f}});
+    zuv_scene::propagate_transforms(world());
+    harness.frame();
+    harness.click("terrain_generate");
+    gs::terrain::Terrain expected = terrain;
+    gs::terrain::generate_heights(expected, 1, 6.0f, 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(stored<gs::terrain::Terrain>().heights, expected.heights);
+    EXPECT_EQ(height_of(east, 0, 0), 2.0f);
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST(LayerButtons, FlipOneBitEachAndNeverTheHighOnes) {
     std::uint32_t mask = 1;
     zuv_ui::testing::UiHarness h([&](zuv_ui::Ui& ui) {
         ui.window("w", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{140, 200}},
-                  [&](zuv_ui::Ui& ui) { widgets::layer_mask_editor(ui, "object_layers", mask); });
+                  [&](zuv_ui::Ui& ui) { widgets::layer_row(ui, "object_layers", mask); });
     });
     h.frame();
     h.click("layer object_layers 3");
@@ -252,6 +252,35 @@ TEST_F(InspectorTest, AShadowLayerClickGivesAModelItsOwnCaster) {
     world().get_mut<gs::Model>(e)->color.w = 1.0f;
     harness.frame();
     EXPECT_FALSE(harness.has_mark("shadow_caster_transparent"));
+}
+
+// A layer field in a narrow Inspector wraps its toggles onto further
+// lines rather than widening the panel; a wide one keeps them on one.
+TEST_F(InspectorTest, LayerRowsWrapInANarrowPanel) {
+    const Entity e = select_new();
+    close_section("transform");
+    close_section("model");
+    world().insert(e, gs::Model{});
+    world().insert(e, gs::shadow::ShadowCaster{});
+    float width = 220.0f;
+    // The fixture's window holds the panel in an area `width` wide.
+    draw = [&](zuv_ui::Ui& ui) {
+        ui.child("narrow", {width, 700}, false,
+                 [&](zuv_ui::Ui& ui) { panel.draw(state, ui_state, ui); });
+        ui.mark("narrow");
+    };
+    harness.frames(2);
+    EXPECT_GT(harness.rect_of("layer object_layers 16").min.y,
+              harness.rect_of("layer object_layers 1").min.y);
+    for (int n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_LE(harness.rect_of("layer object_layers " + std::to_string(n)).max.x,
+                  harness.rect_of("narrow").max.x);
+    }
+    width = 1280.0f;
+    harness.frames(2);
+    EXPECT_EQ(harness.rect_of("layer object_layers 16").min.y,
+              harness.rect_of("layer object_layers 1").min.y);
 }
 
 TEST(BudgetMegabytes, SixteenByteVerticesRoundedToWholeMegabytes) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "zuv_editor_viewport/gizmos.hpp"
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -162,7 +166,6 @@ TEST_F(CanvasStroke, TooShortStrokesLeaveThePathAlone) {
 
 TEST_F(CanvasStroke, OverlaysShowTheSelectedPathBrighterAndTheStrokeInstead) {
     state.app.world.insert(cube, PathFollow{.points = {{1, 2, 0}, {3, 2, 0}}, .smooth = false});
-    const zuv_base::Mat4 vp = zuv_render::mat4_mul(camera);
     const auto lines_of = [](const OverlayPainter& painter, Color32 colour) {
         std::size_t n = 0;
         for (const OverlayShape& shape : painter.shapes())
@@ -170,11 +173,11 @@ TEST_F(CanvasStroke, OverlaysShowTheSelectedPathBrighterAndTheStrokeInstead) {
         return n;
     };
     OverlayPainter selected;
-    draw_path_overlays(selected, state, tool, kView, vp, std::nullopt, false);
+    draw_path_overlays(selected, state, tool, kView, camera, std::nullopt, false);
     EXPECT_EQ(lines_of(selected, {152, 117, 245, 255}), 1u);
     state.selection.reset();
     OverlayPainter dimmed;
-    draw_path_overlays(dimmed, state, tool, kView, vp, std::nullopt, false);
+    draw_path_overlays(dimmed, state, tool, kView, camera, std::nullopt, false);
     EXPECT_EQ(lines_of(dimmed, {68, 53, 110, 115}), 1u);
 
     state.selection = cube;
@@ -183,9 +186,66 @@ TEST_F(CanvasStroke, OverlaysShowTheSelectedPathBrighterAndTheStrokeInstead) {
                 state, kView, camera);
     tool.update({.dragging = true, .pointer = screen({2.5f, 3.0f, 0.0f})}, state, kView, camera);
     OverlayPainter stroke;
-    draw_path_overlays(stroke, state, tool, kView, vp, std::nullopt, false);
+    draw_path_overlays(stroke, state, tool, kView, camera, std::nullopt, false);
     EXPECT_EQ(lines_of(stroke, {152, 117, 245, 255}), 0u);  // the path gives way to the stroke
     EXPECT_EQ(lines_of(stroke, {170, 139, 255, 255}), 2u);  // base, anchor to the new sample
+}
+
+// The grid behind a stroke on the sheet: 17 lines each way, an eighth of
+// the camera's distance apart, so on screen the gap stays the same however
+// far the sheet is; in 2D an eighth of the view height. A stroke on the
+// ground has none.
+TEST_F(CanvasStroke, TheSheetGridSpacingFollowsTheCamera) {
+    const Color32 grid{27, 21, 44, 46};  // the path colour x 0.18, alpha 46
+    const auto columns_of = [&](const OverlayPainter& painter) {
+        std::vector<float> xs;
+        std::size_t rows = 0;
+        for (const OverlayShape& shape : painter.shapes()) {
+            if (shape.kind != OverlayShape::Kind::Line || shape.color != grid) continue;
+            if (std::fabs(shape.a.x - shape.b.x) < 1e-3f)
+                xs.push_back(shape.a.x);
+            else
+                ++rows;
+        }
+        EXPECT_EQ(rows, 17u);
+        std::ranges::sort(xs);
+        return xs;
+    };
+    const auto start_stroke = [&] {
+        tool = {};
+        camera = state.camera.camera(800.0f / 600.0f);
+        const ScreenPoint start = screen({2.0f, 3.0f, 0.0f});
+        ASSERT_TRUE(tool.update(
+            {.drag_started = true, .dragging = true, .pointer = start, .press_origin = start},
+            state, kView, camera));
+    };
+    // 600 points show 2 tan(22.5 degrees) distances; a gap is 1/8 of one.
+    const float perspective_gap = 600.0f / (16.0f * std::tan(0.3926991f));
+    for (const float distance : {10.0f, 40.0f}) {
+        SCOPED_TRACE(distance);
+        state.camera.distance = distance;
+        start_stroke();
+        OverlayPainter painter;
+        draw_path_overlays(painter, state, tool, kView, camera, std::nullopt, false);
+        const std::vector<float> xs = columns_of(painter);
+        ASSERT_EQ(xs.size(), 17u);
+        EXPECT_NEAR(xs[9] - xs[8], perspective_gap, 0.05f);
+        EXPECT_NEAR(xs[8], screen({1.0f, 2.0f, 0.0f}).x, 0.05f) << "centred on the anchor";
+    }
+    state.camera.mode_2d = true;
+    state.camera.height = 20.0f;
+    start_stroke();
+    OverlayPainter flat;
+    draw_path_overlays(flat, state, tool, kView, camera, std::nullopt, false);
+    const std::vector<float> xs = columns_of(flat);
+    ASSERT_EQ(xs.size(), 17u);
+    EXPECT_NEAR(xs[1] - xs[0], 600.0f / 8.0f, 0.05f);
+
+    tool.on_ground = true;
+    OverlayPainter ground;
+    draw_path_overlays(ground, state, tool, kView, camera, std::nullopt, false);
+    EXPECT_TRUE(std::ranges::none_of(
+        ground.shapes(), [&](const OverlayShape& shape) { return shape.color == grid; }));
 }
 
 }  // namespace
