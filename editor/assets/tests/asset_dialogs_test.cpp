@@ -91,7 +91,7 @@ TEST_F(AssetDialogsTest, AnInterfaceWithUnsavedEditsKeepsItsName) {
     EXPECT_EQ(ui_state.rename_request->error, "Save or revert the interface before renaming it.");
     EXPECT_TRUE(fs::exists(project_folder() / "interfaces/menu.xui"));
 
-    ui_state.interface_editor->saved_text = ui_state.interface_editor->text;  // saved
+    ui_state.interface_editor->saved_source = ui_state.interface_editor->source;  // saved
     harness.click("rename_asset_ok");
     EXPECT_FALSE(ui_state.rename_request);
     EXPECT_EQ(ui_state.interface_editor->path, "interfaces/pause.xui") << "the editor follows";
