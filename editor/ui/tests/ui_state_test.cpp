@@ -68,7 +68,8 @@ TEST(BeginNewAsset, NeedsAProjectAndForScenesAndInterfacesASavedInterface) {
     EXPECT_FALSE(ui.new_asset_open);
     EXPECT_EQ(no_project.status->text, kOpenProjectFirst);
 
-    ui.interface_editor = InterfaceEditor{"interfaces/menu.xui", "<interface/>", ""};
+    ui.interface_editor = InterfaceEditor{
+        .path = "interfaces/menu.xui", .source = "<interface/>", .saved_source = ""};
     for (const auto& [kind, opens] : {std::pair{kNewScene, false}, std::pair{kNewInterface, false},
                                       std::pair{kNewScript, true}}) {
         ui.new_asset_name = "typed before";
