@@ -81,8 +81,10 @@ TEST_F(AssetDialogsTest, RenameErrorsStayInTheDialogWithTheNameSelectedAgain) {
 
 TEST_F(AssetDialogsTest, AnInterfaceWithUnsavedEditsKeepsItsName) {
     write("interfaces/menu.xui", "<interface/>");
-    ui_state.interface_editor = InterfaceEditor{
-        .path = "interfaces/menu.xui", .source = "<interface>", .saved_source = "<interface/>"};
+    ui_state.interface_editor.emplace();
+    ui_state.interface_editor->path = "interfaces/menu.xui";
+    ui_state.interface_editor->source = "<interface>";
+    ui_state.interface_editor->saved_source = "<interface/>";
     store_file_stem(ui_state, "interfaces/menu.xui");
     harness.frames(3);
     type("pause");

@@ -82,8 +82,9 @@ TEST_F(HeaderTest, TheNewMenuOpensTheNamingDialogUnlessAnInterfaceIsUnsaved) {
     open_project();
     harness.frames(2);
     // An unsaved interface holds back a scene, never a script.
-    ui_state.interface_editor =
-        InterfaceEditor{.path = "interfaces/menu.xui", .source = "edited", .saved_source = ""};
+    ui_state.interface_editor.emplace();
+    ui_state.interface_editor->path = "interfaces/menu.xui";
+    ui_state.interface_editor->source = "edited";
     harness.click("header_new");
     harness.click("header_new_scene");
     EXPECT_FALSE(ui_state.new_asset_open);
