@@ -148,7 +148,8 @@ TEST_F(DialogRequestsTest, AnUnsavedInterfaceDocumentHoldsTheProjectSwitch) {
     EXPECT_EQ(status(), "Save or revert the current interface before switching projects.");
     EXPECT_EQ(title(), "First");
     EXPECT_TRUE(app->ui.interface_editor) << "the edits stay";
-    EXPECT_FALSE(create_and_open_project(*app, root_ / "Third", NewProjectChoices{.name = "Third"}));
+    EXPECT_FALSE(
+        create_and_open_project(*app, root_ / "Third", NewProjectChoices{.name = "Third"}));
     EXPECT_FALSE(fs::exists(root_ / "Third"));
 
     app->ui.interface_editor->saved_source = "<interface/>";

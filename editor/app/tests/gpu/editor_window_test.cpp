@@ -208,7 +208,8 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
     std::ofstream(file, std::ios::binary) << app.ui.interface_editor->saved_source;
     EXPECT_TRUE((*editor)->close());
     std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<interface><label/></interface>");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "<interface><label/></interface>");
 }
 
 // How many pixels of the picture have exactly this colour.
