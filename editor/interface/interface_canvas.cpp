@@ -35,10 +35,20 @@ struct SpriteCacheEntry {
     bool loaded = false;
     std::variant<zuv_ui::TextureRef, std::string> result;  // a texture or an error text
 };
-// Shared by every canvas of the context, as the texture names are.
+// Shared by every canvas of the context, as the texture names are; the
+// document they were loaded for, whose switch lets them go.
 struct SpriteCache {
+    std::string document;
     std::map<std::string, SpriteCacheEntry, std::less<>> entries;
 };
+
+void release_sprites(zuv_ui::Context& context, SpriteCache& cache) {
+    for (const auto& [path, entry] : cache.entries) {
+        if (std::holds_alternative<zuv_ui::TextureRef>(entry.result))
+            context.release_texture(fmt::format("xui:{}", path));
+    }
+    cache.entries.clear();
+}
 
 // What the pointer can act on, in painting order (the topmost last).
 struct Hit {
@@ -555,6 +565,11 @@ void interface_canvas(zuv_ui::Ui& ui, EditorState& state, InterfaceEditor& edito
     zuv_ui::Context& context = ui.context();
     auto& sprites = context.memory<SpriteCache>(zuv_ui::id_from_text("interface_sprites"));
     auto& pointer = context.memory<PointerState>(zuv_ui::id_from_text("interface_canvas_pointer"));
+    if (sprites.document != editor.path) {
+        release_sprites(context, sprites);
+        sprites.document = editor.path;
+        pointer = PointerState{};
+    }
     std::vector<Hit> hits;
     Canvas canvas{ui,           state, editor, sprites,
                   pointer,      hits,  rect,   state.playing || editor.live_preview,
