@@ -127,13 +127,45 @@ std::variant<zuv_ui::TextureRef, std::string> sprite(Canvas& canvas, const std::
     return entry.result;
 }
 
+// `text` wrapped at `wrap` points (words longer than a line stand alone),
+// its block centred on the box's centre and clipped to the visible box.
 void centred_text(Canvas& canvas, Rect box, Rect visible, std::string_view text, float size,
-                  Color32 colour) {
+                  Color32 colour, float wrap = INFINITY) {
+    zuv_ui::Ui& ui = canvas.ui;
     const zuv_ui::TextStyle style{.size = size, .color = colour};
-    const Vec2 extent = canvas.ui.measure(text, style);
+    std::vector<std::string> lines;
+    std::string_view rest = text;
+    while (true) {
+        const std::size_t newline = rest.find('\n');
+        const std::string_view paragraph = rest.substr(0, newline);
+        std::string line;
+        std::size_t at = 0;
+        while (at <= paragraph.size()) {
+            std::size_t end = paragraph.find(' ', at);
+            if (end == std::string_view::npos) end = paragraph.size();
+            const std::string_view word = paragraph.substr(at, end - at);
+            std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (!line.empty() && ui.measure(longer, style).x > wrap) {
+                lines.push_back(std::move(line));
+                line = std::string(word);
+            } else {
+                line = std::move(longer);
+            }
+            at = end + 1;
+        }
+        lines.push_back(std::move(line));
+        if (newline == std::string_view::npos) break;
+        rest.remove_prefix(newline + 1);
+    }
+    const float line_height = ui.measure("Ag", style).y;
     const Vec2 centre = box.center();
-    canvas.ui.with_clip(visible, [&](zuv_ui::Ui& ui) {
-        ui.draw_text({centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f}, text, style);
+    float y = centre.y - line_height * static_cast<float>(lines.size()) * 0.5f;
+    ui.with_clip(visible, [&](zuv_ui::Ui& ui) {
+        for (const std::string& line : lines) {
+            const float width = ui.measure(line, style).x;
+            ui.draw_text({centre.x - width * 0.5f, y}, line, style);
+            y += line_height;
+        }
     });
 }
 
@@ -426,7 +458,7 @@ void draw_element(Canvas& canvas, const InterfaceElement& element, Rect parent,
         if (!text) text = element.attribute("_text");
         const float size = std::clamp(length_or(element, "font-size", 16.0f, 18.0f), 1.0f, 256.0f);
         centred_text(canvas, box, visible, text.value_or(tag), size,
-                     zuv_ui::scaled(text_colour, opacity));
+                     zuv_ui::scaled(text_colour, opacity), std::max(box.width() - 8.0f, 1.0f));
     }
 
     canvas.hits.push_back(std::move(hit));
