@@ -517,8 +517,9 @@ void handle_pointer(Canvas& canvas, PointerState& pointer, const zuv_ui::Respons
     const std::optional<Vec2> at = canvas.ui.context().pointer();
     bool on_handle = false;
     const Hit* under = at && area.hovered ? hit_at(canvas.hits, *at, on_handle) : nullptr;
-    pointer.hovered = under && under->senses_click ? std::optional(under->path) : std::nullopt;
-    if (under && !under->senses_click && canvas.live) pointer.hovered = under->path;
+    // Only the topmost element under the pointer is hovered; its looks
+    // follow from the next frame.
+    pointer.hovered = under && canvas.live ? std::optional(under->path) : std::nullopt;
 
     for (const zuv_ui::InputEvent& event : canvas.ui.context().input().events) {
         const auto* press = std::get_if<zuv_ui::PointerPressed>(&event);

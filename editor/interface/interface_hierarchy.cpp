@@ -56,7 +56,7 @@ void row(zuv_ui::Ui& ui, Rows& rows, const InterfaceElement& element, std::size_
 }
 
 // Five "+ {kind}" buttons, wrapped to the panel's width.
-void palette(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, bool allowed) {
+void palette(zuv_ui::Ui& ui, UiState& ui_state, bool allowed) {
     const float left = ui.cursor().x;
     const float right = left + ui.available().x;
     const float spacing = ui.context().style().item_spacing.x;
@@ -77,7 +77,6 @@ void palette(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, bool allowed
             widgets::mark(ui, fmt::format("interface_add {}", palette_label(kind)));
         }
     });
-    (void)state;
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ void interface_hierarchy_panel(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
     widgets::caps_label(ui, "INTERFACE");
     InterfaceEditor* editor = ui_state.interface_editor ? &*ui_state.interface_editor : nullptr;
     const bool allowed = editor && editor->editable() && !state.playing && editor->document;
-    palette(ui, state, ui_state, allowed);
+    palette(ui, ui_state, allowed);
     ui.separator();
     if (!editor) return;
     ui.disabled(!(allowed && editor->selection), [&](zuv_ui::Ui& ui) {
