@@ -17,6 +17,7 @@
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_script/runtime.hpp"
 #include "zuv_ui/input.hpp"
+#include "zuv_xui/doc/parse.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -314,6 +315,12 @@ void draw_children(Canvas& canvas, const InterfaceElement& element, Rect box,
 void draw_element(Canvas& canvas, const InterfaceElement& element, Rect parent,
                   const std::string& path, bool fill) {
     InterfaceEditor& editor = canvas.editor;
+    // Each embedded document may nest as deep as the parser allows, and
+    // eight of them may nest in turn: the walk stops at one document's
+    // depth in all, so such a chain cannot exhaust the stack.
+    if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) >
+        zuv_xui::max_element_depth)
+        return;
     const std::string_view tag = element.name;
     if (tag == "xui") return draw_embedded(canvas, element, parent, path);
     if (tag == "add-class" || tag == "logic") return;

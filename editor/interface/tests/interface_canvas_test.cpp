@@ -93,6 +93,26 @@ TEST_F(InterfaceCanvasTest, IncludesOfTheDocumentItselfAreReported) {
         << *editor().canvas_error;
 }
 
+TEST_F(InterfaceCanvasTest, ChainsOfDeepIncludesStopAtOneDocumentsDepth) {
+    const auto nested = [](int depth, std::string_view inner) {
+        std::string text = "<interface>";
+        for (int i = 0; i < depth; ++i) text += "<row padding=\"0\">";
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += "</row>";
+        return text + "</interface>";
+    };
+    const std::string missing = R"(<image src="sprites/none.png"/>)";
+    // Shallow enough: the missing sprite at the end of the chain is drawn.
+    project.folder.write("interfaces/inner.xui", nested(10, missing));
+    open(nested(200, R"(<xui interface="inner.xui"/>)"));
+    ASSERT_TRUE(editor().canvas_error);
+    EXPECT_TRUE(editor().canvas_error->starts_with("sprites/none.png: "));
+    // Deeper than one document may be: the walk stops before it.
+    project.folder.write("interfaces/inner.xui", nested(100, missing));
+    harness.frame();
+    EXPECT_FALSE(editor().canvas_error);
+}
+
 TEST_F(InterfaceCanvasTest, ASpriteChangedOnDiskIsShownAnew) {
     using namespace std::literals;
     const auto write_pixel = [&](std::string_view rgb) {
