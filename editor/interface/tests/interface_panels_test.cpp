@@ -83,6 +83,18 @@ TEST_F(InterfacePanelsTest, AFieldChangeIsOneUndoStepAndOverridesTheStyle) {
     EXPECT_TRUE(editor().document) << "the written tree stays without a parse";
 }
 
+TEST_F(InterfacePanelsTest, SlidersWriteTheirFormats) {
+    open(R"(<interface><panel id="box"/></interface>)");
+    editor().selection = "root.0";
+    harness.frame();
+    const zuv_ui::Rect opacity = harness.rect_of("interface_field Opacity");
+    harness.drag(opacity.center(), {opacity.min.x - 50, opacity.center().y});
+    EXPECT_EQ(attribute("root.0", "opacity"), "0.000");
+    const zuv_ui::Rect rounding = harness.rect_of("interface_field Rounding");
+    harness.drag(rounding.center(), {rounding.max.x + 50, rounding.center().y});
+    EXPECT_EQ(attribute("root.0", "border-radius"), "64.0px");
+}
+
 TEST_F(InterfacePanelsTest, ThePanelSaysWhyItShowsNoFields) {
     open(kMenu);
     EXPECT_TRUE(harness.has_mark("interface_properties_hint"));
