@@ -11,6 +11,7 @@
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
 #include "zuv_resource/file_io.hpp"
 
@@ -175,6 +176,10 @@ void handle_dialogs(EditorApp& app, FileDialogs& dialogs) {
 }
 
 bool switch_project(EditorApp& app, const fs::path& folder) {
+    if (app.ui.interface_editor && app.ui.interface_editor->unsaved()) {
+        app.state.set_status(kInterfaceDirtySwitching);
+        return false;
+    }
     auto opened = app.state.open_project(folder);
     if (!opened) {
         app.state.report_error(opened.error());
@@ -189,6 +194,8 @@ bool switch_project(EditorApp& app, const fs::path& folder) {
 zuv_base::Result<void> create_and_open_project(EditorApp& app, const fs::path& folder,
                                                const NewProjectChoices& choices) {
     EditorState& state = app.state;
+    if (app.ui.interface_editor && app.ui.interface_editor->unsaved())
+        return zuv_base::fail("{}", kInterfaceDirtySwitching);
     if (!state.playing && state.is_scene_dirty()) {
         if (auto saved = state.save_scene(); !saved) return saved;
     }

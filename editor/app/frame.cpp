@@ -18,6 +18,7 @@
 #include "zuv_editor_circuits/circuit_manager.hpp"
 #include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
+#include "zuv_editor_interface/interface_editor.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_settings/settings_window.hpp"
 #include "zuv_editor_shell/console_view.hpp"
@@ -25,6 +26,7 @@
 #include "zuv_editor_shell/objects_panel.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_viewport/cinematics_menu.hpp"
 #include "zuv_editor_viewport/view_panel.hpp"
 #include "zuv_input/sdl_window.hpp"
@@ -191,6 +193,8 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::move(circuits.manager_window);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::circuit_settings)) =
         std::move(circuits.settings_window);
+    for (auto& panel : make_interface_panels()) panels.push_back(std::move(panel));
+    links.open_interface = open_interface_document;
 }
 
 void EditorApp::add_asset_browser() {

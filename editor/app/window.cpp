@@ -30,8 +30,11 @@ EditorWindow::~EditorWindow() {
 }
 
 bool EditorWindow::save_interface_draft() {
-    // No interface editor holds a draft yet.
-    return true;
+    std::optional<InterfaceEditor>& editor = app_.ui.interface_editor;
+    if (!editor || !editor->unsaved()) return true;
+    auto saved = editor->save(app_.state);
+    app_.state.report_error(saved);
+    return saved.has_value();
 }
 
 void EditorWindow::stop_mcp_server() {

@@ -74,9 +74,10 @@ class EditorWindow {
   private:
     EditorWindow(EditorApp& app, zuv_shell::WindowSystem system);
     void open_startup_project();
-    // The call points of the parts of close and shutdown whose owners come
-    // later, in their places: the interface editor's draft (true: saved or
-    // unchanged, the close goes on) and the MCP server's process.
+    // The parts of close and shutdown that other owners' records hold: the
+    // interface editor's draft, saved when it has unsaved edits (true:
+    // saved or unchanged, the close goes on; a failure is reported), and
+    // the MCP server's process.
     bool save_interface_draft();
     void stop_mcp_server();
     // The dialog windows made to match the open dialogs, and the loop told.

@@ -93,9 +93,12 @@ void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
             ui.hover_text(save,
                           fmt::format("Save ({})", state.controls.shortcut_text(Shortcut::save)));
             if (save.clicked) {
-                // An open interface document is saved by its own editor; the
-                // scene is left alone meanwhile.
-                if (!ui_state.interface_editor) state.report_error(state.save_scene());
+                // An open interface document is saved instead of the scene.
+                if (ui_state.interface_editor) {
+                    state.report_error(ui_state.interface_editor->save(state));
+                } else {
+                    state.report_error(state.save_scene());
+                }
             }
             ui.same_line();
             const bool light = theme::is_light();
@@ -159,11 +162,13 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
         [&](zuv_ui::Ui& ui) { return ui.button("Project", label); },
         [&](zuv_ui::Ui& ui) { project_menu(ui, state, ui_state, window); });
     ui.same_line();
-    // The interface document keeps histories of its own; until its editor
-    // lands they are empty.
-    const bool interface_active = ui_state.interface_editor.has_value();
-    const bool redo = !interface_active && !state.playing && !state.redo_stack.empty();
-    const bool undo = !interface_active && !state.playing && !state.undo_stack.empty();
+    // An open interface document steps its own histories, also in play.
+    const InterfaceEditor* editor =
+        ui_state.interface_editor ? &*ui_state.interface_editor : nullptr;
+    const bool redo =
+        editor ? !editor->redo_stack.empty() : !state.playing && !state.redo_stack.empty();
+    const bool undo =
+        editor ? !editor->undo_stack.empty() : !state.playing && !state.undo_stack.empty();
     centre_button(ui, top);
     redo_button(ui, redo, state, ui_state);
     ui.same_line();

@@ -63,12 +63,12 @@ float& side_width(zuv_ui::Ui& ui, std::string_view id, float initial, float min,
     return width;
 }
 
-// A camera chosen while an interface document is open returns to the scene
-// (the document holds no edits of its own yet that would keep it open).
+// A camera chosen while an interface document without unsaved edits is
+// open returns to the scene.
 void follow_selection(EditorState& state, UiState& ui_state, MainWindow& window) {
     const std::optional<Entity> selection = state.selection;
     if (selection && selection != window.last_selection && ui_state.interface_editor &&
-        state.app.world.is_alive(*selection) &&
+        !ui_state.interface_editor->unsaved() && state.app.world.is_alive(*selection) &&
         state.app.world.has<zuv_gamesys::Camera>(*selection)) {
         ui_state.interface_editor.reset();
         ui_state.interface_collapsed.clear();
@@ -349,8 +349,12 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     const bool typing = ui.text_input_focused();
 
     if (pressed(Shortcut::save)) {
-        // An open interface document is saved by its own editor.
-        if (!ui_state.interface_editor) state.report_error(state.save_scene());
+        // An open interface document is saved instead of the scene.
+        if (ui_state.interface_editor) {
+            state.report_error(ui_state.interface_editor->save(state));
+        } else {
+            state.report_error(state.save_scene());
+        }
     }
     if (pressed(Shortcut::play)) {
         if (state.playing) {
@@ -367,8 +371,18 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     }
     if (typing || ui_state.game_keyboard_focus) return;
 
-    if (pressed(Shortcut::undo) && !ui_state.interface_editor) state.undo();
-    if (pressed(Shortcut::redo) && !ui_state.interface_editor) state.redo();
+    if (InterfaceEditor* editor =
+            ui_state.interface_editor ? &*ui_state.interface_editor : nullptr) {
+        if (pressed(Shortcut::undo)) editor->undo_redo(false);
+        if (pressed(Shortcut::redo)) editor->undo_redo(true);
+        if (pressed(Shortcut::delete_) && !state.playing) {
+            editor->remove_selected();
+            ui_state.interface_collapsed.clear();
+        }
+    } else {
+        if (pressed(Shortcut::undo)) state.undo();
+        if (pressed(Shortcut::redo)) state.redo();
+    }
     if (pressed(Shortcut::diagram)) open_view(ui_state, state, ViewKind::diagram);
     if (pressed(Shortcut::console)) open_view(ui_state, state, ViewKind::console);
     if (pressed(Shortcut::mabo)) open_view(ui_state, state, ViewKind::assistant);

@@ -151,8 +151,9 @@ void undo_button(zuv_ui::Ui& ui, bool enabled, EditorState& state, UiState& ui_s
         const zuv_ui::Response r = widgets::tinted_button(ui, "\u21B6");
         widgets::mark(ui, "header_undo");
         ui.hover_text(r, fmt::format("Undo ({})", state.controls.shortcut_text(Shortcut::undo)));
-        // The interface document keeps its own history, which its editor
-        // steps; the scene's is left alone while one is open.
+        // An open interface document steps its own history; the scene's
+        // is left alone meanwhile.
+        if (r.clicked && ui_state.interface_editor) ui_state.interface_editor->undo_redo(false);
         if (r.clicked && !ui_state.interface_editor) state.undo();
     });
 }
@@ -162,6 +163,7 @@ void redo_button(zuv_ui::Ui& ui, bool enabled, EditorState& state, UiState& ui_s
         const zuv_ui::Response r = widgets::tinted_button(ui, "\u21B7");
         widgets::mark(ui, "header_redo");
         ui.hover_text(r, fmt::format("Redo ({})", state.controls.shortcut_text(Shortcut::redo)));
+        if (r.clicked && ui_state.interface_editor) ui_state.interface_editor->undo_redo(true);
         if (r.clicked && !ui_state.interface_editor) state.redo();
     });
 }

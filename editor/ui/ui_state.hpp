@@ -21,6 +21,7 @@
 #include "zuv_ecs/entity.hpp"
 #include "zuv_editor_core/controls.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/interface_document.hpp"
 #include "zuv_editor_core/move_gizmo.hpp"
 #include "zuv_editor_core/new_project.hpp"
 #include "zuv_editor_core/object_kind.hpp"
@@ -79,15 +80,6 @@ struct AssetPreview {
     bool truncated = false;  // the text is the file's first 256 KiB only
     bool editing = false;
     std::unique_ptr<Contents> contents;
-};
-// The interface document being edited: its project-relative path, the text
-// the editor shows and the text as last saved; it has unsaved edits while
-// the two differ.
-struct InterfaceEditor {
-    std::string path;
-    std::string text;
-    std::string saved_text;
-    bool unsaved() const { return text != saved_text; }
 };
 struct MaboMode {
     std::string id;

@@ -137,13 +137,36 @@ void close_preview(UiState& ui_state, EditorState& state) {
 }
 
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
-    // The interface document has no text of its own yet, so it never holds
-    // unsaved edits that would keep it open.
+    if (ui_state.interface_editor && ui_state.interface_editor->unsaved()) {
+        state.set_status(kInterfaceDirtyReturning);
+        return;
+    }
     ui_state.interface_editor.reset();
     ui_state.interface_collapsed.clear();
     close_preview(ui_state, state);
     ui_state.main_view_open = true;
     state.game_view_active = game_camera;
+}
+
+void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path) {
+    std::optional<InterfaceEditor>& open = ui_state.interface_editor;
+    if (open && open->path == path) {
+        // Shown again as it is: nothing is reloaded, no edit is lost.
+        close_preview(ui_state, state);
+        return;
+    }
+    if (open && open->unsaved()) {
+        state.set_status(kInterfaceDirtyOpening);
+        return;
+    }
+    auto opened = InterfaceEditor::open(state, path);
+    if (!opened) {
+        state.report_error(opened.error());
+        return;
+    }
+    close_preview(ui_state, state);
+    open = std::move(*opened);
+    ui_state.interface_collapsed.clear();
 }
 
 }  // namespace zuv_editor

@@ -51,8 +51,22 @@ void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorSt
 
 // Back to the scene looking through the game's camera (true) or the
 // editor's: the interface document and the preview are closed, a Diagram
-// shown by a preview goes back to where the Diagram view was.
+// shown by a preview goes back to where the Diagram view was. Refused, on
+// the status line, while the interface document has unsaved edits.
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera);
+
+inline constexpr std::string_view kInterfaceDirtyOpening =
+    "Save or revert the current interface before opening another one.";
+inline constexpr std::string_view kInterfaceDirtyReturning =
+    "Save or revert the current interface before returning to the scene.";
+inline constexpr std::string_view kInterfaceDirtySwitching =
+    "Save or revert the current interface before switching projects.";
+
+// Opens the project file at `path` in the interface editor, which takes
+// the main view from the preview. The open document itself is only shown
+// again, its edits kept; another one with unsaved edits refuses on the
+// status line; a file that cannot be read is reported and changes nothing.
+void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path);
 
 // Closes the asset preview: the Preview tab left, its sound stopped, the
 // Diagram view's remembered state restored, the main view opened.

@@ -138,6 +138,25 @@ TEST_F(DialogRequestsTest, CancelledOrFailedChoicesKeepTheOpenProject) {
     EXPECT_FALSE(status().empty());
 }
 
+TEST_F(DialogRequestsTest, AnUnsavedInterfaceDocumentHoldsTheProjectSwitch) {
+    const fs::path first = make_other("First");
+    const fs::path second = make_other("Second");
+    ASSERT_TRUE(switch_project(*app, first));
+    app->ui.interface_editor.emplace();
+    app->ui.interface_editor->source = "<interface/>";  // unsaved
+    EXPECT_FALSE(switch_project(*app, second));
+    EXPECT_EQ(status(), "Save or revert the current interface before switching projects.");
+    EXPECT_EQ(title(), "First");
+    EXPECT_TRUE(app->ui.interface_editor) << "the edits stay";
+    EXPECT_FALSE(
+        create_and_open_project(*app, root_ / "Third", NewProjectChoices{.name = "Third"}));
+    EXPECT_FALSE(fs::exists(root_ / "Third"));
+
+    app->ui.interface_editor->saved_source = "<interface/>";
+    ASSERT_TRUE(switch_project(*app, second));
+    EXPECT_FALSE(app->ui.interface_editor);
+}
+
 TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
     make_project();
     ASSERT_TRUE(switch_project(*app, project_folder()));

@@ -81,8 +81,10 @@ TEST_F(AssetDialogsTest, RenameErrorsStayInTheDialogWithTheNameSelectedAgain) {
 
 TEST_F(AssetDialogsTest, AnInterfaceWithUnsavedEditsKeepsItsName) {
     write("interfaces/menu.xui", "<interface/>");
-    ui_state.interface_editor =
-        InterfaceEditor{"interfaces/menu.xui", "<interface>", "<interface/>"};
+    ui_state.interface_editor.emplace();
+    ui_state.interface_editor->path = "interfaces/menu.xui";
+    ui_state.interface_editor->source = "<interface>";
+    ui_state.interface_editor->saved_source = "<interface/>";
     store_file_stem(ui_state, "interfaces/menu.xui");
     harness.frames(3);
     type("pause");
@@ -91,7 +93,7 @@ TEST_F(AssetDialogsTest, AnInterfaceWithUnsavedEditsKeepsItsName) {
     EXPECT_EQ(ui_state.rename_request->error, "Save or revert the interface before renaming it.");
     EXPECT_TRUE(fs::exists(project_folder() / "interfaces/menu.xui"));
 
-    ui_state.interface_editor->saved_text = ui_state.interface_editor->text;  // saved
+    ui_state.interface_editor->saved_source = ui_state.interface_editor->source;  // saved
     harness.click("rename_asset_ok");
     EXPECT_FALSE(ui_state.rename_request);
     EXPECT_EQ(ui_state.interface_editor->path, "interfaces/pause.xui") << "the editor follows";

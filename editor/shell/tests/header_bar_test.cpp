@@ -82,7 +82,9 @@ TEST_F(HeaderTest, TheNewMenuOpensTheNamingDialogUnlessAnInterfaceIsUnsaved) {
     open_project();
     harness.frames(2);
     // An unsaved interface holds back a scene, never a script.
-    ui_state.interface_editor = InterfaceEditor{"interfaces/menu.xui", "edited", ""};
+    ui_state.interface_editor.emplace();
+    ui_state.interface_editor->path = "interfaces/menu.xui";
+    ui_state.interface_editor->source = "edited";
     harness.click("header_new");
     harness.click("header_new_scene");
     EXPECT_FALSE(ui_state.new_asset_open);
@@ -91,6 +93,30 @@ TEST_F(HeaderTest, TheNewMenuOpensTheNamingDialogUnlessAnInterfaceIsUnsaved) {
     harness.click("header_new_script");
     EXPECT_TRUE(ui_state.new_asset_open);
     EXPECT_EQ(ui_state.new_asset_kind, kNewScript);
+}
+
+TEST_F(HeaderTest, SaveUndoAndRedoActOnTheOpenInterfaceDocument) {
+    open_project();
+    write("interfaces/menu.xui", "<interface/>");
+    auto opened = InterfaceEditor::open(state, "interfaces/menu.xui");
+    ASSERT_TRUE(opened);
+    ui_state.interface_editor = std::move(*opened);
+    InterfaceEditor& editor = *ui_state.interface_editor;
+    state.spawn_object(ObjectKind::Cube);
+    state.record_undo(true);
+    const std::size_t scene_steps = state.undo_stack.size();
+    editor.source = "<interface><row/></interface>";
+    editor.push_undo("<interface/>");
+    state.playing = true;  // the document's history steps in play too
+    harness.frames(2);
+    harness.click("header_undo");
+    EXPECT_EQ(editor.source, "<interface/>");
+    harness.click("header_redo");
+    EXPECT_EQ(editor.source, "<interface><row/></interface>");
+    state.playing = false;
+    harness.click("header_save");
+    EXPECT_EQ(read("interfaces/menu.xui"), "<interface><row/></interface>");
+    EXPECT_EQ(state.undo_stack.size(), scene_steps) << "the scene's history untouched";
 }
 
 TEST_F(HeaderTest, PlayThenStopAndTheUnsavedDotHiddenWhilePlaying) {

@@ -190,16 +190,49 @@ TEST_F(MainWindowTest, CameraKeysMoveTheEditorCameraOnlyOverTheSceneView) {
     EXPECT_EQ(hold_forward(ui_state.main_view_rect.center()), 0.0f) << "the game's camera";
 }
 
-TEST_F(MainWindowTest, ChoosingACameraLeavesTheInterfaceDocument) {
+TEST_F(MainWindowTest, ChoosingACameraLeavesTheInterfaceDocumentUnlessItIsUnsaved) {
     const Entity object = state.spawn_object(ObjectKind::Cube);
     const Entity camera = state.spawn_object(ObjectKind::Camera);
     ui_state.interface_editor.emplace();
+    ui_state.interface_editor->source = "<interface/>";  // unsaved
+    state.selection = camera;
+    harness.frame();
+    EXPECT_TRUE(ui_state.interface_editor) << "its edits keep it open";
+    ui_state.interface_editor->saved_source = "<interface/>";
     state.selection = object;
     harness.frame();
     EXPECT_TRUE(ui_state.interface_editor);
     state.selection = camera;
     harness.frame();
     EXPECT_FALSE(ui_state.interface_editor);
+}
+
+TEST_F(MainWindowTest, ShortcutsActOnTheOpenInterfaceDocument) {
+    open_project();
+    write("interfaces/menu.xui", "<interface><label/><row/></interface>");
+    auto opened = InterfaceEditor::open(state, "interfaces/menu.xui");
+    ASSERT_TRUE(opened);
+    ui_state.interface_editor = std::move(*opened);
+    InterfaceEditor& editor = *ui_state.interface_editor;
+    const Entity cube = state.spawn_object(ObjectKind::Cube);
+    state.record_undo(true);
+    const auto press = [&](Shortcut action) {
+        const Binding b = *default_bindings(action).primary;
+        harness.tap_key(b.key, modifiers_of(b));
+    };
+    editor.selection = "root.0";
+    ui_state.interface_collapsed.insert("root.1");
+    press(Shortcut::delete_);
+    EXPECT_EQ(editor.document->children.size(), 1u) << "the element, not the object";
+    EXPECT_TRUE(state.app.world.is_alive(cube));
+    EXPECT_TRUE(ui_state.interface_collapsed.empty());
+    press(Shortcut::undo);
+    EXPECT_EQ(editor.source, "<interface><label/><row/></interface>");
+    press(Shortcut::redo);
+    EXPECT_EQ(editor.document->children.size(), 1u);
+    press(Shortcut::save);
+    EXPECT_EQ(read("interfaces/menu.xui"), editor.source);
+    EXPECT_TRUE(state.app.world.is_alive(cube)) << "the scene's history untouched";
 }
 
 // A panel that only counts the frames it is drawn in.

@@ -68,7 +68,9 @@ TEST(BeginNewAsset, NeedsAProjectAndForScenesAndInterfacesASavedInterface) {
     EXPECT_FALSE(ui.new_asset_open);
     EXPECT_EQ(no_project.status->text, kOpenProjectFirst);
 
-    ui.interface_editor = InterfaceEditor{"interfaces/menu.xui", "<interface/>", ""};
+    ui.interface_editor.emplace();
+    ui.interface_editor->path = "interfaces/menu.xui";
+    ui.interface_editor->source = "<interface/>";  // unsaved
     for (const auto& [kind, opens] : {std::pair{kNewScene, false}, std::pair{kNewInterface, false},
                                       std::pair{kNewScript, true}}) {
         ui.new_asset_name = "typed before";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -182,6 +183,70 @@ TEST_F(EditorWindowTest, CloseSavesTheChangedSceneThenShutsDown) {
     EXPECT_TRUE((*editor)->shut_down());
     EXPECT_FALSE(app.state.is_scene_dirty());
     EXPECT_NE(fs::last_write_time(scene), before) << "the scene was saved";
+}
+
+TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
+    EditorApp app(LaunchOptions{}, dir_ / "game", dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Drafts"}));
+    auto path = app.state.new_interface("menu");
+    ASSERT_TRUE(path) << path.error().text();
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    app.links.open_interface(app.state, app.ui, *path);
+    ASSERT_TRUE(app.ui.interface_editor);
+    ASSERT_TRUE((*editor)->step());
+    const fs::path file = dir_ / "game" / *path;
+
+    // Someone else changed the file: the draft cannot be saved over it.
+    app.ui.interface_editor->source = "<interface><label/></interface>";
+    std::ofstream(file, std::ios::binary) << "<interface><row/></interface>";
+    EXPECT_FALSE((*editor)->close());
+    ASSERT_TRUE(app.state.status);
+    EXPECT_EQ(app.state.status->text, "Fix or revert the interface draft before closing.");
+    EXPECT_TRUE(app.ui.interface_editor->unsaved());
+
+    std::ofstream(file, std::ios::binary) << app.ui.interface_editor->saved_source;
+    EXPECT_TRUE((*editor)->close());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "<interface><label/></interface>");
+}
+
+// How many pixels of the picture have exactly this colour.
+int pixels_of(const fs::path& png, std::array<int, 3> rgb) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 4);
+    if (!data) return -1;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const unsigned char* p = data + static_cast<std::size_t>(i) * 4;
+        if (std::array<int, 3>{p[0], p[1], p[2]} == rgb) ++count;
+    }
+    stbi_image_free(data);
+    return count;
+}
+
+TEST_F(EditorWindowTest, TheInterfaceCanvasShowsThePauseMenuTemplate) {
+    LaunchOptions options;
+    options.screenshot = dir_ / "interface.png";
+    options.light = false;
+    EditorApp app(options, std::nullopt, dir_ / "config");
+    ASSERT_TRUE(app.state.create_project(dir_ / "game", NewProjectChoices{.name = "Menus"}));
+    auto path = app.state.new_interface("pause");
+    ASSERT_TRUE(path) << path.error().text();
+    app.links.open_interface(app.state, app.ui, *path);
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    for (int frames = 0; frames < 10; ++frames) {
+        auto stepped = (*editor)->step();
+        ASSERT_TRUE(stepped) << stepped.error().text();
+        if (!*stepped) break;
+    }
+    ASSERT_TRUE(fs::exists(dir_ / "interface.png"));
+    if (const char* keep = std::getenv("ZUV_KEEP_SCREENSHOT"))
+        fs::copy_file(dir_ / "interface.png", keep, fs::copy_options::overwrite_existing);
+    EXPECT_GT(pixels_of(dir_ / "interface.png", {0x1b, 0x1d, 0x2a}), 1000) << "the backdrop";
+    EXPECT_GT(pixels_of(dir_ / "interface.png", {0x7c, 0x5c, 0xff}), 1000) << "the button";
 }
 
 TEST_F(EditorWindowTest, ShutdownTwiceAfterAFrameIsSafe) {
