@@ -206,6 +206,18 @@ void draw_embedded(Canvas& canvas, const InterfaceElement& element, Rect parent,
     draw_children_at(canvas, *tree, parent, fmt::format("{}.include", path));
 }
 
+// The next word of `rest` separated by white space, taken off its front;
+// none once only white space is left.
+std::optional<std::string_view> next_word(std::string_view& rest) {
+    const std::size_t start = rest.find_first_not_of(" \t\n\r");
+    if (start == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find_first_of(" \t\n\r"), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
 void draw_shadow(Canvas& canvas, const InterfaceElement& element, Rect box, float radius) {
     const std::optional<std::string_view> shadow =
         element_property(element.attributes, "box-shadow");
@@ -213,13 +225,8 @@ void draw_shadow(Canvas& canvas, const InterfaceElement& element, Rect box, floa
     std::vector<float> lengths;
     std::optional<Color32> colour;
     std::string_view rest = *shadow;
-    while (!rest.empty()) {
-        const std::size_t start = rest.find_first_not_of(" \t\n\r");
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const std::size_t end = std::min(rest.find_first_of(" \t\n\r"), rest.size());
-        const std::string_view word = rest.substr(0, end);
-        rest.remove_prefix(end);
+    while (const std::optional<std::string_view> next = next_word(rest)) {
+        const std::string_view word = *next;
         if (auto v = length_value(word, box.width()); v && lengths.size() < 3) {
             lengths.push_back(*v);
         } else if (!colour) {
@@ -253,13 +260,8 @@ std::optional<std::string_view> first_hex_word(std::string_view text, std::optio
                                                float reference) {
     std::optional<std::string_view> colour;
     std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t start = rest.find_first_not_of(" \t\n\r");
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const std::size_t end = std::min(rest.find_first_of(" \t\n\r"), rest.size());
-        const std::string_view word = rest.substr(0, end);
-        rest.remove_prefix(end);
+    while (const std::optional<std::string_view> next = next_word(rest)) {
+        const std::string_view word = *next;
         if (!width) {
             if (auto v = length_value(word, reference)) {
                 width = *v;
