@@ -253,7 +253,8 @@ void MaboHeader::show(zuv_ui::Ui& ui, MaboPanel& panel, const EditorState& state
     const MaboMode& mode = current_mode(ui_state);
     const bool signed_in = panel.sign_in_state() == MaboSignInState::signed_in;
     if (panel.friendly) {
-        const std::string_view mood = panel.busy() || signed_in ? mode.mood : "happy";
+        const std::string_view mood =
+            panel.busy() || signed_in ? std::string_view(mode.mood) : std::string_view("happy");
         const MaboFace face = MaboPanel::face_texture(panel.faces, ui.context(), mood);
         const auto [above, below] = face_spaces(face_bob(ui.context().time(), panel.busy()));
         ui.space(above);
@@ -562,7 +563,7 @@ void DiagramProposal::show(zuv_ui::Ui& ui, MaboPanel& panel, EditorState& state,
                               : "The generated diagram is invalid. Try again.",
                     {.size = 12.0f, .color = warning_text()});
         ui.hover_text(warning, read.error());
-        widgets::mark(ui, fmt::format("mabo_proposal_invalid {}", index));
+        widgets::mark(ui, fmt::format("mabo_proposal_invalid {}", with_face ? "face" : "plain"));
         if (ui.button("Copy", {.size = 11.5f}).clicked) ui.copy_text(raw);
         widgets::mark(ui, fmt::format("mabo_proposal_copy {}", index));
         return;

@@ -57,6 +57,11 @@ class FakeAssistant {
         std::lock_guard lock(mutex_);
         chat_ = reply;
     }
+    // While held, the device sign-in stays pending however often it is asked.
+    void hold_approval(bool held) {
+        std::lock_guard lock(mutex_);
+        approval_held_ = held;
+    }
     void set_credits(std::uint64_t credits) {
         std::lock_guard lock(mutex_);
         credits_ = credits;
@@ -74,7 +79,7 @@ class FakeAssistant {
                 R"("verification_url":"https://example.com/activate","interval":0,)"
                 R"("expires_in":600})");
         if (r.target == "/device/token") {
-            if (++token_polls_ <= 2) return Reply{.status = 202, .body = "{}"};
+            if (approval_held_ || ++token_polls_ <= 2) return Reply{.status = 202, .body = "{}"};
             return zuv_http::testing::json_reply(R"({"token":")" + kFakeToken + R"("})");
         }
         if (r.target == "/account") {
@@ -115,7 +120,7 @@ class FakeAssistant {
                                           R"("message":"You have no credits left."})") +
                                      line(R"({"type":"done"})")};
             case ChatReply::slow:
-                return Reply{.body = text("Thinking"), .hold_open = true};
+                return Reply{.body = text("Thinking"), .chunked = true, .hold_open = true};
         }
         return Reply{.status = 500};
     }
@@ -124,6 +129,7 @@ class FakeAssistant {
     ChatReply chat_ = ChatReply::streamed;
     std::uint64_t credits_ = 100;
     int token_polls_ = 0;
+    bool approval_held_ = false;
     zuv_http::testing::HttpFake http_;
 };
 
