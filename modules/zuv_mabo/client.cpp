@@ -203,10 +203,13 @@ void MaboClient::cancel_sign_in() {
 }
 
 void MaboClient::fetch_account() {
-    start(std::make_shared<std::atomic<bool>>(false), [url = address_ + "/account", token = token_,
-                                                       sender = channel_.first](
-                                                          const std::atomic<bool>& cancel) {
-        auto answer = call(request(zuv_http::Method::Get, url, token, {}, nullptr));
+    // The client's end cancels the read too, so nothing waits on a service
+    // that does not answer.
+    auto cancel_flag = std::make_shared<std::atomic<bool>>(false);
+    start(cancel_flag, [r = request(zuv_http::Method::Get, address_ + "/account", token_, {},
+                                    cancel_flag),
+                        sender = channel_.first](const std::atomic<bool>& cancel) {
+        auto answer = call(r);
         if (cancel) return;
         if (!answer)
             return (void)sender.send(
