@@ -46,7 +46,7 @@ std::span<const std::uint8_t> face_png(std::string_view mood) {
 }  // namespace
 
 MaboPanel::MaboPanel(zuv_mabo::MaboClient* client, const AreaLinks& links)
-    : open_address([](std::string_view address) { (void)open_in_shell(address); }),
+    : open_address([](std::string_view address) { (void)open_web_address(address); }),
       client_(client),
       links_(links) {}
 

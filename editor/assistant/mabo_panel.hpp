@@ -118,8 +118,8 @@ class MaboPanel final : public Panel {
     bool send_requested = false;
     bool focus_prompt = false;  // the view was just opened
     MaboFaceCache faces;
-    // Opens an address in the system browser; failures are ignored. Tests
-    // put their own here.
+    // Opens a web address from the service in the system browser; anything
+    // else, and a failure, is ignored. Tests put their own here.
     std::function<void(std::string_view)> open_address;
 
   private:
@@ -220,6 +220,23 @@ struct MaboPieces {
     static void chat_list(zuv_ui::Ui& ui, MaboPanel& panel, EditorState& state, UiState& ui_state);
     // The small pill with `text`.
     static void pill(zuv_ui::Ui& ui, std::string_view text, zuv_ui::Color32 colour);
+};
+
+// The body of a bubble: `content` in an area at most `width` wide, as high
+// as it was last frame (`key` tells the bodies apart).
+struct BubbleBody {
+    static void show(zuv_ui::Ui& ui, std::string_view key, float width,
+                     const std::function<void(zuv_ui::Ui&)>& content);
+};
+// A spinner and "Generating diagram…" (style 0) or "Mabo is digging up a
+// Diagram…" (any other style).
+struct DiagramProgress {
+    static void show(zuv_ui::Ui& ui, std::uint64_t style);
+};
+// The small "Copy" under a proposal, marked `mark`: the Diagram JSON to the
+// clipboard, whether or not the Diagram can be used.
+struct DiagramCopy {
+    static void show(zuv_ui::Ui& ui, std::string_view json, std::string_view mark);
 };
 
 struct DiagramProposal {

@@ -119,10 +119,7 @@ void action_row(zuv_ui::Ui& ui, MaboPanel& panel, EditorState& state, UiState& u
                 const AreaLinks& links, const MaboMessage& message, std::size_t index) {
     const zuv_mabo::Proposal& proposal = *message.attachment;
     ui.horizontal([&](zuv_ui::Ui& row) {
-        const zuv_ui::Response copy = row.button("Copy", {.size = 11.5f});
-        widgets::mark(row, fmt::format("mabo_proposal_copy {}", index));
-        row.hover_text(copy, "Copy the Diagram (.zdiagram JSON)");
-        if (copy.clicked) row.copy_text(proposal.text);
+        DiagramCopy::show(row, proposal.text, fmt::format("mabo_proposal_copy {}", index));
         row.same_line();
         if (row.button("Save to project", {.size = 11.5f}).clicked) {
             auto saved = save_diagram_proposal(state, proposal.name, proposal.text);
@@ -468,10 +465,10 @@ void MaboPieces::message_bubble(zuv_ui::Ui& ui, std::string_view key, bool from_
         ui.space(4);
     }
     const float width = bubble_width(ui.available().x, from_user);
-    // The frame is drawn under the content, so it takes the height the
-    // content had last frame.
-    float& height = ui.context().memory<float>(zuv_ui::child_id("mabo_bubble", key));
-    if (height <= 0) height = 20.0f;
+    // The frame goes under the body, so it takes the height the body had
+    // last frame.
+    const float* last = ui.context().find_memory<float>(zuv_ui::child_id("mabo_bubble", key));
+    const float height = last && *last > 0 ? *last : 20.0f;
     Vec2 at = ui.cursor();
     if (from_user) at.x += std::max(0.0f, ui.available().x - (width + 32.0f));
     const zuv_ui::Rect outer = zuv_ui::Rect::from_min_size(at, {width + 32.0f, height + 20.0f});
@@ -485,17 +482,8 @@ void MaboPieces::message_bubble(zuv_ui::Ui& ui, std::string_view key, bool from_
     ui.polyline(outline, from_user ? fade(accent(), 0.35f) : fade(bubble_border(), 0.70f), 1.0f,
                 true);
     ui.set_cursor({at.x + 16.0f, at.y + 10.0f});
-    float measured = height;
-    ui.child(fmt::format("mabo_bubble_body {}", key), {width, height}, false,
-             [&](zuv_ui::Ui& body) {
-                 body.group(content);
-                 measured = body.last_rect().height();
-             });
+    BubbleBody::show(ui, key, width, content);
     widgets::mark(ui, fmt::format("mabo_bubble {}", key));
-    if (measured > 0 && std::abs(measured - height) > 0.5f) {
-        height = measured;
-        ui.request_repaint_after(0.0);
-    }
     ui.set_cursor({at.x, outer.max.y});
 }
 
@@ -564,8 +552,7 @@ void DiagramProposal::show(zuv_ui::Ui& ui, MaboPanel& panel, EditorState& state,
                     {.size = 12.0f, .color = warning_text()});
         ui.hover_text(warning, read.error());
         widgets::mark(ui, fmt::format("mabo_proposal_invalid {}", with_face ? "face" : "plain"));
-        if (ui.button("Copy", {.size = 11.5f}).clicked) ui.copy_text(raw);
-        widgets::mark(ui, fmt::format("mabo_proposal_copy {}", index));
+        DiagramCopy::show(ui, raw, fmt::format("mabo_proposal_copy {}", index));
         return;
     }
     const std::string title = fmt::format("Diagram · {} nodes", read->nodes.size());
@@ -583,13 +570,41 @@ void DiagramProposal::show(zuv_ui::Ui& ui, MaboPanel& panel, EditorState& state,
 }
 
 void DiagramProposal::generating_row(zuv_ui::Ui& ui, bool friendly) {
-    ui.horizontal([&](zuv_ui::Ui& row) {
-        row.spinner(interact_height(row));
-        row.same_line();
-        row.label(friendly ? "Mabo is digging up a Diagram…" : "Generating diagram…",
-                  {.color = look::strong()});
-        widgets::mark(row, "mabo_generating");
-    });
+    ui.horizontal([&](zuv_ui::Ui& row) { DiagramProgress::show(row, friendly ? 1 : 0); });
+}
+
+void DiagramProgress::show(zuv_ui::Ui& ui, std::uint64_t style) {
+    ui.spinner(interact_height(ui));
+    ui.same_line();
+    const std::string_view text =
+        style == 0 ? "Generating diagram…" : "Mabo is digging up a Diagram…";
+    ui.label(text, {.color = look::strong()});
+    widgets::mark(ui, fmt::format("mabo_generating {}", text));
+}
+
+void DiagramCopy::show(zuv_ui::Ui& ui, std::string_view json, std::string_view mark) {
+    const zuv_ui::Response copy = ui.button("Copy", {.size = 11.5f});
+    widgets::mark(ui, mark);
+    ui.hover_text(copy, "Copy the Diagram (.zdiagram JSON)");
+    if (copy.clicked) ui.copy_text(json);
+}
+
+void BubbleBody::show(zuv_ui::Ui& ui, std::string_view key, float width,
+                      const std::function<void(zuv_ui::Ui&)>& content) {
+    // The frame around the body is drawn before it, so the body keeps the
+    // height it had last frame; a change is drawn again at once.
+    float& height = ui.context().memory<float>(zuv_ui::child_id("mabo_bubble", key));
+    if (height <= 0) height = 20.0f;
+    float measured = height;
+    ui.child(fmt::format("mabo_bubble_body {}", key), {width, height}, false,
+             [&](zuv_ui::Ui& body) {
+                 body.group(content);
+                 measured = body.last_rect().height();
+             });
+    if (measured > 0 && std::abs(measured - height) > 0.5f) {
+        height = measured;
+        ui.request_repaint_after(0.0);
+    }
 }
 
 }  // namespace zuv_editor

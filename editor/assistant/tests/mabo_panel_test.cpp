@@ -328,6 +328,27 @@ TEST_F(MaboPanelTest, TheEmptyConversationShowsTheIntroAndSuggestionsSend) {
     EXPECT_TRUE(harness.has_mark("mabo_bubble buddy 0"));
 }
 
+TEST_F(MaboPanelTest, ThePlainStyleSendsSuggestionsWithoutPictographs) {
+    open_project();
+    state.project->config.mabo.friendly = false;
+    signed_in();
+    harness.click("mabo_suggestion 0");
+    frames_until([this] { return !service.requests_to("/chat").empty() && !panel->busy(); });
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages()[0].text, "Make a door that opens when the player walks up");
+}
+
+TEST_F(MaboPanelTest, TheProgressLineHasTheWordingOfItsStyle) {
+    for (const auto& [style, text] :
+         {std::pair<std::uint64_t, std::string_view>{0, "Generating diagram…"},
+          {1, "Mabo is digging up a Diagram…"},
+          {7, "Mabo is digging up a Diagram…"}}) {
+        draw = [style](zuv_ui::Ui& ui) { DiagramProgress::show(ui, style); };
+        harness.frames(2);
+        EXPECT_TRUE(harness.has_mark(fmt::format("mabo_generating {}", text))) << style;
+    }
+}
+
 TEST_F(MaboPanelTest, BubblesAndCountsFollowTheirRules) {
     struct Case {
         float available;
