@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -161,18 +162,16 @@ void MaboPanel::update(EditorState& state, UiState& ui_state) {
         client_->fetch_account();
     }
     if (open_request_) {
-        if (raise_) {
+        // Shown once in the prompt field, where it waits for the sign-in.
+        if (std::exchange(raise_, false)) {
             ui_state.mabo_mode = open_request_->mode;
             state.mabo_panel = true;
-            prompt.clear();
-            raise_ = false;
+            prompt = open_request_->prompt;
         }
         if (sign_in_state() == MaboSignInState::signed_in && !busy()) {
             prompt = open_request_->prompt;
             open_request_.reset();
             send(state, ui_state);
-        } else if (prompt.empty()) {
-            prompt = open_request_->prompt;
         }
     }
 }

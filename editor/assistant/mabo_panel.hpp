@@ -112,6 +112,7 @@ class MaboPanel final : public Panel {
     std::optional<zuv_mabo::Account> account;
     std::optional<zuv_mabo::DeviceCode> pending_sign_in;
     std::string notice;  // the last sign-in or account failure, shown on the card
+    // The conversations, by the id of their mode.
     std::map<std::string, std::vector<MaboMessage>, std::less<>> conversations;
     std::string prompt;
     bool share_scene = false;

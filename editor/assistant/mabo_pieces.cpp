@@ -268,6 +268,8 @@ void MaboHeader::show(zuv_ui::Ui& ui, MaboPanel& panel, const EditorState& state
     widgets::mark(ui, fmt::format("mabo_subtitle {}", subtitle));
     ui.space(6);
     if (!signed_in) return;
+    if (!panel.account && !panel.notice.empty())
+        wrapped(ui, panel.notice, {.size = 10.5f, .color = alert()});
     if (panel.account) {
         const std::string credits = credits_pill_text(panel.account->credits);
         MaboPieces::pill(ui, credits, accent());
