@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/utf8.hpp"
+#include "zuv_circuit/manifest.hpp"
 #include "zuv_core/text.hpp"
 #include "zuv_editor_assistant/mabo_panel.hpp"
 #include "zuv_editor_ui/font_registry.hpp"
@@ -111,8 +112,9 @@ std::vector<std::string_view> mode_suggestions(std::string_view mode) {
             "Why does my object fall through the floor?", "Write a script that spins this object"};
 }
 
-std::string_view client_name() {
-    return "Zuv Editor (linux)";
+// What the approval page shows, as the Circuit Manager's sign-in names it.
+std::string client_name() {
+    return fmt::format("Zuv Editor ({})", zuv_circuit::this_platform());
 }
 
 void action_row(zuv_ui::Ui& ui, MaboPanel& panel, EditorState& state, UiState& ui_state,
