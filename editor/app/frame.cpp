@@ -16,6 +16,7 @@
 #include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_assets/preview_view.hpp"
 #include "zuv_editor_circuits/circuit_manager.hpp"
+#include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_interface/interface_editor.hpp"
@@ -195,6 +196,29 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::move(circuits.settings_window);
     for (auto& panel : make_interface_panels()) panels.push_back(std::move(panel));
     links.open_interface = open_interface_document;
+    add_assistant();
+}
+
+void EditorApp::add_assistant() {
+    mabo_client = std::make_unique<zuv_mabo::MaboClient>(
+        zuv_mabo::service_address(), load_account_token(settings),
+        settings ? std::optional(*settings / "mabo_token") : std::nullopt);
+    auto panel = std::make_unique<MaboPanel>(mabo_client.get(), links);
+    assistant = panel.get();
+    panels.push_back(std::move(panel));
+    links.ask_assistant = [this](EditorState& s, UiState&, std::string_view mode,
+                                 std::string_view prompt) {
+        assistant->open_with(mode, prompt);
+        s.mabo_panel = true;
+    };
+    // The device code shows in the assistant's panel.
+    links.sign_in = [this](EditorState& s, UiState&, std::string_view client_name) {
+        assistant->begin_sign_in(client_name);
+        s.mabo_panel = true;
+    };
+    // A question from the command line waits for the sign-in, then goes in
+    // the default mode.
+    if (launch.mabo_ask) assistant->open_with("buddy", *launch.mabo_ask);
 }
 
 void EditorApp::add_asset_browser() {
@@ -373,6 +397,7 @@ void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& e
 
 void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) {
     app_.poll_tool_processes();
+    if (app_.assistant) app_.assistant->update(app_.state, app_.ui);
     // A NaN step counts as the longest.
     const float step = dt >= 0.0f && dt <= kMaxStep ? dt : kMaxStep;
     ++fps_frames_;

@@ -29,6 +29,7 @@
 #include "zuv_editor_app/screenshot.hpp"
 #include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_assets/import_files.hpp"
+#include "zuv_editor_assistant/mabo_panel.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_hooks/hook_area.hpp"
 #include "zuv_editor_hooks/mcp.hpp"
@@ -82,6 +83,9 @@ struct EditorApp {
     AreaLinks links;
     // The model-import worker of the asset browser, started on first need.
     ModelImports model_imports;
+    // The editor's one assistant client, signed in with the saved token;
+    // it outlives the panels that borrow it.
+    std::unique_ptr<zuv_mabo::MaboClient> mabo_client;
     // The panels of the other areas, slotted into the main window by id.
     std::vector<std::unique_ptr<Panel>> panels;
     MainWindow main_window{links};
@@ -99,11 +103,16 @@ struct EditorApp {
     // exactly while the open project asks for it; at the start of every
     // frame and right after a project switch. Cheap while nothing changed.
     void poll_tool_processes();
+    // The assistant panel, one of `panels`; its client's reports are taken
+    // every frame.
+    MaboPanel* assistant = nullptr;
 
   private:
     // The Assets panel, its three dialogs (windows and modals) and the
     // import of dropped files.
     void add_asset_browser();
+    // The assistant's client and panel, and their links.
+    void add_assistant();
 };
 
 class DialogWindows;

@@ -20,6 +20,8 @@ bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+}  // namespace
+
 bool is_web_address(std::string_view target) {
     if (!starts_with_ascii_case(target, "http://") && !starts_with_ascii_case(target, "https://")) {
         return false;
@@ -31,7 +33,12 @@ bool is_web_address(std::string_view target) {
     return true;
 }
 
-}  // namespace
+zuv_base::Result<void> open_web_address(std::string_view address) {
+    if (!is_web_address(address))
+        return zuv_base::fail("cannot open `{}`: only http:// and https:// addresses are opened",
+                              address);
+    return open_in_shell(address);
+}
 
 zuv_base::Result<void> open_in_shell(std::string_view target) {
     std::string argument;

@@ -18,6 +18,13 @@ namespace zuv_editor {
 // can pass for an option.
 zuv_base::Result<void> open_in_shell(std::string_view target);
 
+// Whether `target` is an http:// or https:// address (the scheme in any
+// case) with no white space or control character.
+bool is_web_address(std::string_view target);
+// open_in_shell for web addresses only, for addresses a remote service
+// handed over: a path among them is refused, never opened as a local file.
+zuv_base::Result<void> open_web_address(std::string_view address);
+
 // Whether `program`, searched on PATH, can be run with "--version" to its
 // end; its exit code is not looked at. The probe runs on the UI thread, so
 // one still running after `limit` is killed with its group and counts as

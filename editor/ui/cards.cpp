@@ -1,5 +1,7 @@
 #include "zuv_editor_ui/cards.hpp"
 
+#include <algorithm>
+
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
@@ -32,12 +34,20 @@ void add_component_button(zuv_ui::Ui& ui, const PanelBody& contents) {
 
 void assistant_body_layout(zuv_ui::Ui& ui, float height, const PanelBody& header,
                            const PanelBody& rest) {
+    // A row: the header block, a separator line, and the rest beside it in
+    // what is left of the width (below the header it would be out of view).
     ui.child("assistant_rows", {ui.available().x, height}, false, [&](zuv_ui::Ui& ui) {
         ui.child("assistant_header", {150.0f, height}, false, [&](zuv_ui::Ui& ui) {
             if (header) header(ui);
         });
-        ui.separator();
-        if (rest) rest(ui);
+        ui.same_line(8.0f);
+        const zuv_ui::Vec2 at = ui.cursor();
+        ui.line(at, {at.x, at.y + height}, look::card_stroke());
+        ui.skip(9.0f);
+        ui.child("assistant_rest", {std::max(1.0f, ui.available().x), height}, false,
+                 [&](zuv_ui::Ui& ui) {
+                     if (rest) rest(ui);
+                 });
     });
 }
 

@@ -19,8 +19,8 @@ void inspector_empty_state(zuv_ui::Ui& ui);
 // The accent "+  Add component" menu button over `contents`, marked
 // "add_component_menu".
 void add_component_button(zuv_ui::Ui& ui, const PanelBody& contents);
-// The assistant panel's rows: a 150-wide header block, a separator, then
-// the rest, `height` high.
+// The assistant panel's row: a 150-wide header block, a separator, then
+// the rest beside it, `height` high.
 void assistant_body_layout(zuv_ui::Ui& ui, float height, const PanelBody& header,
                            const PanelBody& rest);
 

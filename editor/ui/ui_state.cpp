@@ -5,7 +5,14 @@
 namespace zuv_editor {
 
 UiState::UiState(std::vector<std::filesystem::path> recent, std::string text)
-    : recent_projects(std::move(recent)), start_text(std::move(text)) {}
+    : recent_projects(std::move(recent)), start_text(std::move(text)) {
+    mabo_modes = default_mabo_modes();
+}
+
+std::vector<MaboMode> default_mabo_modes() {
+    return {{"buddy", "Assistant", "Buddy", "happy"},
+            {"sniff", "Fix an error", "Sniff out a bug", "sniff"}};
+}
 
 void UiState::reset_main_view() {
     game_keyboard_focus = false;

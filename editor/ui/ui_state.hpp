@@ -81,10 +81,18 @@ struct AssetPreview {
     bool editing = false;
     std::unique_ptr<Contents> contents;
 };
+// One way the assistant works: its id, its two labels (plain, and the
+// persona's when `[mabo] friendly`) and the mood word that picks its face.
 struct MaboMode {
     std::string id;
-    std::string label;
+    std::string plain_label;
+    std::string persona_label;
+    std::string mood;
+    std::string_view label(bool friendly) const { return friendly ? persona_label : plain_label; }
 };
+// The assistant's modes: "buddy" (the default) and "sniff" (errors handed
+// over from the Console).
+std::vector<MaboMode> default_mabo_modes();
 
 // The asset rename the Rename dialog edits.
 struct RenameRequest {

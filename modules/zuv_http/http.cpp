@@ -175,6 +175,7 @@ struct Reply::Transfer {
     bool finished = false;
     CURLcode result = CURLE_OK;
     char error_text[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<const std::atomic<bool>> cancel;
 
     ~Transfer() {
         if (multi && easy) curl_multi_remove_handle(multi, easy);
@@ -210,6 +211,12 @@ struct Reply::Transfer {
 
     // Runs the transfer for one step, waiting at most 100 ms for the socket.
     void pump() {
+        if (cancel && cancel->load()) {
+            finished = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            std::snprintf(error_text, sizeof error_text, "the request was cancelled");
+            return;
+        }
         int running = 0;
         CURLMcode mc = curl_multi_perform(multi, &running);
         if (mc == CURLM_OK && running > 0 && pending.size() == taken) {
@@ -251,6 +258,7 @@ zuv_base::Result<std::unique_ptr<Reply>> Reply::open(const Request& request,
     }
     auto t = std::make_unique<Transfer>();
     t->limit = body_limit;
+    t->cancel = request.cancel;
     t->multi = curl_multi_init();
     t->easy = curl_easy_init();
     if (!t->multi || !t->easy) return zuv_base::fail("couldn't start an HTTP request");

@@ -10,10 +10,15 @@
 // as a failure; over_limit() then tells it apart from a broken connection.
 // Transport failures carry libcurl's own description of what went wrong.
 //
+// A request may carry a cancel flag: once another thread sets it, the call
+// (waiting for the head or for more of the body) ends within about 100 ms
+// as a failure, "the request was cancelled".
+//
 // A Reply belongs to one thread at a time; separate replies may be used on
 // separate threads at once. Only "http" and "https" addresses are followed,
 // and no signal is ever raised by a time-out.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,8 +46,9 @@ struct Request {
     std::vector<Header> headers{};
     std::string body{};  // sent with Post and Patch, as it stands
     std::string user_agent{};
-    std::chrono::seconds timeout{600};         // for the whole call, body included
-    std::chrono::seconds connect_timeout{15};  // to establish the connection
+    std::chrono::seconds timeout{600};                  // for the whole call, body included
+    std::chrono::seconds connect_timeout{15};           // to establish the connection
+    std::shared_ptr<const std::atomic<bool>> cancel{};  // none: runs to its end
 };
 
 // The standard reason phrase of an HTTP status ("Not Found" for 404), or

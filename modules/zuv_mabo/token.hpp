@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "zuv_base/error.hpp"
+
 namespace zuv_mabo {
 
 // Every token the account service issues begins with these four characters
@@ -20,5 +22,16 @@ inline constexpr std::uint64_t token_file_limit = 4096;
 // The whole file, trimmed, when it has the token's form; none when the
 // file is missing, unreadable or holds anything else.
 std::optional<std::string> read_saved_token(const std::filesystem::path& path);
+
+// Whether `token` has the form of a token the service issues.
+bool is_token(std::string_view token);
+
+// Saves the token to `path` (its folder made 0700 where missing); the file
+// is created with mode 0600 before any byte of the token is written, and
+// written through the safe writer. A token of the wrong form is refused.
+zuv_base::Result<void> save_token(const std::filesystem::path& path, std::string_view token);
+
+// Deletes the saved token; a missing file is no failure.
+zuv_base::Result<void> forget_token(const std::filesystem::path& path);
 
 }  // namespace zuv_mabo

@@ -43,6 +43,27 @@ TEST(OpenInShell, RefusesEverythingButWebAddressesAndExistingPaths) {
     EXPECT_FALSE(fs::exists(fakes.record("xdg-open")));
 }
 
+// What a service hands over opens only as a web address, even when a file
+// of that name exists.
+TEST(OpenWebAddress, RefusesPathsThatOpenInShellWouldOpen) {
+    FakePrograms fakes;
+    fakes.add_recording("xdg-open");
+    TempFolder folder;
+    const std::string file = (folder.path() / "page.desktop").string();
+    std::ofstream(file) << "x";
+    for (const std::string& target : {file, std::string("file://") + file, std::string("")}) {
+        auto opened = zuv_editor::open_web_address(target);
+        ASSERT_FALSE(opened) << target;
+        EXPECT_EQ(opened.error().text(),
+                  fmt::format("cannot open `{}`: only http:// and https:// addresses are opened",
+                              target));
+    }
+    EXPECT_TRUE(zuv_editor::is_web_address("HTTPS://example.com/top-up"));
+    EXPECT_FALSE(zuv_editor::is_web_address("https://a b"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(fs::exists(fakes.record("xdg-open")));
+}
+
 TEST(OpenInShell, HandsTheTargetToXdgOpenAsOneArgument) {
     FakePrograms fakes;
     fakes.add_recording("xdg-open");

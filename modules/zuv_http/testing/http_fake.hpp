@@ -5,6 +5,10 @@
 // what a sound server never would (a body shorter than its declared length,
 // no declared length at all). Every request is logged in arrival order.
 //
+// A reply may also come piece by piece over time (a stream of events) or
+// be held open after what it wrote, or before writing anything, until the
+// fake stops (a service that never finishes, or never answers).
+//
 // Bounded: a request body is taken up to 16 MiB, every reply closes its
 // connection, and stop() (also run by the destructor) ends the accept loop,
 // shuts every open connection and joins its thread, so no test leaves a
@@ -60,6 +64,15 @@ struct Reply {
     // Bytes of filler sent after `body` without being held in memory (a
     // body of hundreds of MiB).
     std::uint64_t filler = 0;
+    // Written after `body`, each as a chunk of its own (the reply goes out
+    // chunked), `piece_gap` apart.
+    std::vector<std::string> pieces{};
+    std::chrono::milliseconds piece_gap{0};
+    // After writing, the connection stays open until stop().
+    bool hold_open = false;
+    // Nothing is written, not even the head, and the connection stays
+    // open until stop().
+    bool silent = false;
 };
 
 // The reply of a sound server: `status`, its body and a content type.
@@ -166,10 +179,23 @@ class HttpFake {
         socket.shutdown(tcp::socket::shutdown_both, ec);
     }
 
+    // Sleeps `gap` in short steps; false once the fake is stopping.
+    bool wait(std::chrono::milliseconds gap) const {
+        const auto until = std::chrono::steady_clock::now() + gap;
+        while (!stopping_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return !stopping_;
+    }
+    void hold() const {
+        while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
     void write_reply(tcp::socket& socket, const Reply& reply) {
+        if (reply.silent) return hold();
+        const bool chunked = reply.chunked || !reply.pieces.empty();
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Fake\r\n";
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-        if (reply.chunked) {
+        if (chunked) {
             head += "Transfer-Encoding: chunked\r\n";
         } else {
             const std::uint64_t length =
@@ -181,7 +207,7 @@ class HttpFake {
         boost::asio::write(socket, boost::asio::buffer(head), ec);
         auto send = [&](std::string_view bytes) {
             if (ec || bytes.empty()) return;
-            if (reply.chunked) {
+            if (chunked) {
                 char size[32];
                 const int n = std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
                 boost::asio::write(socket, boost::asio::buffer(size, static_cast<std::size_t>(n)),
@@ -201,8 +227,12 @@ class HttpFake {
             send(std::string_view(filler).substr(0, n));
             left -= n;
         }
-        if (reply.chunked && !ec)
-            boost::asio::write(socket, boost::asio::buffer("0\r\n\r\n", 5), ec);
+        for (const std::string& piece : reply.pieces) {
+            if (ec || !wait(reply.piece_gap)) break;
+            send(piece);
+        }
+        if (reply.hold_open) return hold();
+        if (chunked && !ec) boost::asio::write(socket, boost::asio::buffer("0\r\n\r\n", 5), ec);
     }
 
     Handler handler_;

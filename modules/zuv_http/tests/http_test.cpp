@@ -1,5 +1,9 @@
 #include "zuv_http/http.hpp"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "zuv_http/testing/http_fake.hpp"
@@ -119,6 +123,39 @@ TEST(Reply, FailsWithoutAReply) {
     ASSERT_FALSE(unreachable);
     EXPECT_NE(unreachable.error().text().find("127.0.0.1"), std::string::npos)
         << unreachable.error().text();
+}
+
+// Pieces written over time arrive as they are written; a cancel flag ends
+// a call that would otherwise wait on a reply held open, before its head
+// or in its body.
+TEST(Reply, PiecesArriveOverTimeAndACancelEndsAHeldReply) {
+    HttpFake fake([](const testing::Request& r) {
+        if (r.target == "/silent") return Fake{.silent = true};
+        return Fake{.body = "a",
+                    .pieces = {"b", "c"},
+                    .piece_gap = std::chrono::milliseconds(20),
+                    .hold_open = r.target == "/held"};
+    });
+    auto streamed = Reply::open(get(fake.url("/stream")), 100);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(*(*streamed)->read_all(), "abc");
+
+    for (const std::string_view path : {"/held", "/silent"}) {
+        SCOPED_TRACE(path);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        Request held = get(fake.url(path));
+        held.cancel = cancel;
+        std::thread stopper([cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            cancel->store(true);
+        });
+        auto reply = Reply::open(held, 100);
+        zuv_base::Result<std::string> body =
+            reply ? (*reply)->read_all() : std::unexpected(reply.error());
+        stopper.join();
+        ASSERT_FALSE(body);
+        EXPECT_EQ(body.error().text(), "the request was cancelled");
+    }
 }
 
 TEST(ReasonPhrase, NamesStandardStatusesOnly) {
