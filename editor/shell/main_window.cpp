@@ -347,6 +347,10 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         return controls.shortcut_pressed(events, action, as_key);
     };
     const bool typing = ui.text_input_focused();
+    // While the pointer is over the shown Diagram view its canvas has the
+    // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
+    DiagramView& diagram = ui_state.diagram_view_state;
+    const bool diagram_focus = state.diagram_view && diagram.hovered;
 
     if (pressed(Shortcut::save)) {
         // An open interface document is saved by its own editor.
@@ -360,19 +364,32 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         }
     }
     if (pressed(Shortcut::help)) ui_state.shortcuts_open = !ui_state.shortcuts_open;
-    if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) &&
+    if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) && !diagram_focus &&
         pressed(Shortcut::release)) {
         ui_state.game_keyboard_focus = false;
         state.canvas_mode = false;
     }
     if (typing || ui_state.game_keyboard_focus) return;
 
-    if (pressed(Shortcut::undo) && !ui_state.interface_editor) state.undo();
-    if (pressed(Shortcut::redo) && !ui_state.interface_editor) state.redo();
+    if (pressed(Shortcut::undo) && diagram_focus) {
+        diagram.undo_edit(state);
+    } else if (pressed(Shortcut::undo) && !ui_state.interface_editor) {
+        state.undo();
+    }
+    if (pressed(Shortcut::redo) && diagram_focus) {
+        diagram.redo_edit(state);
+    } else if (pressed(Shortcut::redo) && !ui_state.interface_editor) {
+        state.redo();
+    }
     if (pressed(Shortcut::diagram)) open_view(ui_state, state, ViewKind::diagram);
     if (pressed(Shortcut::console)) open_view(ui_state, state, ViewKind::console);
     if (pressed(Shortcut::mabo)) open_view(ui_state, state, ViewKind::assistant);
     if (ui_state.interface_editor) return;
+    if (diagram_focus) {
+        if (pressed(Shortcut::delete_) && !state.playing) diagram.delete_selection(state);
+        if (pressed(Shortcut::duplicate) && !state.playing) diagram.duplicate_selection(state);
+        return;
+    }
 
     if (pressed(Shortcut::frame)) state.frame_selection();
     if (pressed(Shortcut::canvas) && !state.playing) {
