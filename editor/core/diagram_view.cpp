@@ -116,7 +116,12 @@ NodeRows build_pin_rows(const Graph& graph, const zuv_gamedata::GameData& data) 
 
 void DiagramView::load_diagram(EditorState& state, std::string_view file) {
     if (path && *path == file) return;
-    *this = DiagramView{};
+    // The request that asked for the file and the pointer's place outlive
+    // the view they open.
+    DiagramView fresh;
+    fresh.open_request = std::move(open_request);
+    fresh.hovered = hovered;
+    *this = std::move(fresh);
     path = std::string(file);
     if (!state.project) return;
     auto text = state.project->resources.read_text(file);
@@ -302,7 +307,7 @@ void DiagramView::open_picker(std::optional<PendingWire> wire, Vec2 at, Vec2 scr
 
 void DiagramView::apply_canvas(EditorState& state, const CanvasEvents& events,
                                const CanvasHits& hits, const NodeRows& rows,
-                               const CanvasPointer& pointer) {
+                               const DiagramPointer& pointer) {
     if (events.transform) last_transform = events.transform;
 
     // Clicks on the empty canvas.

@@ -116,7 +116,7 @@ struct CanvasHits {
 };
 
 // The pointer of one canvas frame, as the canvas read it from the input.
-struct CanvasPointer {
+struct DiagramPointer {
     std::optional<zuv_base::Vec2> screen;  // latest position, screen points
     bool inside = false;                   // inside the canvas rectangle
     bool primary_click = false;
@@ -214,7 +214,7 @@ struct DiagramView {
     // values, disconnecting, and a dropped wire connected or opening the
     // picker.
     void apply_canvas(EditorState& state, const CanvasEvents& events, const CanvasHits& hits,
-                      const NodeRows& rows, const CanvasPointer& pointer);
+                      const NodeRows& rows, const DiagramPointer& pointer);
     // The nearest compatible pin within 16 units of `at` for the wire.
     std::optional<PinRef> drop_target(const PendingWire& wire, zuv_base::Vec2 at,
                                       const NodeRows& rows) const;

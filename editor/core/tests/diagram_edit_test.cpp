@@ -267,7 +267,7 @@ TEST(DiagramCanvas, ClicksSelectCardsAndWiresOnTheEmptyCanvas) {
     CanvasHits over_wire;
     over_wire.pointer = Vec2{250, 40};
     over_wire.hovered_wire = p.view.graph.links[1];
-    CanvasPointer primary{Vec2{1, 1}, true, true, false, false};
+    DiagramPointer primary{Vec2{1, 1}, true, true, false, false};
     p.view.picker = NodeSearch{};
     p.view.apply_canvas(p.state, {}, over_wire, p.rows(), primary);
     EXPECT_EQ(p.view.selection.size(), 3u) << "an open picker keeps the canvas's clicks";
@@ -276,7 +276,7 @@ TEST(DiagramCanvas, ClicksSelectCardsAndWiresOnTheEmptyCanvas) {
     EXPECT_EQ(p.view.selected_wire, p.view.graph.links[1]);
     EXPECT_TRUE(p.view.selection.empty());
 
-    CanvasPointer picker_click{Vec2{5, 6}, true, false, true, false};
+    DiagramPointer picker_click{Vec2{5, 6}, true, false, true, false};
     p.view.apply_canvas(p.state, {}, CanvasHits{Vec2{40, 50}, false, std::nullopt}, p.rows(),
                         picker_click);
     ASSERT_TRUE(p.view.picker);
