@@ -213,8 +213,13 @@ Color32 header_color(const zuv_diagram::NodeKind& kind) {
     return rgb(140, 70, 130);
 }
 
-bool value_editor(zuv_ui::Ui& ui, Value& value) {
+bool value_editor(zuv_ui::Ui& ui, Value& value, float width) {
     bool changed = false;
+    // The fields share the width, 3 points apart.
+    const auto share = [width](int n) {
+        return width > 0.0f ? std::max(18.0f, (width - 3.0f * static_cast<float>(n - 1)) / n)
+                            : 0.0f;
+    };
     auto& data = value.data();
     if (auto* b = std::get_if<bool>(&data)) {
         changed = ui.checkbox("##value", *b).changed;
@@ -223,9 +228,10 @@ bool value_editor(zuv_ui::Ui& ui, Value& value) {
             ui.number("##value", *i, {.speed = 0.1, .rounding = zuv_ui::Rounding::toward_zero})
                 .changed;
     } else if (auto* f = std::get_if<double>(&data)) {
-        changed = ui.number("##value", *f, {.speed = 0.05}).changed;
+        changed = ui.number("##value", *f, {.speed = 0.05, .width = share(1)}).changed;
     } else if (auto* text = std::get_if<std::string>(&data)) {
-        changed = ui.text_edit("##value", *text, 90.0f).changed;
+        changed =
+            ui.text_edit("##value", *text, width > 0.0f ? std::min(90.0f, width) : 90.0f).changed;
     } else if (auto* c = std::get_if<zuv_gamedata::Color>(&data)) {
         // The button works on premultiplied bytes.
         const auto byte = [](float v) {
@@ -241,15 +247,15 @@ bool value_editor(zuv_ui::Ui& ui, Value& value) {
             changed = true;
         }
     } else if (auto* v2 = std::get_if<Vec2>(&data)) {
-        changed |= ui.number("##x", v2->x, {.speed = 0.05}).changed;
-        ui.same_line();
-        changed |= ui.number("##y", v2->y, {.speed = 0.05}).changed;
+        changed |= ui.number("##x", v2->x, {.speed = 0.05, .width = share(2)}).changed;
+        ui.same_line(3.0f);
+        changed |= ui.number("##y", v2->y, {.speed = 0.05, .width = share(2)}).changed;
     } else if (auto* v3 = std::get_if<zuv_base::Vec3>(&data)) {
-        changed |= ui.number("##x", v3->x, {.speed = 0.05}).changed;
-        ui.same_line();
-        changed |= ui.number("##y", v3->y, {.speed = 0.05}).changed;
-        ui.same_line();
-        changed |= ui.number("##z", v3->z, {.speed = 0.05}).changed;
+        changed |= ui.number("##x", v3->x, {.speed = 0.05, .width = share(3)}).changed;
+        ui.same_line(3.0f);
+        changed |= ui.number("##y", v3->y, {.speed = 0.05, .width = share(3)}).changed;
+        ui.same_line(3.0f);
+        changed |= ui.number("##z", v3->z, {.speed = 0.05, .width = share(3)}).changed;
     }
     return changed;
 }
@@ -432,7 +438,9 @@ CanvasHits paint_graph(zuv_ui::Ui& ui, const Rect& canvas, const CanvasTransform
                         ui.with_window_zoom(s, [&](zuv_ui::Ui& ui) {
                             ui.with_spacing({3, 3}, [&](zuv_ui::Ui& ui) {
                                 ui.with_id(pin->id, [&](zuv_ui::Ui& ui) {
-                                    if (value_editor(ui, value))
+                                    // Widths in the zoom scope's own points.
+                                    const float room = node.pos.x + 222.0f - left;
+                                    if (value_editor(ui, value, std::max(18.0f, room) * s))
                                         events.edits.push_back({node.id, pin->id, value});
                                 });
                             });

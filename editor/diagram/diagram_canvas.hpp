@@ -38,8 +38,9 @@ struct GraphInputs {
     GestureModifier multiselect = GestureModifier::shift;
 };
 
-// Edits a value in place by its type; true when the user changed it.
-bool value_editor(zuv_ui::Ui& ui, zuv_gamedata::Value& value);
+// Edits a value in place by its type, its fields sharing `width` points
+// (0: the library's widths); true when the user changed it.
+bool value_editor(zuv_ui::Ui& ui, zuv_gamedata::Value& value, float width = 0.0f);
 
 // Draws the graph into `canvas` (screen points) under `transform` and
 // records the user's card and pin actions in `events`.

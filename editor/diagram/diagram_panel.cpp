@@ -236,7 +236,10 @@ void view_body(zuv_ui::Ui& ui, EditorState& state, DiagramView& view,
     ui.splitter("diagram_details", {{at.x, canvas.max.y}, {canvas.max.x, canvas.max.y + 4.0f}},
                 false, above, details_height, 60.0f, 60.0f);
     details_height = std::min(details_height, 260.0f);
-    ui.child("diagram_details", {std::max(1.0f, room.x), std::max(1.0f, details_height)}, false,
+    // Short of the layout's spacing after it, so the view never scrolls.
+    const float spacing = ui.context().style().item_spacing.y;
+    ui.child("diagram_details",
+             {std::max(1.0f, room.x), std::max(1.0f, details_height - spacing - 1.0f)}, false,
              [&](zuv_ui::Ui& ui) { show_settings_panel(ui, state, view, data); });
     const zuv_ui::Vec2 after = ui.cursor();
 
