@@ -51,13 +51,18 @@ void BM_PaintGraph(benchmark::State& bench) {
     const zuv_editor::CanvasTransform zoom_one{1.0f, {0, 0}};
     zuv_ui::testing::UiHarness harness(
         [&](zuv_ui::Ui& ui) {
-            ui.window(
-                "canvas", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{1600, 1000}},
-                [&](zuv_ui::Ui& ui) {
-                    zuv_editor::CanvasEvents events;
-                    benchmark::DoNotOptimize(zuv_editor::diagram_view::paint_graph(
-                        ui, canvas, zoom_one, {.view = view, .rows = rows, .data = data}, events));
-                });
+            ui.window("canvas", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{1600, 1000}},
+                      [&](zuv_ui::Ui& ui) {
+                          zuv_editor::CanvasEvents events;
+                          benchmark::DoNotOptimize(
+                              zuv_editor::diagram_view::paint_graph(ui, canvas, zoom_one,
+                                                                    {.view = view,
+                                                                     .rows = rows,
+                                                                     .trace = nullptr,
+                                                                     .diagnostics = {},
+                                                                     .data = data},
+                                                                    events));
+                      });
         },
         {1600, 1000});
     harness.frame();

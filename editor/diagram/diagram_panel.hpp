@@ -29,7 +29,9 @@ void option_list(zuv_ui::Ui& ui, std::span<const std::pair<T, std::string>> choi
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const auto& [choice, label] = choices[i];
         ui.with_id(i, [&](zuv_ui::Ui& ui) {
-            if (ui.selectable(label, choice == value).clicked && !(choice == value)) {
+            const bool picked = ui.selectable(label, choice == value).clicked;
+            ui.mark("option " + label);
+            if (picked && !(choice == value)) {
                 value = choice;
                 changed = true;
             }
