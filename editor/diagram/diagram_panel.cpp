@@ -470,9 +470,15 @@ void create_for_object(EditorState& state, UiState& ui_state, zuv_ecs::Entity en
 void DiagramPanel::draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) {
     // A previewed Diagram file shows here as the main view's body, for the
     // selection it was previewed with.
-    if (ui_state.diagram_open_before_preview != 2 && ui_state.diagram_preview_path)
-        ui_state.diagram_view_state.open_request =
-            OpenRequest{*ui_state.diagram_preview_path, state.selection};
+    std::optional<OpenRequest>& request = ui_state.diagram_view_state.open_request;
+    if (ui_state.diagram_open_before_preview != 2 && ui_state.diagram_preview_path) {
+        request = OpenRequest{*ui_state.diagram_preview_path, state.selection};
+        previewed_ = ui_state.diagram_preview_path;
+    } else if (previewed_) {
+        // The preview ended: the view goes back to the selected object's Diagram.
+        if (request && request->path == *previewed_) request.reset();
+        previewed_.reset();
+    }
     details_panel(ui, state, ui_state, details_height_);
 }
 

@@ -79,6 +79,7 @@ class DiagramPanel final : public Panel {
 
   private:
     float details_height_ = 96.0f;
+    std::optional<std::string> previewed_;  // the file a preview showed here
 };
 
 }  // namespace zuv_editor::diagram_view

@@ -117,6 +117,12 @@ TEST_F(DiagramPanelTest, APreviewedDiagramFileLoadsIntoTheView) {
     EXPECT_EQ(view().path, "diagrams/lift.zdiagram");
     EXPECT_FALSE(view().graph.nodes.empty());
     EXPECT_TRUE(harness.has_mark("diagram_canvas"));
+
+    // Once the preview ends the view follows the selection again.
+    ui_state.diagram_open_before_preview = 2;
+    harness.frame();
+    EXPECT_FALSE(view().open_request);
+    EXPECT_TRUE(harness.has_mark("diagram_hint"));
 }
 
 TEST_F(DiagramPanelTest, ABrokenFileIsShownWithItsErrorAndLeftByteForByte) {
