@@ -113,6 +113,8 @@ struct CanvasHits {
     std::optional<zuv_base::Vec2> pointer;
     bool over_card = false;
     std::optional<zuv_diagram::Link> hovered_wire;
+    // The pin under the pointer, as the wire a drag out of it would start.
+    std::optional<PendingWire> hovered_pin;
 };
 
 // The pointer of one canvas frame, as the canvas read it from the input.

@@ -150,6 +150,31 @@ void draw_wire(zuv_ui::Ui& ui, const CanvasTransform& t, Vec2 a, Vec2 b, Color32
              width * t.scale);
 }
 
+// What the canvas remembers of a pointer button between frames.
+struct ButtonTrack {
+    bool held = false;
+    Vec2 at{};                       // where it went down, screen points
+    bool moved = false;              // more than 4 points since
+    bool pans = false;               // went down on the empty canvas
+    std::optional<PendingWire> pin;  // the pin it went down on (secondary)
+};
+struct PointerTrack {
+    std::array<ButtonTrack, 3> buttons{};  // by zuv_ui::PointerButton
+    std::optional<Vec2> last;
+};
+
+zuv_ui::PointerButton button_of(GestureButton b) {
+    switch (b) {
+        case GestureButton::left:
+            return zuv_ui::PointerButton::primary;
+        case GestureButton::middle:
+            return zuv_ui::PointerButton::middle;
+        case GestureButton::right:
+            return zuv_ui::PointerButton::secondary;
+    }
+    return zuv_ui::PointerButton::secondary;
+}
+
 }  // namespace
 
 bool DiagramTrace::node_fired(std::uint32_t node) const {
@@ -405,6 +430,7 @@ CanvasHits paint_graph(zuv_ui::Ui& ui, const Rect& canvas, const CanvasTransform
                     const zuv_ui::Response r = ui.interact(
                         fmt::format("pin{}:{}", output ? "out" : "in", pin->id), {18 * s, 18 * s});
                     ui.mark(fmt::format("pin {} {} {}", node.id, output ? "out" : "in", pin->id));
+                    if (r.hovered) hits.hovered_pin = PendingWire{ref, pin->value_type, output};
                     if (r.drag_started) events.new_wire = PendingWire{ref, pin->value_type, output};
                     if (r.secondary_clicked) events.disconnect = ref;
                     if (r.hovered) {
@@ -568,6 +594,67 @@ void show_canvas(zuv_ui::Ui& ui, const Rect& region, EditorState& state, Diagram
         }
     });
     ui.set_cursor(cursor);
+
+    // The buttons across frames: where each went down and whether it has
+    // moved since, so that a release counts as a click only when it didn't,
+    // the middle and secondary buttons pan, and a secondary drag out of a
+    // pin starts a wire as a primary one does.
+    PointerTrack& track =
+        ui.context().memory<PointerTrack>(zuv_ui::id_from_text("diagram_pointer"));
+    DiagramPointer frame_pointer;
+    frame_pointer.screen = pointer;
+    frame_pointer.inside = inside;
+    const zuv_ui::PointerButton picker_button = button_of(state.controls.gestures.diagram_picker);
+    const Gestures& gestures = state.controls.gestures;
+    std::optional<Vec2> at = track.last;
+    for (const zuv_ui::InputEvent& e : ui.context().input().events) {
+        if (const auto* moved = std::get_if<zuv_ui::PointerMoved>(&e)) {
+            if (at) {
+                for (std::size_t b = 0; b < track.buttons.size(); ++b) {
+                    ButtonTrack& held = track.buttons[b];
+                    if (!held.held) continue;
+                    if (std::hypot(moved->position.x - held.at.x, moved->position.y - held.at.y) >
+                        4.0f)
+                        held.moved = true;
+                    const bool pans =
+                        b == 1 ? gestures.diagram_pan_right : gestures.diagram_pan_middle;
+                    if (b != 0 && held.pans && pans) {
+                        const Vec2 d{(moved->position.x - at->x) / transform.scale,
+                                     (moved->position.y - at->y) / transform.scale};
+                        rect = {{rect.min.x - d.x, rect.min.y - d.y},
+                                {rect.max.x - d.x, rect.max.y - d.y}};
+                    }
+                }
+            }
+            at = moved->position;
+            continue;
+        }
+        const auto* press = std::get_if<zuv_ui::PointerPressed>(&e);
+        if (!press) continue;
+        ButtonTrack& button = track.buttons[static_cast<std::size_t>(press->button)];
+        if (press->pressed) {
+            button = ButtonTrack{.held = true,
+                                 .at = at.value_or(Vec2{}),
+                                 .moved = false,
+                                 .pans = inside && !hits.over_card,
+                                 .pin = press->button == zuv_ui::PointerButton::secondary
+                                            ? hits.hovered_pin
+                                            : std::nullopt};
+            continue;
+        }
+        frame_pointer.any_release = true;
+        if (!button.moved && press->button == zuv_ui::PointerButton::primary)
+            frame_pointer.primary_click = true;
+        if (!button.moved && press->button == picker_button) frame_pointer.picker_click = true;
+        button.held = false;
+    }
+    track.last = at;
+    ButtonTrack& secondary =
+        track.buttons[static_cast<std::size_t>(zuv_ui::PointerButton::secondary)];
+    if (secondary.held && secondary.moved && secondary.pin && !view.pending_wire) {
+        events.new_wire = std::exchange(secondary.pin, std::nullopt);
+        secondary.pans = false;
+    }
     view.scene_rect = rect;
 
     if (hits.hovered_wire && !hits.over_card && !view.pending_wire && inside) {
@@ -578,23 +665,6 @@ void show_canvas(zuv_ui::Ui& ui, const Rect& region, EditorState& state, Diagram
         });
     }
 
-    // This frame's releases.
-    DiagramPointer frame_pointer;
-    frame_pointer.screen = pointer;
-    frame_pointer.inside = inside;
-    const GestureButton picker_button = state.controls.gestures.diagram_picker;
-    for (const zuv_ui::InputEvent& e : ui.context().input().events) {
-        const auto* press = std::get_if<zuv_ui::PointerPressed>(&e);
-        if (!press || press->pressed) continue;
-        frame_pointer.any_release = true;
-        const bool primary = press->button == zuv_ui::PointerButton::primary;
-        if (primary) frame_pointer.primary_click = !events.drag_stopped;
-        const zuv_ui::PointerButton wanted =
-            picker_button == GestureButton::left     ? zuv_ui::PointerButton::primary
-            : picker_button == GestureButton::middle ? zuv_ui::PointerButton::middle
-                                                     : zuv_ui::PointerButton::secondary;
-        if (press->button == wanted) frame_pointer.picker_click = true;
-    }
     view.apply_canvas(state, events, hits, rows, frame_pointer);
 }
 

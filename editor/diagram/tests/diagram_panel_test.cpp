@@ -163,6 +163,42 @@ TEST_F(DiagramPanelTest, DraggingACardIsOneUndoStepSnappedAndSaved) {
     EXPECT_EQ(Graph::read_json(file("diagrams/lift.zdiagram")).value(), view().graph);
 }
 
+TEST_F(DiagramPanelTest, ARightDragOutOfAPinStartsAWireAndTheMiddleButtonPans) {
+    open_lift();
+    harness.frames(2);
+    const auto drag_with = [&](zuv_ui::PointerButton button, zuv_ui::Vec2 from, zuv_ui::Vec2 to) {
+        harness.move_to(from);
+        harness.frame();
+        harness.press(button);
+        harness.frame();
+        for (int i = 1; i <= 4; ++i) {
+            harness.move_to({from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+            harness.frame();
+        }
+        harness.release(button);
+        harness.frame();
+    };
+    // Out of the On Interact's "then" into the empty canvas below: the
+    // picker opens with the wire.
+    const zuv_ui::Rect pin = harness.rect_of("pin 1 out then");
+    drag_with(zuv_ui::PointerButton::secondary, pin.center(),
+              {pin.center().x + 20, pin.center().y + 120});
+    ASSERT_TRUE(view().picker);
+    ASSERT_TRUE(view().picker->wire);
+    EXPECT_EQ(view().picker->wire->pin, (zuv_diagram::PinRef{1, "then"}));
+    harness.tap_key("Escape");
+    ASSERT_FALSE(view().picker);
+
+    const auto shown = view().scene_rect;
+    ASSERT_TRUE(shown);
+    const zuv_ui::Rect canvas = harness.rect_of("diagram_canvas");
+    const zuv_ui::Vec2 empty{canvas.min.x + 12, canvas.max.y - 12};
+    drag_with(zuv_ui::PointerButton::middle, empty, {empty.x + 40, empty.y});
+    ASSERT_TRUE(view().scene_rect);
+    EXPECT_LT(view().scene_rect->min.x, shown->min.x) << "dragging right shows what lies left";
+    EXPECT_FALSE(view().picker) << "a drag is no click";
+}
+
 TEST_F(DiagramPanelTest, VariablesAreAddedOnceAndRemovedAsOneStep) {
     open_lift();
     view().selection.clear();
