@@ -36,6 +36,12 @@ Graph chain() {
     return g;
 }
 
+CanvasHits hits_at(Vec2 pointer) {
+    CanvasHits hits;
+    hits.pointer = pointer;
+    return hits;
+}
+
 // A project holding the chain at "diagrams/a.zdiagram", open in the view.
 struct OpenDiagram : FilesProject {
     DiagramView view;
@@ -277,8 +283,7 @@ TEST(DiagramCanvas, ClicksSelectCardsAndWiresOnTheEmptyCanvas) {
     EXPECT_TRUE(p.view.selection.empty());
 
     DiagramPointer picker_click{Vec2{5, 6}, true, false, true, false};
-    p.view.apply_canvas(p.state, {}, CanvasHits{Vec2{40, 50}, false, std::nullopt}, p.rows(),
-                        picker_click);
+    p.view.apply_canvas(p.state, {}, hits_at({40, 50}), p.rows(), picker_click);
     ASSERT_TRUE(p.view.picker);
     EXPECT_EQ(p.view.picker->at, (Vec2{40, 50}));
     EXPECT_EQ(p.view.picker->screen_at, (Vec2{5, 6}));
@@ -309,7 +314,7 @@ TEST(DiagramCanvas, ADroppedWireConnectsWithin16OrOpensThePickerBeyond12) {
         start.new_wire = from_then;
         p.view.apply_canvas(p.state, start, {}, p.rows(), {});
         ASSERT_EQ(p.view.pending_wire, from_then);
-        p.view.apply_canvas(p.state, {}, CanvasHits{c.drop, false, std::nullopt}, p.rows(),
+        p.view.apply_canvas(p.state, {}, hits_at(c.drop), p.rows(),
                             {Vec2{7, 7}, false, false, false, true});
         EXPECT_FALSE(p.view.pending_wire);
         EXPECT_EQ(p.view.graph.links == (std::vector<Link>{{{2, "then"}, {3, "exec"}}}),
