@@ -102,6 +102,10 @@ std::string error_count_text(std::span<const zuv_diagram::Diagnostic> diagnostic
     return fmt::format("\u25cf {} error{}", errors, errors == 1 ? "" : "s");
 }
 
+std::string object_title(const EditorState& state, zuv_ecs::Entity object, std::string_view path) {
+    return fmt::format("{} \u203a {}", state.entity_name(object), path);
+}
+
 std::string usage_text(const EditorState& state, std::span<const zuv_ecs::Entity> owners) {
     if (owners.empty()) return "not used by any object";
     if (owners.size() == 1) return fmt::format("used by {}", state.entity_name(owners[0]));
@@ -144,8 +148,7 @@ void object_header(zuv_ui::Ui& ui, EditorState& state, DiagramView& view, zuv_ec
                    bool live) {
     caption(ui);
     ui.same_line();
-    ui.label(fmt::format("{} \u203a {}", state.entity_name(object), path),
-             {.size = 12.0f, .color = strong()});
+    ui.label(object_title(state, object, path), {.size = 12.0f, .color = strong()});
     ui.mark("diagram_title");
     frame_and_add(ui, view, true);
     error_label(ui, diagnostics, true);

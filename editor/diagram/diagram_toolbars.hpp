@@ -18,6 +18,8 @@ namespace zuv_editor::diagram_view {
 
 // "● {} error{}" of the diagnostics' errors; empty without errors.
 std::string error_count_text(std::span<const zuv_diagram::Diagnostic> diagnostics);
+// "{object} › {path}", the object header's title.
+std::string object_title(const EditorState& state, zuv_ecs::Entity object, std::string_view path);
 // "not used by any object", "used by {}" or "used by {} objects".
 std::string usage_text(const EditorState& state, std::span<const zuv_ecs::Entity> owners);
 

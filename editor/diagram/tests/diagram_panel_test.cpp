@@ -226,10 +226,22 @@ TEST_F(DiagramPanelTest, VariablesAreAddedOnceAndRemovedAsOneStep) {
     harness.click("add_variable");
     EXPECT_EQ(view().graph.variables.size(), had + 1) << "a taken name is refused";
 
+    harness.click(fmt::format("combo vs{}", had));
+    harness.frame();
+    harness.click("option Shared in scene");
+    harness.frame();
+    EXPECT_EQ(view().graph.variables.back().scope, VariableScope::Scene);
+    harness.click(fmt::format("combo vt{}", had));
+    harness.frame();
+    harness.click("option Text");
+    harness.frame();
+    EXPECT_EQ(view().graph.variables.back().default_value, Value::text(""));
+    EXPECT_EQ(view().undo.size(), 3u);
+
     harness.click(fmt::format("remove variable {}", had));
     harness.frame();
     EXPECT_EQ(view().graph.variables.size(), had);
-    EXPECT_EQ(view().undo.size(), 2u);
+    EXPECT_EQ(view().undo.size(), 4u);
 }
 
 TEST(VariableTypes, NewDefaultsAndTheOfferedTypes) {
@@ -276,6 +288,8 @@ TEST(DiagramHeaders, CountsAndUsage) {
     EXPECT_EQ(usage_text(state, {}), "not used by any object");
     EXPECT_EQ(usage_text(state, std::vector{a}), "used by Door");
     EXPECT_EQ(usage_text(state, std::vector{a, b}), "used by 2 objects");
+    EXPECT_EQ(object_title(state, a, "diagrams/door.zdiagram"),
+              "Door \u203a diagrams/door.zdiagram");
 }
 
 class NodeSearchTest : public testing::PanelTest {
