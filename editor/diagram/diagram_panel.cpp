@@ -457,6 +457,8 @@ void details_panel(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, float&
 
 void open_diagram(EditorState& state, UiState& ui_state, std::string_view path) {
     state.diagram_view = true;
+    // No file: the view shows the selected object's Diagram, or offers one.
+    if (path.empty()) return;
     ui_state.diagram_view_state.open_request = OpenRequest{std::string(path), state.selection};
 }
 

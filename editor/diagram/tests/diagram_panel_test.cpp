@@ -102,6 +102,9 @@ TEST_F(DiagramPanelTest, ARequestWithNoObjectsInTheSceneAsksForOne) {
     for (const zuv_ecs::Entity e : zuv_scene::roots(state.app.world)) state.app.world.despawn(e);
     write("diagrams/x.zdiagram", Graph{}.write_json());
     state.selection.reset();
+    open_diagram(state, ui_state, "");
+    EXPECT_TRUE(state.diagram_view);
+    EXPECT_FALSE(view().open_request) << "no file, no request";
     open_diagram(state, ui_state, "diagrams/x.zdiagram");
     harness.frame();
     EXPECT_TRUE(harness.has_mark("diagram_hint"));
