@@ -17,6 +17,7 @@
 #include "zuv_editor_assets/preview_view.hpp"
 #include "zuv_editor_circuits/circuit_manager.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_diagram/diagram_panel.hpp"
 #include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_interface/interface_editor.hpp"
@@ -189,6 +190,9 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     panels.push_back(std::make_unique<ObjectsPanel>());
     panels.push_back(std::make_unique<ConsoleView>(links));
     add_asset_browser();
+    panels.push_back(std::make_unique<diagram_view::DiagramPanel>());
+    links.open_diagram = diagram_view::open_diagram;
+    links.create_diagram_for_object = diagram_view::create_for_object;
     CircuitsArea circuits = make_circuits_area(links);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::circuit_manager)) =
         std::move(circuits.manager_window);

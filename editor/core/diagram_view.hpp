@@ -1,19 +1,32 @@
 #pragma once
-// The Diagram view's pin rows: how a node's pins are laid out, an input on
-// the left and an output on the right of each row.
+// The Diagram view's record and its headless operations: the open document
+// with its edit history, the canvas's selection, wires and picker, the file
+// load and save, and the rules the canvas applies after drawing (fitting,
+// snapping, connecting a dropped wire). Drawing is editor/diagram's.
+//
+// Every change of the document goes through `commit_edit`: the graph is
+// copied, edited and compared, and only a real change becomes an undo step
+// and a save. While the last load of the view's file failed the view is
+// read-only, so a file that could not be read is never overwritten by the
+// nearly empty graph the failed load left.
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zuv_base/math.hpp"
-
 #include "zuv_diagram/document.hpp"
+#include "zuv_ecs/entity.hpp"
 
 namespace zuv_editor {
+
+class EditorState;
 
 struct PinRow {
     std::optional<zuv_diagram::PinInfo> input;
@@ -22,6 +35,7 @@ struct PinRow {
 };
 
 using PinRows = std::vector<PinRow>;
+using NodeRows = std::unordered_map<std::uint32_t, PinRows>;
 
 // Where the view laid a node out: the top-left corner of its box, screen
 // points.
@@ -32,26 +46,218 @@ struct NodeLayout {
 };
 
 // A pin of a node, by its id.
-struct PinRef {
+using PinRef = zuv_diagram::PinRef;
+
+// A wire being dragged out of a pin. `kind` none: an execution wire.
+struct PendingWire {
+    PinRef pin;
+    std::optional<zuv_gamedata::ValueType> kind;
+    bool from_output = false;
+    bool operator==(const PendingWire&) const = default;
+};
+
+// The open node picker.
+struct NodeSearch {
+    std::string query;
+    std::optional<PendingWire> wire;
+    zuv_base::Vec2 at{};         // diagram units: the new node's top-left corner
+    zuv_base::Vec2 screen_at{};  // screen points: the popup's top-left corner
+    bool focus_request = true;
+};
+
+// Diagram units to screen points: screen = translation + scale * p.
+struct CanvasTransform {
+    float scale = 1.0f;
+    zuv_base::Vec2 translation{};
+    bool operator==(const CanvasTransform&) const = default;
+};
+
+struct DiagramRect {
+    zuv_base::Vec2 min{};
+    zuv_base::Vec2 max{};
+    bool operator==(const DiagramRect&) const = default;
+    zuv_base::Vec2 size() const { return {max.x - min.x, max.y - min.y}; }
+    zuv_base::Vec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
+};
+
+struct OpenRequest {
+    std::string path;
+    std::optional<zuv_ecs::Entity> owner;
+};
+
+struct NodeMove {
+    std::uint32_t node = 0;
+    zuv_base::Vec2 delta{};
+};
+
+struct InputEdit {
     std::uint32_t node = 0;
     std::string pin;
+    zuv_gamedata::Value value;
+};
+
+// What the user did with the cards and pins in one frame.
+struct CanvasEvents {
+    std::optional<CanvasTransform> transform;
+    std::optional<std::pair<std::uint32_t, bool>> clicked;  // node, additive
+    bool drag_started = false;
+    bool drag_stopped = false;
+    std::vector<NodeMove> moves;
+    std::optional<PendingWire> new_wire;
+    std::optional<PinRef> disconnect;
+    std::vector<InputEdit> edits;
+};
+
+// What lay under the pointer, in diagram units.
+struct CanvasHits {
+    std::optional<zuv_base::Vec2> pointer;
+    bool over_card = false;
+    std::optional<zuv_diagram::Link> hovered_wire;
+    // The pin under the pointer, as the wire a drag out of it would start.
+    std::optional<PendingWire> hovered_pin;
+};
+
+// The pointer of one canvas frame, as the canvas read it from the input.
+struct DiagramPointer {
+    std::optional<zuv_base::Vec2> screen;  // latest position, screen points
+    bool inside = false;                   // inside the canvas rectangle
+    bool primary_click = false;
+    bool picker_click = false;
+    bool any_release = false;
 };
 
 struct DiagramView {
-    // Row k holds input k and output k; as many rows as the longer side.
+    zuv_diagram::Graph graph;
+    std::vector<zuv_diagram::Graph> undo;  // oldest first
+    std::vector<zuv_diagram::Graph> redo;  // oldest first
+    std::string new_variable_name;
+    std::optional<std::string> path;
+    std::optional<zuv_diagram::Link> selected_wire;
+    std::optional<PendingWire> pending_wire;
+    std::optional<NodeSearch> picker;
+    std::optional<std::string> error;
+    std::optional<OpenRequest> open_request;
+    std::optional<CanvasTransform> last_transform;
+    std::set<std::uint32_t> selection;
+    std::optional<DiagramRect> scene_rect;
+    // The pointer is over the view: the editor's undo, redo, delete and
+    // duplicate keys act on the Diagram, not the scene.
+    bool hovered = false;
+    bool drag_snapshot_taken = false;
+    // The last load of `path` failed: edits are refused and nothing is
+    // written to the path until a load succeeds.
+    bool load_failed = false;
+
+    // Card geometry, diagram units.
+    static constexpr float card_width = 230.0f;
+    static constexpr float header_height = 26.0f;
+    static constexpr float row_height = 24.0f;
+    static float card_height(std::size_t rows) {
+        return header_height + row_height * static_cast<float>(rows) + 8.0f;
+    }
+
+    // A card's rows: the first execution input and output side by side,
+    // then one row per value input, then one per remaining output.
     static PinRows pin_rows(const zuv_diagram::NodePins& pins);
     // The screen point wires of the pin attach to: outputs 230 points right
     // of the node's left edge, inputs on it; row h at 40 + 24 h below its
     // top. A row keeps its slot when its half on that side is empty. None
     // when the node has no layout or rows, or no row holds the pin.
-    static std::optional<zuv_base::Vec2> pin_position(
-        std::span<const NodeLayout> layouts, const std::unordered_map<std::uint32_t, PinRows>& rows,
-        const PinRef& pin, bool output);
+    static std::optional<zuv_base::Vec2> pin_position(std::span<const NodeLayout> layouts,
+                                                      const NodeRows& rows, const PinRef& pin,
+                                                      bool output);
+    // The graph's nodes at their positions, for pin_position.
+    static std::vector<NodeLayout> layouts_of(const zuv_diagram::Graph& graph);
+
+    // ---- the file ----------------------------------------------------------
+    // Opens `path` unless it is already open: a fresh view, then the file's
+    // document. A failed read or parse leaves an empty, read-only graph and
+    // says why in `error`.
+    void load_diagram(EditorState& state, std::string_view path);
+    // Writes the graph to `path`; a failure goes to `error`. Nothing without
+    // a path or project, or while the view is read-only.
+    void save_diagram(EditorState& state);
+    bool read_only() const { return load_failed; }
+
+    // ---- edits -------------------------------------------------------------
+    // Applies `edit` to the graph; a real change is pushed onto the history
+    // and saved. False when nothing changed or the view is read-only.
+    template <typename Edit>
+    bool commit_edit(EditorState& state, Edit&& edit) {
+        if (read_only()) return false;
+        zuv_diagram::Graph before = graph;
+        edit(graph);
+        return record_edit(state, std::move(before));
+    }
+    // Undo and redo of whole-graph snapshots, saved after each; false when
+    // there was nothing to move.
+    bool undo_edit(EditorState& state);
+    bool redo_edit(EditorState& state);
+    // The selected wire, else the selected nodes with their wires.
+    bool delete_selection(EditorState& state);
+    // Copies of the selected nodes with the wires between them, offset and
+    // selected.
+    bool duplicate_selection(EditorState& state);
+
+    // ---- the canvas's rules ------------------------------------------------
+    // The region to show: `scene_rect` when usable, else the cards' bounds
+    // with a margin, at zoom 1 when the canvas holds them.
+    static DiagramRect fit_rect(const zuv_diagram::Graph& graph, const NodeRows& rows,
+                                zuv_base::Vec2 canvas_size);
+    DiagramRect shown_rect(const NodeRows& rows, zuv_base::Vec2 canvas_size) const;
+    // The transform that shows `rect` centred in the canvas.
+    static CanvasTransform transform_for(const DiagramRect& rect, const DiagramRect& canvas);
+    // `rect` zoomed by the wheel delta about screen point `p`.
+    static DiagramRect wheel_zoom(const DiagramRect& rect, const DiagramRect& canvas,
+                                  zuv_base::Vec2 p, float wheel);
+    // 8 * the nearest integer to v / 8, halves away from zero.
+    static float snap(float v);
+    // Applies one frame's events and hits: selection, drags, typed-in
+    // values, disconnecting, and a dropped wire connected or opening the
+    // picker.
+    void apply_canvas(EditorState& state, const CanvasEvents& events, const CanvasHits& hits,
+                      const NodeRows& rows, const DiagramPointer& pointer);
+    // The nearest compatible pin within 16 units of `at` for the wire.
+    std::optional<PinRef> drop_target(const PendingWire& wire, zuv_base::Vec2 at,
+                                      const NodeRows& rows) const;
+    void open_picker(std::optional<PendingWire> wire, zuv_base::Vec2 at, zuv_base::Vec2 screen_at);
+    // Adds a node of `kind` at the picker's point, joins the picker's wire
+    // to its first matching pin, all as one undo step, and selects it.
+    std::uint32_t add_picked_node(EditorState& state, const NodeSearch& search,
+                                  const zuv_diagram::NodeKind& kind,
+                                  const zuv_gamedata::GameData& data);
+
+    // ---- object Diagrams ---------------------------------------------------
+    // Writes a new Diagram file named after the object and attaches it; the
+    // file's project path, or none without a project or when the write
+    // failed (reported).
+    static std::optional<std::string> create_diagram_for_object(EditorState& state,
+                                                                zuv_ecs::Entity entity);
+    // The document a new object Diagram starts as.
+    static zuv_diagram::Graph new_object_graph();
+
+  private:
+    bool record_edit(EditorState& state, zuv_diagram::Graph before);
 };
 
 // Every node's pin rows by node id; of two nodes with one id the later's
 // rows stay.
-std::unordered_map<std::uint32_t, PinRows> build_pin_rows(const zuv_diagram::Graph& graph,
-                                                          const zuv_gamedata::GameData& data);
+NodeRows build_pin_rows(const zuv_diagram::Graph& graph, const zuv_gamedata::GameData& data);
+
+// The pin accepts the wire: both execution, or the same value type (a Row
+// of the same dataset).
+bool pin_accepts(const zuv_diagram::PinInfo& pin,
+                 const std::optional<zuv_gamedata::ValueType>& kind);
+
+// The node palette's group of a kind ("EVENTS", "DECISIONS & MATH", ...).
+std::string_view palette_group(const zuv_diagram::NodeKind& kind);
+// The palette offers the kind: with a dragged pin it has a pin that can
+// take the wire, and the lower-cased `search` occurs in its lower-cased
+// title or group label (an empty search passes).
+bool palette_entry_matches(const zuv_diagram::NodeKind& kind,
+                           const std::optional<PendingWire>& dragged, std::string_view search,
+                           const zuv_diagram::Graph& graph, const zuv_gamedata::GameData& data);
+// Both ends of the wire are among `nodes`.
+bool link_inside_nodes(const zuv_diagram::Link& link, const std::set<std::uint32_t>& nodes);
 
 }  // namespace zuv_editor

@@ -347,6 +347,10 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         return controls.shortcut_pressed(events, action, as_key);
     };
     const bool typing = ui.text_input_focused();
+    // While the pointer is over the shown Diagram view its canvas has the
+    // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
+    DiagramView& diagram = ui_state.diagram_view_state;
+    const bool diagram_focus = state.diagram_view && diagram.hovered;
 
     if (pressed(Shortcut::save)) {
         // An open interface document is saved instead of the scene.
@@ -364,7 +368,7 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         }
     }
     if (pressed(Shortcut::help)) ui_state.shortcuts_open = !ui_state.shortcuts_open;
-    if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) &&
+    if ((ui_state.game_keyboard_focus || (state.canvas_mode && !typing)) && !diagram_focus &&
         pressed(Shortcut::release)) {
         ui_state.game_keyboard_focus = false;
         state.canvas_mode = false;
@@ -379,6 +383,9 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
             editor->remove_selected();
             ui_state.interface_collapsed.clear();
         }
+    } else if (diagram_focus) {
+        if (pressed(Shortcut::undo)) diagram.undo_edit(state);
+        if (pressed(Shortcut::redo)) diagram.redo_edit(state);
     } else {
         if (pressed(Shortcut::undo)) state.undo();
         if (pressed(Shortcut::redo)) state.redo();
@@ -387,6 +394,11 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     if (pressed(Shortcut::console)) open_view(ui_state, state, ViewKind::console);
     if (pressed(Shortcut::mabo)) open_view(ui_state, state, ViewKind::assistant);
     if (ui_state.interface_editor) return;
+    if (diagram_focus) {
+        if (pressed(Shortcut::delete_) && !state.playing) diagram.delete_selection(state);
+        if (pressed(Shortcut::duplicate) && !state.playing) diagram.duplicate_selection(state);
+        return;
+    }
 
     if (pressed(Shortcut::frame)) state.frame_selection();
     if (pressed(Shortcut::canvas) && !state.playing) {

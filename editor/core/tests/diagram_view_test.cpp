@@ -8,16 +8,25 @@ using namespace zuv_diagram;
 using zuv_editor::build_pin_rows;
 using zuv_editor::DiagramView;
 
-TEST(PinRows, RowKHoldsInputKAndOutputK) {
+TEST(PinRows, ExecutionPairFirstThenValueInputsThenTheOtherOutputs) {
     NodePins pins;
-    pins.inputs = {PinInfo::exec("exec", "In"), PinInfo::exec("a", "A"), PinInfo::exec("b", "B")};
-    pins.outputs = {PinInfo::exec("then", "Then")};
+    pins.inputs = {PinInfo::exec("exec", "In"), PinInfo::value("a", "A", ValueKind::Float),
+                   PinInfo::exec("late", "Late"), PinInfo::value("b", "B", ValueKind::Int)};
+    pins.outputs = {PinInfo::exec("then", "Then"), PinInfo::exec("else", "Else"),
+                    PinInfo::value("v", "V", ValueKind::Bool)};
     const auto rows = DiagramView::pin_rows(pins);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].input, pins.inputs[0]);
-    EXPECT_EQ(rows[0].output, pins.outputs[0]);
-    EXPECT_EQ(rows[2].input, pins.inputs[2]);
-    EXPECT_EQ(rows[2].output, std::nullopt);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (zuv_editor::PinRow{pins.inputs[0], pins.outputs[0]}));
+    EXPECT_EQ(rows[1], (zuv_editor::PinRow{pins.inputs[1], std::nullopt}));
+    EXPECT_EQ(rows[2], (zuv_editor::PinRow{pins.inputs[3], std::nullopt}))
+        << "a second exec input has no row";
+    EXPECT_EQ(rows[3], (zuv_editor::PinRow{std::nullopt, pins.outputs[1]}));
+    EXPECT_EQ(rows[4], (zuv_editor::PinRow{std::nullopt, pins.outputs[2]}));
+
+    NodePins values;
+    values.outputs = {PinInfo::value("v", "V", ValueKind::Bool)};
+    ASSERT_EQ(DiagramView::pin_rows(values).size(), 1u)
+        << "no execution row without execution pins";
     EXPECT_TRUE(DiagramView::pin_rows(NodePins{}).empty());
 }
 

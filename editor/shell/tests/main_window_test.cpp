@@ -119,6 +119,44 @@ TEST_F(MainWindowTest, ShortcutsReachTheirActions) {
     EXPECT_TRUE(state.console_view);
 }
 
+TEST_F(MainWindowTest, TheDiagramCanvasTakesTheEditKeysWhileThePointerIsOverIt) {
+    harness.frame();
+    const auto tap = [&](Shortcut action) {
+        const Binding b = *default_bindings(action).primary;
+        harness.tap_key(b.key, modifiers_of(b));
+    };
+    const Entity e = state.spawn_object(ObjectKind::Cube);
+    state.selection = e;
+    DiagramView& view = ui_state.diagram_view_state;
+    zuv_diagram::Node start;
+    start.id = 1;
+    view.graph.nodes = {start};
+    view.graph.next_id = 1;
+    view.selection = {1};
+    view.hovered = true;
+    state.diagram_view = true;
+
+    tap(Shortcut::duplicate);
+    EXPECT_EQ(view.graph.nodes.size(), 2u);
+    EXPECT_EQ(state.app.world.entity_count(), 1u) << "the scene is left alone";
+    tap(Shortcut::delete_);
+    EXPECT_EQ(view.graph.nodes.size(), 1u);
+    EXPECT_TRUE(state.app.world.is_alive(e));
+    tap(Shortcut::undo);
+    EXPECT_EQ(view.graph.nodes.size(), 2u);
+    tap(Shortcut::redo);
+    EXPECT_EQ(view.graph.nodes.size(), 1u);
+
+    // A hidden view, or the pointer elsewhere, gives the keys back.
+    state.diagram_view = false;
+    tap(Shortcut::duplicate);
+    EXPECT_EQ(state.app.world.entity_count(), 2u);
+    state.diagram_view = true;
+    view.hovered = false;
+    tap(Shortcut::duplicate);
+    EXPECT_EQ(view.graph.nodes.size(), 1u);
+}
+
 TEST_F(MainWindowTest, ShortcutsOverlayListsAtLeastAHundredPointsAndItsButtonClosesIt) {
     EXPECT_EQ(shortcuts_list_height(200.0f), 100.0f);
     EXPECT_EQ(shortcuts_list_height(720.0f), 550.0f);

@@ -134,4 +134,19 @@ TEST_F(StarterScreenshot, TheInspectorShowsTheSelectedObjectsSections) {
         << "the accent icons of the sections";
 }
 
+TEST_F(StarterScreenshot, TheDiagramViewShowsTheSelectedObjectsDiagram) {
+    ASSERT_NO_FATAL_FAILURE(shoot("--select Pyramid --diagram"));
+    EXPECT_EQ(out_.find(" error "), std::string::npos) << "an error on the Console: " << out_;
+    // The docked Diagram view in the central area: its canvas and the lift's
+    // cards, an event's red header among them.
+    const int x0 = 300, x1 = w_ - 300, y0 = h_ / 3, y1 = h_ - 40;
+    const Rgba canvas{27, 26, 32, 255};
+    EXPECT_TRUE(any(x0, y0, x1, y1, [&](const Rgba& p) { return p == canvas; })) << "the canvas";
+    const Rgba event_header{170, 50, 60, 255};
+    EXPECT_TRUE(any(x0, y0, x1, y1, [&](const Rgba& p) { return p == event_header; }))
+        << "the On Start card's header";
+    const Rgba card_body{32, 31, 37, 255};
+    EXPECT_TRUE(any(x0, y0, x1, y1, [&](const Rgba& p) { return p == card_body; })) << "a card";
+}
+
 }  // namespace
