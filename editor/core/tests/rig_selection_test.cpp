@@ -1,0 +1,102 @@
+#include "zuv_editor_core/rig_selection.hpp"
+
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/rig.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
+namespace {
+
+using namespace zuv_editor;
+using zuv_gamesys::Model;
+using zuv_gamesys::rig::Rig;
+using zuv_gamesys::rig::RigVolume;
+
+// A rigged model "Body" holding the group "Rig Volumes" with the volume
+// "Hips", and a plain mesh "Hat" (a Model of its own, no Rig) under it;
+// beside them a model "Rock" without a rig and an empty object.
+class RigSelection : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        body = spawn("Body", std::nullopt);
+        world().insert(body, Model{});
+        world().insert(body, Rig{});
+        group = spawn("Rig Volumes", body);
+        hips = spawn("Hips", group);
+        world().insert(hips, RigVolume{});
+        hat = spawn("Hat", body);
+        world().insert(hat, Model{});
+        rock = spawn("Rock", std::nullopt);
+        world().insert(rock, Model{});
+    }
+    zuv_ecs::World& world() { return state.app.world; }
+    Entity spawn(const char* name, std::optional<Entity> parent) {
+        const Entity e = zuv_scene::spawn_named(world(), name, {});
+        if (parent) zuv_scene::set_parent(world(), e, *parent);
+        return e;
+    }
+
+    EditorState state;
+    Entity body, group, hips, hat, rock;
+};
+
+TEST_F(RigSelection, FindsTheRiggedModelAboveTheSelection) {
+    struct Case {
+        const char* what;
+        std::optional<Entity> selection;
+        std::optional<Entity> owner;
+        std::optional<Entity> unrigged;
+    };
+    const std::vector<Case> cases{
+        {"the rigged model", body, body, std::nullopt},
+        {"a volume two levels down", hips, body, std::nullopt},
+        {"a mesh child without a rig of its own", hat, std::nullopt, hat},
+        {"the group (neither model nor volume)", group, std::nullopt, std::nullopt},
+        {"a model without a rig", rock, std::nullopt, rock},
+        {"nothing", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.selection = c.selection;
+        EXPECT_EQ(selected_rig_owner(state), c.owner);
+        EXPECT_EQ(selected_model_without_rig(state), c.unrigged);
+    }
+}
+
+TEST_F(RigSelection, ADespawnedSelectionHasNoOwner) {
+    state.selection = rock;
+    zuv_scene::despawn_recursive(world(), rock);
+    EXPECT_EQ(selected_rig_owner(state), std::nullopt);
+    EXPECT_EQ(selected_model_without_rig(state), std::nullopt);
+    state.selection = hips;
+    zuv_scene::despawn_recursive(world(), body);
+    EXPECT_EQ(selected_rig_owner(state), std::nullopt);
+}
+
+TEST_F(RigSelection, AParentCycleEndsTheWalk) {
+    // Direct component edits can break the tree; the walk must still end.
+    const Entity a = spawn("A", std::nullopt);
+    const Entity b = spawn("B", std::nullopt);
+    world().insert(a, RigVolume{});
+    world().insert(a, zuv_scene::Parent{b});
+    world().insert(b, zuv_scene::Parent{a});
+    state.selection = a;
+    EXPECT_EQ(selected_rig_owner(state), std::nullopt);
+}
+
+TEST_F(RigSelection, EnteringRigModePutsDownTheOtherTools) {
+    state.camera.mode_2d = true;
+    state.canvas_mode = true;
+    state.sculpt_tool = zuv_gamesys::terrain::SculptMode::Raise;
+    enter_rig_mode(state);
+    EXPECT_TRUE(state.rig_mode);
+    EXPECT_FALSE(state.camera.mode_2d);
+    EXPECT_FALSE(state.canvas_mode);
+    EXPECT_FALSE(state.sculpt_tool);
+}
+
+}  // namespace
