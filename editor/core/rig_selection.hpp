@@ -7,6 +7,7 @@
 
 #include "zuv_ecs/entity.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_render_frame/picking.hpp"
 
 namespace zuv_editor {
 
@@ -19,6 +20,12 @@ std::optional<zuv_ecs::Entity> selected_rig_owner(const EditorState& state);
 
 // The selection when it is alive, has a Model and has no Rig yet.
 std::optional<zuv_ecs::Entity> selected_model_without_rig(const EditorState& state);
+
+// The rig volume of `owner` that the ray meets first, sphere-tracing each
+// volume's shape in its own space (96 steps, at most 10000 units); a later
+// volume wins only when strictly nearer. None when the ray misses them all.
+std::optional<zuv_ecs::Entity> pick_rig_volume(const zuv_ecs::World& world, zuv_ecs::Entity owner,
+                                               const zuv_render::Ray& ray);
 
 // Rig mode on: the camera back in 3D, canvas mode off, the terrain brush
 // put down (the rig editor takes the pointer).

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/matrix.hpp"
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/viewport_menu.hpp"
@@ -407,7 +408,7 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
                 gizmo_used = true;  // the release is no click
             } else if (pointer) {
                 gizmo.drag_to(state, camera, vr, {pointer->x, pointer->y},
-                              modifier_held(mods, g.snap_gizmo));
+                              modifier_held(mods, g.snap_gizmo), ui_state.rig.pick);
                 gizmo_used = true;
             }
         } else {
@@ -486,9 +487,14 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         const auto at = pressed_at_[sb];
         const zuv_render::Ray ray = view_ray(zuv_render::mat4_mul(camera), vr, {at.x, at.y});
         const bool valid = std::isfinite(ray.direction.x) && zuv_base::length(ray.direction) > 0.0f;
-        const std::optional<Entity> hit =
-            valid ? zuv_render::pick_entity(state.app.world, ray) : std::nullopt;
-        state.selection = hit;
+        // In rig mode the rig's volumes are picked before the meshes, and a
+        // miss goes back to the rigged model.
+        const std::optional<Entity> owner =
+            state.rig_mode ? selected_rig_owner(state) : std::nullopt;
+        std::optional<Entity> hit =
+            valid && owner ? pick_rig_volume(state.app.world, *owner, ray) : std::nullopt;
+        if (!hit && valid) hit = zuv_render::pick_entity(state.app.world, ray);
+        state.selection = hit ? hit : owner;
     }
     // Double-click framing.
     if (view.double_clicked && g.select == GestureButton::left && !placing && !state.playing &&
@@ -678,7 +684,12 @@ void ViewPanel::floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
         [&](Vec2 s) {
             return Vec2{centred(rect.center().x, s.x), rect.max.y - 20.0f - s.y};
         },
-        [&](zuv_ui::Ui& ui) { ViewportToolbar::toggles(ui, state, ui_state, false); });
+        [&](zuv_ui::Ui& ui) {
+            const bool rig_button =
+                !state.playing && (selected_rig_owner(state).has_value() ||
+                                   selected_model_without_rig(state).has_value());
+            ViewportToolbar::toggles(ui, state, ui_state, rig_button);
+        });
     // While playing without the keyboard: how to give it.
     if (state.playing && !ui_state.game_keyboard_focus) {
         floating(

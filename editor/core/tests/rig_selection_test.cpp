@@ -88,6 +88,39 @@ TEST_F(RigSelection, AParentCycleEndsTheWalk) {
     EXPECT_EQ(selected_rig_owner(state), std::nullopt);
 }
 
+TEST_F(RigSelection, PicksTheNearestVolumeAlongTheRay) {
+    // Three volumes on the z axis in front of a camera at z = 10 looking
+    // down -z: a sphere at z = 0, a box at z = 3 and a capsule off the ray.
+    const auto volume = [&](const char* name, zuv_gamesys::rig::RigShape shape, zuv_base::Vec3 at) {
+        const Entity e = spawn(name, group);
+        world().get_mut<zuv_scene::Transform>(e)->translation = at;
+        RigVolume v;
+        v.shape = shape;
+        world().insert(e, v);
+        return e;
+    };
+    world().get_mut<RigVolume>(hips)->shape = zuv_gamesys::rig::RigShape::Sphere{0.5f};
+    const Entity box = volume("Box", zuv_gamesys::rig::RigShape::Box{{1, 1, 1}}, {0, 0, 3});
+    volume("Aside", zuv_gamesys::rig::RigShape::Capsule{0.2f, 1.0f}, {3, 0, 5});
+    zuv_scene::propagate_transforms(world());
+
+    struct Case {
+        const char* what;
+        zuv_render::Ray ray;
+        std::optional<Entity> hit;
+    };
+    const std::vector<Case> cases{
+        {"straight on: the box is nearer", {{0, 0, 10}, {0, 0, -1}}, box},
+        {"from behind: the sphere is nearer", {{0, 0, -10}, {0, 0, 1}}, hips},
+        {"past them all", {{0, 5, 10}, {0, 0, -1}}, std::nullopt},
+        {"a zero direction", {{0, 0, 10}, {0, 0, 0}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pick_rig_volume(world(), body, c.ray), c.hit);
+    }
+}
+
 TEST_F(RigSelection, EnteringRigModePutsDownTheOtherTools) {
     state.camera.mode_2d = true;
     state.canvas_mode = true;
