@@ -11,6 +11,7 @@
 #include "zuv_base/matrix.hpp"
 #include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/viewport_menu.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -97,27 +98,10 @@ bool modifier_held(const zuv_ui::Modifiers& m, GestureModifier modifier) {
 
 }  // namespace
 
-// A floating area laid over the view, framed: `place` turns the area's
-// size into its top-left corner. The size is what the content took last
-// frame (the first frame guesses), plus the inner margins.
 void ViewPanel::floating(zuv_ui::Ui& ui, std::string_view id, Vec2 margin, Color32 fill,
                          Color32 stroke, float rounding, const std::function<Vec2(Vec2)>& place,
                          const std::function<void(zuv_ui::Ui&)>& body) {
-    Vec2& content = ui.context().memory<Vec2>(zuv_ui::child_id("view_float", id));
-    if (!(content.x > 0.0f)) content = {200.0f, 30.0f};
-    const Vec2 size{content.x + 2.0f * margin.x, content.y + 2.0f * margin.y};
-    const Vec2 at = place(size);
-    ui.window(
-        id,
-        {.position = at, .size = size, .background = false, .scroll_bars = false, .padding = 0.0f},
-        [&](zuv_ui::Ui& ui) {
-            const Rect frame = Rect::from_min_size(at, size);
-            ui.fill_rect(frame, fill, rounding);
-            ui.stroke_rect(frame, stroke, rounding, 1.0f);
-            ui.set_cursor({at.x + margin.x, at.y + margin.y});
-            const zuv_ui::Response r = ui.group(body);
-            content = {r.rect.width(), r.rect.height()};
-        });
+    zuv_editor::ui::floating_area(ui, id, margin, fill, stroke, rounding, place, body);
 }
 
 namespace {
