@@ -146,6 +146,7 @@ void rig_volume_body(Ui& ui, const EditorState& state, Entity volume, std::optio
                                                    {kKindNames[2], kBox}};
     if (choice_combo<std::size_t>(ui, "rig_shape", kKindNames.at(kind), kinds, kind))
         changed |= replace_shape_kind(copy.shape, kind);
+    widgets::mark(ui, "rig_shape");
     kind = copy.shape.value.index();
 
     shape_sketch(ui, kind);
