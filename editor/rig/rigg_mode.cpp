@@ -60,30 +60,58 @@ bool tab(Ui& ui, bool selected, std::string_view label, std::string_view hover) 
     return clicked;
 }
 
+// The toolbar's items stand in one line: each after the one before.
+struct Row {
+    Ui& ui;
+    bool first = true;
+    void next() {
+        if (!first) ui.same_line(6.0f);
+        first = false;
+    }
+    // A thin upright line between groups of items.
+    void separator() {
+        next();
+        const zuv_ui::Rect r =
+            ui.interact(fmt::format("rig_separator {}", count++), {1.0f, 26.0f}).rect;
+        ui.line({r.min.x, r.min.y + 4.0f}, {r.min.x, r.max.y - 4.0f}, look::card_stroke());
+    }
+    int count = 0;
+};
+
 void rigged_row(Ui& ui, EditorState& state, UiState& ui_state, Entity root) {
     zuv_ecs::World& world = state.app.world;
     RigModeState& rig = ui_state.rig;
+    Row row{ui};
+    row.next();
     ui.label("RIGG", {.size = 11.0f, .color = zuv_ui::rgb(64, 235, 204)});
+    row.next();
     ui.label(state.entity_name(root), {.size = 12.5f, .color = look::strong()});
     if (state.selection != root) {
+        row.next();
         if (ui.button("Select mesh").clicked) state.selection = root;
         widgets::mark(ui, "rig_select_mesh");
     }
-    ui.separator();
+    row.separator();
+    row.next();
     if (tab(ui, !rig.pose, "Fit", kFitHover)) rig.pose = false;
+    row.next();
     if (tab(ui, rig.pose, "Pose", kPoseHover)) rig.pose = true;
-    ui.separator();
+    row.separator();
+    row.next();
     if (tab(ui, rig.weights, "Weights", kWeightsHover)) rig.weights = !rig.weights;
-    ui.separator();
+    row.separator();
     if (zuv_rigg::rig_volumes(world, root).empty()) {
+        row.next();
         const zuv_ui::Response r = ui.button("Humanoid preset");
         ui.hover_text(r, "Add ~30 volumes fitted to this model");
         widgets::mark(ui, "rig_toolbar_humanoid");
         if (r.clicked) RigEditor::add_humanoid_rig(state, root);
     }
+    row.next();
     look::menu_button(
         ui, "rig_add_volume", "rig_add_volume", [](Ui& ui) { return ui.button("+ Volume"); },
         [&](Ui& ui) { RigVolumeMenu::show(state, root, ui); });
+    row.next();
     ui.disabled(!selected_volume(state), [&](Ui& ui) {
         const zuv_ui::Response r = ui.button("Mirror L\u2194R");
         ui.hover_text(r, "Copy this L_/R_ volume's shape and pose to the other side");
@@ -91,16 +119,19 @@ void rigged_row(Ui& ui, EditorState& state, UiState& ui_state, Entity root) {
         if (r.clicked) mirror_selected(state, root);
     });
     if (rig.pose) {
+        row.next();
         const zuv_ui::Response r = ui.button("Reset pose");
         ui.hover_text(r, "Put every volume back at rest");
         widgets::mark(ui, "rig_reset_pose");
         if (r.clicked) zuv_rigg::reset_pose(world, root);
     }
+    row.next();
     if (tab(ui, rig.timeline.shown, "Animation", kAnimationHover)) {
         rig.timeline.shown = !rig.timeline.shown;
         // The timeline works in the Pose step.
         if (rig.timeline.shown) rig.pose = true;
     }
+    row.next();
     const zuv_ui::Response done = ui.button("Done");
     ui.hover_text(done, "Leave Rig mode (9)");
     widgets::mark(ui, "rig_done");
