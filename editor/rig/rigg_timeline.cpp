@@ -154,7 +154,7 @@ void transport(Ui& ui, EditorState& state, RigTimelineState& timeline, Entity ro
         edit_clip(world, root, clip.name, [&](RigClip& c) { c.looping = looping; });
     widgets::mark(ui, "rig_loop");
     ui.same_line();
-    ui.label(fmt::format("{:06.3} / {:06.3}", timeline.time, clip.length),
+    ui.label(RigTimeline::readout(timeline.time, clip.length),
              {.family = kMonospace, .color = look::strong()});
     widgets::mark(ui, "rig_readout");
     ui.same_line();
@@ -257,6 +257,10 @@ void track(Ui& ui, EditorState& state, RigTimelineState& timeline, Entity root,
 }
 
 }  // namespace
+
+std::string RigTimeline::readout(float time, float length) {
+    return fmt::format("{:06.3} / {:06.3}", time, length);
+}
 
 float RigTimeline::usable_length(const RigClip& clip) {
     return clip.length > 0.0f ? clip.length : 0.0f;  // NaN compares false

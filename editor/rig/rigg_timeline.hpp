@@ -7,6 +7,7 @@
 // auto-key records one key when a drag ends.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "zuv_ecs/entity.hpp"
@@ -22,6 +23,10 @@ struct RigTimeline {
     // A clip's length for clamping and scrubbing: a stored negative or
     // not-a-number length counts as 0 (the stored value stays until edited).
     static float usable_length(const zuv_gamesys::rig::RigClip& clip);
+
+    // The transport row's time readout: the time and the clip's stored
+    // length, "{:06.3} / {:06.3}".
+    static std::string readout(float time, float length);
 
     // The frame's steps before drawing: binding to `root`, choosing a clip,
     // advancing playback by `dt` (at most 0.1 s) and auto-keying an edit
