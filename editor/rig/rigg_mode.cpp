@@ -33,13 +33,10 @@ using zuv_ui::Rect;
 using zuv_ui::Ui;
 using zuv_ui::Vec2;
 
-constexpr std::string_view kFitHover =
-    "Place volumes inside the model. The mesh doesn't bend; where you leave them becomes the "
-    "rest pose.";
-constexpr std::string_view kPoseHover = "Move volumes to bend the mesh.";
-constexpr std::string_view kWeightsHover =
-    "Color the mesh by influence (the selected volume, or all volumes)";
-constexpr std::string_view kAnimationHover = "Show the Animation timeline";
+constexpr std::string_view kFitHover = kRigModeTabs[0].hover;
+constexpr std::string_view kPoseHover = kRigModeTabs[1].hover;
+constexpr std::string_view kWeightsHover = kRigModeTabs[2].hover;
+constexpr std::string_view kAnimationHover = kRigModeTabs[3].hover;
 constexpr auto kStatusShown = std::chrono::seconds(4);
 
 bool selected_volume(const EditorState& state) {

@@ -6,6 +6,7 @@
 // mode itself; the shell, the viewport and the program read this state.
 // Nothing here is saved. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,20 @@ struct RigModeState {
     // timeline; anything else Pose.
     void apply_launch_value(std::string_view value);
 };
+
+// The rig mode's tabs with their hover texts, in the toolbar's order.
+struct RigModeTabText {
+    std::string_view label;
+    std::string_view hover;
+};
+inline constexpr std::array<RigModeTabText, 4> kRigModeTabs{{
+    {"Fit",
+     "Place volumes inside the model. The mesh doesn't bend; where you leave them becomes the "
+     "rest pose."},
+    {"Pose", "Move volumes to bend the mesh."},
+    {"Weights", "Color the mesh by influence (the selected volume, or all volumes)"},
+    {"Animation", "Show the Animation timeline"},
+}};
 
 // One tab button of the rig mode ("Fit", "Pose", "Weights",
 // "Animation"): the label at 12.5, 26 high, strong text on the accent at

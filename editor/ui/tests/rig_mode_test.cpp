@@ -38,6 +38,22 @@ TEST(RigLaunchValue, OpensTheStepAndViewsTheValueNames) {
     }
 }
 
+TEST(RigModeTabs, NameTheirStepsAndViews) {
+    const std::vector<std::pair<std::string_view, std::string_view>> want{
+        {"Fit",
+         "Place volumes inside the model. The mesh doesn't bend; where you leave them becomes "
+         "the rest pose."},
+        {"Pose", "Move volumes to bend the mesh."},
+        {"Weights", "Color the mesh by influence (the selected volume, or all volumes)"},
+        {"Animation", "Show the Animation timeline"},
+    };
+    ASSERT_EQ(kRigModeTabs.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(kRigModeTabs[i].label, want[i].first);
+        EXPECT_EQ(kRigModeTabs[i].hover, want[i].second);
+    }
+}
+
 class RigModeTab : public PanelTest {};
 
 TEST_F(RigModeTab, ShowsItsHoverTextAndReportsAClick) {
