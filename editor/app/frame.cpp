@@ -22,6 +22,9 @@
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_interface/interface_editor.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
+#include "zuv_editor_rig/rig_area.hpp"
+#include "zuv_editor_rig/rig_editor.hpp"
+#include "zuv_editor_rig/rigg_timeline.hpp"
 #include "zuv_editor_settings/settings_window.hpp"
 #include "zuv_editor_shell/console_view.hpp"
 #include "zuv_editor_shell/new_project.hpp"
@@ -185,6 +188,8 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     links.project_settings = [](EditorState& s, UiState& u) {
         SettingsWindow::open(u.settings_window, s);
     };
+    fill_rig_links(links);
+    panels.push_back(std::make_unique<RigTimelinePanel>());
     panels.push_back(std::make_unique<ViewPanel>(&links));
     panels.push_back(std::make_unique<InspectorPanel>(links));
     panels.push_back(std::make_unique<ObjectsPanel>());
@@ -300,6 +305,7 @@ zuv_render::CameraView main_view_camera(const EditorState& state, float aspect, 
         view = state.camera.camera(aspect);
         if (state.selection && !state.playing && world.is_alive(*state.selection))
             view.selected = zuv_scene::collect_subtree(world, *state.selection);
+        RigEditor::draw_volume_overlay(state, view);
         if (light_theme) {
             view.backdrop = false;
             view.clear_color = state.light_theme_background();

@@ -151,7 +151,10 @@ void apply_launch_options(const LaunchOptions& options, EditorState& state, UiSt
     state.canvas_mode |= options.canvas;
     state.diagram_view |= options.diagram;
     state.mabo_panel |= options.mabo || options.mabo_ask.has_value();
-    if (options.rig) state.rig_mode = true;
+    if (options.rig) {
+        state.rig_mode = true;
+        ui.rig.apply_launch_value(*options.rig);
+    }
     if (options.rename) store_file_stem(ui, *options.rename);
     if (options.new_script) begin_new_asset(state, ui, kNewScript);
     if (options.mabo_mode) {

@@ -12,7 +12,10 @@
 
 #include "zuv_base/fatal.hpp"
 #include "zuv_base/matrix.hpp"
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_gamesys/rig.hpp"
+#include "zuv_rigg/editor/rig_edit.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -351,7 +354,7 @@ bool MoveGizmo::begin_drag(EditorState& state, GizmoHandle handle, const CameraV
 }
 
 void MoveGizmo::drag_to(EditorState& state, const CameraView& camera, const ViewRect& rect,
-                        ScreenPoint pointer, bool snap) {
+                        ScreenPoint pointer, bool snap, std::optional<Entity> rig_point) {
     if (!dragging() || std::isnan(pointer.x) || std::isnan(pointer.y)) return;
     zuv_ecs::World& world = state.app.world;
     const Ray ray = view_ray(zuv_render::mat4_mul(camera), rect, pointer);
@@ -389,6 +392,12 @@ void MoveGizmo::drag_to(EditorState& state, const CameraView& camera, const View
             const float starts[3] = {start_position.x, start_position.y, start_position.z};
             for (int i = 0; i < 3; ++i)
                 *coords[i] = i == active.axis ? snap_move(*coords[i]) : starts[i];
+        }
+    }
+    if (rig_point == entity && world.has<zuv_gamesys::rig::RigVolume>(entity)) {
+        if (const auto owner = selected_rig_owner(state)) {
+            zuv_rigg::drag_volume_point(world, *owner, entity, next);
+            return;
         }
     }
     set_world_position(world, entity, next);

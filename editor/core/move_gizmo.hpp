@@ -190,9 +190,12 @@ struct MoveGizmo {
     bool begin_drag(EditorState& state, GizmoHandle handle, const zuv_render::CameraView& camera,
                     const ViewRect& rect, ScreenPoint pointer);
     // One frame of the drag at `pointer`: rewrites the entity from the
-    // start values. `snap` is the snap modifier held.
+    // start values. `snap` is the snap modifier held. When `rig_point` is
+    // the dragged rig volume, a move pulls its chain of parent volumes along
+    // (zuv_rigg::drag_volume_point) instead of moving it alone.
     void drag_to(EditorState& state, const zuv_render::CameraView& camera, const ViewRect& rect,
-                 ScreenPoint pointer, bool snap);
+                 ScreenPoint pointer, bool snap,
+                 std::optional<zuv_ecs::Entity> rig_point = std::nullopt);
     void end_drag() {
         active = {};
         highlight = {};

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/utf8.hpp"
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_inspector/add_component_menu.hpp"
 #include "zuv_editor_inspector/camera_section.hpp"
 #include "zuv_editor_inspector/light_section.hpp"
@@ -38,6 +39,15 @@
 
 namespace zuv_editor {
 namespace {
+
+// The rig owner a posed rig volume's Position is handed to: in rig mode's
+// Pose step only; in Fit a volume is placed freely.
+std::optional<Entity> posed_rig_owner(const EditorState& state, const UiState& ui_state,
+                                      Entity entity) {
+    if (!state.rig_mode || state.playing || !ui_state.rig.pose) return std::nullopt;
+    if (!state.app.world.has<zuv_gamesys::rig::RigVolume>(entity)) return std::nullopt;
+    return selected_rig_owner(state);
+}
 
 namespace gs = zuv_gamesys;
 using zuv_ecs::World;
@@ -237,9 +247,10 @@ void show_object(Ui& ui, EditorState& state, UiState& ui_state, Entity entity,
     tags_row(ui, world, entity);
     ui.space(6);
 
-    component_section<zuv_scene::Transform>(ui, world, entity,
-                                            {"transform", "Transform", "⛶", "", false, false},
-                                            [&](Ui& ui) { transform_body(ui, world, entity); });
+    component_section<zuv_scene::Transform>(
+        ui, world, entity, {"transform", "Transform", "⛶", "", false, false}, [&](Ui& ui) {
+            transform_body(ui, world, entity, posed_rig_owner(state, ui_state, entity));
+        });
     component_section<gs::Model>(ui, world, entity, {"model", "Model", "◆", "Model"}, [&](Ui& ui) {
         model_body(ui, world, entity, model_list, image_list);
     });

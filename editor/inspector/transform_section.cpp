@@ -3,8 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "zuv_base/matrix.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_editor_ui/working_copy.hpp"
+#include "zuv_rigg/editor/rig_edit.hpp"
+#include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace zuv_editor::inspector {
@@ -53,13 +56,27 @@ zuv_base::Quat quat_from_euler(float a, float b, float c) {
             ca * cb * cc - sa * sb * sc};
 }
 
-void transform_body(zuv_ui::Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
+void transform_body(zuv_ui::Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity,
+                    std::optional<zuv_ecs::Entity> rig_owner) {
+    std::optional<zuv_base::Vec3> rig_point;
     edit_working_copy<zuv_scene::Transform>(
         world, entity, same_transform, [&](zuv_scene::Transform& copy) {
             std::array<float, 3> position = array_of(copy.translation);
             bool position_changed = false;
             widgets::vector3_row(ui, "Position", position, 0.02f, position_changed);
             if (position_changed) copy.translation = vec_of(position);
+            // A posed rig volume is moved by the rig's drag, which pulls its
+            // chain along; the rest of the copy is written as usual.
+            if (position_changed && rig_owner &&
+                copy.translation != world.get<zuv_scene::Transform>(entity)->translation) {
+                zuv_base::Mat4 parent;
+                if (const auto up = world.get<zuv_scene::Parent>(entity)) {
+                    if (const auto g = world.get<zuv_scene::GlobalTransform>(up->entity))
+                        parent = g->matrix;
+                }
+                rig_point = zuv_base::transform_point(parent, copy.translation);
+                copy.translation = world.get<zuv_scene::Transform>(entity)->translation;
+            }
 
             const zuv_base::Vec3 radians = euler_from_quat(copy.rotation);
             // + 0 shows a turn of -0 as 0.
@@ -82,6 +99,7 @@ void transform_body(zuv_ui::Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entit
             widgets::vector3_row(ui, "Scale", scale, 0.01f, scale_changed);
             if (scale_changed) copy.scale = vec_of(scale);
         });
+    if (rig_point) zuv_rigg::drag_volume_point(world, *rig_owner, entity, *rig_point);
 }
 
 }  // namespace zuv_editor::inspector

@@ -5,6 +5,8 @@
 // an angle the user really changed, so looking at a rotation or clicking
 // into its fields never re-encodes it.
 
+#include <optional>
+
 #include "zuv_base/math.hpp"
 #include "zuv_ecs/world.hpp"
 #include "zuv_ui/ui.hpp"
@@ -19,7 +21,10 @@ zuv_base::Vec3 euler_from_quat(zuv_base::Quat q);
 zuv_base::Quat quat_from_euler(float a, float b, float c);
 
 // The rows "Position", "Rotation" and "Scale" over the entity's Transform,
-// written back only when one of them changed a value.
-void transform_body(zuv_ui::Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity);
+// written back only when one of them changed a value. With `rig_owner` (a
+// rig volume posed in rig mode) a new position is handed to the rig's drag
+// instead, so that the volume's chain follows.
+void transform_body(zuv_ui::Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity,
+                    std::optional<zuv_ecs::Entity> rig_owner = std::nullopt);
 
 }  // namespace zuv_editor::inspector

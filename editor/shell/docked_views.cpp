@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -107,6 +108,11 @@ void docked_views(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, zuv_ui:
             place({"diagram", &state.diagram_view, min, max, initial, &bodies.diagram},
                   ui_state.diagram_open_before_preview == 2);
         }
+        const bool rig_timeline = state.rig_mode && !state.playing && ui_state.rig.pose &&
+                                  selected_rig_owner(state).has_value();
+        place({"rig_timeline", &ui_state.rig.timeline.shown, 130.0f, 360.0f, 170.0f,
+               &bodies.rig_timeline},
+              rig_timeline);
     }
 
     // The main view takes what is left along the top edge; its separator

@@ -33,6 +33,9 @@ struct DockedBodies {
     PanelBody console;
     PanelBody diagram;
     PanelBody main_view;
+    // The rig editor's animation timeline, shown in rig mode's Pose step
+    // while its "Animation" tab is on.
+    PanelBody rig_timeline;
 };
 
 // The docked stack inside `area` (screen points) for this frame.

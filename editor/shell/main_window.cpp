@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
 #include "zuv_editor_shell/project_search.hpp"
@@ -16,6 +17,7 @@
 #include "zuv_editor_shell/welcome.hpp"
 #include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/rig_mode.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -278,6 +280,7 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         bodies.assistant = [&](zuv_ui::Ui& ui) { view_frame_assistant(ui, assistant); };
         bodies.console = [&](zuv_ui::Ui& ui) { view_frame_console(ui, console); };
         bodies.diagram = [&](zuv_ui::Ui& ui) { view_frame_diagram(ui, diagram); };
+        bodies.rig_timeline = body_of(window.panels.rig_timeline, state, ui_state);
         bodies.main_view = [&](zuv_ui::Ui& ui) {
             main_view_tabs(ui, ui_state, state, window);
             const zuv_ui::Vec2 at = ui.cursor();
@@ -411,14 +414,14 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     if (pressed(Shortcut::grid)) state.show_grid = !state.show_grid;
     if (pressed(Shortcut::colliders)) state.show_colliders = !state.show_colliders;
     if (pressed(Shortcut::volumes)) state.preview_volumes = !state.preview_volumes;
-    if (pressed(Shortcut::rig) && !state.playing) {
-        // As the Rig button does; the rig editor brings the button itself.
+    if (pressed(Shortcut::rig) && !state.playing &&
+        (selected_rig_owner(state) || selected_model_without_rig(state))) {
+        // As the Rig button does.
         if (state.rig_mode) {
             state.rig_mode = false;
         } else {
-            state.canvas_mode = false;
-            state.rig_mode = true;
-            state.camera.mode_2d = false;
+            enter_rig_mode(state);
+            ui_state.rig.pick.reset();
         }
     }
     if (pressed(Shortcut::dimension)) {
@@ -442,10 +445,12 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
     follow_selection(state, ui_state, window);
     play_leaves_preview(state, ui_state);
     dispatch_shortcuts(ui, state, ui_state);
+    rig_frame_start(state, ui_state.rig, ui.context().input());
     take_dropped_files(ui, state, ui_state, window);
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));
     state.refresh_assets(false);
     if (!leave_out_panels) draw_panels(ui, state, ui_state, window);
+    rig_frame_end(state, ui_state.rig);
     if (state.settings_request && window.links.project_settings) {
         state.settings_request = false;
         window.links.project_settings(state, ui_state);

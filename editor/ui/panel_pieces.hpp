@@ -4,6 +4,7 @@
 // Circuit setting of the choice kind and the interface editor's source box.
 // Each draws where its panel's cursor stands.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,5 +31,14 @@ void choice_options(zuv_ui::Ui& ui, std::span<const std::string> options, std::s
 // room and 12 lines high, without a length limit; true when the user
 // changed it this frame (the caller records the text as it was for undo).
 bool interface_source_box(zuv_ui::Ui& ui, std::string& text);
+
+// A floating area laid over a view, framed: `place` turns the area's size
+// into its top-left corner. The size is what the content took last frame
+// (the first frame guesses), plus the inner margins. The scene view's
+// toolbars and the rig mode's toolbar float this way.
+void floating_area(zuv_ui::Ui& ui, std::string_view id, zuv_ui::Vec2 margin, zuv_ui::Color32 fill,
+                   zuv_ui::Color32 stroke, float rounding,
+                   const std::function<zuv_ui::Vec2(zuv_ui::Vec2)>& place,
+                   const std::function<void(zuv_ui::Ui&)>& body);
 
 }  // namespace zuv_editor::ui

@@ -27,6 +27,7 @@
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_core/templates.hpp"
+#include "zuv_editor_ui/rig_mode.hpp"
 #include "zuv_resource/project_config.hpp"
 #include "zuv_ui/types.hpp"
 
@@ -228,6 +229,11 @@ struct UiState {
 
     // The per-project name set, emptied when the project changes.
     std::set<std::string> project_names;
+
+    // ---- rig mode ----
+    // The Fit or Pose step, the weights view, the timeline and the current
+    // pick, shared by the rig editor, the shortcut and the launch option.
+    RigModeState rig;
 
     // The main view's bookkeeping back to its defaults (when the main view
     // closes): no keyboard focus for the game, the empty rectangle.

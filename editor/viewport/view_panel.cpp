@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 
 #include "zuv_base/matrix.hpp"
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/viewport_menu.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -96,27 +98,10 @@ bool modifier_held(const zuv_ui::Modifiers& m, GestureModifier modifier) {
 
 }  // namespace
 
-// A floating area laid over the view, framed: `place` turns the area's
-// size into its top-left corner. The size is what the content took last
-// frame (the first frame guesses), plus the inner margins.
 void ViewPanel::floating(zuv_ui::Ui& ui, std::string_view id, Vec2 margin, Color32 fill,
                          Color32 stroke, float rounding, const std::function<Vec2(Vec2)>& place,
                          const std::function<void(zuv_ui::Ui&)>& body) {
-    Vec2& content = ui.context().memory<Vec2>(zuv_ui::child_id("view_float", id));
-    if (!(content.x > 0.0f)) content = {200.0f, 30.0f};
-    const Vec2 size{content.x + 2.0f * margin.x, content.y + 2.0f * margin.y};
-    const Vec2 at = place(size);
-    ui.window(
-        id,
-        {.position = at, .size = size, .background = false, .scroll_bars = false, .padding = 0.0f},
-        [&](zuv_ui::Ui& ui) {
-            const Rect frame = Rect::from_min_size(at, size);
-            ui.fill_rect(frame, fill, rounding);
-            ui.stroke_rect(frame, stroke, rounding, 1.0f);
-            ui.set_cursor({at.x + margin.x, at.y + margin.y});
-            const zuv_ui::Response r = ui.group(body);
-            content = {r.rect.width(), r.rect.height()};
-        });
+    zuv_editor::ui::floating_area(ui, id, margin, fill, stroke, rounding, place, body);
 }
 
 namespace {
@@ -407,7 +392,7 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
                 gizmo_used = true;  // the release is no click
             } else if (pointer) {
                 gizmo.drag_to(state, camera, vr, {pointer->x, pointer->y},
-                              modifier_held(mods, g.snap_gizmo));
+                              modifier_held(mods, g.snap_gizmo), ui_state.rig.pick);
                 gizmo_used = true;
             }
         } else {
@@ -486,9 +471,14 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         const auto at = pressed_at_[sb];
         const zuv_render::Ray ray = view_ray(zuv_render::mat4_mul(camera), vr, {at.x, at.y});
         const bool valid = std::isfinite(ray.direction.x) && zuv_base::length(ray.direction) > 0.0f;
-        const std::optional<Entity> hit =
-            valid ? zuv_render::pick_entity(state.app.world, ray) : std::nullopt;
-        state.selection = hit;
+        // In rig mode the rig's volumes are picked before the meshes, and a
+        // miss goes back to the rigged model.
+        const std::optional<Entity> owner =
+            state.rig_mode ? selected_rig_owner(state) : std::nullopt;
+        std::optional<Entity> hit =
+            valid && owner ? pick_rig_volume(state.app.world, *owner, ray) : std::nullopt;
+        if (!hit && valid) hit = zuv_render::pick_entity(state.app.world, ray);
+        state.selection = hit ? hit : owner;
     }
     // Double-click framing.
     if (view.double_clicked && g.select == GestureButton::left && !placing && !state.playing &&
@@ -678,7 +668,12 @@ void ViewPanel::floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
         [&](Vec2 s) {
             return Vec2{centred(rect.center().x, s.x), rect.max.y - 20.0f - s.y};
         },
-        [&](zuv_ui::Ui& ui) { ViewportToolbar::toggles(ui, state, ui_state, false); });
+        [&](zuv_ui::Ui& ui) {
+            const bool rig_button =
+                !state.playing && (selected_rig_owner(state).has_value() ||
+                                   selected_model_without_rig(state).has_value());
+            ViewportToolbar::toggles(ui, state, ui_state, rig_button);
+        });
     // While playing without the keyboard: how to give it.
     if (state.playing && !ui_state.game_keyboard_focus) {
         floating(

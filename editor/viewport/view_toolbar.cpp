@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_core/rig_selection.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -42,11 +43,7 @@ void toggle_rig_mode(EditorState& state) {
         state.rig_mode = false;
         return;
     }
-    // The rig editor takes the pointer: the brush and the canvas are put down.
-    state.sculpt_tool.reset();
-    state.canvas_mode = false;
-    state.rig_mode = true;
-    state.camera.mode_2d = false;
+    enter_rig_mode(state);
 }
 
 void toggle_view_dimension(EditorState& state) {

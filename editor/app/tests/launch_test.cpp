@@ -65,6 +65,25 @@ TEST_F(LaunchOptionsTest, SwitchesOnWhatWasAskedAndLeavesTheRest) {
     EXPECT_TRUE(state.console_view);
 }
 
+TEST_F(LaunchOptionsTest, RigOpensTheStepItsValueNames) {
+    struct Case {
+        const char* value;
+        bool pose, weights, timeline;
+    };
+    for (const Case& c : {Case{"fit", false, false, false}, Case{"weights", true, true, false},
+                          Case{"animate", true, false, true}, Case{"Fit", true, false, false}}) {
+        SCOPED_TRACE(c.value);
+        UiState fresh{{}, {}};
+        LaunchOptions options;
+        options.rig = c.value;
+        apply_launch_options(options, state, fresh);
+        EXPECT_TRUE(state.rig_mode);
+        EXPECT_EQ(fresh.rig.pose, c.pose);
+        EXPECT_EQ(fresh.rig.weights, c.weights);
+        EXPECT_EQ(fresh.rig.timeline.shown, c.timeline);
+    }
+}
+
 TEST_F(LaunchOptionsTest, AssistantModeShowsThePanelInThatMode) {
     LaunchOptions options;
     options.mabo_mode = "teacher";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "inspector_fixture.hpp"
+#include "zuv_base/matrix.hpp"
 #include "zuv_editor_inspector/light_section.hpp"
 #include "zuv_editor_inspector/model_section.hpp"
 #include "zuv_editor_inspector/shadow_sections.hpp"
@@ -15,8 +16,10 @@
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/rig.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_gamesys/shadow.hpp"
+#include "zuv_rigg/editor/rig_edit.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
@@ -39,6 +42,40 @@ TEST(EulerAngles, IdentityIsZeroAndYFoldsAtNinetyDegrees) {
     EXPECT_NEAR(e.y * 57.29578f, 90.0f, 1e-3f);
     EXPECT_EQ(e.z, 0.0f);
     EXPECT_NEAR(e.x * 57.29578f, 30.0f, 1e-2f);
+}
+
+TEST_F(InspectorTest, APosedRigVolumesPositionPullsItsChainAlong) {
+    // A rigged model with an arm of two bound volumes one unit apart.
+    const Entity body = select_new("Body");
+    world().insert(body, zuv_gamesys::Model{});
+    world().insert(body, zuv_gamesys::rig::Rig{});
+    const Entity arm = zuv_rigg::spawn_volume(world(), body, "Arm", {}, {{1, 0, 0}, {}, {1, 1, 1}});
+    const Entity hand =
+        zuv_rigg::spawn_volume(world(), arm, "Hand", {}, {{1, 0, 0}, {}, {1, 1, 1}});
+    zuv_rigg::capture_rest_transforms(world(), body);
+    state.selection = hand;
+    state.rig_mode = true;
+    ui_state.rig.pose = true;
+    harness.frame();
+    harness.type_into_number("vec3 Position Y", "1");
+    zuv_scene::propagate_transforms(world());
+    const auto at = [&](Entity e) {
+        return zuv_base::column3(world().get<zuv_scene::GlobalTransform>(e)->matrix, 3);
+    };
+    // The field holds a position under the arm, which moves with the
+    // drag: each frame that reports the edit pulls again, so the hand ends
+    // up at or above the typed height.
+    EXPECT_GE(at(hand).y, 1.0f - 1e-4f);
+    EXPECT_NEAR(zuv_base::length(at(hand) - at(arm)), 1.0f, 1e-4f) << "the link keeps its length";
+    EXPECT_NE(world().get<Transform>(arm)->translation, (zuv_base::Vec3{1, 0, 0}));
+
+    // In Fit the volume is placed on its own.
+    ui_state.rig.pose = false;
+    const zuv_base::Vec3 arm_before = world().get<Transform>(arm)->translation;
+    harness.frame();
+    harness.type_into_number("vec3 Position Y", "3");
+    EXPECT_EQ(world().get<Transform>(hand)->translation.y, 3.0f);
+    EXPECT_EQ(world().get<Transform>(arm)->translation, arm_before);
 }
 
 TEST_F(InspectorTest, RotationIsTypedInDegreesAndOtherRowsLeaveItAlone) {

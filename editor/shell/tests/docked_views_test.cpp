@@ -10,6 +10,9 @@
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/project_menu.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/rig.hpp"
+#include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -118,4 +121,33 @@ TEST_F(ViewLayoutTest, DoubleClickOnASeparatorClosesItsViewButNotTheLastOne) {
 }
 
 }  // namespace
+TEST_F(ViewLayoutTest, TheRigTimelineDocksInRigModesPoseStepWithItsTab) {
+    open_project();
+    zuv_ecs::World& world = state.app.world;
+    const Entity body = zuv_scene::spawn_named(world, "Body", {});
+    world.insert(body, zuv_gamesys::Model{});
+    world.insert(body, zuv_gamesys::rig::Rig{});
+    state.selection = body;
+    state.rig_mode = true;
+    ui_state.rig.timeline.shown = true;
+    harness.frames(30);
+    EXPECT_FALSE(harness.has_mark("dock_separator rig_timeline")) << "not in Fit";
+
+    ui_state.rig.pose = true;
+    harness.frames(30);
+    EXPECT_TRUE(harness.has_mark("dock_separator rig_timeline"));
+    float& height = harness.context().memory<float>(zuv_ui::child_id("dock_size", "rig_timeline"));
+    EXPECT_EQ(height, 170.0f);
+    height = 1000.0f;
+    harness.frame();
+    EXPECT_EQ(height, 360.0f);
+    height = 10.0f;
+    harness.frame();
+    EXPECT_EQ(height, 130.0f);
+
+    state.playing = true;
+    harness.frames(30);
+    EXPECT_FALSE(harness.has_mark("dock_separator rig_timeline"));
+}
+
 }  // namespace zuv_editor

@@ -18,6 +18,7 @@
 #include "zuv_gamesys/audio.hpp"
 #include "zuv_gamesys/events.hpp"
 #include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/rig.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -49,6 +50,32 @@ class ViewPanelTest : public testing::PanelTest {
     std::vector<std::unique_ptr<Panel>> panels;
 };
 
+TEST_F(ViewPanelTest, TheRigToggleShowsForAModelOrARigOnly) {
+    zuv_ecs::World& world = state.app.world;
+    const Entity plain = zuv_scene::spawn_named(world, "Plain", {});
+    const Entity model = zuv_scene::spawn_named(world, "Model", {});
+    world.insert(model, zuv_gamesys::Model{});
+    const Entity rigged = zuv_scene::spawn_named(world, "Rigged", {});
+    world.insert(rigged, zuv_gamesys::Model{});
+    world.insert(rigged, zuv_gamesys::rig::Rig{});
+    const Entity volume = zuv_scene::spawn_named(world, "Hips", {});
+    zuv_scene::set_parent(world, volume, rigged);
+    world.insert(volume, zuv_gamesys::rig::RigVolume{});
+    struct Case {
+        std::optional<Entity> selection;
+        bool shown;
+    };
+    for (const Case& c : {Case{std::nullopt, false}, Case{plain, false}, Case{model, true},
+                          Case{rigged, true}, Case{volume, true}}) {
+        state.selection = c.selection;
+        harness.frames(2);
+        EXPECT_EQ(harness.has_mark("toggle_rig"), c.shown);
+    }
+    state.playing = true;
+    harness.frames(2);
+    EXPECT_FALSE(harness.has_mark("toggle_rig")) << "not while playing";
+}
+
 TEST_F(ViewPanelTest, ToolbarTogglesAndTheirKeysSwitchTheViewFlags) {
     harness.click("toggle_volumes");
     EXPECT_FALSE(state.preview_volumes);
@@ -68,6 +95,11 @@ TEST_F(ViewPanelTest, ToolbarTogglesAndTheirKeysSwitchTheViewFlags) {
     harness.tap_key("5");
     EXPECT_TRUE(state.canvas_mode);
     state.camera.mode_2d = true;
+    harness.tap_key("9");
+    EXPECT_FALSE(state.rig_mode) << "only with a model or a rig selected";
+    const Entity model = zuv_scene::spawn_named(state.app.world, "Model", {});
+    state.app.world.insert(model, zuv_gamesys::Model{});
+    state.selection = model;
     harness.tap_key("9");
     EXPECT_TRUE(state.rig_mode);
     EXPECT_FALSE(state.canvas_mode);

@@ -17,7 +17,9 @@
 
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_rig/rig_editor.hpp"
 #include "zuv_gamesys/light.hpp"
+#include "zuv_gamesys/rig.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_render/renderer.hpp"
 #include "zuv_render/view.hpp"
@@ -220,6 +222,54 @@ TEST_F(HeadlessEditor, TheSelectedCubeShowsItsGizmoHighlightAndVolumeFigures) {
         }
         EXPECT_TRUE(found) << mark;
     }
+}
+
+TEST_F(HeadlessEditor, TheWeightsViewColoursAHumanoidRiggedCube) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    zuv_ecs::World& world = app_->state.app.world;
+    const zuv_ecs::Entity cube = find("Player Cube");
+    world.insert(cube, zuv_gamesys::rig::Rig{});
+    // The rig runtime loads the cube's mesh in the next frames.
+    for (int i = 0; i < 2; ++i) frame();
+    RigEditor::add_humanoid_rig(app_->state, cube);
+    ASSERT_TRUE(app_->state.status);
+    ASSERT_EQ(app_->state.status->text,
+              "Humanoid rig added: adjust volumes in Fit, then switch to Pose");
+    app_->state.selection = cube;
+    app_->state.rig_mode = true;
+    app_->ui.rig.pose = true;
+    for (int i = 0; i < 3; ++i) frame();
+    ViewTexture& view = frames_->main_view();
+    ASSERT_NE(view.target(), nullptr);
+    const auto drawn = [&] {
+        const zuv_graphics::Gfx& gfx = session_->gfx();
+        EXPECT_TRUE(gfx.submit_one_time(
+            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
+        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        return pixels.value_or(std::vector<std::uint8_t>{});
+    };
+    const std::vector<std::uint8_t> posed = drawn();
+
+    app_->ui.rig.weights = true;
+    for (int i = 0; i < 3; ++i) frame();
+    const std::vector<std::uint8_t> weights = drawn();
+    ASSERT_EQ(weights.size(), posed.size());
+    // The red cube takes the volumes' colours (teal, orange, violet ...):
+    // pixels that changed, many of them no longer red.
+    const std::uint32_t width = view.target()->image.width;
+    std::size_t changed = 0, recoloured = 0;
+    for (std::size_t i = 0; i < posed.size() / 4; ++i) {
+        const auto x = static_cast<std::uint32_t>(i % width);
+        const auto y = static_cast<std::uint32_t>(i / width);
+        const Rgba before = pixel(posed, width, x, y);
+        const Rgba after = pixel(weights, width, x, y);
+        if (distance(before, after) <= 24) continue;
+        ++changed;
+        if (after[1] > before[1] + 24 || after[2] > before[2] + 24) ++recoloured;
+    }
+    EXPECT_GT(changed, 200u) << "the weight colours on the mesh";
+    EXPECT_GT(recoloured, 100u);
 }
 
 // The picture is drawn again only when something it shows changed, so
