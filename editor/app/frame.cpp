@@ -176,6 +176,10 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         cinematic_menu_entry(ui, s);
     };
     fill_export_links(links);
+    ExportArea exports = make_export_area(links, settings);
+    export_panel = std::move(exports.panel);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::export_wizard)) =
+        std::move(exports.window);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::project_settings)) =
         std::make_unique<settings_window::SettingsPanel>(settings);
     links.project_settings = [](EditorState& s, UiState& u) {

@@ -30,6 +30,7 @@
 #include "zuv_editor_app/view_texture.hpp"
 #include "zuv_editor_assets/import_files.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_export/export_window.hpp"
 #include "zuv_editor_hooks/hook_area.hpp"
 #include "zuv_editor_hooks/mcp.hpp"
 #include "zuv_editor_shell/main_window.hpp"
@@ -91,6 +92,9 @@ struct EditorApp {
 
     // The Hook jobs panel's state, reached through `links`.
     std::shared_ptr<HookArea> hooks = std::make_shared<HookArea>();
+    // The export window's state: its folder and key dialogs are the
+    // program's, and the program polls its export.
+    std::shared_ptr<export_::HookPanel> export_panel;
     // The MCP server of the open project, at most one, and what the last
     // decision about it was made on.
     std::optional<mcp::McpServer> mcp_server;
