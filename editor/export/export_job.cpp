@@ -18,7 +18,8 @@ namespace zuv_editor::export_ {
 
 zuv_base::Result<void> start_export(EditorState& state, ExportSlot& slot, const HookEntry& platform,
                                     const std::filesystem::path& output,
-                                    zuv_export_security::Protection protection) {
+                                    zuv_export_security::Protection protection,
+                                    const std::filesystem::path& editor) {
     if (slot.running) return zuv_base::fail("An export is already in progress");
     if (auto note = protection_note(platform, protection)) return zuv_base::fail("{}", *note);
     if (protection != zuv_export_security::Protection::Standard) {
@@ -29,7 +30,7 @@ zuv_base::Result<void> start_export(EditorState& state, ExportSlot& slot, const 
     if (!state.playing && state.is_scene_dirty()) {
         if (auto saved = state.save_scene(); !saved) return saved;
     }
-    auto job = prepare_export(state, platform, output);
+    auto job = prepare_export(state, platform, output, editor);
     if (!job) return std::unexpected(std::move(job.error()));
     if (!job->status.exportable()) return zuv_base::fail("{}", job->status.message);
     job->protection = protection;

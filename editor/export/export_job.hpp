@@ -36,10 +36,12 @@ struct ExportSlot {
 
 // Refuses a second export and a protection the platform can't have, checks
 // that a protected export has its key, saves a changed scene (not while
-// playing), then starts the export's thread.
+// playing), then starts the export's thread. The platform's status is
+// worked out for the editor in `editor` (this one unless given).
 zuv_base::Result<void> start_export(EditorState& state, ExportSlot& slot, const HookEntry& platform,
                                     const std::filesystem::path& output,
-                                    zuv_export_security::Protection protection);
+                                    zuv_export_security::Protection protection,
+                                    const std::filesystem::path& editor = editor_folder());
 
 // Collects a finished export into the outcome, the status line and (a
 // failure) the Console; true while it runs.

@@ -113,6 +113,12 @@ fs::path holding_folder(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : path;
 }
 
+// The publisher key's file: in the panel's settings folder, else the
+// editor's.
+std::optional<fs::path> key_path(const HookPanel& panel) {
+    return panel.settings ? publisher_key_path(panel.settings) : publisher_key_path();
+}
+
 void show_requirements(Ui& ui, const std::vector<std::string>& texts) {
     if (texts.empty()) return;
     ui.space(4);
@@ -121,7 +127,7 @@ void show_requirements(Ui& ui, const std::vector<std::string>& texts) {
 }
 
 void generate_key(HookPanel& panel, EditorState& state) {
-    const std::optional<fs::path> path = publisher_key_path(panel.settings);
+    const std::optional<fs::path> path = key_path(panel);
     zuv_base::Result<void> made = [&]() -> zuv_base::Result<void> {
         if (!path) return zuv_base::fail("no settings folder for the publisher key");
         auto key = zuv_export_security::PublisherSigningKey::generate();
@@ -208,7 +214,8 @@ void card_sections(Ui& ui, HookPanel& panel, const HookList& hooks, WizardReques
     }
 }
 
-// "Writes …" for a platform whose player is ready.
+}  // namespace
+
 std::string writes_line(std::string_view id) {
     std::string_view produces = "a folder with the game and its executable";
     if (id == "mac") produces = "a .app bundle";
@@ -221,6 +228,12 @@ std::string writes_line(std::string_view id) {
         id == "web" || id == "windows" ? "" : " Copy it to a computer running this system to play.";
     return fmt::format("Writes {}.{}", produces, copy);
 }
+
+std::string_view status_text(const PlatformStatus* status) {
+    return status_label(status).first;
+}
+
+namespace {
 
 // The details of the selected platform by its status; false when a Hook's
 // job panel took the rest of the wizard.
@@ -296,9 +309,14 @@ void folder_row(Ui& ui, HookPanel& panel, const EditorState& state, WizardReques
     ui.hover_text(ui.label(folder, {.size = 12}), folder);
     ui.disabled(running, [&](Ui& inner) {
         inner.horizontal([&](Ui& row) {
-            if (row.button("Choose\u2026").clicked) requests.choose_folder = true;
-            if (panel.chosen_folder && row.button("Use default").clicked)
-                panel.chosen_folder.reset();
+            const bool choose = row.button("Choose\u2026").clicked;
+            widgets::mark(row, "choose_folder");
+            if (choose && !running) requests.choose_folder = true;
+            if (panel.chosen_folder) {
+                const bool use_default = row.button("Use default").clicked;
+                widgets::mark(row, "use_default");
+                if (use_default && !running) panel.chosen_folder.reset();
+            }
         });
     });
 }
@@ -326,7 +344,8 @@ void export_row(Ui& ui, HookPanel& panel, EditorState& state, const HookEntry& e
         if (!clicked || !ready) return;
         if (const std::optional<fs::path> folder = output_folder(panel, state)) {
             state.report_error(
-                start_export(state, panel.exports, entry, *folder, panel.protection));
+                start_export(state, panel.exports, entry, *folder, panel.protection,
+                             panel.editor_folder.empty() ? editor_folder() : panel.editor_folder));
         }
     });
 }
@@ -405,7 +424,7 @@ std::optional<fs::path> output_folder(const HookPanel& panel, const EditorState&
 }
 
 void refresh_key_status(HookPanel& panel) {
-    auto key = load_publisher_key(publisher_key_path(panel.settings));
+    auto key = load_publisher_key(key_path(panel));
     if (key) {
         panel.key_status =
             KeyStatus{.problem = false, .text = zuv_export_security::key_fingerprint(*key)};
@@ -458,8 +477,9 @@ void protection_section(Ui& ui, HookPanel& panel, EditorState& state, const Hook
     ui.horizontal([&](Ui& row) {
         row.skip(90);
         if (loaded) {
-            if (const std::optional<fs::path> path = publisher_key_path(panel.settings)) {
+            if (const std::optional<fs::path> path = key_path(panel)) {
                 const zuv_ui::Response shown = row.button("Show key file");
+                widgets::mark(row, "show_key_file");
                 row.hover_text(shown, path->string());
                 if (shown.clicked) open_in_explorer(holding_folder(*path));
             }
@@ -469,7 +489,9 @@ void protection_section(Ui& ui, HookPanel& panel, EditorState& state, const Hook
             const bool generate = inner.button("Generate key").clicked;
             widgets::mark(inner, "generate_key");
             if (generate && !running) generate_key(panel, state);
-            if (inner.button("Import key file\u2026").clicked && !running) import_key = true;
+            const bool import = inner.button("Import key file\u2026").clicked;
+            widgets::mark(inner, "import_key");
+            if (import && !running) import_key = true;
         });
     });
     if (panel.key_status && panel.key_status->problem &&

@@ -78,6 +78,12 @@ std::optional<std::filesystem::path> output_folder(const HookPanel& panel,
                                                    const EditorState& state);
 void refresh_key_status(HookPanel& panel);
 
+// What an export for a platform whose player is ready writes: "Writes …".
+std::string writes_line(std::string_view id);
+// A platform card's label for its row's status ("Ready", "Needs player",
+// ...; "Guide" without a row).
+std::string_view status_text(const PlatformStatus* status);
+
 // The PROTECTION section for the selected platform; may raise the
 // import-key request.
 void protection_section(zuv_ui::Ui& ui, HookPanel& panel, EditorState& state,
