@@ -17,6 +17,7 @@
 #include "zuv_editor_assets/preview_view.hpp"
 #include "zuv_editor_circuits/circuit_manager.hpp"
 #include "zuv_editor_export/export_job.hpp"
+#include "zuv_editor_export/hook_manager.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_settings/settings_window.hpp"
@@ -180,6 +181,8 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     export_panel = std::move(exports.panel);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::export_wizard)) =
         std::move(exports.window);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::hook_manager)) =
+        make_hook_manager_window(links, settings);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::project_settings)) =
         std::make_unique<settings_window::SettingsPanel>(settings);
     links.project_settings = [](EditorState& s, UiState& u) {
