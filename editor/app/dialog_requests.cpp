@@ -72,6 +72,18 @@ void import_publisher_key(EditorApp& app, FileDialogs& dialogs) {
     if (app.export_panel) export_::refresh_key_status(*app.export_panel);
 }
 
+// A chosen cover replaces the form's; a screenshot joins its list.
+void choose_store_image(EditorApp& app, FileDialogs& dialogs, bool screenshot) {
+    if (!app.publish_form) return;
+    const std::optional<fs::path> image = choose_one(app.state, dialogs, store_image_dialog());
+    if (!image) return;
+    if (screenshot) {
+        app.publish_form->add_screenshot(*image);
+    } else {
+        app.publish_form->cover_art = image->string();
+    }
+}
+
 // The chosen folder replaces the platform's default until the platform
 // changes.
 void choose_export_folder(EditorApp& app, FileDialogs& dialogs) {
@@ -150,9 +162,11 @@ void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
                 choose_export_folder(app, dialogs);
             } else if constexpr (std::is_same_v<R, dialog_request::ImportPublisherKey>) {
                 import_publisher_key(app, dialogs);
-            } else {
-                static_assert(std::is_same_v<R, dialog_request::SaveTheme>);
+            } else if constexpr (std::is_same_v<R, dialog_request::SaveTheme>) {
                 save_theme(app.settings, theme::is_light());
+            } else {
+                static_assert(std::is_same_v<R, dialog_request::ChooseStoreImage>);
+                choose_store_image(app, dialogs, r.screenshot);
             }
         },
         request);

@@ -183,6 +183,10 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::move(exports.window);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::hook_manager)) =
         make_hook_manager_window(links, settings);
+    PublishArea publishing = make_publish_area(links, settings);
+    publish_form = std::move(publishing.form);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::publish)) =
+        std::move(publishing.window);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::project_settings)) =
         std::make_unique<settings_window::SettingsPanel>(settings);
     links.project_settings = [](EditorState& s, UiState& u) {

@@ -161,6 +161,18 @@ TEST_F(DialogRequestsTest, TheExportFolderStartsAtTheDefaultAndReplacesIt) {
     EXPECT_EQ(export_::output_folder(*app->export_panel, app->state), root_ / "builds");
 }
 
+TEST_F(DialogRequestsTest, StoreImagesFillTheCoverOrJoinTheScreenshots) {
+    dialogs.answers.push_back(std::vector{root_ / "cover.png"});
+    dialogs.answers.push_back(std::vector{root_ / "one.png"});
+    dialogs.answers.push_back(std::vector<fs::path>{});  // cancelled
+    serve({dialog_request::ChooseStoreImage{false}, dialog_request::ChooseStoreImage{true},
+           dialog_request::ChooseStoreImage{true}});
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[0], store_image_dialog());
+    EXPECT_EQ(app->publish_form->cover_art, (root_ / "cover.png").string());
+    EXPECT_EQ(app->publish_form->screenshots, (root_ / "one.png").string());
+}
+
 TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsShowNoDialog) {
     make_project();
     ASSERT_TRUE(switch_project(*app, project_folder()));
@@ -204,8 +216,7 @@ TEST_F(DialogRequestsTest, ImportsAPublisherKeyButNeverReplacesOne) {
     // The export window's key row shows the imported key.
     ASSERT_TRUE(app->export_panel->key_status);
     EXPECT_FALSE(app->export_panel->key_status->problem);
-    EXPECT_EQ(app->export_panel->key_status->text,
-              zuv_export_security::key_fingerprint(key_of(1)));
+    EXPECT_EQ(app->export_panel->key_status->text, zuv_export_security::key_fingerprint(key_of(1)));
     EXPECT_EQ(dialogs.shown.at(0), (FileDialog{.kind = FileDialogKind::pick_file,
                                                .title = "Import a Zuv publisher key"}));
     const fs::path installed = root_ / "settings" / "keys" / "publisher.key";
