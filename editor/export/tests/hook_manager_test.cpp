@@ -18,6 +18,8 @@
 #include "fake_registry.hpp"
 #include "package_maker.hpp"
 #include "panel_fixture.hpp"
+#include "release_maker.hpp"
+#include "zuv_circuit/integrity.hpp"
 #include "zuv_circuit/lock.hpp"
 
 namespace zuv_editor::testing {
@@ -114,7 +116,7 @@ class HookManagerTest : public PanelTest {
     }
     static std::string listing(std::string_view id, std::string_view latest) {
         return fmt::format(
-            R"({{"id":"{}","name":"{} Hook","description":"Ships to {}.",)"
+            R"({{"id":"{}","name":"{}","description":"Ships to {}.",)"
             R"("publisher":{{"id":"acme","name":"Acme","verified":true,"official":false,"keys":[]}},)"
             R"("official":false,"category":"store",)"
             R"("latest":{{"version":"{}","channel":"stable","zuv":">=0.1.0","platforms":[],)"
@@ -219,6 +221,75 @@ TEST_F(HookManagerTest, RemovalTakesTwoClicksAndAnotherRowCancelsIt) {
     EXPECT_EQ(manager.status->text, "steam Hook was removed. Project settings for it are kept.");
     EXPECT_EQ(manager.installed_hook("steam"), nullptr);
     EXPECT_NE(manager.installed_hook("itch"), nullptr);
+}
+
+TEST_F(HookManagerTest, InstallsTheBestReleaseOnceSignedIn) {
+    open_with_hook_manager();
+    // A signed package of the "web" Hook, 1.0.0, published beside a
+    // withdrawn 1.1.0.
+    const std::string toml =
+        "schema = 1\nid = \"web\"\nname = \"Web\"\ngroup = \"web\"\naccess = \"open\"\n"
+        "version = \"1.0.0\"\nzuv = \">=0.1.0\"\nplatforms = [\"" +
+        zuv_circuit::this_platform() + "\"]\n";
+    zuv_circuit::testing::TarBuilder tar;
+    tar.file("hook.toml", toml);
+    const zuv_circuit::testing::Bytes package = tar.gzip();
+    const zuv_circuit::testing::Signer signer{7};
+    const std::string digest = zuv_circuit::sha256_hex(package);
+    const auto release_json = [&](std::string_view version, bool yanked) {
+        return fmt::format(
+            R"({{"release":{{"manifest":{{"schema":1,"id":"web","name":"Web","group":"web",)"
+            R"("access":"open","version":"{}","zuv":">=0.1.0","platforms":["{}"]}},)"
+            R"("package":{{"file":"web.zuvhook","sha256":"{}","size":{},"signature":"{}",)"
+            R"("key_id":"k1"}}}},"version":"{}","channel":"stable","zuv":">=0.1.0",)"
+            R"("platforms":["{}"],"published_at":1,"yanked":{}}})",
+            version, zuv_circuit::this_platform(), digest, package.size(),
+            signer.sign(fmt::format("zuv-hook/v1\nweb\n{}\n{}\n", version, digest)), version,
+            zuv_circuit::this_platform(), yanked ? "true" : "false");
+    };
+    std::string web = listing("web", "1.0.0");
+    const std::string keys =
+        fmt::format(R"("keys":[{{"key_id":"k1","public_key":"{}"}}])", signer.key("k1").public_key);
+    web.replace(web.find(R"("keys":[])"), 9, keys);
+    answer_search({web});
+    registry.route("/hook/web/versions",
+                   ok_json(fmt::format(R"({{"releases":[{},{}]}})", release_json("1.0.0", false),
+                                       release_json("1.1.0", true))));
+    registry.route("/hook/web/versions/1.0.0/download?format=json",
+                   ok_json(fmt::format(R"({{"url":"{}","size":{}}})", registry.file_url("web"),
+                                       package.size())));
+    registry.route("/files/web", zuv_circuit::testing::Reply{
+                                     .body = std::string(package.begin(), package.end())});
+
+    manager.open(state, ui_state);
+    ASSERT_TRUE(searched());
+    harness.frames(2);
+    harness.click("hook_row_web");
+    for (int i = 0; i < 500 && !manager.releases.contains("web"); ++i) {
+        harness.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    harness.frames(2);
+    harness.click("hook_install");
+    EXPECT_FALSE(manager.progress) << "signed out: the button does nothing";
+
+    fs::create_directories(root_ / "settings");
+    std::ofstream(root_ / "settings" / "mabo_token") << "zmt_" << std::string(40, 'a') << "\n";
+    harness.frames(2);
+    harness.click("hook_install");
+    ASSERT_TRUE(manager.progress);
+    EXPECT_EQ(manager.progress->first, "Installing web Hook\u2026");
+    for (int i = 0; i < 500 && manager.progress; ++i) {
+        harness.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(manager.status);
+    EXPECT_FALSE(manager.status->failed) << manager.status->text;
+    EXPECT_EQ(manager.status->text, "web 1.0.0 is installed. Its platform now appears in Export.");
+    const zuv_circuit::InstalledHook* installed = manager.installed_hook("web");
+    ASSERT_NE(installed, nullptr);
+    ASSERT_TRUE(installed->receipt);
+    EXPECT_EQ(installed->receipt->version, "1.0.0");
 }
 
 }  // namespace
