@@ -151,33 +151,24 @@ bool platform_card(Ui& ui, const HookPanel& panel, const HookEntry& entry) {
     const bool selected = panel.selected && registry_platform_name(*panel.selected) == entry.id;
     const auto [label, colour] = status_label(status);
     const Color32 text = ui.context().style().text;
-    const zuv_ui::Vec2 top = ui.cursor();
-    constexpr float kWidth = 116;
-    ui.group([&](Ui& card) {
-        card.space(8);
-        card.horizontal([&](Ui& row) {
-            row.skip(8);
-            row.group([&](Ui& inner) {
-                inner.label(entry.icon, sized(18, with_alpha(text, opacity)));
-                inner.label(entry.name, sized(13, with_alpha(text, opacity)));
-                inner.label(label, sized(11, with_alpha(colour, opacity)));
-            });
-        });
-        card.space(8);
-    });
-    zuv_ui::Rect frame = ui.last_rect();
-    frame.max.x = std::max(frame.max.x, top.x + kWidth);
+    // A fixed box, so the cards stand in one row: the fill and outline go
+    // under the three texts.
+    constexpr zuv_ui::Vec2 kSize{116, 68};
+    constexpr float kInset = 8;
+    const zuv_ui::Response card = ui.interact(fmt::format("export_card_{}", entry.id), kSize);
+    const zuv_ui::Rect frame = card.rect;
     if (selected) {
         ui.fill_rect(frame, with_alpha(accent(), 0.16f * opacity), 8);
         ui.stroke_rect(frame, with_alpha(accent(), opacity), 8, 1.6f);
     } else {
         ui.stroke_rect(frame, with_alpha(ui.context().style().window_stroke_color, opacity), 8, 1);
     }
-    ui.set_cursor(frame.min);
-    const bool clicked = ui.interact(fmt::format("export_card_{}", entry.id),
-                                     {frame.max.x - frame.min.x, frame.max.y - frame.min.y})
-                             .clicked;
+    const zuv_ui::Vec2 at{frame.min.x + kInset, frame.min.y + kInset - 2};
+    ui.draw_text(at, entry.icon, sized(16, with_alpha(text, opacity)));
+    ui.draw_text({at.x, at.y + 22}, entry.name, sized(13, with_alpha(text, opacity)));
+    ui.draw_text({at.x, at.y + 40}, label, sized(11, with_alpha(colour, opacity)));
     widgets::mark(ui, fmt::format("export_card_{}", entry.id));
+    const bool clicked = card.clicked;
     return clicked;
 }
 
@@ -195,10 +186,12 @@ void card_sections(Ui& ui, HookPanel& panel, const HookList& hooks, WizardReques
     for (const Section& section : sections) {
         widgets::caps_label(ui, section.caption);
         ui.horizontal([&](Ui& row) {
+            bool first = true;
             for (const HookEntry& entry : *hooks) {
                 if (std::ranges::find(section.groups, std::optional(entry.group)) ==
                     section.groups.end())
                     continue;
+                if (!std::exchange(first, false)) row.same_line(8);
                 if (!platform_card(row, panel, entry) || running) continue;
                 const PlatformStatus* status = row_status(panel, entry.id);
                 if (entry.id == "steam" && status && status->kind == Kind::HookExport) {
@@ -242,7 +235,9 @@ bool details(Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& lin
     const auto [label, colour] = status_label(status);
     ui.horizontal([&](Ui& row) {
         row.label(entry.icon, {.size = 20});
+        row.same_line();
         row.label(entry.name, {.size = 15});
+        row.same_line();
         row.label(label, sized(11, colour));
     });
     const float wrap = ui.available().x;
@@ -313,6 +308,7 @@ void folder_row(Ui& ui, HookPanel& panel, const EditorState& state, WizardReques
             widgets::mark(row, "choose_folder");
             if (choose && !running) requests.choose_folder = true;
             if (panel.chosen_folder) {
+                row.same_line();
                 const bool use_default = row.button("Use default").clicked;
                 widgets::mark(row, "use_default");
                 if (use_default && !running) panel.chosen_folder.reset();
@@ -327,6 +323,7 @@ void export_row(Ui& ui, HookPanel& panel, EditorState& state, const HookEntry& e
     if (panel.exports.running) {
         ui.horizontal([&](Ui& row) {
             row.spinner(16);
+            row.same_line();
             row.label(status && status->kind == Kind::BuildFromSource
                           ? "Building the game player, then copying your game\u2026"
                           : "Copying your game\u2026",
@@ -377,7 +374,9 @@ void outcome_frame(Ui& ui, HookPanel& panel, EditorState& state, const HookEntry
                     std::string_view run;
                     if (entry.id == "windows") run = "\u25B6 Run game";
                     if (entry.id == "web") run = "\u25B6 Play in browser";
-                    if (!run.empty() && buttons.button(run).clicked)
+                    if (run.empty()) return;
+                    buttons.same_line();
+                    if (buttons.button(run).clicked)
                         state.report_error(web_preview_server(done, entry));
                 });
             });
@@ -442,6 +441,7 @@ void protection_section(Ui& ui, HookPanel& panel, EditorState& state, const Hook
     if (protection_note(entry, panel.protection)) panel.protection = Protection::Standard;
     ui.horizontal([&](Ui& row) {
         for (const Mode& mode : kModes) {
+            if (mode.protection != kModes.front().protection) row.same_line();
             const std::optional<std::string> note = protection_note(entry, mode.protection);
             const bool enabled = !note && !running;
             row.disabled(!enabled, [&](Ui& inner) {
@@ -464,6 +464,7 @@ void protection_section(Ui& ui, HookPanel& panel, EditorState& state, const Hook
     ui.space(4);
     ui.horizontal([&](Ui& row) {
         row.label_in({86, 22}, "Publisher key", sized(12, secondary()));
+        row.same_line();
         if (loaded) {
             const zuv_ui::Response r = row.label(
                 panel.key_status->text, {.family = "JetBrains Mono",
@@ -489,6 +490,7 @@ void protection_section(Ui& ui, HookPanel& panel, EditorState& state, const Hook
             const bool generate = inner.button("Generate key").clicked;
             widgets::mark(inner, "generate_key");
             if (generate && !running) generate_key(panel, state);
+            inner.same_line();
             const bool import = inner.button("Import key file\u2026").clicked;
             widgets::mark(inner, "import_key");
             if (import && !running) import_key = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -348,18 +349,22 @@ void HookManager::contents(Ui& ui, EditorState& state) {
         const zuv_ui::Response field = row.text_edit("hook_search", query, 240, "Search Hooks");
         widgets::mark(row, "hook_search");
         if (field.focus_lost && row.key_pressed("Enter")) start_search();
+        row.same_line();
         if (row.button("Refresh").clicked) {
             releases.clear();
             start_search();
             refresh_installed();
         }
-        if (!signed_in)
+        if (!signed_in) {
+            row.same_line();
             row.label("Sign in to Zuv (Mabo \u2192 Sign in) to download Hooks.",
                       sized(11, warning()));
+        }
     });
     if (progress) {
         ui.horizontal([&](Ui& row) {
             row.spinner(14);
+            row.same_line();
             row.label(progress->first, sized(12, secondary()));
         });
         ui.progress_bar(std::clamp(progress->second, 0.0f, 1.0f), {ui.available().x, 6});
@@ -372,6 +377,7 @@ void HookManager::contents(Ui& ui, EditorState& state) {
     if (!results) {
         ui.horizontal([&](Ui& row) {
             row.spinner(14);
+            row.same_line();
             row.label("Loading Hooks\u2026", sized(13, muted()));
         });
     } else if (!*results) {
@@ -396,6 +402,7 @@ void HookManager::contents(Ui& ui, EditorState& state) {
                 }
             });
         });
+        columns.same_line(12);
         columns.child("hook_details", {column, 360}, false,
                       [&](Ui& right) { details(right, state, list, hook_manager); });
     });
@@ -469,6 +476,7 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
                         fmt::format("\u2022 {}", d.description.empty() ? d.id : d.description),
                         sized(11, secondary()));
                     if (d.url) {
+                        row.same_line();
                         row.with_id(d.id, [&](Ui& inner) {
                             if (inner.button("\u2197").clicked)
                                 state.report_error(open_in_shell(*d.url));
@@ -481,6 +489,11 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
     ui.space(8);
     const bool busy = progress.has_value();
     ui.horizontal([&](Ui& row) {
+        // Each item after the first stands on the line of the one before.
+        bool first = true;
+        const auto next = [&] {
+            if (!std::exchange(first, false)) row.same_line();
+        };
         if (best && listing) {
             const zuv_circuit::HookRelease& release = list_of[*best];
             std::optional<std::string> caption;
@@ -490,6 +503,7 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
                 caption = fmt::format("Update to {}", release.summary.version);
             }
             if (caption) {
+                next();
                 row.disabled(busy || !signed_in_now(), [&](Ui& inner) {
                     const bool clicked = inner.button(*caption).clicked;
                     widgets::mark(inner, "hook_install");
@@ -497,9 +511,11 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
                 });
             }
         } else if (!mine && !list_of.empty()) {
+            next();
             row.label("No release is compatible with this Zuv.", sized(11, warning()));
         }
         if (!mine) return;
+        next();
         if (!mine->receipt) {
             row.label("Installed manually; remove it the same way.", sized(10.5f, muted()));
         } else if (pending_removal == id) {
@@ -508,6 +524,7 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
                 widgets::mark(inner, "hook_remove_now");
                 if (clicked && !busy) remove(title);
             });
+            row.same_line();
             if (row.button("Keep").clicked) pending_removal.reset();
             widgets::mark(row, "hook_keep");
         } else {

@@ -77,6 +77,7 @@ void publish_form_body(zuv_ui::Ui& ui, PublishForm& form, EditorState& state, Ui
     const float width = ui.available().x;
     ui.horizontal([&](zuv_ui::Ui& row) {
         row.label("Title");
+        row.same_line();
         row.text_edit("publish_title", form.title, row.available().x);
         widgets::mark(row, "publish_title");
     });
@@ -86,11 +87,14 @@ void publish_form_body(zuv_ui::Ui& ui, PublishForm& form, EditorState& state, Ui
     ui.multiline_edit("publish_description", form.description, {width, 4 * 18.0f});
     ui.horizontal([&](zuv_ui::Ui& row) {
         row.label("Tags");
+        row.same_line();
         row.text_edit("publish_tags", form.tags, row.available().x);
     });
     ui.horizontal([&](zuv_ui::Ui& row) {
         row.label("Cover art");
+        row.same_line();
         row.text_edit("publish_cover", form.cover_art, 360);
+        row.same_line();
         if (row.button("Choose\u2026").clicked)
             ui_state.pending_requests.emplace_back(dialog_request::ChooseStoreImage{false});
         widgets::mark(row, "publish_choose_cover");
@@ -103,6 +107,7 @@ void publish_form_body(zuv_ui::Ui& ui, PublishForm& form, EditorState& state, Ui
     ui.separator();
     ui.horizontal([&](zuv_ui::Ui& row) {
         row.label("Version");
+        row.same_line();
         row.text_edit("publish_version", form.version, row.available().x);
     });
     ui.label("Release notes");
@@ -111,6 +116,7 @@ void publish_form_body(zuv_ui::Ui& ui, PublishForm& form, EditorState& state, Ui
     ui.horizontal([&](zuv_ui::Ui& row) {
         if (row.button("Open account Circuits").clicked)
             state.report_error(open_in_shell(kAccountCircuits));
+        row.same_line();
         if (row.button("Export build").clicked) {
             state.set_status(
                 "Choose the target and export folder in Project \u2192 Export; these listing "
