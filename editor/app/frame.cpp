@@ -181,6 +181,18 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
     export_panel = std::move(exports.panel);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::export_wizard)) =
         std::move(exports.window);
+    // The export window's job panel shows the Hook of the chosen platform,
+    // not merely the first one installed.
+    links.draw_hook_panel = [this, draw = std::move(links.draw_hook_panel)](
+                                zuv_ui::Ui& ui, EditorState& s, UiState& u) {
+        if (export_panel->selected) {
+            const HookList list = HookRegistry::hooks();
+            const HookEntry* entry =
+                find_hook(*list, registry_platform_name(*export_panel->selected));
+            if (entry && entry->exporter) hooks->hook = entry->exporter;
+        }
+        if (draw) draw(ui, s, u);
+    };
     dialog_contents.at(static_cast<std::size_t>(DialogKind::hook_manager)) =
         make_hook_manager_window(links, settings);
     PublishArea publishing = make_publish_area(links, settings);
