@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Said for the requests whose targets this editor does not have yet.
-constexpr std::string_view kNoExportWizard = "The export wizard is not built into this editor yet";
 
 // The one chosen path, none when the dialog was cancelled; a dialog that
 // could not be shown is reported and counts as cancelled.
@@ -65,11 +64,37 @@ void import_publisher_key(EditorApp& app, FileDialogs& dialogs) {
         FileDialog{.kind = FileDialogKind::pick_file, .title = "Import a Zuv publisher key"});
     if (!file) return;
     auto fingerprint = install_publisher_key(*file, app.settings);
-    if (!fingerprint) {
+    if (fingerprint) {
+        state.set_status(fmt::format("Imported publisher key {}", *fingerprint));
+    } else {
         state.report_error(fingerprint.error());
-        return;
     }
-    state.set_status(fmt::format("Imported publisher key {}", *fingerprint));
+    // The wizard's key row shows the new key, or the new problem.
+    if (app.export_panel) export_::refresh_key_status(*app.export_panel);
+}
+
+// A chosen cover replaces the form's; a screenshot joins its list.
+void choose_store_image(EditorApp& app, FileDialogs& dialogs, bool screenshot) {
+    if (!app.publish_form) return;
+    const std::optional<fs::path> image = choose_one(app.state, dialogs, store_image_dialog());
+    if (!image) return;
+    if (screenshot) {
+        app.publish_form->add_screenshot(*image);
+    } else {
+        app.publish_form->cover_art = image->string();
+    }
+}
+
+// The chosen folder replaces the platform's default until the platform
+// changes.
+void choose_export_folder(EditorApp& app, FileDialogs& dialogs) {
+    if (!app.export_panel) return;
+    const std::optional<fs::path> folder = choose_one(
+        app.state, dialogs,
+        FileDialog{.kind = FileDialogKind::pick_folder,
+                   .title = "Export the game into\u2026",
+                   .start_folder = export_::output_folder(*app.export_panel, app.state)});
+    if (folder) app.export_panel->chosen_folder = *folder;
 }
 
 // Only while the wizard is open: it may have closed since it asked.
@@ -135,12 +160,14 @@ void serve(EditorApp& app, FileDialogs& dialogs, DialogRequest& request) {
             } else if constexpr (std::is_same_v<R, dialog_request::OpenProjectAt>) {
                 switch_project(app, r.folder);
             } else if constexpr (std::is_same_v<R, dialog_request::ChooseExportFolder>) {
-                state.set_status(kNoExportWizard);
+                choose_export_folder(app, dialogs);
             } else if constexpr (std::is_same_v<R, dialog_request::ImportPublisherKey>) {
                 import_publisher_key(app, dialogs);
-            } else {
-                static_assert(std::is_same_v<R, dialog_request::SaveTheme>);
+            } else if constexpr (std::is_same_v<R, dialog_request::SaveTheme>) {
                 save_theme(app.settings, theme::is_light());
+            } else {
+                static_assert(std::is_same_v<R, dialog_request::ChooseStoreImage>);
+                choose_store_image(app, dialogs, r.screenshot);
             }
         },
         request);

@@ -6,9 +6,9 @@
 // the answer. A cancelled dialog changes nothing. Failures go to
 // EditorState::report_error; none ends the editor.
 //
-// Requests whose targets this editor does not have yet (the export
-// wizard's folder) say so on the status line and change nothing. Files
-// chosen for import go through AreaLinks::import_dropped_file, one by one.
+// The export folder chosen goes to the export window's state, and a key
+// import refreshes that window's key row. Files chosen for import go
+// through AreaLinks::import_dropped_file, one by one.
 //
 // Main thread only.
 

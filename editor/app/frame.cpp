@@ -19,6 +19,7 @@
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_diagram/diagram_panel.hpp"
 #include "zuv_editor_export/export_job.hpp"
+#include "zuv_editor_export/hook_manager.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
 #include "zuv_editor_interface/interface_editor.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
@@ -183,6 +184,28 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         cinematic_menu_entry(ui, s);
     };
     fill_export_links(links);
+    ExportArea exports = make_export_area(links, settings);
+    export_panel = std::move(exports.panel);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::export_wizard)) =
+        std::move(exports.window);
+    // The export window's job panel shows the Hook of the chosen platform,
+    // not merely the first one installed.
+    links.draw_hook_panel = [this, draw = std::move(links.draw_hook_panel)](
+                                zuv_ui::Ui& ui, EditorState& s, UiState& u) {
+        if (export_panel->selected) {
+            const HookList list = HookRegistry::hooks();
+            const HookEntry* entry =
+                find_hook(*list, registry_platform_name(*export_panel->selected));
+            if (entry && entry->exporter) hooks->hook = entry->exporter;
+        }
+        if (draw) draw(ui, s, u);
+    };
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::hook_manager)) =
+        make_hook_manager_window(links, settings);
+    PublishArea publishing = make_publish_area(links, settings);
+    publish_form = std::move(publishing.form);
+    dialog_contents.at(static_cast<std::size_t>(DialogKind::publish)) =
+        std::move(publishing.window);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::project_settings)) =
         std::make_unique<settings_window::SettingsPanel>(settings);
     links.project_settings = [](EditorState& s, UiState& u) {

@@ -31,6 +31,8 @@
 #include "zuv_editor_assets/import_files.hpp"
 #include "zuv_editor_assistant/mabo_panel.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_editor_export/export_window.hpp"
+#include "zuv_editor_export/publish_form.hpp"
 #include "zuv_editor_hooks/hook_area.hpp"
 #include "zuv_editor_hooks/mcp.hpp"
 #include "zuv_editor_shell/main_window.hpp"
@@ -95,6 +97,11 @@ struct EditorApp {
 
     // The Hook jobs panel's state, reached through `links`.
     std::shared_ptr<HookArea> hooks = std::make_shared<HookArea>();
+    // The export window's state: its folder and key dialogs are the
+    // program's, and the program polls its export.
+    std::shared_ptr<export_::HookPanel> export_panel;
+    // The store listing form, which the program's image dialogs fill.
+    std::shared_ptr<PublishForm> publish_form;
     // The MCP server of the open project, at most one, and what the last
     // decision about it was made on.
     std::optional<mcp::McpServer> mcp_server;

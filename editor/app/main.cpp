@@ -60,9 +60,7 @@ int generate_publisher_key(const std::filesystem::path& path) {
 int run_export(const zuv_editor::CommandLine& line) {
     if (!line.project) return fail(zuv_base::Error("pass the project folder to export"));
     const zuv_editor::LaunchOptions& o = line.options;
-    std::string platform = o.platform.value_or("windows");
-    if (platform == "macos") platform = "mac";
-    if (platform == "html5") platform = "web";
+    const std::string platform(zuv_editor::registry_platform_name(o.platform.value_or("windows")));
     const zuv_editor::HookList hooks = zuv_editor::HookRegistry::hooks();
     const zuv_editor::HookEntry* entry = zuv_editor::find_hook(*hooks, platform);
     if (!entry) return fail(zuv_base::Error::msg("unknown platform `{}`", platform));

@@ -109,6 +109,8 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
     editor->dialog_windows_.share_fonts(app.ui_ctx, editor->frames_->painter());
     editor->open_startup_project();
     apply_launch_options(app.launch, app.state, app.ui);
+    // The export window opens once the project is: it needs one.
+    if (app.launch.wizard && app.links.export_window) app.links.export_window(app.state, app.ui);
     return editor;
 }
 
@@ -166,6 +168,7 @@ void apply_launch_options(const LaunchOptions& options, EditorState& state, UiSt
 
 zuv_base::Result<void> EditorWindow::sync_dialogs() {
     take_settings_request(app_.state, app_.ui);
+    export_::poll_window(*app_.export_panel, app_.state, app_.ui, app_.links);
     const std::vector<DialogKind> open = open_dialogs(app_.ui);
     auto changed = dialog_windows_.sync(open, system_, *gpu_, *textures_);
     if (!changed) return std::unexpected(std::move(changed.error()));

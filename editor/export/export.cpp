@@ -578,9 +578,8 @@ void log_resign_warning(const fs::path& app) {
 }
 
 Result<ExportJob> prepare_export(const EditorState& state, const HookEntry& platform,
-                                 const fs::path& output) {
+                                 const fs::path& output, const fs::path& folder) {
     if (!state.project) return zuv_base::fail("no project open");
-    const fs::path folder = editor_folder();
     if (folder.empty()) return zuv_base::fail("editor has no folder");
     const fs::path& project = state.project->resources.root();
     return ExportJob{

@@ -41,10 +41,11 @@ struct ExportJob {
 zuv_base::Result<std::filesystem::path> run_export_job(const ExportJob& job);
 
 // The job for the open project, standard and with the usual key place:
-// the platform's status for this editor's folder, the project's folder and
-// title and the output folder.
+// the platform's status for the editor's folder (this editor's unless
+// given), the project's folder and title and the output folder.
 zuv_base::Result<ExportJob> prepare_export(const EditorState& state, const HookEntry& platform,
-                                           const std::filesystem::path& output);
+                                           const std::filesystem::path& output,
+                                           const std::filesystem::path& editor = editor_folder());
 
 // The engine's licence text, the same file in every layout (CRLF).
 std::string_view licence_text();

@@ -1,5 +1,9 @@
 #include "zuv_editor_export/export_job.hpp"
 
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -14,7 +18,8 @@ namespace zuv_editor::export_ {
 
 zuv_base::Result<void> start_export(EditorState& state, ExportSlot& slot, const HookEntry& platform,
                                     const std::filesystem::path& output,
-                                    zuv_export_security::Protection protection) {
+                                    zuv_export_security::Protection protection,
+                                    const std::filesystem::path& editor) {
     if (slot.running) return zuv_base::fail("An export is already in progress");
     if (auto note = protection_note(platform, protection)) return zuv_base::fail("{}", *note);
     if (protection != zuv_export_security::Protection::Standard) {
@@ -25,7 +30,7 @@ zuv_base::Result<void> start_export(EditorState& state, ExportSlot& slot, const 
     if (!state.playing && state.is_scene_dirty()) {
         if (auto saved = state.save_scene(); !saved) return saved;
     }
-    auto job = prepare_export(state, platform, output);
+    auto job = prepare_export(state, platform, output, editor);
     if (!job) return std::unexpected(std::move(job.error()));
     if (!job->status.exportable()) return zuv_base::fail("{}", job->status.message);
     job->protection = protection;
@@ -69,24 +74,41 @@ bool poll_export(EditorState& state, ExportSlot& slot) {
     return false;
 }
 
+HookBuilds hook_builds(const EditorState& state, const std::filesystem::path& editor_folder) {
+    HookBuilds builds;
+    if (!state.project) return builds;
+    const HookList hooks = HookRegistry::hooks();
+    std::map<std::string, ExportJob, std::less<>> jobs;
+    for (std::string_view word : {"windows", "linux", "mac"}) {
+        const HookEntry* entry = find_hook(*hooks, word);
+        if (!entry || !platform_ready(editor_folder, word)) continue;
+        HookEntry own = *entry;
+        own.exporter.reset();
+        auto job = prepare_export(state, own, {}, editor_folder);
+        if (!job) continue;
+        builds.buildable.emplace_back(word);
+        jobs.emplace(word, std::move(*job));
+    }
+    builds.build =
+        [jobs = std::move(jobs)](
+            std::string_view word,
+            const std::filesystem::path& folder) -> zuv_base::Result<std::filesystem::path> {
+        const auto found = jobs.find(word);
+        if (found == jobs.end()) return zuv_base::fail("{} games can't be built here", word);
+        ExportJob job = found->second;
+        job.output = folder;
+        return run_export_job(job);
+    };
+    return builds;
+}
+
 }  // namespace zuv_editor::export_
 
 namespace zuv_editor {
 
 void fill_export_links(AreaLinks& links) {
-    links.hook_builds =
-        [](EditorState& state, std::string_view platform,
-           const std::filesystem::path& folder) -> zuv_base::Result<std::filesystem::path> {
-        const HookList hooks = HookRegistry::hooks();
-        const HookEntry* entry = find_hook(*hooks, platform);
-        if (!entry) return zuv_base::fail("unknown platform `{}`", platform);
-        // A Hook's builds are the editor's own games, never another
-        // Hook's export.
-        HookEntry own = *entry;
-        own.exporter.reset();
-        auto job = export_::prepare_export(state, own, folder);
-        if (!job) return std::unexpected(std::move(job.error()));
-        return export_::run_export_job(*job);
+    links.hook_builds = [](EditorState& state) {
+        return export_::hook_builds(state, editor_folder());
     };
 }
 

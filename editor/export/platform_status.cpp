@@ -205,6 +205,29 @@ PlatformStatus platform_status(const HookEntry& entry, const fs::path& editor_fo
     return status;
 }
 
+std::string_view registry_platform_name(std::string_view word) {
+    if (word == "macos") return "mac";
+    if (word == "html5") return "web";
+    return word;
+}
+
+bool platform_ready(const fs::path& editor_folder, std::string_view word) {
+    const HookList hooks = HookRegistry::hooks();
+    const HookEntry* entry = find_hook(*hooks, registry_platform_name(word));
+    if (!entry) return false;
+    switch (platform_status(*entry, editor_folder).kind) {
+        case PlatformStatus::Kind::Ready:
+        case PlatformStatus::Kind::BuildFromSource:
+        case PlatformStatus::Kind::HookExport:
+            return true;
+        case PlatformStatus::Kind::Missing:
+        case PlatformStatus::Kind::Unavailable:
+        case PlatformStatus::Kind::NeedsAccess:
+            return false;
+    }
+    return false;
+}
+
 std::optional<std::string> protection_note(const HookEntry& entry,
                                            zuv_export_security::Protection protection) {
     using zuv_export_security::Protection;

@@ -70,6 +70,16 @@ std::optional<SourceBuild> source_build_command(const std::filesystem::path& edi
 // No WebAssembly player is built by this engine's build tree.
 bool wasm_target_installed();
 
+// The registry's id for a platform word: the older "macos" and "html5"
+// stand for "mac" and "web"; any other word is itself.
+std::string_view registry_platform_name(std::string_view word);
+
+// True when the platform of this word can be exported from the editor in
+// `editor_folder` now: its player is ready or built from source first, or
+// a Hook makes it. No project's Circuits take part; an unknown word is
+// not ready.
+bool platform_ready(const std::filesystem::path& editor_folder, std::string_view word);
+
 // Why this protection can't be used for this platform; none when it can.
 std::optional<std::string> protection_note(const HookEntry& entry,
                                            zuv_export_security::Protection protection);

@@ -18,12 +18,14 @@ std::optional<zuv_circuit::HookExporter> first_installed_exporter() {
 }  // namespace
 
 void fill_hook_links(AreaLinks& links, std::shared_ptr<HookArea> area) {
-    links.draw_hook_panel = [area](zuv_ui::Ui& ui, EditorState& state, UiState&) {
+    // The export pipeline fills its entry after this one, so the link is
+    // read when a job is prepared, not now.
+    links.draw_hook_panel = [area, &links](zuv_ui::Ui& ui, EditorState& state, UiState&) {
         if (!area->hook) area->hook = first_installed_exporter();
         if (!area->hook) return;
-        // The build of one platform runs on the job's thread; until the
-        // export pipeline offers one, nothing is buildable.
-        HookBuilds builds;
+        const HookBuildsSource builds = [&links](EditorState& s) {
+            return links.hook_builds ? links.hook_builds(s) : HookBuilds{};
+        };
         draw_hook_panel(ui, area->panel, *area->hook, state, builds);
     };
     links.save_hook_settings = [area](EditorState&, UiState&) -> zuv_base::Result<void> {

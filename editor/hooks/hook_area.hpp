@@ -20,8 +20,9 @@ struct HookArea {
 };
 
 // Fills draw_hook_panel and save_hook_settings. The games a job builds
-// come from `links.hook_builds`, which the export pipeline fills; while it
-// is empty nothing is buildable.
+// come from `links.hook_builds` (the export pipeline's), asked when a job
+// is prepared; while it is empty nothing is buildable. `links` outlives
+// the panel.
 void fill_hook_links(AreaLinks& links, std::shared_ptr<HookArea> area);
 
 }  // namespace zuv_editor

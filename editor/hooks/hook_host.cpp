@@ -392,7 +392,7 @@ void HookHost::run_mirror(std::string base, std::string token, std::string hook,
 
 void HookHost::prepare_launch(EditorState& state, HookJobsPanel& panel,
                               const zuv_circuit::HookExporter& hook, JobStage stage,
-                              const HookBuilds& builds) {
+                              const HookBuildsSource& source) {
     panel.save_settings();
     if (!state.project) return;
     if (!state.playing && state.is_scene_dirty()) {
@@ -407,6 +407,8 @@ void HookHost::prepare_launch(EditorState& state, HookJobsPanel& panel,
     plan.hook = hook;
     plan.version = project_version(project);
     plan.editor_folder = editor_folder_text();
+    // Gathered after the save above, so the builds see the scene as shown.
+    const HookBuilds builds = source ? source(state) : HookBuilds{};
     for (std::string_view word : {"windows", "linux", "mac"}) {
         if (std::find(builds.buildable.begin(), builds.buildable.end(), word) !=
             builds.buildable.end()) {

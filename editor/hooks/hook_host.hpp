@@ -22,6 +22,7 @@
 #include "zuv_circuit/hook_install.hpp"
 #include "zuv_editor_hooks/hook_jobs.hpp"
 #include "zuv_editor_platform/process.hpp"
+#include "zuv_editor_ui/area_links.hpp"
 #include "zuv_toml/value.hpp"
 
 namespace zuv_editor {
@@ -56,15 +57,10 @@ using MirrorChannel = zuv_base::Channel<MirrorMessage>;
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
-// How the games a Hook needs are made: the words this editor can build and
-// the build of one word into a folder. Empty until the export pipeline
-// provides it: nothing is buildable then.
-struct HookBuilds {
-    std::vector<std::string> buildable;
-    std::function<zuv_base::Result<std::filesystem::path>(std::string_view platform,
-                                                          const std::filesystem::path& folder)>
-        build;
-};
+// Where a job's builds come from: the export pipeline's gathering of
+// them (AreaLinks::hook_builds), asked when the job is prepared. Empty:
+// nothing is buildable.
+using HookBuildsSource = std::function<HookBuilds(EditorState&)>;
 
 // Everything a job thread needs, gathered by the launch.
 struct HookJobPlan {
@@ -134,10 +130,12 @@ struct HookHost {
                            CancelFlag cancel);
 
     // Starts a job of `stage` for the Hook from the panel's stage buttons:
-    // the panel's running job on success, its error text otherwise.
+    // the panel's running job on success, its error text otherwise. The
+    // builds are gathered from `builds` after the scene is saved, on this
+    // (the main) thread; the job's thread only runs them.
     static void prepare_launch(EditorState& state, HookJobsPanel& panel,
                                const zuv_circuit::HookExporter& hook, JobStage stage,
-                               const HookBuilds& builds);
+                               const HookBuildsSource& builds);
 
     // The job's mirror at the registry (thread "zuv-hook-mirror").
     static void run_mirror(std::string base, std::string token, std::string hook,

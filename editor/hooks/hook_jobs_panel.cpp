@@ -470,7 +470,7 @@ void result_card(Ui& ui, HookJobsPanel& panel, const JobRecord& job) {
 }
 
 void stage_buttons(Ui& ui, EditorState& state, HookJobsPanel& panel,
-                   const zuv_circuit::HookExporter& hook, const HookBuilds& builds) {
+                   const zuv_circuit::HookExporter& hook, const HookBuildsSource& builds) {
     const bool idle = !panel.running;
     ui.disabled(!idle, [&](Ui& inner) {
         inner.horizontal([&](Ui& row) {
@@ -493,7 +493,7 @@ void stage_buttons(Ui& ui, EditorState& state, HookJobsPanel& panel,
 }
 
 void consent_box(Ui& ui, EditorState& state, HookJobsPanel& panel,
-                 const zuv_circuit::HookExporter& hook, const HookBuilds& builds) {
+                 const zuv_circuit::HookExporter& hook, const HookBuildsSource& builds) {
     const std::string title = state.project ? state.project->config.project.title : std::string();
     const zuv_ui::Vec2 start = ui.cursor();
     ui.group([&](Ui& box) {
@@ -638,7 +638,7 @@ void HookJobsPanel::show(const zuv_circuit::HookExporter& hook,
 }
 
 void draw_hook_panel(Ui& ui, HookJobsPanel& panel, const zuv_circuit::HookExporter& hook,
-                     EditorState& state, const HookBuilds& builds) {
+                     EditorState& state, const HookBuildsSource& builds) {
     if (auto status = panel.poll_job()) state.set_status(*status);
     const std::optional<fs::path> project =
         state.project ? std::optional<fs::path>(state.project->resources.root()) : std::nullopt;

@@ -67,6 +67,6 @@ struct HookJobsPanel {
 // Draws the panel for one frame (applying job messages and a change of
 // Hook or project first).
 void draw_hook_panel(zuv_ui::Ui& ui, HookJobsPanel& panel, const zuv_circuit::HookExporter& hook,
-                     EditorState& state, const HookBuilds& builds);
+                     EditorState& state, const HookBuildsSource& builds);
 
 }  // namespace zuv_editor

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zuv_base/error.hpp"
 #include "zuv_editor_core/state.hpp"
@@ -19,6 +20,18 @@
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
+
+// The games a Hook job can have the export pipeline build: the desktop
+// platform words this editor can build now and the build of one of them
+// into a folder (the path of the build made there). Gathered on the main
+// thread from the open project; `build` holds copies of all it needs, so
+// it runs on the job's thread.
+struct HookBuilds {
+    std::vector<std::string> buildable;
+    std::function<zuv_base::Result<std::filesystem::path>(std::string_view platform,
+                                                          const std::filesystem::path& folder)>
+        build;
+};
 
 struct AreaLinks {
     // Opens the area's window or carries out its action.
@@ -88,11 +101,9 @@ struct AreaLinks {
     // The Hook panel of the export wizard, and the save of its settings.
     Draw draw_hook_panel;
     std::function<zuv_base::Result<void>(EditorState&, UiState&)> save_hook_settings;
-    // Builds the game for one platform word ("linux", ...) into `folder`;
-    // the path of the build made there.
-    std::function<zuv_base::Result<std::filesystem::path>(EditorState&, std::string_view platform,
-                                                          const std::filesystem::path& folder)>
-        hook_builds;
+    // The games a Hook job can have built, gathered on the main thread
+    // when the job is prepared (nothing buildable while empty).
+    std::function<HookBuilds(EditorState&)> hook_builds;
 };
 
 }  // namespace zuv_editor

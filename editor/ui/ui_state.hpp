@@ -50,13 +50,19 @@ struct OpenProjectAt {
 struct ChooseExportFolder {};
 struct ImportPublisherKey {};
 struct SaveTheme {};
+// An image for the store listing form: its cover art, or one more
+// screenshot.
+struct ChooseStoreImage {
+    bool screenshot = false;
+};
 }  // namespace dialog_request
 
 using DialogRequest =
     std::variant<dialog_request::ChooseProjectParent, dialog_request::CreateProject,
                  dialog_request::OpenProject, dialog_request::ImportFiles,
                  dialog_request::OpenProjectAt, dialog_request::ChooseExportFolder,
-                 dialog_request::ImportPublisherKey, dialog_request::SaveTheme>;
+                 dialog_request::ImportPublisherKey, dialog_request::SaveTheme,
+                 dialog_request::ChooseStoreImage>;
 
 // The running asset preview and the interface document being edited are
 // owned here; what they hold belongs to the preview and interface editor

@@ -1,7 +1,7 @@
 // Serving the queued requests with a scripted dialog: the order they are
 // served in, that a cancel changes nothing, the project switch and creation
-// with the recent list, and the publisher key import that never replaces a
-// key.
+// with the recent list, the export folder's choice, and the publisher key
+// import that never replaces a key and refreshes the export window's row.
 
 #include "zuv_editor_app/dialog_requests.hpp"
 
@@ -157,17 +157,44 @@ TEST_F(DialogRequestsTest, AnUnsavedInterfaceDocumentHoldsTheProjectSwitch) {
     EXPECT_FALSE(app->ui.interface_editor);
 }
 
-TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsSaySoAndShowNoDialog) {
+TEST_F(DialogRequestsTest, TheExportFolderStartsAtTheDefaultAndReplacesIt) {
     make_project();
     ASSERT_TRUE(switch_project(*app, project_folder()));
-    const std::pair<DialogRequest, std::string> cases[] = {
-        {dialog_request::ChooseExportFolder{},
-         "The export wizard is not built into this editor yet"},
-    };
-    for (const auto& [request, text] : cases) {
-        serve({request});
-        EXPECT_EQ(status(), text);
-    }
+    app->links.export_window(app->state, app->ui);
+    app->export_panel->selected = "linux";
+    const std::optional<fs::path> default_folder =
+        export_::output_folder(*app->export_panel, app->state);
+    ASSERT_TRUE(default_folder);
+    EXPECT_EQ(default_folder->filename(), "linux");
+
+    dialogs.answers.push_back(std::vector<fs::path>{});  // cancelled
+    serve({dialog_request::ChooseExportFolder{}});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], (FileDialog{.kind = FileDialogKind::pick_folder,
+                                            .title = "Export the game into\u2026",
+                                            .start_folder = default_folder}));
+    EXPECT_FALSE(app->export_panel->chosen_folder);
+
+    dialogs.answers.push_back(std::vector{root_ / "builds"});
+    serve({dialog_request::ChooseExportFolder{}});
+    EXPECT_EQ(export_::output_folder(*app->export_panel, app->state), root_ / "builds");
+}
+
+TEST_F(DialogRequestsTest, StoreImagesFillTheCoverOrJoinTheScreenshots) {
+    dialogs.answers.push_back(std::vector{root_ / "cover.png"});
+    dialogs.answers.push_back(std::vector{root_ / "one.png"});
+    dialogs.answers.push_back(std::vector<fs::path>{});  // cancelled
+    serve({dialog_request::ChooseStoreImage{false}, dialog_request::ChooseStoreImage{true},
+           dialog_request::ChooseStoreImage{true}});
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[0], store_image_dialog());
+    EXPECT_EQ(app->publish_form->cover_art, (root_ / "cover.png").string());
+    EXPECT_EQ(app->publish_form->screenshots, (root_ / "one.png").string());
+}
+
+TEST_F(DialogRequestsTest, RequestsWithoutTheirWindowsShowNoDialog) {
+    make_project();
+    ASSERT_TRUE(switch_project(*app, project_folder()));
     // The parent folder dialog belongs to an open wizard.
     serve({dialog_request::ChooseProjectParent{}});
     EXPECT_TRUE(dialogs.shown.empty());
@@ -201,8 +228,14 @@ TEST_F(DialogRequestsTest, ImportFilesShowsTheImportDialogAndTakesEveryChosenFil
 TEST_F(DialogRequestsTest, ImportsAPublisherKeyButNeverReplacesOne) {
     const fs::path file = root_ / "mine.key";
     std::ofstream(file, std::ios::binary) << key_of(1).to_text();
+    export_::refresh_key_status(*app->export_panel);
+    ASSERT_TRUE(app->export_panel->key_status && app->export_panel->key_status->problem);
     dialogs.answers.push_back(std::vector{file});
     serve({dialog_request::ImportPublisherKey{}});
+    // The export window's key row shows the imported key.
+    ASSERT_TRUE(app->export_panel->key_status);
+    EXPECT_FALSE(app->export_panel->key_status->problem);
+    EXPECT_EQ(app->export_panel->key_status->text, zuv_export_security::key_fingerprint(key_of(1)));
     EXPECT_EQ(dialogs.shown.at(0), (FileDialog{.kind = FileDialogKind::pick_file,
                                                .title = "Import a Zuv publisher key"}));
     const fs::path installed = root_ / "settings" / "keys" / "publisher.key";

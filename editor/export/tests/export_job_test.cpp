@@ -1,9 +1,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "export_fixture.hpp"
 #include "files_fixture.hpp"
 #include "zuv_editor_export/export_job.hpp"
 
@@ -75,6 +77,49 @@ TEST(ExportJob, RefusalsComeBeforeAnyThreadStarts) {
         EXPECT_FALSE(slot.running);
     }
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A Hook job's builds: gathered on the main thread from the open project
+// for the words whose player is ready beside the editor, then built on
+// another thread into the folder the job gives, each from its own copy.
+TEST(ExportHookBuilds, ReadyDesktopWordsBuildOnAnotherThread) {
+    FilesProject files;
+    ScratchFolder editor;
+    editor.write("players/linux/zuv-player", fake_player());
+    editor.write("players/mac/zuv-player", fake_player("another build"));
+    EXPECT_TRUE(platform_ready(editor.path(), "linux"));
+    EXPECT_FALSE(platform_ready(editor.path(), "mac")) << "a player of another build";
+    EXPECT_FALSE(platform_ready(editor.path(), "windows"));
+    EXPECT_FALSE(platform_ready(editor.path(), "android"));
+    EXPECT_FALSE(platform_ready(editor.path(), "nowhere"));
+
+    HookBuilds builds = export_::hook_builds(files.state, editor.path());
+    EXPECT_EQ(builds.buildable, std::vector<std::string>{"linux"});
+    ASSERT_TRUE(builds.build);
+    // The project and its title were taken when the builds were gathered.
+    files.state.project.reset();
+    zuv_base::Result<fs::path> built = zuv_base::fail("not run");
+    zuv_base::Result<fs::path> refused = zuv_base::fail("not run");
+    std::thread([&] {
+        built = builds.build("linux", editor.path() / "work" / "linux");
+        refused = builds.build("windows", editor.path() / "work" / "windows");
+    }).join();
+    ASSERT_TRUE(built) << built.error().text();
+    EXPECT_EQ(*built, editor.path() / "work" / "linux" / "Files");
+    EXPECT_EQ(editor.read("work/linux/Files/Files"), fake_player());
+    EXPECT_TRUE(editor.exists("work/linux/Files/game/zuv.project"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "windows games can't be built here");
+
+    EXPECT_TRUE(export_::hook_builds(files.state, editor.path()).buildable.empty())
+        << "no project, nothing to build";
+}
+
+TEST(RegistryPlatformName, OlderWordsStandForTheirPlatforms) {
+    EXPECT_EQ(registry_platform_name("macos"), "mac");
+    EXPECT_EQ(registry_platform_name("html5"), "web");
+    EXPECT_EQ(registry_platform_name("MacOS"), "MacOS");
+    EXPECT_EQ(registry_platform_name("linux"), "linux");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "files_fixture.hpp"
@@ -78,7 +80,7 @@ class HookPanel : public ::testing::Test {
     void show() { panel.show(hook, project.folder.path(), "Files", "1.0.0"); }
     // Runs one job of the stage to its end; its record from the reloaded
     // list (jobs started in the same second may list in either order).
-    JobRecord run_stage(JobStage stage, const HookBuilds& builds) {
+    JobRecord run_stage(JobStage stage, const HookBuildsSource& builds) {
         HookHost::prepare_launch(project.state, panel, hook, stage, builds);
         EXPECT_TRUE(panel.running) << panel.error.value_or("");
         if (!panel.running) return {};
@@ -162,13 +164,22 @@ TEST_F(HookPanel, BuildListsAndReuseOfAnEarlierPackage) {
     hook.builds = {"linux", "windows"};
     hook.builds_setting = "platforms.targets";
     std::vector<std::string> built;
-    HookBuilds builds{.buildable = {"linux"},
-                      .build = [&](std::string_view word, const std::filesystem::path& folder)
-                          -> zuv_base::Result<std::filesystem::path> {
-                          built.emplace_back(word);
-                          std::filesystem::create_directories(folder);
-                          return folder;
-                      }};
+    // Gathered on the main thread when each job is prepared; built on the
+    // job's own.
+    const std::thread::id main_thread = std::this_thread::get_id();
+    std::size_t gathered = 0;
+    const HookBuildsSource builds = [&](EditorState&) {
+        ++gathered;
+        EXPECT_EQ(std::this_thread::get_id(), main_thread);
+        return HookBuilds{.buildable = {"linux"},
+                          .build = [&](std::string_view word, const std::filesystem::path& folder)
+                              -> zuv_base::Result<std::filesystem::path> {
+                              EXPECT_NE(std::this_thread::get_id(), main_thread);
+                              built.emplace_back(word);
+                              std::filesystem::create_directories(folder);
+                              return folder;
+                          }};
+    };
     show();
     // The setting picks the words; only declared and buildable ones stay.
     store_setting(panel.settings, "platforms.targets",
@@ -193,6 +204,7 @@ TEST_F(HookPanel, BuildListsAndReuseOfAnEarlierPackage) {
     store_setting(panel.settings, "platforms.targets", zuv_toml::Value::of_string("linux"));
     EXPECT_TRUE(run_stage(JobStage::Package, builds).builds.empty());  // a text is no list
     EXPECT_EQ(built.size(), 2u);
+    EXPECT_EQ(gathered, 5u) << "once per job";
 }
 
 TEST_F(HookPanel, AnUnreadableSchemaGivesNoSettings) {

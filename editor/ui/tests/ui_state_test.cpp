@@ -25,6 +25,7 @@ TEST(UiStateRequests, RequestIndicesAreFixed) {
     EXPECT_EQ(DialogRequest(dialog_request::OpenProject{}).index(), 2u);
     EXPECT_EQ(DialogRequest(dialog_request::OpenProjectAt{"/p"}).index(), 4u);
     EXPECT_EQ(DialogRequest(dialog_request::SaveTheme{}).index(), 7u);
+    EXPECT_EQ(DialogRequest(dialog_request::ChooseStoreImage{}).index(), 8u);
 }
 
 TEST(StoreFileStem, TheStemIsTheNameBeforeTheLastDot) {

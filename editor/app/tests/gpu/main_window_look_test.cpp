@@ -1,7 +1,7 @@
-// What a user sees of the main window on the starter example, read from
-// the X server's screen under a virtual display: the pixels around the
-// widgets the main window marks, in the themes and sizes where they went
-// wrong. Skipped without a display (the CTest entry
+// What a user sees of the main window on the starter example and of its
+// dialog windows, read from the X server's screen under a virtual display:
+// the pixels around the widgets the windows mark, in the themes and sizes
+// where they went wrong. Skipped without a display (the CTest entry
 // "zuv_editor_app.window_under_xvfb" gives it one).
 
 #include <SDL2/SDL.h>
@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "fake_registry.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
 
@@ -100,8 +103,10 @@ class EditorWindowLookTest : public ::testing::Test {
         EXPECT_TRUE(r) << "nothing marked " << id;
         return r.value_or(zuv_ui::Rect{});
     }
-    // The window as shown; `name` keeps a copy in the test's folder.
-    Shot shot(std::string_view name) {
+    // The window as shown (the main one when none is given); `name` keeps a
+    // copy in the test's folder.
+    Shot shot(std::string_view name, SDL_Window* window = nullptr) {
+        if (!window) window = sdl();
         const fs::path file = dir_ / (std::string(name) + ".png");
         const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
         Shot s;
@@ -116,8 +121,8 @@ class EditorWindowLookTest : public ::testing::Test {
             return s;
         }
         int x = 0, y = 0;
-        SDL_GetWindowPosition(sdl(), &x, &y);
-        SDL_GetWindowSize(sdl(), &s.width, &s.height);
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &s.width, &s.height);
         s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
         for (int row = 0; row < s.height; ++row) {
             for (int col = 0; col < s.width; ++col) {
@@ -252,6 +257,72 @@ TEST_F(EditorWindowLookTest, ShortcutsWindowHoldsItsListAndButton) {
         ASSERT_GT(keys.size(), 3u);
         EXPECT_EQ(*std::ranges::min_element(keys), *std::ranges::max_element(keys))
             << "the keys stand in one column";
+    }
+}
+
+// The Circuit Manager's own window on the open starter, listing what the
+// registry answers: three Circuits, each a card of its own with its name
+// in the strong text colour inside its outline, one below the other (the
+// third partly scrolled out of view).
+TEST_F(EditorWindowLookTest, CircuitManagerListsThreeCircuitsAsCards) {
+    zuv_circuit::testing::FakeRegistry registry;
+    std::string circuits;
+    const std::array<std::string_view, 3> ids{"acme.sky", "acme.sea", "acme.sand"};
+    for (std::string_view id : ids) {
+        circuits += fmt::format(
+            R"({}{{"id":"{}","name":"{}","description":"A Circuit for tests.",)"
+            R"("publisher":{{"id":"acme","name":"Acme","verified":true,"official":false,)"
+            R"("keys":[]}},"official":false,"tags":[],)"
+            R"("latest":{{"version":"1.0.0","channel":"stable","zuv":">=0.1.0",)"
+            R"("platforms":["linux"],"published_at":1,"yanked":false}},"release_count":1}})",
+            circuits.empty() ? "" : ",", id, id.substr(5));
+    }
+    registry.route("/circuits?page=1&per_page=50",
+                   zuv_circuit::testing::ok_json(fmt::format(
+                       R"({{"circuits":[{}],"total":3,"page":1,"per_page":50}})", circuits)));
+    ::setenv("ZUV_CIRCUIT_API", registry.base().c_str(), 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("ZUV_CIRCUIT_API"); }
+    } unset;
+
+    open(false);
+    app_->links.circuit_manager(app_->state, app_->ui);
+    ASSERT_TRUE(app_->ui.circuit_manager_open);
+    const DialogWindow* dialog = nullptr;
+    const auto listed = [&] {
+        const auto& windows = editor_->dialog_windows().windows();
+        dialog = windows.empty() ? nullptr : windows.front().get();
+        return dialog && std::ranges::all_of(ids, [&](std::string_view id) {
+                   return dialog->ui->find_mark(fmt::format("circuit_card_{}", id)).has_value();
+               });
+    };
+    for (int i = 0; i < 100 && !listed(); ++i) step(1);
+    ASSERT_TRUE(listed()) << "the three Circuits were listed";
+    step(2);  // the selected card's fill and the cards' heights settle
+    ASSERT_EQ(dialog->kind, DialogKind::circuit_manager);
+
+    const Shot s = shot("circuit_manager", dialog->window->sdl());
+    const Rgb strong{0xFA, 0xF9, 0xFC};
+    float last_bottom = 0;
+    for (std::string_view id : ids) {
+        SCOPED_TRACE(id);
+        const zuv_ui::Rect card = *dialog->ui->find_mark(fmt::format("circuit_card_{}", id));
+        EXPECT_GE(card.min.y, last_bottom) << "below the card before it";
+        last_bottom = card.max.y;
+        ASSERT_GT(card.width(), 100.0f);
+        // The list scrolls: the last card may run past the window's edge,
+        // but its name row is in view.
+        ASSERT_LT(card.min.y + 40, static_cast<float>(s.height)) << "inside the window";
+        // The outline stands out from the window's fill just outside it.
+        const float mid = card.center().y;
+        EXPECT_GT(s.contrast(card.min.x, mid, s.at(card.min.x - 4, mid)), 8) << "the outline";
+        // The name: pixels of (nearly) the strong text colour in the card.
+        bool name = false;
+        for (float y = card.min.y; y < card.min.y + 40 && !name; ++y) {
+            for (float x = card.min.x + 4; x < card.min.x + 200 && !name; ++x)
+                name = s.contrast(x, y, strong) < 24;
+        }
+        EXPECT_TRUE(name) << "the Circuit's name";
     }
 }
 
