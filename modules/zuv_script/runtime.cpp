@@ -242,8 +242,8 @@ void answer_script_calls(World& world, ScriptTable& table, const OptionalResourc
 // whose file is new or changed, and lists the objects left with a record
 // and those of them that run.
 void bring_in_line(World& world, ScriptTable& table, const std::vector<Entity>& scripted,
-                   bool check_files, const OptionalResources& res, std::vector<Entity>& objects,
-                   std::vector<Entity>& run_list) {
+                   bool check_files, const OptionalResources& res,
+                   std::vector<ScriptsInLine::Object>& objects, std::vector<Entity>& run_list) {
     // End the scripts whose component went away.
     std::vector<Entity> gone;
     for (const auto& [e, record] : table)
@@ -297,7 +297,9 @@ void bring_in_line(World& world, ScriptTable& table, const std::vector<Entity>& 
             ScriptRecord record = load_script(world, e, path, res);
             table.insert_or_assign(e, std::move(record));
         }
-        objects.push_back(e);
+        const auto found = table.find(e);
+        objects.push_back({e, found != table.end() && found->second.instance &&
+                                  !found->second.defines(fixed_update_name())});
         if (can_run(world, e)) run_list.push_back(e);
     }
 }
@@ -375,8 +377,8 @@ void run_script_step(World& world) {
         in_line.seen = seen;
     } else {
         run_list.reserve(in_line.objects.size());
-        for (Entity e : in_line.objects)
-            if (can_run(world, e)) run_list.push_back(e);
+        for (const ScriptsInLine::Object& object : in_line.objects)
+            if (can_run(world, object.entity)) run_list.push_back(object.entity);
     }
 
     // Init, once per record.
@@ -413,7 +415,17 @@ void run_script_step(World& world) {
     acc = std::isnan(acc) ? kFixedCap : std::min(acc, kFixedCap);
     while (acc >= kFixedStep) {
         acc -= kFixedStep;
+        // While no Script changed since the records were brought in line,
+        // those known to lack FixedUpdate are passed over unseen. The run
+        // list is a part of the objects, in the same order.
+        const bool as_seen = world.serial() == seen.serial &&
+                             world.writes<zuv_gamesys::Script>() == seen.script_writes;
+        std::size_t object = 0;
         for (Entity e : run_list) {
+            while (object < in_line.objects.size() && in_line.objects[object].entity != e) ++object;
+            if (as_seen && object < in_line.objects.size() &&
+                in_line.objects[object].no_fixed_update)
+                continue;
             if (!can_run(world, e)) continue;
             auto it = table.find(e);
             if (it == table.end() || !it->second.defines(fixed_update_name())) continue;

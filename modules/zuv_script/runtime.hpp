@@ -65,7 +65,13 @@ struct ScriptsInLine {
     };
     std::optional<Seen> seen;
     // The objects whose Script names a file, ascending: each has a record.
-    std::vector<Entity> objects;
+    // Whether its record surely lacks FixedUpdate (an instance whose class
+    // has none) holds while no Script changes: only a load makes a record.
+    struct Object {
+        Entity entity;
+        bool no_fixed_update = false;
+    };
+    std::vector<Object> objects;
 
     ScriptsInLine() = default;
     ScriptsInLine(const ScriptsInLine&) = delete;

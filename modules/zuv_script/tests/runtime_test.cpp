@@ -270,6 +270,28 @@ TEST(ScriptStep, ChangesBetweenFramesAreSeenAtTheNextFrame) {
     }
 }
 
+// A script given to an object by another script's timer, in a frame that
+// found every record in line, has its FixedUpdate in that same frame.
+TEST(ScriptStep, AScriptGivenMidFrameHasItsFixedStep) {
+    ScriptWorld w;
+    w.write("scripts/Fixed.x", "CREATE Fixed[ CREATE FixedUpdate(FLOAT Dt)[ DISPLAY['fixed'] ] ]");
+    w.script("B", "CREATE B[ CREATE Update(FLOAT Dt)[] ]");
+    w.script("C", R"(TAKE Time
+CREATE C[
+  CREATE Init()[ Time.After(0.03, 'Give') ]
+  CREATE Give()[ AddFeature('B', 'scripts/Fixed.x') ]
+]
+)");
+    int frames = 0;
+    while (w.shown("B").empty() && frames < 10) {
+        w.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(w.shown("B"), std::vector<std::string>{"fixed"});
+    EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+}
+
 TEST(ScriptStep, CollisionHooksReachBothSides) {
     ScriptWorld w;
     const std::string hooks = R"(
