@@ -238,62 +238,13 @@ void answer_script_calls(World& world, ScriptTable& table, const OptionalResourc
     }
 }
 
-}  // namespace
-
-void deliver_contact_events(World& world, ScriptTable& table,
-                            std::span<const ContactHookEvent> events,
-                            const OptionalResources& resources) {
-    for (const ContactHookEvent& ev : events) {
-        const char* name = ev.trigger ? (ev.started ? "OnTrigger" : "OnTriggerEnd")
-                                      : (ev.started ? "OnCollision" : "OnCollisionEnd");
-        const std::pair<Entity, Entity> sides[] = {{ev.a, ev.b}, {ev.b, ev.a}};
-        const float signs[] = {1.0f, -1.0f};
-        for (int s = 0; s < 2; ++s) {
-            const auto [self, other] = sides[s];
-            auto it = table.find(self);
-            if (it == table.end() || !it->second.initialised || !can_run(world, self)) continue;
-            with_record(world, table, self, [&](ScriptRecord& record) {
-                std::vector<XValue> args{entity_value(other)};
-                auto params = record.method_param_count(name);
-                if (ev.started && params && *params >= 2)
-                    args.push_back(contact_object(ev.point, ev.normal, ev.impulse, signs[s]));
-                run_script_function(world, self, record, name, std::move(args), resources, &table);
-            });
-        }
-    }
-}
-
-void run_script_step(World& world) {
-    // Out of the world while the scripts run, and back even if one throws.
-    zuv_ecs::ResourceHold<ScriptRuntime> held = world.hold<ScriptRuntime>();
-    if (!held) return;
-    // Only script calls change Transforms until the step ends.
-    const TransformSyncScope transforms(world);
-    ScriptRuntime& runtime = *held;
-    ScriptTable& table = runtime.instances;
-    const OptionalResources res = copy_resources(world);
-    const zuv_core::Time time = read_time(world);
-    const double now = time.elapsed;
-    const float dt = time.delta;
-    const bool check_files =
-        now < runtime.last_reload_check || !(now - runtime.last_reload_check <= 0.5);
-    if (check_files) runtime.last_reload_check = now;
-
-    // Contacts that the previous frame's physics step published.
-    if (world.get_resource<zuv_gamesys::physics::CollisionEvents>()) {
-        std::vector<ContactHookEvent> events;
-        {
-            auto published = world.get_resource<zuv_gamesys::physics::CollisionEvents>();
-            events.reserve(published->events.size());
-            for (const auto& ev : published->events)
-                events.push_back({ev.entity_a, ev.entity_b, ev.point, ev.normal, ev.impulse,
-                                  ev.started, ev.trigger});
-        }
-        deliver_contact_events(world, table, events, res);
-    }
-
+// Ends the scripts whose component went away, loads or reloads the ones
+// whose file is new or changed, and lists the objects left with a record
+// and those of them that run.
+void bring_in_line(World& world, ScriptTable& table, const std::vector<Entity>& scripted,
+                   bool check_files, const OptionalResources& res,
+                   std::vector<ScriptsInLine::Object>& objects, std::vector<Entity>& run_list) {
     // End the scripts whose component went away.
-    const std::vector<Entity> scripted = world.query<zuv_gamesys::Script>();
     std::vector<Entity> gone;
     for (const auto& [e, record] : table)
         if (!std::binary_search(scripted.begin(), scripted.end(), e)) gone.push_back(e);
@@ -312,8 +263,6 @@ void run_script_step(World& world) {
         if (fresh && res) at->second = res->modified_time(path);
         return at->second;
     };
-    std::vector<Entity> run_list;
-    run_list.reserve(scripted.size());
     for (Entity e : scripted) {
         auto it = table.find(e);
         // The path is copied only for a load: most frames find every record
@@ -348,7 +297,88 @@ void run_script_step(World& world) {
             ScriptRecord record = load_script(world, e, path, res);
             table.insert_or_assign(e, std::move(record));
         }
+        const auto found = table.find(e);
+        objects.push_back({e, found != table.end() && found->second.instance &&
+                                  !found->second.defines(fixed_update_name())});
         if (can_run(world, e)) run_list.push_back(e);
+    }
+}
+
+}  // namespace
+
+void deliver_contact_events(World& world, ScriptTable& table,
+                            std::span<const ContactHookEvent> events,
+                            const OptionalResources& resources) {
+    for (const ContactHookEvent& ev : events) {
+        const char* name = ev.trigger ? (ev.started ? "OnTrigger" : "OnTriggerEnd")
+                                      : (ev.started ? "OnCollision" : "OnCollisionEnd");
+        const std::pair<Entity, Entity> sides[] = {{ev.a, ev.b}, {ev.b, ev.a}};
+        const float signs[] = {1.0f, -1.0f};
+        for (int s = 0; s < 2; ++s) {
+            const auto [self, other] = sides[s];
+            auto it = table.find(self);
+            if (it == table.end() || !it->second.initialised || !can_run(world, self)) continue;
+            with_record(world, table, self, [&](ScriptRecord& record) {
+                std::vector<XValue> args{entity_value(other)};
+                auto params = record.method_param_count(name);
+                if (ev.started && params && *params >= 2)
+                    args.push_back(contact_object(ev.point, ev.normal, ev.impulse, signs[s]));
+                run_script_function(world, self, record, name, std::move(args), resources, &table);
+            });
+        }
+    }
+}
+
+void run_script_step(World& world) {
+    // Read while the runtime is in the world: out of it, nobody can borrow it.
+    const auto* runtime_cell = world.resource_cell<ScriptRuntime>();
+    if (!runtime_cell) return;
+    const std::uint64_t runtime_writes = runtime_cell->counter.writes();
+    // Out of the world while the scripts run, and back even if one throws.
+    zuv_ecs::ResourceHold<ScriptRuntime> held = world.hold<ScriptRuntime>();
+    if (!held) return;
+    // Only script calls change Transforms until the step ends.
+    const TransformSyncScope transforms(world);
+    ScriptRuntime& runtime = *held;
+    ScriptTable& table = runtime.instances;
+    const OptionalResources res = copy_resources(world);
+    const zuv_core::Time time = read_time(world);
+    const double now = time.elapsed;
+    const float dt = time.delta;
+    const bool check_files =
+        now < runtime.last_reload_check || !(now - runtime.last_reload_check <= 0.5);
+    if (check_files) runtime.last_reload_check = now;
+
+    // Contacts that the previous frame's physics step published.
+    if (world.get_resource<zuv_gamesys::physics::CollisionEvents>()) {
+        std::vector<ContactHookEvent> events;
+        {
+            auto published = world.get_resource<zuv_gamesys::physics::CollisionEvents>();
+            events.reserve(published->events.size());
+            for (const auto& ev : published->events)
+                events.push_back({ev.entity_a, ev.entity_b, ev.point, ev.normal, ev.impulse,
+                                  ev.started, ev.trigger});
+        }
+        deliver_contact_events(world, table, events, res);
+    }
+
+    // Taken before the components are read, so that anything changed from
+    // here on makes the next frame look again.
+    const ScriptsInLine::Seen seen{world.serial(), world.writes<zuv_gamesys::Script>(),
+                                   runtime_writes};
+    ScriptsInLine& in_line = runtime.in_line;
+    std::vector<Entity> run_list;
+    if (check_files || in_line.seen != seen) {
+        in_line.seen.reset();
+        in_line.objects.clear();
+        const std::vector<Entity> scripted = world.query<zuv_gamesys::Script>();
+        run_list.reserve(scripted.size());
+        bring_in_line(world, table, scripted, check_files, res, in_line.objects, run_list);
+        in_line.seen = seen;
+    } else {
+        run_list.reserve(in_line.objects.size());
+        for (const ScriptsInLine::Object& object : in_line.objects)
+            if (can_run(world, object.entity)) run_list.push_back(object.entity);
     }
 
     // Init, once per record.
@@ -385,7 +415,17 @@ void run_script_step(World& world) {
     acc = std::isnan(acc) ? kFixedCap : std::min(acc, kFixedCap);
     while (acc >= kFixedStep) {
         acc -= kFixedStep;
+        // While no Script changed since the records were brought in line,
+        // those known to lack FixedUpdate are passed over unseen. The run
+        // list is a part of the objects, in the same order.
+        const bool as_seen = world.serial() == seen.serial &&
+                             world.writes<zuv_gamesys::Script>() == seen.script_writes;
+        std::size_t object = 0;
         for (Entity e : run_list) {
+            while (object < in_line.objects.size() && in_line.objects[object].entity != e) ++object;
+            if (as_seen && object < in_line.objects.size() &&
+                in_line.objects[object].no_fixed_update)
+                continue;
             if (!can_run(world, e)) continue;
             auto it = table.find(e);
             if (it == table.end() || !it->second.defines(fixed_update_name())) continue;

@@ -51,6 +51,39 @@ struct DeclaredFieldsEntry {
     DeclaredFields result;
 };
 
+// What the step saw when it last brought the records in line with the
+// Script components: the world's serial, the Script storage's write count
+// and the runtime's own. While all three stay the same no component, path
+// or record changed, and the step need not compare every record again. A
+// moved runtime carries none: its table may be anyone's.
+struct ScriptsInLine {
+    struct Seen {
+        std::uint64_t serial = 0;
+        std::uint64_t script_writes = 0;
+        std::uint64_t runtime_writes = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    std::optional<Seen> seen;
+    // The objects whose Script names a file, ascending: each has a record.
+    // Whether its record surely lacks FixedUpdate (an instance whose class
+    // has none) holds while no Script changes: only a load makes a record.
+    struct Object {
+        Entity entity;
+        bool no_fixed_update = false;
+    };
+    std::vector<Object> objects;
+
+    ScriptsInLine() = default;
+    ScriptsInLine(const ScriptsInLine&) = delete;
+    ScriptsInLine& operator=(const ScriptsInLine&) = delete;
+    ScriptsInLine(ScriptsInLine&&) noexcept {}
+    ScriptsInLine& operator=(ScriptsInLine&&) noexcept {
+        seen.reset();
+        objects.clear();
+        return *this;
+    }
+};
+
 class ScriptRuntime {
   public:
     ScriptTable instances;
@@ -58,6 +91,7 @@ class ScriptRuntime {
     // Time::elapsed at the last check of the files' time stamps.
     double last_reload_check = 0.0;
     float fixed_accumulator = 0.0f;
+    ScriptsInLine in_line;
 
     // Ends every script with Final and puts a fresh runtime in place; does
     // nothing when the world has no runtime.

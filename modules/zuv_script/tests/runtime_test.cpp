@@ -216,6 +216,82 @@ TEST(ScriptStep, EveryObjectOfAChangedFileReloads) {
     EXPECT_EQ(w.record(first)->modified, w.record(second)->modified);
 }
 
+// Most frames find every record in line with its component and skip the
+// comparison; each change below between two such frames is still seen at
+// once, long before the next file check.
+TEST(ScriptStep, ChangesBetweenFramesAreSeenAtTheNextFrame) {
+    struct Case {
+        const char* what;
+        void (*change)(ScriptWorld&, zuv_ecs::Entity);
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"path changed",
+         [](ScriptWorld& w, zuv_ecs::Entity e) {
+             w.world.get_mut<zuv_gamesys::Script>(e)->path = "scripts/B.x";
+         },
+         {"init A", "final A", "init B"}},
+        {"path blanked",
+         [](ScriptWorld& w, zuv_ecs::Entity e) {
+             w.world.get_mut<zuv_gamesys::Script>(e)->path = " ";
+         },
+         {"init A"}},
+        {"component removed",
+         [](ScriptWorld& w, zuv_ecs::Entity e) { w.world.remove<zuv_gamesys::Script>(e); },
+         {"init A", "final A"}},
+        {"record dropped from the table",
+         [](ScriptWorld& w, zuv_ecs::Entity e) { w.table().erase(e); },
+         {"init A", "init A"}},
+        {"runtime replaced by a moved one",
+         [](ScriptWorld& w, zuv_ecs::Entity) {
+             zuv_script::ScriptRuntime moved = std::move(*w.world.resource_mut<ScriptRuntime>());
+             moved.instances.clear();
+             w.world.insert_resource(std::move(moved));
+         },
+         {"init A", "init A"}},
+    };
+    for (const Case& c : cases) {
+        ScriptWorld w;
+        w.write("scripts/B.x", "CREATE Init()[ DISPLAY['init B'] ]\n");
+        const auto e = w.script(
+            "A", "CREATE Init()[ DISPLAY['init A'] ]\nCREATE Final()[ DISPLAY['final A'] ]\n");
+        w.frame(0.01f);
+        w.frame(0.01f);
+        c.change(w, e);
+        w.frame(0.01f);
+        std::vector<std::string> log;
+        for (const auto& line : w.world.resource<zuv_core::Console>()->lines())
+            log.push_back(line.text);
+        EXPECT_EQ(log, c.shown) << c.what;
+        // A later object is picked up as well.
+        w.script("Later", "CREATE Init()[ DISPLAY['init later'] ]\n");
+        w.frame(0.01f);
+        EXPECT_EQ(w.shown("Later"), std::vector<std::string>{"init later"}) << c.what;
+    }
+}
+
+// A script given to an object by another script's timer, in a frame that
+// found every record in line, has its FixedUpdate in that same frame.
+TEST(ScriptStep, AScriptGivenMidFrameHasItsFixedStep) {
+    ScriptWorld w;
+    w.write("scripts/Fixed.x", "CREATE Fixed[ CREATE FixedUpdate(FLOAT Dt)[ DISPLAY['fixed'] ] ]");
+    w.script("B", "CREATE B[ CREATE Update(FLOAT Dt)[] ]");
+    w.script("C", R"(TAKE Time
+CREATE C[
+  CREATE Init()[ Time.After(0.03, 'Give') ]
+  CREATE Give()[ AddFeature('B', 'scripts/Fixed.x') ]
+]
+)");
+    int frames = 0;
+    while (w.shown("B").empty() && frames < 10) {
+        w.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(w.shown("B"), std::vector<std::string>{"fixed"});
+    EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+}
+
 TEST(ScriptStep, CollisionHooksReachBothSides) {
     ScriptWorld w;
     const std::string hooks = R"(
