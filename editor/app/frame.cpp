@@ -160,6 +160,27 @@ void place_text_input(const zuv_ui::Context& context, bool focused) {
     SDL_SetTextInputRect(&rect);
 }
 
+SystemPointers::~SystemPointers() {
+    for (SDL_Cursor* cursor : cursors_)
+        if (cursor) SDL_FreeCursor(cursor);
+}
+
+void SystemPointers::show(zuv_ui::PointerShape shape) {
+    // The game's own hiding of the pointer while playing is left alone.
+    if (shape == zuv_ui::PointerShape::hidden || shown_ == shape) return;
+    static constexpr SDL_SystemCursor kSystem[] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_HAND,
+        SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENS,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_NO,
+    };
+    const auto index = static_cast<std::size_t>(shape);
+    if (!cursors_[index]) cursors_[index] = SDL_CreateSystemCursor(kSystem[index]);
+    // A platform without that shape keeps the one shown.
+    if (!cursors_[index]) return;
+    SDL_SetCursor(cursors_[index]);
+    shown_ = shape;
+}
+
 EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path> project,
                      std::optional<std::filesystem::path> settings_folder)
     : settings(std::move(settings_folder)),
@@ -441,16 +462,23 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
         fps_seconds_ = 0.0f;
     }
     const zuv_shell::Screen* main = nullptr;
+    // The pointer takes the look asked for by the window it is over.
+    SDL_Window* const pointed = SDL_GetMouseFocus();
+    const zuv_ui::Context* pointer_owner = nullptr;
     for (const zuv_shell::Screen& screen : screens) {
+        const bool under_pointer = pointed && screen.window && screen.window->sdl() == pointed;
         if (screen.window == window_) {
             main = &screen;
             ui_pass(screen, step);
             place_text_input(app_.ui_ctx, screen.focused);
+            if (under_pointer) pointer_owner = &app_.ui_ctx;
         } else if (DialogWindow* dialog = dialogs_ ? dialogs_->find(screen.window) : nullptr) {
             dialogs_->ui_pass(*dialog, screen, step, app_);
             place_text_input(*dialog->ui, screen.focused);
+            if (under_pointer) pointer_owner = dialog->ui.get();
         }
     }
+    if (pointer_owner) pointers_.show(pointer_owner->pointer_shape());
     EditorState& state = app_.state;
     zuv_ecs::World& world = state.app.world;
     follow_play();

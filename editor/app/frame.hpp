@@ -152,6 +152,21 @@ zuv_ui::Color32 background_color(bool light);
 // backdrop in front of light_theme_background(). Its time is the world's.
 zuv_render::CameraView main_view_camera(const EditorState& state, float aspect, bool light_theme);
 
+// The system pointer shapes the UI asks for: each made on first use and
+// set only when the shape changes.
+class SystemPointers {
+  public:
+    SystemPointers() = default;
+    SystemPointers(const SystemPointers&) = delete;
+    SystemPointers& operator=(const SystemPointers&) = delete;
+    ~SystemPointers();
+    void show(zuv_ui::PointerShape shape);
+
+  private:
+    std::array<SDL_Cursor*, 10> cursors_{};
+    std::optional<zuv_ui::PointerShape> shown_;
+};
+
 class EditorFrames final : public zuv_shell::FrameProgram {
   public:
     // `gfx`, `textures` and `window` outlive the frames; with no window
@@ -213,6 +228,7 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     EditorApp& app_;
     const zuv_graphics::Gfx& gfx_;
     zuv_shell::TextureRegistry& textures_;
+    SystemPointers pointers_;
     zuv_shell::Window* window_;
     DialogWindows* dialogs_ = nullptr;
     zuv_ui::Painter painter_;

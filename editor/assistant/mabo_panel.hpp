@@ -223,6 +223,11 @@ struct MaboPieces {
     static void pill(zuv_ui::Ui& ui, std::string_view text, zuv_ui::Color32 colour);
 };
 
+// A picture shown with a message, at its natural size: its pixels as points,
+// however wide; the frame around it never scales it.
+struct ChatImage {
+    static void show(zuv_ui::Ui& ui, const MaboFace& picture);
+};
 // The body of a bubble: `content` in an area at most `width` wide, as high
 // as it was last frame (`key` tells the bodies apart).
 struct BubbleBody {

@@ -577,6 +577,10 @@ void DiagramProposal::generating_row(zuv_ui::Ui& ui, bool friendly) {
     ui.horizontal([&](zuv_ui::Ui& row) { DiagramProgress::show(row, friendly ? 1 : 0); });
 }
 
+void ChatImage::show(zuv_ui::Ui& ui, const MaboFace& picture) {
+    ui.image(picture.texture, picture.size);
+}
+
 void DiagramProgress::show(zuv_ui::Ui& ui, std::uint64_t style) {
     ui.spinner(interact_height(ui));
     ui.same_line();

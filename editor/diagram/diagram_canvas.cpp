@@ -658,6 +658,7 @@ void show_canvas(zuv_ui::Ui& ui, const Rect& region, EditorState& state, Diagram
     view.scene_rect = rect;
 
     if (hits.hovered_wire && !hits.over_card && !view.pending_wire && inside) {
+        ui.show_pointer(zuv_ui::PointerShape::hand);
         zuv_ui::Response tip;
         tip.hovered = true;
         ui.hover_ui(tip, [](zuv_ui::Ui& ui) {

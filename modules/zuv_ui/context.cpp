@@ -318,6 +318,38 @@ const DrawData& Context::end_frame() {
     } else {
         text_input_.reset();
     }
+    switch (ImGui::GetMouseCursor()) {
+        case ImGuiMouseCursor_None:
+            pointer_shape_ = PointerShape::hidden;
+            break;
+        case ImGuiMouseCursor_TextInput:
+            pointer_shape_ = PointerShape::text;
+            break;
+        case ImGuiMouseCursor_ResizeAll:
+            pointer_shape_ = PointerShape::move;
+            break;
+        case ImGuiMouseCursor_ResizeNS:
+            pointer_shape_ = PointerShape::resize_vertical;
+            break;
+        case ImGuiMouseCursor_ResizeEW:
+            pointer_shape_ = PointerShape::resize_horizontal;
+            break;
+        case ImGuiMouseCursor_ResizeNESW:
+            pointer_shape_ = PointerShape::resize_antidiagonal;
+            break;
+        case ImGuiMouseCursor_ResizeNWSE:
+            pointer_shape_ = PointerShape::resize_diagonal;
+            break;
+        case ImGuiMouseCursor_Hand:
+            pointer_shape_ = PointerShape::hand;
+            break;
+        case ImGuiMouseCursor_NotAllowed:
+            pointer_shape_ = PointerShape::not_allowed;
+            break;
+        default:
+            pointer_shape_ = PointerShape::arrow;
+            break;
+    }
     marks_.swap(marks_next_);
     repaint_after_ = repaint_next_;
     in_frame_ = false;

@@ -37,6 +37,21 @@ namespace zuv_ui {
 
 class Ui;
 
+// The pointer's look the frame asks for: the library's own (a text beam
+// over text fields, arrows over splitters) or one a widget chose.
+enum class PointerShape : std::uint8_t {
+    arrow,
+    text,
+    hand,
+    move,
+    resize_horizontal,
+    resize_vertical,
+    resize_diagonal,      // top left to bottom right
+    resize_antidiagonal,  // bottom left to top right
+    not_allowed,
+    hidden,
+};
+
 class Context {
   public:
     Context();
@@ -110,6 +125,9 @@ class Context {
     // high); none otherwise. Of the last finished frame; the program puts
     // the input method's window there.
     std::optional<Rect> text_input_area() const { return text_input_; }
+    // The pointer's look the last finished frame asked for; the program
+    // shows it while the pointer is over this context's window.
+    PointerShape pointer_shape() const { return pointer_shape_; }
 
     // Asks for the next frame within `seconds` (0: at once); the smallest
     // request of a frame wins. Read with repaint_after after end_frame.
@@ -163,6 +181,7 @@ class Context {
     std::optional<double> repaint_after_;
     std::optional<double> repaint_next_;
     std::optional<Rect> text_input_;
+    PointerShape pointer_shape_ = PointerShape::arrow;
     std::unordered_map<Id, std::any> memory_;
     std::map<std::string, Rect, std::less<>> marks_;       // last finished frame
     std::map<std::string, Rect, std::less<>> marks_next_;  // this frame

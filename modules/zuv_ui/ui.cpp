@@ -289,7 +289,7 @@ Response Ui::hyperlink(std::string_view text, const TextStyle& style) {
     dl->AddText(pos, colour, shown.data(), shown.data() + shown.size());
     if (hovered) {
         dl->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), colour);
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        show_pointer(PointerShape::hand);
     }
     return respond(clicked, false);
 }
@@ -1102,6 +1102,16 @@ void Ui::with_spacing(Vec2 spacing, const std::function<void(Ui&)>& body) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, im(spacing));
     body(*this);
     ImGui::PopStyleVar();
+}
+
+void Ui::show_pointer(PointerShape shape) {
+    static constexpr ImGuiMouseCursor kCursors[] = {
+        ImGuiMouseCursor_Arrow,      ImGuiMouseCursor_TextInput,  ImGuiMouseCursor_Hand,
+        ImGuiMouseCursor_ResizeAll,  ImGuiMouseCursor_ResizeEW,   ImGuiMouseCursor_ResizeNS,
+        ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_NotAllowed,
+        ImGuiMouseCursor_None,
+    };
+    ImGui::SetMouseCursor(kCursors[static_cast<std::size_t>(shape)]);
 }
 
 void Ui::with_max_width(float width, const std::function<void(Ui&)>& body) {

@@ -377,6 +377,9 @@ class Ui {
     // ---- bookkeeping ----
     void mark(std::string_view id);
     void request_repaint_after(double seconds) { context_->request_repaint_after(seconds); }
+    // The pointer's look for this frame (the last call wins), as over a
+    // link or a draggable wire.
+    void show_pointer(PointerShape shape);
     bool key_pressed(std::string_view key, bool repeat = true) const;
     // A text field holds the keyboard (as of the last frame's end).
     bool text_input_focused() const;

@@ -372,6 +372,19 @@ TEST_F(MaboPanelTest, BubblesAndCountsFollowTheirRules) {
     harness.frames(2);
     EXPECT_FALSE(harness.has_mark("mabo_bubble_picture user"));
     EXPECT_TRUE(harness.has_mark("mabo_bubble_picture mabo"));
+
+    // A message's own picture keeps its size, however wide, in a narrow frame.
+    const MaboFace wide{face.texture, {1200, 40}};
+    zuv_ui::Rect shown{};
+    draw = [&](zuv_ui::Ui& ui) {
+        ui.child("narrow", {300, 100}, true, [&](zuv_ui::Ui& ui) {
+            ChatImage::show(ui, wide);
+            shown = ui.last_rect();
+        });
+    };
+    harness.frames(2);
+    EXPECT_FLOAT_EQ(shown.width(), 1200);
+    EXPECT_FLOAT_EQ(shown.height(), 40);
 }
 
 TEST_F(MaboPanelTest, FacesAreDecodedOnceAndUnknownMoodsAreHappy) {

@@ -166,6 +166,21 @@ TEST_F(DiagramPanelTest, DraggingACardIsOneUndoStepSnappedAndSaved) {
     EXPECT_EQ(Graph::read_json(file("diagrams/lift.zdiagram")).value(), view().graph);
 }
 
+TEST_F(DiagramPanelTest, AHoveredWireShowsAPointingHand) {
+    open_lift();
+    harness.frames(2);
+    const zuv_ui::Vec2 from = harness.rect_of("pin 1 out then").center();
+    const zuv_ui::Vec2 to = harness.rect_of("pin 2 in exec").center();
+    // The wire's curve is symmetric about the middle of its two ends.
+    harness.move_to({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    harness.frames(2);
+    EXPECT_EQ(harness.context().pointer_shape(), zuv_ui::PointerShape::hand);
+    const zuv_ui::Rect canvas = harness.rect_of("diagram_canvas");
+    harness.move_to({canvas.min.x + 12, canvas.max.y - 12});
+    harness.frames(2);
+    EXPECT_EQ(harness.context().pointer_shape(), zuv_ui::PointerShape::arrow);
+}
+
 TEST_F(DiagramPanelTest, ARightDragOutOfAPinStartsAWireAndTheMiddleButtonPans) {
     open_lift();
     harness.frames(2);

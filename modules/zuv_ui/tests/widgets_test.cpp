@@ -600,6 +600,39 @@ TEST(UiCodeEdit, TypedTextAndTabsGoIntoTheText) {
     EXPECT_TRUE(changed);
 }
 
+TEST(UiPointer, TheFrameAsksForTheShapeOfWhatThePointerIsOver) {
+    std::optional<PointerShape> asked;
+    std::string text = "name";
+    UiHarness h([&](Ui& ui) {
+        ui.window("shapes", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+            ui.text_edit("field", text, 200);
+            ui.mark("field");
+            ui.hyperlink("a link");
+            ui.mark("link");
+            ui.button("plain");
+            ui.mark("plain");
+            if (asked) ui.show_pointer(*asked);
+        });
+    });
+    h.frame();
+    const struct {
+        std::string_view over;
+        std::optional<PointerShape> asked;
+        PointerShape shown;
+    } cases[] = {
+        {"plain", std::nullopt, PointerShape::arrow},
+        {"field", std::nullopt, PointerShape::text},
+        {"link", std::nullopt, PointerShape::hand},
+        {"plain", PointerShape::resize_horizontal, PointerShape::resize_horizontal},
+    };
+    for (const auto& c : cases) {
+        asked = c.asked;
+        h.move_to(h.rect_of(c.over).center());
+        h.frames(2);
+        EXPECT_EQ(h.context().pointer_shape(), c.shown) << c.over;
+    }
+}
+
 TEST(UiMaxWidth, TextWrapsAtTheNarrowerEdgeAndTheAreaComesBack) {
     const std::string words = "a few words that need more than one line at this width";
     Rect narrow{}, after{};
