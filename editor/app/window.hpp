@@ -101,9 +101,8 @@ class EditorWindow {
 // Puts the freshly opened editor into the situation the command line asks
 // for, once, after the command line's project was opened: the named object
 // selected and framed, a script tab, Play, the views switched on, the
-// settings window requested, a terrain added, the rename dialog. Options
-// for parts the editor does not have yet are kept and do nothing. Failures are the actions' own to
-// report.
+// settings window requested, a terrain added, the rename dialog, rig mode
+// and the assistant. Failures are the actions' own to report.
 void apply_launch_options(const LaunchOptions& options, EditorState& state, UiState& ui);
 
 // The interactive editor from start-up to its end; the error of a failed
