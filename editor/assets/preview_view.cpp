@@ -11,6 +11,7 @@
 #include "zuv_editor_assets/code.hpp"
 #include "zuv_editor_assets/video_preview.hpp"
 #include "zuv_editor_ui/font_registry.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/markdown.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -18,6 +19,7 @@
 namespace zuv_editor {
 
 namespace {
+using look::muted;
 
 using zuv_ui::Color32;
 using zuv_ui::Rect;
@@ -26,9 +28,6 @@ using State = AssetPreview::State;
 
 Color32 pick(Color32 light, Color32 dark) {
     return theme::is_light() ? light : dark;
-}
-Color32 muted() {
-    return pick(zuv_ui::rgb(0x6f, 0x6b, 0x7a), zuv_ui::rgb(0x91, 0x8d, 0x9e));
 }
 Color32 alert() {
     return pick(zuv_ui::rgb(0xc4, 0x2b, 0x4b), zuv_ui::rgb(0xff, 0x8f, 0xa3));

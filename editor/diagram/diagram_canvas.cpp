@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zuv_core/time.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 
 namespace zuv_editor::diagram_view {
@@ -41,7 +42,7 @@ Color32 faded(Color32 c, int percent) {
     return {s(c.r), s(c.g), s(c.b), s(c.a)};
 }
 Color32 grid_dot() {
-    return pick(rgb(145, 141, 158), rgb(111, 107, 122));
+    return look::muted();
 }
 Color32 card_body() {
     return pick(rgb(32, 31, 37), rgb(255, 255, 255));
@@ -62,7 +63,7 @@ Color32 pin_label() {
     return pick(rgb(181, 177, 192), rgb(104, 100, 115));
 }
 Color32 target_name() {
-    return pick(rgb(145, 141, 158), rgb(111, 107, 122));
+    return look::muted();
 }
 Color32 background() {
     return pick(rgb(27, 26, 32), rgb(250, 250, 252));

@@ -10,12 +10,14 @@
 #include "zuv_editor_diagram/diagram_canvas.hpp"
 #include "zuv_editor_diagram/diagram_popups.hpp"
 #include "zuv_editor_diagram/diagram_toolbars.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_gamesys/bridge.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor::diagram_view {
 namespace {
+using look::muted;
 
 using zuv_diagram::NodeKind;
 using zuv_diagram::NodeTarget;
@@ -30,9 +32,6 @@ using Tag = NodeKind::Tag;
 
 Color32 pick(Color32 dark, Color32 light) {
     return theme::is_light() ? light : dark;
-}
-Color32 muted() {
-    return pick(rgb(145, 141, 158), rgb(111, 107, 122));
 }
 Color32 error_line() {
     return pick(rgb(255, 143, 163), rgb(196, 43, 75));

@@ -3,18 +3,16 @@
 #include <fmt/format.h>
 
 #include "zuv_core/text.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_script/runtime.hpp"
 
 namespace zuv_editor::diagram_view {
 namespace {
+using look::muted;
 
 using zuv_diagram::NodeKind;
-
-zuv_ui::Color32 muted() {
-    return theme::is_light() ? zuv_ui::rgb(111, 107, 122) : zuv_ui::rgb(145, 141, 158);
-}
 
 }  // namespace
 

@@ -4,23 +4,20 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_gamesys/bridge.hpp"
 
 namespace zuv_editor::diagram_view {
 namespace {
+using look::muted;
+using look::strong;
 
 using zuv_ui::Color32;
 using zuv_ui::rgb;
 
 Color32 pick(Color32 dark, Color32 light) {
     return theme::is_light() ? light : dark;
-}
-Color32 muted() {
-    return pick(rgb(145, 141, 158), rgb(111, 107, 122));
-}
-Color32 strong() {
-    return pick(rgb(250, 249, 252), rgb(26, 24, 34));
 }
 Color32 error_colour() {
     return pick(rgb(255, 143, 163), rgb(196, 43, 75));

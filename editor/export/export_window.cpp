@@ -9,12 +9,14 @@
 #include "zuv_editor_export/export.hpp"
 #include "zuv_editor_export/preview_server.hpp"
 #include "zuv_editor_platform/shell.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_export_security/keys.hpp"
 
 namespace zuv_editor::export_ {
 namespace {
+using look::muted;
 
 namespace fs = std::filesystem;
 using zuv_export_security::Protection;
@@ -27,12 +29,6 @@ constexpr Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 Color32 themed(Color32 light, Color32 dark) {
     return theme::is_light() ? light : dark;
-}
-Color32 muted() {
-    return themed(rgb(111, 107, 122), rgb(145, 141, 158));
-}
-Color32 secondary() {
-    return themed(rgb(104, 100, 115), rgb(181, 177, 192));
 }
 Color32 warning() {
     return themed(rgb(160, 98, 0), rgb(255, 208, 138));
@@ -299,7 +295,7 @@ bool details(Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& lin
 void folder_row(Ui& ui, HookPanel& panel, const EditorState& state, WizardRequests& requests) {
     const bool running = panel.exports.running.has_value();
     ui.space(8);
-    ui.label("Output folder", sized(12, secondary()));
+    ui.label("Output folder", sized(12, widgets::caption_color()));
     const std::string folder = output_folder(panel, state).value_or(fs::path()).string();
     ui.hover_text(ui.label(folder, {.size = 12}), folder);
     ui.disabled(running, [&](Ui& inner) {
@@ -463,7 +459,7 @@ void protection_section(Ui& ui, HookPanel& panel, EditorState& state, const Hook
     const bool loaded = panel.key_status && !panel.key_status->problem;
     ui.space(4);
     ui.horizontal([&](Ui& row) {
-        row.label_in({86, 22}, "Publisher key", sized(12, secondary()));
+        row.label_in({86, 22}, "Publisher key", sized(12, widgets::caption_color()));
         row.same_line();
         if (loaded) {
             const zuv_ui::Response r = row.label(
@@ -526,7 +522,7 @@ WizardRequests wizard(Ui& ui, HookPanel& panel, EditorState& state, UiState& ui_
                             "installed Steam Hook."
                           : "Pick a platform. Zuv writes a ready-to-run copy of your game, with "
                             "every scene, model and script.",
-                      sized(12, secondary())}},
+                      sized(12, widgets::caption_color())}},
                   wrap);
         body.space(8);
         if (!panel.steam_mode) card_sections(body, panel, hooks, requests);

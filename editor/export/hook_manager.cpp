@@ -13,11 +13,14 @@
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_export/hook_registry.hpp"
 #include "zuv_editor_platform/shell.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
 namespace {
+using look::muted;
+using look::strong;
 
 namespace fs = std::filesystem;
 using zuv_ui::Color32;
@@ -28,15 +31,6 @@ constexpr Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 Color32 themed(Color32 light, Color32 dark) {
     return theme::is_light() ? light : dark;
-}
-Color32 muted() {
-    return themed(rgb(111, 107, 122), rgb(145, 141, 158));
-}
-Color32 secondary() {
-    return themed(rgb(104, 100, 115), rgb(181, 177, 192));
-}
-Color32 strong() {
-    return themed(rgb(26, 24, 34), rgb(250, 249, 252));
 }
 Color32 success() {
     return themed(rgb(29, 147, 85), rgb(168, 240, 198));
@@ -334,7 +328,8 @@ void HookManager::remove(const std::string& title) {
 
 void HookManager::contents(Ui& ui, EditorState& state) {
     if (!state.project || !hook_manager_enabled(state.project->resources.root())) {
-        ui.label("Hooks connect your game to platforms like Steam.", sized(13, secondary()));
+        ui.label("Hooks connect your game to platforms like Steam.",
+                 sized(13, widgets::caption_color()));
         ui.label(
             "Install and enable the Hook Manager Circuit for this project (Project \u2192 Circuit "
             "Manager) to use them.",
@@ -365,7 +360,7 @@ void HookManager::contents(Ui& ui, EditorState& state) {
         ui.horizontal([&](Ui& row) {
             row.spinner(14);
             row.same_line();
-            row.label(progress->first, sized(12, secondary()));
+            row.label(progress->first, sized(12, widgets::caption_color()));
         });
         ui.progress_bar(std::clamp(progress->second, 0.0f, 1.0f), {ui.available().x, 6});
     }
@@ -438,7 +433,7 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
     const std::string title = listing ? listing->name : manifest ? manifest->name : id;
     ui.label(title, sized(15, strong()));
     if (listing) {
-        ui.label(listing->description, sized(12, secondary()));
+        ui.label(listing->description, sized(12, widgets::caption_color()));
         ui.label(fmt::format("By {}{}", listing->publisher.name,
                              listing->publisher.verified ? " \u2714" : ""),
                  sized(11, muted()));
@@ -458,14 +453,14 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
                 ui.label(detailed && !detailed->reason.empty()
                              ? fmt::format("{} \u2014 {}", detailed->id, detailed->reason)
                              : p.name(),
-                         sized(11, secondary()));
+                         sized(11, widgets::caption_color()));
             }
         }
         if (!manifest->capabilities.publishing.actions.empty()) {
             widgets::caps_label(ui, "WHAT IT CAN DO");
             for (const zuv_hook::PublishingAction& a : manifest->capabilities.publishing.actions) {
                 ui.label(fmt::format("\u2022 {} ({})", a.description, mode_label(a.mode)),
-                         sized(11, secondary()));
+                         sized(11, widgets::caption_color()));
             }
         }
         if (!manifest->optional_dependencies.empty()) {
@@ -474,7 +469,7 @@ void HookManager::details(Ui& ui, EditorState& state, const std::vector<HookRow>
                 ui.horizontal([&](Ui& row) {
                     row.label(
                         fmt::format("\u2022 {}", d.description.empty() ? d.id : d.description),
-                        sized(11, secondary()));
+                        sized(11, widgets::caption_color()));
                     if (d.url) {
                         row.same_line();
                         row.with_id(d.id, [&](Ui& inner) {

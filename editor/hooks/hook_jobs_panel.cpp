@@ -13,6 +13,7 @@
 #include "zuv_editor_hooks/hook_settings.hpp"
 #include "zuv_editor_platform/shell.hpp"
 #include "zuv_editor_ui/hook_fields.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
@@ -25,6 +26,8 @@ using zuv_ui::TextStyle;
 using zuv_ui::Ui;
 
 namespace {
+using look::muted;
+using look::strong;
 
 constexpr std::string_view log_target = "zuv_editor::hook_host";
 constexpr std::uint64_t schema_limit = 4u << 20;
@@ -34,12 +37,6 @@ Color32 pick(Color32 light, Color32 dark) {
 }
 Color32 text_colour() {
     return pick(rgb(36, 33, 45), rgb(240, 238, 245));
-}
-Color32 strong() {
-    return pick(rgb(26, 24, 34), rgb(250, 249, 252));
-}
-Color32 muted() {
-    return pick(rgb(111, 107, 122), rgb(145, 141, 158));
 }
 Color32 dim() {
     return pick(rgb(104, 100, 115), rgb(181, 177, 192));

@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 3> kKindNames{"Sphere", "Capsule", "Box"}
 constexpr Color32 kOutline = zuv_ui::rgb(64, 235, 204);
 
 Color32 heading_colour() {
-    return look::pick(zuv_ui::rgb(111, 107, 122), zuv_ui::rgb(145, 141, 158));
+    return look::muted();
 }
 
 // The caption cell every captioned row starts with.

@@ -31,7 +31,7 @@ using zuv_ui::Vec2;
 constexpr float kMaxStep = 0.1f;  // a stalled frame moves the playhead no further
 
 Color32 heading() {
-    return look::pick(zuv_ui::rgb(111, 107, 122), zuv_ui::rgb(145, 141, 158));
+    return look::muted();
 }
 Color32 accent() {
     return look::pick(zuv_ui::rgb(118, 81, 213), zuv_ui::rgb(152, 117, 245));

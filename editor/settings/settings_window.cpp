@@ -21,7 +21,7 @@ zuv_ui::Color32 label_color() {
     return look::pick(zuv_ui::rgb(104, 100, 115), zuv_ui::rgb(181, 177, 192));
 }
 zuv_ui::Color32 note_color() {
-    return look::pick(zuv_ui::rgb(111, 107, 122), zuv_ui::rgb(145, 141, 158));
+    return look::muted();
 }
 
 // A row: the 110 x 22 label cell, then the row's controls.

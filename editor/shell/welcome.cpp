@@ -25,7 +25,7 @@ Color32 tagline_color() {
     return theme::is_light() ? zuv_ui::rgb(0x68, 0x64, 0x73) : zuv_ui::rgb(0xb5, 0xb1, 0xc0);
 }
 Color32 gpu_line_color() {
-    return theme::is_light() ? zuv_ui::rgb(0x6f, 0x6b, 0x7a) : zuv_ui::rgb(0x91, 0x8d, 0x9e);
+    return look::muted();
 }
 
 void recent_rows(Ui& ui, UiState& ui_state) {

@@ -11,6 +11,7 @@
 #include "zuv_base/fatal.hpp"
 
 #include "zuv_editor_ui/font_registry.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
@@ -96,7 +97,7 @@ bool viewport_light_background() {
 }
 
 Color32 muted_color() {
-    return themed(rgb(111, 107, 122), rgb(145, 141, 158));
+    return look::muted();
 }
 Color32 caption_color() {
     return themed(rgb(104, 100, 115), rgb(181, 177, 192));

@@ -14,14 +14,11 @@
 namespace zuv_editor {
 
 namespace {
+using look::muted;
 
 using zuv_gamesys::CinematicRequest;
 
 constexpr std::string_view kPopup = "cinematic_menu_contents";
-
-zuv_ui::Color32 muted() {
-    return look::pick(zuv_ui::rgb(111, 107, 122), zuv_ui::rgb(145, 141, 158));
-}
 
 }  // namespace
 
