@@ -21,6 +21,7 @@
 #include "zuv_export_security/writer/random.hpp"
 #include "zuv_export_security/writer/seal_writer.hpp"
 #include "zuv_resource/editor/game_pack_writer.hpp"
+#include "zuv_xui/doc/element.hpp"
 
 namespace zuv_editor::export_ {
 namespace {
@@ -359,27 +360,6 @@ std::string player_name(std::string_view platform, std::string_view stem) {
     return std::string(stem);
 }
 
-std::string xml_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 bool is_library_file(std::string_view platform, std::string_view name) {
     if (platform == "windows") return name.ends_with(".dll");
     if (platform == "mac") return name.ends_with(".dylib") || name.ends_with("_icd.json");
@@ -547,7 +527,7 @@ Result<void> mac_bundle(const ExportJob& job, const fs::path& player, const fs::
 }
 
 std::string info_plist(std::string_view title, std::string_view name) {
-    const std::string escaped = xml_escape(title);
+    const std::string escaped = zuv_xui::escape_text(title);
     std::string identifier = zuv_core::ascii_alphanumerics(name);
     std::ranges::transform(identifier, identifier.begin(), [](char c) {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

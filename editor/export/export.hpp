@@ -69,8 +69,6 @@ std::string game_file_stem(std::string_view title);
 // Windows; elsewhere <stem>, or "<stem>-player" when that would be the
 // name of the "game" folder beside it.
 std::string player_name(std::string_view platform, std::string_view stem);
-// "&", "<" and ">" escaped; quotes are left.
-std::string xml_escape(std::string_view text);
 
 // The library files a player needs beside it: in its folder, then in
 // "../Frameworks", by the platform's suffixes.

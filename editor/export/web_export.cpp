@@ -8,6 +8,7 @@
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_resource/editor/game_pack_writer.hpp"
 #include "zuv_resource/file_io.hpp"
+#include "zuv_xui/doc/element.hpp"
 
 namespace zuv_editor::export_ {
 namespace {
@@ -167,7 +168,7 @@ std::string trust_line(zuv_export_security::Protection protection,
 std::string web_page(std::string_view title) {
     std::string page(kPage);
     constexpr std::string_view element = "<title>Zuv game</title>";
-    const std::string replacement = fmt::format("<title>{}</title>", xml_escape(title));
+    const std::string replacement = fmt::format("<title>{}</title>", zuv_xui::escape_text(title));
     for (std::size_t at = page.find(element); at != std::string::npos;
          at = page.find(element, at + replacement.size()))
         page.replace(at, element.size(), replacement);

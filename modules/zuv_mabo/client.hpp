@@ -11,15 +11,15 @@
 // else carries the token.
 //
 //   POST /device/code   {"client_name"}
-//        200 {"device_code", "user_code", "verification_url",
-//             "interval" (seconds, default 5), "expires_in" (seconds)}
+//        answers OK with {"device_code", "user_code", "verification_url",
+//                         "interval" (seconds, default 5), "expires_in" (seconds)}
 //   POST /device/token  {"device_code"}
-//        202 while the user has not approved yet; 200 {"token"} once done
+//        answers Accepted (202) until the user approves, then OK with {"token"}
 //   GET  /account
-//        200 {"credits", "display", "top_up_url", "account_url"}
+//        answers OK with {"credits", "display", "top_up_url", "account_url"}
 //   POST /chat          {"mode", "messages": [{"role": "user"|"assistant",
 //                        "text"}], "context" (optional)}
-//        200, then one JSON event per line, in order:
+//        answers OK, then one JSON event per line, in order:
 //          {"type": "text", "text"}                   more of the reply
 //          {"type": "proposal", "kind": "diagram"|"script", "name", "text"}
 //          {"type": "error", "code", "message"}

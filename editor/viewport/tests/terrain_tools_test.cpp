@@ -59,7 +59,8 @@ TEST_F(TerrainBrush, RaisesAndReverseLowersWithTheDefaults) {
     state.sculpt_tool = SculptMode::Raise;
     ASSERT_TRUE(step());
     const float raised = centre_height();
-    // 0.5 x max(4, 1) x 1.5 x 0.1 at the centre, fading to the rim.
+    // The default strength over the default radius, for a tenth of a
+    // second, raises the centre by at most 0.3, less towards the rim.
     EXPECT_GT(raised, 0.2f);
     EXPECT_LE(raised, 0.3f + 1e-4f);
     ASSERT_TRUE(step(true));

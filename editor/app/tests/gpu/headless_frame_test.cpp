@@ -91,6 +91,21 @@ class HeadlessEditor : public ::testing::Test {
         if (!e) ADD_FAILURE() << "no " << name;
         return e.value_or(zuv_ecs::Entity{});
     }
+    // The main view's picture as the frame left it: sampled, so it is made
+    // an attachment again to be read.
+    std::vector<std::uint8_t> main_view_pixels() {
+        ViewTexture& view = frames_->main_view();
+        if (!view.target()) {
+            ADD_FAILURE() << "the main view was not drawn";
+            return {};
+        }
+        const zuv_graphics::Gfx& gfx = session_->gfx();
+        EXPECT_TRUE(gfx.submit_one_time(
+            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
+        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
+        EXPECT_TRUE(pixels) << pixels.error().text();
+        return pixels.value_or(std::vector<std::uint8_t>{});
+    }
     zuv_base::Vec3 position(zuv_ecs::Entity e) {
         return app_->state.app.world.get<zuv_scene::Transform>(e)->translation;
     }
@@ -133,22 +148,12 @@ TEST_F(HeadlessEditor, TheStarterIsDrawnIntoTheViewTextureAndShownByTheUi) {
         EXPECT_TRUE(pixels) << pixels.error().text();
         return pixels.value_or(std::vector<std::uint8_t>{});
     };
-    // The picture as the frame left it: sampled, so it is made an
-    // attachment again to be read.
-    const auto drawn = [&] {
-        const zuv_graphics::Gfx& gfx = session_->gfx();
-        EXPECT_TRUE(gfx.submit_one_time(
-            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
-        auto pixels = zuv_render::read_back_rgba8(gfx, image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        return pixels.value_or(std::vector<std::uint8_t>{});
-    };
 
     // The Scene View: the editor camera's picture, at its place in the
     // window pixel for pixel.
     ASSERT_FALSE(app_->state.game_view_active);
     const std::vector<std::uint8_t> window = shown();
-    const std::vector<std::uint8_t> scene = drawn();
+    const std::vector<std::uint8_t> scene = main_view_pixels();
     ASSERT_EQ(window.size(), std::size_t{kWidth} * kHeight * 4);
     ASSERT_EQ(scene.size(), std::size_t{image.width} * image.height * 4);
     const auto x0 = static_cast<std::uint32_t>(std::lround(rect.min.x));
@@ -169,7 +174,7 @@ TEST_F(HeadlessEditor, TheStarterIsDrawnIntoTheViewTextureAndShownByTheUi) {
     // above its horizon.
     app_->state.game_view_active = true;
     frame();
-    const std::vector<std::uint8_t> game = drawn();
+    const std::vector<std::uint8_t> game = main_view_pixels();
     ASSERT_EQ(game.size(), scene.size());
     EXPECT_NE(game, scene) << "another camera";
     const Rgba sky = pixel(game, image.width, image.width / 2, 2);
@@ -183,22 +188,13 @@ TEST_F(HeadlessEditor, TheSelectedCubeShowsItsGizmoHighlightAndVolumeFigures) {
     if (auto sun = app_->state.app.world.get_mut<zuv_gamesys::Light>(find("Sun")))
         sun->shadow.technique = zuv_gamesys::ShadowTechnique::Volume;
     for (int i = 0; i < 3; ++i) frame();
-    ViewTexture& view = frames_->main_view();
-    ASSERT_NE(view.target(), nullptr);
-    const auto drawn = [&] {
-        const zuv_graphics::Gfx& gfx = session_->gfx();
-        EXPECT_TRUE(gfx.submit_one_time(
-            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
-        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        return pixels.value_or(std::vector<std::uint8_t>{});
-    };
-    const std::vector<std::uint8_t> plain = drawn();
+    ASSERT_NE(frames_->main_view().target(), nullptr);
+    const std::vector<std::uint8_t> plain = main_view_pixels();
     EXPECT_TRUE(app_->main_window.volume_stats) << "the status bar's volume figures";
 
     app_->state.selection = find("Player Cube");
     for (int i = 0; i < 2; ++i) frame();
-    EXPECT_NE(drawn(), plain) << "the selection highlight";
+    EXPECT_NE(main_view_pixels(), plain) << "the selection highlight";
     auto shown = session_->pixels();
     ASSERT_TRUE(shown) << shown.error().text();
     // Each arrow's head, in its axis colour, at the tip the view marked.
@@ -239,25 +235,16 @@ TEST_F(HeadlessEditor, TheWeightsViewColoursAHumanoidRiggedCube) {
     app_->state.rig_mode = true;
     app_->ui.rig.pose = true;
     for (int i = 0; i < 3; ++i) frame();
-    ViewTexture& view = frames_->main_view();
-    ASSERT_NE(view.target(), nullptr);
-    const auto drawn = [&] {
-        const zuv_graphics::Gfx& gfx = session_->gfx();
-        EXPECT_TRUE(gfx.submit_one_time(
-            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
-        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        return pixels.value_or(std::vector<std::uint8_t>{});
-    };
-    const std::vector<std::uint8_t> posed = drawn();
+    ASSERT_NE(frames_->main_view().target(), nullptr);
+    const std::vector<std::uint8_t> posed = main_view_pixels();
 
     app_->ui.rig.weights = true;
     for (int i = 0; i < 3; ++i) frame();
-    const std::vector<std::uint8_t> weights = drawn();
+    const std::vector<std::uint8_t> weights = main_view_pixels();
     ASSERT_EQ(weights.size(), posed.size());
     // The red cube takes the volumes' colours (teal, orange, violet ...):
     // pixels that changed, many of them no longer red.
-    const std::uint32_t width = view.target()->image.width;
+    const std::uint32_t width = frames_->main_view().target()->image.width;
     std::size_t changed = 0, recoloured = 0;
     for (std::size_t i = 0; i < posed.size() / 4; ++i) {
         const auto x = static_cast<std::uint32_t>(i % width);
@@ -277,16 +264,7 @@ TEST_F(HeadlessEditor, TheWeightsViewColoursAHumanoidRiggedCube) {
 TEST_F(HeadlessEditor, ThePictureFollowsTheWorldAndTheView) {
     ASSERT_NO_FATAL_FAILURE(open_starter());
     for (int i = 0; i < 3; ++i) frame();
-    ViewTexture& view = frames_->main_view();
-    ASSERT_NE(view.target(), nullptr);
-    const auto drawn = [&] {
-        const zuv_graphics::Gfx& gfx = session_->gfx();
-        EXPECT_TRUE(gfx.submit_one_time(
-            [&](VkCommandBuffer cmd) { view.target()->record_to_attachment(cmd); }));
-        auto pixels = zuv_render::read_back_rgba8(gfx, view.target()->image);
-        EXPECT_TRUE(pixels) << pixels.error().text();
-        return pixels.value_or(std::vector<std::uint8_t>{});
-    };
+    ASSERT_NE(frames_->main_view().target(), nullptr);
     struct Case {
         const char* what;
         void (*change)(EditorApp&);
@@ -308,13 +286,13 @@ TEST_F(HeadlessEditor, ThePictureFollowsTheWorldAndTheView) {
          }},
         {"the Game View", [](EditorApp& app) { app.state.game_view_active = true; }},
     };
-    std::vector<std::uint8_t> before = drawn();
+    std::vector<std::uint8_t> before = main_view_pixels();
     for (const Case& c : cases) {
         frame();
-        EXPECT_EQ(drawn(), before) << c.what << ": nothing changed yet";
+        EXPECT_EQ(main_view_pixels(), before) << c.what << ": nothing changed yet";
         c.change(*app_);
         frame();
-        const std::vector<std::uint8_t> after = drawn();
+        const std::vector<std::uint8_t> after = main_view_pixels();
         EXPECT_NE(after, before) << c.what;
         before = after;
     }
