@@ -8,10 +8,11 @@
 // insertion order changed only by those swaps.
 //
 // Growing copies little: the sparse list grows a page's worth of slots at
-// a time over room that doubles, and it and the dense lists of trivially
-// copyable values grow without copying what they hold once they are large
-// (trivial_run.hpp). Every list stays contiguous: lookups are one load, and
-// `entities()` and `values()` are plain spans.
+// a time over room that doubles, and it and the owners grow without
+// copying what they hold once they are large (trivial_run.hpp); the values
+// stand in pages that never move (paged_list.hpp), so a reference to a
+// value stays good until that value is removed. A lookup is one load into
+// the sparse list and `entities()` is a plain span.
 //
 // Iteration (`for (auto [entity, value] : set)`) walks the dense lists in
 // order. While iterating, values may be changed in place; inserting or
@@ -31,26 +32,15 @@
 #include <vector>
 
 #include "zuv_ecs/entity.hpp"
+#include "zuv_ecs/paged_list.hpp"
 #include "zuv_ecs/trivial_run.hpp"
 
 namespace zuv_ecs {
 
-namespace detail {
-
-// The list a set keeps its values or owners in: a TrivialRun where the
-// values allow it.
-template <typename T>
-using DenseList =
-    std::conditional_t<std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
-                           alignof(T) <= alignof(std::max_align_t),
-                       TrivialRun<T>, std::vector<T>>;
-
-}  // namespace detail
+namespace detail {}  // namespace detail
 
 template <typename T>
 class SparseSet {
-    using Values = detail::DenseList<T>;
-
   public:
     static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
 
@@ -164,12 +154,19 @@ class SparseSet {
     const T& dense_value(std::size_t p) const { return values_[p]; }
     T& dense_value(std::size_t p) { return values_[p]; }
 
+    // The values' page table (paged_list.hpp), for walks that hold the set
+    // unchanged and reach many values.
+    static constexpr std::size_t kValuesPerPage = detail::PagedList<T>::kPerPage;
+    T* const* value_pages() const { return values_.pages(); }
+
     std::size_t size() const { return entities_.size(); }
     bool empty() const { return entities_.empty(); }
-    // Owners and values in dense order.
+    // Owners and values in dense order: values()[p] is the value of
+    // entities()[p].
     std::span<const Entity> entities() const { return {entities_.data(), entities_.size()}; }
-    std::span<const T> values() const { return {values_.data(), values_.size()}; }
-    std::span<T> values_mut() { return {values_.data(), values_.size()}; }
+    typename detail::PagedList<T>::Values values() const {
+        return typename detail::PagedList<T>::Values(values_);
+    }
 
     Iterator<false> begin() { return {this, 0}; }
     Iterator<false> end() { return {this, entities_.size()}; }
@@ -196,8 +193,8 @@ class SparseSet {
 
     // One slot per entity index up to the highest with a value, and room.
     detail::TrivialRun<std::uint32_t> sparse_;
-    detail::DenseList<Entity> entities_;
-    Values values_;
+    detail::TrivialRun<Entity> entities_;
+    detail::PagedList<T> values_;
 };
 
 }  // namespace zuv_ecs

@@ -5,12 +5,13 @@
 // the system to move the pages instead of copying them, so a long run of
 // inserts touches each value's memory once; smaller runs live on the heap
 // and grow by realloc. The
-// sparse sets keep their sparse lists, their owners and such values in
-// one, and the world its entity slots.
+// sparse sets keep their sparse lists and their owners in one, and the
+// world its slots' generations and alive flags.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -78,8 +79,7 @@ class TrivialRun {
     // Longer or shorter; new places hold `fill`. Room at least doubles.
     void resize(std::size_t count, const T& fill) {
         if (count > capacity_) grow_to(std::max(count, 2 * capacity_));
-        for (std::size_t i = size_; i < count; ++i)
-            std::memcpy(static_cast<void*>(data() + i), &fill, sizeof(T));
+        if (count > size_) std::uninitialized_fill(data() + size_, data() + count, fill);
         size_ = count;
     }
 

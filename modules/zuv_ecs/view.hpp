@@ -138,8 +138,7 @@ class View<Exclude<Xs...>, Ts...> {
         }
         template <std::size_t... I>
         value_type deref(std::index_sequence<I...>) const {
-            return value_type(view_->driven_[pos_],
-                              std::get<I>(view_->included_).set()->dense_value(at_[I])...);
+            return value_type(view_->driven_[pos_], view_->template value_at<I>(at_[I])...);
         }
 
         const View* view_ = nullptr;
@@ -153,10 +152,20 @@ class View<Exclude<Xs...>, Ts...> {
     bool empty() const { return begin() == end(); }
 
   private:
+    // The value of included type I at a dense position, through the page
+    // table taken when the view was made (the borrows keep it unchanged).
+    template <std::size_t I>
+    std::tuple_element_t<I, std::tuple<Ts...>>& value_at(std::size_t p) const {
+        using Value = std::remove_const_t<std::tuple_element_t<I, std::tuple<Ts...>>>;
+        constexpr std::size_t per_page = SparseSet<Value>::kValuesPerPage;
+        return std::get<I>(pages_)[p / per_page][p % per_page];
+    }
+
     template <std::size_t... I>
     void choose_driver(std::index_sequence<I...>) {
         const bool missing = ((std::get<I>(included_).set() == nullptr) || ...);
         if (missing) return;
+        ((std::get<I>(pages_) = std::get<I>(included_).set()->value_pages()), ...);
         std::size_t smallest = 0;
         // First smallest wins a tie, as queries choose.
         std::size_t best = std::get<0>(included_).set()->size();
@@ -201,6 +210,7 @@ class View<Exclude<Xs...>, Ts...> {
 
     std::tuple<detail::ViewBorrow<Ts>...> included_;
     std::tuple<detail::ViewBorrow<const Xs>...> excluded_;
+    std::tuple<std::remove_const_t<Ts>* const*...> pages_{};
     const Entity* driven_ = nullptr;  // the driver's dense owners
     std::size_t count_ = 0;           // their number; 0 when a storage is missing
     std::size_t driver_ = 0;          // which of Ts drives the walk

@@ -1,6 +1,7 @@
 #include "zuv_ecs/world.hpp"
 
 #include <atomic>
+#include <bit>
 
 namespace zuv_ecs {
 
@@ -19,13 +20,21 @@ std::uint64_t detail::next_world_serial() {
 Entity World::spawn() {
     ++live_count_;
     if (!free_.empty()) {
-        std::uint32_t slot = free_.back();
+        const std::uint32_t slot = free_.back();
         free_.pop_back();
-        slots_[slot].alive = true;
-        return Entity{slot, slots_[slot].generation};
+        set_alive(slot, true);
+        return Entity{slot, generations_[slot]};
     }
-    auto slot = static_cast<std::uint32_t>(slots_.size());
-    slots_.push_back({.generation = 0, .alive = true});
+    const auto slot = static_cast<std::uint32_t>(generations_.size());
+    try {
+        generations_.push_back(0);
+        if (slot % 64 == 0) alive_.push_back(0);
+    } catch (...) {
+        if (generations_.size() > slot) generations_.pop_back();
+        --live_count_;
+        throw;
+    }
+    set_alive(slot, true);
     return Entity{slot, 0};
 }
 
@@ -37,8 +46,8 @@ bool World::despawn(Entity e) {
         if (storage) storage->borrow().check_exclusive();
     for (const auto& storage : storages_)
         if (storage) storage->remove(e.index, e.generation);
-    slots_[e.index].alive = false;
-    slots_[e.index].generation = slots_[e.index].generation + 1;  // u32: wraps to 0
+    set_alive(e.index, false);
+    generations_[e.index] = generations_[e.index] + 1;  // u32: wraps to 0
     free_.push_back(e.index);
     --live_count_;
     return true;
@@ -47,8 +56,8 @@ bool World::despawn(Entity e) {
 std::vector<Entity> World::entities() const {
     std::vector<Entity> out;
     out.reserve(live_count_);
-    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
-        if (slots_[slot].alive) out.push_back(Entity{slot, slots_[slot].generation});
+    for (std::uint32_t slot = 0; slot < generations_.size(); ++slot) {
+        if (alive_bit(slot)) out.push_back(Entity{slot, generations_[slot]});
     }
     return out;
 }
@@ -60,12 +69,14 @@ void World::despawn_all() {
         if (storage) storage->borrow().check_exclusive();
     for (const auto& storage : storages_)
         if (storage) storage->clear();
-    free_.reserve(slots_.size());
-    for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
-        if (!slots_[slot].alive) continue;
-        slots_[slot].alive = false;
-        slots_[slot].generation = slots_[slot].generation + 1;  // u32: wraps to 0
-        free_.push_back(slot);
+    free_.reserve(generations_.size());
+    for (std::size_t word = 0; word < alive_.size(); ++word) {
+        for (std::uint64_t bits = alive_[word]; bits != 0; bits &= bits - 1) {
+            const auto slot = static_cast<std::uint32_t>(64 * word + std::countr_zero(bits));
+            generations_[slot] = generations_[slot] + 1;  // u32: wraps to 0
+            free_.push_back(slot);
+        }
+        alive_[word] = 0;
     }
     live_count_ = 0;
 }

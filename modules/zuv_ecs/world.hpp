@@ -93,8 +93,8 @@ class World {
     // or never-issued handle.
     bool despawn(Entity e);
     bool is_alive(Entity e) const {
-        return e.index < slots_.size() && slots_[e.index].alive &&
-               slots_[e.index].generation == e.generation;
+        return e.index < generations_.size() && generations_[e.index] == e.generation &&
+               alive_bit(e.index);
     }
     // All live entities, ascending by index (a new list).
     std::vector<Entity> entities() const;
@@ -408,13 +408,18 @@ class World {
     std::vector<std::unique_ptr<ResourceCellBase>> resources_;
     std::vector<std::unique_ptr<ComponentStorage>> storages_;
     std::uint64_t live_count_ = 0;
-    // One per slot ever issued: its current generation, and whether an
-    // entity of that generation lives in it.
-    struct Slot {
-        std::uint32_t generation = 0;
-        bool alive = false;
-    };
-    detail::TrivialRun<Slot> slots_;
+    // One per slot ever issued: its current generation, and apart, one bit
+    // each for whether an entity of that generation lives in it (a spawn
+    // touches half the memory of a generation and flag side by side).
+    bool alive_bit(std::uint32_t slot) const {
+        return (alive_[slot / 64] >> (slot % 64)) & 1;
+    }
+    void set_alive(std::uint32_t slot, bool alive) {
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        alive_[slot / 64] = alive ? alive_[slot / 64] | bit : alive_[slot / 64] & ~bit;
+    }
+    detail::TrivialRun<std::uint32_t> generations_;
+    detail::TrivialRun<std::uint64_t> alive_;
     std::vector<std::uint32_t> free_;
     std::uint64_t serial_ = detail::next_world_serial();
 };

@@ -44,11 +44,7 @@ float clamp01(float v) {
 std::vector<GroundTerrain> collect_ground(const World& world,
                                           const zuv_ecs::SparseSet<Terrain>& terrains) {
     std::vector<GroundTerrain> ground;
-    const auto entities = terrains.entities();
-    const auto values = terrains.values();
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        const Terrain& terrain = values[i];
-        const Entity e = entities[i];
+    for (const auto [e, terrain] : terrains) {
         if (!terrain.collide) continue;
         const std::uint64_t res = terrain.resolution;
         if (res < 2 || terrain.heights.size() < res * res) continue;

@@ -150,10 +150,10 @@ void fill_path_table(std::span<const std::string> paths, const ProjectResources&
                      std::map<std::filesystem::path, std::string>& table);
 
 // Copies of the non-empty `mesh_asset` texts of a run of Model components.
-template <typename M>
-std::vector<std::string> collect_texts(std::span<const M> models) {
+template <typename Models>
+std::vector<std::string> collect_texts(const Models& models) {
     std::vector<std::string> out;
-    for (const M& model : models) {
+    for (const auto& model : models) {
         if (!model.mesh_asset.empty()) out.push_back(model.mesh_asset);
     }
     return out;

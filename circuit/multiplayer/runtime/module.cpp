@@ -146,11 +146,8 @@ void spawn_player_copy(App& app, MultiplayerState& state, const std::string& nam
         // name another game chose.
         std::vector<Entity> candidates;
         if (auto names = app.world.storage<zuv_scene::Name>()) {
-            const auto entities = names->entities();
-            const auto values = names->values();
-            for (std::size_t i = 0; i < entities.size(); ++i) {
-                if (values[i].value == n) candidates.push_back(entities[i]);
-            }
+            for (const auto [e, name] : *names)
+                if (name.value == n) candidates.push_back(e);
         }
         for (Entity e : candidates) {
             auto settings = settings_of(app.world, e);

@@ -77,15 +77,18 @@ TEST(SparseSet, MatchesOnlyTheExactGeneration) {
     EXPECT_EQ(*set.get(Entity{3, 2}), 8);
 }
 
-// Through many doublings of the sparse list and past the size where a run
-// of trivially copyable values moves to pages of its own, values and
-// lookups hold, for such values (int) and for others (std::string) alike.
+// Through many doublings of the sparse list and over many pages of values,
+// values and lookups hold, for trivially copyable values (int) and for
+// others (std::string) alike, and a value never moves while others come.
 template <typename T>
 void grow_remove_and_clear(T (*value_of)(std::uint32_t)) {
     SparseSet<T> set;
     constexpr std::uint32_t count = 20000;
-    for (std::uint32_t i = 0; i < count; ++i) set.insert(Entity{3 * i, 1}, value_of(i));
+    set.insert(Entity{0, 1}, value_of(0));
+    const T* first = set.get(Entity{0, 1});
+    for (std::uint32_t i = 1; i < count; ++i) set.insert(Entity{3 * i, 1}, value_of(i));
     ASSERT_EQ(set.size(), count);
+    EXPECT_EQ(set.get(Entity{0, 1}), first);
     for (std::uint32_t i = 0; i < count; ++i) {
         ASSERT_TRUE(set.get(Entity{3 * i, 1}));
         EXPECT_EQ(*set.get(Entity{3 * i, 1}), value_of(i));

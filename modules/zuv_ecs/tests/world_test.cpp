@@ -105,6 +105,14 @@ TEST(World, EntitiesAndCountFollowAModel) {
         }
     }
     for (Entity e : model) EXPECT_TRUE(world.is_alive(e));
+
+    // Despawning them all at once frees the live slots as despawning each
+    // in ascending order would: the highest comes back first.
+    world.despawn_all();
+    for (Entity e : model) EXPECT_FALSE(world.is_alive(e));
+    EXPECT_TRUE(world.entities().empty());
+    for (auto it = model.rbegin(); it != model.rend(); ++it)
+        EXPECT_EQ(world.spawn(), E(it->index, it->generation + 1));
 }
 
 TEST(World, DespawnRemovesEveryComponentAndReusedSlotStartsEmpty) {
