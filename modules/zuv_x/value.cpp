@@ -180,18 +180,6 @@ std::vector<ScriptFieldEntry> XInstance::field_entries() {
 
 // -------------------------------------------------------------- values ----
 
-void XValue::retain_text() const {
-    // Construct a second handle in scratch storage and leave it be: that is
-    // exactly one more owner of the same text.
-    alignas(SharedText) unsigned char scratch[sizeof(SharedText)];
-    new (scratch) SharedText(text_ref());
-}
-
-void XValue::release_text() {
-    text_ref().~SharedText();
-    kind_ = Kind::Null;
-}
-
 XValue XValue::string(std::string_view text) {
     return string(SharedText::from(text));
 }
