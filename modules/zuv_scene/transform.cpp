@@ -208,6 +208,10 @@ void propagate_transforms(World& world) {
         for (const auto& [root, root_transform] : roots) propagation.tree(root, root_transform);
     }
     for (const auto& [entity, matrix] : missing) world.insert(entity, GlobalTransform{matrix});
+    note_transforms_propagated(world);
+}
+
+void note_transforms_propagated(World& world) {
     // The next pass's own borrow of the GlobalTransforms counts one write.
     PropagationMark mark = propagation_mark(world);
     ++mark.globals;

@@ -60,6 +60,9 @@ void propagate_placed(ModuleCall& call) {
     } else {
         for (Entity e : trees) zuv_scene::propagate_transforms_of(world, e);
         zuv_scene::propagate_transforms_of(world, call.current);
+        // The world is now as a whole propagation leaves it: the frame's own
+        // propagation has nothing to do unless something moves after this.
+        zuv_scene::note_transforms_propagated(world);
     }
     // The list's storage goes back for the next moves.
     trees.clear();

@@ -513,6 +513,20 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
         }
         case Op::TypeCall: {
             sp -= I.a;
+            if (I.a == 3 && code.types[I.b].code == XType::Vector) {
+                // VECTOR(x, y, z) of numbers, the commonest conversion, made
+                // in place.
+                XValue* c = &stack_[base + sp];
+                if (c[0].is_number() && c[1].is_number() && c[2].is_number()) {
+                    XValue made = XValue::vector(c[0].number_value(), c[1].number_value(),
+                                                 c[2].number_value());
+                    c[1] = XValue();
+                    c[2] = XValue();
+                    c[0] = std::move(made);
+                    ++sp;
+                    return true;
+                }
+            }
             Args args = pop_args(base + sp, I.a);
             auto res = convert_to_type(code.types[I.b], std::move(args));
             give_args(std::move(args));
