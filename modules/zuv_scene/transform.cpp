@@ -146,6 +146,24 @@ PropagationMark propagation_mark(const World& world) {
             world.writes<GlobalTransform>()};
 }
 
+// A root's world matrix as Propagation::tree works it out, identity times
+// the local matrix, for a root without children placed on its own: one
+// element at a time, which keeps the local matrix in registers.
+[[gnu::optimize("no-tree-vectorize")]] Mat4 lone_root_matrix(const Transform& t) {
+    const Mat4 local = t.to_matrix();
+    Mat4 r;
+    for (int c = 0; c < 4; ++c) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = (row == 0 ? 1.0f : 0.0f) * local.at(c, 0);
+            sum = sum + (row == 1 ? 1.0f : 0.0f) * local.at(c, 1);
+            sum = sum + (row == 2 ? 1.0f : 0.0f) * local.at(c, 2);
+            sum = sum + (row == 3 ? 1.0f : 0.0f) * local.at(c, 3);
+            r.at(c, row) = sum;
+        }
+    }
+    return r;
+}
+
 // The storages one propagation borrows, and the entities it found without
 // a GlobalTransform, which get one once the borrows end.
 struct Propagation {
@@ -250,6 +268,12 @@ void propagate_transforms_of(World& world, Entity entity) {
         if (!root_transform) return;
         const auto children = world.storage<Children>();
         auto globals = world.storage_mut<GlobalTransform>();
+        if (!(children && children->get(root)) && globals) {
+            if (GlobalTransform* g = globals->get_mut(root)) {
+                g->matrix = lone_root_matrix(*root_transform);
+                return;
+            }
+        }
         std::vector<std::pair<Entity, Mat4>> stack;
         Propagation propagation{transforms, children, globals, missing, stack};
         propagation.tree(root, *root_transform);
