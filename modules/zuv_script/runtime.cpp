@@ -126,11 +126,14 @@ void run_timers(World& world, ScriptTable& table, Entity e, double now,
     }
 }
 
+// Runs the object's due coroutines when it can run; looks at its record
+// first, which most objects leave with nothing to do.
 void run_coroutines(World& world, ScriptTable& table, Entity e, double now,
                     const OptionalResources& res) {
     auto found = table.find(e);
     if (found == table.end()) return;
     if (found->second.coroutines.empty() && found->second.starts.empty()) return;
+    if (!can_run(world, e)) return;
     with_record(world, table, e, [&](ScriptRecord& record) {
         if (record.stopped) return;
         const XValue self = record.instance ? *record.instance : XValue::null();
@@ -408,8 +411,7 @@ void run_script_step(World& world) {
     answer_script_calls(world, table, res);
 
     for (Entity e : run_list) run_timers(world, table, e, now, res);
-    for (Entity e : run_list)
-        if (can_run(world, e)) run_coroutines(world, table, e, now, res);
+    for (Entity e : run_list) run_coroutines(world, table, e, now, res);
 
     float acc = runtime.fixed_accumulator + dt;
     acc = std::isnan(acc) ? kFixedCap : std::min(acc, kFixedCap);
