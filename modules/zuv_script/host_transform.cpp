@@ -53,7 +53,7 @@ void propagate_placed(ModuleCall& call) {
     std::vector<Entity> trees;
     if (auto sync = world.get_resource_mut<TransformSync>()) {
         exact = std::exchange(sync->exact, true);
-        std::swap(trees, sync->moved);
+        if (!sync->moved.empty()) std::swap(trees, sync->moved);
     }
     if (!exact) {
         zuv_scene::propagate_transforms(world);
@@ -65,6 +65,7 @@ void propagate_placed(ModuleCall& call) {
         zuv_scene::note_transforms_propagated(world);
     }
     // The list's storage goes back for the next moves.
+    if (trees.capacity() == 0) return;
     trees.clear();
     if (auto sync = world.get_resource_mut<TransformSync>()) std::swap(trees, sync->moved);
 }
