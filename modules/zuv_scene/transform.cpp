@@ -147,19 +147,22 @@ PropagationMark propagation_mark(const World& world) {
 }
 
 // A root's world matrix as Propagation::tree works it out, identity times
-// the local matrix, for a root without children placed on its own: one
-// element at a time, which keeps the local matrix in registers.
-[[gnu::optimize("no-tree-vectorize")]] Mat4 lone_root_matrix(const Transform& t) {
+// the local matrix, for a root without children placed on its own. Each
+// column is the product's sum over four-lane vectors of the identity's
+// columns: the same operations on every element, in the same order, as
+// Mat4's product, without the round trip through memory a general product
+// of two stored matrices makes.
+Mat4 lone_root_matrix(const Transform& t) {
+    using Lanes = float __attribute__((vector_size(16)));
     const Mat4 local = t.to_matrix();
+    const Lanes e0{1, 0, 0, 0}, e1{0, 1, 0, 0}, e2{0, 0, 1, 0}, e3{0, 0, 0, 1};
     Mat4 r;
     for (int c = 0; c < 4; ++c) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = (row == 0 ? 1.0f : 0.0f) * local.at(c, 0);
-            sum = sum + (row == 1 ? 1.0f : 0.0f) * local.at(c, 1);
-            sum = sum + (row == 2 ? 1.0f : 0.0f) * local.at(c, 2);
-            sum = sum + (row == 3 ? 1.0f : 0.0f) * local.at(c, 3);
-            r.at(c, row) = sum;
-        }
+        Lanes sum = e0 * local.at(c, 0);
+        sum = sum + e1 * local.at(c, 1);
+        sum = sum + e2 * local.at(c, 2);
+        sum = sum + e3 * local.at(c, 3);
+        for (int row = 0; row < 4; ++row) r.at(c, row) = sum[row];
     }
     return r;
 }
