@@ -146,6 +146,27 @@ PropagationMark propagation_mark(const World& world) {
             world.writes<GlobalTransform>()};
 }
 
+// A root's world matrix as Propagation::tree works it out, identity times
+// the local matrix, for a root without children placed on its own. Each
+// column is the product's sum over four-lane vectors of the identity's
+// columns: the same operations on every element, in the same order, as
+// Mat4's product, without the round trip through memory a general product
+// of two stored matrices makes.
+Mat4 lone_root_matrix(const Transform& t) {
+    using Lanes = float __attribute__((vector_size(16)));
+    const Mat4 local = t.to_matrix();
+    const Lanes e0{1, 0, 0, 0}, e1{0, 1, 0, 0}, e2{0, 0, 1, 0}, e3{0, 0, 0, 1};
+    Mat4 r;
+    for (int c = 0; c < 4; ++c) {
+        Lanes sum = e0 * local.at(c, 0);
+        sum = sum + e1 * local.at(c, 1);
+        sum = sum + e2 * local.at(c, 2);
+        sum = sum + e3 * local.at(c, 3);
+        for (int row = 0; row < 4; ++row) r.at(c, row) = sum[row];
+    }
+    return r;
+}
+
 // The storages one propagation borrows, and the entities it found without
 // a GlobalTransform, which get one once the borrows end.
 struct Propagation {
@@ -208,6 +229,10 @@ void propagate_transforms(World& world) {
         for (const auto& [root, root_transform] : roots) propagation.tree(root, root_transform);
     }
     for (const auto& [entity, matrix] : missing) world.insert(entity, GlobalTransform{matrix});
+    note_transforms_propagated(world);
+}
+
+void note_transforms_propagated(World& world) {
     // The next pass's own borrow of the GlobalTransforms counts one write.
     PropagationMark mark = propagation_mark(world);
     ++mark.globals;
@@ -246,6 +271,12 @@ void propagate_transforms_of(World& world, Entity entity) {
         if (!root_transform) return;
         const auto children = world.storage<Children>();
         auto globals = world.storage_mut<GlobalTransform>();
+        if (!(children && children->get(root)) && globals) {
+            if (GlobalTransform* g = globals->get_mut(root)) {
+                g->matrix = lone_root_matrix(*root_transform);
+                return;
+            }
+        }
         std::vector<std::pair<Entity, Mat4>> stack;
         Propagation propagation{transforms, children, globals, missing, stack};
         propagation.tree(root, *root_transform);

@@ -97,6 +97,11 @@ void propagate_transforms(World& world);
 // Children or GlobalTransform was written (the storages count every
 // exclusive borrow, insert and removal; see World::writes).
 bool transforms_propagated(const World& world);
+// For a caller that has just brought every GlobalTransform to what
+// propagate_transforms would write (by propagating the trees it changed):
+// from here on transforms_propagated is true, and propagate_transforms
+// skips its walk, until anything is written again.
+void note_transforms_propagated(World& world);
 // Writes the GlobalTransforms of the tree that holds `entity`, from the top
 // of its Parent chain down, exactly as propagate_transforms writes them;
 // the other trees keep theirs. The same borrows.

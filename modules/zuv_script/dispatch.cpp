@@ -25,8 +25,12 @@ HostResult dispatch_module_call(HostContext& ctx, Entity current, std::string_vi
     const HostModule* m = find_host_module(module);
     if (!m) return host_error(fmt::format("unknown module `{}`", module));
     ModuleCall call{ctx, current, module, function, args};
+    // Names of one length mostly differ in their first letter: compared
+    // before the bytes, that spares most of the comparisons.
     for (const ModuleFunction& f : m->functions) {
-        if (f.name == function) return f.fn(call);
+        if (f.name.size() == function.size() && !function.empty() && f.name[0] == function[0] &&
+            f.name == function)
+            return f.fn(call);
     }
     if (m->fallback) return m->fallback(call);
     return host_error(fmt::format("unknown member `{}`", function));

@@ -53,15 +53,19 @@ void propagate_placed(ModuleCall& call) {
     std::vector<Entity> trees;
     if (auto sync = world.get_resource_mut<TransformSync>()) {
         exact = std::exchange(sync->exact, true);
-        std::swap(trees, sync->moved);
+        if (!sync->moved.empty()) std::swap(trees, sync->moved);
     }
     if (!exact) {
         zuv_scene::propagate_transforms(world);
     } else {
         for (Entity e : trees) zuv_scene::propagate_transforms_of(world, e);
         zuv_scene::propagate_transforms_of(world, call.current);
+        // The world is now as a whole propagation leaves it: the frame's own
+        // propagation has nothing to do unless something moves after this.
+        zuv_scene::note_transforms_propagated(world);
     }
     // The list's storage goes back for the next moves.
+    if (trees.capacity() == 0) return;
     trees.clear();
     if (auto sync = world.get_resource_mut<TransformSync>()) std::swap(trees, sync->moved);
 }

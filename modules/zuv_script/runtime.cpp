@@ -95,6 +95,16 @@ void call_hook(World& world, ScriptTable& table, Entity e, zuv_x::Symbol name,
     });
 }
 
+// Whether a record of the table passes `test`. Most frames no record has
+// timers, coroutines or an Init still to run: one walk of the table
+// answers that for less than a look-up per object.
+template <typename Test>
+bool any_record(const ScriptTable& table, Test test) {
+    for (const auto& [e, record] : table)
+        if (test(record)) return true;
+    return false;
+}
+
 // Interned once for the process: the step names them for every object.
 zuv_x::Symbol fixed_update_name() {
     static const zuv_x::Symbol name = zuv_x::Symbol::permanent("FixedUpdate");
@@ -126,11 +136,14 @@ void run_timers(World& world, ScriptTable& table, Entity e, double now,
     }
 }
 
+// Runs the object's due coroutines when it can run; looks at its record
+// first, which most objects leave with nothing to do.
 void run_coroutines(World& world, ScriptTable& table, Entity e, double now,
                     const OptionalResources& res) {
     auto found = table.find(e);
     if (found == table.end()) return;
     if (found->second.coroutines.empty() && found->second.starts.empty()) return;
+    if (!can_run(world, e)) return;
     with_record(world, table, e, [&](ScriptRecord& record) {
         if (record.stopped) return;
         const XValue self = record.instance ? *record.instance : XValue::null();
@@ -382,13 +395,15 @@ void run_script_step(World& world) {
     }
 
     // Init, once per record.
-    for (Entity e : run_list) {
-        auto it = table.find(e);
-        if (it == table.end() || it->second.initialised) continue;
-        with_record(world, table, e, [&](ScriptRecord& record) {
-            record.initialised = true;
-            run_script_function(world, e, record, "Init", {}, res, &table);
-        });
+    if (any_record(table, [](const ScriptRecord& record) { return !record.initialised; })) {
+        for (Entity e : run_list) {
+            auto it = table.find(e);
+            if (it == table.end() || it->second.initialised) continue;
+            with_record(world, table, e, [&](ScriptRecord& record) {
+                record.initialised = true;
+                run_script_function(world, e, record, "Init", {}, res, &table);
+            });
+        }
     }
 
     // A click goes to the object under the cursor, on the run list or not.
@@ -407,9 +422,12 @@ void run_script_step(World& world) {
 
     answer_script_calls(world, table, res);
 
-    for (Entity e : run_list) run_timers(world, table, e, now, res);
-    for (Entity e : run_list)
-        if (can_run(world, e)) run_coroutines(world, table, e, now, res);
+    if (any_record(table, [](const ScriptRecord& record) { return !record.timers.empty(); }))
+        for (Entity e : run_list) run_timers(world, table, e, now, res);
+    if (any_record(table, [](const ScriptRecord& record) {
+            return !record.coroutines.empty() || !record.starts.empty();
+        }))
+        for (Entity e : run_list) run_coroutines(world, table, e, now, res);
 
     float acc = runtime.fixed_accumulator + dt;
     acc = std::isnan(acc) ? kFixedCap : std::min(acc, kFixedCap);

@@ -420,6 +420,9 @@ class Interp {
     bool call_value(XValue callee, Args&& args, uint32_t line, ScriptHost& host, XValue& out);
     bool call_member(const XValue& receiver, Symbol name, Args&& args, uint32_t line,
                      ScriptHost& host, XValue& out);
+    // A member call on a module the host answers (not Math or Rotation).
+    bool call_host_module(std::string_view module, Symbol name, std::span<const XValue> args,
+                          uint32_t line, ScriptHost& host, XValue& out);
     bool call_builtin(uint8_t index, Args&& args, uint32_t line, ScriptHost& host, XValue& out);
 
     // ---- Math module (math_module.cpp)

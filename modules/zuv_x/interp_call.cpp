@@ -165,6 +165,14 @@ bool Interp::call_builtin(uint8_t index, Args&& args, uint32_t line, ScriptHost&
     }
 }
 
+bool Interp::call_host_module(std::string_view module, Symbol name, std::span<const XValue> args,
+                              uint32_t line, ScriptHost& host, XValue& out) {
+    auto res = host.call_module(module, name.text(), args);
+    if (!res) return fail(line, fmt::format("{}.{}: {}", module, name.text(), res.error()));
+    out = std::move(*res);
+    return true;
+}
+
 bool Interp::call_member(const XValue& receiver, Symbol name, Args&& args, uint32_t line,
                          ScriptHost& host, XValue& out) {
     switch (receiver.kind()) {
@@ -204,10 +212,7 @@ bool Interp::call_member(const XValue& receiver, Symbol name, Args&& args, uint3
                 out = std::move(*res);
                 return true;
             }
-            auto res = host.call_module(module, name.text(), args);
-            if (!res) return fail(line, fmt::format("{}.{}: {}", module, name.text(), res.error()));
-            out = std::move(*res);
-            return true;
+            return call_host_module(module, name, args, line, host, out);
         }
         case Kind::Feature: {
             XFeature* f = receiver.as_feature();

@@ -33,7 +33,10 @@ Interp::Flow Interp::exec_import(const ImportStmt& s, ScriptHost& host) {
                 fail(s.line, fmt::format("unknown module `{}`", name));
                 return Flow::Error;
             }
-            set_global(item.name, XType::builtin(XType::Any), XValue::module(item.name.shared()));
+            // Module names are the few the host knows: kept for the process,
+            // the value read at every call into the module counts no owner.
+            set_global(item.name, XType::builtin(XType::Any),
+                       XValue::module(Symbol::permanent(name).shared()));
             continue;
         }
         std::string path(name);

@@ -3,7 +3,9 @@
 // evaluated straight into the callee's parameter slots.
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -61,6 +63,10 @@ bool read_field(XInstance& self, Symbol name, XValue& out) {
 }
 
 constexpr uint8_t kFirstForm = static_cast<uint8_t>(Op::End) + 1;
+
+// Host module calls with at most this many arguments take no list from the
+// pool.
+constexpr uint32_t kHostArgs = 4;
 
 }  // namespace
 
@@ -360,6 +366,22 @@ bool Interp::run_call_member(const Instr& I, const Code& code, size_t base, uint
         return true;
     }
     XValue result;
+    if (receiver.kind() == Kind::Module && n <= kHostArgs) {
+        const std::string_view module = receiver.as_module_name().view();
+        if (module != "Math" && module != "Rotation") {
+            // Lent to the host from a list of its own, which no call made
+            // meanwhile moves the way the stack may move.
+            std::array<XValue, kHostArgs> args;
+            for (uint32_t i = 0; i < n; ++i) args[i] = std::move(stack_[base + at + 1 + i]);
+            const XValue r = std::move(stack_[base + at]);
+            if (!call_host_module(r.as_module_name().view(), name, std::span(args.data(), n),
+                                  I.line, host, result))
+                return false;
+            stack_[base + at] = std::move(result);
+            sp = at + 1;
+            return true;
+        }
+    }
     XFunc* m = receiver.kind() == Kind::Instance ? receiver.as_instance()->cls->find_method(name)
                                                  : nullptr;
     if (m) {
@@ -491,6 +513,20 @@ bool Interp::run_cold(const Instr& I, const Code& code, size_t base, uint32_t& s
         }
         case Op::TypeCall: {
             sp -= I.a;
+            if (I.a == 3 && code.types[I.b].code == XType::Vector) {
+                // VECTOR(x, y, z) of numbers, the commonest conversion, made
+                // in place.
+                XValue* c = &stack_[base + sp];
+                if (c[0].is_number() && c[1].is_number() && c[2].is_number()) {
+                    XValue made = XValue::vector(c[0].number_value(), c[1].number_value(),
+                                                 c[2].number_value());
+                    c[1] = XValue();
+                    c[2] = XValue();
+                    c[0] = std::move(made);
+                    ++sp;
+                    return true;
+                }
+            }
             Args args = pop_args(base + sp, I.a);
             auto res = convert_to_type(code.types[I.b], std::move(args));
             give_args(std::move(args));

@@ -33,6 +33,8 @@ struct XClass : XRecord {
     ClassPtr decl;
     XClass* parent;               // one owner, or null
     std::vector<XFunc*> methods;  // one owner each, parallel to decl->methods
+    // Their names, parallel to `methods`: a lookup reads this one array.
+    std::vector<Symbol> method_names;
     XClass(ClassPtr d, XClass* p);
     ~XClass();
     XClass(const XClass&) = delete;

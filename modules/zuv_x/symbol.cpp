@@ -33,7 +33,7 @@ SharedText::Rep* SharedText::allocate(std::string_view bytes, bool interned, std
         throw std::bad_alloc();
     }
     if (budget) budget->retain();
-    Rep* rep = new (block) Rep{1, interned, 0, bytes.size(), capacity, budget, nullptr};
+    Rep* rep = new (block) Rep{1, interned, 0, 0, bytes.size(), capacity, budget, nullptr};
     char* chars = reinterpret_cast<char*>(rep + 1);
     if (!bytes.empty()) std::memcpy(chars, bytes.data(), bytes.size());
     chars[bytes.size()] = '\0';
@@ -124,8 +124,7 @@ std::uint32_t SharedText::use_count() const noexcept {
     return rep_->refs;
 }
 
-void SharedText::retain() {
-    if (!rep_) return;
+void SharedText::retain_counted() {
     if (rep_->interned) {
         // Copies come from a live handle, so the entry cannot be on its way
         // out; only the overflow needs a check.
@@ -141,8 +140,7 @@ void SharedText::retain() {
     ++rep_->refs;
 }
 
-void SharedText::release() noexcept {
-    if (!rep_) return;
+void SharedText::release_counted() noexcept {
     if (rep_->interned) {
         release_interned(rep_);
     } else if (--rep_->refs == 0) {
@@ -153,7 +151,6 @@ void SharedText::release() noexcept {
         }
         std::free(rep_);
     }
-    rep_ = nullptr;
 }
 
 // The process-wide table of interned names. An entry's owner count lives in
@@ -191,7 +188,10 @@ class SymbolTable {
             }
         } else if (!permanent_[id]) {
             permanent_[id] = true;
+            // The table's own owner, which no handle gives back: the count
+            // never falls to zero, so handles stop counting from here on.
             std::atomic_ref(slot.rep_->refs).fetch_add(1, std::memory_order_relaxed);
+            std::atomic_ref(slot.rep_->permanent).store(1, std::memory_order_release);
         }
         return Symbol(id);
     }

@@ -5,7 +5,9 @@
 // values, tables and the syntax tree can pass texts around without copying
 // bytes. Its owner count is a plain counter: a text belongs to one thread.
 // Interned texts are the exception: their count is atomic, because one name
-// may be held by interpreters on several threads.
+// may be held by interpreters on several threads. A name the table keeps
+// for the life of the process is not counted at all (nothing could free
+// it): values holding a module's name are copied at every call into it.
 //
 // `Symbol` is a name interned in one process-wide table: two symbols are the
 // same name exactly when their ids are equal, so lookups never compare
@@ -20,6 +22,7 @@
 // process. When the last holder lets go, the entry and its id are freed, so a
 // process that parses scripts for hours keeps only the names still in use.
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +81,8 @@ class SharedText {
 
     // True when both refer to the same storage (not merely equal bytes).
     bool same_record(const SharedText& other) const noexcept { return rep_ == other.rep_; }
-    // Owners of this storage; 0 for the empty text.
+    // Owners of this storage; 0 for the empty text. A name kept for the
+    // process counts no owners past the moment it became one.
     std::uint32_t use_count() const noexcept;
 
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
@@ -94,6 +98,9 @@ class SharedText {
         std::uint32_t refs;  // atomic for interned texts
         bool interned;
         mutable std::uint8_t ascii;  // 0 not yet known, 1 ASCII only, 2 not
+        // 1 once the table keeps the interned name for the process; set once
+        // under the table's lock, read without it (acquire, release).
+        std::uint8_t permanent;
         std::size_t size;
         std::size_t capacity;  // bytes of room for characters, past the NUL excluded
         ByteBudget* budget;    // the budget that paid for the block, or null
@@ -108,8 +115,19 @@ class SharedText {
     // are not interned are charged to the current byte budget.
     static Rep* allocate(std::string_view bytes, bool interned, std::size_t capacity = 0);
     char* chars() const noexcept { return reinterpret_cast<char*>(rep_ + 1); }
-    void retain();
-    void release() noexcept;
+    // Whether copies of this text change its owner count.
+    bool counted() const noexcept {
+        return rep_ && !std::atomic_ref(rep_->permanent).load(std::memory_order_acquire);
+    }
+    void retain() {
+        if (counted()) retain_counted();
+    }
+    void release() noexcept {
+        if (counted()) release_counted();
+        rep_ = nullptr;
+    }
+    void retain_counted();
+    void release_counted() noexcept;
     static void release_interned(Rep* rep) noexcept;
 
     Rep* rep_ = nullptr;

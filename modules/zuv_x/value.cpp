@@ -103,7 +103,11 @@ XMethod::~XMethod() {
 XClass::XClass(ClassPtr d, XClass* p) : XRecord(RecordKind::Class), decl(std::move(d)), parent(p) {
     if (parent) retain(parent);
     methods.reserve(decl->methods.size());
-    for (const auto& m : decl->methods) methods.push_back(new XFunc(m));
+    method_names.reserve(decl->methods.size());
+    for (const auto& m : decl->methods) {
+        methods.push_back(new XFunc(m));
+        method_names.push_back(m->name);
+    }
 }
 
 XClass::~XClass() {
@@ -113,8 +117,8 @@ XClass::~XClass() {
 
 XFunc* XClass::find_method(Symbol name) const {
     for (const XClass* c = this; c; c = c->parent)
-        for (XFunc* m : c->methods)
-            if (m->name() == name) return m;
+        for (std::size_t i = 0; i < c->method_names.size(); ++i)
+            if (c->method_names[i] == name) return c->methods[i];
     return nullptr;
 }
 
@@ -179,18 +183,6 @@ std::vector<ScriptFieldEntry> XInstance::field_entries() {
 }
 
 // -------------------------------------------------------------- values ----
-
-void XValue::retain_text() const {
-    // Construct a second handle in scratch storage and leave it be: that is
-    // exactly one more owner of the same text.
-    alignas(SharedText) unsigned char scratch[sizeof(SharedText)];
-    new (scratch) SharedText(text_ref());
-}
-
-void XValue::release_text() {
-    text_ref().~SharedText();
-    kind_ = Kind::Null;
-}
 
 XValue XValue::string(std::string_view text) {
     return string(SharedText::from(text));

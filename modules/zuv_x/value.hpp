@@ -375,7 +375,8 @@ class XValue {
     const SharedText& text_ref() const {
         return *std::launder(reinterpret_cast<const SharedText*>(u_.txt));
     }
-    // Records are counted inline; texts out of line.
+    // Records are counted inline, and texts up to the atomic count of an
+    // interned one.
     void retain_payload() const {
         if (!is_text())
             retain(u_.rec);
@@ -391,8 +392,16 @@ class XValue {
             release_text();
         }
     }
-    void retain_text() const;
-    void release_text();
+    void retain_text() const {
+        // Construct a second handle in scratch storage and leave it be: that
+        // is exactly one more owner of the same text.
+        alignas(SharedText) unsigned char scratch[sizeof(SharedText)];
+        new (scratch) SharedText(text_ref());
+    }
+    void release_text() {
+        text_ref().~SharedText();
+        kind_ = Kind::Null;
+    }
 
     Kind kind_;
     union U {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "zuv_core/app.hpp"
@@ -151,6 +152,22 @@ TEST(Propagation, OneTreeAsTheWholeWorldWouldLeaveIt) {
     EXPECT_EQ(*world.get<GlobalTransform>(a_child), child_once);
     EXPECT_EQ(*world.get<GlobalTransform>(a_leaf), leaf_once);
     expect_near(world_translation(world, b), {6, 0, 0});
+}
+
+// A root without children placed on its own gets the very bits the whole
+// walk writes, signed zeros too (the walk's identity product makes -0 +0).
+TEST(Propagation, ALoneRootAsTheWholeWorldWouldLeaveIt) {
+    World world;
+    Transform t = at({-0.0f, 3, -0.0f});
+    t.rotation = rotation_from_degrees(0, 180, 0);
+    Entity lone = spawn_named(world, "lone", t);
+    propagate_transforms(world);
+    world.get_mut<Transform>(lone)->translation = {-0.0f, 4, -0.0f};
+    propagate_transforms_of(world, lone);
+    const GlobalTransform once = *world.get<GlobalTransform>(lone);
+    propagate_transforms(world);
+    const GlobalTransform whole = *world.get<GlobalTransform>(lone);
+    EXPECT_EQ(std::memcmp(&once, &whole, sizeof once), 0);
 }
 
 // A pass after a pass with nothing changed between them may skip the walk;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -142,6 +143,40 @@ void expect_recorded(const std::string& reads, const std::string& name) {
     ADD_FAILURE() << name << " differs from what the scripts read, first at line " << line
                   << ": read \"" << line_a << "\", kept \"" << line_b << "\" (all reads in "
                   << actual.string() << ")";
+}
+
+// Every GlobalTransform as it stands, by entity.
+std::vector<std::pair<Entity, zuv_base::Mat4>> globals(const zuv_ecs::World& world) {
+    std::vector<std::pair<Entity, zuv_base::Mat4>> out;
+    for (Entity e : world.query<zuv_scene::GlobalTransform>())
+        out.emplace_back(e, world.get<zuv_scene::GlobalTransform>(e)->matrix);
+    return out;
+}
+
+// A frame whose placing calls left the world propagated lets the frame's
+// own propagation skip its walk; what it leaves must still be what a whole
+// walk writes, also when an object moves after the last placing call.
+TEST(WorldReads, TheFramesPropagationLeavesWhatAWholeWalkWrites) {
+    for (const bool walker_last : {false, true}) {
+        SCOPED_TRACE(walker_last ? "a walker moves last" : "a mover places last");
+        ScriptWorld w;
+        write_scripts(w);
+        const Entity walker = spawn(w, "Walker", "scripts/walker.x", {0, 0, 0});
+        spawn(w, "Mover", "scripts/mover.x", {1, 0, 0}, walker);
+        spawn(w, "Reader", "scripts/reader.x", {0, 1, 0}, walker);
+        spawn(w, "Last", walker_last ? "scripts/walker.x" : "scripts/mover.x", {2, 0, 0});
+        zuv_scene::propagate_transforms(w.world);
+        for (int frame = 1; frame <= 3; ++frame) {
+            w.frame();
+            zuv_scene::propagate_transforms(w.world);
+            const auto after_frame = globals(w.world);
+            // An exclusive borrow counts as a write: the next walk is whole.
+            { auto parents = w.world.storage_mut<zuv_scene::Parent>(); }
+            zuv_scene::propagate_transforms(w.world);
+            EXPECT_EQ(after_frame, globals(w.world)) << "frame " << frame;
+        }
+        EXPECT_TRUE(w.errors().empty());
+    }
 }
 
 TEST(WorldReads, TheStarterProjectReadsAsRecorded) {
