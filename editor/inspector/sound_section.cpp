@@ -193,10 +193,10 @@ void sound_rows(Ui& ui, AudioSource& source, std::span<const std::string> sound_
             ui.skip(66);
             const bool clicked = ui.button(game_sound_playing ? "■ Stop" : "▶ Play").clicked;
             ui.mark("audio_game_button");
-            if (clicked) {
-                requests.command = game_sound_playing ? SoundCommand{SoundCommand::Stop{entity}}
-                                                      : SoundCommand{SoundCommand::Play{entity}};
-            }
+            if (clicked && game_sound_playing)
+                requests.command = SoundCommand{SoundCommand::Stop{entity}};
+            if (clicked && !game_sound_playing)
+                requests.command = SoundCommand{SoundCommand::Play{entity}};
             ui.same_line();
             ui.label(game_sound_playing ? "playing" : "stopped",
                      {.size = 11.0f, .color = widgets::muted_color()});
