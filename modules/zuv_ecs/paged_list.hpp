@@ -1,9 +1,11 @@
 #pragma once
 // PagedList<T>: the values of a sparse set, in pages of a fixed number of
 // values that never move once made. Growing adds a page and copies
-// nothing, so a long run of inserts writes each value once, and a page is
-// small enough (at most 16 KiB) to come from the heap, where a world made
-// after another finds memory that is already in place.
+// nothing, so a long run of inserts writes each value once. Pages are
+// made in blocks that double with the list, up to 64 pages side by side:
+// a small list's first blocks (at most 16 KiB a page) come from the heap,
+// where a world made after another finds memory already in place, and a
+// long list lies in long stretches that a walk reads in order.
 //
 // A value's place is its page and its slot in the page; the number per
 // page is a power of two, so finding it is a shift, a mask and one load
@@ -28,11 +30,14 @@ class PagedList {
     PagedList(const PagedList&) = delete;
     PagedList& operator=(const PagedList&) = delete;
     PagedList(PagedList&& other) noexcept
-        : pages_(std::move(other.pages_)), size_(std::exchange(other.size_, 0)) {}
+        : pages_(std::move(other.pages_)),
+          blocks_(std::move(other.blocks_)),
+          size_(std::exchange(other.size_, 0)) {}
     PagedList& operator=(PagedList&& other) noexcept {
         if (this != &other) {
             release();
             pages_ = std::move(other.pages_);
+            blocks_ = std::move(other.blocks_);
             size_ = std::exchange(other.size_, 0);
         }
         return *this;
@@ -106,19 +111,37 @@ class PagedList {
     };
 
   private:
+    // A block of pages made at once, and how many of them are handed out.
+    struct Block {
+        T* first;
+        std::size_t pages;
+        std::size_t used;
+    };
+
     [[gnu::noinline]] void add_page() {
-        // Room for the pointer first, so a page is never made and then lost.
+        // Room for the pointers first, so a block is never made and then lost.
         if (pages_.size() == pages_.capacity())
             pages_.reserve(std::max<std::size_t>(8, 2 * pages_.size()));
-        pages_.push_back(std::allocator<T>().allocate(kPerPage));
+        if (blocks_.empty() || blocks_.back().used == blocks_.back().pages) {
+            if (blocks_.size() == blocks_.capacity())
+                blocks_.reserve(std::max<std::size_t>(4, 2 * blocks_.size()));
+            const std::size_t count = std::clamp<std::size_t>(pages_.size(), 1, 64);
+            blocks_.push_back({std::allocator<T>().allocate(count * kPerPage), count, 0});
+        }
+        Block& block = blocks_.back();
+        pages_.push_back(block.first + block.used * kPerPage);
+        ++block.used;
     }
     void release() noexcept {
         clear();
-        for (T* page : pages_) std::allocator<T>().deallocate(page, kPerPage);
+        for (const Block& block : blocks_)
+            std::allocator<T>().deallocate(block.first, block.pages * kPerPage);
+        blocks_.clear();
         pages_.clear();
     }
 
     std::vector<T*> pages_;
+    std::vector<Block> blocks_;
     std::size_t size_ = 0;
 };
 
