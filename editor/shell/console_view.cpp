@@ -84,7 +84,7 @@ void console_view(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, const A
                 }
             });
         });
-    ui_state.console_seen_count = state.app.world.resource<zuv_core::Console>()->revision();
+    ui_state.console_seen_count = state.app.world.resource<zuv_core::Console>()->error_count();
 
     if (prompt && links.ask_assistant) {
         links.ask_assistant(state, ui_state, "sniff", *prompt);

@@ -47,9 +47,11 @@ void badge(zuv_ui::Ui& ui, float row_top, std::string_view text) {
     ui.stroke_rect(r.rect, badge_outline(), 4.0f, 1.0f);
 }
 
+// Error lines ever pushed: the badge announces new errors, so the info
+// lines of an ordinary start (or a cleared console) raise no alarm.
 std::uint64_t console_counter(const EditorState& state) {
     const auto console = state.app.world.get_resource<zuv_core::Console>();
-    return console ? console->revision() : 0;
+    return console ? console->error_count() : 0;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(ConsoleViewTest, AnEmptyLogShowsOnlyTheHintAndClearBringsItBackInOneFrame
     harness.frames(2);
     EXPECT_TRUE(harness.has_mark("console_hint"));
 
-    push(ConsoleLevel::Info, "script", "hello");
+    push(ConsoleLevel::Error, "script", "hello");
     harness.frame();
     EXPECT_FALSE(harness.has_mark("console_hint")) << "one line replaces the hint";
     EXPECT_TRUE(harness.has_mark("console_line hello"));
@@ -57,7 +57,7 @@ TEST_F(ConsoleViewTest, AnEmptyLogShowsOnlyTheHintAndClearBringsItBackInOneFrame
     EXPECT_FALSE(harness.has_mark("console_line hello"));
     const std::uint64_t after = state.app.world.resource<zuv_core::Console>()->revision();
     EXPECT_EQ(after, before + 1);
-    EXPECT_EQ(ui_state.console_seen_count, after);
+    EXPECT_EQ(ui_state.console_seen_count, 1u) << "the shown console has seen the error";
 }
 
 TEST_F(ConsoleViewTest, LevelsHaveTheirColoursInBothThemes) {

@@ -53,12 +53,17 @@ TEST_F(StatusBarTest, KeyHintNamesTheKeysThatMatterNow) {
     state.playing = false;
 }
 
-TEST_F(StatusBarTest, BadgeCountsLinesWhileTheConsoleIsHidden) {
+TEST_F(StatusBarTest, BadgeCountsErrorsWhileTheConsoleIsHidden) {
     open_project();  // the status bar is behind the welcome window until then
     harness.frames(2);
-    const std::uint64_t before = new_console_lines(state, ui_state);
+    EXPECT_EQ(new_console_lines(state, ui_state), 0u) << "opening a project is no error";
+    EXPECT_FALSE(harness.has_mark("console_badge"));
+    state.console_mut()->push(zuv_core::ConsoleLevel::Info, "test", "fine");
+    state.console_mut()->push(zuv_core::ConsoleLevel::Warning, "test", "careful");
+    state.console_mut()->clear();
+    EXPECT_EQ(new_console_lines(state, ui_state), 0u);
     push_lines(state, 3);
-    EXPECT_EQ(new_console_lines(state, ui_state), before + 3);
+    EXPECT_EQ(new_console_lines(state, ui_state), 3u);
     harness.frames(2);
     EXPECT_TRUE(harness.has_mark("console_badge"));
 
@@ -86,11 +91,9 @@ TEST_F(StatusBarTest, AnotherProjectsConsoleCountsFromZero) {
     // it holds is new, and no more (an unsigned count that missed the reset
     // would wrap far past them).
     open_project();
-    const std::uint64_t opened = state.console_mut()->revision();
-    ASSERT_LT(opened, 40u);
-    EXPECT_EQ(new_console_lines(state, ui_state), opened);
+    EXPECT_EQ(new_console_lines(state, ui_state), 0u);
     push_lines(state, 2);
-    EXPECT_EQ(new_console_lines(state, ui_state), opened + 2);
+    EXPECT_EQ(new_console_lines(state, ui_state), 2u);
 }
 
 TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
