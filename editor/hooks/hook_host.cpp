@@ -491,12 +491,8 @@ void HookHost::prepare_launch(EditorState& state, HookJobsPanel& panel,
     } catch (const std::system_error& e) {
         return couldnt_start(Error(e.what()));
     }
-    panel.running = RunningHookJob{std::move(record),
-                                   std::move(receiver),
-                                   std::chrono::steady_clock::now(),
-                                   std::move(cancel),
-                                   {},
-                                   {}};
+    panel.running.emplace(std::move(record), std::move(receiver), std::chrono::steady_clock::now(),
+                          std::move(cancel));
     panel.error.reset();
     if (stage == JobStage::Upload) panel.upload_consent = false;
 }

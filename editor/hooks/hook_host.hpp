@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -86,6 +87,13 @@ struct HookJobPlan {
 
 // The panel's slot for the job in progress.
 struct RunningHookJob {
+    RunningHookJob(JobRecord record, JobChannel::Receiver messages,
+                   std::chrono::steady_clock::time_point started, CancelFlag cancel)
+        : record(std::move(record)),
+          messages(std::move(messages)),
+          started(started),
+          cancel(std::move(cancel)) {}
+
     JobRecord record;
     JobChannel::Receiver messages;
     std::chrono::steady_clock::time_point started;
