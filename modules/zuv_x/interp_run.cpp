@@ -883,9 +883,15 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
 }
 
 // Without global common subexpression elimination GCC keeps more of the
-// loop's state in registers across the threaded jumps.
-[[gnu::optimize("no-gcse")]] Interp::Flow Interp::run_loop(const Code& code, XInstance* self,
-                                                           ScriptHost& host, uint32_t start) {
+// loop's state in registers across the threaded jumps. Clang has no such
+// switch per function and warns of the attribute.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZUV_LOOP_WITHOUT_GCSE [[gnu::optimize("no-gcse")]]
+#else
+#define ZUV_LOOP_WITHOUT_GCSE
+#endif
+ZUV_LOOP_WITHOUT_GCSE Interp::Flow Interp::run_loop(const Code& code, XInstance* self,
+                                                    ScriptHost& host, uint32_t start) {
     const Code* C = &code;
     static void* const kLabels[] = {&&op_step,            // Step
                                     &&op_const,           // Const
