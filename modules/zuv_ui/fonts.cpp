@@ -21,10 +21,11 @@ constexpr std::string_view kLog = "zuv_ui::fonts";
 // Every bake covers these blocks; a glyph no face of the family has is
 // simply absent. Latin, Greek, Cyrillic, punctuation, currency, arrows,
 // mathematics, technical symbols, box drawing, shapes, symbols, dingbats,
-// the replacement character.
+// the supplemental arrows (the circled arrows of toggles), the
+// replacement character.
 constexpr ImWchar kRanges[] = {
     0x0020, 0x024F, 0x0370, 0x052F, 0x1E00, 0x1EFF, 0x2000,
-    0x27BF, 0x2900, 0x2BFF, 0xFFFD, 0xFFFD, 0,
+    0x27FF, 0x2900, 0x2BFF, 0xFFFD, 0xFFFD, 0,
 };
 
 // Sizes are baked in quarter points: closer requests share a bake.
@@ -191,6 +192,14 @@ std::string_view Fonts::for_display(std::string_view text, std::string& scratch)
         at += c.length;
     }
     return scratch;
+}
+
+bool Fonts::has_glyph(std::string_view family, float size, char32_t code_point) {
+    if (code_point > 0xFFFF) return color_ && color_->has(code_point);
+    Choice choice = choose(family, size);
+    if (rebuild_if_needed()) choice = choose(family, size);
+    return choice.font != nullptr &&
+           choice.font->FindGlyphNoFallback(static_cast<ImWchar>(code_point)) != nullptr;
 }
 
 bool Fonts::rebuild_if_needed() {

@@ -80,6 +80,11 @@ class Fonts {
     // be baked; none when the colour face lacks it (or is not set).
     std::optional<char32_t> color_glyph(char32_t code_point);
 
+    // Whether text of (family, size) draws `code_point` with a glyph of its
+    // own rather than the fallback box; bakes that size first if needed.
+    // Code points above U+FFFF ask the colour face.
+    bool has_glyph(std::string_view family, float size, char32_t code_point);
+
     // Bakes what was asked for since the last rebuild. True when the atlas
     // changed. Called between frames by the context.
     bool rebuild_if_needed();
