@@ -67,6 +67,13 @@ std::string failure_text(unsigned status, std::string_view body, std::string* co
                        zuv_http::reason_phrase(status));
 }
 
+// What the user reads when no reply came at all (no network, the name not
+// resolved, the service down); the transport's own words go to the log.
+std::string no_connection(const zuv_http::Request& r, const zuv_base::Error& error) {
+    zuv_base::log_info(kLog, "{} went unanswered: {}", r.url, error);
+    return std::string(kNoConnection);
+}
+
 struct Answer {
     unsigned status = 0;
     zuv_json::Value body{};
@@ -74,7 +81,7 @@ struct Answer {
 };
 zuv_base::Result<Answer> call(const zuv_http::Request& r) {
     auto reply = zuv_http::Reply::open(r, kSmallReply);
-    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!reply) return zuv_base::fail("{}", no_connection(r, reply.error()));
     auto text = (*reply)->read_all();
     if (!text) return std::unexpected(std::move(text.error()));
     Answer answer{.status = (*reply)->status(), .text = std::move(*text)};
@@ -265,7 +272,7 @@ std::uint64_t MaboClient::chat(const ChatRequest& chat_request,
         auto reply = zuv_http::Reply::open(r, kChatReply);
         if (cancelled) return finish();
         if (!reply) {
-            error({}, fmt::format("Couldn't reach the assistant: {}", reply.error()));
+            error({}, no_connection(r, reply.error()));
             return finish();
         }
         if ((*reply)->status() != 200) {

@@ -55,6 +55,11 @@ namespace zuv_mabo {
 // build's default; without a trailing "/".
 std::string service_address();
 
+// The failure text when a request got no reply at all, the words the
+// editor's other online features use.
+inline constexpr std::string_view kNoConnection =
+    "Zuv couldn't connect. Check your internet connection and try again.";
+
 // A device sign-in waiting for the user to approve it in the browser.
 struct DeviceCode {
     std::string user_code{};

@@ -172,6 +172,21 @@ TEST_F(ClientTest, ServiceErrorsAndCancelEndTheChat) {
     EXPECT_TRUE(all<ChatError>().empty()) << "a cancel is no error";
 }
 
+TEST_F(ClientTest, NoReplyAtAllSaysZuvCouldNotConnect) {
+    // A port nothing listens on: the transport fails before any reply, as
+    // it does offline; its own words ("Couldn't connect to server", "Could
+    // not resolve host") stay in the log.
+    MaboClient client("http://127.0.0.1:1", kFakeToken, std::nullopt);
+    client.begin_sign_in("Zuv Editor (linux)");
+    pump(client, seen<SignInFailed>());
+    EXPECT_EQ(all<SignInFailed>()[0].message,
+              "Couldn't start the sign-in: " + std::string(kNoConnection));
+    client.chat({.mode = "buddy", .messages = {{Role::user, "hi"}}}, nullptr);
+    pump(client, seen<ChatDone>());
+    ASSERT_EQ(all<ChatError>().size(), 1u);
+    EXPECT_EQ(all<ChatError>()[0].message, kNoConnection);
+}
+
 TEST_F(ClientTest, SignOutIsNotAwaitedAndLaterRequestsGoUnsigned) {
     {
         MaboClient client(service.address(), kFakeToken, std::nullopt);
