@@ -61,6 +61,13 @@ constexpr std::string_view kLicence =
 // The reverse-domain prefix of every exported application's identifier.
 constexpr std::string_view kBundlePrefix = "dev.zuv.game";
 
+// The file an export leaves in every game folder it makes; only a folder
+// holding it is ever replaced by a later export.
+constexpr std::string_view kExportMarker = ".zuv-export";
+constexpr std::string_view kMarkerText =
+    "This folder was made by a Zuv export. The next export of the game into the same folder "
+    "replaces it whole: keep nothing of your own in it.\n";
+
 zuv_base::Error os_error(const std::error_code& ec) {
     return zuv_resource::system_error(ec);
 }
@@ -109,6 +116,115 @@ Result<void> fresh_folder(const fs::path& folder) {
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(os_error(ec).with_context("creating {}", folder.string()));
     return {};
+}
+
+// The names one export uses in its output folder: the game folder, the
+// folder it is built in, the one the previous game waits in while it is
+// replaced, and where inside the game folder the export's marker lies.
+struct OutputNames {
+    fs::path final_folder;
+    fs::path build;
+    fs::path old;
+    fs::path marker;
+};
+
+OutputNames output_names(const ExportJob& job, bool hook) {
+    const std::string name = game_file_stem(job.title);
+    if (hook) {
+        return {job.output / name, job.output / fmt::format(".{}.zuv-hook-partial", name),
+                job.output / fmt::format(".{}.zuv-hook-old", name), kExportMarker};
+    }
+    const bool mac = job.platform.id == "mac";
+    const std::string dir = mac ? name + ".app" : name;
+    // Nothing may lie beside Contents in an application, or it can't be signed.
+    return {job.output / dir, job.output / fmt::format(".{}.zuv-partial", dir),
+            job.output / fmt::format(".{}.zuv-old", dir),
+            mac ? fs::path("Contents") / "Resources" / kExportMarker : fs::path(kExportMarker)};
+}
+
+// True when `path` is `folder` or lies inside it, both in canonical form.
+bool within(const fs::path& path, const fs::path& folder) {
+    auto part = path.begin();
+    for (const fs::path& wanted : folder) {
+        if (part == path.end() || *part != wanted) return false;
+        ++part;
+    }
+    return true;
+}
+
+// The path with every link and "." or ".." resolved as far as it exists,
+// without a trailing separator.
+Result<fs::path> resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return std::unexpected(os_error(ec).with_context("reading {}", path.string()));
+    if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
+    return full;
+}
+
+// The copy of the project leaves these out at any depth, so an export made
+// inside one of them never reaches the game it makes.
+bool left_out_by_name(const fs::path& relative) {
+    for (const fs::path& part : relative) {
+        const std::string name = part.string();
+        if (name.starts_with('.') || name == "build" || name == "export" || name == "target")
+            return true;
+    }
+    return false;
+}
+
+// An export writes only beside the project, or inside a part of it that it
+// never copies, and replaces only what an earlier export made: the user's
+// project, or any folder of theirs, is never moved aside or removed.
+Result<void> check_output(const ExportJob& job, const OutputNames& names) {
+    std::error_code ec;
+    const fs::path project = fs::canonical(job.project, ec);
+    if (ec) return std::unexpected(os_error(ec).with_context("reading {}", job.project.string()));
+    auto output = resolved(job.output);
+    if (!output) return std::unexpected(std::move(output.error()));
+    if (*output == project) {
+        return zuv_base::fail(
+            "The export folder {} is the project itself; an export never writes into its project. "
+            "Choose a folder outside it.",
+            job.output.string());
+    }
+    if (within(*output, project) && !left_out_by_name(output->lexically_relative(project))) {
+        return zuv_base::fail(
+            "The export folder {} lies inside the project {}; an export never writes into its "
+            "project. Choose a folder outside it, or one inside its build, export or target "
+            "folder.",
+            job.output.string(), job.project.string());
+    }
+    for (const fs::path& path : {names.final_folder, names.build, names.old}) {
+        auto place = resolved(path);
+        if (!place) return std::unexpected(std::move(place.error()));
+        if (within(project, *place)) {
+            return zuv_base::fail(
+                "Exporting into {} would replace {}, which holds the project {}. Choose another "
+                "export folder.",
+                job.output.string(), path.string(), job.project.string());
+        }
+    }
+    const fs::file_status found = fs::symlink_status(names.final_folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return std::unexpected(
+            os_error(ec).with_context("reading {}", names.final_folder.string()));
+    if (!fs::exists(found)) return {};
+    const bool made_by_export =
+        fs::is_directory(found) &&
+        fs::is_regular_file(fs::symlink_status(names.final_folder / names.marker, ec));
+    if (!made_by_export) {
+        return zuv_base::fail(
+            "{} already exists and was not made by an export, so it is left as it is. Remove or "
+            "rename it, or choose another export folder.",
+            names.final_folder.string());
+    }
+    return {};
+}
+
+// Written last into a finished folder, so a half-built one never carries it.
+Result<void> write_marker(const fs::path& folder, const OutputNames& names) {
+    return write_text(folder / names.marker, kMarkerText);
 }
 
 // Moves `build` into place as `final_folder`, the previous one kept aside
@@ -186,9 +302,9 @@ Result<void> reject_link(const fs::path& path, std::string_view context, std::st
 
 Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExporter& hook) {
     const std::string& platform = job.platform.name;
-    const std::string name = game_file_stem(job.title);
-    const fs::path final_folder = job.output / name;
-    const fs::path work = job.output / fmt::format(".{}.zuv-hook-partial", name);
+    const OutputNames names = output_names(job, true);
+    const fs::path& final_folder = names.final_folder;
+    const fs::path& work = names.build;
     if (auto made = fresh_folder(work); !made) return std::unexpected(std::move(made.error()));
 
     std::error_code ec;
@@ -235,9 +351,14 @@ Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExport
     }
     if (!fs::is_directory(work, ec))
         return zuv_base::fail("the {} Hook completed without creating its output", platform);
-    if (auto swapped =
-            swap_in(work, final_folder, job.output / fmt::format(".{}.zuv-hook-old", name));
-        !swapped)
+    // The exporter ran for a while: what stands at the final name now counts.
+    auto marked = check_output(job, names);
+    if (marked) marked = write_marker(work, names);
+    if (!marked) {
+        fs::remove_all(work, ec);
+        return std::unexpected(std::move(marked.error()));
+    }
+    if (auto swapped = swap_in(work, final_folder, names.old); !swapped)
         return std::unexpected(std::move(swapped.error()));
     if (std::string last = last_non_blank_line(run->output); !last.empty())
         zuv_base::log_info(kLogTarget, "{} hook: {}", platform, last);
@@ -280,26 +401,28 @@ Result<void> desktop_folder(const ExportJob& job, const fs::path& player, const 
 
 Result<fs::path> game_folder(const ExportJob& job, const fs::path& player,
                              const PublisherSigningKey* key) {
-    const std::string name = game_file_stem(job.title);
-    const std::string dir = job.platform.id == "mac" ? name + ".app" : name;
-    const fs::path final_folder = job.output / dir;
-    const fs::path build = job.output / fmt::format(".{}.zuv-partial", dir);
+    const OutputNames names = output_names(job, false);
+    const fs::path& final_folder = names.final_folder;
+    const fs::path& build = names.build;
     if (auto made = fresh_folder(build); !made) return std::unexpected(std::move(made.error()));
 
     auto filled = [&]() -> Result<void> {
         auto skip = skip_list(job);
         if (!skip) return std::unexpected(std::move(skip.error()));
-        if (job.platform.id == "mac") return mac_bundle(job, player, build, *skip, key);
-        if (job.platform.id == "web") return web_index_html(job, player, build, *skip, key);
-        return desktop_folder(job, player, build, *skip, key);
+        auto made = job.platform.id == "mac"   ? mac_bundle(job, player, build, *skip, key)
+                    : job.platform.id == "web" ? web_index_html(job, player, build, *skip, key)
+                                               : desktop_folder(job, player, build, *skip, key);
+        if (!made) return made;
+        // The build took a while: what stands at the final name now counts.
+        if (auto safe = check_output(job, names); !safe) return safe;
+        return write_marker(build, names);
     }();
     if (!filled) {
         std::error_code ignored;
         fs::remove_all(build, ignored);
         return std::unexpected(std::move(filled.error()));
     }
-    if (auto swapped = swap_in(build, final_folder, job.output / fmt::format(".{}.zuv-old", dir));
-        !swapped)
+    if (auto swapped = swap_in(build, final_folder, names.old); !swapped)
         return std::unexpected(std::move(swapped.error()));
     if (key && job.platform.id == "mac") log_resign_warning(final_folder);
     return final_folder;
@@ -586,6 +709,12 @@ Result<fs::path> run_export_job(const ExportJob& job) {
         key = std::move(*loaded);
     }
     using Kind = PlatformStatus::Kind;
+    if (job.status.kind == Kind::HookExport || job.status.kind == Kind::BuildFromSource ||
+        job.status.kind == Kind::Ready) {
+        if (auto safe = check_output(job, output_names(job, job.status.kind == Kind::HookExport));
+            !safe)
+            return std::unexpected(std::move(safe.error()));
+    }
     switch (job.status.kind) {
         case Kind::NeedsAccess:
             return zuv_base::fail(

@@ -3,7 +3,9 @@
 // finished game folder for one platform, standard or protected, or has an
 // installed Hook's exporter make it. The folder is built under a hidden
 // name beside its final place and swapped in only when complete, so a
-// failed export never leaves half a game where the last good one was.
+// failed export never leaves half a game where the last good one was. It
+// never writes into, over or around the project, and it replaces only a
+// game folder that an earlier export made (and marked as its own).
 // The small services the export windows share live here too.
 
 #include <array>
@@ -37,7 +39,11 @@ struct ExportJob {
     zuv_export_security::Protection protection{};
 };
 
-// The finished game folder, or why there is none.
+// The finished game folder, or why there is none. An output folder that
+// is the project or lies inside it (but in a part the copy leaves out), a
+// game folder that would be the project or hold it, and anything at the
+// game folder's name that no export made are refused before anything is
+// written.
 zuv_base::Result<std::filesystem::path> run_export_job(const ExportJob& job);
 
 // The job for the open project, standard and with the usual key place:

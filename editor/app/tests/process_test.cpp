@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files_fixture.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -258,4 +260,55 @@ TEST_F(HeadlessExport, TitlesWithoutAUsableStem) {
         EXPECT_TRUE(fs::is_directory(dir_ / "out" / c.folder / "game")) << c.title;
         fs::remove_all(dir_ / "out");
     }
+}
+
+// `zuv_editor proj --export .` from the folder that holds the project, and
+// the other folders an export must not write into, over or around: each is
+// refused with exit code 1, and every file of the project, and of the
+// user's folder where the game folder would go, stays as it was.
+TEST_F(HeadlessExport, FoldersThatWouldTouchTheProjectOrTheUsersFilesAreRefused) {
+    retitle("proj");
+    const auto make = [&](const std::string& relative, const std::string& text) {
+        fs::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative, std::ios::binary) << text;
+    };
+    make("proj/.git/HEAD", "ref: refs/heads/main\n");
+    make("other/proj/zuv.project", "[project]\ntitle = \"Another\"\n");
+    make("files/proj/holiday.txt", "pictures");
+    struct Case {
+        const char* output;
+        const char* untouched;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{".", "", "which holds the project"},
+             Case{"proj", "", "is the project itself"},
+             Case{"proj/scripts", "", "lies inside the project"},
+             Case{"other", "other/proj", "other/proj already exists and was not made by an export"},
+             Case{"files", "files/proj", "files/proj already exists and was not made by an export"},
+         }) {
+        const auto before = zuv_editor::testing::folder_snapshot(dir_ / "proj");
+        const fs::path untouched = dir_ / c.untouched;
+        const bool theirs_there = *c.untouched != '\0';
+        const auto theirs =
+            theirs_there ? zuv_editor::testing::folder_snapshot(untouched) : decltype(before){};
+        const Outcome outcome = run(std::string("proj --export ") + c.output + " --platform linux");
+        EXPECT_EQ(outcome.code, 1) << c.output;
+        EXPECT_TRUE(outcome.out.empty()) << c.output << ": " << outcome.out;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos)
+            << c.output << ": " << outcome.err;
+        EXPECT_EQ(zuv_editor::testing::folder_snapshot(dir_ / "proj"), before) << c.output;
+        if (theirs_there) {
+            EXPECT_EQ(zuv_editor::testing::folder_snapshot(untouched), theirs) << c.output;
+        }
+    }
+
+    // A game folder an earlier export made is replaced whole.
+    ASSERT_EQ(run("proj --export out --platform linux").code, 0);
+    make("out/proj/stale.txt", "from before");
+    const Outcome again = run("proj --export out --platform linux");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "Exported to out/proj\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "proj" / "stale.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "proj" / "game" / "zuv.project"));
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "export_fixture.hpp"
@@ -73,17 +74,90 @@ TEST_F(ExportJobTest, StandardLinuxFolderHoldsTheGameAndARunnablePlayer) {
     EXPECT_FALSE(scratch.exists("out/.My_Game.zuv-partial"));
 }
 
-TEST_F(ExportJobTest, AnOutputFolderInsideTheProjectIsNotCopiedIntoItself) {
+TEST_F(ExportJobTest, AnOutputFolderInAPartTheCopyLeavesOutIsNotCopiedIntoItself) {
     scratch.write("project/assets/kept.txt", "kept");
-    output = project / "assets" / "out";
+    output = project / "export" / "linux";
     ASSERT_TRUE(export_::run_export_job(job("linux")));
     // The second export sees the first one's folder inside the project.
     auto again = export_::run_export_job(job("linux"));
     ASSERT_TRUE(again) << again.error().text();
     const fs::path game = output / "My_Game" / "game";
     EXPECT_TRUE(fs::exists(game / "assets" / "kept.txt"));
-    EXPECT_FALSE(fs::exists(game / "assets" / "out"));
+    EXPECT_FALSE(fs::exists(game / "export"));
     EXPECT_FALSE(fs::exists(output / ".My_Game.zuv-old"));
+}
+
+// Every layout carries the marker, so a later export replaces it whole; a
+// folder without it, an export older than the marker included, stays.
+TEST_F(ExportJobTest, OnlyAFolderAnEarlierExportMadeIsReplaced) {
+    struct Case {
+        const char* platform;
+        const char* folder;
+        const char* marker;
+    };
+    for (const Case& c : {
+             Case{"linux", "My_Game", ".zuv-export"},
+             Case{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
+             Case{"web", "My_Game", ".zuv-export"},
+         }) {
+        const fs::path game = output / c.folder;
+        auto first = export_::run_export_job(job(c.platform));
+        ASSERT_TRUE(first) << c.platform << ": " << first.error().text();
+        ASSERT_EQ(*first, game);
+        EXPECT_TRUE(fs::is_regular_file(game / c.marker)) << c.platform;
+        scratch.write(fmt::format("out/{}/stale.txt", c.folder), "from before");
+        auto second = export_::run_export_job(job(c.platform));
+        ASSERT_TRUE(second) << c.platform << ": " << second.error().text();
+        EXPECT_FALSE(fs::exists(game / "stale.txt")) << c.platform;
+
+        fs::remove(game / c.marker);
+        const auto before = folder_snapshot(output);
+        auto refused = export_::run_export_job(job(c.platform));
+        ASSERT_FALSE(refused) << c.platform;
+        EXPECT_EQ(refused.error().text(),
+                  fmt::format("{} already exists and was not made by an export, so it is left as "
+                              "it is. Remove or rename it, or choose another export folder.",
+                              game.string()));
+        EXPECT_EQ(folder_snapshot(output), before) << c.platform;
+        fs::remove_all(output);
+    }
+}
+
+// The refusals come before anything is written or built, and hold for a
+// Hook's exporter as for the engine's own layouts.
+TEST_F(ExportJobTest, NoExportWritesIntoOverOrAroundTheProject) {
+    scratch.write("project/.git/HEAD", "ref");
+    scratch.write("project/scripts/a.x", "script");
+    fs::create_directory_symlink(project, scratch.path() / "link-to-project");
+    struct Case {
+        fs::path output;
+        std::string title;
+        const char* message;
+    };
+    const fs::path parent = scratch.path();
+    for (const Case& c : {
+             Case{parent, "project", "which holds the project"},
+             Case{parent.parent_path(), parent.filename().string(), "which holds the project"},
+             Case{parent / "link-to-project" / ".", "x", "is the project itself"},
+             Case{project, "scripts", "is the project itself"},
+             Case{project / "scripts" / "new", "x", "lies inside the project"},
+             Case{parent / "link-to-project" / "scripts", "x", "lies inside the project"},
+         }) {
+        const auto before = folder_snapshot(project);
+        for (const bool hook : {false, true}) {
+            export_::ExportJob refused = job("linux", c.title);
+            refused.output = c.output;
+            if (hook) {
+                refused.status.kind = PlatformStatus::Kind::HookExport;
+                refused.status.exporter = zuv_circuit::HookExporter{};
+            }
+            auto done = export_::run_export_job(refused);
+            ASSERT_FALSE(done) << c.output << " " << c.title;
+            EXPECT_NE(done.error().text().find(c.message), std::string::npos)
+                << done.error().text();
+        }
+        EXPECT_EQ(folder_snapshot(project), before) << c.output;
+    }
 }
 
 TEST_F(ExportJobTest, EncryptedExportSealsTheGameAndPatchesOnlyTheSlot) {

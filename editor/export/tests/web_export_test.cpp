@@ -102,15 +102,17 @@ TEST(PreviewServer, ServesFilesOfTheFolderOnly) {
     struct Ok {
         std::string_view request, type, body;
     };
+    // Each request names the server as a browser on this computer does.
+    const std::string host = fmt::format("Host: 127.0.0.1:{}\r\n", *port);
     for (const Ok& c : {
-             Ok{"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "text/html; charset=utf-8", "<p>hi</p>"},
-             Ok{"GET /?q=1 HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<p>hi</p>"},
-             Ok{"GET\r\n\r\n", "text/html; charset=utf-8", "<p>hi</p>"},
-             Ok{"GET /zuv_web.wasm HTTP/1.1\r\n\r\n", "application/wasm", "wasm"},
-             Ok{"GET /game.pack HTTP/1.1\r\n\r\n", "application/octet-stream", "pack"},
-             Ok{"HEAD /sub/a.js#x HTTP/1.1\r\n\r\n", "text/javascript; charset=utf-8", "js"},
+             Ok{"GET / HTTP/1.1\r\n", "text/html; charset=utf-8", "<p>hi</p>"},
+             Ok{"GET /?q=1 HTTP/1.1\r\n", "text/html; charset=utf-8", "<p>hi</p>"},
+             Ok{"GET\r\n", "text/html; charset=utf-8", "<p>hi</p>"},
+             Ok{"GET /zuv_web.wasm HTTP/1.1\r\n", "application/wasm", "wasm"},
+             Ok{"GET /game.pack HTTP/1.1\r\n", "application/octet-stream", "pack"},
+             Ok{"HEAD /sub/a.js#x HTTP/1.1\r\n", "text/javascript; charset=utf-8", "js"},
          }) {
-        const std::string answer = ask(*port, c.request);
+        const std::string answer = ask(*port, fmt::format("{}{}\r\n", c.request, host));
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << c.request;
         EXPECT_NE(answer.find(fmt::format("Content-Type: {}\r\n", c.type)), std::string::npos)
             << answer;
@@ -121,7 +123,8 @@ TEST(PreviewServer, ServesFilesOfTheFolderOnly) {
     }
     for (std::string_view target :
          {"/../x", "/.hidden", "//a", "/a/", "/a\\b", "/c:/x", "/missing", "/sub", "/link.txt"}) {
-        const std::string answer = ask(*port, fmt::format("GET {} HTTP/1.1\r\n\r\n", target));
+        const std::string answer =
+            ask(*port, fmt::format("GET {} HTTP/1.1\r\n{}\r\n", target, host));
         EXPECT_EQ(answer,
                   "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
             << target;

@@ -1,7 +1,11 @@
 #include "zuv_export_security/writer/publisher_key.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -139,11 +143,51 @@ TEST(PublisherKey, SaveAndRead) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), fmt::format("creating {}: File exists", file.string()));
     EXPECT_EQ(read_text(file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1)
+        << "the refused save's temporary is gone";
 
     fs::path missing = dir.path / "none.key";
     EXPECT_EQ(
         PublisherSigningKey::read(missing).error().text(),
         fmt::format("reading the publisher key {}: No such file or directory", missing.string()));
+}
+
+// A save whose write is cut short, by a kill (the file size limit's signal)
+// or by an error it sees, leaves no key file: the next save makes one.
+TEST(PublisherKey, AnInterruptedSaveLeavesNoKeyBehind) {
+    for (const bool killed : {true, false}) {
+        TempDir dir;
+        const fs::path file = dir.path / "keys" / "publisher.key";
+        fs::create_directories(file.parent_path());
+        const PublisherSigningKey key = fixed_key();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit tiny{10, 10};
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::setrlimit(RLIMIT_FSIZE, &tiny);
+            if (!killed) std::signal(SIGXFSZ, SIG_IGN);
+            ::_exit(key.save(file) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (killed) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_TRUE(fs::is_empty(file.parent_path())) << "the temporary is removed";
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "killed: " << killed;
+
+        auto saved = key.save(file);
+        ASSERT_TRUE(saved) << saved.error().text();
+        auto read = PublisherSigningKey::read(file);
+        ASSERT_TRUE(read) << read.error().text();
+        EXPECT_EQ(*read, key);
+        EXPECT_EQ(mode_of(file), 0600u);
+    }
 }
 
 TEST(PublisherKey, GenerationNeedsRandomness) {

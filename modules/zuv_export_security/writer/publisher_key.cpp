@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_resource/file_io.hpp"
@@ -33,6 +37,34 @@ Result<void> make_private_folders(const fs::path& folder) {
         return std::unexpected(errno_error(errno).with_context("creating {}", built.string()));
     }
     return {};
+}
+
+// Writes the text, flushes it to disk and closes the file; the error
+// number of the first step that failed, or 0.
+int write_all(int fd, std::string_view text) {
+    std::size_t done = 0;
+    int error = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// Makes a new name in the folder last through a crash; a folder that
+// can't be opened or flushed still holds the name until then.
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -135,34 +167,38 @@ Result<PublisherSigningKey> PublisherSigningKey::read(const fs::path& path) {
 }
 
 Result<void> PublisherSigningKey::save(const fs::path& path) const {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (path.has_parent_path()) {
         auto made = make_private_folders(path.parent_path());
         if (!made) return made;
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // The key is written whole under a name of its own and only then given
+    // its final name, which link() refuses to take from an existing file: a
+    // save killed halfway leaves a stray temporary, never a key file that
+    // is empty and blocks the next save.
+    static std::atomic<unsigned> counter{0};
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder / fmt::format(".{}.{}-{}.tmp", path.filename().string(), ::getpid(),
+                                         counter.fetch_add(1));
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0)
         return std::unexpected(errno_error(errno).with_context("creating {}", path.string()));
     std::string text = to_text();
-    std::size_t done = 0;
-    int error = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    const int error = write_all(fd, text);
     sodium_memzero(text.data(), text.size());
     if (error != 0) {
-        // The file is this call's own: a half-written key would only block
-        // the next save.
-        ::unlink(path.c_str());
+        ::unlink(temporary.c_str());
         return std::unexpected(errno_error(error).with_context("writing {}", path.string()));
     }
+    const int linked = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0)
+        return std::unexpected(errno_error(linked).with_context("creating {}", path.string()));
+    sync_folder(folder);
     return {};
 }
 

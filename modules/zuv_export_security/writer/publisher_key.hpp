@@ -47,6 +47,8 @@ class PublisherSigningKey {
     // Writes the key file only when none exists at `path` ("creating {}"):
     // the file is made readable by its owner only, and the folders made
     // for it open to their owner only. An existing file is never touched.
+    // The key appears at `path` only once it is whole on disk, so a save
+    // that fails or is killed leaves no key file behind.
     zuv_base::Result<void> save(const std::filesystem::path& path) const;
 
     const PublicKey& public_key() const { return public_key_; }

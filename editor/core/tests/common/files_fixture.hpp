@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -58,6 +59,28 @@ class ScratchFolder {
   private:
     std::filesystem::path path_;
 };
+
+// Every entry under `root` by its path there: a file's bytes, a link's
+// target, "(folder)" for a folder; links are not followed. Equal snapshots
+// mean that nothing under the root was changed, added or removed.
+inline std::map<std::string, std::string> folder_snapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink()) {
+            entries[name] = "(link) " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "(folder)";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            entries[name] = bytes.str();
+        }
+    }
+    return entries;
+}
 
 // An editor state with a project open in a scratch folder.
 struct FilesProject {
