@@ -46,17 +46,21 @@ void floating_area(zuv_ui::Ui& ui, std::string_view id, zuv_ui::Vec2 margin, zuv
     if (!(content.x > 0.0f)) content = {200.0f, 30.0f};
     const zuv_ui::Vec2 size{content.x + 2.0f * margin.x, content.y + 2.0f * margin.y};
     const zuv_ui::Vec2 at = place(size);
-    ui.window(
-        id,
-        {.position = at, .size = size, .background = false, .scroll_bars = false, .padding = 0.0f},
-        [&](zuv_ui::Ui& ui) {
-            const zuv_ui::Rect frame = zuv_ui::Rect::from_min_size(at, size);
-            ui.fill_rect(frame, fill, rounding);
-            ui.stroke_rect(frame, stroke, rounding, 1.0f);
-            ui.set_cursor({at.x + margin.x, at.y + margin.y});
-            const zuv_ui::Response r = ui.group(body);
-            content = {r.rect.width(), r.rect.height()};
-        });
+    ui.window(id,
+              {.position = at,
+               .size = size,
+               .background = false,
+               .scroll_bars = false,
+               .focus_on_appearing = false,
+               .padding = 0.0f},
+              [&](zuv_ui::Ui& ui) {
+                  const zuv_ui::Rect frame = zuv_ui::Rect::from_min_size(at, size);
+                  ui.fill_rect(frame, fill, rounding);
+                  ui.stroke_rect(frame, stroke, rounding, 1.0f);
+                  ui.set_cursor({at.x + margin.x, at.y + margin.y});
+                  const zuv_ui::Response r = ui.group(body);
+                  content = {r.rect.width(), r.rect.height()};
+              });
 }
 
 }  // namespace zuv_editor::ui

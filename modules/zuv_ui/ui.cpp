@@ -853,6 +853,7 @@ void Ui::window(std::string_view title, const WindowOptions& o,
     if (!o.resizable) flags |= ImGuiWindowFlags_NoResize;
     if (!o.movable) flags |= ImGuiWindowFlags_NoMove;
     if (o.stay_behind) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+    if (!o.focus_on_appearing) flags |= ImGuiWindowFlags_NoFocusOnAppearing;
     const std::string t(title);
     // The margin is the window's alone: its child windows and popups keep
     // the style's.

@@ -273,6 +273,10 @@ class Ui {
         // Never raised above other windows when clicked: the layout's fixed
         // panels, so that floating windows stay in front of them.
         bool stay_behind = false;
+        // Takes the focus when it first appears. A hint or overlay that
+        // shows up while the user holds a button elsewhere must not: the
+        // focus moving ends the press, and its release is then no click.
+        bool focus_on_appearing = true;
         // The inner margin on every side, which the window also keeps its
         // contents from drawing into (by half); none keeps the style's. A
         // window that places its contents itself takes 0.

@@ -51,6 +51,38 @@ TEST(ExportTitle, DisabledItIsFadedAndTakesNoClick) {
     EXPECT_LT(alpha[false], 200) << "faded while disabled";
 }
 
+// A floating area that appears while a button elsewhere is held (the
+// Game View's "click the viewport" hint, shown as the press on Stop takes
+// the game's keyboard away) leaves that press alone: the release clicks.
+TEST(FloatingArea, AppearingDuringAPressElsewhereKeepsTheClick) {
+    bool hint = false;
+    int clicks = 0;
+    UiHarness h([&](Ui& ui) {
+        ui.window("header", panel(), [&](Ui& ui) {
+            if (ui.button("Stop").clicked) ++clicks;
+            ui.mark("stop");
+        });
+        if (hint) {
+            ui::floating_area(
+                ui, "##hint", {8, 8}, {40, 40, 40, 255}, {80, 80, 80, 255}, 4.0f,
+                [](Vec2) {
+                    return Vec2{700, 100};
+                },
+                [](Ui& ui) { ui.label("a hint"); });
+        }
+    });
+    h.frame();
+    h.move_to(h.rect_of("stop").center());
+    h.frame();
+    h.press();
+    h.frame();
+    hint = true;
+    h.frame();
+    h.release();
+    h.frame();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(WireHoverText, SaysHowToSelectAndRemove) {
     float height = 0;
     UiHarness h([&](Ui& ui) {
