@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -86,13 +87,8 @@ void circuit_field_row(Ui& ui, const zuv_circuit::ConfigField& field, std::strin
         }
     } else if (type == "choice") {
         const std::string current = value.if_string() ? *value.if_string() : std::string();
-        ui.combo(fmt::format("circuit_field{}", salt), current, [&](Ui& ui) {
-            for (const std::string& option : field.options) {
-                if (ui.selectable(option, option == current).clicked) {
-                    value = option;
-                    changed = true;
-                }
-            }
+        ui.combo(fmt::format("circuit_field{}", salt), current, [&](Ui& list) {
+            zuv_editor::ui::choice_options(list, field.options, current, value, changed);
         });
     } else if (type == "color") {
         const auto [r, g, b] = circuit_field_colour(value);

@@ -8,6 +8,7 @@
 
 #include "zuv_core/time.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/theme.hpp"
 
 namespace zuv_editor::diagram_view {
@@ -662,9 +663,7 @@ void show_canvas(zuv_ui::Ui& ui, const Rect& region, EditorState& state, Diagram
         ui.show_pointer(zuv_ui::PointerShape::hand);
         zuv_ui::Response tip;
         tip.hovered = true;
-        ui.hover_ui(tip, [](zuv_ui::Ui& ui) {
-            ui.label("Click to select \u00b7 Del removes the wire", {.size = 11.0f});
-        });
+        ui.hover_ui(tip, [](zuv_ui::Ui& ui) { zuv_editor::ui::wire_hover_text(ui); });
     }
 
     view.apply_canvas(state, events, hits, rows, frame_pointer);

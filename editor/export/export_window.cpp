@@ -10,6 +10,7 @@
 #include "zuv_editor_export/preview_server.hpp"
 #include "zuv_editor_platform/shell.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_export_security/keys.hpp"
@@ -86,6 +87,7 @@ std::pair<std::string_view, Color32> status_label(const PlatformStatus* status) 
         case Kind::Missing:
             return {"Needs player", warning()};
         case Kind::Unavailable:
+            if (status->needs_hook_manager) return {"Needs Hook Manager", warning()};
             return {status->message.starts_with("Coming later") ? "Coming later" : "Guide",
                     muted()};
         case Kind::NeedsAccess:
@@ -138,6 +140,15 @@ void generate_key(HookPanel& panel, EditorState& state) {
     refresh_key_status(panel);
 }
 
+constexpr float kCardWidth = 116;
+constexpr float kCardGap = 8;
+
+// How many cards stand side by side in `width` points; at least one.
+std::size_t cards_per_row(float width) {
+    return static_cast<std::size_t>(
+        std::max(1.0f, std::floor((width + kCardGap) / (kCardWidth + kCardGap))));
+}
+
 // One card: the icon, the name and the status label, clickable.
 bool platform_card(Ui& ui, const HookPanel& panel, const HookEntry& entry) {
     const PlatformStatus* status = row_status(panel, entry.id);
@@ -147,9 +158,9 @@ bool platform_card(Ui& ui, const HookPanel& panel, const HookEntry& entry) {
     const bool selected = panel.selected && registry_platform_name(*panel.selected) == entry.id;
     const auto [label, colour] = status_label(status);
     const Color32 text = ui.context().style().text;
-    // A fixed box, so the cards stand in one row: the fill and outline go
+    // A fixed box, so the cards stand in rows: the fill and outline go
     // under the three texts.
-    constexpr zuv_ui::Vec2 kSize{116, 68};
+    constexpr zuv_ui::Vec2 kSize{kCardWidth, 68};
     constexpr float kInset = 8;
     const zuv_ui::Response card = ui.interact(fmt::format("export_card_{}", entry.id), kSize);
     const zuv_ui::Rect frame = card.rect;
@@ -179,26 +190,35 @@ void card_sections(Ui& ui, HookPanel& panel, const HookList& hooks, WizardReques
         {"CONSOLES", {HookGroup::Console, std::nullopt}},
     }};
     const bool running = panel.exports.running.has_value();
+    // Installed Hooks add cards: a section wraps into as many rows as the
+    // window's width needs rather than running past its edge.
+    const std::size_t per_row = cards_per_row(ui.available().x);
     for (const Section& section : sections) {
         widgets::caps_label(ui, section.caption);
-        ui.horizontal([&](Ui& row) {
-            bool first = true;
-            for (const HookEntry& entry : *hooks) {
-                if (std::ranges::find(section.groups, std::optional(entry.group)) ==
-                    section.groups.end())
-                    continue;
-                if (!std::exchange(first, false)) row.same_line(8);
-                if (!platform_card(row, panel, entry) || running) continue;
-                const PlatformStatus* status = row_status(panel, entry.id);
-                if (entry.id == "steam" && status && status->kind == Kind::HookExport) {
-                    requests.steam = true;
-                } else if (!panel.selected || *panel.selected != entry.id) {
-                    panel.chosen_folder.reset();
-                    panel.exports.outcome.reset();
-                    panel.selected = entry.id;
+        std::vector<const HookEntry*> cards;
+        for (const HookEntry& entry : *hooks) {
+            if (std::ranges::find(section.groups, std::optional(entry.group)) !=
+                section.groups.end())
+                cards.push_back(&entry);
+        }
+        for (std::size_t start = 0; start < cards.size(); start += per_row) {
+            if (start > 0) ui.space(std::max(0.0f, kCardGap - ui.context().style().item_spacing.y));
+            ui.horizontal([&](Ui& row) {
+                for (std::size_t i = start; i < std::min(cards.size(), start + per_row); ++i) {
+                    const HookEntry& entry = *cards[i];
+                    if (i > start) row.same_line(kCardGap);
+                    if (!platform_card(row, panel, entry) || running) continue;
+                    const PlatformStatus* status = row_status(panel, entry.id);
+                    if (entry.id == "steam" && status && status->kind == Kind::HookExport) {
+                        requests.steam = true;
+                    } else if (!panel.selected || *panel.selected != entry.id) {
+                        panel.chosen_folder.reset();
+                        panel.exports.outcome.reset();
+                        panel.selected = entry.id;
+                    }
                 }
-            }
-        });
+            });
+        }
         ui.space(6);
     }
 }
@@ -328,19 +348,14 @@ void export_row(Ui& ui, HookPanel& panel, EditorState& state, const HookEntry& e
         ui.request_repaint_after(0.1);
         return;
     }
-    const bool ready = ready_to_export(status);
-    ui.disabled(!ready, [&](Ui& inner) {
-        const bool clicked =
-            widgets::title_with_note(inner, fmt::format("Export for {}", entry.name), std::nullopt)
-                .clicked;
-        widgets::mark(inner, "export_go");
-        if (!clicked || !ready) return;
-        if (const std::optional<fs::path> folder = output_folder(panel, state)) {
-            state.report_error(
-                start_export(state, panel.exports, entry, *folder, panel.protection,
-                             panel.editor_folder.empty() ? editor_folder() : panel.editor_folder));
-        }
-    });
+    const bool clicked = zuv_editor::ui::export_title(ui, ready_to_export(status), entry.name);
+    widgets::mark(ui, "export_go");
+    if (!clicked) return;
+    if (const std::optional<fs::path> folder = output_folder(panel, state)) {
+        state.report_error(
+            start_export(state, panel.exports, entry, *folder, panel.protection,
+                         panel.editor_folder.empty() ? editor_folder() : panel.editor_folder));
+    }
 }
 
 void outcome_frame(Ui& ui, HookPanel& panel, EditorState& state, const HookEntry& entry) {
@@ -379,6 +394,7 @@ void outcome_frame(Ui& ui, HookPanel& panel, EditorState& state, const HookEntry
         });
         box.space(8);
     });
+    widgets::mark(ui, "export_outcome");
     zuv_ui::Rect frame = ui.last_rect();
     frame.max.x = std::max(frame.max.x, top.x + width);
     ui.fill_rect(frame, with_alpha(success(), 0.12f), 8);
@@ -394,7 +410,7 @@ void open(HookPanel& panel, EditorState& state, UiState& ui) {
     ui.export_wizard_open = true;
     refresh(panel, state);
     refresh_key_status(panel);
-    if (!panel.selected) panel.selected = "windows";
+    if (!panel.selected) panel.selected = std::string(host_platform());
     panel.exports.outcome.reset();
 }
 
@@ -511,33 +527,47 @@ WizardRequests wizard(Ui& ui, HookPanel& panel, EditorState& state, UiState& ui_
     const bool hook_manager =
         state.project && hook_manager_enabled(state.project->resources.root());
     const HookList hooks = HookRegistry::hooks();
-    ui.scroll_area("export_wizard_body", height, true, [&](Ui& body) {
-        const float wrap = std::clamp(screen.x - 48.0f, 320.0f, 560.0f);
-        body.label(panel.steam_mode ? std::string("Steam export")
-                                    : fmt::format("Ship \u201C{}\u201D", title),
-                   {.size = 18});
-        body.text(std::array{zuv_ui::TextRun{
-                      panel.steam_mode
-                          ? "Configure, validate, package and publish your game through the "
-                            "installed Steam Hook."
-                          : "Pick a platform. Zuv writes a ready-to-run copy of your game, with "
-                            "every scene, model and script.",
-                      sized(12, widgets::caption_color())}},
-                  wrap);
-        body.space(8);
-        if (!panel.steam_mode) card_sections(body, panel, hooks, requests);
-        if (!panel.selected) return;
-        const HookEntry* entry = find_hook(*hooks, registry_platform_name(*panel.selected));
-        if (!entry) return;
-        const PlatformStatus* status = row_status(panel, entry->id);
-        if (!details(body, state, ui_state, links, *entry, status, hook_manager)) return;
-        if (ready_to_export(status)) {
-            folder_row(body, panel, state, requests);
-            protection_section(body, panel, state, *entry, requests.import_key);
-        }
-        export_row(body, panel, state, *entry, status);
-        outcome_frame(body, panel, state, *entry);
-    });
+    const HookEntry* entry = nullptr;
+    const PlatformStatus* status = nullptr;
+    // The export button and its outcome stand under the scrolling body, so
+    // that neither is ever below the window's fold: the body gives up the
+    // height they took last frame.
+    bool actions = false;
+    ui.scroll_area(
+        "export_wizard_body", std::max(120.0f, height - panel.actions_height), true, [&](Ui& body) {
+            const float wrap = std::clamp(screen.x - 48.0f, 320.0f, 560.0f);
+            body.label(panel.steam_mode ? std::string("Steam export")
+                                        : fmt::format("Ship \u201C{}\u201D", title),
+                       {.size = 18});
+            body.text(std::array{zuv_ui::TextRun{
+                          panel.steam_mode
+                              ? "Configure, validate, package and publish your game through the "
+                                "installed Steam Hook."
+                              : "Pick a platform. Zuv writes a ready-to-run copy of your game, "
+                                "with every scene, model and script.",
+                          sized(12, widgets::caption_color())}},
+                      wrap);
+            body.space(8);
+            if (!panel.steam_mode) card_sections(body, panel, hooks, requests);
+            if (!panel.selected) return;
+            entry = find_hook(*hooks, registry_platform_name(*panel.selected));
+            if (!entry) return;
+            status = row_status(panel, entry->id);
+            if (!details(body, state, ui_state, links, *entry, status, hook_manager)) return;
+            actions = true;
+            if (ready_to_export(status)) {
+                folder_row(body, panel, state, requests);
+                protection_section(body, panel, state, *entry, requests.import_key);
+            }
+        });
+    if (!actions) {
+        panel.actions_height = 0;
+        return requests;
+    }
+    const float top = ui.cursor().y;
+    export_row(ui, panel, state, *entry, status);
+    outcome_frame(ui, panel, state, *entry);
+    panel.actions_height = ui.cursor().y - top;
     return requests;
 }
 

@@ -63,11 +63,15 @@ struct HookPanel {
     std::filesystem::path editor_folder;
     // Open at the last frame's poll, to notice the window being closed.
     bool shown = false;
+    // Points the export button and its outcome took under the scrolling
+    // body last frame.
+    float actions_height = 0;
 };
 
 // Opens the window ("Open or create a project first (Project menu)" on the
 // status line without a project): the rows and key status made again,
-// "windows" chosen the first time, the last outcome forgotten.
+// this computer's platform chosen the first time, the last outcome
+// forgotten.
 void open(HookPanel& panel, EditorState& state, UiState& ui);
 // Reloads the Hook registry and makes every platform's row again.
 void refresh(HookPanel& panel, const EditorState& state);

@@ -29,6 +29,12 @@ struct Builtin {
     std::string_view id, name, icon, group, access, summary;
     std::string_view request_label, request_url;
     std::vector<std::string> requirements;
+    // Only the Steam platform, a complete Hook without its exporter, has
+    // the fields below.
+    std::string_view version{}, compatibility{};
+    std::vector<std::string> platforms{}, permissions{}, targets{}, formats{};
+    std::vector<zuv_hook::PublishingAction> actions{};
+    bool signs_in = false;
 };
 
 // The platforms this editor exports itself, and those that need a Hook
@@ -74,7 +80,22 @@ const std::vector<Builtin>& builtins() {
          "https://partner.steamgames.com/",
          {"A Steamworks partner account (one-time app fee per game)",
           "Your Windows, Mac or Linux export from Zuv",
-          "SteamPipe (Steamworks SDK) to upload builds"}},
+          "SteamPipe (Steamworks SDK) to upload builds"},
+         "0.1.4",
+         ">=0.1.4, <0.2.0",
+         {"windows", "linux", "macos"},
+         {"project.read", "process.spawn", "network.client", "credentials.platform"},
+         {"steam"},
+         {"steampipe"},
+         {{"prepare-store", zuv_hook::PublishingMode::LocalPreparation,
+           "Check your store text and artwork against Steam's published requirements."},
+          {"validate-build", zuv_hook::PublishingMode::OfficialCommand,
+           "Preview a SteamPipe build with your SteamCMD (nothing is uploaded)."},
+          {"upload-build", zuv_hook::PublishingMode::OfficialCommand,
+           "Upload an authorized build with your SteamCMD."},
+          {"release", zuv_hook::PublishingMode::GuidedAction,
+           "Store submission, review and release in Steamworks."}},
+         true},
         {"web",
          "Web",
          "\U0001F310",
@@ -179,10 +200,19 @@ HookEntry HookEntry::from_manifest(const zuv_hook::HookManifest& manifest,
         .version = manifest.version.empty() ? std::nullopt : std::optional(manifest.version),
         .compatibility = manifest.zuv.empty() ? std::nullopt : std::optional(manifest.zuv),
         .platforms = manifest.platforms,
+        .permissions = {},
         .targets = manifest.capabilities.export_.targets,
         .formats = manifest.capabilities.export_.formats,
+        .services = manifest.capabilities.runtime.services,
+        .actions = manifest.capabilities.publishing.actions,
+        .mabo_sign_in = manifest.capabilities.authentication.mabo,
+        .platform_identity = manifest.capabilities.authentication.platform_identity,
+        .publishing = manifest.capabilities.authentication.publishing,
         .exporter = std::nullopt,
     };
+    for (const zuv_hook::Permission& permission : manifest.permissions) {
+        entry.permissions.push_back(permission.name());
+    }
     if (folder) {
         entry.exporter = zuv_circuit::hook_exporter(
             zuv_circuit::InstalledHook{.folder = *folder, .manifest = manifest, .receipt = {}});
@@ -205,6 +235,17 @@ std::vector<HookEntry> builtin_hooks() {
             .request_label = b.request_label.empty() ? std::nullopt
                                                      : std::optional(std::string(b.request_label)),
             .requirements = b.requirements,
+            .version = b.version.empty() ? std::nullopt : std::optional(std::string(b.version)),
+            .compatibility = b.compatibility.empty() ? std::nullopt
+                                                     : std::optional(std::string(b.compatibility)),
+            .platforms = b.platforms,
+            .permissions = b.permissions,
+            .targets = b.targets,
+            .formats = b.formats,
+            .actions = b.actions,
+            .mabo_sign_in = b.signs_in,
+            .platform_identity = b.signs_in,
+            .publishing = b.signs_in,
         });
     }
     return list;
@@ -237,11 +278,19 @@ std::vector<std::filesystem::path> HookRegistry::search_folders(
 std::vector<HookEntry> HookRegistry::build(const std::vector<std::filesystem::path>& folders) {
     std::vector<HookEntry> list = builtin_hooks();
     for (const std::filesystem::path& folder : folders) {
-        // installed_hooks leaves out what doesn't read or names another
-        // folder; a missing folder lists nothing.
-        std::vector<zuv_circuit::InstalledHook> found = zuv_circuit::installed_hooks(folder);
-        std::ranges::sort(found, {}, &zuv_circuit::InstalledHook::folder);
-        for (const zuv_circuit::InstalledHook& hook : found) {
+        // A missing folder lists nothing; each Hook folder that can't be
+        // listed says why here, once per build (the Hook panel lists the
+        // folders every frame and stays quiet).
+        for (const zuv_circuit::HookFolderRead& read : zuv_circuit::read_hook_folders(folder)) {
+            const zuv_base::Result<void> checked =
+                read.hook ? read.hook->manifest.check_basics()
+                          : zuv_base::Result<void>(std::unexpected(read.hook.error()));
+            if (!checked) {
+                zuv_base::log_warn("zuv_editor::hooks", "hook {}: {}", read.folder.string(),
+                                   checked.error().text());
+                continue;
+            }
+            const zuv_circuit::InstalledHook& hook = *read.hook;
             HookEntry entry = HookEntry::from_manifest(hook.manifest, hook.folder);
             auto same = std::ranges::find(list, entry.id, &HookEntry::id);
             if (same != list.end()) {

@@ -35,8 +35,17 @@ struct HookEntry {
     std::optional<std::string> version{};
     std::optional<std::string> compatibility{};
     std::vector<std::string> platforms{};
+    // The id of each permission the Hook asks for.
+    std::vector<std::string> permissions{};
     std::vector<std::string> targets{};
     std::vector<std::string> formats{};
+    std::vector<std::string> services{};
+    std::vector<zuv_hook::PublishingAction> actions{};
+    // The Hook works with the account the editor signs in to, with the
+    // user's own platform identity, and signs in for publishing.
+    bool mabo_sign_in = false;
+    bool platform_identity = false;
+    bool publishing = false;
     // Only for a Hook read from a folder with an [export] table.
     std::optional<zuv_circuit::HookExporter> exporter{};
 
@@ -59,7 +68,9 @@ class HookRegistry {
     static std::vector<std::filesystem::path> search_folders(
         const std::filesystem::path& editor_folder,
         const std::optional<std::filesystem::path>& settings);
-    // The list from the built-ins and these folders.
+    // The list from the built-ins and these folders. A Hook folder that
+    // doesn't read, fails the basic checks or names another id is left
+    // out with a warning in the log.
     static std::vector<HookEntry> build(const std::vector<std::filesystem::path>& folders);
 };
 

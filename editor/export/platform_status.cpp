@@ -1,6 +1,7 @@
 #include "zuv_editor_export/platform_status.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -28,9 +29,6 @@ bool is_folder(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
-// The platform this editor's own build makes players for.
-constexpr std::string_view kHostPlatform = "linux";
-
 // Players are tens of megabytes; a file far larger is not one.
 constexpr std::uint64_t kPlayerLimit = std::uint64_t{1} << 31;
 
@@ -42,7 +40,7 @@ PlatformStatus desktop_status(const HookEntry& entry, const fs::path& editor_fol
     }
     // Only the host's player can be built here; it is staged where the
     // second candidate looks.
-    if (entry.id == kHostPlatform) {
+    if (entry.id == host_platform()) {
         if (auto build = source_build_command(editor_folder)) {
             return {.kind = PlatformStatus::Kind::BuildFromSource,
                     .player = editor_folder / "players" / entry.id / player_file_name(entry.id),
@@ -57,13 +55,14 @@ PlatformStatus desktop_status(const HookEntry& entry, const fs::path& editor_fol
             "The {} player found next to Zuv was built from a different Zuv version. Replace it "
             "with the zuv-player from this Zuv release (in {}).",
             entry.name, players.string());
-    } else if (entry.id == "windows") {
+    } else if (entry.id == "windows" && host_platform() == "windows") {
+        // It ships beside the editor on Windows itself.
         status.message = "zuv-player is missing next to the editor. Reinstall Zuv.";
     } else {
         status.message = fmt::format(
-            "Zuv needs its {} player to build this. Copy zuv-player from the Zuv {} release into "
-            "{}, or export from Zuv running on {}.",
-            entry.name, entry.name, players.string(), entry.name);
+            "Zuv needs its {} player to build this. Copy {} from the Zuv {} release into {}, or "
+            "export from Zuv running on {}.",
+            entry.name, player_file_name(entry.id), entry.name, players.string(), entry.name);
     }
     return status;
 }
@@ -91,9 +90,11 @@ PlatformStatus web_status(const fs::path& editor_folder) {
         status.message = fmt::format(
             "Zuv's web player (zuv_web.wasm) is missing from {}. Reinstall Zuv.", folder.string());
     } else {
+        // The source build makes no WebAssembly player, so no toolchain
+        // step would bring one.
         status.message =
-            "The web player is built from source once the WebAssembly target is installed: run "
-            "`rustup target add wasm32-unknown-unknown`, then export again.";
+            "This build of Zuv has no web player (zuv_web.wasm), so it can't export "
+            "for the web.";
     }
     return status;
 }
@@ -110,6 +111,16 @@ std::optional<std::string> cache_value(const fs::path& cache, std::string_view k
         return line.substr(equals + 1);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<fs::path> home_folder() {
+    return environment("HOME");
 }
 
 struct MatchKey {
@@ -168,21 +179,64 @@ std::optional<SourceBuild> source_build_command(const fs::path& editor_folder) {
                 !is_folder(fs::path(*source) / "player"))
                 return std::nullopt;
             return SourceBuild{
-                .arguments = {"cmake", "--build", folder.string(), "--target", "zuv_player_staged"},
+                .arguments = {export_::build_tool(environment("ZUV_CMAKE"), home_folder()),
+                              "--build", folder.string(), "--target", "zuv_player_staged"},
                 .working_folder = folder};
         }
         if (folder == folder.parent_path()) return std::nullopt;
     }
 }
 
+namespace export_ {
+
+fs::path build_tool_in_home(fs::path home) {
+    home /= ".local/bin/cmake";
+    return home;
+}
+
+std::string build_tool(const std::optional<std::string>& named,
+                       const std::optional<fs::path>& home) {
+    // ZUV_CMAKE is this engine's own name: CMake itself reads no variable
+    // naming its program.
+    if (named) return *named;
+    if (home) {
+        const fs::path in_home = build_tool_in_home(*home);
+        if (is_file(in_home)) return in_home.string();
+    }
+    return "cmake";
+}
+
+}  // namespace export_
+
 bool wasm_target_installed() {
     return false;
 }
 
+std::string_view host_platform() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "mac";
+#else
+    return "linux";
+#endif
+}
+
 PlatformStatus platform_status(const HookEntry& entry, const fs::path& editor_folder,
                                const std::optional<fs::path>& project) {
-    if (entry.exporter && (!project || hook_manager_enabled(*project)))
-        return {.kind = PlatformStatus::Kind::HookExport, .exporter = entry.exporter};
+    if (entry.exporter) {
+        if (!project || hook_manager_enabled(*project))
+            return {.kind = PlatformStatus::Kind::HookExport, .exporter = entry.exporter};
+        // Installed already: what stands in the way is the project's
+        // Circuit, not the platform holder.
+        return {.kind = PlatformStatus::Kind::Unavailable,
+                .message = fmt::format(
+                    "The {} Hook is installed, but Hooks export only with the Hook Manager "
+                    "Circuit. Install and enable it for this project in Project \u2192 Circuit "
+                    "Manager, then choose {} again.",
+                    entry.name, entry.name),
+                .needs_hook_manager = true};
+    }
     if (entry.access == HookAccess::Request) return {.kind = PlatformStatus::Kind::NeedsAccess};
     if (entry.access == HookAccess::Planned)
         return {.kind = PlatformStatus::Kind::Unavailable, .message = entry.summary};

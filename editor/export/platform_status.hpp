@@ -39,6 +39,9 @@ struct PlatformStatus {
     std::optional<SourceBuild> build{};                   // BuildFromSource
     std::string message{};                                // Missing, Unavailable
     std::optional<zuv_circuit::HookExporter> exporter{};  // HookExport
+    // Unavailable: an installed Hook's exporter waits for the project's
+    // Hook Manager Circuit.
+    bool needs_hook_manager = false;
 
     // Missing and Unavailable can't be exported.
     bool exportable() const { return kind != Kind::Missing && kind != Kind::Unavailable; }
@@ -49,6 +52,9 @@ struct PlatformStatus {
 // the Hook Manager enabled.
 PlatformStatus platform_status(const HookEntry& entry, const std::filesystem::path& editor_folder,
                                const std::optional<std::filesystem::path>& project = std::nullopt);
+
+// The desktop platform this editor runs on: "linux", "windows" or "mac".
+std::string_view host_platform();
 
 // The player program's file name for a desktop platform: "zuv-player.exe"
 // for "windows", "zuv-player" for the others.
@@ -64,8 +70,24 @@ bool player_matches_editor(const std::filesystem::path& player);
 
 // The build of the desktop player from a source checkout the editor runs
 // in: an ancestor of the editor's folder with a CMakeCache.txt whose source
-// root holds CMakeLists.txt and player/. None anywhere else.
+// root holds CMakeLists.txt and player/. None anywhere else. The tool is
+// export_::build_tool of ZUV_CMAKE and HOME.
 std::optional<SourceBuild> source_build_command(const std::filesystem::path& editor_folder);
+
+namespace export_ {
+
+// Where a per-user install of the build tool (`pip install --user cmake`)
+// puts its program under a home folder: <home>/.local/bin/cmake. Looks at
+// no file.
+std::filesystem::path build_tool_in_home(std::filesystem::path home);
+
+// The build tool a source build runs, first of: the program `named` (the
+// value of ZUV_CMAKE), the per-user install under `home` when it is a
+// file there, and "cmake" from the search path.
+std::string build_tool(const std::optional<std::string>& named,
+                       const std::optional<std::filesystem::path>& home);
+
+}  // namespace export_
 
 // No WebAssembly player is built by this engine's build tree.
 bool wasm_target_installed();

@@ -14,6 +14,7 @@
 #include "zuv_editor_platform/shell.hpp"
 #include "zuv_editor_ui/hook_fields.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_containers.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
@@ -270,8 +271,12 @@ bool field_row(Ui& ui, HookJobsPanel& panel, const zuv_hook::Field& field, const
                     options.push_back({option.value, option.label});
                 std::vector<std::string> selection = strings_of(stored);
                 bool ticked = false;
+                // The strip takes the row's room; a field with a link
+                // keeps the input's width so that "↗" still follows it.
                 row.with_id(key, [&](Ui& inner) {
-                    ticked = hook_fields::checklist(inner, width, options, selection);
+                    ticked = field.url.empty()
+                                 ? hook_fields::checklist_strip(inner, options, selection)
+                                 : hook_fields::checklist(inner, width, options, selection);
                 });
                 if (ticked) {
                     store_setting(panel.settings, key, array_of(selection));
@@ -301,7 +306,13 @@ void settings_tab(Ui& ui, HookJobsPanel& panel) {
                           (panel.focused_setting && panel.focused_setting->starts_with(section.id));
         ui.with_style(sized(12, strong()), [&](Ui& styled) {
             styled.collapsing("hook_section " + section.id, section.title, open, [&](Ui& body) {
-                if (!section.description.empty()) label(body, section.description, 11, muted());
+                if (!section.description.empty()) {
+                    // A long description wraps in the panel's width.
+                    containers::hook_host::spaced_section(body, 2, [&](Ui& text) {
+                        const zuv_ui::TextRun run{section.description, sized(11, muted())};
+                        text.text({&run, 1}, text.available().x);
+                    });
+                }
                 for (const auto& field : section.field) {
                     if (!field.visible_if.empty()) {
                         const zuv_toml::Value* shown =

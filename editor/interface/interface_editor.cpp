@@ -11,6 +11,7 @@
 #include "zuv_editor_interface/interface_properties.hpp"
 #include "zuv_editor_ui/font_registry.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -101,7 +102,7 @@ void interface_toolbar(zuv_ui::Ui& ui, InterfaceEditor& editor) {
 
 void interface_source_view(zuv_ui::Ui& ui, InterfaceEditor& editor, zuv_ui::Vec2 size) {
     std::string before = editor.source;
-    if (ui.code_edit("interface_source", editor.source, size).changed) {
+    if (zuv_editor::ui::interface_source_box(ui, editor.source, size)) {
         editor.push_undo(std::move(before));
         editor.selection.reset();
         editor.reparse();

@@ -8,10 +8,13 @@
 
 namespace zuv_editor::ui {
 
-void export_title(zuv_ui::Ui& ui, bool enabled, std::string_view target) {
+bool export_title(zuv_ui::Ui& ui, bool enabled, std::string_view target) {
+    bool clicked = false;
     ui.disabled(!enabled, [&](zuv_ui::Ui& ui) {
-        widgets::title_with_note(ui, fmt::format("Export for {}", target), std::nullopt);
+        clicked = widgets::title_with_note(ui, fmt::format("Export for {}", target), std::nullopt)
+                      .clicked;
     });
+    return clicked && enabled;
 }
 
 void wire_hover_text(zuv_ui::Ui& ui) {
@@ -30,11 +33,11 @@ void choice_options(zuv_ui::Ui& ui, std::span<const std::string> options, std::s
     }
 }
 
-bool interface_source_box(zuv_ui::Ui& ui, std::string& text) {
+bool interface_source_box(zuv_ui::Ui& ui, std::string& text, std::optional<zuv_ui::Vec2> size) {
     const float lines = 12;
     return ui
-        .multiline_edit("interface_source", text,
-                        {ui.available().x, ui.current_font_size() * lines})
+        .code_edit("interface_source", text,
+                   size.value_or(zuv_ui::Vec2{ui.available().x, ui.current_font_size() * lines}))
         .changed;
 }
 

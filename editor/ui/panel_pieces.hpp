@@ -5,6 +5,7 @@
 // Each draws where its panel's cursor stands.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,8 +16,8 @@
 namespace zuv_editor::ui {
 
 // "Export for {target}" as the accent title (no note), faded and taking no
-// input while not `enabled`.
-void export_title(zuv_ui::Ui& ui, bool enabled, std::string_view target);
+// input while not `enabled`; true when it was clicked while enabled.
+bool export_title(zuv_ui::Ui& ui, bool enabled, std::string_view target);
 // The text shown while the pointer is over a Diagram wire.
 inline constexpr std::string_view kWireHoverText = "Click to select \u00b7 Del removes the wire";
 // kWireHoverText at 11 points in the text colour.
@@ -27,10 +28,13 @@ void wire_hover_text(zuv_ui::Ui& ui);
 // options after it are still drawn.
 void choice_options(zuv_ui::Ui& ui, std::span<const std::string> options, std::string_view current,
                     zuv_json::Value& value, bool& changed);
-// The interface document's text in a multi-line field as wide as there is
-// room and 12 lines high, without a length limit; true when the user
-// changed it this frame (the caller records the text as it was for undo).
-bool interface_source_box(zuv_ui::Ui& ui, std::string& text);
+// The interface document's text in a multi-line code field, without a
+// length limit, of `size` points: by default as wide as there is room and
+// 12 lines high (the interface view gives its whole pane). True when the
+// user changed it this frame (the caller records the text as it was for
+// undo).
+bool interface_source_box(zuv_ui::Ui& ui, std::string& text,
+                          std::optional<zuv_ui::Vec2> size = std::nullopt);
 
 // A floating area laid over a view, framed: `place` turns the area's size
 // into its top-left corner. The size is what the content took last frame

@@ -233,8 +233,8 @@ zuv_base::Result<void> install_hook(const fs::path& hooks, const HookReleaseMani
     return {};
 }
 
-std::vector<InstalledHook> installed_hooks(const fs::path& hooks) {
-    std::vector<InstalledHook> out;
+std::vector<HookFolderRead> read_hook_folders(const fs::path& hooks) {
+    std::vector<HookFolderRead> out;
     std::error_code code;
     fs::directory_iterator it(hooks, code);
     if (code) return out;
@@ -243,9 +243,26 @@ std::vector<InstalledHook> installed_hooks(const fs::path& hooks) {
         if (!entry.is_directory(entry_code) || entry.is_symlink(entry_code) || entry_code) continue;
         const std::string name = entry.path().filename().string();
         if (name.starts_with(".")) continue;
+        if (!fs::is_regular_file(entry.path() / "hook.toml", entry_code)) continue;
         auto manifest = zuv_hook::read_manifest(entry.path());
-        if (!manifest || manifest->id != name) continue;
-        out.push_back({entry.path(), std::move(*manifest), read_hook_receipt(entry.path())});
+        if (!manifest) {
+            out.push_back({entry.path(), std::unexpected(std::move(manifest).error())});
+        } else if (manifest->id != name) {
+            out.push_back({entry.path(), zuv_base::fail("its id `{}` doesn't match its folder `{}`",
+                                                        manifest->id, name)});
+        } else {
+            out.push_back({entry.path(), InstalledHook{entry.path(), std::move(*manifest),
+                                                       read_hook_receipt(entry.path())}});
+        }
+    }
+    std::ranges::sort(out, {}, &HookFolderRead::folder);
+    return out;
+}
+
+std::vector<InstalledHook> installed_hooks(const fs::path& hooks) {
+    std::vector<InstalledHook> out;
+    for (HookFolderRead& read : read_hook_folders(hooks)) {
+        if (read.hook) out.push_back(std::move(*read.hook));
     }
     std::ranges::stable_sort(
         out, {}, [](const InstalledHook& h) -> const std::string& { return h.manifest.id; });

@@ -55,6 +55,18 @@ zuv_base::Result<void> install_hook(const std::filesystem::path& hooks,
                                     const Version& engine,
                                     const std::optional<Version>& hook_manager);
 
+// One Hook folder of a hooks folder: its Hook, or why it can't be listed
+// (a manifest that doesn't read, or an id naming another folder).
+struct HookFolderRead {
+    std::filesystem::path folder;
+    zuv_base::Result<InstalledHook> hook;
+};
+
+// Every folder of `hooks` that holds a hook.toml file, sorted by path; a
+// folder that is a link or whose name begins with "." (the installer's work
+// in progress) is passed over, and so is an unreadable `hooks`.
+std::vector<HookFolderRead> read_hook_folders(const std::filesystem::path& hooks);
+
 // The Hooks whose folder's hook.toml reads and names the folder, by id in
 // byte order; never fails (an unreadable folder lists nothing).
 std::vector<InstalledHook> installed_hooks(const std::filesystem::path& hooks);

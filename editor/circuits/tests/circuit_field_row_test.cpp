@@ -101,6 +101,22 @@ TEST_F(CircuitFieldRowTest, ASecretIsTypedMaskedAndStoredAsTyped) {
     EXPECT_EQ(value, Value("hunter2"));
 }
 
+// The list is the settings' shared option list: each option marked, a
+// click stores it as text.
+TEST_F(CircuitFieldRowTest, AChoiceStoresTheClickedOption) {
+    zuv_circuit::ConfigField choice = field("choice");
+    choice.options = {"low", "high"};
+    value = Value("low");
+    row(choice);
+    EXPECT_FALSE(changed);
+    harness.click("circuit_field_k_speed");
+    harness.frames(1);
+    harness.click("choice_option high");
+    harness.frames(1);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(value, Value("high"));
+}
+
 TEST(SettingLabel, TheKeyWithSpacesWhenTheFieldHasNoLabel) {
     EXPECT_EQ(setting_label("max_players", field("integer")), "max players");
     EXPECT_EQ(setting_label("API_key", field("string")), "API key");

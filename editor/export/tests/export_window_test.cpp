@@ -74,20 +74,24 @@ class ExportWindowTest : public PanelTest {
         {1280, 1600}};
 };
 
-TEST_F(ExportWindowTest, OpensOnlyWithAProjectAndChoosesWindowsTheFirstTime) {
+TEST_F(ExportWindowTest, OpensOnlyWithAProjectAndChoosesThisComputersPlatformTheFirstTime) {
     export_::open(panel, state, ui_state);
     EXPECT_FALSE(ui_state.export_wizard_open);
     EXPECT_EQ(status(), kOpenProjectFirst);
 
     open_window();
     EXPECT_TRUE(ui_state.export_wizard_open);
-    EXPECT_EQ(panel.selected, "windows");
+    EXPECT_EQ(panel.selected, "linux");
     EXPECT_EQ(panel.rows.size(), HookRegistry::hooks()->size());
     ASSERT_TRUE(panel.key_status);
     EXPECT_TRUE(panel.key_status->problem);
     EXPECT_TRUE(panel.key_status->text.starts_with("No publisher key yet"))
         << panel.key_status->text;
     EXPECT_EQ(export_::status_text(nullptr), "Guide");
+    const PlatformStatus waiting{.kind = PlatformStatus::Kind::Unavailable,
+                                 .message = "The Hook is installed",
+                                 .needs_hook_manager = true};
+    EXPECT_EQ(export_::status_text(&waiting), "Needs Hook Manager");
     const std::map<std::string, std::string_view> labels{{"linux", "Ready"},
                                                          {"windows", "Needs player"},
                                                          {"steam", "Request access"},

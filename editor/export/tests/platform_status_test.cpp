@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,8 +58,15 @@ TEST(HookRegistry, AnInstalledHookReplacesTheBuiltInOfItsIdInPlace) {
     EXPECT_TRUE(steam.exporter->program.starts_with("bin/linux-")) << steam.exporter->program;
 
     EXPECT_EQ(platform_status(steam, hooks.path()).kind, Kind::HookExport);
-    // A project without the Hook Manager Circuit doesn't use the Hook.
-    EXPECT_EQ(platform_status(steam, hooks.path(), hooks.path()).kind, Kind::NeedsAccess);
+    // A project without the Hook Manager Circuit doesn't use the Hook, and
+    // says what it needs rather than asking for the platform's access.
+    const PlatformStatus waiting = platform_status(steam, hooks.path(), hooks.path());
+    EXPECT_EQ(waiting.kind, Kind::Unavailable);
+    EXPECT_TRUE(waiting.needs_hook_manager);
+    EXPECT_EQ(waiting.message,
+              "The Steam Hook is installed, but Hooks export only with the Hook Manager Circuit. "
+              "Install and enable it for this project in Project \u2192 Circuit Manager, then "
+              "choose Steam again.");
 }
 
 using PlatformStatusTest = ExportFixture;
@@ -74,8 +83,10 @@ TEST_F(PlatformStatusTest, EachPlatformGetsItsStatus) {
              Case{"linux", Kind::Ready, ""},
              Case{"web", Kind::Ready, ""},
              Case{"mac", Kind::Missing, "built from a different Zuv version"},
+             // Not the installer's own words: this editor runs elsewhere.
              Case{"windows", Kind::Missing,
-                  "zuv-player is missing next to the editor. Reinstall Zuv."},
+                  "Zuv needs its Windows player to build this. Copy zuv-player.exe from the Zuv "
+                  "Windows release into "},
              Case{"steam", Kind::NeedsAccess, ""},
              Case{"xbox", Kind::NeedsAccess, ""},
              Case{"android", Kind::Unavailable, "Coming later: needs touch input"},
@@ -116,9 +127,62 @@ TEST_F(PlatformStatusTest, ASourceCheckoutBuildsTheHostPlayer) {
     ASSERT_TRUE(status.build);
     EXPECT_EQ(status.build->arguments.back(), "zuv_player_staged");
     EXPECT_EQ(status.build->working_folder, fs::canonical(scratch.path() / "tree"));
-    // Only the host's player is built here.
+    // Only the host's player is built here, and no web player at all.
     EXPECT_EQ(platform_status(*find_hook(hooks, "windows"), editor_in_tree).kind, Kind::Missing);
+    EXPECT_EQ(platform_status(*find_hook(hooks, "web"), editor_in_tree).message,
+              "This build of Zuv has no web player (zuv_web.wasm), so it can't export for the "
+              "web.");
     EXPECT_FALSE(source_build_command(editor));
+}
+
+TEST(BuildTool, TheNamedToolThenTheOneInHomeThenTheSearchPath) {
+    EXPECT_EQ(export_::build_tool_in_home("/home/ada"), fs::path("/home/ada/.local/bin/cmake"));
+
+    ScratchFolder homes;
+    homes.write("with/.local/bin/cmake", "#!/bin/sh\n");
+    fs::create_directories(homes.path() / "folder/.local/bin/cmake");  // not a program
+    const fs::path in_home = homes.path() / "with/.local/bin/cmake";
+    struct Case {
+        std::optional<std::string> named;
+        std::optional<fs::path> home;
+        std::string want;
+    };
+    for (const Case& c : {
+             Case{"/opt/cmake/bin/cmake", homes.path() / "with", "/opt/cmake/bin/cmake"},
+             Case{std::nullopt, homes.path() / "with", in_home.string()},
+             Case{std::nullopt, homes.path() / "none", "cmake"},
+             Case{std::nullopt, homes.path() / "folder", "cmake"},
+             Case{std::nullopt, std::nullopt, "cmake"},
+         }) {
+        EXPECT_EQ(export_::build_tool(c.named, c.home), c.want)
+            << c.named.value_or("-") << " " << c.home.value_or("-");
+    }
+}
+
+// The source build reads the tool from the environment when it is asked.
+TEST_F(PlatformStatusTest, TheSourceBuildRunsTheToolTheEnvironmentNames) {
+    scratch.write("src/CMakeLists.txt", "");
+    fs::create_directories(scratch.path() / "src" / "player");
+    scratch.write("tree/CMakeCache.txt",
+                  "CMAKE_HOME_DIRECTORY:INTERNAL=" + (scratch.path() / "src").string() + "\n");
+    scratch.write("home/.local/bin/cmake", "#!/bin/sh\n");
+    const fs::path tree = scratch.path() / "tree";
+    const char* home = std::getenv("HOME");
+    const std::optional<std::string> saved_home =
+        home ? std::optional(std::string(home)) : std::nullopt;
+    ::setenv("HOME", (scratch.path() / "home").c_str(), 1);
+    const auto in_home = source_build_command(tree);
+    ::setenv("ZUV_CMAKE", "/opt/fake/cmake", 1);
+    const auto named = source_build_command(tree);
+    ::unsetenv("ZUV_CMAKE");
+    if (saved_home) {
+        ::setenv("HOME", saved_home->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    ASSERT_TRUE(in_home && named);
+    EXPECT_EQ(in_home->arguments.front(), (scratch.path() / "home/.local/bin/cmake").string());
+    EXPECT_EQ(named->arguments.front(), "/opt/fake/cmake");
 }
 
 TEST(ProtectionNote, OnlyDesktopAndSignedWebExportsAreProtected) {

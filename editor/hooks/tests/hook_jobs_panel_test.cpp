@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "ui_harness.hpp"
 #include "zuv_editor_hooks/hook_jobs_panel.hpp"
 #include "zuv_editor_hooks/hook_settings.hpp"
+#include "zuv_editor_ui/look.hpp"
 #include "zuv_hook/schema.hpp"
 
 namespace zuv_editor {
@@ -229,6 +231,37 @@ TEST_F(HookPanel, DrawsEveryTabWithAndWithoutJobs) {
         harness.frames(2);
     }
     EXPECT_GT(harness.painter().frames, 0u);
+}
+
+// The first section starts open, its long description wrapped inside the
+// panel: every letter drawn, none cut at the panel's edge.
+TEST_F(HookPanel, ASectionsLongDescriptionWrapsInsideThePanel) {
+    const std::string description =
+        "The name and branch your builds are uploaded under, as the store shows them to players "
+        "and as your team finds them again later, when a build has to be found, compared with "
+        "another one or taken back from the store after a release went wrong.";
+    std::string schema(schema_text);
+    schema.insert(schema.find("title = \"App\"") + 13, "\ndescription = \"" + description + "\"");
+    hook_folder.write("schema.toml", schema);
+    show();
+    ASSERT_TRUE(panel.schema);
+    constexpr float kWidth = 360;
+    zuv_ui::testing::UiHarness harness([&](zuv_ui::Ui& ui) {
+        ui.window("hook", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{kWidth, 700}},
+                  [&](zuv_ui::Ui& ui) { draw_hook_panel(ui, panel, hook, project.state, {}); });
+    });
+    harness.frames(3);
+    // Four corners a glyph; a glyph past the panel's edge is not drawn.
+    const zuv_ui::Color32 muted = look::muted();
+    std::size_t corners = 0;
+    for (const zuv_ui::DrawList& list : harness.painter().last.lists) {
+        for (const zuv_xui::UiVertex& v : list.vertices) {
+            if (v.color[0] == muted.r && v.color[1] == muted.g && v.color[2] == muted.b) ++corners;
+        }
+    }
+    const auto letters = static_cast<std::size_t>(
+        std::ranges::count_if(description, [](char c) { return c != ' '; }));
+    EXPECT_GE(corners, 4 * letters);
 }
 
 }  // namespace

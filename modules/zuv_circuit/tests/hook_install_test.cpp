@@ -283,6 +283,19 @@ TEST_F(HookInstall, ListsOnlyFoldersNamedForTheirHook) {
     EXPECT_FALSE(listed[0].receipt);
     EXPECT_EQ(listed[1].manifest.id, "web");
     EXPECT_TRUE(installed_hooks(settings_ / "missing").empty());
+
+    // The folders left out say why; a folder without a manifest is no Hook.
+    fs::create_directories(hooks_ / "empty");
+    std::vector<std::string> read;
+    for (const HookFolderRead& folder : read_hook_folders(hooks_)) {
+        read.push_back(folder.folder.filename().string() + " " +
+                       (folder.hook ? "ok" : folder.hook.error().text()));
+    }
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[0], "abc ok");
+    EXPECT_TRUE(read[1].starts_with("broken hook.toml: ")) << read[1];
+    EXPECT_EQ(read[2], "web ok");
+    EXPECT_EQ(read[3], "zzz its id `web` doesn't match its folder `zzz`");
 }
 
 TEST_F(HookInstall, RemovesOnlyWhatItInstalled) {

@@ -1,0 +1,251 @@
+// The export window on the starter example as the X server shows it under
+// a virtual display: its platform cards inside the window, with a desktop
+// Hook installed beside the built-in four, and the export's button and
+// result in view after the click. Skipped without a display (the CTest
+// entry "zuv_editor_app.window_under_xvfb" gives it one).
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "zuv_buildid/build_id.hpp"
+#include "zuv_editor_app/dialog_windows.hpp"
+#include "zuv_editor_app/window.hpp"
+#include "zuv_editor_export/export_window.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+using Rgb = std::array<int, 3>;
+
+// A desktop Hook with an exporter, as a user installs one by hand.
+constexpr std::string_view kDesktopHook = R"(schema = 1
+id = "arcade"
+name = "Arcade"
+icon = "A"
+group = "desktop"
+access = "open"
+summary = "Arcade cabinets."
+
+[export]
+command = "bin/{target}/export"
+)";
+
+class EditorWindowExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+        dir_ = fs::temp_directory_path() /
+               ("zuv_editor_export_look_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        // The per-user Hooks are read from the settings folder.
+        ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        write(dir_ / "config/Zuv/hook/arcade/hook.toml", kDesktopHook);
+        // An editor folder with a Linux player of this build, so that the
+        // export copies rather than builds one.
+        std::string player =
+            "\x7f"
+            "ELF fake player\n";
+        player += zuv_buildid::kBuildIdMarker;
+        player += zuv_buildid::build_id();
+        write(dir_ / "editor/players/linux/zuv-player", player);
+    }
+    void TearDown() override {
+        editor_.reset();
+        app_.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    static void write(const fs::path& file, std::string_view text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // The editor on the starter copy with the export window open.
+    void open() {
+        app_ = std::make_unique<EditorApp>(LaunchOptions{}, dir_ / "starter", dir_ / "config");
+        auto editor = EditorWindow::open(*app_);
+        ASSERT_TRUE(editor) << editor.error().text();
+        editor_ = std::move(*editor);
+        ASSERT_TRUE(app_->state.project) << "the starter opened";
+        app_->export_panel->editor_folder = dir_ / "editor";
+        app_->export_panel->chosen_folder = dir_ / "out";
+        app_->links.export_window(app_->state, app_->ui);
+        ASSERT_TRUE(app_->ui.export_wizard_open);
+        step(4);  // the window opens, then its layout settles
+        dialog_ = nullptr;
+        for (const auto& window : editor_->dialog_windows().windows()) {
+            if (window->kind == DialogKind::export_wizard) dialog_ = window.get();
+        }
+        ASSERT_NE(dialog_, nullptr) << "the export window";
+    }
+    void step(int frames) {
+        for (int i = 0; i < frames; ++i) ASSERT_TRUE(editor_->step());
+    }
+    zuv_ui::Rect mark(std::string_view id) const {
+        const std::optional<zuv_ui::Rect> r = dialog_->ui->find_mark(id);
+        EXPECT_TRUE(r) << "nothing marked " << id;
+        return r.value_or(zuv_ui::Rect{});
+    }
+    zuv_ui::Vec2 size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(dialog_->window->sdl(), &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+    // The export window's pixels as the X server shows them.
+    struct Shot {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        Rgb at(float x, float y) const {
+            const int px = std::clamp(static_cast<int>(x), 0, width - 1);
+            const int py = std::clamp(static_cast<int>(y), 0, height - 1);
+            const unsigned char* p = rgb.data() + (static_cast<std::size_t>(py) * width + px) * 3;
+            return {p[0], p[1], p[2]};
+        }
+        static int step(Rgb a, Rgb b) {
+            int most = 0;
+            for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(a[i] - b[i]));
+            return most;
+        }
+    };
+    Shot shot(std::string_view name) {
+        const fs::path file = dir_ / (std::string(name) + ".png");
+        const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
+        Shot s;
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "ImageMagick's import could not read the screen";
+            return s;
+        }
+        int sw = 0, sh = 0, n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &sw, &sh, &n, 3);
+        if (!data) {
+            ADD_FAILURE() << "unreadable " << file;
+            return s;
+        }
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(dialog_->window->sdl(), &x, &y);
+        SDL_GetWindowSize(dialog_->window->sdl(), &s.width, &s.height);
+        s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
+        for (int row = 0; row < s.height; ++row) {
+            for (int col = 0; col < s.width; ++col) {
+                const int sx = std::clamp(x + col, 0, sw - 1), sy = std::clamp(y + row, 0, sh - 1);
+                const unsigned char* from = data + (static_cast<std::size_t>(sy) * sw + sx) * 3;
+                std::copy(from, from + 3,
+                          s.rgb.data() + (static_cast<std::size_t>(row) * s.width + col) * 3);
+            }
+        }
+        stbi_image_free(data);
+        if (const char* keep = std::getenv("ZUV_LOOK_KEEP")) {
+            fs::copy_file(file, fs::path(keep) / file.filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+        return s;
+    }
+    // A left click at `p` of the export window, pressed in one frame and
+    // released in the next as a hand would.
+    void click(zuv_ui::Vec2 p) {
+        const std::uint32_t id = dialog_->window->id();
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = id;
+        event.motion.x = static_cast<int>(p.x);
+        event.motion.y = static_cast<int>(p.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(1);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = {};
+            event.type = type;
+            event.button.windowID = id;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = static_cast<int>(p.x);
+            event.button.y = static_cast<int>(p.y);
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            step(1);
+        }
+    }
+
+    fs::path dir_;
+    std::unique_ptr<EditorApp> app_;
+    std::unique_ptr<EditorWindow> editor_;
+    const DialogWindow* dialog_ = nullptr;
+};
+
+// Five desktop cards: each stands whole inside the window, its right
+// outline drawn against the window's fill beside it.
+TEST_F(EditorWindowExportTest, EveryPlatformCardStandsInsideTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    const Shot s = shot("export_cards");
+    const zuv_ui::Vec2 window = size();
+    for (std::string_view id : {"linux", "windows", "mac", "steam", "arcade"}) {
+        SCOPED_TRACE(id);
+        const zuv_ui::Rect card = mark(fmt::format("export_card_{}", id));
+        ASSERT_GT(card.width(), 100.0f);
+        EXPECT_LT(card.max.x + 4, window.x) << "the card's right edge inside the window";
+        // Not selected, so outlined: the outline stands out from the fill
+        // inside the card and from the window outside it.
+        const float y = card.center().y;
+        const Rgb outline = s.at(card.max.x - 1, y);
+        EXPECT_GT(Shot::step(outline, s.at(card.max.x - 6, y)), 6) << "the right outline";
+        EXPECT_GT(Shot::step(outline, s.at(card.max.x + 3, y)), 6) << "the right outline";
+    }
+}
+
+// The export button stands in view; after the click the result with its
+// green tint stands in view too.
+TEST_F(EditorWindowExportTest, TheExportButtonAndItsResultStayInView) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(app_->export_panel->selected, "linux") << "this computer's platform first";
+    app_->export_panel->selected = "linux";
+    step(2);
+    const zuv_ui::Vec2 window = size();
+    const zuv_ui::Rect go = mark("export_go");
+    ASSERT_GT(go.height(), 20.0f);
+    ASSERT_LT(go.max.y, window.y) << "\"Export for Linux\" inside the window";
+    // Drawn, not clipped away under the scrolling body: the accent button.
+    const Rgb button = shot("export_button").at(go.min.x + 4, go.center().y);
+    ASSERT_GT(button[2] - button[1], 60) << "the accent \"Export for Linux\" in view";
+
+    ASSERT_NO_FATAL_FAILURE(click(go.center()));
+    ASSERT_TRUE(app_->export_panel->exports.running || app_->export_panel->exports.outcome)
+        << "the click started the export";
+    for (int i = 0; i < 600 && !app_->export_panel->exports.outcome; ++i) {
+        step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(app_->export_panel->exports.outcome);
+    ASSERT_TRUE(app_->export_panel->exports.outcome->done)
+        << app_->export_panel->exports.outcome->failure;
+    step(3);
+    const zuv_ui::Rect result = mark("export_outcome");
+    ASSERT_GT(result.height(), 40.0f);
+    EXPECT_LT(result.max.y, window.y) << "the result inside the window";
+    // The box's tint stands out from the window's fill just left of it.
+    const Shot s = shot("export_result");
+    const Rgb inside = s.at(result.min.x + 4, result.min.y + 4);
+    const Rgb outside = s.at(result.min.x - 6, result.min.y + 4);
+    EXPECT_GT(Shot::step(inside, outside), 8) << "the result box drawn";
+}
+
+}  // namespace
+}  // namespace zuv_editor
