@@ -186,24 +186,31 @@ bool ViewPanel::button_held(GestureButton button) const {
 
 void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     overlays_.clear();
-    const bool scene_mode = !ui_state.show_preview && !ui_state.interface_editor &&
-                            ui_state.diagram_open_before_preview == 2;
     const Rect rect = ui_state.main_view_rect;
-    if (!scene_mode || !(rect.width() >= 1.0f) || !(rect.height() >= 1.0f)) {
+    const float ppp = ui.context().input().pixels_per_point;
+    // The region and the picture's size, every frame, however small: the
+    // frame renders the world at this size.
+    const auto side = [](float points) {
+        return std::isfinite(points) ? std::max(points, 0.0f) : 0.0f;
+    };
+    const Vec2 size{side(rect.width()), side(rect.height())};
+    ui_state.main_view_size = size;
+    const auto pixels = [ppp](float points) {
+        return static_cast<std::uint32_t>(std::max(1L, std::lround(points * ppp)));
+    };
+    ui_state.view_pixels = {pixels(size.x), pixels(size.y)};
+    // An interface document takes the view only while editing: the game
+    // plays in the view with the document drawn over it.
+    const bool scene_mode = !ui_state.show_preview &&
+                            !(ui_state.interface_editor && !state.playing) &&
+                            ui_state.diagram_open_before_preview == 2;
+    if (!scene_mode || !(size.x >= 1.0f) || !(size.y >= 1.0f)) {
         ui_state.camera_preview_on = false;
         ui_state.camera_preview_pixels = {};
         ui_state.pointer_placement.reset();
         return;
     }
     const zuv_ecs::World& world = state.app.world;
-    const float ppp = ui.context().input().pixels_per_point;
-    // The region and the picture's size.
-    const Vec2 size{rect.width(), rect.height()};
-    ui_state.main_view_size = size;
-    const auto pixels = [ppp](float points) {
-        return static_cast<std::uint32_t>(std::max(1L, std::lround(points * ppp)));
-    };
-    ui_state.view_pixels = {pixels(size.x), pixels(size.y)};
     ui.set_cursor(rect.min);
     if (ui_state.main_view_texture) {
         ui.image(zuv_ui::TextureRef::registered(*ui_state.main_view_texture), size);
@@ -324,6 +331,10 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
             ui.draw_text({rect.center().x - s.x * 0.5f, rect.min.y + 20.0f}, hint, style);
         }
     }
+
+    // The open interface document over the running game.
+    if (state.playing && ui_state.interface_editor && links_ && links_->interface_play_overlay)
+        links_->interface_play_overlay(ui, state, ui_state, rect, view.hovered);
 
     // The rig editor's overlay and toolbar, once it is there.
     if (state.rig_mode && !state.playing && links_ && links_->rig_view_overlay)

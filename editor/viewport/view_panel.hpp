@@ -8,9 +8,11 @@
 // and double-click framing, the move gizmo, click-to-place and dropped
 // sounds. While the game plays, a click on the view gives it the keyboard.
 //
-// It draws only in scene mode (no Preview, no interface document, no
-// previewed Diagram); the other bodies of the main view belong to their
-// areas. Main thread only, inside the UI pass.
+// It draws only in scene mode (no Preview, no interface document being
+// edited, no previewed Diagram); the other bodies of the main view belong
+// to their areas. While the game plays, an open interface document is
+// drawn over the picture by the interface editor. Main thread only, inside
+// the UI pass.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +35,8 @@ namespace zuv_editor {
 
 class ViewPanel final : public Panel {
   public:
-    // `links` (kept, may be null) brings the rig editor's overlay.
+    // `links` (kept, may be null) brings the rig editor's overlay and the
+    // interface document over the running game.
     explicit ViewPanel(const AreaLinks* links = nullptr) : links_(links) {}
 
     std::string_view title() const override { return "Game View"; }

@@ -13,6 +13,7 @@
 
 #include "panel_fixture.hpp"
 #include "zuv_editor_shell/main_window.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_viewport/view_panel.hpp"
 #include "zuv_editor_viewport/view_toolbar.hpp"
 #include "zuv_gamesys/audio.hpp"
@@ -33,7 +34,7 @@ class ViewPanelTest : public testing::PanelTest {
         PanelTest::SetUp();
         // Without a project the welcome window lies over everything.
         open_project();
-        panels.push_back(std::make_unique<ViewPanel>());
+        panels.push_back(std::make_unique<ViewPanel>(&links));
         assign_panels(window, panels);
         harness.frames(2);
     }
@@ -288,6 +289,56 @@ TEST_F(ViewPanelTest, TheOrbitButtonTurnsTheCameraAndPassingOverTheGizmoNeverGra
     EXPECT_NEAR(state.camera.pitch, std::clamp(pitch - 20.0f * 0.008f, -1.54f, 1.54f), 1e-4f);
     EXPECT_EQ(position_of(cube), before);
     EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "a drag is no click";
+}
+
+TEST_F(ViewPanelTest, TheViewAsksForAPictureOfItsSizeEveryFrameEachSideAtLeastOnePixel) {
+    ViewPanel view;
+    draw = [&](zuv_ui::Ui& ui) { view.show(ui, state, ui_state); };
+    ui_state.view_pixels = {640, 480};  // an earlier frame's
+    struct Case {
+        zuv_ui::Rect rect;
+        std::array<std::uint32_t, 2> pixels;
+    };
+    for (const Case& c :
+         {Case{{{10, 10}, {310, 10.4f}}, {300, 1}}, Case{{{10, 10}, {10.2f, 210}}, {1, 200}},
+          Case{{{10, 10}, {10, 10}}, {1, 1}}, Case{{{10, 10}, {410, 310}}, {400, 300}}}) {
+        ui_state.main_view_rect = c.rect;
+        harness.frame();
+        EXPECT_EQ(ui_state.view_pixels, c.pixels) << c.rect.width() << " x " << c.rect.height();
+    }
+}
+
+TEST_F(ViewPanelTest, WhilePlayingTheViewShowsAndDrawsTheOpenInterfaceOverItsPicture) {
+    std::vector<std::pair<zuv_ui::Rect, bool>> overlays;
+    links.interface_play_overlay = [&](zuv_ui::Ui&, EditorState&, UiState&, zuv_ui::Rect view,
+                                       bool hovered) { overlays.emplace_back(view, hovered); };
+    auto path = state.new_interface("hud");
+    ASSERT_TRUE(path) << path.error().text();
+    open_interface_document(state, ui_state, *path);
+    ASSERT_TRUE(ui_state.interface_editor);
+    harness.frames(2);
+    EXPECT_FALSE(harness.has_mark("toggle_volumes")) << "the document has the main view";
+    EXPECT_TRUE(overlays.empty());
+
+    state.start_play();
+    harness.frame();
+    harness.move_to(centre());
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("toggle_volumes")) << "the game's view";
+    ASSERT_FALSE(overlays.empty());
+    EXPECT_EQ(overlays.back().first, ui_state.main_view_rect);
+    EXPECT_TRUE(overlays.back().second) << "the pointer is over the view";
+    EXPECT_GT(ui_state.view_pixels[0], 1u);
+
+    // The Scene View keeps the document over it; Stop gives it the view back.
+    harness.click("scene_view");
+    EXPECT_FALSE(state.game_view_active);
+    EXPECT_TRUE(ui_state.interface_editor);
+    state.stop_play();
+    overlays.clear();
+    harness.frames(2);
+    EXPECT_FALSE(harness.has_mark("toggle_volumes"));
+    EXPECT_TRUE(overlays.empty());
 }
 
 }  // namespace
