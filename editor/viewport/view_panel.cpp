@@ -150,6 +150,21 @@ std::string ViewPanel::placing_hint(ObjectKind kind) {
     return fmt::format("Click to place {} \u00b7 Esc cancels", object_kind_name(kind));
 }
 
+ViewDrag ViewPanel::drag_navigation(const Gestures& gestures, std::array<bool, 3> held,
+                                    bool alternate_orbit, bool canvas_rules, bool two_d) {
+    const auto down = [&](GestureButton b) { return held.at(static_cast<std::size_t>(b)); };
+    bool pan = down(gestures.pan) || down(gestures.alternate_pan);
+    bool orbit = false;
+    if (canvas_rules) {
+        orbit = down(gestures.orbit) && !alternate_orbit;
+        pan = pan || (down(gestures.orbit) && alternate_orbit);
+    } else {
+        orbit = down(gestures.orbit) || (alternate_orbit && down(gestures.pan));
+    }
+    if (orbit) return two_d ? ViewDrag::pan : ViewDrag::orbit;
+    return pan ? ViewDrag::pan : ViewDrag::none;
+}
+
 void ViewPanel::track_buttons(zuv_ui::Ui& ui, bool hovered) {
     released_ = {};
     pressed_ = {};
@@ -463,13 +478,23 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
     const bool dragged =
         (delta.x != 0.0f || delta.y != 0.0f) && (held_[0] || held_[1] || held_[2]) && scene_view;
     if (dragged && !gizmo_used && !tool_used && !gizmo.dragging()) {
-        const bool alt_orbit = modifier_held(mods, g.alternate_orbit);
-        const bool orbit = button_held(g.orbit) || (alt_orbit && button_held(g.pan));
-        const bool pan = button_held(g.pan) || button_held(g.alternate_pan);
-        if (orbit && !state.camera.mode_2d) {
-            state.camera.orbit(delta.x, delta.y);
-        } else if (orbit || pan) {
-            state.camera.pan(delta.x, delta.y, rect.height());
+        // While the canvas draws a path, the modifier turns orbiting into
+        // panning.
+        const bool canvas_rules =
+            state.canvas_mode && state.selection && !placing && !state.playing;
+        const std::array<bool, 3> held{button_held(GestureButton::left),
+                                       button_held(GestureButton::middle),
+                                       button_held(GestureButton::right)};
+        switch (drag_navigation(g, held, modifier_held(mods, g.alternate_orbit), canvas_rules,
+                                state.camera.mode_2d)) {
+            case ViewDrag::orbit:
+                state.camera.orbit(delta.x, delta.y);
+                break;
+            case ViewDrag::pan:
+                state.camera.pan(delta.x, delta.y, rect.height());
+                break;
+            case ViewDrag::none:
+                break;
         }
         ui.request_repaint_after(0.0);
     }

@@ -33,6 +33,9 @@
 
 namespace zuv_editor {
 
+// What a drag of the Scene View does.
+enum class ViewDrag : std::uint8_t { none, orbit, pan };
+
 class ViewPanel final : public Panel {
   public:
     // `links` (kept, may be null) brings the rig editor's overlay and the
@@ -58,6 +61,15 @@ class ViewPanel final : public Panel {
     static zuv_ui::Vec2 camera_preview_size(float view_width);
     // "Click to place {} · Esc cancels".
     static std::string placing_hint(ObjectKind kind);
+    // A drag's navigation with the pointer buttons `held` (by gesture
+    // button: left, middle, right) and the `alternate_orbit` modifier.
+    // The pan and alternate-pan buttons pan. Normally the orbit button
+    // orbits, and so does the pan button with the modifier; under the
+    // canvas rules (drawing a path) only the orbit button without the
+    // modifier orbits, and with it pans. In 2D an orbit pans; an orbit
+    // wins over a pan.
+    static ViewDrag drag_navigation(const Gestures& gestures, std::array<bool, 3> held,
+                                    bool alternate_orbit, bool canvas_rules, bool two_d);
 
     // What was painted over the picture in the last frame.
     const OverlayPainter& overlays() const { return overlays_; }
