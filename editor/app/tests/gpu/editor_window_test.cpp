@@ -1,6 +1,7 @@
 // The editor's window under a virtual X server on the software Vulkan
-// device: the start-up screenshot as the program writes it, and the window
-// title the frame sets. Skipped without a display (the CTest entry
+// device: the start-up screenshot as the program writes it, the window
+// title the frame sets, and Play with an interface open, the game under the
+// document and its button at work. Skipped without a display (the CTest entry
 // "zuv_editor_app.window_under_xvfb" gives it one).
 
 #include <SDL2/SDL.h>
