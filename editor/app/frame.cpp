@@ -21,6 +21,7 @@
 #include "zuv_editor_export/export_job.hpp"
 #include "zuv_editor_export/hook_manager.hpp"
 #include "zuv_editor_inspector/inspector_panel.hpp"
+#include "zuv_editor_interface/interface_canvas.hpp"
 #include "zuv_editor_interface/interface_editor.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_rig/rig_area.hpp"
@@ -249,6 +250,10 @@ EditorApp::EditorApp(LaunchOptions options, std::optional<std::filesystem::path>
         std::move(circuits.settings_window);
     for (auto& panel : make_interface_panels()) panels.push_back(std::move(panel));
     links.open_interface = open_interface_document;
+    links.interface_play_overlay = [](zuv_ui::Ui& ui, EditorState& s, UiState& u, zuv_ui::Rect view,
+                                      bool hovered) {
+        if (u.interface_editor) interface_play_overlay(ui, s, *u.interface_editor, view, hovered);
+    };
     add_assistant();
 }
 

@@ -203,7 +203,7 @@ void tile(Ui& ui, const AssetCategory& category, const std::string& path, Editor
           UiState& ui_state, AssetBrowser browser) {
     const std::string_view name = category.name;
     const bool open = state.scene_path == path;
-    const bool previewed = ui_state.preview_path == path;
+    const bool previewed = asset_shown_in_main_view(ui_state, path);
     const bool playing_sound = name == "Sounds" && sound_playing(state, path);
     const bool placeable = name == "Models" && is_placeable_model(path);
     const bool highlighted = open || previewed || playing_sound;
@@ -278,6 +278,11 @@ bool group_title(Ui& ui, bool closed, const AssetCategory& category) {
 }
 
 }  // namespace
+
+bool asset_shown_in_main_view(const UiState& ui_state, std::string_view path) {
+    if (ui_state.show_preview) return ui_state.preview_path == path;
+    return ui_state.interface_editor && ui_state.interface_editor->path == path;
+}
 
 std::uint8_t new_asset_kind_of(std::string_view category) {
     if (category == "Scripts") return kNewScript;

@@ -45,6 +45,11 @@ std::string tile_hover_text(std::string_view category, std::string_view path);
 // model folder.
 bool is_placeable_model(std::string_view path);
 
+// Whether the main view shows the file: in the Preview (a Diagram in the
+// Diagram View), or as the open interface document while no preview
+// stands over it. Its tile is highlighted.
+bool asset_shown_in_main_view(const UiState& ui_state, std::string_view path);
+
 // ---- the view's pieces ------------------------------------------------------
 
 // The whole view (Assets panel).

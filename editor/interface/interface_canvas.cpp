@@ -63,7 +63,7 @@ struct Hit {
 };
 
 struct PointerState {
-    std::vector<Hit> last_hits;
+    std::string document;  // the path it was kept for
     std::optional<std::string> hovered;
     std::optional<std::string> focused;
     bool held = false;
@@ -521,11 +521,13 @@ void drag_to(InterfaceEditor& editor, Vec2 offset, bool resize) {
     }
 }
 
-void handle_pointer(Canvas& canvas, PointerState& pointer, const zuv_ui::Response& area) {
+// `hovered`: the pointer is over the area the document is drawn in;
+// `commits`: a finished gesture becomes an undo step.
+void handle_pointer(Canvas& canvas, PointerState& pointer, bool hovered, bool commits) {
     InterfaceEditor& editor = canvas.editor;
     const std::optional<Vec2> at = canvas.ui.context().pointer();
     bool on_handle = false;
-    const Hit* under = at && area.hovered ? hit_at(canvas.hits, *at, on_handle) : nullptr;
+    const Hit* under = at && hovered ? hit_at(canvas.hits, *at, on_handle) : nullptr;
     // Only the topmost element under the pointer is hovered; its looks
     // follow from the next frame.
     pointer.hovered = under && canvas.live ? std::optional(under->path) : std::nullopt;
@@ -534,7 +536,7 @@ void handle_pointer(Canvas& canvas, PointerState& pointer, const zuv_ui::Respons
         const auto* press = std::get_if<zuv_ui::PointerPressed>(&event);
         if (!press || press->button != zuv_ui::PointerButton::primary) continue;
         if (press->pressed) {
-            if (!area.hovered || !at) continue;
+            if (!hovered || !at) continue;
             pointer.held = true;
             pointer.press_at = *at;
             pointer.target = under ? std::optional(under->path) : std::nullopt;
@@ -567,10 +569,41 @@ void handle_pointer(Canvas& canvas, PointerState& pointer, const zuv_ui::Respons
             drag_to(editor, offset, pointer.target_handle);
     }
     // The whole gesture is one undo step, taken once the button is up.
-    if (!pointer.held && editor.drag) {
+    if (commits && !pointer.held && editor.drag) {
         editor.drag.reset();
         editor.commit_document();
     }
+}
+
+// Draws a copy of the document inside `rect` from the element path `root`
+// and resolves the pointer on it, with the gesture kept between frames
+// under `pointer_key`.
+void draw_document(zuv_ui::Ui& ui, EditorState& state, InterfaceEditor& editor, Rect rect,
+                   const std::string& root, std::string_view pointer_key, bool hovered,
+                   bool commits) {
+    zuv_ui::Context& context = ui.context();
+    auto& sprites = context.memory<SpriteCache>(zuv_ui::id_from_text("interface_sprites"));
+    if (sprites.document != editor.path) {
+        release_sprites(context, sprites);
+        sprites.document = editor.path;
+    }
+    auto& pointer = context.memory<PointerState>(zuv_ui::id_from_text(pointer_key));
+    if (pointer.document != editor.path) {
+        pointer = PointerState{};
+        pointer.document = editor.path;
+    }
+    std::vector<Hit> hits;
+    Canvas canvas{ui,           state, editor, sprites,
+                  pointer,      hits,  rect,   state.playing || editor.live_preview,
+                  state.playing};
+    // A copy, so that this frame's drag edits can change the document
+    // while it is walked.
+    const std::optional<InterfaceElement> frame_copy = editor.document;
+    ui.with_clip(rect, [&](zuv_ui::Ui&) {
+        if (frame_copy) draw_element(canvas, *frame_copy, rect, root, false);
+    });
+    handle_pointer(canvas, pointer, hovered, commits);
+    if (pointer.held || editor.drag) ui.request_repaint_after(0.0);
 }
 
 }  // namespace
@@ -604,29 +637,24 @@ void interface_canvas(zuv_ui::Ui& ui, EditorState& state, InterfaceEditor& edito
     if (rect.min.x >= rect.max.x || rect.min.y >= rect.max.y) return;
 
     editor.canvas_error.reset();
-    zuv_ui::Context& context = ui.context();
-    auto& sprites = context.memory<SpriteCache>(zuv_ui::id_from_text("interface_sprites"));
-    auto& pointer = context.memory<PointerState>(zuv_ui::id_from_text("interface_canvas_pointer"));
-    if (sprites.document != editor.path) {
-        release_sprites(context, sprites);
-        sprites.document = editor.path;
-        pointer = PointerState{};
-    }
-    std::vector<Hit> hits;
-    Canvas canvas{ui,           state, editor, sprites,
-                  pointer,      hits,  rect,   state.playing || editor.live_preview,
-                  state.playing};
-    // A copy, so that this frame's drag edits can change the document
-    // while it is walked.
-    const std::optional<InterfaceElement> frame_copy = editor.document;
-    ui.with_clip(rect, [&](zuv_ui::Ui&) {
-        if (frame_copy) draw_element(canvas, *frame_copy, rect, "root", false);
-    });
     ui.set_cursor(rect.min);
     const zuv_ui::Response r = ui.interact("interface_canvas", {rect.width(), rect.height()});
     widgets::mark(ui, "interface_canvas");
-    handle_pointer(canvas, pointer, r);
-    if (pointer.held || editor.drag) ui.request_repaint_after(0.0);
+    draw_document(ui, state, editor, rect, "root", "interface_canvas_pointer", r.hovered, true);
+}
+
+void interface_play_overlay(zuv_ui::Ui& ui, EditorState& state, InterfaceEditor& editor, Rect view,
+                            bool hovered) {
+    if (!state.playing || !editor.document) return;
+    // Open at the top, where the view's header stands over the game.
+    const Rect rect{{view.min.x + kInset, view.min.y}, {view.max.x - kInset, view.max.y - kInset}};
+    if (rect.min.x >= rect.max.x || rect.min.y >= rect.max.y) return;
+    // What the game's drawing runs into is not the document's error: the
+    // canvas's line keeps what it showed.
+    std::optional<std::string> error = editor.canvas_error;
+    draw_document(ui, state, editor, rect, "runtime", "interface_overlay_pointer", hovered, false);
+    editor.canvas_error = std::move(error);
+    ui.context().mark("interface_play_overlay", rect);
 }
 
 }  // namespace zuv_editor

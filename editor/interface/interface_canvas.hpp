@@ -27,6 +27,14 @@ namespace zuv_editor {
 void interface_canvas(zuv_ui::Ui& ui, EditorState& state, InterfaceEditor& editor,
                       zuv_ui::Rect area);
 
+// While the game plays: the document over the view's picture in `view`
+// (screen points), inset 24 points at the left, right and bottom, never
+// editable, its hover, focus and press looks and its buttons' "OnPress"
+// working; `hovered` tells that the pointer is over the view. The canvas's
+// error line keeps what it had and no gesture becomes an undo step.
+void interface_play_overlay(zuv_ui::Ui& ui, EditorState& state, InterfaceEditor& editor,
+                            zuv_ui::Rect view, bool hovered);
+
 // The sprite at `path` read through the project and handed to the context
 // as the texture "xui:{path}".
 zuv_base::Result<zuv_ui::TextureRef> load_image_texture(

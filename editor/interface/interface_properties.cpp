@@ -179,7 +179,12 @@ void interface_properties_panel(zuv_ui::Ui& ui, EditorState& state, UiState& ui_
     Fields f{ui, *element};
     ui.with_id(*editor.selection, [&](zuv_ui::Ui&) {
         if (f.element.name == "image") sprite_rows(f, state);
-        text_row(f, "Text", "text", shown_property(f.element, "text"));
+        // A label may hold its text as its content: that is shown and
+        // edited where it is.
+        const bool content = !f.element.attribute("text") && f.element.attribute("_text");
+        text_row(f, "Text", content ? "_text" : "text",
+                 content ? std::string(*f.element.attribute("_text"))
+                         : shown_property(f.element, "text"));
         text_row(f, "Width", "width", shown_property(f.element, "width"));
         text_row(f, "Height", "height", shown_property(f.element, "height"));
         text_row(f, "X", "x", shown_property(f.element, "x"));

@@ -259,14 +259,14 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         const PanelBody console = body_of(window.panels.console, state, ui_state);
         const PanelBody diagram = body_of(window.panels.diagram, state, ui_state);
         const PanelBody assistant = body_of(window.panels.assistant, state, ui_state);
-        // The Preview tab, then an open interface document, take the main
-        // view's body from the scene.
-        // A previewed Diagram shows in the main view itself.
-        Panel* const main_panel = ui_state.diagram_open_before_preview != 2 ? window.panels.diagram
-                                  : ui_state.preview || ui_state.show_preview
-                                      ? window.panels.preview
-                                  : ui_state.interface_editor ? window.panels.interface_canvas
-                                                              : window.panels.main_view;
+        // The body of the highlighted tab: a previewed Diagram, the
+        // Preview, an interface document being edited, else the scene's
+        // view (while the game plays, with the document over its picture).
+        const MainViewTab shown = shown_main_view_tab(ui_state, state);
+        Panel* const main_panel = shown == MainViewTab::diagram     ? window.panels.diagram
+                                  : shown == MainViewTab::preview   ? window.panels.preview
+                                  : shown == MainViewTab::interface ? window.panels.interface_canvas
+                                                                    : window.panels.main_view;
         const PanelBody main_body = body_of(main_panel, state, ui_state);
         // Only the scene's view gives the game the keyboard or shows a
         // camera's inset.

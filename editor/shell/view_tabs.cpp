@@ -5,31 +5,44 @@
 
 namespace zuv_editor {
 
+MainViewTab shown_main_view_tab(const UiState& ui_state, const EditorState& state) {
+    if (ui_state.diagram_open_before_preview != 2) return MainViewTab::diagram;
+    if (ui_state.preview || ui_state.show_preview) return MainViewTab::preview;
+    if (ui_state.interface_editor && !state.playing) return MainViewTab::interface;
+    return state.game_view_active ? MainViewTab::game_view : MainViewTab::scene_view;
+}
+
 void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
                     const MainWindow& window) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         // A tab's box reaches half the item spacing past its text: the
         // first one's would stand over the view's left edge.
         ui.skip(ui.context().style().item_spacing.x * 0.5f);
-        const bool scene_mode = !ui_state.show_preview && !ui_state.interface_editor &&
-                                ui_state.diagram_open_before_preview == 2;
-        const zuv_ui::Response game =
-            ui.selectable("Game View", scene_mode && state.game_view_active);
+        const MainViewTab shown = shown_main_view_tab(ui_state, state);
+        const zuv_ui::Response game = ui.selectable("Game View", shown == MainViewTab::game_view);
         widgets::mark(ui, "return_game_view");
         ui.hover_text(game, "What the game's camera sees");
         ui.same_line();
         const zuv_ui::Response scene =
-            ui.selectable("Scene View", scene_mode && !state.game_view_active);
+            ui.selectable("Scene View", shown == MainViewTab::scene_view);
         widgets::mark(ui, "scene_view");
         ui.hover_text(scene, "The editor: free camera, selection and gizmos (also while playing)");
         ui.same_line();
         // Both tabs are drawn before either acts; Game View acts first.
-        if (game.clicked) return_to_scene(ui_state, state, true);
-        if (scene.clicked) return_to_scene(ui_state, state, false);
+        // While playing, the open interface stays, drawn over either.
+        const auto show_scene = [&](bool game_camera) {
+            if (state.playing && ui_state.interface_editor) {
+                state.game_view_active = game_camera;
+            } else {
+                return_to_scene(ui_state, state, game_camera);
+            }
+        };
+        if (game.clicked) show_scene(true);
+        if (scene.clicked) show_scene(false);
 
         bool preview_clicked = false;
         ui.disabled(state.playing, [&](zuv_ui::Ui& ui) {
-            preview_clicked = ui.selectable("Preview", ui_state.show_preview).clicked;
+            preview_clicked = ui.selectable("Preview", shown == MainViewTab::preview).clicked;
             widgets::mark(ui, "open_preview");
         });
         ui.same_line();
@@ -48,10 +61,12 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
             }
         }
         if (window.links.script_tab) window.links.script_tab(ui, state, ui_state);
-        if (ui_state.diagram_open_before_preview != 2) {
-            ui.label("Diagram View");
+        // The tab of the mode that fills the area, highlighted while it
+        // shows.
+        if (shown == MainViewTab::diagram) {
+            ui.selectable("Diagram View", true);
         } else if (!ui_state.show_preview && ui_state.interface_editor) {
-            ui.label("Interface");
+            ui.selectable("Interface", shown == MainViewTab::interface);
         }
         if (window.links.cinematic_menu && state.circuits.has("zuv.cinematics")) {
             ui.same_line();

@@ -73,6 +73,11 @@ struct AreaLinks {
 
     // Opens an interface document in the interface editor.
     PathAction open_interface;
+    // While the game plays, the open interface document over the view's
+    // picture in `view` (screen points); `hovered`: the pointer is over the
+    // view.
+    std::function<void(zuv_ui::Ui&, EditorState&, UiState&, zuv_ui::Rect view, bool hovered)>
+        interface_play_overlay;
 
     // Creates a Diagram file for the object and attaches it.
     std::function<void(EditorState&, UiState&, Entity)> create_diagram_for_object;

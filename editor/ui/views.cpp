@@ -10,6 +10,13 @@ void reset_main_view_if_closed(UiState& ui_state) {
     if (!ui_state.main_view_open) ui_state.reset_main_view();
 }
 
+// The document's element list and its "+ Panel…" buttons stand in the
+// left panel's Objects tab.
+void show_element_list(UiState& ui_state) {
+    ui_state.objects_open = true;
+    ui_state.left_dock_tab = 0;
+}
+
 }  // namespace
 
 bool assistant_available(const EditorState& state) {
@@ -153,6 +160,7 @@ void open_interface_document(EditorState& state, UiState& ui_state, std::string_
     if (open && open->path == path) {
         // Shown again as it is: nothing is reloaded, no edit is lost.
         close_preview(ui_state, state);
+        show_element_list(ui_state);
         return;
     }
     if (open && open->unsaved()) {
@@ -167,6 +175,7 @@ void open_interface_document(EditorState& state, UiState& ui_state, std::string_
     close_preview(ui_state, state);
     open = std::move(*opened);
     ui_state.interface_collapsed.clear();
+    show_element_list(ui_state);
 }
 
 }  // namespace zuv_editor

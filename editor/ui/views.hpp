@@ -63,7 +63,8 @@ inline constexpr std::string_view kInterfaceDirtySwitching =
     "Save or revert the current interface before switching projects.";
 
 // Opens the project file at `path` in the interface editor, which takes
-// the main view from the preview. The open document itself is only shown
+// the main view from the preview, and turns the left panel to the Objects
+// tab, where the document's elements are listed. The open document itself is only shown
 // again, its edits kept; another one with unsaved edits refuses on the
 // status line; a file that cannot be read is reported and changes nothing.
 void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path);

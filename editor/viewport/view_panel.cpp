@@ -150,6 +150,21 @@ std::string ViewPanel::placing_hint(ObjectKind kind) {
     return fmt::format("Click to place {} \u00b7 Esc cancels", object_kind_name(kind));
 }
 
+ViewDrag ViewPanel::drag_navigation(const Gestures& gestures, std::array<bool, 3> held,
+                                    bool alternate_orbit, bool canvas_rules, bool two_d) {
+    const auto down = [&](GestureButton b) { return held.at(static_cast<std::size_t>(b)); };
+    bool pan = down(gestures.pan) || down(gestures.alternate_pan);
+    bool orbit = false;
+    if (canvas_rules) {
+        orbit = down(gestures.orbit) && !alternate_orbit;
+        pan = pan || (down(gestures.orbit) && alternate_orbit);
+    } else {
+        orbit = down(gestures.orbit) || (alternate_orbit && down(gestures.pan));
+    }
+    if (orbit) return two_d ? ViewDrag::pan : ViewDrag::orbit;
+    return pan ? ViewDrag::pan : ViewDrag::none;
+}
+
 void ViewPanel::track_buttons(zuv_ui::Ui& ui, bool hovered) {
     released_ = {};
     pressed_ = {};
@@ -186,24 +201,31 @@ bool ViewPanel::button_held(GestureButton button) const {
 
 void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     overlays_.clear();
-    const bool scene_mode = !ui_state.show_preview && !ui_state.interface_editor &&
-                            ui_state.diagram_open_before_preview == 2;
     const Rect rect = ui_state.main_view_rect;
-    if (!scene_mode || !(rect.width() >= 1.0f) || !(rect.height() >= 1.0f)) {
+    const float ppp = ui.context().input().pixels_per_point;
+    // The region and the picture's size, every frame, however small: the
+    // frame renders the world at this size.
+    const auto side = [](float points) {
+        return std::isfinite(points) ? std::max(points, 0.0f) : 0.0f;
+    };
+    const Vec2 size{side(rect.width()), side(rect.height())};
+    ui_state.main_view_size = size;
+    const auto pixels = [ppp](float points) {
+        return static_cast<std::uint32_t>(std::max(1L, std::lround(points * ppp)));
+    };
+    ui_state.view_pixels = {pixels(size.x), pixels(size.y)};
+    // An interface document takes the view only while editing: the game
+    // plays in the view with the document drawn over it.
+    const bool scene_mode = !ui_state.show_preview &&
+                            !(ui_state.interface_editor && !state.playing) &&
+                            ui_state.diagram_open_before_preview == 2;
+    if (!scene_mode || !(size.x >= 1.0f) || !(size.y >= 1.0f)) {
         ui_state.camera_preview_on = false;
         ui_state.camera_preview_pixels = {};
         ui_state.pointer_placement.reset();
         return;
     }
     const zuv_ecs::World& world = state.app.world;
-    const float ppp = ui.context().input().pixels_per_point;
-    // The region and the picture's size.
-    const Vec2 size{rect.width(), rect.height()};
-    ui_state.main_view_size = size;
-    const auto pixels = [ppp](float points) {
-        return static_cast<std::uint32_t>(std::max(1L, std::lround(points * ppp)));
-    };
-    ui_state.view_pixels = {pixels(size.x), pixels(size.y)};
     ui.set_cursor(rect.min);
     if (ui_state.main_view_texture) {
         ui.image(zuv_ui::TextureRef::registered(*ui_state.main_view_texture), size);
@@ -324,6 +346,10 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
             ui.draw_text({rect.center().x - s.x * 0.5f, rect.min.y + 20.0f}, hint, style);
         }
     }
+
+    // The open interface document over the running game.
+    if (state.playing && ui_state.interface_editor && links_ && links_->interface_play_overlay)
+        links_->interface_play_overlay(ui, state, ui_state, rect, view.hovered);
 
     // The rig editor's overlay and toolbar, once it is there.
     if (state.rig_mode && !state.playing && links_ && links_->rig_view_overlay)
@@ -452,13 +478,23 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
     const bool dragged =
         (delta.x != 0.0f || delta.y != 0.0f) && (held_[0] || held_[1] || held_[2]) && scene_view;
     if (dragged && !gizmo_used && !tool_used && !gizmo.dragging()) {
-        const bool alt_orbit = modifier_held(mods, g.alternate_orbit);
-        const bool orbit = button_held(g.orbit) || (alt_orbit && button_held(g.pan));
-        const bool pan = button_held(g.pan) || button_held(g.alternate_pan);
-        if (orbit && !state.camera.mode_2d) {
-            state.camera.orbit(delta.x, delta.y);
-        } else if (orbit || pan) {
-            state.camera.pan(delta.x, delta.y, rect.height());
+        // While the canvas draws a path, the modifier turns orbiting into
+        // panning.
+        const bool canvas_rules =
+            state.canvas_mode && state.selection && !placing && !state.playing;
+        const std::array<bool, 3> held{button_held(GestureButton::left),
+                                       button_held(GestureButton::middle),
+                                       button_held(GestureButton::right)};
+        switch (drag_navigation(g, held, modifier_held(mods, g.alternate_orbit), canvas_rules,
+                                state.camera.mode_2d)) {
+            case ViewDrag::orbit:
+                state.camera.orbit(delta.x, delta.y);
+                break;
+            case ViewDrag::pan:
+                state.camera.pan(delta.x, delta.y, rect.height());
+                break;
+            case ViewDrag::none:
+                break;
         }
         ui.request_repaint_after(0.0);
     }

@@ -8,9 +8,11 @@
 // and double-click framing, the move gizmo, click-to-place and dropped
 // sounds. While the game plays, a click on the view gives it the keyboard.
 //
-// It draws only in scene mode (no Preview, no interface document, no
-// previewed Diagram); the other bodies of the main view belong to their
-// areas. Main thread only, inside the UI pass.
+// It draws only in scene mode (no Preview, no interface document being
+// edited, no previewed Diagram); the other bodies of the main view belong
+// to their areas. While the game plays, an open interface document is
+// drawn over the picture by the interface editor. Main thread only, inside
+// the UI pass.
 
 #include <array>
 #include <cstdint>
@@ -31,9 +33,13 @@
 
 namespace zuv_editor {
 
+// What a drag of the Scene View does.
+enum class ViewDrag : std::uint8_t { none, orbit, pan };
+
 class ViewPanel final : public Panel {
   public:
-    // `links` (kept, may be null) brings the rig editor's overlay.
+    // `links` (kept, may be null) brings the rig editor's overlay and the
+    // interface document over the running game.
     explicit ViewPanel(const AreaLinks* links = nullptr) : links_(links) {}
 
     std::string_view title() const override { return "Game View"; }
@@ -55,6 +61,15 @@ class ViewPanel final : public Panel {
     static zuv_ui::Vec2 camera_preview_size(float view_width);
     // "Click to place {} · Esc cancels".
     static std::string placing_hint(ObjectKind kind);
+    // A drag's navigation with the pointer buttons `held` (by gesture
+    // button: left, middle, right) and the `alternate_orbit` modifier.
+    // The pan and alternate-pan buttons pan. Normally the orbit button
+    // orbits, and so does the pan button with the modifier; under the
+    // canvas rules (drawing a path) only the orbit button without the
+    // modifier orbits, and with it pans. In 2D an orbit pans; an orbit
+    // wins over a pan.
+    static ViewDrag drag_navigation(const Gestures& gestures, std::array<bool, 3> held,
+                                    bool alternate_orbit, bool canvas_rules, bool two_d);
 
     // What was painted over the picture in the last frame.
     const OverlayPainter& overlays() const { return overlays_; }

@@ -4,6 +4,7 @@
 #include "zuv_editor_assets/asset_view.hpp"
 
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,22 @@ TEST(AssetTiles, ObjAndModelFoldersArePlaceableInAnyCase) {
     EXPECT_TRUE(is_placeable_model("models/ship/ship.zmodel"));
     EXPECT_FALSE(is_placeable_model("models/ship.glb"));
     EXPECT_FALSE(is_placeable_model("models/.obj"));
+}
+
+TEST(AssetTiles, TheHighlightedTileIsTheFileTheMainViewShows) {
+    UiState ui_state{{}, std::string()};
+    ui_state.preview_path = "diagrams/lift.zdiagram";
+    ui_state.show_preview = true;  // the Diagram in the Diagram View
+    EXPECT_TRUE(asset_shown_in_main_view(ui_state, "diagrams/lift.zdiagram"));
+    ui_state.interface_editor.emplace();
+    ui_state.interface_editor->path = "interfaces/hud.xui";
+    EXPECT_FALSE(asset_shown_in_main_view(ui_state, "interfaces/hud.xui")) << "under the preview";
+    // Opening the interface leaves the preview: the Diagram's tile goes dark.
+    ui_state.show_preview = false;
+    EXPECT_TRUE(asset_shown_in_main_view(ui_state, "interfaces/hud.xui"));
+    EXPECT_FALSE(asset_shown_in_main_view(ui_state, "diagrams/lift.zdiagram"));
+    ui_state.interface_editor.reset();
+    EXPECT_FALSE(asset_shown_in_main_view(ui_state, "interfaces/hud.xui"));
 }
 
 TEST(AssetFilter, EveryWordInThePathOrTheCategory) {

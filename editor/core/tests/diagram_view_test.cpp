@@ -1,5 +1,10 @@
 #include "zuv_editor_core/diagram_view.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +81,52 @@ TEST(PinPosition, RowSlotsCountEveryRowAndTheSideDecides) {
     EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {8, "exec"}, false)) << "no rows";
     EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {9, "exec"}, false)) << "no layout";
     EXPECT_FALSE(DiagramView::pin_position(layouts, rows, {3, "exec"}, false)) << "not in the map";
+}
+
+// The Diagrams the examples bring are laid out so that every wire shows:
+// cards, as the canvas sizes them, stand apart, and each wire runs over
+// open canvas from its output to its input.
+TEST(BundledDiagrams, CardsStandApartAndEveryWireShows) {
+    namespace fs = std::filesystem;
+    constexpr float kRoom = 40.0f;
+    const zuv_gamedata::GameData data;
+    int diagrams = 0;
+    for (const fs::directory_entry& example : fs::directory_iterator(ZUV_EXAMPLES_DIR)) {
+        if (!fs::is_directory(example.path() / "diagrams")) continue;
+        for (const fs::directory_entry& file :
+             fs::directory_iterator(example.path() / "diagrams")) {
+            if (file.path().extension() != ".zdiagram") continue;
+            SCOPED_TRACE(file.path().string());
+            ++diagrams;
+            std::ifstream in(file.path(), std::ios::binary);
+            auto graph = Graph::read_json(std::string(std::istreambuf_iterator<char>(in), {}));
+            ASSERT_TRUE(graph) << graph.error().text();
+            const zuv_editor::NodeRows rows = build_pin_rows(*graph, data);
+            const auto card = [&](const Node& n) {
+                const float h = DiagramView::card_height(rows.at(n.id).size());
+                return zuv_editor::DiagramRect{n.pos,
+                                               {n.pos.x + DiagramView::card_width, n.pos.y + h}};
+            };
+            for (std::size_t i = 0; i < graph->nodes.size(); ++i) {
+                for (std::size_t j = i + 1; j < graph->nodes.size(); ++j) {
+                    const zuv_editor::DiagramRect a = card(graph->nodes[i]);
+                    const zuv_editor::DiagramRect b = card(graph->nodes[j]);
+                    const bool apart = a.max.x + kRoom <= b.min.x || b.max.x + kRoom <= a.min.x ||
+                                       a.max.y + kRoom <= b.min.y || b.max.y + kRoom <= a.min.y;
+                    EXPECT_TRUE(apart)
+                        << "nodes " << graph->nodes[i].id << " and " << graph->nodes[j].id;
+                }
+            }
+            const std::vector<zuv_editor::NodeLayout> layouts = DiagramView::layouts_of(*graph);
+            for (const Link& link : graph->links) {
+                const auto from = DiagramView::pin_position(layouts, rows, link.from, true);
+                const auto to = DiagramView::pin_position(layouts, rows, link.to, false);
+                ASSERT_TRUE(from && to) << "a wire out of node " << link.from.node;
+                EXPECT_GE(to->x - from->x, kRoom) << "the wire out of node " << link.from.node;
+            }
+        }
+    }
+    EXPECT_GT(diagrams, 0);
 }
 
 }  // namespace

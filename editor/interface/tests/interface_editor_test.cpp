@@ -41,6 +41,26 @@ TEST_F(InterfaceEditorTest, OpeningKeepsUnsavedEditsOfTheOpenDocument) {
     EXPECT_TRUE(ui_state.interface_collapsed.empty());
 }
 
+TEST_F(InterfaceEditorTest, OpeningTurnsTheLeftPanelToTheElementList) {
+    // As after a click in Assets, with the Objects view closed too.
+    const auto on_assets = [&] {
+        ui_state.left_dock_tab = 1;
+        ui_state.objects_open = false;
+    };
+    const auto on_elements = [&] { return ui_state.left_dock_tab == 0 && ui_state.objects_open; };
+    on_assets();
+    open(kMenu);
+    EXPECT_TRUE(on_elements()) << "opened";
+    on_assets();
+    open_interface_document(state(), ui_state, kPath);
+    EXPECT_TRUE(on_elements()) << "shown again";
+    project.folder.write("interfaces/other.xui", "<interface/>");
+    on_assets();
+    open_interface_document(state(), ui_state, "interfaces/other.xui");
+    EXPECT_EQ(editor().path, "interfaces/other.xui");
+    EXPECT_TRUE(on_elements()) << "another one";
+}
+
 TEST_F(InterfaceEditorTest, TheSceneTabRefusesWhileDirty) {
     open(kMenu);
     editor().source += " ";

@@ -83,6 +83,40 @@ TEST_F(InterfacePanelsTest, AFieldChangeIsOneUndoStepAndOverridesTheStyle) {
     EXPECT_TRUE(editor().document) << "the written tree stays without a parse";
 }
 
+TEST_F(InterfacePanelsTest, TheTextFieldEditsTheTextWhereTheDocumentHoldsIt) {
+    struct Case {
+        std::string_view markup;
+        std::string_view attribute, content;  // after typing "!" at the end
+    };
+    for (const Case& c : {
+             Case{R"(<interface><label id="score">Score: 0</label></interface>)", "(none)",
+                  "Score: 0!"},
+             Case{R"(<interface><label id="score" text="Score: 0"/></interface>)", "Score: 0!",
+                  "(none)"},
+             // The attribute wins, as the canvas draws it.
+             Case{R"(<interface><label id="score" text="Score: 0">Lives</label></interface>)",
+                  "Score: 0!", "Lives"},
+             Case{R"(<interface><label id="score"/></interface>)", "!", "(none)"},
+         }) {
+        SCOPED_TRACE(c.markup);
+        open(c.markup);
+        harness.click("interface_row root.0");
+        harness.click("interface_field Text");
+        harness.tap_key("End");
+        harness.type("!");
+        harness.frame();
+        EXPECT_EQ(attribute("root.0", "text"), c.attribute);
+        EXPECT_EQ(attribute("root.0", "_text"), c.content);
+        // The written source reads back as the edit left it.
+        auto reread = parse_text(editor().source);
+        ASSERT_TRUE(reread) << editor().source;
+        const InterfaceElement* label = find_element_by_path(*reread, "root.0");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->attribute("text").value_or("(none)"), c.attribute);
+        EXPECT_EQ(label->attribute("_text").value_or("(none)"), c.content);
+    }
+}
+
 TEST_F(InterfacePanelsTest, SlidersWriteTheirFormats) {
     open(R"(<interface><panel id="box"/></interface>)");
     editor().selection = "root.0";

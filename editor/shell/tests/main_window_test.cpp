@@ -14,6 +14,7 @@
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
+#include "zuv_editor_shell/view_tabs.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
@@ -316,6 +317,46 @@ TEST_F(MainWindowTest, SlottedPanelsDrawWhereTheirModeSays) {
     EXPECT_EQ(drawn_in_a_frame(),
               (std::vector<std::string_view>{"interface_hierarchy", "interface_properties",
                                              "interface_canvas"}));
+    // While the game plays, its view shows with the document over it.
+    state.playing = true;
+    EXPECT_EQ(drawn_in_a_frame(), (std::vector<std::string_view>{"game_view", "interface_hierarchy",
+                                                                 "interface_properties"}));
+    state.playing = false;
+}
+
+TEST_F(MainWindowTest, TheHighlightedTabIsTheOneWhoseBodyShows) {
+    struct Case {
+        std::uint8_t diagram_remembered;
+        bool preview;
+        bool interface_open;
+        bool playing;
+        bool game_camera;
+        MainViewTab shown;
+    };
+    for (const Case& c : {
+             Case{2, false, false, false, false, MainViewTab::scene_view},
+             Case{2, false, false, false, true, MainViewTab::game_view},
+             Case{2, true, false, false, false, MainViewTab::preview},
+             // A previewed Diagram fills the main view itself.
+             Case{0, true, false, false, false, MainViewTab::diagram},
+             Case{1, true, true, false, false, MainViewTab::diagram},
+             Case{2, true, true, false, false, MainViewTab::preview},
+             Case{2, false, true, false, false, MainViewTab::interface},
+             // Play shows the game over the open interface.
+             Case{2, false, true, true, true, MainViewTab::game_view},
+             Case{2, false, true, true, false, MainViewTab::scene_view},
+         }) {
+        ui_state.diagram_open_before_preview = c.diagram_remembered;
+        ui_state.show_preview = c.preview;
+        ui_state.interface_editor.reset();
+        if (c.interface_open) ui_state.interface_editor.emplace();
+        state.playing = c.playing;
+        state.game_view_active = c.game_camera;
+        EXPECT_EQ(shown_main_view_tab(ui_state, state), c.shown)
+            << int(c.diagram_remembered) << c.preview << c.interface_open << c.playing
+            << c.game_camera;
+    }
+    state.playing = false;
 }
 
 TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {

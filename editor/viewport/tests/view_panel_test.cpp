@@ -13,6 +13,7 @@
 
 #include "panel_fixture.hpp"
 #include "zuv_editor_shell/main_window.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_viewport/view_panel.hpp"
 #include "zuv_editor_viewport/view_toolbar.hpp"
 #include "zuv_gamesys/audio.hpp"
@@ -33,7 +34,7 @@ class ViewPanelTest : public testing::PanelTest {
         PanelTest::SetUp();
         // Without a project the welcome window lies over everything.
         open_project();
-        panels.push_back(std::make_unique<ViewPanel>());
+        panels.push_back(std::make_unique<ViewPanel>(&links));
         assign_panels(window, panels);
         harness.frames(2);
     }
@@ -288,6 +289,135 @@ TEST_F(ViewPanelTest, TheOrbitButtonTurnsTheCameraAndPassingOverTheGizmoNeverGra
     EXPECT_NEAR(state.camera.pitch, std::clamp(pitch - 20.0f * 0.008f, -1.54f, 1.54f), 1e-4f);
     EXPECT_EQ(position_of(cube), before);
     EXPECT_EQ(state.selection, std::optional<Entity>(cube)) << "a drag is no click";
+}
+
+TEST(ViewDragNavigation, TheButtonsAndTheModifierChooseOrbitOrPan) {
+    Gestures g;
+    g.orbit = GestureButton::right;
+    g.pan = GestureButton::middle;
+    g.alternate_pan = GestureButton::left;
+    constexpr std::array<bool, 3> kLeft{true, false, false}, kMiddle{false, true, false},
+        kRight{false, false, true}, kMiddleRight{false, true, true}, kNone{};
+    struct Case {
+        std::array<bool, 3> held;
+        bool modifier;
+        bool canvas;
+        bool two_d;
+        ViewDrag drag;
+    };
+    constexpr auto orbit = ViewDrag::orbit, pan = ViewDrag::pan, none = ViewDrag::none;
+    for (const Case& c : {
+             // The scene rules: the modifier makes the pan button orbit.
+             Case{kRight, false, false, false, orbit},
+             Case{kRight, true, false, false, orbit},
+             Case{kMiddle, false, false, false, pan},
+             Case{kMiddle, true, false, false, orbit},
+             Case{kLeft, false, false, false, pan},
+             Case{kLeft, true, false, false, pan},
+             Case{kNone, true, false, false, none},
+             Case{kMiddleRight, false, false, false, orbit},
+             // The canvas rules: the modifier makes the orbit button pan.
+             Case{kRight, false, true, false, orbit},
+             Case{kRight, true, true, false, pan},
+             Case{kMiddle, false, true, false, pan},
+             Case{kMiddle, true, true, false, pan},
+             Case{kLeft, false, true, false, pan},
+             Case{kLeft, true, true, false, pan},
+             Case{kNone, true, true, false, none},
+             Case{kMiddleRight, false, true, false, orbit},
+             // In 2D every orbit pans.
+             Case{kRight, false, false, true, pan},
+             Case{kMiddle, true, false, true, pan},
+             Case{kRight, false, true, true, pan},
+             Case{kRight, true, true, true, pan},
+             Case{kNone, false, true, true, none},
+         }) {
+        EXPECT_EQ(ViewPanel::drag_navigation(g, c.held, c.modifier, c.canvas, c.two_d), c.drag)
+            << "left " << c.held[0] << " middle " << c.held[1] << " right " << c.held[2]
+            << " modifier " << c.modifier << " canvas " << c.canvas << " 2D " << c.two_d;
+    }
+}
+
+TEST_F(ViewPanelTest, WhileDrawingAPathTheOrbitButtonWithTheModifierPans) {
+    state.controls.gestures.orbit = GestureButton::right;
+    state.controls.gestures.alternate_orbit = GestureModifier::alt;
+    state.selection = state.spawn_object(ObjectKind::Empty);
+    const auto drag = [&](bool canvas) {
+        state.canvas_mode = canvas;
+        harness.frame();
+        const zuv_ui::Vec2 from{centre().x - 120.0f, centre().y + 80.0f};
+        harness.set_modifiers({.alt = true});
+        harness.move_to(from);
+        harness.frame();
+        harness.press(zuv_ui::PointerButton::secondary);
+        harness.frame();
+        for (int i = 1; i <= 4; ++i) {
+            harness.move_to({from.x + 20.0f * static_cast<float>(i), from.y});
+            harness.frame();
+        }
+        harness.release(zuv_ui::PointerButton::secondary);
+        harness.frame();
+        harness.set_modifiers({});
+        // The release over the view opens its add menu.
+        harness.tap_key("Escape");
+    };
+    const float yaw = state.camera.yaw;
+    const Vec3 target = state.camera.target;
+    drag(true);
+    EXPECT_EQ(state.camera.yaw, yaw) << "no orbit while drawing a path";
+    EXPECT_NE(state.camera.target, target) << "a pan";
+    drag(false);
+    EXPECT_NE(state.camera.yaw, yaw) << "the scene rules orbit";
+}
+
+TEST_F(ViewPanelTest, TheViewAsksForAPictureOfItsSizeEveryFrameEachSideAtLeastOnePixel) {
+    ViewPanel view;
+    draw = [&](zuv_ui::Ui& ui) { view.show(ui, state, ui_state); };
+    ui_state.view_pixels = {640, 480};  // an earlier frame's
+    struct Case {
+        zuv_ui::Rect rect;
+        std::array<std::uint32_t, 2> pixels;
+    };
+    for (const Case& c :
+         {Case{{{10, 10}, {310, 10.4f}}, {300, 1}}, Case{{{10, 10}, {10.2f, 210}}, {1, 200}},
+          Case{{{10, 10}, {10, 10}}, {1, 1}}, Case{{{10, 10}, {410, 310}}, {400, 300}}}) {
+        ui_state.main_view_rect = c.rect;
+        harness.frame();
+        EXPECT_EQ(ui_state.view_pixels, c.pixels) << c.rect.width() << " x " << c.rect.height();
+    }
+}
+
+TEST_F(ViewPanelTest, WhilePlayingTheViewShowsAndDrawsTheOpenInterfaceOverItsPicture) {
+    std::vector<std::pair<zuv_ui::Rect, bool>> overlays;
+    links.interface_play_overlay = [&](zuv_ui::Ui&, EditorState&, UiState&, zuv_ui::Rect view,
+                                       bool hovered) { overlays.emplace_back(view, hovered); };
+    auto path = state.new_interface("hud");
+    ASSERT_TRUE(path) << path.error().text();
+    open_interface_document(state, ui_state, *path);
+    ASSERT_TRUE(ui_state.interface_editor);
+    harness.frames(2);
+    EXPECT_FALSE(harness.has_mark("toggle_volumes")) << "the document has the main view";
+    EXPECT_TRUE(overlays.empty());
+
+    state.start_play();
+    harness.frame();
+    harness.move_to(centre());
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("toggle_volumes")) << "the game's view";
+    ASSERT_FALSE(overlays.empty());
+    EXPECT_EQ(overlays.back().first, ui_state.main_view_rect);
+    EXPECT_TRUE(overlays.back().second) << "the pointer is over the view";
+    EXPECT_GT(ui_state.view_pixels[0], 1u);
+
+    // The Scene View keeps the document over it; Stop gives it the view back.
+    harness.click("scene_view");
+    EXPECT_FALSE(state.game_view_active);
+    EXPECT_TRUE(ui_state.interface_editor);
+    state.stop_play();
+    overlays.clear();
+    harness.frames(2);
+    EXPECT_FALSE(harness.has_mark("toggle_volumes"));
+    EXPECT_TRUE(overlays.empty());
 }
 
 }  // namespace

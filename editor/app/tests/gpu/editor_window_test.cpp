@@ -1,6 +1,7 @@
 // The editor's window under a virtual X server on the software Vulkan
-// device: the start-up screenshot as the program writes it, and the window
-// title the frame sets. Skipped without a display (the CTest entry
+// device: the start-up screenshot as the program writes it, the window
+// title the frame sets, and Play with an interface open, the game under the
+// document and its button at work. Skipped without a display (the CTest entry
 // "zuv_editor_app.window_under_xvfb" gives it one).
 
 #include <SDL2/SDL.h>
@@ -24,6 +25,8 @@
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_graphics/gfx.hpp"
+#include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -391,6 +394,86 @@ void click(EditorWindow& editor, std::uint32_t id, int x, int y) {
         ASSERT_EQ(SDL_PushEvent(&event), 1);
         ASSERT_TRUE(editor.step());
     }
+}
+
+TEST_F(EditorWindowTest, PlayShowsTheGameUnderTheOpenInterfaceWhoseButtonRunsItsScript) {
+    fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+    fs::create_directories(dir_ / "starter" / "interfaces");
+    std::ofstream(dir_ / "starter" / "interfaces" / "hud.xui")
+        << "<interface>\n"
+           "  <button id=\"lift\" text=\"Lift\" x=\"40\" y=\"160\" width=\"200\" "
+           "height=\"80\" background=\"#2f9e44\" script=\"lift\"/>\n"
+           "</interface>\n";
+    std::ofstream(dir_ / "starter" / "scripts" / "lift.x")
+        << "TAKE Transform\n\nVOID CREATE OnPress()[\n    Transform.Move(VECTOR(0, 5, 0))\n]\n";
+    LaunchOptions options;
+    options.screenshot = dir_ / "play.png";
+    options.frames = 10;
+    options.light = false;
+    EditorApp app(options, std::nullopt, dir_ / "config");
+    ASSERT_TRUE(app.state.open_project(dir_ / "starter"));
+    app.links.open_interface(app.state, app.ui, "interfaces/hud.xui");
+    ASSERT_TRUE(app.ui.interface_editor);
+    app.state.start_play();
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE((*editor)->step());
+
+    // The document over the view, inset at the sides and the bottom only.
+    const zuv_ui::Rect view = app.ui.main_view_rect;
+    const std::optional<zuv_ui::Rect> overlay = app.ui_ctx.find_mark("interface_play_overlay");
+    ASSERT_TRUE(overlay) << "no overlay while playing";
+    EXPECT_EQ(overlay->min.x, view.min.x + 24.0f);
+    EXPECT_EQ(overlay->min.y, view.min.y);
+    EXPECT_EQ(overlay->max.x, view.max.x - 24.0f);
+    EXPECT_EQ(overlay->max.y, view.max.y - 24.0f);
+    const int bx = static_cast<int>(overlay->min.x) + 40,
+              by = static_cast<int>(overlay->min.y) + 160;
+
+    const zuv_ecs::World& world = app.state.app.world;
+    const auto camera = zuv_scene::find_by_name(world, "Camera");
+    ASSERT_TRUE(camera);
+    const float before = world.get<zuv_scene::Transform>(*camera)->translation.y;
+    click(**editor, (*editor)->window().id(), bx + 100, by + 40);
+    ASSERT_TRUE((*editor)->step());
+    EXPECT_NEAR(world.get<zuv_scene::Transform>(*camera)->translation.y, before + 5.0f, 0.01f)
+        << "the button's OnPress moved the camera";
+
+    for (int frames = 0; frames < 20; ++frames) {
+        auto stepped = (*editor)->step();
+        ASSERT_TRUE(stepped) << stepped.error().text();
+        if (!*stepped) break;
+    }
+    if (const char* keep = std::getenv("ZUV_KEEP_SCREENSHOT"))
+        fs::copy_file(dir_ / "play.png", keep, fs::copy_options::overwrite_existing);
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load((dir_ / "play.png").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(data, nullptr);
+    const auto count = [&](int x0, int y0, int x1, int y1, auto is) {
+        int found = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 3;
+                found += is(std::array<int, 3>{p[0], p[1], p[2]}) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    const auto green = [](const std::array<int, 3>& p) {
+        return p == std::array<int, 3>{0x2f, 0x9e, 0x44};
+    };
+    const auto sky = [](const std::array<int, 3>& p) { return p[2] > 200 && p[2] > p[0] + 20; };
+    const auto backdrop = [](const std::array<int, 3>& p) {
+        return p == std::array<int, 3>{0x1b, 0x1d, 0x2a};
+    };
+    EXPECT_GT(count(bx, by, bx + 200, by + 80, green), 200 * 80 / 2) << "the button";
+    EXPECT_GT(count(bx + 220, by, bx + 420, by + 80, sky), 200 * 80 / 2)
+        << "the game's sky beside the button";
+    EXPECT_EQ(count(static_cast<int>(view.min.x), static_cast<int>(view.min.y),
+                    static_cast<int>(view.max.x), static_cast<int>(view.max.y), backdrop),
+              0)
+        << "no canvas backdrop over the game";
+    stbi_image_free(data);
 }
 
 TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
