@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 #include <span>
 
 #include <fmt/format.h>
@@ -77,7 +78,9 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
         XType::Code t = code.decls[decl].type.code;
         return t == XType::Integer || t == XType::Any;
     };
-    uint32_t constant = 0;
+    // The forms on a constant read it here; the others carry none, and a
+    // function may have no constants at all.
+    std::optional<uint32_t> constant;
     bool fits = true;
     switch (ins.op) {
         case Op::BinaryLK:
@@ -86,15 +89,15 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
         case Op::JumpUnlessOK:
         case Op::UpdateOuterK:
             constant = ins.b;
-            fits = int_const(constant);
+            fits = int_const(*constant);
             break;
         case Op::BinaryK:
             constant = ins.a;
-            fits = int_const(constant);
+            fits = int_const(*constant);
             break;
         case Op::UpdateLocalK:
             constant = ins.c;
-            fits = int_const(constant) && int_local(ins.b);
+            fits = int_const(*constant) && int_local(ins.b);
             break;
         case Op::UpdateLocal:
             fits = int_local(ins.b);
@@ -136,9 +139,11 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
         }
     }
     // A remainder by 0 or -1 stays with the general handler, which words
-    // the one and wraps the other.
+    // the one and wraps the other; so does a remainder by a divisor known
+    // only when it runs.
     if (bin == BinaryOp::Rem) {
-        int64_t divisor = code.consts[constant].as_int();
+        if (!constant) return general;
+        int64_t divisor = code.consts[*constant].as_int();
         if (divisor == 0 || divisor == -1) return general;
     }
 #define ZUV_X_FORM_PICK(OP_, BIN_)                  \

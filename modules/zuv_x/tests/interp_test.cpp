@@ -299,6 +299,57 @@ TEST(InterpAssignment, Updates) {
 }
 
 // `S: S + x` may grow S's text in place; no other holder of the text sees it.
+// `%` in every form the compiler makes of it. The forms on two values carry
+// no constant, and the first cases' functions have none at all: picking a
+// handler for them must not look for one.
+TEST(InterpRemainder, EveryForm) {
+    run_table({
+        {"field % field, no constants",
+         "CREATE C[ INTEGER A: 17 INTEGER B: 5\nINTEGER CREATE R()[ GIVE A % B ] ]\nNEW O C\n"
+         "DISPLAY[O.R()]",
+         "2"},
+        {"field updated by a parameter, no constants",
+         "CREATE C[ FLOAT D: 45.0\nVOID CREATE Update(FLOAT Dt)[ D: D % Dt ] ]\nNEW O C\n"
+         "O.Update(7.0)\nDISPLAY[O.D]",
+         "3.0"},
+        {"global updated by a parameter, no constants",
+         "INTEGER N: 17\nCREATE F(INTEGER K)[ N: N % K ]\nF(5)\nDISPLAY[N]\nF(0)",
+         "2\nerror:2: division by zero"},
+        {"local % local, no constants",
+         "INTEGER CREATE F(INTEGER A, INTEGER B)[ GIVE A % B ]\n"
+         "DISPLAY[F(17, 5), F(-17, 5), F(5, -1)]\nDISPLAY[F(1, 0)]",
+         "2 -2 0\nerror:1: division by zero"},
+        {"local updated by a local, no constants",
+         "INTEGER CREATE F(INTEGER A, INTEGER B)[ A: A % B GIVE A ]\nDISPLAY[F(17, 5), F(9, -1)]",
+         "2 0"},
+        {"vector components, no constants",
+         "FLOAT CREATE F(VECTOR V)[ GIVE V.x % V.y ]\nDISPLAY[F(VECTOR(7, 4, 0))]", "3.0"},
+        {"vector field component, no constants",
+         "CREATE C[ VECTOR P: VECTOR(7, 4, 1)\nVOID CREATE M()[ P.z: P.x % P.y ] ]\nNEW O C\n"
+         "O.M()\nDISPLAY[O.P]",
+         "(7.0, 4.0, 3.0)"},
+        {"a top level with no constants", "a != b >= c <= d > e % f / g",
+         "error:1: unknown name `a`"},
+        {"local % literal",
+         "ANY CREATE F(INTEGER A)[ GIVE [A % 5, A % -1, A % 2.5] ]\nDISPLAY[F(17)]", "[2, 0, 2.0]"},
+        {"local updated by a literal",
+         "INTEGER CREATE F(INTEGER A)[ A: A % 5 GIVE A ]\nDISPLAY[F(17)]", "2"},
+        {"literal % field",
+         "CREATE C[ INTEGER B: 5\nINTEGER CREATE R()[ GIVE 17 % B ] ]\nNEW O C\nDISPLAY[O.R()]",
+         "2"},
+        {"literal % local", "INTEGER CREATE F(INTEGER A)[ GIVE 17 % A ]\nDISPLAY[F(5)]", "2"},
+        {"field % literal",
+         "CREATE C[ INTEGER A: 17\nINTEGER CREATE R()[ GIVE A % 5 ] ]\nNEW O C\nDISPLAY[O.R()]",
+         "2"},
+        {"global updated by a literal", "INTEGER N: 17\nCREATE F()[ N: N % 5 ]\nF()\nDISPLAY[N]",
+         "2"},
+        {"two values in a function whose first constant is a text",
+         "CREATE F(INTEGER A, INTEGER B)[ DISPLAY['r', A % B] ]\nF(17, 5)", "r 2"},
+        {"vector components and a literal",
+         "FLOAT CREATE F(VECTOR V)[ GIVE V.x % V.y + 0.5 ]\nDISPLAY[F(VECTOR(7, 4, 0))]", "3.5"},
+    });
+}
+
 TEST(InterpAssignment, TextAppends) {
     run_table({
         {"copies stay",
