@@ -880,6 +880,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         fail(place_.code->stmt_lines[static_cast<size_t>(place_.ins - place_.code->ins.data())],
              "out of memory");
     }
+    place_error(*place_.ins, *place_.code);
     stack_top_ = place_.base + place_.code->frame_size;  // a call may have failed half made
     unwind_frames(first_frame, place_.code, place_.base, parts);
     text_parts_.resize(parts);
@@ -1710,6 +1711,7 @@ ZUV_LOOP_WITHOUT_GCSE Interp::Flow Interp::run_loop(const Code& code, XInstance*
 #undef NEXT
 #undef DISPATCH
 error:
+    place_error(*I, *C);
     // Each call this loop made ends as a failed call does.
     text_parts_.resize(unwind_frames(first_frame, C, place_.base, parts));
     return Flow::Error;

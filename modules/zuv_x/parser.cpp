@@ -261,10 +261,12 @@ ExprList Parser::parse_arguments() {
 }
 
 StmtPtr Parser::parse_statement(bool top_level) {
+    const std::uint32_t column = current().column;
     bool handled = false;
     StmtPtr stmt = parse_keyword_statement(top_level, handled);
-    if (handled) return stmt;
-    return parse_general_statement();
+    if (!handled) stmt = parse_general_statement();
+    if (stmt) stmt->column = column;
+    return stmt;
 }
 
 StmtPtr Parser::parse_keyword_statement(bool top_level, bool& handled) {
