@@ -385,6 +385,7 @@ struct FunctionDecl {
     std::vector<XType> results;
     BlockPtr body;  // never null
     std::uint32_t line = 0;
+    std::uint32_t column = 0;  // of its first word, as `line`
 };
 using FunctionPtr = std::shared_ptr<const FunctionDecl>;
 
@@ -403,6 +404,7 @@ struct ClassDecl {
     std::vector<FieldDecl> fields;     // source order
     std::vector<FunctionPtr> methods;  // source order
     std::uint32_t line = 0;            // of CREATE
+    std::uint32_t column = 0;          // of CREATE
 };
 using ClassPtr = std::shared_ptr<const ClassDecl>;
 

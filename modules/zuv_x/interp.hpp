@@ -203,6 +203,11 @@ class Interp {
     // ---- errors and state (interp_state.cpp)
     bool fail(uint32_t line, std::string message);
     bool fail_error(XError error);
+    // Fails at a declaration whose first word stands at line:column.
+    bool fail_at(uint32_t line, uint32_t column, std::string message);
+    // The error just made at `line` (a declared-type check's) is of the
+    // declaration whose first word stands there, at `column`; false.
+    bool declared_at(uint32_t line, uint32_t column);
     // Gives error_ the column of the instruction of `code` that met it, once.
     void place_error(const Instr& at, const Code& code);
     bool count_step(uint32_t line) {

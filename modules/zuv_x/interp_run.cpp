@@ -217,6 +217,7 @@ bool Interp::call_window(XFunc* fnrec, XInstance* self, size_t base, uint32_t na
     for (uint32_t i = 0; i < nargs; ++i) {
         const Param& p = fn.params[i];
         if (!check(p.type, stack_[base + i], fn.line, p.name)) {
+            declared_at(fn.line, fn.column);
             bound = false;
             break;
         }
@@ -251,18 +252,21 @@ bool Interp::finish_call(const FunctionDecl& fn, bool gave, XValue& out) {
     // The rarer shapes, out of the way of the common ones.
     auto finish = [&]() __attribute__((noinline)) {
         if (n == 0)
-            return fail(fn.line,
-                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
+            return fail_at(fn.line, fn.column,
+                           fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
         if (n == 1) {
-            if (!check(fn.results[0], result, fn.line, "return value")) return false;
+            if (!check(fn.results[0], result, fn.line, "return value"))
+                return declared_at(fn.line, fn.column);
             out = std::move(result);
             return true;
         }
         if (result.kind() != Kind::Index || result.as_list()->items.size() != n)
-            return fail(fn.line, fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
+            return fail_at(fn.line, fn.column,
+                           fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
         std::vector<XValue> items = copy_items(*result.as_list());
         for (size_t i = 0; i < n; ++i)
-            if (!check(fn.results[i], items[i], fn.line, "return value")) return false;
+            if (!check(fn.results[i], items[i], fn.line, "return value"))
+                return declared_at(fn.line, fn.column);
         out = XValue::from_list(std::move(items));
         return true;
     };
@@ -329,7 +333,7 @@ bool Interp::run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& hos
 bool Interp::check_params(const FunctionDecl& fn, XValue* args, uint32_t from, uint32_t nargs) {
     for (uint32_t i = from; i < nargs; ++i) {
         const Param& p = fn.params[i];
-        if (!check(p.type, args[i], fn.line, p.name)) return false;
+        if (!check(p.type, args[i], fn.line, p.name)) return declared_at(fn.line, fn.column);
     }
     return true;
 }

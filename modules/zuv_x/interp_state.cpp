@@ -95,6 +95,17 @@ bool Interp::fail_error(XError error) {
     return false;
 }
 
+bool Interp::fail_at(uint32_t line, uint32_t column, std::string message) {
+    fail(line, std::move(message));
+    return declared_at(line, column);
+}
+
+bool Interp::declared_at(uint32_t line, uint32_t column) {
+    if (error_.line == line && error_.column == 0) error_.column = column;
+    error_placed_ = true;
+    return false;
+}
+
 void Interp::place_error(const Instr& at, const Code& code) {
     if (error_placed_) return;
     error_placed_ = true;

@@ -393,9 +393,9 @@ TEST(InterpClasses, Table) {
         {"no constructor", "CREATE A[ ]\nNEW X A(1)",
          "error:2:1: `A` takes no arguments (add a `New` method)"},
         {"rides itself", "CREATE A RIDE B[ ]\nCREATE B RIDE A[ ]",
-         "error:1: class `A` RIDEs itself"},
-        {"rides unknown", "CREATE A RIDE C[ ]", "error:1: `A` RIDEs unknown class `C`"},
-        {"declared twice", "CREATE A[ ]\nCREATE A[ ]", "error:2: class `A` is declared twice"},
+         "error:1:1: class `A` RIDEs itself"},
+        {"rides unknown", "CREATE A RIDE C[ ]", "error:1:1: `A` RIDEs unknown class `C`"},
+        {"declared twice", "CREATE A[ ]\nCREATE A[ ]", "error:2:1: class `A` is declared twice"},
         {"method override and lookup",
          "CREATE A[ STRING CREATE Who()[ GIVE 'A' ] STRING CREATE Call()[ GIVE Who() ] ]\n"
          "CREATE B RIDE A[ STRING CREATE Who()[ GIVE 'B' ] ]\nNEW X B\nDISPLAY[X.Call()]",
@@ -419,14 +419,14 @@ TEST(InterpClasses, Table) {
          "error:5:1: Z is A but got INTEGER"},
         {"arity", "CREATE F(A, B)[ ]\nF(1)", "error:2:2: `F` expects 2 argument(s), got 1"},
         {"void give", "CREATE F()[ GIVE 5 ]\nF()",
-         "error:1: VOID function `F` cannot GIVE a value"},
+         "error:1:1: VOID function `F` cannot GIVE a value"},
         {"multi results", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2, 3 ]\nF()",
-         "error:1: `F` must GIVE 2 values"},
+         "error:1:1: `F` must GIVE 2 values"},
         {"multi results convert", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]",
          "[1, 2.0]"},
         {"exit in function", "CREATE F()[ EXIT ]\nF()",
          "error:1:13: EXIT/SKIP used outside of LOOP or GRAB"},
-        {"param type", "CREATE F(INTEGER N)[ ]\nF('a')", "error:1: N is INTEGER but got STRING"},
+        {"param type", "CREATE F(INTEGER N)[ ]\nF('a')", "error:1:1: N is INTEGER but got STRING"},
         {"recursion", "INTEGER CREATE F(N)[ GIVE F(N + 1) ]\nF(0)",
          "error:1:28: too much recursion"},
         {"self-building field", "CREATE Node[ ANY Next: NEW Node ]\nNEW N Node",
@@ -783,7 +783,7 @@ TEST(InterpHost, TakeFilesOnceWithTheirPath) {
     host.files["clash.x"] = "\n\nCREATE Enemy[ ]";
     auto clash = load("CREATE Enemy[ ]\nTAKE 'clash.x'");
     ASSERT_FALSE(clash);
-    EXPECT_EQ(clash.error().text(), "clash.x:3: class `Enemy` is declared twice");
+    EXPECT_EQ(clash.error().text(), "clash.x:3:1: class `Enemy` is declared twice");
     auto fails = load("TAKE 'fails.x'");
     ASSERT_FALSE(fails);
     EXPECT_EQ(fails.error().text(), "fails.x:2:11: division by zero");
@@ -1008,15 +1008,15 @@ TEST(InterpCalls, FailuresUnwindEveryCall) {
          "DISPLAY[F(3)]",
          "error:1:42: division by zero"},
         {"result type", "INTEGER CREATE F()[ GIVE 'a' ]\nDISPLAY[F()]",
-         "error:1: return value is INTEGER but got STRING"},
+         "error:1:1: return value is INTEGER but got STRING"},
         {"void gives", "CREATE F()[ GIVE 1 ]\nDISPLAY[F()]",
-         "error:1: VOID function `F` cannot GIVE a value"},
+         "error:1:1: VOID function `F` cannot GIVE a value"},
         {"no result", "INTEGER CREATE F()[ ]\nDISPLAY[F()]",
-         "error:1: return value is INTEGER but got NULL"},
+         "error:1:1: return value is INTEGER but got NULL"},
         {"two results", "INTEGER, STRING CREATE F()[ GIVE 1, 'a' ]\nDISPLAY[F()]", "[1, \"a\"]"},
         {"arity", "CREATE F(A)[ ]\nF()", "error:2:2: `F` expects 1 argument(s), got 0"},
         {"parameter type", "CREATE F(INTEGER N)[ ]\nF('a')",
-         "error:1: N is INTEGER but got STRING"},
+         "error:1:1: N is INTEGER but got STRING"},
         {"display around a call", "INTEGER CREATE F()[ DISPLAY['in'] GIVE 1 ]\nDISPLAY[1, F(), 2]",
          "in\n1 1 2"},
         {"method failure",
