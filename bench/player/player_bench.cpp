@@ -3,16 +3,23 @@
 // by the same-work reference's frame of the starter's own scene (see
 // bench/render), and the time from opening the project to the first
 // finished frame beside the bare renderer's own start: a context, the
-// one-cube renderer with its pipelines, one frame and its read-back.
+// one-cube renderer with its pipelines, one frame and its read-back. Last,
+// the frame of the starter with one more object whose Diagram runs into the
+// node budget every frame through a 255-output Sequence, over the starter's
+// own frame.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "../common/ratios.hpp"
@@ -20,8 +27,11 @@
 #include "../render/same_work_reference.hpp"
 #include "player/run.hpp"
 #include "zuv_base/log.hpp"
+#include "zuv_diagram/document.hpp"
+#include "zuv_gamesys/bridge.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
 namespace {
@@ -213,6 +223,86 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// A repeating timer of 0 s into a 255-output Sequence, every output of which
+// runs one Set Position of the object itself that loops back into the
+// Sequence: each frame runs until the node budget stops it.
+zuv_diagram::Graph wide_sequence_loop() {
+    using zuv_diagram::NodeKind;
+    using Tag = NodeKind::Tag;
+    zuv_diagram::Graph graph;
+    const auto add = [&](NodeKind kind) {
+        return graph.add_node({0, std::move(kind), {}, {}, {}});
+    };
+    const auto timer = add(NodeKind(Tag::OnTimer));
+    graph.nodes[timer - 1].inputs.insert_or_assign("interval", zuv_diagram::Value::floating(0.0));
+    const auto sequence = add(NodeKind::sequence(255));
+    const auto set = add(NodeKind::with_space(Tag::SetPosition, zuv_diagram::Space::World));
+    graph.nodes[set - 1].inputs.insert_or_assign("position",
+                                                 zuv_diagram::Value::vector3({0, 1, -3}));
+    graph.links.push_back({{timer, "then"}, {sequence, "exec"}});
+    for (int i = 0; i < 255; ++i)
+        graph.links.push_back({{sequence, "then" + std::to_string(i)}, {set, "exec"}});
+    graph.links.push_back({{set, "then"}, {sequence, "exec"}});
+    return graph;
+}
+
+// The starter copied to a scratch folder with that Diagram beside its own,
+// run by one more object.
+struct WideSequenceStarter {
+    std::filesystem::path folder;
+    WideSequenceStarter() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zuv_bench_wide_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::exit(1);
+        folder = pattern;
+        std::filesystem::copy(ZUV_EXAMPLES_DIR "/starter", folder,
+                              std::filesystem::copy_options::recursive);
+        std::ofstream(folder / "diagrams/wide_loop.zdiagram") << wide_sequence_loop().write_json();
+    }
+    ~WideSequenceStarter() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+// A frame of each, in alternation, so that the machine's load falls on both
+// alike: wall time, since the renderer works on threads of its own.
+void BM_WideSequenceAlternated(benchmark::State& state) {
+    // The budget's stop is reported every frame, as it should be.
+    zuv_base::set_log_filter("off");
+    static WideSequenceStarter copy;
+    auto plain = zuv_player::open_game(ZUV_EXAMPLES_DIR "/starter");
+    auto wide = zuv_player::open_game(copy.folder);
+    if (!plain || !wide) return state.SkipWithError("the starter does not open");
+    zuv_ecs::World& world = wide->app->world;
+    const zuv_ecs::Entity looper = zuv_scene::spawn_named(world, "Looper", zuv_scene::Transform{});
+    world.insert(looper, zuv_gamesys::bridge::Diagram{"diagrams/wide_loop.zdiagram"});
+    auto plain_session = zuv_player::HeadlessSession::create(*plain, kWidth, kHeight);
+    auto wide_session = zuv_player::HeadlessSession::create(*wide, kWidth, kHeight);
+    if (!plain_session || !wide_session) return state.SkipWithError("no headless session");
+    for (int i = 0; i < 3; ++i)  // pipelines compiled, the Diagram loaded and its timer due
+        if (!(*plain_session)->frame() || !(*wide_session)->frame())
+            return state.SkipWithError("first frames failed");
+    std::vector<double> ours, reference;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!(*wide_session)->frame()) return state.SkipWithError("frame failed");
+        const double wide_ms = ms_since(start);
+        start = Clock::now();
+        if (!(*plain_session)->frame()) return state.SkipWithError("frame failed");
+        const double plain_ms = ms_since(start);
+        ours.push_back(wide_ms);
+        reference.push_back(plain_ms);
+        state.SetIterationTime(wide_ms * 1e-3);
+    }
+    state.counters["ours_ms"] = zuv_bench::median(std::move(ours));
+    state.counters["reference_ms"] = zuv_bench::median(std::move(reference));
+}
+BENCHMARK(BM_WideSequenceAlternated)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+
 }  // namespace
 
 // The benchmarks with the start's ratio line, then the starter's frame over
@@ -220,8 +310,11 @@ BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zuv_bench::RatioReporter reporter({zuv_bench::alternated(
-        "start to first frame, starter / bare one-cube renderer", "BM_StartToFirstFrame")});
+    zuv_bench::RatioReporter reporter(
+        {zuv_bench::alternated("start to first frame, starter / bare one-cube renderer",
+                               "BM_StartToFirstFrame"),
+         zuv_bench::alternated("starter with a wide Sequence in a budgeted loop / starter",
+                               "BM_WideSequenceAlternated")});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (const auto& f = starter_figures()) {

@@ -41,6 +41,17 @@ float area(const DiagramRect& r) {
     return std::max(0.0f, r.max.x - r.min.x) * std::max(0.0f, r.max.y - r.min.y);
 }
 
+std::optional<DiagramFileStamp> file_stamp(const EditorState& state, std::string_view file) {
+    if (!state.project) return std::nullopt;
+    const auto modified = state.project->resources.modified_time(file);
+    auto native = state.project->resources.resolve_path(file);
+    if (!modified || !native) return std::nullopt;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*native, ec);
+    if (ec) return std::nullopt;
+    return DiagramFileStamp{*modified, size};
+}
+
 float zoom_of(const DiagramRect& rect, const DiagramRect& canvas) {
     const Vec2 w = rect.size();
     const Vec2 c = canvas.size();
@@ -115,7 +126,10 @@ NodeRows build_pin_rows(const Graph& graph, const zuv_gamedata::GameData& data) 
 // ---- the file ---------------------------------------------------------------
 
 void DiagramView::load_diagram(EditorState& state, std::string_view file) {
-    if (path && *path == file) return;
+    // Asked every frame: the file is looked at, and read only when it is
+    // another one or changed since.
+    std::optional<DiagramFileStamp> now = file_stamp(state, file);
+    if (path && *path == file && now == stamp) return;
     // The request that asked for the file and the pointer's place outlive
     // the view they open.
     DiagramView fresh;
@@ -123,6 +137,7 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
     fresh.hovered = hovered;
     *this = std::move(fresh);
     path = std::string(file);
+    stamp = std::move(now);
     if (!state.project) return;
     auto text = state.project->resources.read_text(file);
     if (!text) {
@@ -145,7 +160,12 @@ void DiagramView::save_diagram(EditorState& state) {
     zuv_base::Result<void> written =
         text ? state.project->resources.write_bytes(*path, *text)
              : zuv_base::Result<void>(std::unexpected(std::move(text.error())));
-    if (!written) error = fmt::format("Couldn't save {}: {}", *path, written.error().text());
+    if (!written) {
+        error = fmt::format("Couldn't save {}: {}", *path, written.error().text());
+        return;
+    }
+    // The view's own write is no change to read back.
+    stamp = file_stamp(state, *path);
 }
 
 // ---- edits ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // nearly empty graph the failed load left.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
@@ -126,6 +127,13 @@ struct DiagramPointer {
     bool any_release = false;
 };
 
+// A file as a view last saw it on disk; none for a missing file.
+struct DiagramFileStamp {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    bool operator==(const DiagramFileStamp&) const = default;
+};
+
 struct DiagramView {
     zuv_diagram::Graph graph;
     std::vector<zuv_diagram::Graph> undo;  // oldest first
@@ -147,6 +155,9 @@ struct DiagramView {
     // The last load of `path` failed: edits are refused and nothing is
     // written to the path until a load succeeds.
     bool load_failed = false;
+    // `path` as the view last read or wrote it, so that a change made on
+    // disk (a broken file mended, another program's write) is read again.
+    std::optional<DiagramFileStamp> stamp;
 
     // Card geometry, diagram units.
     static constexpr float card_width = 230.0f;
@@ -170,9 +181,10 @@ struct DiagramView {
     static std::vector<NodeLayout> layouts_of(const zuv_diagram::Graph& graph);
 
     // ---- the file ----------------------------------------------------------
-    // Opens `path` unless it is already open: a fresh view, then the file's
-    // document. A failed read or parse leaves an empty, read-only graph and
-    // says why in `error`.
+    // Opens `path` unless it is already open and unchanged on disk since
+    // the view read or wrote it (its modification time and size): a fresh
+    // view, then the file's document. A failed read or parse leaves an
+    // empty, read-only graph and says why in `error`.
     void load_diagram(EditorState& state, std::string_view path);
     // Writes the graph to `path`; a failure goes to `error`. Nothing without
     // a path or project, or while the view is read-only.

@@ -179,12 +179,18 @@ void DiagramRuntime::walk(FrameContext& ctx, std::size_t instance,
                     report_node_error(ctx, instance, to, std::move(next.error()));
                     continue;
                 }
+                // A Sequence gives its form's own list of outputs, whose
+                // wires the form holds by place: however wide it is, no
+                // output is looked up by name.
+                const std::string* own = target->sequence_outputs.data();
+                const bool sequence = !next->empty() && next->data() == own;
                 for (auto pin = next->rbegin(); pin != next->rend(); ++pin) {
                     const std::string* out = &*pin;
                     const std::span<const RunForm::Wire> leaving =
                         out == then_pins    ? target->then_wires
                         : out == true_pins  ? target->true_wires
                         : out == false_pins ? target->false_wires
+                        : sequence          ? target->sequence_wires[out - own]
                                             : target->wires_of(*pin);
                     if (alone && next->size() == 1)
                         follow = leaving;

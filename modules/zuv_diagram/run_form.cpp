@@ -33,6 +33,7 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
                                   .evaluate = row.evaluate,
                                   .act = row.act,
                                   .sequence_outputs = {},
+                                  .sequence_wires = {},
                                   .then_wires = {},
                                   .true_wires = {},
                                   .false_wires = {}});
@@ -155,11 +156,16 @@ RunForm::RunForm(std::shared_ptr<const Graph> graph) : graph_(std::move(graph)) 
         // The action's own rule: fewer than two outputs count as two.
         const unsigned count = n->kind.outputs < 2 ? 2u : n->kind.outputs;
         std::vector<std::string> outs;
+        std::vector<std::span<const Wire>> wires;
         for (unsigned i = 0; i < count; ++i) {
             std::string pin = fmt::format("then{}", i);
-            if (!wires_from(n->id, pin).empty()) outs.push_back(std::move(pin));
+            const std::span<const Wire> leaving = wires_from(n->id, pin);
+            if (leaving.empty()) continue;
+            outs.push_back(std::move(pin));
+            wires.push_back(leaving);
         }
         entry.sequence_outputs = std::move(outs);
+        entry.sequence_wires = std::move(wires);
     }
 }
 

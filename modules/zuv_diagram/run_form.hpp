@@ -116,13 +116,17 @@ class RunForm {
         enum class Step : std::uint8_t { Act, Branch, SetWorldPosition };
         Step step = Step::Act;
         const Input* step_input = nullptr;  // the typed input a direct step reads
-        // A Sequence's execution outputs that have a wire, in output order.
+        // A Sequence's execution outputs that have a wire, in output order,
+        // and the wires leaving each, in the same order: a wide Sequence
+        // continues from every output without looking its wires up by name.
         std::vector<std::string> sequence_outputs;
+        std::vector<std::span<const Wire>> sequence_wires;
         // wires_of("then"), wires_of("true") and wires_of("false"): the
         // outputs most actions continue from.
         std::span<const Wire> then_wires, true_wires, false_wires;
 
         // The wires leaving one of its outputs; empty when it has none.
+        // Only for nodes of a few outputs: it compares their names.
         std::span<const Wire> wires_of(std::string_view pin) const {
             for (const Output& out : outputs)
                 if (same_text(out.pin, pin)) return out.wires;

@@ -114,14 +114,7 @@ std::vector<std::string> lifecycle_warnings(const zuv_x::Program& program, std::
 }
 
 void report_script_error(World& world, std::string_view path, const zuv_x::XError& error) {
-    std::string text = error.text();
-    if (error.file.empty()) {
-        // A message without position is written with a leading space.
-        std::string_view body = text;
-        if (!body.empty() && body.front() == ' ') body.remove_prefix(1);
-        text = fmt::format("{}: {}", path, body);
-    }
-    console_line(world, ConsoleLevel::Error, text);
+    console_line(world, ConsoleLevel::Error, error.with_file(path).text());
 }
 
 std::optional<XValue> convert_saved_value(const zuv_x::XType& type,

@@ -5,7 +5,8 @@
 // interpreter walks it directly, so this tree is also the run-time form of
 // code. Layout, for quick dispatch:
 //   - Every expression is an `Expr` with an `ExprKind` tag, a line and a
-//     column; every statement is a `Stmt` with a `StmtKind` tag and a line.
+//     column; every statement is a `Stmt` with a `StmtKind` tag, a line and
+//     the column of its first token.
 //     Switch on `kind` and reach the concrete node with `as<T>()` (a
 //     static_cast, checked in debug builds). Each concrete node has
 //     `static constexpr kKind`.
@@ -328,7 +329,8 @@ enum class StmtKind : std::uint8_t {
 
 struct Stmt {
     StmtKind kind;
-    std::uint32_t line;  // line of the statement's first token
+    std::uint32_t line;        // line of the statement's first token
+    std::uint32_t column = 0;  // its column, 1-based; 0 for built trees
 
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -383,6 +385,7 @@ struct FunctionDecl {
     std::vector<XType> results;
     BlockPtr body;  // never null
     std::uint32_t line = 0;
+    std::uint32_t column = 0;  // of its first word, as `line`
 };
 using FunctionPtr = std::shared_ptr<const FunctionDecl>;
 
@@ -401,6 +404,7 @@ struct ClassDecl {
     std::vector<FieldDecl> fields;     // source order
     std::vector<FunctionPtr> methods;  // source order
     std::uint32_t line = 0;            // of CREATE
+    std::uint32_t column = 0;          // of CREATE
 };
 using ClassPtr = std::shared_ptr<const ClassDecl>;
 

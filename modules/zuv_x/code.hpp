@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zuv_x/ast.hpp"
@@ -151,6 +152,10 @@ struct Instr {
     // The merged tests, GiveLocal, LoadOuter and MemberLocal: count the step
     // of their statement first (an IF's, a GIVE's), at `line`.
     bool steps = false;
+    // The column its errors name on `line`: of the expression it runs, or
+    // of its statement's first token; 0 when unknown (a column past the
+    // field's range).
+    uint16_t column = 0;
     uint32_t line = 0;
     uint32_t a = 0;
     uint32_t b = 0;
@@ -207,6 +212,10 @@ struct Code {
     uint64_t owner = 0;  // serial of the interpreter whose global cells it uses
     std::vector<Instr> ins;
     std::vector<uint32_t> stmt_lines;  // per instruction: its statement's line
+    // Each statement's line and the column of its first token, in the order
+    // compiled: the column of an error of a line no instruction names first
+    // (a step merged into the instruction before).
+    std::vector<std::pair<uint32_t, uint32_t>> stmt_columns;
     std::vector<XValue> consts;
     std::vector<Symbol> syms;
     std::vector<DeclInfo> decls;

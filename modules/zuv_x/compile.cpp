@@ -116,6 +116,23 @@ class Compiler {
     bool coroutine_;
     uint32_t top_line_ = 0;
     uint32_t stmt_line_ = 0;
+    // The column the instructions emitted now name in their errors.
+    uint32_t column_ = 0;
+    // Sets the column for what one statement or expression emits, and puts
+    // back the column of what encloses it after.
+    class AtColumn {
+      public:
+        AtColumn(uint32_t& column, uint32_t now) : column_(column), outer_(column) {
+            if (now != 0) column = now;
+        }
+        ~AtColumn() { column_ = outer_; }
+        AtColumn(const AtColumn&) = delete;
+        AtColumn& operator=(const AtColumn&) = delete;
+
+      private:
+        uint32_t& column_;
+        uint32_t outer_;
+    };
     struct Scope {
         size_t first_local;
         uint32_t first_slot;
@@ -131,7 +148,9 @@ class Compiler {
     // ---- emitting
 
     size_t emit(Op op, uint32_t line, uint32_t a = 0, uint32_t b = 0, uint8_t x = 0) {
-        code_.ins.push_back(Instr{.op = op, .x = x, .line = line, .a = a, .b = b});
+        const auto column = static_cast<uint16_t>(column_ <= UINT16_MAX ? column_ : 0);
+        code_.ins.push_back(
+            Instr{.op = op, .x = x, .column = column, .line = line, .a = a, .b = b});
         code_.stmt_lines.push_back(stmt_line_);
         return code_.ins.size() - 1;
     }
@@ -337,7 +356,9 @@ class Compiler {
     // ---- statements
 
     void stmt(const Stmt& s) {
+        const AtColumn at(column_, s.column);
         uint32_t line = stmt_line(s);
+        if (s.column != 0) code_.stmt_columns.emplace_back(line, s.column);
         uint32_t outer_line = stmt_line_;
         stmt_line_ = line;
         emit_step(line);
@@ -731,6 +752,7 @@ class Compiler {
     }
 
     void expr(const Expr& e) {
+        const AtColumn at(column_, e.column);
         switch (e.kind) {
             case ExprKind::IntLit:
                 push_const(XValue::integer(e.as<IntLit>().value), e.line);

@@ -3,20 +3,14 @@
 namespace zuv_x {
 
 void XError::write_text(std::string& out) const {
-    if (!file.empty()) {
-        out += file;
-        out += ':';
-    }
+    out += file;
     if (line != 0) {
-        if (column != 0) {
-            fmt::format_to(std::back_inserter(out), "{}:{}: {}", line, column, message);
-        } else {
-            fmt::format_to(std::back_inserter(out), "{}: {}", line, message);
-        }
-    } else {
-        out += ' ';
-        out += message;
+        if (!file.empty()) out += ':';
+        fmt::format_to(std::back_inserter(out), "{}", line);
+        if (column != 0) fmt::format_to(std::back_inserter(out), ":{}", column);
     }
+    if (!out.empty()) out += ": ";
+    out += message;
 }
 
 std::string XError::text() const {

@@ -1,7 +1,9 @@
 #pragma once
 // The one error record of the X language: a sentence plus where it happened.
-// Lexer and parser errors carry line and column; interpreter errors carry the
-// line with column 0; the file is filled in by whoever knows which script ran.
+// Lexer and parser errors carry line and column; an interpreter error carries
+// the line and column of the expression or statement that met it; the file is
+// filled in by whoever knows which script ran. Its text is the one form every
+// X error is shown in.
 
 #include <cstdint>
 #include <string>
@@ -27,8 +29,9 @@ struct XError {
         return XError(fmt::format(format, std::forward<Args>(args)...), line, 0);
     }
 
-    // "file:line:col: msg", "file:line: msg", or " msg" when the line is unknown
-    // (each with the "file:" part only when a file is known).
+    // "file:line:column: msg"; "file:line: msg" while the column is unknown,
+    // "file: msg" while the line is; each without "file:" while no file is
+    // known, and a bare "msg" with neither.
     void write_text(std::string& out) const;
     std::string text() const;
 

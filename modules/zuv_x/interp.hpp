@@ -203,6 +203,13 @@ class Interp {
     // ---- errors and state (interp_state.cpp)
     bool fail(uint32_t line, std::string message);
     bool fail_error(XError error);
+    // Fails at a declaration whose first word stands at line:column.
+    bool fail_at(uint32_t line, uint32_t column, std::string message);
+    // The error just made at `line` (a declared-type check's) is of the
+    // declaration whose first word stands there, at `column`; false.
+    bool declared_at(uint32_t line, uint32_t column);
+    // Gives error_ the column of the instruction of `code` that met it, once.
+    void place_error(const Instr& at, const Code& code);
     bool count_step(uint32_t line) {
         if (++steps_ > step_limit_) [[unlikely]]
             return step_limit_exceeded(line);
@@ -490,7 +497,10 @@ class Interp {
     double wait_seconds_ = 0.0;
     uint32_t wait_resume_ = 0;
     XError error_;  // the error of the last `false` result
-    XValue give_;   // the value of the last Flow::Give
+    // The run loop that met error_ first has given it the column of its
+    // instruction; the loops it unwinds through leave it.
+    bool error_placed_ = false;
+    XValue give_;  // the value of the last Flow::Give
 };
 
 // Turns an index value into a list position, or "index ..." error text.

@@ -25,13 +25,16 @@ bool Interp::link_class(Symbol name, std::vector<Symbol>& resolving, XClass*& ou
         return fail(0, fmt::format("unknown class `{}`", name.text()));
     ClassPtr decl = decl_it->second;
     for (Symbol r : resolving)
-        if (r == name) return fail(decl->line, fmt::format("class `{}` RIDEs itself", name.text()));
+        if (r == name)
+            return fail_at(decl->line, decl->column,
+                           fmt::format("class `{}` RIDEs itself", name.text()));
     resolving.push_back(name);
     XClass* parent = nullptr;
     if (decl->parent) {
         if (!class_declarations_.count(*decl->parent))
-            return fail(decl->line, fmt::format("`{}` RIDEs unknown class `{}`", name.text(),
-                                                decl->parent->text()));
+            return fail_at(
+                decl->line, decl->column,
+                fmt::format("`{}` RIDEs unknown class `{}`", name.text(), decl->parent->text()));
         if (!link_class(*decl->parent, resolving, parent)) return false;
     }
     resolving.pop_back();

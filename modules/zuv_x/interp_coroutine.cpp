@@ -31,8 +31,9 @@ std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::s
     }
     const FunctionDecl& decl = fn->fn();
     if (args.size() != decl.params.size()) {
-        fail(decl.line, fmt::format("`{}` expects {} argument(s), got {}", decl.name.text(),
-                                    decl.params.size(), args.size()));
+        fail_at(decl.line, decl.column,
+                fmt::format("`{}` expects {} argument(s), got {}", decl.name.text(),
+                            decl.params.size(), args.size()));
         return std::unexpected(attach_script_path(std::move(error_)));
     }
     Coroutine co;
@@ -43,7 +44,8 @@ std::expected<Coroutine, XError> Interp::start_coroutine(XValue receiver, std::s
         co.slots.resize(co.code->slots);
         for (size_t i = 0; i < args.size(); ++i) {
             const Param& p = decl.params[i];
-            if (!check(p.type, args[i], decl.line, p.name)) return false;
+            if (!check(p.type, args[i], decl.line, p.name))
+                return declared_at(decl.line, decl.column);
             co.slots[i] = std::move(args[i]);
         }
         return true;

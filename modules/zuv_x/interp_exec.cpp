@@ -202,8 +202,8 @@ bool Interp::load_program(const Program& program, ScriptHost& host) {
         if (const auto* c = s->as_if<ClassStmt>()) {
             Symbol name = c->decl->name;
             if (class_declarations_.count(name))
-                return fail(c->decl->line,
-                            fmt::format("class `{}` is declared twice", name.text()));
+                return fail_at(c->decl->line, c->decl->column,
+                               fmt::format("class `{}` is declared twice", name.text()));
             class_declarations_.emplace(name, c->decl);
             class_order_.push_back(name);
         } else if (const auto* f = s->as_if<FunctionStmt>()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 #include <span>
 
 #include <fmt/format.h>
@@ -77,7 +78,9 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
         XType::Code t = code.decls[decl].type.code;
         return t == XType::Integer || t == XType::Any;
     };
-    uint32_t constant = 0;
+    // The forms on a constant read it here; the others carry none, and a
+    // function may have no constants at all.
+    std::optional<uint32_t> constant;
     bool fits = true;
     switch (ins.op) {
         case Op::BinaryLK:
@@ -86,15 +89,15 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
         case Op::JumpUnlessOK:
         case Op::UpdateOuterK:
             constant = ins.b;
-            fits = int_const(constant);
+            fits = int_const(*constant);
             break;
         case Op::BinaryK:
             constant = ins.a;
-            fits = int_const(constant);
+            fits = int_const(*constant);
             break;
         case Op::UpdateLocalK:
             constant = ins.c;
-            fits = int_const(constant) && int_local(ins.b);
+            fits = int_const(*constant) && int_local(ins.b);
             break;
         case Op::UpdateLocal:
             fits = int_local(ins.b);
@@ -136,9 +139,11 @@ uint8_t select_handler(const Instr& ins, const Code& code) {
         }
     }
     // A remainder by 0 or -1 stays with the general handler, which words
-    // the one and wraps the other.
+    // the one and wraps the other; so does a remainder by a divisor known
+    // only when it runs.
     if (bin == BinaryOp::Rem) {
-        int64_t divisor = code.consts[constant].as_int();
+        if (!constant) return general;
+        int64_t divisor = code.consts[*constant].as_int();
         if (divisor == 0 || divisor == -1) return general;
     }
 #define ZUV_X_FORM_PICK(OP_, BIN_)                  \
@@ -212,6 +217,7 @@ bool Interp::call_window(XFunc* fnrec, XInstance* self, size_t base, uint32_t na
     for (uint32_t i = 0; i < nargs; ++i) {
         const Param& p = fn.params[i];
         if (!check(p.type, stack_[base + i], fn.line, p.name)) {
+            declared_at(fn.line, fn.column);
             bound = false;
             break;
         }
@@ -246,18 +252,21 @@ bool Interp::finish_call(const FunctionDecl& fn, bool gave, XValue& out) {
     // The rarer shapes, out of the way of the common ones.
     auto finish = [&]() __attribute__((noinline)) {
         if (n == 0)
-            return fail(fn.line,
-                        fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
+            return fail_at(fn.line, fn.column,
+                           fmt::format("VOID function `{}` cannot GIVE a value", fn.name.text()));
         if (n == 1) {
-            if (!check(fn.results[0], result, fn.line, "return value")) return false;
+            if (!check(fn.results[0], result, fn.line, "return value"))
+                return declared_at(fn.line, fn.column);
             out = std::move(result);
             return true;
         }
         if (result.kind() != Kind::Index || result.as_list()->items.size() != n)
-            return fail(fn.line, fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
+            return fail_at(fn.line, fn.column,
+                           fmt::format("`{}` must GIVE {} values", fn.name.text(), n));
         std::vector<XValue> items = copy_items(*result.as_list());
         for (size_t i = 0; i < n; ++i)
-            if (!check(fn.results[i], items[i], fn.line, "return value")) return false;
+            if (!check(fn.results[i], items[i], fn.line, "return value"))
+                return declared_at(fn.line, fn.column);
         out = XValue::from_list(std::move(items));
         return true;
     };
@@ -324,7 +333,7 @@ bool Interp::run_call(const Instr& I, size_t base, uint32_t& sp, ScriptHost& hos
 bool Interp::check_params(const FunctionDecl& fn, XValue* args, uint32_t from, uint32_t nargs) {
     for (uint32_t i = from; i < nargs; ++i) {
         const Param& p = fn.params[i];
-        if (!check(p.type, args[i], fn.line, p.name)) return false;
+        if (!check(p.type, args[i], fn.line, p.name)) return declared_at(fn.line, fn.column);
     }
     return true;
 }
@@ -875,6 +884,7 @@ Interp::Flow Interp::run(const Code& code, size_t base, XInstance* self, ScriptH
         fail(place_.code->stmt_lines[static_cast<size_t>(place_.ins - place_.code->ins.data())],
              "out of memory");
     }
+    place_error(*place_.ins, *place_.code);
     stack_top_ = place_.base + place_.code->frame_size;  // a call may have failed half made
     unwind_frames(first_frame, place_.code, place_.base, parts);
     text_parts_.resize(parts);
@@ -1705,6 +1715,7 @@ ZUV_LOOP_WITHOUT_GCSE Interp::Flow Interp::run_loop(const Code& code, XInstance*
 #undef NEXT
 #undef DISPATCH
 error:
+    place_error(*I, *C);
     // Each call this loop made ends as a failed call does.
     text_parts_.resize(unwind_frames(first_frame, C, place_.base, parts));
     return Flow::Error;

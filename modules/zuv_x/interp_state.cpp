@@ -85,12 +85,43 @@ Interp::~Interp() {
 
 bool Interp::fail(uint32_t line, std::string message) {
     error_ = XError(std::move(message), line, 0);
+    error_placed_ = false;
     return false;
 }
 
 bool Interp::fail_error(XError error) {
     error_ = std::move(error);
+    error_placed_ = false;
     return false;
+}
+
+bool Interp::fail_at(uint32_t line, uint32_t column, std::string message) {
+    fail(line, std::move(message));
+    return declared_at(line, column);
+}
+
+bool Interp::declared_at(uint32_t line, uint32_t column) {
+    if (error_.line == line && error_.column == 0) error_.column = column;
+    error_placed_ = true;
+    return false;
+}
+
+void Interp::place_error(const Instr& at, const Code& code) {
+    if (error_placed_) return;
+    error_placed_ = true;
+    if (error_.column != 0 || error_.line == 0) return;
+    // An error of the instruction's own line is one of its expression; one
+    // of another line (a step merged into it) is of that line's statement.
+    if (error_.line == at.line) {
+        error_.column = at.column;
+        return;
+    }
+    for (const auto& [line, column] : code.stmt_columns) {
+        if (line == error_.line) {
+            error_.column = column;
+            return;
+        }
+    }
 }
 
 bool Interp::out_of_memory(uint32_t line, const std::bad_alloc& e) {

@@ -120,6 +120,7 @@ bool Parser::looks_like_declaration() const {
 Parser::TypedDecl Parser::parse_typed_declaration() {
     TypedDecl decl;
     decl.line = current().line;
+    decl.column = current().column;
     std::vector<XType> types;
     types.push_back(parse_type());
     while (eat(TokenKind::Comma)) types.push_back(parse_type());
@@ -127,7 +128,7 @@ Parser::TypedDecl Parser::parse_typed_declaration() {
     decl.name = expect_name("a name");
     if (create || check(TokenKind::LParen)) {
         if (types.size() == 1 && types[0].code == XType::Void) types.clear();
-        decl.function = parse_function_rest(decl.name, std::move(types), decl.line);
+        decl.function = parse_function_rest(decl.name, std::move(types), decl.line, decl.column);
         return decl;
     }
     if (types.size() > 1) fail_at(current(), "a variable has exactly one type");
@@ -137,13 +138,14 @@ Parser::TypedDecl Parser::parse_typed_declaration() {
     return decl;
 }
 
-FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results,
-                                        std::uint32_t line) {
+FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results, std::uint32_t line,
+                                        std::uint32_t column) {
     auto decl = std::make_shared<FunctionDecl>();
     decl->names = names_;
     decl->name = name;
     decl->results = std::move(results);
     decl->line = line;
+    decl->column = column;
     expect(TokenKind::LParen, "`(`");
     if (!eat(TokenKind::RParen)) {
         for (;;) {
@@ -166,11 +168,12 @@ FunctionPtr Parser::parse_function_rest(Symbol name, std::vector<XType> results,
     return decl;
 }
 
-ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
+ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line, std::uint32_t column) {
     auto decl = std::make_shared<ClassDecl>();
     decl->names = names_;
     decl->name = name;
     decl->line = line;
+    decl->column = column;
     if (eat_keyword(Keyword::Ride)) decl->parent = expect_name("a parent class after RIDE");
     NestingGuard guard(*this, current());
     expect(TokenKind::LBracket, "`[` to open the class body");
@@ -178,6 +181,7 @@ ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
         if (at_end())
             fail_at(current(), fmt::format("unclosed class `{}`: expected `]`", name.text()));
         std::uint32_t member_line = current().line;
+        std::uint32_t member_column = current().column;
         Visibility visibility = Visibility::None;
         std::string_view modifier;
         if (check_keyword(Keyword::Public) || check_keyword(Keyword::Edit)) {
@@ -192,7 +196,7 @@ ClassPtr Parser::parse_class_rest(Symbol name, std::uint32_t line) {
                             modifier));
             }
             Symbol method = expect_name("a method name");
-            decl->methods.push_back(parse_function_rest(method, {}, member_line));
+            decl->methods.push_back(parse_function_rest(method, {}, member_line, member_column));
         } else if (looks_like_declaration()) {
             TypedDecl member = parse_typed_declaration();
             if (member.function) {
@@ -261,10 +265,12 @@ ExprList Parser::parse_arguments() {
 }
 
 StmtPtr Parser::parse_statement(bool top_level) {
+    const std::uint32_t column = current().column;
     bool handled = false;
     StmtPtr stmt = parse_keyword_statement(top_level, handled);
-    if (handled) return stmt;
-    return parse_general_statement();
+    if (!handled) stmt = parse_general_statement();
+    if (stmt) stmt->column = column;
+    return stmt;
 }
 
 StmtPtr Parser::parse_keyword_statement(bool top_level, bool& handled) {
@@ -277,9 +283,10 @@ StmtPtr Parser::parse_keyword_statement(bool top_level, bool& handled) {
             advance();
             Symbol name = expect_name("a class or function name after CREATE");
             if (check(TokenKind::LParen)) {
-                return std::make_unique<FunctionStmt>(line, parse_function_rest(name, {}, line));
+                return std::make_unique<FunctionStmt>(
+                    line, parse_function_rest(name, {}, line, first.column));
             }
-            return std::make_unique<ClassStmt>(line, parse_class_rest(name, line));
+            return std::make_unique<ClassStmt>(line, parse_class_rest(name, line, first.column));
         }
         case Keyword::New: {
             if (peek(2).kind != TokenKind::Ident) break;

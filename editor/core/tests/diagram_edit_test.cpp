@@ -109,6 +109,47 @@ TEST(DiagramFile, AnUnreadableFileIsShownReadOnlyAndNeverWritten) {
     }
 }
 
+TEST(DiagramFile, AFileMendedOnDiskIsReadAgainAtTheSamePath) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> text;  // none: no file at all
+    };
+    const Case cases[] = {{"broken JSON", "{ \"nodes\": [ oops"}, {"missing file", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilesProject p;
+        if (c.text) p.folder.write("diagrams/lift.zdiagram", *c.text);
+        DiagramView view;
+        view.load_diagram(p.state, "diagrams/lift.zdiagram");
+        ASSERT_TRUE(view.read_only());
+        view.load_diagram(p.state, "diagrams/lift.zdiagram");
+        EXPECT_TRUE(view.read_only()) << "nothing changed on disk";
+
+        p.folder.write("diagrams/lift.zdiagram", chain().write_json());
+        view.load_diagram(p.state, "diagrams/lift.zdiagram");
+        EXPECT_FALSE(view.read_only());
+        EXPECT_FALSE(view.error);
+        EXPECT_EQ(view.graph, chain());
+    }
+}
+
+TEST(DiagramFile, TheViewsOwnSaveIsNoChangeButAnotherWriteIs) {
+    OpenDiagram p;
+    ASSERT_TRUE(p.view.commit_edit(p.state, [](Graph& g) { g.nodes[1].pos = {320, 40}; }));
+    const Graph edited = p.view.graph;
+    p.view.load_diagram(p.state, "diagrams/a.zdiagram");
+    EXPECT_EQ(p.view.undo.size(), 1u) << "the view's own save is not read back";
+    EXPECT_EQ(p.view.graph, edited);
+
+    Graph outside = chain();
+    outside.nodes.push_back(node(4, Tag::OnStart, {0, 300}));
+    outside.next_id = 4;
+    p.folder.write("diagrams/a.zdiagram", outside.write_json());
+    p.view.load_diagram(p.state, "diagrams/a.zdiagram");
+    EXPECT_EQ(p.view.graph, outside);
+    EXPECT_TRUE(p.view.undo.empty());
+}
+
 TEST(DiagramEdits, OnlyARealChangeIsRecordedAndSaved) {
     OpenDiagram p;
     const std::string before = p.file();

@@ -60,9 +60,16 @@ struct SequenceCase {
 };
 
 TEST(RunForm, SequenceContinuesOnlyFromWiredOutputs) {
+    std::vector<int> every_backwards;
+    std::vector<std::string> every_ran;
+    for (int i = 0; i < 255; ++i) {
+        every_backwards.insert(every_backwards.begin(), i);
+        every_ran.push_back("p" + std::to_string(i));
+    }
     const SequenceCase cases[] = {
         {"gaps are skipped", 4, {2, 0}, {"p0", "p2"}},
         {"only the last output wired", 255, {254}, {"p254"}},
+        {"every output wired, last first in the document", 255, every_backwards, every_ran},
         {"fewer than two outputs count as two", 0, {1}, {"p1"}},
         {"no wire at all", 6, {}, {}},
     };

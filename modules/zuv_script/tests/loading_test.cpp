@@ -57,7 +57,8 @@ TEST(LoadScript, FailuresAreReportedAndLeaveAStoppedRecord) {
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], "scripts/Parse.x: no project resources available");
     EXPECT_EQ(errors[1].rfind("scripts/Missing.x: reading scripts/Missing.x", 0), 0u) << errors[1];
-    EXPECT_EQ(errors[2].rfind("scripts/Parse.x: 2:", 0), 0u) << errors[2];
+    // Every error reads file:line:column: the text.
+    EXPECT_EQ(errors[2].rfind("scripts/Parse.x:2:14: ", 0), 0u) << errors[2];
 
     // The top level ran and its Destroy took effect before the constructor failed.
     ScriptRecord ctor = load_script(w.world, e, "scripts/Ctor.x", w.resources());
@@ -66,7 +67,7 @@ TEST(LoadScript, FailuresAreReportedAndLeaveAStoppedRecord) {
     EXPECT_TRUE(ctor.timers.empty());
     EXPECT_EQ(w.shown("E"), std::vector<std::string>{"top"});
     EXPECT_FALSE(w.world.is_alive(e));
-    EXPECT_EQ(w.errors().back(), "scripts/Ctor.x:5: division by zero");
+    EXPECT_EQ(w.errors().back(), "scripts/Ctor.x:5:38: division by zero");
 }
 
 TEST(LoadScript, AppliesSavedEditValuesThatFit) {

@@ -97,6 +97,22 @@ TEST(ScriptStep, ErrorStopsOnlyItsOwnScript) {
     EXPECT_EQ(errors[0].rfind("scripts/Bad.x:4:", 0), 0u) << errors[0];
 }
 
+// The starter's spinner with a remainder of a field by the frame's time: the
+// Update function holds no constant of its own.
+TEST(ScriptStep, ARemainderOfAFieldInUpdateRuns) {
+    ScriptWorld w;
+    auto spinner = w.script("Spinner", R"(TAKE Transform
+
+FLOAT DegreesPerSecond: 45.0
+
+VOID CREATE Update(FLOAT Dt)[ DegreesPerSecond: DegreesPerSecond % Dt ]
+)");
+    w.frame(4.0f);
+    EXPECT_TRUE(w.errors().empty());
+    EXPECT_FALSE(w.record(spinner)->stopped);
+    EXPECT_EQ(w.record(spinner)->interp->global("DegreesPerSecond")->as_float(), 1.0);
+}
+
 TEST(ScriptStep, LateUpdateSeesAndPublishesThisFramesMoves) {
     ScriptWorld w;
     auto mover = w.script("Mover", R"(TAKE Transform

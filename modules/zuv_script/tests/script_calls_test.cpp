@@ -102,7 +102,7 @@ TEST(ScriptCalls, EachRequestIsAnsweredInOrder) {
          error_reply(20, "scripts/plain.x has no function `Add`")},
         {"a failed call",
          {"Fail", {}, 21, calc},
-         error_reply(21, "scripts/Calc.x:7: Entity.Nope: unknown member `Nope`")},
+         error_reply(21, "scripts/Calc.x:7:46: Entity.Nope: unknown member `Nope`")},
     };
     std::vector<ScriptReply> expected{value_reply(1, std::nullopt)};
     {

@@ -83,10 +83,12 @@ class Parser {
         Symbol name;
         ExprPtr init;
         std::uint32_t line = 0;
+        std::uint32_t column = 0;
     };
     TypedDecl parse_typed_declaration();
-    FunctionPtr parse_function_rest(Symbol name, std::vector<XType> results, std::uint32_t line);
-    ClassPtr parse_class_rest(Symbol name, std::uint32_t line);
+    FunctionPtr parse_function_rest(Symbol name, std::vector<XType> results, std::uint32_t line,
+                                    std::uint32_t column);
+    ClassPtr parse_class_rest(Symbol name, std::uint32_t line, std::uint32_t column);
     StmtPtr parse_keyword_statement(bool top_level, bool& handled);
     StmtPtr parse_general_statement();
 

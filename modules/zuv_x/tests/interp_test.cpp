@@ -27,21 +27,21 @@ TEST(InterpExpressions, Table) {
          "INTEGER M: 9223372036854775807\nDISPLAY[M + 1, -(M + 1), M * 2, (M + 1) / -1, (M + 1) % "
          "-1, 7 % -1]",
          "-9223372036854775808 -9223372036854775808 -2 -9223372036854775808 0 0"},
-        {"division by zero", "DISPLAY[1 / 0]", "error:1: division by zero"},
+        {"division by zero", "DISPLAY[1 / 0]", "error:1:11: division by zero"},
         {"remainder by zero", "INTEGER Z: 0\nDISPLAY[1.0 / Z, 5 % 2.0]\nDISPLAY[5 % Z]",
-         "inf 1.0\nerror:3: division by zero"},
+         "inf 1.0\nerror:3:11: division by zero"},
         {"short circuit", "INTEGER A: 0\nDISPLAY[A AND F(), 'x' OR F(), 1 AND 2]",
          "FALSE TRUE TRUE"},
         {"not", "DISPLAY[NOT '', NOT [], NOT 0.0]", "TRUE FALSE TRUE"},
-        {"negate", "DISPLAY[-'a']", "error:1: cannot negate STRING"},
+        {"negate", "DISPLAY[-'a']", "error:1:9: cannot negate STRING"},
         {"exist", "DISPLAY[EXIST 0, EXIST '', EXIST NULL]", "TRUE TRUE FALSE"},
-        {"exist unknown", "DISPLAY[EXIST Nope]", "error:1: unknown name `Nope`"},
+        {"exist unknown", "DISPLAY[EXIST Nope]", "error:1:15: unknown name `Nope`"},
         {"object access",
          "OBJECT O: {A: 1, A: 2, '5': 'five'}\nDISPLAY[O.A, O.Missing, O['Missing'], O[5]]",
          "1 NULL NULL five"},
         {"string index", "STRING S: 'aéb'\nDISPLAY[S[1], S[-1], LENGTH(S)]", "é b 3"},
         {"string index past the end", "STRING S: 'aéb'\nDISPLAY[S[0]]\nDISPLAY[S[3]]",
-         "a\nerror:3: index 3 is out of range (length 3)"},
+         "a\nerror:3:10: index 3 is out of range (length 3)"},
         // Indexing keeps the text's character offsets; growing the text in
         // place must not leave stale ones.
         {"string index after growing in place",
@@ -50,26 +50,26 @@ TEST(InterpExpressions, Table) {
         {"vector members", "VECTOR V: VECTOR(1, 2, 3)\nDISPLAY[V.x, V.X, V[0], V.Length]",
          "1.0 1.0 1.0 3.7416573867739413"},
         {"vector index range", "VECTOR V\nDISPLAY[V[3]]",
-         "error:2: index 3 is out of range (length 3)"},
+         "error:2:10: index 3 is out of range (length 3)"},
         {"list index", "INDEX L: [10, 20, 30]\nDISPLAY[L[-1], L[1.0]]\nDISPLAY[L[1.5]]",
-         "30 20\nerror:3: index must be an INTEGER, got FLOAT"},
-        {"index into int", "DISPLAY[5[0]]", "error:1: cannot index into INTEGER"},
-        {"this outside", "DISPLAY[THIS]", "error:1: THIS is only available inside a class"},
+         "30 20\nerror:3:10: index must be an INTEGER, got FLOAT"},
+        {"index into int", "DISPLAY[5[0]]", "error:1:10: cannot index into INTEGER"},
+        {"this outside", "DISPLAY[THIS]", "error:1:9: THIS is only available inside a class"},
         {"module without take", "DISPLAY[Math.PI]",
-         "error:1: `Math` is a module; add `TAKE Math` at the top of the file"},
+         "error:1:9: `Math` is a module; add `TAKE Math` at the top of the file"},
         {"host module without take", "DISPLAY[Transform]",
-         "error:1: `Transform` is a module; add `TAKE Transform` at the top of the file"},
+         "error:1:9: `Transform` is a module; add `TAKE Transform` at the top of the file"},
         {"typeof", "DISPLAY[TYPEOF(1.5), TYPEOF(LENGTH), TYPEOF(NULL)]", "FLOAT FUNCTION NULL"},
-        {"not callable", "INTEGER X: 1\nX()", "error:2: INTEGER is not callable"},
+        {"not callable", "INTEGER X: 1\nX()", "error:2:2: INTEGER is not callable"},
         {"left to right",
          "INDEX Log: []\nINTEGER CREATE G()[ Log.Add('G') GIVE 1 ]\n"
          "INTEGER CREATE H()[ Log.Add('H') GIVE 2 ]\nANY CREATE F(A, B)[ GIVE A + B ]\n"
          "DISPLAY[F(G(), H()), Log]",
          "3 [\"G\", \"H\"]"},
         {"new unknown class", "INDEX Log: []\nNEW Nope(Log.Add(1))\nDISPLAY[Log]",
-         "error:2: unknown class `Nope`"},
+         "error:2:1: unknown class `Nope`"},
         {"spawn", "DISPLAY[INSTANTIATE('Sphere'), INVOKE('Cube')]", "made:Sphere invoked:Cube"},
-        {"spawn refused", "INSTANTIATE()", "error:1: INSTANTIATE: what to spawn?"},
+        {"spawn refused", "INSTANTIATE()", "error:1:1: INSTANTIATE: what to spawn?"},
     });
 }
 
@@ -77,30 +77,30 @@ TEST(InterpConversions, Table) {
     run_table({
         {"range", "DISPLAY[RANGE(3), RANGE(2, 5), RANGE(5, 2), RANGE(-2), RANGE(2.0)]",
          "[0, 1, 2] [2, 3, 4] [] [] [0, 1]"},
-        {"range float", "DISPLAY[RANGE(2.5)]", "error:1: RANGE expects INTEGERs"},
-        {"range count", "DISPLAY[RANGE()]", "error:1: RANGE(n) or RANGE(start, end)"},
+        {"range float", "DISPLAY[RANGE(2.5)]", "error:1:14: RANGE expects INTEGERs"},
+        {"range count", "DISPLAY[RANGE()]", "error:1:14: RANGE(n) or RANGE(start, end)"},
         {"range large", "DISPLAY[LENGTH(RANGE(0, 10000000))]\nDISPLAY[RANGE(0, 10000001)]",
-         "10000000\nerror:2: RANGE is too large"},
+         "10000000\nerror:2:14: RANGE is too large"},
         {"range extremes", "DISPLAY[RANGE(-9223372036854775807, 9223372036854775807)]",
-         "error:1: RANGE is too large"},
-        {"length args", "DISPLAY[LENGTH()]", "error:1: LENGTH(x) takes one argument"},
-        {"typeof args", "DISPLAY[TYPEOF(1, 2)]", "error:1: TYPEOF(x) takes one argument"},
+         "error:1:14: RANGE is too large"},
+        {"length args", "DISPLAY[LENGTH()]", "error:1:15: LENGTH(x) takes one argument"},
+        {"typeof args", "DISPLAY[TYPEOF(1, 2)]", "error:1:15: TYPEOF(x) takes one argument"},
         {"integer", "DISPLAY[INTEGER(' 42 '), INTEGER(3.9), INTEGER(-3.9), INTEGER(TRUE)]",
          "42 3 -3 1"},
         {"integer bad text", "DISPLAY[INTEGER('4.2')]",
-         "error:1: cannot convert \"4.2\" to INTEGER"},
+         "error:1:9: cannot convert \"4.2\" to INTEGER"},
         {"float", "DISPLAY[FLOAT('1e3'), FLOAT(2)]", "1000.0 2.0"},
-        {"float bool", "DISPLAY[FLOAT(TRUE)]", "error:1: cannot convert BOOL to FLOAT"},
+        {"float bool", "DISPLAY[FLOAT(TRUE)]", "error:1:9: cannot convert BOOL to FLOAT"},
         {"bool", "DISPLAY[BOOL(''), BOOL('0'), BOOL(0.0)]", "FALSE TRUE FALSE"},
         {"vector", "DISPLAY[VECTOR(2), VECTOR(1, 2), VECTOR()]",
          "(2.0, 2.0, 2.0) (1.0, 2.0, 0.0) (0.0, 0.0, 0.0)"},
-        {"vector text", "DISPLAY[VECTOR(1, 'a')]", "error:1: expected a number, got STRING"},
-        {"vector four", "DISPLAY[VECTOR(1, 2, 3, 4)]", "error:1: VECTOR takes (x, y, z)"},
-        {"object arg", "DISPLAY[OBJECT(1)]", "error:1: cannot convert to OBJECT"},
-        {"void", "DISPLAY[VOID(1)]", "error:1: cannot convert to VOID"},
+        {"vector text", "DISPLAY[VECTOR(1, 'a')]", "error:1:9: expected a number, got STRING"},
+        {"vector four", "DISPLAY[VECTOR(1, 2, 3, 4)]", "error:1:9: VECTOR takes (x, y, z)"},
+        {"object arg", "DISPLAY[OBJECT(1)]", "error:1:9: cannot convert to OBJECT"},
+        {"void", "DISPLAY[VOID(1)]", "error:1:9: cannot convert to VOID"},
         {"string", "DISPLAY[STRING([1, 'a'])]", "[1, \"a\"]"},
         {"feature", "DISPLAY[GetFeature('Model')]\nGetFeature('Nope')",
-         "<Model feature of 12>\nerror:2: GetFeature: no feature here"},
+         "<Model feature of 12>\nerror:2:11: GetFeature: no feature here"},
     });
 }
 
@@ -108,7 +108,7 @@ TEST(InterpStatements, Table) {
     run_table({
         {"scopes", "INTEGER X: 1\nIF (TRUE)[ INTEGER X: 2 DISPLAY[X] ]\nDISPLAY[X]", "2\n1"},
         {"declared twice", "IF (TRUE)[ INTEGER X: 1\nINTEGER X: 2 ]",
-         "error:2: `X` is already declared in this block"},
+         "error:2:1: `X` is already declared in this block"},
         {"top level twice", "INTEGER X: 1\nINTEGER X: 2\nDISPLAY[X]", "2"},
         {"loop exit skip",
          "INTEGER I: 0\nLOOP (I < 10)[ I: I + 1\nIF (I == 2)[ SKIP ]\nIF (I == 4)[ EXIT "
@@ -119,23 +119,23 @@ TEST(InterpStatements, Table) {
          "0\n1\n2\na\nb"},
         {"grab snapshot", "INDEX L: [1, 2]\nGRAB I IN L[ L.Add(I) ]\nDISPLAY[L]", "[1, 2, 1, 2]"},
         {"grab object", "OBJECT O: {B: 1, A: 2}\nGRAB K IN O[ DISPLAY[K] ]", "B\nA"},
-        {"grab bad", "GRAB I IN 1.5[ ]", "error:1: cannot GRAB items from FLOAT"},
+        {"grab bad", "GRAB I IN 1.5[ ]", "error:1:1: cannot GRAB items from FLOAT"},
         {"fresh local per turn", "GRAB I IN 2[ INTEGER Y: I DISPLAY[Y] ]", "0\n1"},
         {"typed declaration", "INTEGER N: 2.0",
-         "error:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+         "error:1:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
         {"float from int", "FLOAT F: 2\nDISPLAY[F]", "2.0"},
         {"string hint", "STRING S: 1",
-         "error:1: S is STRING but got INTEGER (use STRING(x) to convert)"},
+         "error:1:1: S is STRING but got INTEGER (use STRING(x) to convert)"},
         {"lists and objects may be NULL",
          "INDEX L: NULL\nOBJECT O: NULL\nANY A: L\nDISPLAY[L, O, A]\nBOOL B: 1",
-         "NULL NULL NULL\nerror:5: B is BOOL but got INTEGER"},
-        {"vector refuses numbers", "VECTOR V: 1", "error:1: V is VECTOR but got INTEGER"},
+         "NULL NULL NULL\nerror:5:1: B is BOOL but got INTEGER"},
+        {"vector refuses numbers", "VECTOR V: 1", "error:1:1: V is VECTOR but got INTEGER"},
         {"give several", "ANY CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]", "[1, 2]"},
         {"wait outside", "INDEX L: []\nWAIT L.Add(1)\n",
-         "error:2: WAIT only works in a coroutine's own body: start the method with "
+         "error:2:1: WAIT only works in a coroutine's own body: start the method with "
          "Time.Start(\"Name\")"},
-        {"top exit", "EXIT", "error:1: EXIT/SKIP are only allowed inside LOOP or GRAB"},
-        {"top give", "GIVE 1", "error:1: GIVE is only allowed inside a function"},
+        {"top exit", "EXIT", "error:1:1: EXIT/SKIP are only allowed inside LOOP or GRAB"},
+        {"top give", "GIVE 1", "error:1:1: GIVE is only allowed inside a function"},
         {"exit in top loop", "LOOP (TRUE)[ EXIT ]\nDISPLAY['ok']", "ok"},
         // A loop tests below its body and jumps back up while the test holds.
         {"loop never entered", "INTEGER I: 5\nLOOP (I < 3)[ DISPLAY[I] ]\nDISPLAY['done']", "done"},
@@ -143,7 +143,7 @@ TEST(InterpStatements, Table) {
         {"loop test of truth", "INTEGER N: 2\nLOOP (N)[ N: N - 1 ]\nDISPLAY[N]", "0"},
         {"loop test joined", "INTEGER I: 0\nLOOP (I < 2 AND TRUE)[ I: I + 1 ]\nDISPLAY[I]", "2"},
         {"loop test fails on a later turn", "ANY X: 0\nLOOP (X < 2)[ X: 'a' ]",
-         "error:2: cannot apply Lt to STRING and INTEGER"},
+         "error:2:9: cannot apply Lt to STRING and INTEGER"},
         {"skip in a nested loop",
          "INTEGER I: 0\nLOOP (I < 2)[ I: I + 1\nINTEGER J: 0\nLOOP (J < 3)[ J: J + 1\nIF (J == "
          "2)[ SKIP ]\nDISPLAY[I, J] ] ]",
@@ -153,13 +153,13 @@ TEST(InterpStatements, Table) {
          "INTEGER CREATE F()[ GIVE 1 ]\nINTEGER CREATE F()[ GIVE 2 ]\nDISPLAY[F()]", "2"},
         {"class over function", "CREATE A()[ ]\nCREATE A[ ]\nDISPLAY[A]", "<class A>"},
         {"class in block", "IF (TRUE)[ CREATE A[ ] ]",
-         "error:1: classes must be declared at the top level"},
+         "error:1:12: classes must be declared at the top level"},
         {"display empty", "DISPLAY[]", ""},
         {"take module", "TAKE Math, Rotation\nDISPLAY[Math, Rotation]",
          "<module Math> <module Rotation>"},
-        {"take unknown", "TAKE Nope", "error:1: unknown module `Nope`"},
+        {"take unknown", "TAKE Nope", "error:1:1: unknown module `Nope`"},
         {"take missing file", "TAKE 'missing.x'",
-         "error:1: cannot TAKE \"missing.x\": file not found"},
+         "error:1:1: cannot TAKE \"missing.x\": file not found"},
         {"shared lists", "INDEX A: [1]\nINDEX B: A\nB.Add(2)\nDISPLAY[A]", "[1, 2]"},
     });
 }
@@ -170,17 +170,17 @@ TEST(InterpStatements, InsideFunctions) {
     const Case cases[] = {
         {"block scopes", "INTEGER X: 1\nIF (TRUE)[ INTEGER X: 2 DISPLAY[X] ]\nDISPLAY[X]", "2\n1"},
         {"declared twice", "INTEGER X: 1\nDISPLAY[X]\nINTEGER X: 2",
-         "1\nerror:4: `X` is already declared in this block"},
+         "1\nerror:4:1: `X` is already declared in this block"},
         {"parameter hidden by the body", "INTEGER P: 5\nDISPLAY[P]", "5"},
         {"outer until declared", "DISPLAY[G]\nINTEGER G: 2\nDISPLAY[G]", "1\n2"},
-        {"type kept", "INTEGER X: 1\nX: 'a'", "error:3: X is INTEGER but got STRING"},
+        {"type kept", "INTEGER X: 1\nX: 'a'", "error:3:1: X is INTEGER but got STRING"},
         {"vector component", "VECTOR V\nV.y: 2\nDISPLAY[V]", "(0.0, 2.0, 0.0)"},
         {"vector in an object", "OBJECT O: {V: VECTOR()}\nO.V.z: 3\nDISPLAY[O.V]",
          "(0.0, 0.0, 3.0)"},
         {"global vector", "G2.x: 4\nDISPLAY[G2]", "(4.0, 0.0, 0.0)"},
         {"vector component errors", "VECTOR V\nV.x: 'a'\nV.w: 2",
-         "error:3: VECTOR components are numbers"},
-        {"vector bad field", "VECTOR V\nV.w: 2", "error:3: VECTOR has no field `w`"},
+         "error:3:1: VECTOR components are numbers"},
+        {"vector bad field", "VECTOR V\nV.w: 2", "error:3:1: VECTOR has no field `w`"},
         {"any holding a vector", "ANY A: VECTOR(1, 2, 3)\nA.z: A.x * 10 + A.Y\nDISPLAY[A, A.z]",
          "(1.0, 2.0, 12.0) 12.0"},
         {"component names on an object", "OBJECT O: {x: 1}\nO.x: O.x + 1\nDISPLAY[O, O.x]",
@@ -190,17 +190,17 @@ TEST(InterpStatements, InsideFunctions) {
          "4.0 1.75 0.5"},
         {"local function", "INTEGER CREATE H(N)[ GIVE N * 2 ]\nDISPLAY[H(4)]", "8"},
         {"grab", "GRAB I IN 3[ IF (I == 1)[ SKIP ] DISPLAY[I] ]\nDISPLAY[I]",
-         "0\n2\nerror:3: unknown name `I`"},
+         "0\n2\nerror:3:9: unknown name `I`"},
         {"give from a grab", "GRAB I IN 5[ IF (I == 2)[ DISPLAY[I] GIVE ] ]\nDISPLAY['no']", "2"},
         {"loop", "INTEGER I: 0\nLOOP (I < 5)[ I: I + 1 IF (I == 3)[ EXIT ] ]\nDISPLAY[I]", "3"},
         {"appends", "STRING S: 'a'\nGRAB I IN 3[ S: S + I + '-' ]\nDISPLAY[S]", "a0-1-2-"},
         {"appends to a global", "GRAB I IN 3[ T: T + I ]\nDISPLAY[T]", "t012"},
         {"skip outside a loop", "IF (TRUE)[ SKIP ]",
-         "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
+         "error:1:12: EXIT/SKIP used outside of LOOP or GRAB"},
         {"conditions",
          "STRING S: 'b'\nFLOAT X: 1.5\nIF (S == 'b')[ DISPLAY[1] ]\n"
          "LOOP (X < 3)[ X: X + 1 ]\nDISPLAY[X]\nIF (S < 1)[ ]",
-         "1\n3.5\nerror:7: cannot apply Lt to STRING and INTEGER"},
+         "1\n3.5\nerror:7:7: cannot apply Lt to STRING and INTEGER"},
         {"short circuit", "INTEGER A: 0\nDISPLAY[A AND Nope, 1 OR Nope, A OR 2]",
          "FALSE TRUE TRUE"},
         // The INTEGER forms of the operators hand other values to the general rule.
@@ -217,25 +217,25 @@ TEST(InterpStatements, InsideFunctions) {
     }
     // A top-level EXIT or GIVE fails at the line of the statement holding it.
     EXPECT_EQ(run_source("DISPLAY[1]\nIF (TRUE)[\nEXIT ]"),
-              "1\nerror:2: EXIT/SKIP are only allowed inside LOOP or GRAB");
-    EXPECT_EQ(run_source("GRAB I IN 1[\nGIVE Nope ]"), "error:2: unknown name `Nope`");
+              "1\nerror:2:1: EXIT/SKIP are only allowed inside LOOP or GRAB");
+    EXPECT_EQ(run_source("GRAB I IN 1[\nGIVE Nope ]"), "error:2:6: unknown name `Nope`");
 }
 
 TEST(InterpAssignment, Table) {
     run_table({
-        {"type kept", "INTEGER X: 1\nX: 'a'", "error:2: X is INTEGER but got STRING"},
+        {"type kept", "INTEGER X: 1\nX: 'a'", "error:2:1: X is INTEGER but got STRING"},
         {"float widen", "FLOAT X: 1.0\nX: 2\nDISPLAY[X]", "2.0"},
         {"undeclared", "X: 1",
-         "error:1: `X` is not declared; declare it with a type first, e.g. `FLOAT X: 0.0`"},
-        {"assign function", "CREATE F()[ ]\nF: 1", "error:2: cannot assign to `F`"},
-        {"assign module", "TAKE Math\nMath: 1", "error:2: cannot assign to `Math`"},
+         "error:1:1: `X` is not declared; declare it with a type first, e.g. `FLOAT X: 0.0`"},
+        {"assign function", "CREATE F()[ ]\nF: 1", "error:2:1: cannot assign to `F`"},
+        {"assign module", "TAKE Math\nMath: 1", "error:2:1: cannot assign to `Math`"},
         {"vector component", "VECTOR V\nV.y: 2\nDISPLAY[V]", "(0.0, 2.0, 0.0)"},
-        {"vector bad field", "VECTOR V\nV.w: 2", "error:2: VECTOR has no field `w`"},
-        {"vector non number", "VECTOR V\nV.x: 'a'", "error:2: VECTOR components are numbers"},
+        {"vector bad field", "VECTOR V\nV.w: 2", "error:2:1: VECTOR has no field `w`"},
+        {"vector non number", "VECTOR V\nV.x: 'a'", "error:2:1: VECTOR components are numbers"},
         {"vector in list", "INDEX L: [VECTOR(1, 1, 1)]\nL[0].x: 5\nDISPLAY[L]",
          "[(5.0, 1.0, 1.0)]"},
         {"vector from call", "VECTOR CREATE V()[ GIVE VECTOR() ]\nV().x: 1",
-         "error:2: invalid assignment target"},
+         "error:2:1: invalid assignment target"},
         // The object expression of a vector component runs once, not twice.
         {"vector place evaluated once",
          "INDEX L: [VECTOR(), VECTOR()]\nINTEGER N: -1\nINTEGER CREATE Next()[ N: N + 1 GIVE N ]\n"
@@ -244,9 +244,9 @@ TEST(InterpAssignment, Table) {
         {"object member", "OBJECT O: {}\nO.A: 1\nO.B: 2\nO.A: 3\nDISPLAY[O]",
          "{\"A\": 3, \"B\": 2}"},
         {"list index", "INDEX L: [1, 2, 3]\nL[-1]: 9\nDISPLAY[L]\nL[3]: 0",
-         "[1, 2, 9]\nerror:4: index 3 is out of range (length 3)"},
-        {"string index", "STRING S: 'ab'\nS[0]: 'x'", "error:2: cannot index-assign into STRING"},
-        {"set on int", "INTEGER I\nI.A: 1", "error:2: cannot set `A` on INTEGER"},
+         "[1, 2, 9]\nerror:4:1: index 3 is out of range (length 3)"},
+        {"string index", "STRING S: 'ab'\nS[0]: 'x'", "error:2:1: cannot index-assign into STRING"},
+        {"set on int", "INTEGER I\nI.A: 1", "error:2:1: cannot set `A` on INTEGER"},
         {"module setter", "TAKE Transform\nTransform.Position: VECTOR()\nDISPLAY['ok']", "ok"},
     });
 }
@@ -258,10 +258,10 @@ TEST(InterpAssignment, Updates) {
         {"local counter", "CREATE F()[ INTEGER I: 0\nLOOP (I < 3)[ I: I + 1 ]\nDISPLAY[I] ]\nF()",
          "3"},
         {"local type kept", "CREATE F()[ INTEGER I: 1\nI: I + 0.5 ]\nF()",
-         "error:2: I is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+         "error:2:1: I is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
         {"local widens", "CREATE F()[ FLOAT X: 1.0\nX: X * 2\nX: X - 1\nDISPLAY[X] ]\nF()", "1.0"},
         {"local operator error", "CREATE F()[ INTEGER I: 1\nI: I % 0 ]\nF()",
-         "error:2: division by zero"},
+         "error:2:1: division by zero"},
         {"local any to text", "CREATE F()[ ANY S: 1\nS: S + 'a'\nDISPLAY[S] ]\nF()", "1a"},
         {"local comparison", "CREATE F()[ ANY B: 1\nB: B < 2\nDISPLAY[B] ]\nF()", "TRUE"},
         {"local vector copy stays",
@@ -273,22 +273,23 @@ TEST(InterpAssignment, Updates) {
          "4"},
         {"global read before the operand",
          "INTEGER N: 1\nINTEGER CREATE G()[ N: 10 GIVE 1 ]\nN: N + G()\nDISPLAY[N]", "2"},
-        {"global undeclared", "N: N + 1", "error:1: unknown name `N`"},
-        {"global undeclared with an operand", "N: N + M", "error:1: unknown name `N`"},
+        {"global undeclared", "N: N + 1", "error:1:1: unknown name `N`"},
+        {"global undeclared with an operand", "N: N + M", "error:1:4: unknown name `N`"},
         {"global type kept", "INTEGER N: 1\nN: N + 0.5",
-         "error:2: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+         "error:2:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
         {"global float", "FLOAT X: 0.5\nX: X + 1\nDISPLAY[X, X * 2, X < 2]", "1.5 3.0 TRUE"},
         {"global function", "CREATE F()[ ]\nF: F + 1",
-         "error:2: cannot apply Add to FUNCTION and INTEGER"},
-        {"global over lines", "INTEGER N: 1\nN: N\n+ 'a'", "error:2: N is INTEGER but got STRING"},
-        {"undeclared in a loop test", "LOOP (Q < 3)[ ]", "error:1: unknown name `Q`"},
+         "error:2:1: cannot apply Add to FUNCTION and INTEGER"},
+        {"global over lines", "INTEGER N: 1\nN: N\n+ 'a'",
+         "error:2:1: N is INTEGER but got STRING"},
+        {"undeclared in a loop test", "LOOP (Q < 3)[ ]", "error:1:9: unknown name `Q`"},
         {"field before global",
          "INTEGER Count: 100\nCREATE C[ INTEGER Count: 0\nCREATE Bump(N)[ Count: Count + N "
          "Count: Count * 2 ]\nANY CREATE Get()[ GIVE [Count, Count < 5] ] ]\n"
          "NEW O C\nO.Bump(1)\nDISPLAY[O.Get(), Count]",
          "[2, TRUE] 100"},
         {"field type kept", "CREATE C[ INTEGER K: 0\nCREATE F()[ K: K + 'a' ] ]\nNEW O C\nO.F()",
-         "error:2: K is INTEGER but got STRING"},
+         "error:2:13: K is INTEGER but got STRING"},
         {"float field",
          "CREATE C[ FLOAT K: 0.5\nCREATE F()[ K: K + 1 K: K * 2 DISPLAY[K] ] ]\nNEW O C\nO.F()",
          "3.0"},
@@ -299,6 +300,57 @@ TEST(InterpAssignment, Updates) {
 }
 
 // `S: S + x` may grow S's text in place; no other holder of the text sees it.
+// `%` in every form the compiler makes of it. The forms on two values carry
+// no constant, and the first cases' functions have none at all: picking a
+// handler for them must not look for one.
+TEST(InterpRemainder, EveryForm) {
+    run_table({
+        {"field % field, no constants",
+         "CREATE C[ INTEGER A: 17 INTEGER B: 5\nINTEGER CREATE R()[ GIVE A % B ] ]\nNEW O C\n"
+         "DISPLAY[O.R()]",
+         "2"},
+        {"field updated by a parameter, no constants",
+         "CREATE C[ FLOAT D: 45.0\nVOID CREATE Update(FLOAT Dt)[ D: D % Dt ] ]\nNEW O C\n"
+         "O.Update(7.0)\nDISPLAY[O.D]",
+         "3.0"},
+        {"global updated by a parameter, no constants",
+         "INTEGER N: 17\nCREATE F(INTEGER K)[ N: N % K ]\nF(5)\nDISPLAY[N]\nF(0)",
+         "2\nerror:2:22: division by zero"},
+        {"local % local, no constants",
+         "INTEGER CREATE F(INTEGER A, INTEGER B)[ GIVE A % B ]\n"
+         "DISPLAY[F(17, 5), F(-17, 5), F(5, -1)]\nDISPLAY[F(1, 0)]",
+         "2 -2 0\nerror:1:48: division by zero"},
+        {"local updated by a local, no constants",
+         "INTEGER CREATE F(INTEGER A, INTEGER B)[ A: A % B GIVE A ]\nDISPLAY[F(17, 5), F(9, -1)]",
+         "2 0"},
+        {"vector components, no constants",
+         "FLOAT CREATE F(VECTOR V)[ GIVE V.x % V.y ]\nDISPLAY[F(VECTOR(7, 4, 0))]", "3.0"},
+        {"vector field component, no constants",
+         "CREATE C[ VECTOR P: VECTOR(7, 4, 1)\nVOID CREATE M()[ P.z: P.x % P.y ] ]\nNEW O C\n"
+         "O.M()\nDISPLAY[O.P]",
+         "(7.0, 4.0, 3.0)"},
+        {"a top level with no constants", "a != b >= c <= d > e % f / g",
+         "error:1:1: unknown name `a`"},
+        {"local % literal",
+         "ANY CREATE F(INTEGER A)[ GIVE [A % 5, A % -1, A % 2.5] ]\nDISPLAY[F(17)]", "[2, 0, 2.0]"},
+        {"local updated by a literal",
+         "INTEGER CREATE F(INTEGER A)[ A: A % 5 GIVE A ]\nDISPLAY[F(17)]", "2"},
+        {"literal % field",
+         "CREATE C[ INTEGER B: 5\nINTEGER CREATE R()[ GIVE 17 % B ] ]\nNEW O C\nDISPLAY[O.R()]",
+         "2"},
+        {"literal % local", "INTEGER CREATE F(INTEGER A)[ GIVE 17 % A ]\nDISPLAY[F(5)]", "2"},
+        {"field % literal",
+         "CREATE C[ INTEGER A: 17\nINTEGER CREATE R()[ GIVE A % 5 ] ]\nNEW O C\nDISPLAY[O.R()]",
+         "2"},
+        {"global updated by a literal", "INTEGER N: 17\nCREATE F()[ N: N % 5 ]\nF()\nDISPLAY[N]",
+         "2"},
+        {"two values in a function whose first constant is a text",
+         "CREATE F(INTEGER A, INTEGER B)[ DISPLAY['r', A % B] ]\nF(17, 5)", "r 2"},
+        {"vector components and a literal",
+         "FLOAT CREATE F(VECTOR V)[ GIVE V.x % V.y + 0.5 ]\nDISPLAY[F(VECTOR(7, 4, 0))]", "3.5"},
+    });
+}
+
 TEST(InterpAssignment, TextAppends) {
     run_table({
         {"copies stay",
@@ -316,12 +368,12 @@ TEST(InterpAssignment, TextAppends) {
          "O.Add('p')\nO.Add(F())\nDISPLAY[O.Text]",
          "p<01"},
         {"integer stays arithmetic", "INTEGER N: 1\nN: N + 2 + 3\nDISPLAY[N]", "6"},
-        {"into a number", "INTEGER N: 1\nN: N + 'a'", "error:2: N is INTEGER but got STRING"},
+        {"into a number", "INTEGER N: 1\nN: N + 'a'", "error:2:1: N is INTEGER but got STRING"},
         {"number checks", "INTEGER N: 1\nN: N + 1.5",
-         "error:2: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
+         "error:2:1: N is INTEGER but got FLOAT (use INTEGER(x) to convert)"},
         {"float widens", "CREATE G()[ FLOAT F: 1.0 F: F + 1 DISPLAY[F, TYPEOF(F)] ]\nG()",
          "2.0 FLOAT"},
-        {"module stays", "TAKE Math\nMath: Math + 'x'", "error:2: cannot assign to `Math`"},
+        {"module stays", "TAKE Math\nMath: Math + 'x'", "error:2:1: cannot assign to `Math`"},
         {"characters after appends",
          "STRING S: 'ab'\nS: S + 'é' + 'c'\nDISPLAY[S[2], S[3], LENGTH(S)]", "é c 4"},
     });
@@ -339,11 +391,11 @@ TEST(InterpClasses, Table) {
          "B(4)\nDISPLAY[X.V]",
          "4"},
         {"no constructor", "CREATE A[ ]\nNEW X A(1)",
-         "error:2: `A` takes no arguments (add a `New` method)"},
+         "error:2:1: `A` takes no arguments (add a `New` method)"},
         {"rides itself", "CREATE A RIDE B[ ]\nCREATE B RIDE A[ ]",
-         "error:1: class `A` RIDEs itself"},
-        {"rides unknown", "CREATE A RIDE C[ ]", "error:1: `A` RIDEs unknown class `C`"},
-        {"declared twice", "CREATE A[ ]\nCREATE A[ ]", "error:2: class `A` is declared twice"},
+         "error:1:1: class `A` RIDEs itself"},
+        {"rides unknown", "CREATE A RIDE C[ ]", "error:1:1: `A` RIDEs unknown class `C`"},
+        {"declared twice", "CREATE A[ ]\nCREATE A[ ]", "error:2:1: class `A` is declared twice"},
         {"method override and lookup",
          "CREATE A[ STRING CREATE Who()[ GIVE 'A' ] STRING CREATE Call()[ GIVE Who() ] ]\n"
          "CREATE B RIDE A[ STRING CREATE Who()[ GIVE 'B' ] ]\nNEW X B\nDISPLAY[X.Call()]",
@@ -354,8 +406,9 @@ TEST(InterpClasses, Table) {
          "[9, 2, 1]"},
         {"bare field assignment",
          "CREATE A[ INTEGER F CREATE Set()[ F: 5 ] ]\nNEW X A\nX.Set()\nDISPLAY[X.F]", "5"},
-        {"no field", "CREATE A[ ]\nNEW X A\nDISPLAY[X.Nope]", "error:3: `A` has no field `Nope`"},
-        {"no method", "CREATE A[ ]\nNEW X A\nX.Nope()", "error:3: `A` has no method `Nope`"},
+        {"no field", "CREATE A[ ]\nNEW X A\nDISPLAY[X.Nope]",
+         "error:3:10: `A` has no field `Nope`"},
+        {"no method", "CREATE A[ ]\nNEW X A\nX.Nope()", "error:3:7: `A` has no method `Nope`"},
         {"field holding function",
          "CREATE F()[ DISPLAY['called'] ]\nCREATE A[ ANY Name: F ]\nNEW X A\nX.Name()", "called"},
         {"object entry function",
@@ -363,25 +416,26 @@ TEST(InterpClasses, Table) {
          "3}\nO.Name()\nDISPLAY[O.Length()]",
          "called\n2"},
         {"class typed variable", "CREATE A[ ]\nCREATE B RIDE A[ ]\nA V: NEW B\nA W: NULL\nA Z: 1",
-         "error:5: Z is A but got INTEGER"},
-        {"arity", "CREATE F(A, B)[ ]\nF(1)", "error:2: `F` expects 2 argument(s), got 1"},
+         "error:5:1: Z is A but got INTEGER"},
+        {"arity", "CREATE F(A, B)[ ]\nF(1)", "error:2:2: `F` expects 2 argument(s), got 1"},
         {"void give", "CREATE F()[ GIVE 5 ]\nF()",
-         "error:1: VOID function `F` cannot GIVE a value"},
+         "error:1:1: VOID function `F` cannot GIVE a value"},
         {"multi results", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2, 3 ]\nF()",
-         "error:1: `F` must GIVE 2 values"},
+         "error:1:1: `F` must GIVE 2 values"},
         {"multi results convert", "INTEGER, FLOAT CREATE F()[ GIVE 1, 2 ]\nDISPLAY[F()]",
          "[1, 2.0]"},
         {"exit in function", "CREATE F()[ EXIT ]\nF()",
-         "error:1: EXIT/SKIP used outside of LOOP or GRAB"},
-        {"param type", "CREATE F(INTEGER N)[ ]\nF('a')", "error:1: N is INTEGER but got STRING"},
-        {"recursion", "INTEGER CREATE F(N)[ GIVE F(N + 1) ]\nF(0)", "error:1: too much recursion"},
+         "error:1:13: EXIT/SKIP used outside of LOOP or GRAB"},
+        {"param type", "CREATE F(INTEGER N)[ ]\nF('a')", "error:1:1: N is INTEGER but got STRING"},
+        {"recursion", "INTEGER CREATE F(N)[ GIVE F(N + 1) ]\nF(0)",
+         "error:1:28: too much recursion"},
         {"self-building field", "CREATE Node[ ANY Next: NEW Node ]\nNEW N Node",
-         "error:1: too much recursion"},
+         "error:1:24: too much recursion"},
         {"depth 200 allowed",
          "INTEGER CREATE F(N)[ IF (N == 200)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]", "200"},
         {"depth 201 refused",
          "INTEGER CREATE F(N)[ IF (N == 201)[ GIVE N ] GIVE F(N + 1) ]\nDISPLAY[F(1)]",
-         "error:1: too much recursion"},
+         "error:1:52: too much recursion"},
         // A class without initialisers or New runs no code: it can be built at the limit.
         {"construct at the limit",
          "CREATE A[ INTEGER Hp ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) ]\n"
@@ -390,7 +444,7 @@ TEST(InterpClasses, Table) {
         {"constructor counts as a call",
          "CREATE A[ CREATE New()[ ] ]\nANY CREATE F(N)[ IF (N == 200)[ GIVE NEW A ] GIVE F(N + 1) "
          "]\nDISPLAY[F(1)]",
-         "error:2: too much recursion"},
+         "error:2:38: too much recursion"},
         {"method value",
          "CREATE A[ INTEGER CREATE G()[ GIVE 7 ] ]\nNEW X A\nANY M: X.G\nDISPLAY[M(), M]",
          "7 <function G>"},
@@ -498,12 +552,12 @@ TEST(InterpBuiltinMethods, Table) {
         {"remove", "INDEX L: [10, 20, 30]\nDISPLAY[L.Remove(-1), L, L.Remove(1.0), L]",
          "30 [10, 20] 20 [10]"},
         {"remove range", "INDEX L: [10, 20, 30]\nL.Remove(3)",
-         "error:2: index 3 is out of range (length 3)"},
+         "error:2:9: index 3 is out of range (length 3)"},
         {"remove text", "INDEX L: [10]\nL.Remove('a')",
-         "error:2: index must be an INTEGER, got STRING"},
+         "error:2:9: index must be an INTEGER, got STRING"},
         {"insert", "INDEX L: [1, 2, 3]\nL.Insert(3, 4)\nDISPLAY[L]\nL.Insert(-1, 0)",
-         "[1, 2, 3, 4]\nerror:4: index -1 is out of range"},
-        {"insert text", "INDEX L: []\nL.Insert('a', 1)", "error:2: Insert(index, value)"},
+         "[1, 2, 3, 4]\nerror:4:9: index -1 is out of range"},
+        {"insert text", "INDEX L: []\nL.Insert('a', 1)", "error:2:9: Insert(index, value)"},
         {"pop find", "INDEX L: []\nDISPLAY[L.Pop(), [1].Find(1.0), [1].Find(2), [1].Contains(1)]",
          "NULL 0 -1 TRUE"},
         {"join", "DISPLAY[[1, 'a', TRUE].Join(), [1, 2].Join(', ')]", "1aTRUE 1, 2"},
@@ -511,7 +565,7 @@ TEST(InterpBuiltinMethods, Table) {
          "INDEX A: [1, 2]\nINDEX B: A.Copy()\nA.Reverse()\nB.Clear()\nDISPLAY[A, B]", "[2, 1] []"},
         {"split", "DISPLAY['a,,b'.Split(','), 'ab'.Split('')]",
          "[\"a\", \"\", \"b\"] [\"\", \"a\", \"b\", \"\"]"},
-        {"split args", "DISPLAY['a'.Split()]", "error:1: Split expects 1 argument(s)"},
+        {"split args", "DISPLAY['a'.Split()]", "error:1:18: Split expects 1 argument(s)"},
         {"text methods", "DISPLAY[' x '.Trim(1, 2), 'straße'.Upper(), 'ÀB'.Lower(), 'é'.Length()]",
          "x STRASSE àb 1"},
         {"replace",
@@ -534,9 +588,9 @@ TEST(InterpBuiltinMethods, Table) {
          "1, 1)), "
          "VECTOR(1, 0, 0).Cross(VECTOR(0, 1, 0)), V.Distance(VECTOR())]",
          "(0.6, 0.0, 0.8) (0.0, 0.0, 0.0) 7.0 (0.0, 0.0, 1.0) 5.0"},
-        {"vector bad", "DISPLAY[VECTOR().Dot(1)]", "error:1: Dot expects a VECTOR"},
-        {"int member", "DISPLAY[5 .Foo()]", "error:1: INTEGER has no member `Foo`"},
-        {"string no method", "DISPLAY['a'.Foo()]", "error:1: STRING has no method `Foo`"},
+        {"vector bad", "DISPLAY[VECTOR().Dot(1)]", "error:1:21: Dot expects a VECTOR"},
+        {"int member", "DISPLAY[5 .Foo()]", "error:1:15: INTEGER has no member `Foo`"},
+        {"string no method", "DISPLAY['a'.Foo()]", "error:1:16: STRING has no method `Foo`"},
     });
 }
 
@@ -570,7 +624,7 @@ TEST(InterpModules, MathTable) {
         {"clamp",
          "TAKE Math\nDISPLAY[Math.Clamp(5, 0, 3), Math.Clamp(-1, 0, 3), Math.Clamp(2, 0, "
          "3)]\nMath.Clamp(1, 3, 0)",
-         "3.0 0.0 2.0\nerror:3: Math.Clamp expects the lower bound not to be above the upper "
+         "3.0 0.0 2.0\nerror:3:11: Math.Clamp expects the lower bound not to be above the upper "
          "bound"},
         {"smooth",
          "TAKE Math\nDISPLAY[Math.Smooth(0, 10, 0, 1), Math.Smooth(0, 10, -5, 1), Math.Smooth(0, "
@@ -583,9 +637,9 @@ TEST(InterpModules, MathTable) {
          "Math.NoiseSeed(0.9)\nDISPLAY[A == B, A == Math.Noise(0.5, 0.5, 0.5)]",
          "FALSE TRUE"},
         {"bad arg", "TAKE Math\nMath.Sin('a')",
-         "error:2: Math.Sin expects a number for argument 1"},
-        {"bad count", "TAKE Math\nMath.Pow(1)", "error:2: Math.Pow expects 2 argument(s)"},
-        {"no member", "TAKE Math\nMath.Nope()", "error:2: Math has no member `Nope`"},
+         "error:2:9: Math.Sin expects a number for argument 1"},
+        {"bad count", "TAKE Math\nMath.Pow(1)", "error:2:9: Math.Pow expects 2 argument(s)"},
+        {"no member", "TAKE Math\nMath.Nope()", "error:2:10: Math has no member `Nope`"},
         {"noise",
          "TAKE Math\nDISPLAY[Math.Noise(0, 0, 0) == Math.Noise(VECTOR()), Math.Noise('a') == "
          "Math.Noise(0, 0, 0)]",
@@ -633,11 +687,11 @@ TEST(InterpModules, RotationTable) {
          "90)]",
          "0 90 0 (0.0, 0.0, 0.0)"},
         {"around axis missing", "TAKE Rotation\nRotation.AroundAxis(VECTOR(0, 1, 0))",
-         "error:2: Rotation.AroundAxis: the degrees must be a number"},
+         "error:2:20: Rotation.AroundAxis: the degrees must be a number"},
         {"combine missing", "TAKE Rotation\nRotation.Combine(VECTOR())",
-         "error:2: Rotation.Combine: missing the second rotation"},
+         "error:2:17: Rotation.Combine: missing the second rotation"},
         {"not a vector", "TAKE Rotation\nRotation.Up(1)",
-         "error:2: Rotation.Up: the rotation must be a VECTOR"},
+         "error:2:12: Rotation.Up: the rotation must be a VECTOR"},
         {"angle",
          "TAKE Rotation\nTAKE Math\nDISPLAY[Rotation.Angle(VECTOR(), VECTOR()), "
          "Math.Round(Rotation.Angle(VECTOR(), VECTOR(0, 90, 0)))]",
@@ -678,7 +732,7 @@ TEST(InterpModules, RotationTable) {
          "DISPLAY[Math.Round(V.x), Math.Round(V.y), Math.Round(V.z)]",
          "0 0 1"},
         {"no member", "TAKE Rotation\nRotation.Spin(VECTOR())",
-         "error:2: Rotation has no member `Spin`"},
+         "error:2:14: Rotation has no member `Spin`"},
     });
 }
 
@@ -689,7 +743,7 @@ TEST(InterpHost, ModuleAndFeatureCalls) {
         "TAKE Audio, Transform\nDISPLAY[Audio.Answer, Audio.Answer()]\nTransform.Position: 1\n"
         "ANY F: GetFeature('Model')\nDISPLAY[F.Speed, F.Go(1, 2)]\nF.Speed: 3\nAudio.Foo()",
         host, interp);
-    EXPECT_EQ(out, "42 42\nModel.Speed 7\nerror:7: Audio.Foo: no such thing");
+    EXPECT_EQ(out, "42 42\nModel.Speed 7\nerror:7:10: Audio.Foo: no such thing");
     std::vector<std::string> expected = {"Audio.Answer(0)",          "Audio.Answer(0)",
                                          "Transform.SetPosition(1)", "Model#12.Go(2)",
                                          "set Model.Speed=3",        "Audio.Foo(0)"};
@@ -699,9 +753,10 @@ TEST(InterpHost, ModuleAndFeatureCalls) {
 TEST(InterpHost, FeatureRefusals) {
     run_table({
         {"get", "ANY F: GetFeature('Model')\nDISPLAY[F.Missing]",
-         "error:2: Model.Missing: no field"},
-        {"call", "ANY F: GetFeature('Model')\nF.Fail()", "error:2: Model.Fail: refused"},
-        {"set", "ANY F: GetFeature('Model')\nF.ReadOnly: 1", "error:2: Model.ReadOnly: read-only"},
+         "error:2:10: Model.Missing: no field"},
+        {"call", "ANY F: GetFeature('Model')\nF.Fail()", "error:2:7: Model.Fail: refused"},
+        {"set", "ANY F: GetFeature('Model')\nF.ReadOnly: 1",
+         "error:2:1: Model.ReadOnly: read-only"},
     });
 }
 
@@ -728,10 +783,10 @@ TEST(InterpHost, TakeFilesOnceWithTheirPath) {
     host.files["clash.x"] = "\n\nCREATE Enemy[ ]";
     auto clash = load("CREATE Enemy[ ]\nTAKE 'clash.x'");
     ASSERT_FALSE(clash);
-    EXPECT_EQ(clash.error().text(), "clash.x:3: class `Enemy` is declared twice");
+    EXPECT_EQ(clash.error().text(), "clash.x:3:1: class `Enemy` is declared twice");
     auto fails = load("TAKE 'fails.x'");
     ASSERT_FALSE(fails);
-    EXPECT_EQ(fails.error().text(), "fails.x:2: division by zero");
+    EXPECT_EQ(fails.error().text(), "fails.x:2:11: division by zero");
 }
 
 // A statement that begins by reading a global (a call's callee, an operand
@@ -765,18 +820,21 @@ TEST(InterpHost, StatementsBeginningWithAMergedReadCountTheirStep) {
         uint64_t steps;  // what the whole call counts
         uint64_t limit;  // a limit the statement at `line` goes past
         int line;
-    } cases[] = {{"Calls", 3, 1, 4},  {"Adds", 2, 1, 6},   {"Bumps", 5, 1, 8},  {"Bumps", 5, 2, 9},
-                 {"Reads", 4, 1, 11}, {"Reads", 4, 2, 12}, {"Reads", 4, 3, 12}, {"Grabs", 7, 2, 14},
-                 {"Grabs", 7, 3, 15}, {"Grabs", 7, 4, 14}, {"Grabs", 7, 6, 16}};
+        int column;  // of the read or statement that counted the step
+    } cases[] = {{"Calls", 3, 1, 4, 8},   {"Adds", 2, 1, 6, 10},   {"Bumps", 5, 1, 8, 3},
+                 {"Bumps", 5, 2, 9, 3},   {"Reads", 4, 1, 11, 13}, {"Reads", 4, 2, 12, 9},
+                 {"Reads", 4, 3, 12, 22}, {"Grabs", 7, 2, 14, 3},  {"Grabs", 7, 3, 15, 5},
+                 {"Grabs", 7, 4, 14, 3},  {"Grabs", 7, 6, 16, 3}};
     for (const Case& c : cases) {
         interp.set_step_limit(c.steps);
         auto enough = interp.call_function(c.name, {}, host);
         ASSERT_TRUE(enough) << c.name << ": " << enough.error().text();
         EXPECT_EQ(interp.steps(), c.steps) << c.name;
         interp.set_step_limit(c.limit);
-        EXPECT_EQ(interp.call_function(c.name, {}, host).error().text(),
-                  fmt::format("steps.x:{}: script ran too long without returning (infinite LOOP?)",
-                              c.line))
+        EXPECT_EQ(
+            interp.call_function(c.name, {}, host).error().text(),
+            fmt::format("steps.x:{}:{}: script ran too long without returning (infinite LOOP?)",
+                        c.line, c.column))
             << c.name;
     }
 }
@@ -796,7 +854,7 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
     ASSERT_TRUE(hp);
     EXPECT_EQ(hp->as_int(), 2);
     EXPECT_EQ(interp.call_method(*enemy, "Boom", {}, host).error().text(),
-              "scripts/enemy.x:1: division by zero");
+              "scripts/enemy.x:1:95: division by zero");
     EXPECT_EQ(interp.call_method(XValue::integer(1), "Hit", {}, host).error().text(),
               "scripts/enemy.x: call_method on a non-instance");
     EXPECT_EQ(interp.call_method(*enemy, "Nope", {}, host).error().message,
@@ -815,7 +873,7 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
     auto over = interp.call_function("Spin", {XValue::integer(2'499'999)}, host);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().text(),
-              "scripts/enemy.x:2: script ran too long without returning (infinite LOOP?)");
+              "scripts/enemy.x:2:51: script ran too long without returning (infinite LOOP?)");
 
     EXPECT_FALSE(interp.set_instance_field(*enemy, "Hp", XValue::string("x")));
     EXPECT_EQ(interp.set_instance_field(*enemy, "Hp", XValue::string("x")).error(),
@@ -835,9 +893,9 @@ TEST(InterpHost, EntriesAttachThePathAndResetSteps) {
 TEST(InterpLimits, LoopForeverStopsAtTheLimitAndGrabIsLazy) {
     run_table({
         {"loop", "\nLOOP (TRUE)[ ]",
-         "error:2: script ran too long without returning (infinite LOOP?)"},
+         "error:2:1: script ran too long without returning (infinite LOOP?)"},
         {"huge grab", "GRAB I IN 1000000000000[ ]",
-         "error:1: script ran too long without returning (infinite LOOP?)"},
+         "error:1:1: script ran too long without returning (infinite LOOP?)"},
     });
     Interp interp("");
     EXPECT_EQ(interp.random_state() & 1, 1u);
@@ -858,32 +916,33 @@ TEST(InterpLimits, LongOperatorRunsEvaluate) {
     EXPECT_EQ(run("0", " - 1 * 2", 5000), "-10000");
     EXPECT_EQ(run("''", " + 'ab'", 100), abs);
     EXPECT_EQ(run("FALSE", " OR FALSE", 100), "FALSE");
-    EXPECT_EQ(run("1", " AND Nope", 40), "error:1: unknown name `Nope`");
+    EXPECT_EQ(run("1", " AND Nope", 40), "error:1:15: unknown name `Nope`");
     EXPECT_EQ(run("0", " AND Nope", 40), "FALSE");
-    EXPECT_EQ(run("1", " + 'a' * 2", 40), "error:1: cannot apply Mul to STRING and INTEGER");
+    EXPECT_EQ(run("1", " + 'a' * 2", 40), "error:1:17: cannot apply Mul to STRING and INTEGER");
 }
 
 // Data growing past the interpreter's byte budget fails the statement that
 // grows it; the interpreter stays usable and gets the bytes back.
 TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
     const std::string over =
-        "error:2: out of memory: the script's texts, lists and objects would pass their limit "
+        ": out of memory: the script's texts, lists and objects would pass their limit "
         "of 8388608 bytes";
     struct Growth {
         const char* name;
         const char* start;  // line 1, inside a function
         const char* grow;   // line 2
+        int column;         // where on line 2 the limit is met
     };
     const Growth cases[] = {
-        {"list doubling", "INDEX L: [1]", "GRAB I IN 40[ L: L + L ]"},
-        {"text doubling", "STRING S: 'x'", "GRAB I IN 40[ S: S + S ]"},
-        {"text copies", "STRING S: 'x'", "GRAB I IN 40[ STRING T: S + S + '' S: T ]"},
+        {"list doubling", "INDEX L: [1]", "GRAB I IN 40[ L: L + L ]", 15},
+        {"text doubling", "STRING S: 'x'", "GRAB I IN 40[ S: S + S ]", 15},
+        {"text copies", "STRING S: 'x'", "GRAB I IN 40[ STRING T: S + S + '' S: T ]", 31},
         {"ranges in one literal", "INTEGER N: 1000000",
-         "INDEX L: [RANGE(N), RANGE(N), RANGE(N), RANGE(N), RANGE(N)]"},
-        {"object entries", "OBJECT O: {}", "GRAB I IN 10000000[ O['key number ' + I]: I ]"},
-        {"adding", "INDEX L: []", "GRAB I IN 10000000[ L.Add(I) ]"},
+         "INDEX L: [RANGE(N), RANGE(N), RANGE(N), RANGE(N), RANGE(N)]", 16},
+        {"object entries", "OBJECT O: {}", "GRAB I IN 10000000[ O['key number ' + I]: I ]", 21},
+        {"adding", "INDEX L: []", "GRAB I IN 10000000[ L.Add(I) ]", 26},
         // The list's own slots stay below the limit; its vectors' boxes do not.
-        {"vectors", "INDEX L: []", "GRAB I IN 200000[ L.Add(VECTOR(I, 0, 0)) ]"},
+        {"vectors", "INDEX L: []", "GRAB I IN 200000[ L.Add(VECTOR(I, 0, 0)) ]", 24},
     };
     for (const Growth& c : cases) {
         TestHost host;
@@ -891,7 +950,8 @@ TEST(InterpLimits, ByteBudgetStopsRunawayGrowth) {
         EXPECT_EQ(interp.byte_limit(), uint64_t{1} << 30);
         interp.set_byte_limit(8u << 20);
         std::string source = fmt::format("CREATE G()[ {}\n{} ]\nG()", c.start, c.grow);
-        EXPECT_EQ(run_source(source, host, interp), over) << c.name;
+        EXPECT_EQ(run_source(source, host, interp), fmt::format("error:2:{}{}", c.column, over))
+            << c.name;
         EXPECT_LT(interp.bytes_used(), uint64_t{1} << 20) << c.name;
         EXPECT_EQ(interp.call_depth(), 0u) << c.name;
         auto again = parse_program("CREATE F()[ DISPLAY[LENGTH(RANGE(1000))] ]");
@@ -934,9 +994,9 @@ TEST(InterpLimits, DeeplyNestedBodiesRecurseToTheDepthLimit) {
         return source + " ]\nDISPLAY[TYPEOF(F(0))]";
     };
     EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 199)), "INTEGER");
-    EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 200)), "error:1: too much recursion");
+    EXPECT_EQ(run_on_8mb_stack(recursion("- ", "", 250, 200)), "error:1:548: too much recursion");
     EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 199)), "INDEX");
-    EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 200)), "error:1: too much recursion");
+    EXPECT_EQ(run_on_8mb_stack(recursion("[", "]", 240, 200)), "error:1:288: too much recursion");
 }
 
 // Calls of declared functions run in the caller's loop: failures deep down
@@ -946,23 +1006,23 @@ TEST(InterpCalls, FailuresUnwindEveryCall) {
         {"nested failure",
          "INTEGER CREATE F(N)[ IF (N == 0)[ GIVE 1 / 0 ] GIVE F(N - 1) ]\n"
          "DISPLAY[F(3)]",
-         "error:1: division by zero"},
+         "error:1:42: division by zero"},
         {"result type", "INTEGER CREATE F()[ GIVE 'a' ]\nDISPLAY[F()]",
-         "error:1: return value is INTEGER but got STRING"},
+         "error:1:1: return value is INTEGER but got STRING"},
         {"void gives", "CREATE F()[ GIVE 1 ]\nDISPLAY[F()]",
-         "error:1: VOID function `F` cannot GIVE a value"},
+         "error:1:1: VOID function `F` cannot GIVE a value"},
         {"no result", "INTEGER CREATE F()[ ]\nDISPLAY[F()]",
-         "error:1: return value is INTEGER but got NULL"},
+         "error:1:1: return value is INTEGER but got NULL"},
         {"two results", "INTEGER, STRING CREATE F()[ GIVE 1, 'a' ]\nDISPLAY[F()]", "[1, \"a\"]"},
-        {"arity", "CREATE F(A)[ ]\nF()", "error:2: `F` expects 1 argument(s), got 0"},
+        {"arity", "CREATE F(A)[ ]\nF()", "error:2:2: `F` expects 1 argument(s), got 0"},
         {"parameter type", "CREATE F(INTEGER N)[ ]\nF('a')",
-         "error:1: N is INTEGER but got STRING"},
+         "error:1:1: N is INTEGER but got STRING"},
         {"display around a call", "INTEGER CREATE F()[ DISPLAY['in'] GIVE 1 ]\nDISPLAY[1, F(), 2]",
          "in\n1 1 2"},
         {"method failure",
          "CREATE C[ INTEGER K: 1\nINTEGER CREATE F(N)[ GIVE K / N ] ]\nNEW O C\n"
          "DISPLAY[O.F(1)]\nDISPLAY[O.F(0)]",
-         "1\nerror:2: division by zero"},
+         "1\nerror:2:29: division by zero"},
     });
     TestHost host;
     Interp interp("s.x");
@@ -972,7 +1032,7 @@ TEST(InterpCalls, FailuresUnwindEveryCall) {
     ASSERT_TRUE(program);
     ASSERT_TRUE(interp.run_program(*program, host));
     EXPECT_EQ(interp.call_function("Deep", {XValue::integer(5)}, host).error().text(),
-              "s.x:1: division by zero");
+              "s.x:1:53: division by zero");
     EXPECT_EQ(interp.call_depth(), 0u);
     auto fine = interp.call_function("Fine", {XValue::integer(5)}, host);
     ASSERT_TRUE(fine) << fine.error().text();
@@ -1019,9 +1079,9 @@ TEST(InterpCalls, CallSitesFollowTheirNameToWhatItHoldsNow) {
     EXPECT_EQ(call_f(), "2");
     EXPECT_EQ(call_f(), "2");
     run("ANY G: NULL");
-    EXPECT_EQ(call_f(), "s.x:2: NULL is not callable");
+    EXPECT_EQ(call_f(), "s.x:2:23: NULL is not callable");
     run("ANY G: 5");
-    EXPECT_EQ(call_f(), "s.x:2: INTEGER is not callable");
+    EXPECT_EQ(call_f(), "s.x:2:23: INTEGER is not callable");
 }
 
 // A loop's turn and its body's first statement count two steps at once; the
@@ -1029,9 +1089,9 @@ TEST(InterpCalls, CallSitesFollowTheirNameToWhatItHoldsNow) {
 TEST(InterpLimits, TheStepPastTheLimitNamesItsLine) {
     run_table({
         {"at the turn", "INTEGER B: 0\nLOOP (TRUE)[\nB: 1\n]",
-         "error:2: script ran too long without returning (infinite LOOP?)"},
+         "error:2:1: script ran too long without returning (infinite LOOP?)"},
         {"at the statement", "INTEGER A: 0\nINTEGER B: 0\nLOOP (TRUE)[\nB: 1\n]",
-         "error:4: script ran too long without returning (infinite LOOP?)"},
+         "error:4:1: script ran too long without returning (infinite LOOP?)"},
     });
 }
 
@@ -1047,15 +1107,15 @@ TEST(InterpLimits, StepsCountedByTestsAndGivesNameTheirLines) {
     const char* kTooLong = "script ran too long without returning (infinite LOOP?)";
     const Row rows[] = {
         {"local test", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]", 1,
-         "error:2: "},
+         "error:2:7: "},
         {"given local", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]", 2,
-         "error:3: "},
+         "error:3:1: "},
         {"within the limit", "INTEGER CREATE F(N)[\nIF (N < 2)[\nGIVE N ]\nGIVE 0 ]\nDISPLAY[F(1)]",
          3, "1"},
         {"two locals", "INTEGER CREATE F(A, B)[\nIF (A < B)[\nGIVE A ]\nGIVE B ]\nDISPLAY[F(1, 2)]",
-         1, "error:2: "},
-        {"global test", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 1, "error:2: "},
-        {"global test passed", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 2, "error:3: "},
+         1, "error:2:7: "},
+        {"global test", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 1, "error:2:7: "},
+        {"global test passed", "INTEGER G: 1\nIF (G < 2)[\nDISPLAY['a'] ]", 2, "error:3:1: "},
     };
     for (const Row& r : rows) {
         TestHost host;
@@ -1109,7 +1169,7 @@ TEST(InterpCoroutines, WaitResumesWhereItStopped) {
 
     auto spin = interp.start_coroutine(*walker, "Spin", {}, host);
     EXPECT_EQ(step(interp, *spin, host).error().text(),
-              "co.x:6: script ran too long without returning (infinite LOOP?)");
+              "co.x:6:18: script ran too long without returning (infinite LOOP?)");
 
     auto early = interp.start_coroutine(*walker, "Early", {}, host);
     EXPECT_EQ(*step(interp, *early, host), RunOutcome::finished());
@@ -1117,7 +1177,8 @@ TEST(InterpCoroutines, WaitResumesWhereItStopped) {
 
     auto waits = interp.start_coroutine(*walker, "Waits", {}, host);
     EXPECT_EQ(*step(interp, *waits, host), RunOutcome::waiting(0));
-    EXPECT_EQ(step(interp, *waits, host).error().text(), "co.x:8: WAIT needs a number of seconds");
+    EXPECT_EQ(step(interp, *waits, host).error().text(),
+              "co.x:8:27: WAIT needs a number of seconds");
 
     auto nested = interp.start_coroutine(*walker, "Nested", {}, host);
     EXPECT_EQ(
@@ -1128,7 +1189,7 @@ TEST(InterpCoroutines, WaitResumesWhereItStopped) {
               "`Walk` expects 1 argument(s), got 0");
     // The same body called directly, not through the runner, cannot wait.
     EXPECT_EQ(interp.call_method(*walker, "Forever", {}, host).error().text(),
-              "co.x:5: WAIT only works in a coroutine's own body: start the method with "
+              "co.x:5:34: WAIT only works in a coroutine's own body: start the method with "
               "Time.Start(\"Name\")");
 
     auto global = interp.start_coroutine(XValue(), "F", {}, host);
@@ -1170,7 +1231,7 @@ TEST(InterpCoroutines, StepBudgetPerRun) {
     EXPECT_EQ(*interp.run_block_limited(*pauses, host), RunOutcome::waiting(0));
     EXPECT_EQ(*interp.run_block_limited(*pauses, host), RunOutcome::waiting(0));
     EXPECT_EQ(interp.run_block_limited(*pauses, host).error().text(),
-              "co.x:4: script ran too long without returning (infinite LOOP?)");
+              "co.x:4:32: script ran too long without returning (infinite LOOP?)");
 }
 
 }  // namespace

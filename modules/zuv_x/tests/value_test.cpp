@@ -71,7 +71,9 @@ TEST(ValueText, KindsDisplayAsScriptsSeeThem) {
 TEST(ValueText, ErrorForms) {
     EXPECT_EQ(XError("bad", 12, 5, "scripts/enemy.x").text(), "scripts/enemy.x:12:5: bad");
     EXPECT_EQ(XError("too much recursion", 4, 0, "a.x").text(), "a.x:4: too much recursion");
-    EXPECT_EQ(XError("lost").text(), " lost");
+    EXPECT_EQ(XError("lost").text(), "lost");
+    EXPECT_EQ(XError("lost", 0, 0, "a.x").text(), "a.x: lost");
+    EXPECT_EQ(XError("bad", 7, 1).text(), "7:1: bad");
     EXPECT_EQ(XError("m", 3).with_file("b.x").text(), "b.x:3: m");
     EXPECT_EQ(XError("m", 3, 0, "a.x").with_file("b.x").file, "a.x");
 }
