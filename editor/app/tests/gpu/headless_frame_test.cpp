@@ -325,6 +325,26 @@ TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
     EXPECT_EQ(position(find("Player Cube")).x, released);
 }
 
+TEST_F(HeadlessEditor, AStoppedGameGivesTheKeysBackToTheEditor) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    frame();
+    app_->state.start_play();
+    frame();
+    ASSERT_TRUE(app_->ui.game_keyboard_focus);
+    // Stopped from outside the view, as the game's own end or an error
+    // stops it: no click anywhere takes the focus.
+    app_->state.stop_play();
+    frame();
+    EXPECT_FALSE(app_->ui.game_keyboard_focus) << "Stop takes the game's keyboard back";
+    // The editor's own shortcuts answer again: 3 turns the grid off.
+    ASSERT_TRUE(app_->state.show_grid);
+    key(SDLK_3, SDL_SCANCODE_3, true);
+    frame();
+    key(SDLK_3, SDL_SCANCODE_3, false);
+    frame();
+    EXPECT_FALSE(app_->state.show_grid) << "the grid shortcut reached the editor";
+}
+
 TEST_F(HeadlessEditor, TypingANameIsOneUndoStepOnceTheFieldIsLeft) {
     // A field renaming the selected object, as the inspector's name row.
     class NameField final : public Panel {
