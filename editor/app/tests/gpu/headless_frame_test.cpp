@@ -298,6 +298,45 @@ TEST_F(HeadlessEditor, ThePictureFollowsTheWorldAndTheView) {
     }
 }
 
+// An idle frame keeps the picture it has; each edit path draws it anew
+// once, and play draws it every frame.
+TEST_F(HeadlessEditor, OnlyAChangeDrawsTheSceneAgain) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    for (int i = 0; i < 3; ++i) frame();
+    const auto moved = [](EditorApp& app) {
+        const auto cube = zuv_scene::find_by_name(app.state.app.world, "Player Cube");
+        app.state.app.world.get_mut<zuv_scene::Transform>(*cube)->translation.y += 0.5f;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(EditorApp&);
+    };
+    const Case cases[] = {
+        {"the camera turned", [](EditorApp& app) { app.state.camera.yaw += 0.3f; }},
+        {"an object moved", moved},
+        {"the move undone", [](EditorApp& app) { app.state.undo(); }},
+        {"a view option", [](EditorApp& app) { app.state.show_grid = !app.state.show_grid; }},
+        {"the view resized",
+         [](EditorApp& app) { app.ui.inspector_open = !app.ui.inspector_open; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t before = frames_->main_view_draws();
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(frames_->main_view_draws(), before) << "nothing changed yet";
+        c.change(*app_);
+        // The undo needs the move recorded as a step first.
+        if (c.change == moved) app_->state.record_undo(true);
+        before = frames_->main_view_draws();
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(frames_->main_view_draws(), before + 1);
+    }
+    app_->state.start_play();
+    const std::uint64_t before = frames_->main_view_draws();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(frames_->main_view_draws(), before + 3) << "every frame of play";
+}
+
 TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
     ASSERT_NO_FATAL_FAILURE(open_starter());
     frame();
