@@ -572,6 +572,7 @@ zuv_base::Result<void> EditorFrames::draw_camera_preview(zuv_shell::ViewFrame& f
     if (picture_stands(preview_picture_, *view, image.image)) return {};
     if (auto drawn = frame.draw_view(*target, *view, world); !drawn)
         return std::unexpected(std::move(drawn.error()).with_context("drawing the camera preview"));
+    ++camera_preview_draws_;
     preview_picture_ = picture_of(std::move(*view), image.image);
     return {};
 }

@@ -211,8 +211,10 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     // panel shows them.
     ViewTexture& main_view() { return main_view_; }
     ViewTexture& second_view() { return second_view_; }
-    // How often the main view's picture has been drawn.
+    // How often the main view's and the camera preview's pictures have
+    // been drawn.
     std::uint64_t main_view_draws() const { return main_view_draws_; }
+    std::uint64_t camera_preview_draws() const { return camera_preview_draws_; }
 
   private:
     void ui_pass(const zuv_shell::Screen& screen, float dt);
@@ -254,6 +256,7 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::optional<Picture> picture_;          // the main view's
     std::optional<Picture> preview_picture_;  // the camera preview's
     std::uint64_t main_view_draws_ = 0;
+    std::uint64_t camera_preview_draws_ = 0;
     std::optional<zuv_base::Error> sizing_error_;  // of this frame's views, ends the frame
     zuv_input::CursorCaptureState cursor_state_;   // applied for the game
     bool was_playing_ = false;

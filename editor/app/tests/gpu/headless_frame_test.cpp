@@ -337,6 +337,20 @@ TEST_F(HeadlessEditor, OnlyAChangeDrawsTheSceneAgain) {
     EXPECT_EQ(frames_->main_view_draws(), before + 3) << "every frame of play";
 }
 
+TEST_F(HeadlessEditor, TheCameraPreviewIsDrawnOnlyWhenItsSceneChanges) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->state.selection = find("Camera");
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(app_->ui.camera_preview_on);
+    std::uint64_t before = frames_->camera_preview_draws();
+    EXPECT_GT(before, 0u);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(frames_->camera_preview_draws(), before) << "nothing changed";
+    app_->state.app.world.get_mut<zuv_scene::Transform>(find("Camera"))->translation.x += 0.5f;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(frames_->camera_preview_draws(), before + 1) << "the camera moved";
+}
+
 TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
     ASSERT_NO_FATAL_FAILURE(open_starter());
     frame();
