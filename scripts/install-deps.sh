@@ -3,6 +3,7 @@
 # Safe to run again: packages already present are skipped.
 #   install-deps.sh        what the build and the tests need
 #   install-deps.sh fuzz   that, plus the compiler of the fuzz targets
+#   install-deps.sh blender  that, plus Blender, which the model import runs
 set -eu
 
 PACKAGES="
@@ -68,6 +69,9 @@ libcairo2-dev
 
 if [ "${1:-}" = "fuzz" ]; then
     PACKAGES="$PACKAGES clang-16 libclang-rt-16-dev"
+fi
+if [ "${1:-}" = "blender" ]; then
+    PACKAGES="$PACKAGES blender python3-numpy"
 fi
 
 missing=""

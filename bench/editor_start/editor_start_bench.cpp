@@ -14,6 +14,8 @@
 // (imgui_reference.hpp). Blocks of frames of each, alternated, each ended
 // once the device is idle; the medians of the blocks, per frame, are the
 // counters "ours_ms" and "reference_ms", and their ratio is printed last.
+// BM_EditorLeftAloneProcessCpu leaves the editor to its own idle loop for
+// 30 s and has the reference paint as many frames.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,39 +127,59 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The editor on the starter with its first frames drawn, and the reference
+// in a window of the editor's size painting the editor's last UI frame,
+// its pipeline built.
+struct EditorAndReference {
+    std::unique_ptr<zuv_editor::EditorApp> app;
+    std::unique_ptr<zuv_editor::EditorWindow> editor;
+    std::unique_ptr<bench_editor_start::ImguiReference> reference;
+
+    // One frame, started at once as input would start it.
+    bool step() {
+        wake_editor();
+        auto stepped = editor->step();
+        return stepped && *stepped;
+    }
+
+    // Fails the benchmark and returns false when either does not start.
+    bool open(benchmark::State& state) {
+        app = std::make_unique<zuv_editor::EditorApp>(zuv_editor::LaunchOptions{}, kProject,
+                                                      settings_folder());
+        auto opened = zuv_editor::EditorWindow::open(*app);
+        if (!opened) {
+            state.SkipWithError(opened.error().text().c_str());
+            return false;
+        }
+        editor = std::move(*opened);
+        for (int i = 0; i < 5; ++i) {
+            if (!step()) {
+                state.SkipWithError("the editor did not come up");
+                return false;
+            }
+        }
+        const zuv_base::Vec2 size = editor->window().inner_size();
+        std::string error;
+        reference = bench_editor_start::ImguiReference::open(
+            static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y),
+            app->ui_ctx.draw_data(), app->ui_ctx.font_atlas(), error);
+        if (!reference) {
+            state.SkipWithError(("the reference did not start: " + error).c_str());
+            return false;
+        }
+        // Its first frames build its pipeline.
+        for (int i = 0; i < 5; ++i) reference->frame();
+        reference->wait_idle();
+        return true;
+    }
+};
+
 void BM_EditorIdleFrameProcessCpu(benchmark::State& state) {
     if (!has_display(state)) return;
     constexpr int kFrames = 40;  // per block
     constexpr int kBlocks = 7;
-    zuv_editor::EditorApp app(zuv_editor::LaunchOptions{}, kProject, settings_folder());
-    auto editor = zuv_editor::EditorWindow::open(app);
-    if (!editor) {
-        state.SkipWithError(editor.error().text().c_str());
-        return;
-    }
-    const auto step = [&] {
-        wake_editor();
-        auto stepped = (*editor)->step();
-        return stepped && *stepped;
-    };
-    for (int i = 0; i < 5; ++i) {
-        if (!step()) {
-            state.SkipWithError("the editor did not come up");
-            return;
-        }
-    }
-    const zuv_base::Vec2 size = (*editor)->window().inner_size();
-    std::string error;
-    auto reference = bench_editor_start::ImguiReference::open(
-        static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y),
-        app.ui_ctx.draw_data(), app.ui_ctx.font_atlas(), error);
-    if (!reference) {
-        state.SkipWithError(("the reference did not start: " + error).c_str());
-        return;
-    }
-    // Its first frames build its pipeline.
-    for (int i = 0; i < 5; ++i) reference->frame();
-    reference->wait_idle();
+    EditorAndReference pair;
+    if (!pair.open(state)) return;
 
     std::vector<double> ours;
     std::vector<double> theirs;
@@ -164,21 +187,21 @@ void BM_EditorIdleFrameProcessCpu(benchmark::State& state) {
         for (int block = 0; block < kBlocks; ++block) {
             double start = process_cpu_seconds();
             for (int i = 0; i < kFrames; ++i) {
-                if (!step()) {
+                if (!pair.step()) {
                     state.SkipWithError("the editor ended");
                     return;
                 }
             }
-            (*editor)->gfx().wait_idle();
+            pair.editor->gfx().wait_idle();
             ours.push_back((process_cpu_seconds() - start) * 1e3 / kFrames);
             start = process_cpu_seconds();
             for (int i = 0; i < kFrames; ++i) {
-                if (!reference->frame()) {
+                if (!pair.reference->frame()) {
                     state.SkipWithError("the reference could not present");
                     return;
                 }
             }
-            reference->wait_idle();
+            pair.reference->wait_idle();
             theirs.push_back((process_cpu_seconds() - start) * 1e3 / kFrames);
         }
     }
@@ -186,6 +209,44 @@ void BM_EditorIdleFrameProcessCpu(benchmark::State& state) {
     state.counters["reference_ms"] = median(theirs);
 }
 BENCHMARK(BM_EditorIdleFrameProcessCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The editor left alone for 30 s on its own loop, which sleeps until an
+// event or its next scheduled frame: the CPU time of the whole process
+// over that time, against the reference painting as many frames. The
+// counters are per frame, so their ratio is that of the two totals.
+void BM_EditorLeftAloneProcessCpu(benchmark::State& state) {
+    if (!has_display(state)) return;
+    constexpr auto kAlone = std::chrono::seconds(30);
+    EditorAndReference pair;
+    if (!pair.open(state)) return;
+    for (auto _ : state) {
+        double start = process_cpu_seconds();
+        int frames = 0;
+        for (const auto end = std::chrono::steady_clock::now() + kAlone;
+             std::chrono::steady_clock::now() < end; ++frames) {
+            auto stepped = pair.editor->step();
+            if (!stepped || !*stepped) {
+                state.SkipWithError("the editor ended");
+                return;
+            }
+        }
+        pair.editor->gfx().wait_idle();
+        const double ours = process_cpu_seconds() - start;
+        start = process_cpu_seconds();
+        for (int i = 0; i < frames; ++i) {
+            if (!pair.reference->frame()) {
+                state.SkipWithError("the reference could not present");
+                return;
+            }
+        }
+        pair.reference->wait_idle();
+        const double theirs = process_cpu_seconds() - start;
+        state.counters["frames"] = frames;
+        state.counters["ours_ms"] = ours * 1e3 / std::max(frames, 1);
+        state.counters["reference_ms"] = theirs * 1e3 / std::max(frames, 1);
+    }
+}
+BENCHMARK(BM_EditorLeftAloneProcessCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::string cpu_model() {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -211,6 +272,8 @@ int main(int argc, char** argv) {
     zuv_bench::RatioReporter reporter({
         {"idle frame, whole-process CPU / Dear ImGui's Vulkan backend",
          "BM_EditorIdleFrameProcessCpu", "BM_EditorIdleFrameProcessCpu", "ours_ms", "reference_ms"},
+        {"left alone for 30 s, whole-process CPU / Dear ImGui's Vulkan backend",
+         "BM_EditorLeftAloneProcessCpu", "BM_EditorLeftAloneProcessCpu", "ours_ms", "reference_ms"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

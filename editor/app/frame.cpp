@@ -558,6 +558,7 @@ void EditorFrames::size_camera_preview() {
         sizing_error_ = std::move(ensured.error()).with_context("sizing the camera preview");
         return;
     }
+    if (*ensured) preview_picture_.reset();
     ui.camera_preview_texture = second_view_.texture();
 }
 
@@ -573,9 +574,26 @@ zuv_base::Result<void> EditorFrames::draw_camera_preview(zuv_shell::ViewFrame& f
     if (!view) return {};
     if (auto time = world.get_resource<zuv_core::Time>())
         view->time = static_cast<float>(time->elapsed);
+    if (picture_stands(preview_picture_, *view, image.image)) return {};
     if (auto drawn = frame.draw_view(*target, *view, world); !drawn)
         return std::unexpected(std::move(drawn.error()).with_context("drawing the camera preview"));
+    ++camera_preview_draws_;
+    preview_picture_ = picture_of(std::move(*view), image.image);
     return {};
+}
+
+bool EditorFrames::picture_stands(const std::optional<Picture>& picture,
+                                  const zuv_render::CameraView& view, VkImage image) const {
+    const zuv_ecs::World& world = app_.state.app.world;
+    return picture && !app_.state.playing && picture->image == image &&
+           picture->world == world.serial() && picture->changes == scene_changes(world) &&
+           picture->made == gfx_.objects_made() && picture->view == view;
+}
+
+EditorFrames::Picture EditorFrames::picture_of(zuv_render::CameraView view, VkImage image) const {
+    const zuv_ecs::World& world = app_.state.app.world;
+    return Picture{std::move(view), image, world.serial(), scene_changes(world),
+                   gfx_.objects_made()};
 }
 
 void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
@@ -653,17 +671,13 @@ zuv_base::Result<void> EditorFrames::draw_main_view(zuv_shell::ViewFrame& frame)
     // components or the device's content changed (meshes, textures and
     // shaders the renderer loaded or reloaded from disk), and on every
     // frame of play.
-    const zuv_ecs::World& world = app_.state.app.world;
-    const std::uint64_t changes = scene_changes(world);
-    if (picture_ && !app_.state.playing && picture_->image == image.image &&
-        picture_->world == world.serial() && picture_->changes == changes &&
-        picture_->made == gfx_.objects_made() && picture_->view == view)
-        return {};
-    if (auto drawn = frame.draw_view(*target, view, world); !drawn)
+    if (picture_stands(picture_, view, image.image)) return {};
+    if (auto drawn = frame.draw_view(*target, view, app_.state.app.world); !drawn)
         return std::unexpected(std::move(drawn.error()).with_context("drawing the scene view"));
+    ++main_view_draws_;
     app_.main_window.volume_stats = frame.renderer().volume_stats();
     // What the drawing made itself (pipelines, targets) is in the picture.
-    picture_ = Picture{std::move(view), image.image, world.serial(), changes, gfx_.objects_made()};
+    picture_ = picture_of(std::move(view), image.image);
     return {};
 }
 

@@ -211,6 +211,10 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     // panel shows them.
     ViewTexture& main_view() { return main_view_; }
     ViewTexture& second_view() { return second_view_; }
+    // How often the main view's and the camera preview's pictures have
+    // been drawn.
+    std::uint64_t main_view_draws() const { return main_view_draws_; }
+    std::uint64_t camera_preview_draws() const { return camera_preview_draws_; }
 
   private:
     void ui_pass(const zuv_shell::Screen& screen, float dt);
@@ -237,8 +241,8 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     std::vector<zuv_ui::InputEvent> events_;  // since the last UI pass
     ViewTexture main_view_;
     ViewTexture second_view_;
-    // What the main view's picture was last drawn from: while none of it
-    // changed the picture stands and is not drawn again (draw_main_view).
+    // What a view's picture was last drawn from: while none of it changed
+    // the picture stands and is not drawn again, outside play.
     struct Picture {
         zuv_render::CameraView view;
         VkImage image = VK_NULL_HANDLE;
@@ -246,7 +250,13 @@ class EditorFrames final : public zuv_shell::FrameProgram {
         std::uint64_t changes = 0;  // scene_changes of the world
         std::uint64_t made = 0;     // the device's objects_made
     };
-    std::optional<Picture> picture_;
+    bool picture_stands(const std::optional<Picture>& picture, const zuv_render::CameraView& view,
+                        VkImage image) const;
+    Picture picture_of(zuv_render::CameraView view, VkImage image) const;
+    std::optional<Picture> picture_;          // the main view's
+    std::optional<Picture> preview_picture_;  // the camera preview's
+    std::uint64_t main_view_draws_ = 0;
+    std::uint64_t camera_preview_draws_ = 0;
     std::optional<zuv_base::Error> sizing_error_;  // of this frame's views, ends the frame
     zuv_input::CursorCaptureState cursor_state_;   // applied for the game
     bool was_playing_ = false;

@@ -4,8 +4,8 @@ Blender runs this headless with two arguments after "--": the model to
 import and the manifest to write. Every other file goes beside the
 manifest: "frame-<f>-<s>.mesh" (32-byte little-endian corner records:
 position, normal, u, 1 - v) and "texture-<n>.ztex" (PNG). Any failure
-raises, so that Blender exits with status 1 and its last error line says
-why.
+ends Blender with status 1 and the error's last line as the last line of
+its standard error, which says why.
 """
 
 import hashlib
@@ -14,6 +14,8 @@ import math
 import os
 import struct
 import sys
+import traceback
+import warnings
 
 import bpy
 import mathutils
@@ -31,17 +33,37 @@ def arguments():
     return rest[0], rest[1]
 
 
+def has_operator(group, name):
+    # An operator group answers every attribute with a callable, also for
+    # operators this Blender lacks; its listing names only the real ones.
+    return name in dir(group)
+
+
+def allow_old_numpy_names():
+    # The glTF importer of Blender 3 still says numpy.bool, which numpy 1.24
+    # removed and numpy 2 brought back; Linux distributions pair the two.
+    try:
+        import numpy
+    except ImportError:
+        return
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        if not hasattr(numpy, "bool"):
+            numpy.bool = numpy.bool_
+
+
 def import_file(source, extension):
     if extension in (".glb", ".gltf"):
+        allow_old_numpy_names()
         return bpy.ops.import_scene.gltf(filepath=source)
     if extension == ".fbx":
-        if hasattr(bpy.ops.wm, "fbx_import"):
+        if has_operator(bpy.ops.wm, "fbx_import"):
             return bpy.ops.wm.fbx_import(filepath=source, use_anim=True)
         return bpy.ops.import_scene.fbx(filepath=source, use_anim=True, use_image_search=False)
     if extension == ".usdz":
         return bpy.ops.wm.usd_import(filepath=source)
     if extension == ".stl":
-        if hasattr(bpy.ops.wm, "stl_import"):
+        if has_operator(bpy.ops.wm, "stl_import"):
             return bpy.ops.wm.stl_import(filepath=source)
         return bpy.ops.import_mesh.stl(filepath=source)
     if extension == ".obj":
@@ -440,4 +462,13 @@ def main():
         json.dump(manifest, out, separators=(", ", ": "), allow_nan=False)
 
 
-main()
+try:
+    main()
+except Exception as error:
+    # Blender prints a failed script's traceback on its standard output and
+    # ends that with a line of its own; the editor takes its reason from the
+    # last line of standard error, so the error's own last line goes there.
+    traceback.print_exc()
+    message = str(error).strip()
+    print(message.splitlines()[-1] if message else type(error).__name__, file=sys.stderr)
+    sys.exit(1)

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
+#include "zuv_editor_core/scene_compare.hpp"
+#include "zuv_gamesys/scene_file.hpp"
+#include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -118,6 +121,49 @@ TEST_F(AssetViewTest, TilesMarkSoundsAndPlaceableModelsAndF2Renames) {
     state.start_play();
     harness.tap_key("F2");
     EXPECT_FALSE(ui_state.rename_request);
+}
+
+// The starter scene with a second scene beside it, the last Scenes tile,
+// and the open one changed since it was saved.
+class SceneTileTest : public AssetViewTest {
+  protected:
+    void SetUp() override {
+        AssetViewTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_project());
+        ASSERT_EQ(state.scene_path, "main.zscene");
+        saved_text = read("main.zscene");
+        write("scenes/other.zscene", saved_text);
+        state.refresh_assets(true);
+        const auto cube = zuv_scene::find_by_name(state.app.world, "Cube");
+        ASSERT_TRUE(cube);
+        state.app.world.get_mut<zuv_scene::Transform>(*cube)->translation.x += 2.5f;
+        state.record_undo(true);
+        ASSERT_TRUE(state.is_scene_dirty());
+        edited = state.capture_scene();
+        harness.frames(2);
+    }
+    std::string saved_text;
+    zuv_gamesys::SceneFile edited;
+};
+
+TEST_F(SceneTileTest, SwitchingScenesSavesTheOpenOneFirst) {
+    harness.click("scene_asset");
+    EXPECT_EQ(state.scene_path, "scenes/other.zscene");
+    const std::string text = read("main.zscene");
+    EXPECT_TRUE(text != saved_text) << "main.zscene was not saved";
+    auto parsed = zuv_gamesys::SceneFile::parse(text);
+    ASSERT_TRUE(parsed) << parsed.error().text();
+    EXPECT_TRUE(scene_documents_equal(*parsed, edited)) << text;
+}
+
+TEST_F(SceneTileTest, ASaveThatFailsKeepsTheOpenScene) {
+    // A folder where the scene's file was: the save cannot replace it.
+    fs::remove(project_folder() / "main.zscene");
+    fs::create_directory(project_folder() / "main.zscene");
+    harness.click("scene_asset");
+    EXPECT_EQ(state.scene_path, "main.zscene");
+    EXPECT_TRUE(scene_documents_equal(state.capture_scene(), edited));
+    EXPECT_NE(status().find("main.zscene"), std::string::npos) << status();
 }
 
 TEST_F(AssetViewTest, AnEmptyFabPlacesNothing) {

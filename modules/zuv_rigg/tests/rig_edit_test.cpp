@@ -75,6 +75,18 @@ TEST_F(ArmFixture, DraggingAHandKeepsEveryRestLengthOfTheChain) {
     EXPECT_EQ(world.get<Transform>(fore)->rotation, zuv_base::Quat{});
 }
 
+TEST_F(ArmFixture, EachParentFollowsAlongTheLineOfPull) {
+    // The arm lies along x: upper arm at (1, 1), forearm at (0, 1), hand at
+    // (-1, 1). The hand goes straight up from the forearm's place: the
+    // forearm stays on that line, one unit below the hand; the upper arm
+    // lands one unit from the forearm on the line towards where it stood.
+    drag_volume_point(world, body, hand, {0.0f, 4.0f, 0.0f});
+    expect_near(position(world, hand), {0.0f, 4.0f, 0.0f});
+    expect_near(position(world, fore), {0.0f, 3.0f, 0.0f});
+    const float unit = 1.0f / std::sqrt(5.0f);  // (1, -2) at unit length
+    expect_near(position(world, upper), {unit, 3.0f - 2.0f * unit, 0.0f});
+}
+
 TEST_F(ArmFixture, DraggingOntoTheParentMovesItBackAlongTheRestLink) {
     const Vec3 fore_at = position(world, fore);
     drag_volume_point(world, body, hand, fore_at);

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -304,18 +305,28 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
     EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
 
-    // The dialog is centred on the 1920 x 1080 screen, over the main view.
+    // The dialog is centred on the screen, whatever its size, over the
+    // main view.
     int sw = 0, sh = 0;
     auto shown = screen_pixels(dir_ / "open.png", sw, sh);
     ASSERT_TRUE(shown) << "ImageMagick's import could not read the screen";
-    ASSERT_EQ(std::pair(sw, sh), std::pair(1920, 1080));
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    EXPECT_EQ(std::pair(left, top), std::pair((sw - w) / 2, (sh - h) / 2));
+    // Its middle, a point of its title strip and one of the main window
+    // beside it, on the screen.
+    const int mid_x = left + w / 2, mid_y = top + h / 2, strip_y = top + 20;
+    const int beside_x = left - 80;
+    ASSERT_GE(beside_x, 0) << "a screen too narrow to show the main window beside the dialog";
+    ASSERT_GE(strip_y, 0);
     auto pixel = [&](const std::vector<unsigned char>& rgb, int x, int y) {
         const unsigned char* p = rgb.data() + (static_cast<std::size_t>(y) * sw + x) * 3;
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     const std::array<int, 3> clear{24, 23, 28};
-    EXPECT_NE(pixel(*shown, 960, 540), clear) << "the dialog's body";
-    EXPECT_NE(pixel(*shown, 960, 540), pixel(*shown, 960, 200)) << "its title strip stands out";
+    EXPECT_NE(pixel(*shown, mid_x, mid_y), clear) << "the dialog's body";
+    EXPECT_NE(pixel(*shown, mid_x, mid_y), pixel(*shown, mid_x, strip_y))
+        << "its title strip stands out";
 
     // The window system's close request closes the dialog; its window goes
     // with the next frame.
@@ -331,14 +342,13 @@ TEST_F(EditorWindowTest, SettingsOptionOpensADialogWindowThatClosesAgain) {
     ASSERT_TRUE((*editor)->step());
     auto after = screen_pixels(dir_ / "closed.png", sw, sh);
     ASSERT_TRUE(after);
-    EXPECT_NE(pixel(*after, 960, 540), pixel(*shown, 960, 540))
+    EXPECT_NE(pixel(*after, mid_x, mid_y), pixel(*shown, mid_x, mid_y))
         << "the main window shows where the dialog was";
-    EXPECT_NE(pixel(*after, 960, 540), clear) << "its main view, drawn";
-    EXPECT_EQ(pixel(*after, 400, 540), pixel(*shown, 400, 540))
+    EXPECT_NE(pixel(*after, mid_x, mid_y), clear) << "its main view, drawn";
+    EXPECT_EQ(pixel(*after, beside_x, mid_y), pixel(*shown, beside_x, mid_y))
         << "the main window beside the dialog is drawn as it was";
 }
 
-// The dialog centred on the 1920 x 1080 screen: 560 x 720 from (680, 180).
 TEST_F(EditorWindowTest, TheSettingsWindowDrawsItsEditorControlsPage) {
     LaunchOptions options;
     options.settings = true;
@@ -348,6 +358,12 @@ TEST_F(EditorWindowTest, TheSettingsWindowDrawsItsEditorControlsPage) {
     ASSERT_TRUE(editor) << editor.error().text();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE((*editor)->step());
     ASSERT_TRUE(app.ui.settings_window.is_open());
+    ASSERT_EQ((*editor)->dialog_windows().windows().size(), 1u);
+    // Where the dialog lies on the screen, whatever the screen's size.
+    SDL_Window* sdl = (*editor)->dialog_windows().windows().front()->window->sdl();
+    int left = 0, top = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    SDL_GetWindowSize(sdl, &w, &h);
     int sw = 0, sh = 0;
     auto project_page = screen_pixels(dir_ / "project.png", sw, sh);
     ASSERT_TRUE(project_page) << "ImageMagick's import could not read the screen";
@@ -360,13 +376,13 @@ TEST_F(EditorWindowTest, TheSettingsWindowDrawsItsEditorControlsPage) {
         fs::copy_file(dir_ / "controls.png", keep, fs::copy_options::overwrite_existing);
     // The page's rows differ from the Project page's; the title strip does not.
     std::size_t changed = 0, strip_changed = 0;
-    for (int y = 180; y < 900; ++y) {
-        for (int x = 680; x < 1240; ++x) {
+    for (int y = std::max(top, 0); y < std::min(top + h, sh); ++y) {
+        for (int x = std::max(left, 0); x < std::min(left + w, sw); ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * sw + x) * 3;
             const bool differs =
                 !std::equal(project_page->begin() + at, project_page->begin() + at + 3,
                             controls_page->begin() + at);
-            (y < 214 ? strip_changed : changed) += differs ? 1 : 0;
+            (y < top + 34 ? strip_changed : changed) += differs ? 1 : 0;
         }
     }
     EXPECT_GT(changed, 2000u);

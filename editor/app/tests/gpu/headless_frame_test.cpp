@@ -298,6 +298,59 @@ TEST_F(HeadlessEditor, ThePictureFollowsTheWorldAndTheView) {
     }
 }
 
+// An idle frame keeps the picture it has; each edit path draws it anew
+// once, and play draws it every frame.
+TEST_F(HeadlessEditor, OnlyAChangeDrawsTheSceneAgain) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    for (int i = 0; i < 3; ++i) frame();
+    const auto moved = [](EditorApp& app) {
+        const auto cube = zuv_scene::find_by_name(app.state.app.world, "Player Cube");
+        app.state.app.world.get_mut<zuv_scene::Transform>(*cube)->translation.y += 0.5f;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(EditorApp&);
+    };
+    const Case cases[] = {
+        {"the camera turned", [](EditorApp& app) { app.state.camera.yaw += 0.3f; }},
+        {"an object moved", moved},
+        {"the move undone", [](EditorApp& app) { app.state.undo(); }},
+        {"a view option", [](EditorApp& app) { app.state.show_grid = !app.state.show_grid; }},
+        {"the view resized",
+         [](EditorApp& app) { app.ui.inspector_open = !app.ui.inspector_open; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t before = frames_->main_view_draws();
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(frames_->main_view_draws(), before) << "nothing changed yet";
+        c.change(*app_);
+        // The undo needs the move recorded as a step first.
+        if (c.change == moved) app_->state.record_undo(true);
+        before = frames_->main_view_draws();
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(frames_->main_view_draws(), before + 1);
+    }
+    app_->state.start_play();
+    const std::uint64_t before = frames_->main_view_draws();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(frames_->main_view_draws(), before + 3) << "every frame of play";
+}
+
+TEST_F(HeadlessEditor, TheCameraPreviewIsDrawnOnlyWhenItsSceneChanges) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->state.selection = find("Camera");
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(app_->ui.camera_preview_on);
+    std::uint64_t before = frames_->camera_preview_draws();
+    EXPECT_GT(before, 0u);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(frames_->camera_preview_draws(), before) << "nothing changed";
+    app_->state.app.world.get_mut<zuv_scene::Transform>(find("Camera"))->translation.x += 0.5f;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(frames_->camera_preview_draws(), before + 1) << "the camera moved";
+}
+
 TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
     ASSERT_NO_FATAL_FAILURE(open_starter());
     frame();
@@ -323,6 +376,26 @@ TEST_F(HeadlessEditor, TheGameGetsTheKeysDuringPlayUntilEscape) {
     key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(position(find("Player Cube")).x, released);
+}
+
+TEST_F(HeadlessEditor, AStoppedGameGivesTheKeysBackToTheEditor) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    frame();
+    app_->state.start_play();
+    frame();
+    ASSERT_TRUE(app_->ui.game_keyboard_focus);
+    // Stopped from outside the view, as the game's own end or an error
+    // stops it: no click anywhere takes the focus.
+    app_->state.stop_play();
+    frame();
+    EXPECT_FALSE(app_->ui.game_keyboard_focus) << "Stop takes the game's keyboard back";
+    // The editor's own shortcuts answer again: 3 turns the grid off.
+    ASSERT_TRUE(app_->state.show_grid);
+    key(SDLK_3, SDL_SCANCODE_3, true);
+    frame();
+    key(SDLK_3, SDL_SCANCODE_3, false);
+    frame();
+    EXPECT_FALSE(app_->state.show_grid) << "the grid shortcut reached the editor";
 }
 
 TEST_F(HeadlessEditor, TypingANameIsOneUndoStepOnceTheFieldIsLeft) {
