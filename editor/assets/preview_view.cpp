@@ -242,22 +242,22 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
             });
             ui.same_line();
             const float line_height = ui.measure("0", mono()).y;
-            const float field_height = line_height * static_cast<float>(lines + 1) + 8;
-            // A rule between the numbers and the code, as tall as the field.
-            const Vec2 at = ui.cursor();
-            ui.line({at.x + 0.5f, at.y}, {at.x + 0.5f, at.y + field_height}, look::card_stroke(),
-                    1);
+            const float rule = ui.cursor().x + 0.5f;
             ui.skip(1);
             ui.same_line();
             const float width = std::max(ui.available().x, 520.0f);
             const bool light = theme::is_light();
-            ui.code_edit("preview_script_text", text, {width, field_height},
-                         [light](std::string_view source) {
-                             std::vector<zuv_ui::CodeColour> colours;
-                             for (const auto& run : code_editor::highlight_script(source, light))
-                                 colours.push_back({run.begin, run.end, run.colour});
-                             return colours;
-                         });
+            const zuv_ui::Response field = ui.code_edit(
+                "preview_script_text", text,
+                {width, line_height * static_cast<float>(lines + 1) + 8},
+                [light](std::string_view source) {
+                    std::vector<zuv_ui::CodeColour> colours;
+                    for (const auto& run : code_editor::highlight_script(source, light))
+                        colours.push_back({run.begin, run.end, run.colour});
+                    return colours;
+                });
+            // A rule between the numbers and the code, as tall as the field.
+            ui.line({rule, field.rect.min.y}, {rule, field.rect.max.y}, look::card_stroke(), 1);
             widgets::mark(ui, fmt::format("{}_text", marks));
         });
     });

@@ -82,8 +82,8 @@ void follow_selection(EditorState& state, UiState& ui_state, MainWindow& window)
 // Scene View.
 void move_camera(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state) {
     const auto pointer = ui.context().pointer();
-    if (!ui_state.main_view_open || ui_state.show_preview || state.game_view_active || !pointer ||
-        !ui_state.main_view_rect.contains(*pointer))
+    if (!ui_state.main_view_open || ui_state.show_preview || state.active_tab ||
+        state.game_view_active || !pointer || !ui_state.main_view_rect.contains(*pointer))
         return;
     std::vector<std::string_view> held;
     for (std::string_view key : zuv_ui::key_names()) {
@@ -262,11 +262,13 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         // The Preview tab, then an open interface document, take the main
         // view's body from the scene.
         // A previewed Diagram shows in the main view itself.
-        Panel* const main_panel = ui_state.diagram_open_before_preview != 2 ? window.panels.diagram
-                                  : ui_state.preview || ui_state.show_preview
-                                      ? window.panels.preview
-                                  : ui_state.interface_editor ? window.panels.interface_canvas
-                                                              : window.panels.main_view;
+        // A shown script tab stands over all of them.
+        Panel* const main_panel =
+            state.active_tab && window.panels.script_tab ? window.panels.script_tab
+            : ui_state.diagram_open_before_preview != 2  ? window.panels.diagram
+            : ui_state.preview || ui_state.show_preview  ? window.panels.preview
+            : ui_state.interface_editor                  ? window.panels.interface_canvas
+                                                         : window.panels.main_view;
         const PanelBody main_body = body_of(main_panel, state, ui_state);
         // Only the scene's view gives the game the keyboard or shows a
         // camera's inset.
@@ -330,6 +332,7 @@ void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> p
         if (id == "mabo") window.panels.assistant = p;
         if (id == "game_view") window.panels.main_view = p;
         if (id == "preview") window.panels.preview = p;
+        if (id == "script_tab") window.panels.script_tab = p;
         if (id == "rig_timeline") window.panels.rig_timeline = p;
         if (id == "interface_hierarchy") window.panels.interface_hierarchy = p;
         if (id == "interface_properties") window.panels.interface_properties = p;

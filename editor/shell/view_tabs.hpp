@@ -1,7 +1,7 @@
 #pragma once
 // The strip at the top of the main view: the Game View, Scene View and
-// Preview tabs, and the label of the mode that fills the area (a previewed
-// Diagram, an interface document).
+// Preview tabs, a tab for each open script, and the label of the mode that
+// fills the area (a previewed Diagram, an interface document).
 
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_shell/main_window.hpp"
