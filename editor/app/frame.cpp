@@ -282,6 +282,7 @@ void EditorApp::add_assistant() {
 void EditorApp::add_asset_browser() {
     panels.push_back(std::make_unique<AssetsPanel>(links, model_imports));
     panels.push_back(std::make_unique<PreviewPanel>());
+    panels.push_back(std::make_unique<ScriptTabPanel>());
     links.preview_asset = [](EditorState& s, UiState& u, std::string_view path) {
         preview_asset(u, s, path);
     };

@@ -119,6 +119,12 @@ void create_new_asset(EditorState& state, UiState& ui_state, const AreaLinks& li
         case kNewScene: {
             const std::string file = zuv_core::slugify_lower(trim_end_repeats(name, ".zscene"));
             const std::string path = fmt::format("scenes/{}.zscene", file);
+            // A scene of that name is the user's work, never replaced by the
+            // starter scene.
+            if (state.project && state.project->resources.is_file(path)) {
+                state.report_error(zuv_base::Error::msg("{} already exists", path));
+                return;
+            }
             if (auto saved = state.save_scene_if_changed(); !saved) {
                 state.report_error(saved.error());
                 return;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include <unicode/uchar.h>
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_x/token.hpp"
@@ -22,22 +25,18 @@ bool ascii_digit(char32_t c) {
     return c >= '0' && c <= '9';
 }
 
-// Letters and digits outside ASCII. Without a Unicode table at hand the
-// blocks of spaces, punctuation and symbols are excluded and the rest
-// counts as part of a word.
-bool non_ascii_word(char32_t c) {
-    if (c < 0x80) return false;
-    if (c >= 0x80 && c <= 0xBF && c != 0xAA && c != 0xB2 && c != 0xB3 && c != 0xB5 && c != 0xB9 &&
-        c != 0xBA && c != 0xBC && c != 0xBD && c != 0xBE)
-        return false;
-    if (c == 0xD7 || c == 0xF7) return false;
-    if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, arrows, symbols
-    if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
-    if (c >= 0xFE30 && c <= 0xFE4F) return false;
-    if (c >= 0xFF00 && c <= 0xFF0F) return false;
-    if (c == 0xFFFD) return false;
-    if (c >= 0x1F000 && c <= 0x1FAFF) return false;  // emoji and symbols
-    return true;
+// A word starts at an ASCII letter, "_" or a non-ASCII alphabetic
+// character; it goes on through those, ASCII digits and non-ASCII numeric
+// characters ("a²" is a word, a lone "²" is not).
+bool starts_word(char32_t c) {
+    if (c < 0x80) return ascii_letter(c) || c == '_';
+    return u_isUAlphabetic(static_cast<UChar32>(c));
+}
+bool continues_word(char32_t c) {
+    if (c < 0x80) return ascii_letter(c) || ascii_digit(c) || c == '_';
+    if (u_isUAlphabetic(static_cast<UChar32>(c))) return true;
+    const std::int8_t type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 struct Char {
@@ -100,10 +99,8 @@ std::vector<ScriptRun> highlight_script(std::string_view text, bool light) {
             while (j < n && (ascii_letter(chars[j].code) || ascii_digit(chars[j].code) ||
                              chars[j].code == '.' || chars[j].code == '_'))
                 ++j;
-        } else if (ascii_letter(c) || c == '_' || non_ascii_word(c)) {
-            while (j < n && (ascii_letter(chars[j].code) || ascii_digit(chars[j].code) ||
-                             chars[j].code == '_' || non_ascii_word(chars[j].code)))
-                ++j;
+        } else if (starts_word(c)) {
+            while (j < n && continues_word(chars[j].code)) ++j;
             const std::string_view word = text.substr(chars[i].at, byte_at(j) - chars[i].at);
             const std::uint8_t keyword = zuv_x::Keyword::lookup(word);
             if (zuv_x::Keyword::is_type(keyword)) {

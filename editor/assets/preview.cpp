@@ -545,20 +545,23 @@ void set_script_editing(AssetPreview& preview, bool editing) {
     preview.editing = false;
 }
 
-void save_script(AssetPreview& preview, EditorState& state) {
-    if (preview.state != AssetPreview::State::text || !state.project) return;
+bool save_script(AssetPreview& preview, EditorState& state) {
+    if (preview.state != AssetPreview::State::text || !state.project) return false;
     // A cut text would write its first 256 KiB over the whole file.
-    if (preview.truncated) return;
+    if (preview.truncated) return false;
     auto written = state.project->resources.write_bytes(preview.path, preview.text);
     if (!written) {
         state.report_error(written.error());
-        return;
+        return false;
     }
     preview.saved_text = preview.text;
     state.set_status(fmt::format("Saved {}", preview.path));
+    return true;
 }
 
 void preview_asset(UiState& ui_state, EditorState& state, std::string_view path) {
+    // The preview takes the main view from a shown script tab.
+    state.active_tab.reset();
     ui_state.show_preview = false;
     if (std::exchange(ui_state.preview, std::nullopt)) state.stop_audio_preview();
     if (ui_state.diagram_open_before_preview != 2)

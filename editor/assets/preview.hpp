@@ -138,9 +138,10 @@ bool poll_asset_preview(AssetPreview& preview);
 void set_script_editing(AssetPreview& preview, bool editing);
 // Whether edit mode can be entered now.
 bool can_edit_script(const AssetPreview& preview);
-// Writes the edited text to the project ("Saved {}" on the status line);
-// a failure is reported and changes nothing.
-void save_script(AssetPreview& preview, EditorState& state);
+// Writes the edited text to the project ("Saved {}" on the status line)
+// and says whether it did; a failure is reported and changes nothing. A
+// text cut at 256 KiB is never written.
+bool save_script(AssetPreview& preview, EditorState& state);
 
 // Shows the file in the main view's Preview (a Diagram file in the
 // Diagram view); ends any earlier preview first.

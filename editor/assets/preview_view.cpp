@@ -215,16 +215,22 @@ void script_label(zuv_ui::Ui& ui, std::string_view text) {
     if (!line.empty()) flush();
 }
 
-void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests) {
+// The code editor of a previewed script and of a script tab: Save and
+// Cancel, then the numbered, highlighted text in a scroll area leaving
+// `below` points under it. Its pieces are marked "{marks}_save",
+// "{marks}_cancel" and "{marks}_text".
+void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std::string_view marks,
+                      float below = 0) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (ui.button("Save").clicked) requests.save = true;
-        widgets::mark(ui, "preview_script_save");
+        widgets::mark(ui, fmt::format("{}_save", marks));
         ui.same_line();
         if (ui.button("Cancel").clicked) requests.cancel = true;
-        widgets::mark(ui, "preview_script_cancel");
+        widgets::mark(ui, fmt::format("{}_cancel", marks));
     });
     const std::size_t lines = script_line_count(text);
-    ui.scroll_area("script_editor", ui.available().y, true, [&](zuv_ui::Ui& ui) {
+    const float height = std::max(0.0f, ui.available().y - below);
+    ui.scroll_area("script_editor", height, true, [&](zuv_ui::Ui& ui) {
         ui.horizontal([&](zuv_ui::Ui& ui) {
             ui.group([&](zuv_ui::Ui& ui) {
                 zuv_ui::TextStyle numbers = mono();
@@ -236,17 +242,23 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests) {
             });
             ui.same_line();
             const float line_height = ui.measure("0", mono()).y;
+            const float rule = ui.cursor().x + 0.5f;
+            ui.skip(1);
+            ui.same_line();
             const float width = std::max(ui.available().x, 520.0f);
             const bool light = theme::is_light();
-            ui.code_edit("preview_script_text", text,
-                         {width, line_height * static_cast<float>(lines + 1) + 8},
-                         [light](std::string_view source) {
-                             std::vector<zuv_ui::CodeColour> colours;
-                             for (const auto& run : code_editor::highlight_script(source, light))
-                                 colours.push_back({run.begin, run.end, run.colour});
-                             return colours;
-                         });
-            widgets::mark(ui, "preview_script_text");
+            const zuv_ui::Response field = ui.code_edit(
+                "preview_script_text", text,
+                {width, line_height * static_cast<float>(lines + 1) + 8},
+                [light](std::string_view source) {
+                    std::vector<zuv_ui::CodeColour> colours;
+                    for (const auto& run : code_editor::highlight_script(source, light))
+                        colours.push_back({run.begin, run.end, run.colour});
+                    return colours;
+                });
+            // A rule between the numbers and the code, as tall as the field.
+            ui.line({rule, field.rect.min.y}, {rule, field.rect.max.y}, look::card_stroke(), 1);
+            widgets::mark(ui, fmt::format("{}_text", marks));
         });
     });
 }
@@ -254,7 +266,7 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests) {
 void text_view(zuv_ui::Ui& ui, AssetPreview& preview, Requests& requests) {
     if (preview.truncated) ui.label("Showing the first 256 KiB");
     if (preview.syntax == AssetPreview::Syntax::script && preview.editing) {
-        code_editor_view(ui, preview.text, requests);
+        code_editor_view(ui, preview.text, requests, "preview_script");
         return;
     }
     ui.scroll_area("preview_text", ui.available().y, true, [&](zuv_ui::Ui& ui) {
@@ -464,11 +476,44 @@ void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
         requests = show_preview(ui, preview, state, ui_state, projector, is_script);
     });
     if (requests.cancel) set_script_editing(preview, false);
-    if (requests.save) {
-        save_script(preview, state);
-        set_script_editing(preview, false);
-    }
+    // A failed save keeps edit mode and the typed text: only a written
+    // text may end editing.
+    if (requests.save && save_script(preview, state)) set_script_editing(preview, false);
     ui_state.reset_main_view();
+}
+
+void script_tab_body(zuv_ui::Ui& ui, EditorState& state) {
+    if (!state.active_tab || *state.active_tab >= state.script_tabs.size()) return;
+    const std::size_t index = *state.active_tab;
+    ScriptTab& tab = state.script_tabs[index];
+    ui.space(5);
+    zuv_ui::TextStyle caption;
+    caption.size = 12;
+    caption.color = muted();
+    ui.label(tab.path, caption);
+    ui.space(8);
+    Requests requests;
+    // Each tab its own editor: the field's undo and cursor stay with it.
+    ui.with_id(tab.path, [&](zuv_ui::Ui& ui) {
+        if (tab.cut) {
+            ui.label(fmt::format("Showing the first {} KiB", state.script_tab_limits.shown / 1024));
+            ui.scroll_area("script_tab_view", ui.available().y, true,
+                           [&](zuv_ui::Ui& ui) { script_label(ui, tab.text); });
+            widgets::mark(ui, "script_tab_view");
+            return;
+        }
+        zuv_ui::TextStyle problem;
+        problem.color = alert();
+        const float below = tab.error ? ui.measure(*tab.error, problem).y + 8 : 0.0f;
+        code_editor_view(ui, tab.text, requests, "script_tab", below);
+        if (tab.error) {
+            ui.space(4);
+            ui.label(*tab.error, problem);
+            widgets::mark(ui, "script_tab_error");
+        }
+    });
+    if (requests.cancel) tab.text = tab.saved_text;
+    if (requests.save) state.save_script_tab(index);
 }
 
 void script_tab(zuv_ui::Ui& ui, EditorState&, UiState& ui_state) {

@@ -68,6 +68,21 @@ void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, ModelPr
 // its reason while the script is cut at 256 KiB.
 void script_tab(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
 
+// The main view's body while a script tab is shown (EditorState's
+// active_tab): the script in the preview's code editor with its check
+// message under it, Save writing the tab and Cancel putting back its saved
+// text; a script cut to its start shows read-only under the preview's
+// notice.
+void script_tab_body(zuv_ui::Ui& ui, EditorState& state);
+
+// The shown script tab as the main window's "script_tab" panel.
+class ScriptTabPanel final : public Panel {
+  public:
+    std::string_view title() const override { return "Script"; }
+    std::string_view id() const override { return "script_tab"; }
+    void draw(EditorState& state, UiState&, zuv_ui::Ui& ui) override { script_tab_body(ui, state); }
+};
+
 // The Preview as the main window's "preview" panel.
 class PreviewPanel final : public Panel {
   public:

@@ -53,6 +53,18 @@ struct ScriptTab {
     std::string text;                  // what the code editor shows and edits
     std::string saved_text;            // the file as last read or written
     std::optional<std::string> error;  // the saved text's check message
+    // The file is larger than a script tab edits: text holds its start
+    // only, shown read-only and never written back.
+    bool cut = false;
+};
+
+// How much of a file a script tab holds: a script a person writes is
+// edited whole up to `editable` bytes; a larger file shows its first
+// `shown` bytes, as the preview does, so a tab never holds much more than
+// twice the file (its text and its saved text).
+struct ScriptTabLimits {
+    std::uint64_t editable = std::uint64_t{4} << 20;  // 4 MiB
+    std::uint64_t shown = std::uint64_t{256} << 10;   // 256 KiB
 };
 
 // What a rename rewrote.
@@ -94,7 +106,10 @@ class EditorState {
     SceneFile baseline;                 // the last document recorded for the history
     SceneFile saved;  // as last saved or loaded; differs from baseline when unsaved
     std::vector<ScriptTab> script_tabs;
+    // The script tab that fills the main view; none while the view shows
+    // the scene, a preview, a Diagram or an interface.
     std::optional<std::size_t> active_tab;
+    ScriptTabLimits script_tab_limits;
     std::vector<std::string> assets;  // project-relative, sorted by bytes
     std::optional<std::chrono::steady_clock::time_point> last_asset_scan;
     std::optional<StatusLine> status;
@@ -222,7 +237,11 @@ class EditorState {
     zuv_base::Result<void> delete_file(std::string_view path);
     zuv_base::Result<RenameOutcome> rename_file(std::string_view old_path,
                                                 std::string_view typed_name);
+    // Shows the script's tab in the main view, opening it first (whole up
+    // to the editable limit, else its start read-only); a file that cannot
+    // be read is reported and opens nothing.
     void open_script_tab(std::string_view path);
+    // Writes the tab's text; a cut tab is never written.
     void save_script_tab(std::size_t index);
     void preview_audio(std::string_view path);
     void stop_audio_preview();

@@ -6,6 +6,7 @@
 
 #include "zuv_audio/audio.hpp"
 #include "zuv_base/fatal.hpp"
+#include "zuv_base/file_read.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_core/text.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
@@ -134,6 +135,47 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
     return count;
 }
 
+// Where a text is cut to at most `limit` bytes without splitting a
+// character.
+std::size_t utf8_cut(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    std::size_t lead = limit;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+    return lead;
+}
+
+// A script as a tab holds it: whole up to the editable limit, else its
+// first bytes, cut before a split character. Never more of the file is
+// read than the editable limit and a byte.
+struct ScriptStart {
+    std::string text;
+    bool cut = false;
+};
+Result<ScriptStart> read_script_start(const zuv_resource::ProjectResources& resources,
+                                      std::string_view path, const ScriptTabLimits& limits) {
+    ScriptStart start;
+    if (resources.is_packed()) {
+        auto text = resources.read_text(path);
+        if (!text) return std::unexpected(std::move(text.error()));
+        start.text = std::move(*text);
+        start.cut = start.text.size() > limits.editable;
+    } else {
+        auto native = resources.resolve_path(path);
+        if (!native) return std::unexpected(std::move(native.error()));
+        auto read = zuv_base::read_regular_file_start(*native, limits.editable);
+        if (!read) return std::unexpected(std::move(read.error()).with_context("reading {}", path));
+        start.text.assign(read->bytes.begin(), read->bytes.end());
+        start.cut = read->cut;
+    }
+    if (start.cut) {
+        start.text.resize(utf8_cut(start.text, limits.shown));
+        start.text.shrink_to_fit();
+    }
+    if (auto bad = zuv_resource::utf8_error(start.text))
+        return std::unexpected(zuv_base::Error(*bad).with_context("reading {}", path));
+    return start;
+}
+
 }  // namespace
 
 void EditorState::refresh_assets(bool force) {
@@ -257,13 +299,15 @@ void EditorState::open_script_tab(std::string_view path) {
         }
     }
     if (!project) return;
-    auto text = project->resources.read_text(path);
+    auto text = read_script_start(project->resources, path, script_tab_limits);
     if (!text) {
         report_error(text.error());
         return;
     }
-    auto error = check_message(path, *text);
-    script_tabs.push_back({std::string(path), *text, *text, std::move(error)});
+    auto error = text->cut ? std::nullopt : check_message(path, text->text);
+    std::string saved = text->text;
+    script_tabs.push_back(
+        {std::string(path), std::move(text->text), std::move(saved), std::move(error), text->cut});
     active_tab = script_tabs.size() - 1;
 }
 
@@ -272,6 +316,8 @@ void EditorState::save_script_tab(std::size_t index) {
         zuv_base::fatal("script tab {} of {} does not exist", index, script_tabs.size());
     if (!project) return;
     ScriptTab& tab = script_tabs[index];
+    // Its start alone would cut the file.
+    if (tab.cut) return;
     if (auto written = project->resources.write_bytes(tab.path, tab.text); !written) {
         report_error(written.error());
         return;

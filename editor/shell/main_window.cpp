@@ -82,8 +82,8 @@ void follow_selection(EditorState& state, UiState& ui_state, MainWindow& window)
 // Scene View.
 void move_camera(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state) {
     const auto pointer = ui.context().pointer();
-    if (!ui_state.main_view_open || ui_state.show_preview || state.game_view_active || !pointer ||
-        !ui_state.main_view_rect.contains(*pointer))
+    if (!ui_state.main_view_open || ui_state.show_preview || state.active_tab ||
+        state.game_view_active || !pointer || !ui_state.main_view_rect.contains(*pointer))
         return;
     std::vector<std::string_view> held;
     for (std::string_view key : zuv_ui::key_names()) {
@@ -259,11 +259,14 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         const PanelBody console = body_of(window.panels.console, state, ui_state);
         const PanelBody diagram = body_of(window.panels.diagram, state, ui_state);
         const PanelBody assistant = body_of(window.panels.assistant, state, ui_state);
-        // The body of the highlighted tab: a previewed Diagram, the
-        // Preview, an interface document being edited, else the scene's
-        // view (while the game plays, with the document over its picture).
+        // The body of the highlighted tab: a shown script, a previewed
+        // Diagram, the Preview, an interface document being edited, else the
+        // scene's view (while the game plays, with the document over its
+        // picture).
         const MainViewTab shown = shown_main_view_tab(ui_state, state);
-        Panel* const main_panel = shown == MainViewTab::diagram     ? window.panels.diagram
+        Panel* const main_panel = shown == MainViewTab::script && window.panels.script_tab
+                                      ? window.panels.script_tab
+                                  : shown == MainViewTab::diagram   ? window.panels.diagram
                                   : shown == MainViewTab::preview   ? window.panels.preview
                                   : shown == MainViewTab::interface ? window.panels.interface_canvas
                                                                     : window.panels.main_view;
@@ -330,6 +333,7 @@ void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> p
         if (id == "mabo") window.panels.assistant = p;
         if (id == "game_view") window.panels.main_view = p;
         if (id == "preview") window.panels.preview = p;
+        if (id == "script_tab") window.panels.script_tab = p;
         if (id == "rig_timeline") window.panels.rig_timeline = p;
         if (id == "interface_hierarchy") window.panels.interface_hierarchy = p;
         if (id == "interface_properties") window.panels.interface_properties = p;

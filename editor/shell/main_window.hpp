@@ -53,7 +53,8 @@ inline constexpr std::size_t kModalWindowCount = 10;
 // The registered panels by their ids: "objects", "assets", "inspector",
 // "console", "diagram", "mabo", "game_view" (the main view's body under
 // its tab strip), "preview" (the main view's body while the Preview tab is
-// chosen), "rig_timeline", and the interface editor's
+// chosen), "script_tab" (its body while a script tab is shown),
+// "rig_timeline", and the interface editor's
 // "interface_hierarchy", "interface_properties" and "interface_canvas"
 // (the side cards and the main view's body while a document is open). A
 // slot without a panel stays empty.
@@ -66,6 +67,7 @@ struct MainWindowPanels {
     Panel* assistant = nullptr;
     Panel* main_view = nullptr;
     Panel* preview = nullptr;
+    Panel* script_tab = nullptr;
     Panel* rig_timeline = nullptr;
     Panel* interface_hierarchy = nullptr;
     Panel* interface_properties = nullptr;

@@ -1,16 +1,50 @@
 #include "zuv_editor_shell/view_tabs.hpp"
 
+#include <fmt/format.h>
+
 #include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor {
 
 MainViewTab shown_main_view_tab(const UiState& ui_state, const EditorState& state) {
+    // A shown script tab stands over every other body, but for the game's
+    // own picture while it plays.
+    if (state.active_tab && !state.playing) return MainViewTab::script;
     if (ui_state.diagram_open_before_preview != 2) return MainViewTab::diagram;
     if (ui_state.preview || ui_state.show_preview) return MainViewTab::preview;
     if (ui_state.interface_editor && !state.playing) return MainViewTab::interface;
     return state.game_view_active ? MainViewTab::game_view : MainViewTab::scene_view;
 }
+
+namespace {
+
+// One tab an open script, named by its file ("*" after it while it has
+// unsaved changes) and showing its whole path on hover; a click shows it.
+void script_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, MainViewTab shown) {
+    for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
+        const ScriptTab& tab = state.script_tabs[i];
+        const std::size_t slash = tab.path.rfind('/');
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(tab.path)
+                                          : std::string_view(tab.path).substr(slash + 1);
+        const bool unsaved = tab.text != tab.saved_text;
+        zuv_ui::Response r;
+        ui.with_id(tab.path, [&](zuv_ui::Ui& ui) {
+            r = ui.selectable(unsaved ? fmt::format("{} *", name) : std::string(name),
+                              shown == MainViewTab::script && state.active_tab == i);
+        });
+        widgets::mark(ui, fmt::format("script_tab {}", tab.path));
+        ui.hover_text(r, tab.path);
+        ui.same_line();
+        if (r.clicked) {
+            state.active_tab = i;
+            ui_state.game_keyboard_focus = false;
+        }
+    }
+}
+
+}  // namespace
 
 void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
                     const MainWindow& window) {
@@ -33,6 +67,7 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
         const auto show_scene = [&](bool game_camera) {
             if (state.playing && ui_state.interface_editor) {
                 state.game_view_active = game_camera;
+                state.active_tab.reset();
             } else {
                 return_to_scene(ui_state, state, game_camera);
             }
@@ -46,6 +81,7 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
             widgets::mark(ui, "open_preview");
         });
         ui.same_line();
+        if (preview_clicked) state.active_tab.reset();
         if (preview_clicked && !ui_state.show_preview) {
             // The last previewed asset comes back while it is still a file;
             // else the Preview shows its empty state.
@@ -60,12 +96,15 @@ void main_view_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
                 ui_state.show_preview = true;
             }
         }
-        if (window.links.script_tab) window.links.script_tab(ui, state, ui_state);
+        if (shown != MainViewTab::script && window.links.script_tab)
+            window.links.script_tab(ui, state, ui_state);
+        script_tabs(ui, ui_state, state, shown);
         // The tab of the mode that fills the area, highlighted while it
         // shows.
         if (shown == MainViewTab::diagram) {
             ui.selectable("Diagram View", true);
-        } else if (!ui_state.show_preview && ui_state.interface_editor) {
+        } else if (shown != MainViewTab::script && !ui_state.show_preview &&
+                   ui_state.interface_editor) {
             ui.selectable("Interface", shown == MainViewTab::interface);
         }
         if (window.links.cinematic_menu && state.circuits.has("zuv.cinematics")) {

@@ -61,6 +61,20 @@ char32_t code_at(std::string_view text, std::size_t at) {
     return at < text.size() ? zuv_base::decode_utf8(text, at).code : U' ';
 }
 
+// A code block's text: monospace at the size around it.
+zuv_ui::TextStyle code_style() {
+    zuv_ui::TextStyle mono;
+    mono.family = kMonospace;
+    return mono;
+}
+
+// The height of a code block's field, under code_style().
+float code_field_height(Ui& ui, std::string_view code) {
+    const float lines = static_cast<float>(std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::count(code.begin(), code.end(), '\n'))));
+    return lines * ui.current_font_size() * 1.25f + 8;
+}
+
 }  // namespace
 
 std::vector<Block> parse(std::string_view text) {
@@ -308,15 +322,42 @@ void code_block(Ui& ui, std::string_view info, std::string_view code) {
     // A copy the field may change: what is typed is dropped, what is
     // selected can be copied.
     std::string shown(code);
-    zuv_ui::TextStyle mono;
-    mono.family = kMonospace;
-    ui.with_style(mono, [&](Ui& inner) {
-        const float lines = static_cast<float>(std::max<std::size_t>(
-            1, static_cast<std::size_t>(std::count(code.begin(), code.end(), '\n'))));
-        const float height = lines * inner.current_font_size() * 1.25f + 8;
-        inner.multiline_edit("code_block", shown, {inner.available().x, height});
+    ui.with_style(code_style(), [&](Ui& inner) {
+        inner.multiline_edit("code_block", shown,
+                             {inner.available().x, code_field_height(inner, code)});
     });
 }
+
+namespace {
+
+// A fenced code block in its frame: fill and a 1-point border in the
+// theme's colours, corners of 8 and 12 points between frame and body. The
+// frame goes down first, so its height is worked out from the body's
+// pieces: the caption's line and the field, 4 points apart.
+void framed_code_block(Ui& ui, std::string_view info, std::string_view code) {
+    constexpr float kMargin = 12;
+    constexpr float kSpacing = 4;
+    const std::string_view caption = zuv_base::trim(info);
+    float body = 0;
+    ui.with_style(code_style(), [&](Ui& inner) { body = code_field_height(inner, code); });
+    if (!caption.empty())
+        body += ui.measure(caption, sized(0, widgets::muted_color())).y + kSpacing;
+    const zuv_ui::Vec2 at = ui.cursor();
+    const float width = std::max(2 * kMargin + 1, ui.available().x);
+    const zuv_ui::Rect frame = zuv_ui::Rect::from_min_size(at, {width, body + 2 * kMargin});
+    ui.fill_rect(frame, themed(zuv_ui::rgb(255, 255, 255), zuv_ui::rgb(32, 31, 37)), 8);
+    ui.stroke_rect(frame, themed(zuv_ui::rgb(221, 217, 231), zuv_ui::rgb(55, 52, 63)), 8, 1);
+    ui.set_cursor({at.x + kMargin, at.y + kMargin});
+    ui.child("code_block_frame", {width - 2 * kMargin, body}, false, [&](Ui& ui) {
+        ui.with_spacing({ui.context().style().item_spacing.x, kSpacing},
+                        [&](Ui& ui) { code_block(ui, info, code); });
+    });
+    widgets::mark(ui, "markdown_code_block");
+    ui.set_cursor({at.x, frame.max.y});
+    ui.space(0);
+}
+
+}  // namespace
 
 std::optional<std::string> show(Ui& ui, std::string_view text) {
     const std::vector<Block> blocks = parse(emoji_for_ui_font(text));
@@ -351,7 +392,7 @@ std::optional<std::string> show(Ui& ui, std::string_view text) {
                             ui.space(4);
                         } else {
                             static_assert(std::is_same_v<B, CodeBlock>);
-                            code_block(ui, block.info, block.code);
+                            framed_code_block(ui, block.info, block.code);
                         }
                     },
                     blocks[index]);

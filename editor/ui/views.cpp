@@ -144,6 +144,7 @@ void close_preview(UiState& ui_state, EditorState& state) {
 }
 
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
+    state.active_tab.reset();
     if (ui_state.interface_editor && ui_state.interface_editor->unsaved()) {
         state.set_status(kInterfaceDirtyReturning);
         return;
@@ -161,6 +162,7 @@ void open_interface_document(EditorState& state, UiState& ui_state, std::string_
         // Shown again as it is: nothing is reloaded, no edit is lost.
         close_preview(ui_state, state);
         show_element_list(ui_state);
+        state.active_tab.reset();
         return;
     }
     if (open && open->unsaved()) {
@@ -173,6 +175,7 @@ void open_interface_document(EditorState& state, UiState& ui_state, std::string_
         return;
     }
     close_preview(ui_state, state);
+    state.active_tab.reset();
     open = std::move(*opened);
     ui_state.interface_collapsed.clear();
     show_element_list(ui_state);

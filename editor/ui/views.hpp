@@ -50,7 +50,8 @@ void open_view(UiState& ui_state, EditorState& state, ViewKind kind);
 void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorState& state);
 
 // Back to the scene looking through the game's camera (true) or the
-// editor's: the interface document and the preview are closed, a Diagram
+// editor's: a shown script tab steps back (it stays open), the interface
+// document and the preview are closed, a Diagram
 // shown by a preview goes back to where the Diagram view was. Refused, on
 // the status line, while the interface document has unsaved edits.
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera);
@@ -63,8 +64,9 @@ inline constexpr std::string_view kInterfaceDirtySwitching =
     "Save or revert the current interface before switching projects.";
 
 // Opens the project file at `path` in the interface editor, which takes
-// the main view from the preview, and turns the left panel to the Objects
-// tab, where the document's elements are listed. The open document itself is only shown
+// the main view from the preview or a shown script tab, and turns the left
+// panel to the Objects tab, where the document's elements are listed. The
+// open document itself is only shown
 // again, its edits kept; another one with unsaved edits refuses on the
 // status line; a file that cannot be read is reported and changes nothing.
 void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path);

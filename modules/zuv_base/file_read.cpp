@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace zuv_base {
 
@@ -22,18 +23,26 @@ std::unexpected<Error> too_large(const fs::path& path, std::uint64_t max_bytes) 
     return fail("{} is larger than {}", path.string(), size_text(max_bytes));
 }
 
-}  // namespace
+// A descriptor open for reading, closed with the object.
+class ReadDescriptor {
+  public:
+    explicit ReadDescriptor(int fd) : fd_(fd) {}
+    ReadDescriptor(ReadDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(ReadDescriptor&&) = delete;
+    ~ReadDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
 
-std::string size_text(std::uint64_t bytes) {
-    constexpr std::uint64_t kb = 1024;
-    constexpr std::uint64_t mb = kb * kb;
-    if (bytes >= mb && bytes % mb == 0) return fmt::format("{} MB", bytes / mb);
-    if (bytes >= kb && bytes % kb == 0) return fmt::format("{} KB", bytes / kb);
-    return fmt::format("{} bytes", bytes);
-}
+  private:
+    int fd_;
+};
 
-Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::uint64_t max_bytes,
-                                                    FollowLinks follow) {
+// Opens `path` when it is a regular file, before and after the open;
+// `size` is the open file's size then.
+Result<ReadDescriptor> open_regular(const fs::path& path, FollowLinks follow, std::uint64_t& size) {
     // Looked at before opening: opening a device can have effects of its own.
     struct stat info {};
     const int looked =
@@ -45,21 +54,24 @@ Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::u
     // open until some writer came.
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     if (follow == FollowLinks::No) flags |= O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return system_failure(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &info) != 0) return system_failure(errno);
+    ReadDescriptor file(::open(path.c_str(), flags));
+    if (file.fd() < 0) return system_failure(errno);
+    if (::fstat(file.fd(), &info) != 0) return system_failure(errno);
     if (!S_ISREG(info.st_mode)) return fail("{} is not a regular file", path.string());
-    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return too_large(path, max_bytes);
+    size = static_cast<std::uint64_t>(info.st_size);
+    return file;
+}
 
-    // The size is only a hint: the file may grow or shrink while it is
-    // read. Once the buffer is full a one-byte read looks for more, so a
-    // file that kept its size is never moved in memory (a key file leaves
-    // no copy behind), and no reading goes past the limit.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+// Reads the file until its end or until `limit` bytes are in and a
+// further byte shows it goes on (`more`). The size is only a hint: the
+// file may grow or shrink while it is read. Once the buffer is full a
+// one-byte read looks for more, so a file that kept its size is never
+// moved in memory (a key file leaves no copy behind), and no reading goes
+// past the limit.
+Result<std::vector<std::uint8_t>> read_to_limit(int fd, std::uint64_t size_hint,
+                                                std::uint64_t limit, bool& more) {
+    more = false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size_hint, limit)));
     std::size_t filled = 0;
     for (;;) {
         std::uint8_t probe = 0;
@@ -72,8 +84,11 @@ Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::u
         }
         if (got == 0) break;
         if (probing) {
-            if (bytes.size() == max_bytes) return too_large(path, max_bytes);
-            const std::uint64_t room = max_bytes - bytes.size();
+            if (bytes.size() == limit) {
+                more = true;
+                break;
+            }
+            const std::uint64_t room = limit - bytes.size();
             bytes.resize(bytes.size() +
                          static_cast<std::size_t>(std::min<std::uint64_t>(room, 65536)));
             bytes[filled] = probe;
@@ -82,6 +97,40 @@ Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::u
     }
     bytes.resize(filled);
     return bytes;
+}
+
+}  // namespace
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t kb = 1024;
+    constexpr std::uint64_t mb = kb * kb;
+    if (bytes >= mb && bytes % mb == 0) return fmt::format("{} MB", bytes / mb);
+    if (bytes >= kb && bytes % kb == 0) return fmt::format("{} KB", bytes / kb);
+    return fmt::format("{} bytes", bytes);
+}
+
+Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::uint64_t max_bytes,
+                                                    FollowLinks follow) {
+    std::uint64_t size = 0;
+    auto file = open_regular(path, follow, size);
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (size > max_bytes) return too_large(path, max_bytes);
+    bool more = false;
+    auto bytes = read_to_limit(file->fd(), size, max_bytes, more);
+    if (bytes && more) return too_large(path, max_bytes);
+    return bytes;
+}
+
+Result<FileStart> read_regular_file_start(const fs::path& path, std::uint64_t limit,
+                                          FollowLinks follow) {
+    std::uint64_t size = 0;
+    auto file = open_regular(path, follow, size);
+    if (!file) return std::unexpected(std::move(file.error()));
+    FileStart start;
+    auto bytes = read_to_limit(file->fd(), size, limit, start.cut);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    start.bytes = std::move(*bytes);
+    return start;
 }
 
 }  // namespace zuv_base

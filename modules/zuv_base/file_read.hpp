@@ -27,6 +27,17 @@ Result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path&
                                                     std::uint64_t max_bytes,
                                                     FollowLinks follow = FollowLinks::Yes);
 
+// The first bytes of the regular file at `path`, at most `limit`, and
+// whether the file holds more: a reader that shows a file's start (a
+// preview, a read-only view) never reads a huge one whole. The same
+// refusals as read_regular_file but for the size.
+struct FileStart {
+    std::vector<std::uint8_t> bytes;
+    bool cut = false;  // the file goes on past `limit`
+};
+Result<FileStart> read_regular_file_start(const std::filesystem::path& path, std::uint64_t limit,
+                                          FollowLinks follow = FollowLinks::Yes);
+
 // A size as the refusals word it: whole MB or KB (of 1024), else bytes.
 std::string size_text(std::uint64_t bytes);
 

@@ -1,16 +1,14 @@
 #include "zuv_preview/thumbnails.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <system_error>
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include "zuv_base/file_read.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_render_frame/picking.hpp"
 #include "zuv_resource/editor/model.hpp"
@@ -207,31 +205,11 @@ Result<LimitedRead> read_resource_limited(const zuv_resource::ProjectResources& 
                                           std::string_view path, std::uint64_t limit) {
     auto native = resources.resolve_path(path);
     if (!native) return std::unexpected(std::move(native.error()));
-    std::ifstream in(*native, std::ios::binary);
-    if (!in)
-        return std::unexpected(
-            zuv_resource::system_error(std::error_code(errno, std::generic_category())));
-    LimitedRead read;
-    const std::uint64_t wanted =
-        limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
-    constexpr std::size_t kChunk = 1 << 20;
-    while (read.bytes.size() < wanted) {
-        const std::size_t at = read.bytes.size();
-        const std::size_t step =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, wanted - at));
-        read.bytes.resize(at + step);
-        in.read(reinterpret_cast<char*>(read.bytes.data() + at),
-                static_cast<std::streamsize>(step));
-        read.bytes.resize(at + static_cast<std::size_t>(in.gcount()));
-        if (in.bad())
-            return std::unexpected(zuv_base::Error("read error").with_context("reading {}", path));
-        if (!in) break;
-    }
-    if (read.bytes.size() > limit) {
-        read.bytes.resize(static_cast<std::size_t>(limit));
-        read.truncated = true;
-    }
-    return read;
+    // Only a regular file: a FIFO under an asset's name would hold the
+    // reading thread until some writer came.
+    auto start = zuv_base::read_regular_file_start(*native, limit);
+    if (!start) return std::unexpected(std::move(start.error()).with_context("reading {}", path));
+    return LimitedRead{std::move(start->bytes), start->cut};
 }
 
 Result<Image> image_thumbnail(const zuv_resource::ProjectResources& resources,

@@ -142,6 +142,29 @@ TEST_F(AssetDialogsTest, NewSceneNamesThroughTheFileSafeSlug) {
     EXPECT_EQ(lines.back().text, "created " + *state.scene_path);
 }
 
+TEST_F(AssetDialogsTest, NewSceneRefusesTheNameOfAnExistingScene) {
+    ASSERT_TRUE(state.scene_path);
+    const std::string main_scene = *state.scene_path;
+    // A scene an earlier "New scene…" made, worked on since.
+    begin_new_asset(state, ui_state, kNewScene);
+    harness.frames(3);
+    type("level");
+    harness.click("new_asset_create");
+    ASSERT_EQ(state.scene_path, "scenes/level.zscene");
+    const std::string worked_on = read("scenes/level.zscene") + "\n# the user's own changes\n";
+    write("scenes/level.zscene", worked_on);
+    auto reopened = state.open_scene(main_scene);
+    ASSERT_TRUE(reopened) << reopened.error().text();
+
+    begin_new_asset(state, ui_state, kNewScene);
+    harness.frames(3);
+    type("Level");
+    harness.click("new_asset_create");
+    EXPECT_EQ(read("scenes/level.zscene"), worked_on) << "the scene survives byte for byte";
+    EXPECT_EQ(state.scene_path, main_scene) << "the open scene stays";
+    EXPECT_EQ(status(), "scenes/level.zscene already exists");
+}
+
 TEST_F(AssetDialogsTest, EnterInTheNameFieldCreates) {
     begin_new_asset(state, ui_state, kNewScript);
     harness.frames(3);

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +253,83 @@ TEST_F(PreviewTest, ScriptEditingKeepsCancelsAndSaves) {
     EXPECT_EQ(status(), "Saved scripts/door.X");
 }
 
+TEST_F(PreviewTest, AFailedSaveKeepsEditModeAndTheTypedText) {
+    struct Case {
+        std::string_view name;
+        // Makes the next write of scripts/door.x fail; false: not possible here.
+        std::function<bool(const std::filesystem::path& file)> break_write;
+    };
+    const Case cases[] = {
+        {"file replaced by a folder",
+         [](const std::filesystem::path& file) {
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file / "inside");
+             return true;
+         }},
+        {"read-only folder",
+         [](const std::filesystem::path& file) {
+             // Permissions do not stop the superuser.
+             if (::geteuid() == 0) return false;
+             std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+             return true;
+         }},
+    };
+    open_project();
+    ModelProjector projector;
+    draw = [&](zuv_ui::Ui& ui) {
+        script_tab(ui, state, ui_state);
+        preview_body(ui, ui_state, state, projector);
+    };
+    const std::filesystem::path file = project_folder() / "scripts/door.x";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove_all(file);
+        write_bytes("scripts/door.x", "CREATE Door[ ]\n");
+        preview_asset(ui_state, state, "scripts/door.x");
+        settle(*ui_state.preview);
+        harness.frames(2);
+        harness.click("preview_script_edit");
+        ASSERT_TRUE(ui_state.preview->editing);
+        harness.click("preview_script_text");
+        harness.set_modifiers({.ctrl = true});
+        harness.tap_key("End");
+        harness.set_modifiers({});
+        harness.type("CREATE Typed[ ]");
+        harness.frame();
+        const std::string typed = ui_state.preview->text;
+        ASSERT_NE(typed.find("CREATE Typed[ ]"), std::string::npos) << typed;
+        if (!c.break_write(file)) {
+            std::cout << "skipped \"" << c.name << "\": the write cannot be made to fail\n";
+            set_script_editing(*ui_state.preview, false);
+            continue;
+        }
+
+        harness.click("preview_script_save");
+        EXPECT_TRUE(ui_state.preview->editing) << "still editing";
+        EXPECT_EQ(ui_state.preview->text, typed) << "the typed text stays";
+        EXPECT_NE(status().find("door.x"), std::string::npos) << "the error shows: " << status();
+        EXPECT_NE(status(), "Saved scripts/door.x");
+    }
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+}
+
+TEST_F(PreviewTest, SavingACutTextNeverWritesIt) {
+    open_project();
+    write_bytes("scripts/huge.x", "CREATE Huge[ ]\n# the rest of the file\n");
+    AssetPreview p;
+    p.path = "scripts/huge.x";
+    p.state = AssetPreview::State::text;
+    p.text = "CREATE Huge[ ]\n";  // the first part only
+    p.truncated = true;
+    p.editing = true;  // however it came to be editing
+    EXPECT_FALSE(save_script(p, state));
+    EXPECT_EQ(read("scripts/huge.x"), "CREATE Huge[ ]\n# the rest of the file\n");
+}
+
 TEST_F(PreviewTest, ACutScriptNeverEntersEditMode) {
     AssetPreview p;
     p.path = "scripts/huge.x";
@@ -472,6 +553,20 @@ TEST(HighlightScript, TokensAndTheirClasses) {
           {"]", K::bracket},
           {"+", K::other},
           {"\xC3\xA9t\xC3\xA9", K::identifier}}},
+        // Numeric characters outside ASCII only go on with a word.
+        {"\u00e92 a\u00b2 \u00b2",
+         {{"\u00e92", K::identifier},
+          {" ", K::other},
+          {"a\u00b2", K::identifier},
+          {" ", K::other},
+          {"\u00b2", K::other}}},
+        {"\u00bcx x\u00bc\u0663 \u216b",
+         {{"\u00bc", K::other},
+          {"x", K::identifier},
+          {" ", K::other},
+          {"x\u00bc\u0663", K::identifier},
+          {" ", K::other},
+          {"\u216b", K::identifier}}},  // a letter number is alphabetic too
     };
     for (const Case& c : cases) {
         const auto runs = code_editor::highlight_script(c.source, false);

@@ -577,6 +577,51 @@ TEST(ScriptTabs, AFailedSaveLeavesTheTab) {
     EXPECT_EQ(p.state.script_tabs[0].saved_text, "CREATE A[ ]");
 }
 
+// A tab holds a script whole up to the editable limit; a larger file
+// opens cut to its start, never splitting a character, read-only.
+TEST(ScriptTabs, AFilePastTheEditableLimitOpensCutAndIsNeverWritten) {
+    FilesProject p;
+    p.state.script_tab_limits = {.editable = 16, .shown = 8};
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string held;  // the tab's text
+        bool cut = false;
+    };
+    const Case cases[] = {
+        {.name = "scripts/limit.x", .text = "CREATE Sixteen[]", .held = "CREATE Sixteen[]"},
+        {.name = "scripts/over.x", .text = "CREATE Seventeen[]", .held = "CREATE S", .cut = true},
+        // "é" takes bytes 8 and 9: the cut at 8 bytes stops before it.
+        {.name = "scripts/split.x",
+         .text = "# abcde\u00e9 and more than sixteen",
+         .held = "# abcde",
+         .cut = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.folder.write(c.name, c.text);
+        p.state.open_script_tab(c.name);
+        ASSERT_TRUE(p.state.active_tab);
+        ScriptTab& tab = p.state.script_tabs[*p.state.active_tab];
+        EXPECT_EQ(tab.path, c.name);
+        EXPECT_EQ(tab.text, c.held);
+        EXPECT_EQ(tab.saved_text, c.held);
+        EXPECT_EQ(tab.cut, c.cut);
+        if (!c.cut) continue;
+        EXPECT_EQ(tab.error, std::nullopt) << "a start is not checked as a whole script";
+        tab.text += "typed";
+        p.state.save_script_tab(*p.state.active_tab);
+        EXPECT_EQ(p.folder.read(c.name), c.text) << "the file keeps its whole text";
+    }
+}
+
+TEST(ScriptTabs, AMissingScriptSaysSo) {
+    FilesProject p;
+    p.state.open_script_tab("scripts/missing.x");
+    EXPECT_TRUE(p.state.script_tabs.empty());
+    EXPECT_EQ(status_text(p.state), "reading scripts/missing.x: No such file or directory");
+}
+
 // ---- sound preview ------------------------------------------------------
 
 // A mono 16-bit WAV file of `frames` frames at 8 kHz.

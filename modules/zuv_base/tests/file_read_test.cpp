@@ -84,6 +84,36 @@ TEST_F(ReadRegularFile, TheLimitHoldsForFilesThatGiveMoreThanTheirSize) {
     EXPECT_EQ(bounded.error().text(), "/proc/self/status is larger than 16 bytes");
 }
 
+// A file's start: cut at the limit and said so, the same refusals but for
+// the size, and a size of 0 that reads as more still cut.
+TEST_F(ReadRegularFile, AStartIsCutAtTheLimit) {
+    std::ofstream(root_ / "four") << "1234";
+    std::ofstream(root_ / "five") << "12345";
+    ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::optional<std::string> bytes = std::nullopt;  // none: refused
+        bool cut = false;
+    };
+    const Case cases[] = {
+        {.path = root_ / "four", .bytes = "1234"},
+        {.path = root_ / "five", .bytes = "1234", .cut = true},
+        {.path = "/proc/self/status", .bytes = "Name", .cut = true},
+        {.path = root_ / "fifo"},
+    };
+    for (const Case& c : cases) {
+        auto start = zuv_base::read_regular_file_start(c.path, 4);
+        if (!c.bytes) {
+            ASSERT_FALSE(start) << c.path;
+            EXPECT_EQ(start.error().text(), c.path.string() + " is not a regular file");
+            continue;
+        }
+        ASSERT_TRUE(start) << c.path << ": " << start.error().text();
+        EXPECT_EQ(std::string(start->bytes.begin(), start->bytes.end()), *c.bytes) << c.path;
+        EXPECT_EQ(start->cut, c.cut) << c.path;
+    }
+}
+
 TEST(SizeText, WholeUnitsOrBytes) {
     struct Case {
         std::uint64_t bytes;

@@ -1,8 +1,14 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -43,6 +49,7 @@ class Project {
     zuv_resource::ProjectResources resources() const {
         return zuv_resource::ProjectResources(root_);
     }
+    fs::path path(std::string_view relative) const { return root_ / relative; }
 
   private:
     fs::path root_;
@@ -114,6 +121,49 @@ TEST(ReadResourceLimited, CutsAtTheLimitAndSaysSo) {
         EXPECT_EQ(read->bytes.size(), size);
         EXPECT_EQ(read->truncated, cut);
     }
+}
+
+// Runs `read` on a thread of its own. A read that waits on a FIFO for a
+// writer is let go by opening the FIFO for writing once, so the test fails
+// instead of hanging; the answer says whether it had to.
+bool waited_on_fifo(const fs::path& fifo, const std::function<void()>& read) {
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread reader([&] {
+        read();
+        finished.set_value();
+    });
+    const bool waited = done.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    if (waited) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        if (writer >= 0) ::close(writer);
+    }
+    reader.join();
+    return waited;
+}
+
+TEST(ReadResourceLimited, AFifoUnderAnAssetsNameIsRefusedAtOnce) {
+    Project project;
+    for (const std::string_view name : {"sprites/pipe.png", "sounds/pipe.wav", "scripts/pipe.x",
+                                        "interfaces/pipe.xui", "logic/pipe.zdiagram"}) {
+        SCOPED_TRACE(name);
+        const fs::path fifo = project.path(name);
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        zuv_base::Result<LimitedRead> read = LimitedRead{};
+        EXPECT_FALSE(waited_on_fifo(
+            fifo, [&] { read = read_resource_limited(project.resources(), name, 256 * 1024); }));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().text(),
+                  fmt::format("reading {}: {} is not a regular file", name, fifo.string()));
+    }
+    // The SVG rasteriser of the interface thumbnails reads through it too.
+    const fs::path fifo = project.path("sprites/pipe.svg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    zuv_base::Result<zuv_resource::Image> image = zuv_resource::Image{};
+    EXPECT_FALSE(waited_on_fifo(
+        fifo, [&] { image = image_thumbnail(project.resources(), "sprites/pipe.svg"); }));
+    EXPECT_FALSE(image);
 }
 
 std::string svg(std::string_view width, std::string_view height, std::string_view body = {}) {

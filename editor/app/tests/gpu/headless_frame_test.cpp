@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "zuv_editor_app/frame.hpp"
+#include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_rig/rig_editor.hpp"
 #include "zuv_gamesys/light.hpp"
@@ -85,6 +88,49 @@ class HeadlessEditor : public ::testing::Test {
         e.key.keysym.sym = key;
         e.key.keysym.scancode = code;
         send(e);
+    }
+    // A click as the window sends it: the pointer moves there, the button
+    // goes down in one frame and up in the next.
+    void click(zuv_ui::Vec2 at) {
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = static_cast<int>(at.x);
+        move.motion.y = static_cast<int>(at.y);
+        send(move);
+        frame();
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<int>(at.x);
+            e.button.y = static_cast<int>(at.y);
+            send(e);
+            frame();
+        }
+    }
+    void wheel(zuv_ui::Vec2 over, int notches) {
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = static_cast<int>(over.x);
+        move.motion.y = static_cast<int>(over.y);
+        send(move);
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = notches;
+        e.wheel.preciseY = static_cast<float>(notches);
+        send(e);
+        frame();
+    }
+    void click_mark(std::string_view mark) {
+        const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(mark);
+        ASSERT_TRUE(r) << "no widget marked `" << mark << "`";
+        click(r->center());
+    }
+    bool shows(std::string_view mark) { return app_->ui_ctx.find_mark(mark).has_value(); }
+    std::string starter_file(std::string_view relative) {
+        std::ifstream in(dir_ / "starter" / relative, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     zuv_ecs::Entity find(std::string_view name) {
         const auto e = zuv_scene::find_by_name(app_->state.app.world, name);
@@ -450,6 +496,126 @@ TEST_F(HeadlessEditor, TypingANameIsOneUndoStepOnceTheFieldIsLeft) {
     EXPECT_EQ(app_->state.undo_stack.size(), steps + 1) << "one step for the whole name";
     app_->state.undo();
     EXPECT_EQ(app_->state.entity_name(*app_->state.selection), before);
+}
+
+// The Inspector's Script "Edit" shows the script in its own tab of the
+// main view with the code editor; the scene takes the area back and the
+// tab stays, to be shown again by its tab.
+TEST_F(HeadlessEditor, InspectorEditShowsTheScriptInItsTab) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->state.selection = find("Player Cube");
+    for (int i = 0; i < 3; ++i) frame();
+    // The Script section lies below the Inspector's fold: the wheel over
+    // the Inspector brings it up.
+    const std::optional<zuv_ui::Rect> inspector = app_->ui_ctx.find_mark("script_edit");
+    ASSERT_TRUE(inspector) << "no Script section";
+    for (int i = 0; i < 40; ++i) {
+        const std::optional<zuv_ui::Rect> edit = app_->ui_ctx.find_mark("script_edit");
+        if (edit && edit->max.y < kHeight - 80) break;
+        wheel({edit ? edit->center().x : inspector->center().x, kHeight / 2.0f}, -2);
+    }
+    ASSERT_NO_FATAL_FAILURE(click_mark("script_edit"));
+    frame();
+    ASSERT_EQ(app_->state.script_tabs.size(), 1u);
+    EXPECT_EQ(app_->state.active_tab, 0u);
+    const ScriptTab& tab = app_->state.script_tabs[0];
+    EXPECT_EQ(tab.path, "scripts/player.x");
+    EXPECT_EQ(tab.text, starter_file("scripts/player.x"));
+    EXPECT_TRUE(shows("script_tab scripts/player.x")) << "its tab in the strip";
+    EXPECT_TRUE(shows("script_tab_text")) << "the code editor in the main view";
+
+    ASSERT_NO_FATAL_FAILURE(click_mark("scene_view"));
+    frame();
+    EXPECT_EQ(app_->state.active_tab, std::nullopt);
+    EXPECT_FALSE(shows("script_tab_text"));
+    EXPECT_TRUE(shows("script_tab scripts/player.x")) << "the tab stays open";
+    ASSERT_NO_FATAL_FAILURE(click_mark("script_tab scripts/player.x"));
+    frame();
+    EXPECT_EQ(app_->state.active_tab, 0u);
+    EXPECT_TRUE(shows("script_tab_text"));
+}
+
+// The command line's --script opens the script in its tab, over the Preview
+// the user left open; a script that is not there says so.
+TEST_F(HeadlessEditor, TheScriptOptionOpensItsTab) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->ui.show_preview = true;
+    LaunchOptions options;
+    options.script = "scripts/spinner.x";
+    apply_launch_options(options, app_->state, app_->ui);
+    for (int i = 0; i < 2; ++i) frame();
+    ASSERT_EQ(app_->state.script_tabs.size(), 1u);
+    EXPECT_EQ(app_->state.script_tabs[0].text, starter_file("scripts/spinner.x"));
+    EXPECT_TRUE(shows("script_tab_text"));
+
+    options.script = "scripts/nowhere.x";
+    apply_launch_options(options, app_->state, app_->ui);
+    frame();
+    EXPECT_EQ(app_->state.script_tabs.size(), 1u);
+    ASSERT_TRUE(app_->state.status);
+    EXPECT_EQ(app_->state.status->text, "reading scripts/nowhere.x: No such file or directory");
+}
+
+// The screen as the last frame left it, and its pixel at (x, y).
+struct Screen {
+    std::vector<std::uint8_t> rgba;
+    Rgba at(float x, float y) const {
+        return pixel(rgba, kWidth, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    }
+};
+
+// The code editor draws a rule between its line numbers and the code: in
+// the gap before the field, below the last number, one column stands out
+// from the columns on both sides.
+TEST_F(HeadlessEditor, TheCodeEditorRulesOffItsLineNumbers) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->state.open_script_tab("scripts/player.x");
+    for (int i = 0; i < 3; ++i) frame();
+    const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark("script_tab_text");
+    ASSERT_TRUE(field);
+    auto pixels = session_->pixels();
+    ASSERT_TRUE(pixels) << pixels.error().text();
+    const Screen screen{std::move(*pixels)};
+    // The field is a line taller than the numbers: its last line has none
+    // beside it, only the rule.
+    const float y = std::min(field->max.y - 4, static_cast<float>(kHeight) - 2);
+    int rules = 0;
+    for (float x = field->min.x - 16; x < field->min.x - 1; x += 1) {
+        const Rgba left = screen.at(x - 3, y), here = screen.at(x, y), right = screen.at(x + 3, y);
+        if (distance(left, right) <= 2 && distance(here, left) > 12) ++rules;
+    }
+    EXPECT_GE(rules, 1) << "no rule before the code at y " << y;
+    EXPECT_LE(rules, 2) << "a rule is one line wide";
+}
+
+// A Markdown code block stands in its frame: a border of the theme's
+// colour around the theme's fill, 12 points out from the block's body.
+TEST_F(HeadlessEditor, AMarkdownCodeBlockHasItsFrame) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    std::ofstream(dir_ / "starter" / "notes.md") << "# Notes\n\n```x\nCREATE Door[ ]\n```\n";
+    app_->state.refresh_assets(true);
+    app_->links.preview_asset(app_->state, app_->ui, "notes.md");
+    for (int i = 0; i < 200 && !app_->ui_ctx.find_mark("markdown_code_block"); ++i) frame();
+    frame();
+    const std::optional<zuv_ui::Rect> body = app_->ui_ctx.find_mark("markdown_code_block");
+    ASSERT_TRUE(body) << "the code block was not drawn";
+    auto pixels = session_->pixels();
+    ASSERT_TRUE(pixels) << pixels.error().text();
+    const Screen screen{std::move(*pixels)};
+    const Rgba fill{32, 31, 37, 255}, border{55, 52, 63, 255};
+    const float y = body->center().y;
+    // Left: outside, the border 12 points out, the margin's fill inside it.
+    EXPECT_LE(distance(screen.at(body->min.x - 6, y), fill), 2) << "the margin's fill";
+    EXPECT_LE(distance(screen.at(body->min.x - 6, body->min.y - 6), fill), 2);
+    int border_columns = 0;
+    for (float x = body->min.x - 14; x <= body->min.x - 10; x += 1)
+        border_columns += distance(screen.at(x, y), border) <= 10;
+    EXPECT_GE(border_columns, 1) << "a border at the left";
+    int border_rows = 0;
+    for (float at = body->min.y - 14; at <= body->min.y - 10; at += 1)
+        border_rows += distance(screen.at(body->center().x, at), border) <= 10;
+    EXPECT_GE(border_rows, 1) << "a border at the top";
+    EXPECT_GT(distance(screen.at(body->min.x - 18, y), fill), 2) << "the fill ends at the border";
 }
 
 }  // namespace
