@@ -332,6 +332,7 @@ TEST_F(MainWindowTest, TheHighlightedTabIsTheOneWhoseBodyShows) {
         bool playing;
         bool game_camera;
         MainViewTab shown;
+        bool script_shown = false;
     };
     for (const Case& c : {
              Case{2, false, false, false, false, MainViewTab::scene_view},
@@ -345,6 +346,10 @@ TEST_F(MainWindowTest, TheHighlightedTabIsTheOneWhoseBodyShows) {
              // Play shows the game over the open interface.
              Case{2, false, true, true, true, MainViewTab::game_view},
              Case{2, false, true, true, false, MainViewTab::scene_view},
+             // A shown script tab stands over the rest while editing, and
+             // the game's picture over it while playing.
+             Case{2, false, true, false, false, MainViewTab::script, true},
+             Case{2, false, false, true, true, MainViewTab::game_view, true},
          }) {
         ui_state.diagram_open_before_preview = c.diagram_remembered;
         ui_state.show_preview = c.preview;
@@ -352,11 +357,14 @@ TEST_F(MainWindowTest, TheHighlightedTabIsTheOneWhoseBodyShows) {
         if (c.interface_open) ui_state.interface_editor.emplace();
         state.playing = c.playing;
         state.game_view_active = c.game_camera;
+        state.active_tab.reset();
+        if (c.script_shown) state.active_tab = 0;
         EXPECT_EQ(shown_main_view_tab(ui_state, state), c.shown)
             << int(c.diagram_remembered) << c.preview << c.interface_open << c.playing
-            << c.game_camera;
+            << c.game_camera << c.script_shown;
     }
     state.playing = false;
+    state.active_tab.reset();
 }
 
 TEST_F(MainWindowTest, ModalWindowsDrawInTheirFixedOrderUnlessSuppressed) {
