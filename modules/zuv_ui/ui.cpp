@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -853,6 +854,7 @@ void Ui::window(std::string_view title, const WindowOptions& o,
     if (!o.resizable) flags |= ImGuiWindowFlags_NoResize;
     if (!o.movable) flags |= ImGuiWindowFlags_NoMove;
     if (o.stay_behind) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+    if (!o.focus_on_appearing) flags |= ImGuiWindowFlags_NoFocusOnAppearing;
     const std::string t(title);
     // The margin is the window's alone: its child windows and popups keep
     // the style's.
@@ -879,6 +881,9 @@ void Ui::window(std::string_view title, const WindowOptions& o,
         ++colors;
     }
     const bool shown = ImGui::Begin(t.c_str(), nullptr, flags);
+    // Not focused, but still drawn above the windows that were there.
+    if (!o.focus_on_appearing && ImGui::IsWindowAppearing())
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::PopStyleColor(colors);
     ImGui::PopStyleVar(vars);
     if (shown) body(*this);
@@ -910,6 +915,15 @@ Response Ui::sticky_scroll_area(std::string_view id, Vec2 size,
     if (at_end) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     return respond(false, false);
+}
+
+void Ui::clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            row(*this, static_cast<std::size_t>(i));
+    }
 }
 
 Response Ui::child(std::string_view id, Vec2 size, bool border,
