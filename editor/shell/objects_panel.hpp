@@ -45,6 +45,12 @@ std::string_view object_icon(std::string_view kind_label);
 std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Entity>& collapsed,
                                    std::string_view filter);
 
+// How far a row of `depth` indents its triangle, icon and name, points,
+// in a row `row_width` wide: 14 a level while the name keeps 100 points
+// and more, the levels closing up past that, so a deep tree keeps its
+// names readable and every level still stands right of its parent.
+float object_row_indent(std::uint64_t depth, float row_width);
+
 // Where an object dropped on `row` goes, `fraction` the pointer's height
 // in the row (0 top, 1 bottom): the middle half puts it under the row's
 // object at the end; the top quarter before the row and the bottom
