@@ -46,9 +46,10 @@ std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Enti
                                    std::string_view filter);
 
 // How far a row of `depth` indents its triangle, icon and name, points,
-// in a row `row_width` wide: 14 a level while the name keeps 100 points
-// and more, the levels closing up past that, so a deep tree keeps its
-// names readable and every level still stands right of its parent.
+// in a row `row_width` wide: 14 a level over the first half of the room
+// that a 100-point name leaves, the levels closing up past that without
+// ever taking the whole room, so a deep tree keeps its names readable and
+// every level still stands right of its parent.
 float object_row_indent(std::uint64_t depth, float row_width);
 
 // Where an object dropped on `row` goes, `fraction` the pointer's height
