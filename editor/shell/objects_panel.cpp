@@ -16,6 +16,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -353,12 +354,33 @@ void object_tree(Ui& ui, std::span<const ObjectRow> rows, EditorState& state,
     if (!any_dragged) dragged.reset();
 }
 
+const std::vector<ObjectRow>& ObjectsPanel::rows_for(const EditorState& state,
+                                                     const std::set<Entity>& collapsed,
+                                                     const std::string& filter) {
+    const zuv_ecs::World& world = state.app.world;
+    // Every frame writes the world matrices, from the counted transforms.
+    RowsKey key{.world = world.serial(),
+                .writes = world.component_writes() - world.writes<zuv_scene::GlobalTransform>(),
+                .entities = world.entity_count(),
+                .collapsed = {},
+                .filter = {}};
+    if (rows_key_ && rows_key_->world == key.world && rows_key_->writes == key.writes &&
+        rows_key_->entities == key.entities && rows_key_->collapsed == collapsed &&
+        rows_key_->filter == filter)
+        return rows_;
+    key.collapsed = collapsed;
+    key.filter = filter;
+    rows_ = object_rows(state, collapsed, filter);
+    rows_key_ = std::move(key);
+    return rows_;
+}
+
 void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
     std::vector<ObjectAction> actions;
     card_header(ui, "OBJECTS", [&](Ui& ui) { objects_add_area(ui, state.playing, actions); });
     ui.space(4);
     const std::string filter = zuv_core::lower_case(zuv_base::trim(ui_state.project_search_text));
-    const std::vector<ObjectRow> rows = object_rows(state, ui_state.collapsed_objects, filter);
+    const std::vector<ObjectRow>& rows = rows_for(state, ui_state.collapsed_objects, filter);
     if (rows.empty() && !filter.empty()) {
         ui.label(kNoMatchingObjects, {.color = widgets::muted_color()});
         widgets::mark(ui, "objects_no_match");

@@ -90,6 +90,21 @@ class ObjectsPanel final : public Panel {
     const std::optional<ObjectRename>& rename() const { return rename_; }
 
   private:
+    // The rows, built again only when the world, the collapsed set or the
+    // filter changed since: a big scene's walk costs more than its visible
+    // rows do to draw.
+    const std::vector<ObjectRow>& rows_for(const EditorState& state,
+                                           const std::set<Entity>& collapsed,
+                                           const std::string& filter);
+    struct RowsKey {
+        std::uint64_t world = 0;   // the world's serial
+        std::uint64_t writes = 0;  // its component writes, world matrices left out
+        std::uint64_t entities = 0;
+        std::set<Entity> collapsed;
+        std::string filter;
+    };
+    std::optional<RowsKey> rows_key_;
+    std::vector<ObjectRow> rows_;
     std::optional<ObjectRename> rename_;
     // The object a row dragged last frame: rows it hovers mark where it
     // would land, the row of the object itself none.
