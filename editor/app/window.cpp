@@ -176,6 +176,16 @@ zuv_base::Result<void> EditorWindow::sync_dialogs() {
     std::vector<zuv_shell::Window*> windows{window_.get()};
     for (zuv_shell::Window* dialog : dialog_windows_.shell_windows()) windows.push_back(dialog);
     loop_->set_windows(windows);
+    // A dialog's window takes the keyboard while it is shown. When it goes,
+    // the window system may give it to no window at all (without a window
+    // manager, as under Xvfb, the focus reverts to none), and then no key
+    // reaches a field or a shortcut until the editor starts again: the
+    // newest window left takes it.
+    if (SDL_GetKeyboardFocus() == nullptr) {
+        SDL_Window* next = windows.back()->sdl();
+        SDL_RaiseWindow(next);
+        SDL_SetWindowInputFocus(next);
+    }
     return {};
 }
 

@@ -411,7 +411,15 @@ bool EditorState::is_scene_dirty() const {
     // A world left by a failed restore is not the user's scene: reading it
     // as unsaved would let the close handler write it over the file.
     if (playing || restore_failed) return false;
-    return !scene_documents_equal(baseline, saved);
+    // Asked several times a frame (the title, the header, the Assets view),
+    // and a whole-scene comparison is long on a big scene.
+    if (!dirty_check_ || dirty_check_->baseline_revision != baseline.revision() ||
+        dirty_check_->saved_revision != saved.revision()) {
+        dirty_check_ = DirtyCheck{.baseline_revision = baseline.revision(),
+                                  .saved_revision = saved.revision(),
+                                  .dirty = !scene_documents_equal(baseline, saved)};
+    }
+    return dirty_check_->dirty;
 }
 
 zuv_base::Vec4 EditorState::light_theme_background() const {
@@ -632,10 +640,9 @@ void EditorState::record_undo(bool may_close) {
     // Nothing a capture reads was written since the world last matched
     // this baseline: it still does.
     scene_writes(app.world, check.now);
-    const bool same_baseline = check.matched_list == baseline.entities.data() &&
-                               check.matched_size == baseline.entities.size();
+    const bool same_baseline = check.matched_revision == baseline.revision();
     if (same_baseline && check.now == check.writes &&
-        baseline.version == zuv_gamesys::kSceneFileVersion)
+        baseline.document().version == zuv_gamesys::kSceneFileVersion)
         return;
     // Ids of older walks read as unset; when the count wraps, they go.
     if (++check.walk == 0) {
@@ -645,12 +652,12 @@ void EditorState::record_undo(bool may_close) {
     if (world_matches(app.world, baseline, check.roots, check.keyed, check.ids, check.stack,
                       check.walk)) {
         check.writes.swap(check.now);
-        check.matched_list = baseline.entities.data();
-        check.matched_size = baseline.entities.size();
+        check.matched_revision = baseline.revision();
         return;
     }
     check.writes.clear();
-    undo_stack.push_back(std::exchange(baseline, capture_scene()));
+    undo_stack.push_back(baseline.take());
+    baseline = capture_scene();
     if (undo_stack.size() > kUndoLimit) undo_stack.erase(undo_stack.begin());
     redo_stack.clear();
 }
@@ -687,7 +694,6 @@ zuv_base::Result<void> EditorState::restore_document(const SceneFile& document) 
     }
     selection = entity_at(*spawned, position);
     baseline = document;
-    undo_check_.writes.clear();  // the list may have been written over in place
     restore_failed = false;
     return {};
 }

@@ -30,6 +30,7 @@
 #include "zuv_editor_core/move_gizmo.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_core/templates.hpp"
+#include "zuv_editor_core/tracked_scene.hpp"
 #include "zuv_gamesys/editor/terrain_edit.hpp"
 #include "zuv_gamesys/requests.hpp"
 #include "zuv_gamesys/scene_file.hpp"
@@ -103,8 +104,8 @@ class EditorState {
     std::optional<PlaySnapshot> play_snapshot;
     std::vector<SceneFile> undo_stack;  // newest last, at most kUndoLimit
     std::vector<SceneFile> redo_stack;  // newest last
-    SceneFile baseline;                 // the last document recorded for the history
-    SceneFile saved;  // as last saved or loaded; differs from baseline when unsaved
+    TrackedScene baseline;              // the last document recorded for the history
+    TrackedScene saved;  // as last saved or loaded; differs from baseline when unsaved
     std::vector<ScriptTab> script_tabs;
     // The script tab that fills the main view; none while the view shows
     // the scene, a preview, a Diagram or an interface.
@@ -163,7 +164,8 @@ class EditorState {
     std::string_view object_kind_label(Entity entity) const;
     // scene_path, or "untitled.zscene".
     std::string scene_display_name() const;
-    // baseline differs from saved; never while playing.
+    // baseline differs from saved; never while playing. The comparison is
+    // kept until either document changes.
     bool is_scene_dirty() const;
     // The active camera's clear colour unless it is the editor's default
     // dark one, else white.
@@ -251,7 +253,7 @@ class EditorState {
     // record_undo's memory from one frame to the next (state.cpp): the
     // buffers of its walk over the world, and how often the world's scene
     // storages had been written when the world last matched `baseline`.
-    // While none has been written since and the baseline is the same list,
+    // While none has been written since and the baseline is unchanged,
     // the world still matches and nothing is compared.
     struct UndoCheck {
         struct WalkId {
@@ -266,10 +268,16 @@ class EditorState {
         std::uint32_t walk = 0;
         std::vector<std::uint64_t> writes;  // of the last match, none until one
         std::vector<std::uint64_t> now;
-        const void* matched_list = nullptr;
-        std::size_t matched_size = 0;
+        std::uint64_t matched_revision = 0;  // the baseline's at the last match
     };
     UndoCheck undo_check_;
+    // is_scene_dirty's last answer and the revisions it was given for.
+    struct DirtyCheck {
+        std::uint64_t baseline_revision = 0;
+        std::uint64_t saved_revision = 0;
+        bool dirty = false;
+    };
+    mutable std::optional<DirtyCheck> dirty_check_;
 
     // Puts a document back after Stop, undo or redo, keeping the selection
     // by hierarchy position.

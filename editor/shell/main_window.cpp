@@ -354,6 +354,7 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         return controls.shortcut_pressed(events, action, as_key);
     };
     const bool typing = ui.text_input_focused();
+    ui_state.rename_selected_object = false;
     // While the pointer is over the shown Diagram view its canvas has the
     // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
     DiagramView& diagram = ui_state.diagram_view_state;
@@ -439,6 +440,7 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         !state.playing && state.selection && state.app.world.is_alive(*state.selection);
     if (pressed(Shortcut::delete_) && editable) state.delete_entity(*state.selection);
     if (pressed(Shortcut::duplicate) && editable) state.duplicate_entity(*state.selection);
+    if (pressed(Shortcut::rename) && editable) ui_state.rename_selected_object = true;
     move_camera(ui, state, ui_state);
 }
 

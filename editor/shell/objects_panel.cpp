@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -25,6 +27,11 @@ using zuv_ui::Ui;
 using zuv_ui::Vec2;
 
 constexpr float kRowHeight = 24.0f;
+constexpr float kIndentStep = 14.0f;
+// The row's parts before and after the name: the margin, the triangle
+// and the icon (32 + 6), and the right margin (8).
+constexpr float kRowChrome = 46.0f;
+constexpr float kMinNameWidth = 100.0f;
 
 Color32 name_color(bool selected) {
     return selected ? look::pick(zuv_ui::rgb(89, 52, 174), zuv_ui::rgb(217, 204, 255))
@@ -132,7 +139,7 @@ void object_row(Ui& ui, TreeContext& tree, const ObjectRow& row, bool active) {
     } else if (r.hovered) {
         ui.fill_rect(rect, zuv_ui::premultiplied(10, 10, 10, 10), 7.0f);
     }
-    const float x0 = rect.min.x + 6.0f + 14.0f * static_cast<float>(row.depth);
+    const float x0 = rect.min.x + 6.0f + object_row_indent(row.depth, rect.width());
     if (row.has_children) {
         const bool collapsed =
             !tree.filtering && tree.ui_state.collapsed_objects.contains(row.entity);
@@ -151,6 +158,13 @@ void object_row(Ui& ui, TreeContext& tree, const ObjectRow& row, bool active) {
     {
         const float width = std::max(rect.max.x - 8.0f - (x0 + 32.0f), 10.0f);
         const std::string name = fitted(ui, row.name, 13.0f, width);
+        // A cut name shows whole while the pointer is on its row.
+        if (name != row.name) {
+            ui.hover_ui(r, [&](Ui& ui) {
+                ui.label(row.name);
+                widgets::mark(ui, fmt::format("object_full_name {}", row.name));
+            });
+        }
         const zuv_ui::TextStyle style{.size = 13.0f,
                                       .color = zuv_ui::scaled(name_color(selected), fade)};
         const float height = ui.measure(name, style).y;
@@ -187,16 +201,22 @@ void object_row(Ui& ui, TreeContext& tree, const ObjectRow& row, bool active) {
     if (r.double_clicked && !state.playing)
         tree.actions.emplace_back(object_action::BeginRename{row.entity});
     const std::string menu = "object_menu " + key;
-    if (r.secondary_clicked) ui.open_popup(menu);
+    if (r.secondary_clicked) {
+        // The menu acts on this row's object: it shows as the selection.
+        if (!selected) tree.actions.emplace_back(object_action::Select{row.entity});
+        ui.open_popup(menu);
+    }
 
     const std::optional<Vec2> pointer = ui.context().pointer();
     const float fraction =
         pointer ? (pointer->y - rect.min.y) / std::max(rect.height(), 1.0f) : 0.5f;
-    const zuv_ui::Drop<std::string> asset = ui.drop_target(widgets::kAssetPayload);
+    // The row draws where a drop lands itself: the library's outline
+    // around the whole row would read as every drop at once.
+    const zuv_ui::Drop<std::string> asset = ui.drop_target(widgets::kAssetPayload, false);
     if (asset.hovered) ui.stroke_rect(rect, widgets::accent_color(), 7.0f, 1.5f);
     if (asset.dropped)
         tree.actions.emplace_back(object_action::AssignSound{row.entity, *asset.dropped});
-    const zuv_ui::Drop<Entity> object = ui.drop_target(widgets::kObjectPayload);
+    const zuv_ui::Drop<Entity> object = ui.drop_target(widgets::kObjectPayload, false);
     drop_markers(ui, tree, row, rect, fraction, object.hovered);
     if (object.dropped && !state.playing && *object.dropped != row.entity &&
         state.app.world.is_alive(*object.dropped)) {
@@ -213,7 +233,7 @@ void empty_area(Ui& ui, TreeContext& tree) {
         "objects_empty", {std::max(ui.available().x, 1.0f), std::max(ui.available().y, 40.0f)});
     widgets::mark(ui, "objects_empty");
     if (r.clicked) tree.actions.emplace_back(object_action::Select{std::nullopt});
-    const zuv_ui::Drop<Entity> object = ui.drop_target(widgets::kObjectPayload);
+    const zuv_ui::Drop<Entity> object = ui.drop_target(widgets::kObjectPayload, false);
     if (object.hovered) {
         const Rect inset{{r.rect.min.x + 2.0f, r.rect.min.y + 2.0f},
                          {r.rect.max.x - 2.0f, r.rect.max.y - 2.0f}};
@@ -290,6 +310,18 @@ std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Enti
     return shown;
 }
 
+float object_row_indent(std::uint64_t depth, float row_width) {
+    const float full = kIndentStep * static_cast<float>(depth);
+    const float room = std::max(row_width - kRowChrome - kMinNameWidth, 0.0f);
+    // Full steps up to half the room; past it each level takes a share of
+    // what is left, so the indent nears the room without reaching it and
+    // the step never jumps.
+    const float knee = room * 0.5f;
+    if (full <= knee) return full;
+    const float rest = room - knee;
+    return knee + rest * (1.0f - std::exp(-(full - knee) / rest));
+}
+
 object_action::Move object_drop_move(const ObjectRow& row, Entity dropped, float fraction,
                                      std::optional<std::size_t> current) {
     if (drops_inside(fraction)) return {dropped, row.entity, object_action::kMoveToEnd};
@@ -306,7 +338,10 @@ void object_tree(Ui& ui, std::span<const ObjectRow> rows, EditorState& state,
     TreeContext tree{state,   ui_state,    !zuv_base::trim(ui_state.project_search_text).empty(),
                      dragged, any_dragged, actions};
     const zuv_scene::ActiveCheck active(state.app.world);
-    for (const ObjectRow& row : rows) {
+    // Only the rows in view: a scene of thousands of objects costs a frame
+    // what its visible rows do.
+    ui.clipped_rows(rows.size(), [&](Ui& ui, std::size_t i) {
+        const ObjectRow& row = rows[i];
         ui.with_id(zuv_ecs::to_string(row.entity), [&](Ui& ui) {
             if (rename && rename->entity == row.entity) {
                 rename_row(ui, row, rename, actions);
@@ -314,9 +349,30 @@ void object_tree(Ui& ui, std::span<const ObjectRow> rows, EditorState& state,
                 object_row(ui, tree, row, active(row.entity));
             }
         });
-    }
+    });
     empty_area(ui, tree);
     if (!any_dragged) dragged.reset();
+}
+
+const std::vector<ObjectRow>& ObjectsPanel::rows_for(const EditorState& state,
+                                                     const std::set<Entity>& collapsed,
+                                                     const std::string& filter) {
+    const zuv_ecs::World& world = state.app.world;
+    // Every frame writes the world matrices, from the counted transforms.
+    RowsKey key{.world = world.serial(),
+                .writes = world.component_writes() - world.writes<zuv_scene::GlobalTransform>(),
+                .entities = world.entity_count(),
+                .collapsed = {},
+                .filter = {}};
+    if (rows_key_ && rows_key_->world == key.world && rows_key_->writes == key.writes &&
+        rows_key_->entities == key.entities && rows_key_->collapsed == collapsed &&
+        rows_key_->filter == filter)
+        return rows_;
+    key.collapsed = collapsed;
+    key.filter = filter;
+    rows_ = object_rows(state, collapsed, filter);
+    rows_key_ = std::move(key);
+    return rows_;
 }
 
 void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
@@ -324,7 +380,7 @@ void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
     card_header(ui, "OBJECTS", [&](Ui& ui) { objects_add_area(ui, state.playing, actions); });
     ui.space(4);
     const std::string filter = zuv_core::lower_case(zuv_base::trim(ui_state.project_search_text));
-    const std::vector<ObjectRow> rows = object_rows(state, ui_state.collapsed_objects, filter);
+    const std::vector<ObjectRow>& rows = rows_for(state, ui_state.collapsed_objects, filter);
     if (rows.empty() && !filter.empty()) {
         ui.label(kNoMatchingObjects, {.color = widgets::muted_color()});
         widgets::mark(ui, "objects_no_match");
@@ -334,6 +390,15 @@ void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
         ui.child(
             "objects_list", {std::max(room.x, 1.0f), std::max(room.y, 40.0f)}, false,
             [&](Ui& ui) { object_tree(ui, rows, state, ui_state, rename_, dragged_, actions); });
+    }
+    // The rename shortcut renames the selection, its row shown.
+    if (std::exchange(ui_state.rename_selected_object, false) && !state.playing &&
+        state.selection && state.app.world.is_alive(*state.selection)) {
+        const zuv_ecs::World& world = state.app.world;
+        for (auto parent = world.get<zuv_scene::Parent>(*state.selection); parent;
+             parent = world.get<zuv_scene::Parent>(parent->entity))
+            ui_state.collapsed_objects.erase(parent->entity);
+        actions.emplace_back(object_action::BeginRename{*state.selection});
     }
     // The rename ends when its object is gone.
     if (rename_ && !state.app.world.is_alive(rename_->entity)) rename_.reset();

@@ -45,6 +45,13 @@ std::string_view object_icon(std::string_view kind_label);
 std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Entity>& collapsed,
                                    std::string_view filter);
 
+// How far a row of `depth` indents its triangle, icon and name, points,
+// in a row `row_width` wide: 14 a level over the first half of the room
+// that a 100-point name leaves, the levels closing up past that without
+// ever taking the whole room, so a deep tree keeps its names readable and
+// every level still stands right of its parent.
+float object_row_indent(std::uint64_t depth, float row_width);
+
 // Where an object dropped on `row` goes, `fraction` the pointer's height
 // in the row (0 top, 1 bottom): the middle half puts it under the row's
 // object at the end; the top quarter before the row and the bottom
@@ -83,6 +90,21 @@ class ObjectsPanel final : public Panel {
     const std::optional<ObjectRename>& rename() const { return rename_; }
 
   private:
+    // The rows, built again only when the world, the collapsed set or the
+    // filter changed since: a big scene's walk costs more than its visible
+    // rows do to draw.
+    const std::vector<ObjectRow>& rows_for(const EditorState& state,
+                                           const std::set<Entity>& collapsed,
+                                           const std::string& filter);
+    struct RowsKey {
+        std::uint64_t world = 0;   // the world's serial
+        std::uint64_t writes = 0;  // its component writes, world matrices left out
+        std::uint64_t entities = 0;
+        std::set<Entity> collapsed;
+        std::string filter;
+    };
+    std::optional<RowsKey> rows_key_;
+    std::vector<ObjectRow> rows_;
     std::optional<ObjectRename> rename_;
     // The object a row dragged last frame: rows it hovers mark where it
     // would land, the row of the object itself none.

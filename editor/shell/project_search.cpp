@@ -295,6 +295,7 @@ void project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLin
                .size = zuv_ui::Vec2{box.width(), height},
                .background = false,
                .scroll_bars = false,
+               .focus_on_appearing = false,
                .padding = 0.0f},
               [&](Ui& ui) {
                   if (last.width() > 0)

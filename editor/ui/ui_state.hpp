@@ -191,6 +191,9 @@ struct UiState {
 
     // ---- Objects view and project search ----
     std::set<zuv_ecs::Entity> collapsed_objects;
+    // The rename shortcut was pressed this frame: the Objects view starts
+    // renaming the selected object.
+    bool rename_selected_object = false;
     std::string project_search_text;
     std::uint8_t project_search_kind = 0;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -880,6 +881,9 @@ void Ui::window(std::string_view title, const WindowOptions& o,
         ++colors;
     }
     const bool shown = ImGui::Begin(t.c_str(), nullptr, flags);
+    // Not focused, but still drawn above the windows that were there.
+    if (!o.focus_on_appearing && ImGui::IsWindowAppearing())
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::PopStyleColor(colors);
     ImGui::PopStyleVar(vars);
     if (shown) body(*this);
@@ -911,6 +915,15 @@ Response Ui::sticky_scroll_area(std::string_view id, Vec2 size,
     if (at_end) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     return respond(false, false);
+}
+
+void Ui::clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            row(*this, static_cast<std::size_t>(i));
+    }
 }
 
 Response Ui::child(std::string_view id, Vec2 size, bool border,

@@ -273,9 +273,11 @@ class Ui {
         // Never raised above other windows when clicked: the layout's fixed
         // panels, so that floating windows stay in front of them.
         bool stay_behind = false;
-        // Takes the focus when it first appears. A hint or overlay that
-        // shows up while the user holds a button elsewhere must not: the
-        // focus moving ends the press, and its release is then no click.
+        // Whether appearing makes it the focused window. That takes the
+        // keyboard from a text field of another window and ends a press held
+        // on another window's button (its release is then no click): false
+        // for a results list that opens beside a field as it is typed into,
+        // and for a hint that shows up while the user holds a button.
         bool focus_on_appearing = true;
         // The inner margin on every side, which the window also keeps its
         // contents from drawing into (by half); none keeps the style's. A
@@ -298,6 +300,12 @@ class Ui {
     // A child area of fixed size.
     Response child(std::string_view id, Vec2 size, bool border,
                    const std::function<void(Ui&)>& body);
+    // `count` rows of one height, drawn by `row` with each index, of which
+    // only those in view of the enclosing scroll area are drawn: a long
+    // list costs what its visible part does. The cursor ends below the last
+    // row as if every row had been drawn; the first row drawn sets the
+    // height of all.
+    void clipped_rows(std::size_t count, const std::function<void(Ui&, std::size_t)>& row);
     bool collapsing(std::string_view id, std::string_view title, bool default_open,
                     const std::function<void(Ui&)>& body);
     // A scroll area of `size` points (0: the available extent) that keeps
@@ -324,9 +332,11 @@ class Ui {
     template <typename T>
     bool drag_source(PayloadType<T> type, const T& value,
                      const std::function<void(Ui&)>& preview = {});
-    // Makes the last item a drop target of `type`.
+    // Makes the last item a drop target of `type`. While a payload of the
+    // type is over it the library outlines it, unless `outline` is false
+    // (a target that draws where the drop lands itself).
     template <typename T>
-    Drop<T> drop_target(PayloadType<T> type);
+    Drop<T> drop_target(PayloadType<T> type, bool outline = true);
 
     // ---- popups ----
     // The text shown while `response` is hovered, disabled items included.
@@ -408,7 +418,7 @@ class Ui {
         bool hovered = false;
         std::optional<std::string> dropped;
     };
-    DropBytes drop_bytes(std::string_view type);
+    DropBytes drop_bytes(std::string_view type, bool outline);
 
     Context* context_;
     std::string scratch_;
@@ -450,8 +460,8 @@ bool Ui::drag_source(PayloadType<T> type, const T& value, const std::function<vo
 }
 
 template <typename T>
-Drop<T> Ui::drop_target(PayloadType<T> type) {
-    DropBytes d = drop_bytes(type.name);
+Drop<T> Ui::drop_target(PayloadType<T> type, bool outline) {
+    DropBytes d = drop_bytes(type.name, outline);
     Drop<T> out;
     out.hovered = d.hovered;
     if (!d.dropped) return out;

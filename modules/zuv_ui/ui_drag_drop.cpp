@@ -33,13 +33,14 @@ bool Ui::drag_bytes(std::string_view type, std::string_view bytes,
     return true;
 }
 
-Ui::DropBytes Ui::drop_bytes(std::string_view type) {
+Ui::DropBytes Ui::drop_bytes(std::string_view type, bool outline) {
     const std::string name = payload_type(type);
     DropBytes out;
     if (!ImGui::BeginDragDropTarget()) return out;
     // Accepted before the release, so the target knows it is hovered.
-    if (const ImGuiPayload* payload =
-            ImGui::AcceptDragDropPayload(name.c_str(), ImGuiDragDropFlags_AcceptBeforeDelivery)) {
+    ImGuiDragDropFlags flags = ImGuiDragDropFlags_AcceptBeforeDelivery;
+    if (!outline) flags |= ImGuiDragDropFlags_AcceptNoDrawDefaultRect;
+    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(name.c_str(), flags)) {
         out.hovered = true;
         if (payload->IsDelivery()) {
             out.dropped.emplace(static_cast<const char*>(payload->Data),

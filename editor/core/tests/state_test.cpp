@@ -540,6 +540,42 @@ TEST_F(StateTest, ADirtySceneReadsCleanWhilePlaying) {
     EXPECT_TRUE(state.is_scene_dirty());
 }
 
+// The unsaved answer is kept between changes of the two documents, so
+// each path that changes one must be seen: asked after every step (as
+// each frame asks), it is the whole comparison's answer.
+TEST_F(StateTest, TheUnsavedAnswerFollowsEveryPathThatChangesADocument) {
+    open();
+    const auto unsaved_is = [&](bool expected, std::string_view step) {
+        EXPECT_EQ(state.is_scene_dirty(), expected) << step;
+        EXPECT_EQ(state.is_scene_dirty(), !scene_documents_equal(state.baseline, state.saved))
+            << step;
+    };
+    unsaved_is(false, "opened");
+    nudge(3.0f);
+    unsaved_is(false, "an edit not yet recorded");
+    state.record_undo(true);
+    unsaved_is(true, "recorded");
+    ASSERT_TRUE(state.save_scene());
+    unsaved_is(false, "saved");
+    state.undo();
+    unsaved_is(true, "undone");
+    state.redo();
+    unsaved_is(false, "redone to the saved document");
+    state.undo();
+    state.start_play();
+    nudge(9.0f);
+    state.stop_play();
+    unsaved_is(true, "played and stopped");
+    state.saved = state.capture_scene();
+    unsaved_is(false, "the saved document replaced");
+    state.saved.edit().entities.pop_back();
+    unsaved_is(true, "the saved document edited in place");
+    ASSERT_TRUE(state.open_scene(*state.scene_path));
+    unsaved_is(false, "reloaded");
+    state.new_scene("scenes/other.zscene");
+    unsaved_is(true, "a new scene");
+}
+
 TEST_F(StateTest, AStopThatCannotRestoreKeepsItsSnapshot) {
     open();
     const std::string on_disk = read("main.zscene");

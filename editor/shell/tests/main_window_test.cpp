@@ -2,6 +2,7 @@
 // preview, shortcuts, the bright-viewport flag, dropped files, the panels
 // drawn in their slots and the fixed order of the modal windows.
 
+#include <cctype>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -227,6 +228,36 @@ TEST_F(MainWindowTest, CameraKeysMoveTheEditorCameraOnlyOverTheSceneView) {
     EXPECT_EQ(hold_forward({5, 300}), 0.0f) << "over the left panel";
     state.game_view_active = true;
     EXPECT_EQ(hold_forward(ui_state.main_view_rect.center()), 0.0f) << "the game's camera";
+}
+
+// The search box keeps the keyboard while its results list opens under it:
+// every letter lands in the field, typed a frame apart or all in one frame
+// (as on a slow machine), and none reaches the camera keys ("E" is camera
+// up) although the pointer rests on the Scene View.
+TEST_F(MainWindowTest, TextTypedIntoTheSearchBoxLandsWholeAndNeverMovesTheCamera) {
+    ASSERT_NO_FATAL_FAILURE(open_project());
+    harness.frames(2);
+    for (const bool one_frame : {false, true}) {
+        SCOPED_TRACE(one_frame ? "all in one frame" : "a frame apart");
+        ui_state.project_search_text.clear();
+        harness.click("project_filter");
+        harness.move_to(ui_state.main_view_rect.center());
+        harness.frame();
+        const EditorCamera before = state.camera;
+        for (const std::string_view letter : {"c", "u", "b", "e"}) {
+            const std::string key(1, static_cast<char>(std::toupper(letter[0])));
+            harness.key(key, true);
+            harness.type(letter);
+            harness.key(key, false);
+            if (!one_frame) harness.frame();
+        }
+        harness.frames(3);
+        EXPECT_EQ(ui_state.project_search_text, "cube");
+        EXPECT_TRUE(harness.has_mark("project_filter_results")) << "the results list shows";
+        EXPECT_EQ(state.camera.target, before.target);
+        EXPECT_EQ(state.camera.distance, before.distance);
+        EXPECT_EQ(state.camera.yaw, before.yaw);
+    }
 }
 
 TEST_F(MainWindowTest, ChoosingACameraLeavesTheInterfaceDocumentUnlessItIsUnsaved) {

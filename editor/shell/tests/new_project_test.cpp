@@ -74,6 +74,29 @@ TEST_F(NewProjectWindowTest, BrowseAsksForTheParentAndEscapeDismisses) {
     EXPECT_FALSE(ui_state.new_project_wizard);
 }
 
+// Every key and letter of a frame reaches the field, however many come
+// in one frame (a slow machine draws a few frames a second).
+TEST_F(NewProjectWindowTest, LettersTypedFasterThanTheFramesLandWhole) {
+    NewProjectWizard& wizard = open_in(root_);
+    for (const bool one_frame : {false, true}) {
+        SCOPED_TRACE(one_frame ? "all in one frame" : "a frame apart");
+        wizard.choices.name.clear();
+        harness.frames(2);
+        harness.click("project_name");
+        for (const std::string_view letter : {"r", "o", "a", "d"}) {
+            const std::string key(1, static_cast<char>(letter[0] - 'a' + 'A'));
+            harness.key(key, true);
+            harness.type(letter);
+            harness.key(key, false);
+            if (!one_frame) harness.frame();
+        }
+        harness.frames(3);
+        EXPECT_EQ(wizard.choices.name, "road");
+        harness.click("simulate_rigid_bodies");
+        harness.click("simulate_rigid_bodies");
+    }
+}
+
 TEST_F(NewProjectWindowTest, FieldsReactInDrawingOrder) {
     NewProjectWizard& wizard = open_in(root_);
     harness.click("template 2");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "shell_fixture.hpp"
@@ -255,6 +256,136 @@ TEST_F(ObjectsPanelTest, SelectFramesUnlessTheGamePlaysInTheGameViewAndAddingExp
     std::vector<ObjectAction> actions{object_action::AddObject{ObjectKind::Empty, hall}};
     apply_object_actions(state, ui_state, actions);
     EXPECT_FALSE(ui_state.collapsed_objects.contains(hall));
+}
+
+// The rename shortcut, pressed with an object selected, starts the same
+// in-place rename as a double-click, its row shown even under a collapsed
+// parent; typing and Enter rename the object.
+TEST_F(ObjectsPanelTest, TheRenameShortcutRenamesTheSelectedObject) {
+    make_tree();
+    window.panels.objects = &panel;
+    harness.frames(3);
+    ui_state.collapsed_objects.insert(lamp);
+    state.selection = bulb;
+    harness.frames(2);
+    ASSERT_FALSE(harness.has_mark("object_row Bulb"));
+    const Binding rename = *default_bindings(Shortcut::rename).primary;
+    harness.tap_key(rename.key);
+    ASSERT_TRUE(panel.rename());
+    EXPECT_EQ(panel.rename()->entity, bulb);
+    EXPECT_FALSE(ui_state.collapsed_objects.contains(lamp)) << "its row is shown";
+    harness.frames(2);
+    harness.type("Filament");
+    harness.frame();
+    harness.tap_key("Enter");
+    harness.frame();
+    EXPECT_EQ(state.entity_name(bulb), "Filament");
+
+    // Nothing selected, or playing: no rename.
+    state.selection.reset();
+    harness.tap_key(rename.key);
+    EXPECT_FALSE(panel.rename());
+    state.selection = door;
+    state.playing = true;
+    harness.tap_key(rename.key);
+    EXPECT_FALSE(panel.rename());
+}
+
+// A right-click on a row that is not selected selects it, so the menu it
+// opens shows which object it acts on.
+TEST_F(ObjectsPanelTest, ARightClickSelectsTheRowItsMenuActsOn) {
+    make_tree();
+    show_panel();
+    harness.frames(3);
+    harness.click("object_row Door");
+    ASSERT_EQ(state.selection, door);
+    harness.frame(0.5);
+    harness.click_at(harness.rect_of("object_row Garden").center(),
+                     zuv_ui::PointerButton::secondary);
+    EXPECT_EQ(state.selection, garden);
+}
+
+// While an object is dragged over a row only the drop that a release there
+// makes is marked: the line above, the outline or the line below.
+TEST_F(ObjectsPanelTest, ADragOverARowMarksOnlyTheDropItWouldMake) {
+    make_tree();
+    show_panel();
+    harness.frames(3);
+    const zuv_ui::Rect garden_row = harness.rect_of("object_row Garden");
+    const struct {
+        float fraction;
+        std::string_view shown;
+    } cases[] = {
+        {0.1f, "object_drop_before"}, {0.5f, "object_drop_inside"}, {0.9f, "object_drop_after"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        harness.move_to(harness.rect_of("object_row Door").center());
+        harness.frame();
+        harness.press();
+        harness.frame();
+        const Vec2 over{garden_row.center().x, garden_row.min.y + garden_row.height() * c.fraction};
+        for (int i = 0; i < 4; ++i) {
+            harness.move_to(over);
+            harness.frame();
+        }
+        for (std::string_view mark :
+             {"object_drop_before", "object_drop_inside", "object_drop_after"})
+            EXPECT_EQ(harness.has_mark(mark), mark == c.shown) << mark;
+        // The library's own outline of a hovered target (yellow in the dark
+        // scheme) would stand around the whole row beside the marker.
+        bool library_outline = false;
+        for (const zuv_ui::DrawList& list : harness.painter().last.lists) {
+            for (const zuv_xui::UiVertex& v : list.vertices)
+                library_outline =
+                    library_outline || (v.color[0] == 255 && v.color[1] == 255 && v.color[2] == 0);
+        }
+        EXPECT_FALSE(library_outline);
+        harness.move_to(harness.rect_of("object_row Door").center());
+        harness.frame();
+        harness.release();
+        harness.frames(2, 0.5);
+    }
+}
+
+// A deep tree's rows step in by less once 14 points a level would leave the
+// name under 100 points, each level still further in than its parent.
+TEST(ObjectRowIndent, DeepLevelsCloseUpAndKeepTheNameWide) {
+    EXPECT_EQ(object_row_indent(0, 260.0f), 0.0f);
+    EXPECT_EQ(object_row_indent(3, 260.0f), 42.0f) << "14 a level while there is room";
+    for (const float width : {180.0f, 260.0f, 400.0f}) {
+        SCOPED_TRACE(width);
+        float last = -1.0f;
+        for (std::uint64_t depth = 0; depth <= 12; ++depth) {
+            const float indent = object_row_indent(depth, width);
+            EXPECT_GE(width - 46.0f - indent, std::min(100.0f, width - 46.0f)) << depth;
+            if (depth > 0 && width - 146.0f > 0.0f) {
+                EXPECT_GT(indent, last) << depth;
+            }
+            last = indent;
+        }
+    }
+}
+
+// Ten levels under a root in a narrow panel: the deepest name still shows
+// beside its icon, and a name cut to fit shows whole on hover.
+TEST_F(ObjectsPanelTest, ADeepTreeKeepsItsNamesAndShowsACutOneWholeOnHover) {
+    std::optional<Entity> parent = named("Player Cube");
+    for (int level = 1; level <= 10; ++level)
+        parent = named(fmt::format("L_UpperArm_Twist_Level_{}", level), parent);
+    draw = [this](zuv_ui::Ui& ui) {
+        ui.child("narrow", {240.0f, 600.0f}, false,
+                 [&](zuv_ui::Ui& ui) { panel.show(ui, state, ui_state); });
+    };
+    harness.frames(3);
+    const std::string deepest = "L_UpperArm_Twist_Level_10";
+    const zuv_ui::Rect row = harness.rect_of("object_row " + deepest);
+    EXPECT_GE(row.width() - 46.0f - object_row_indent(10, row.width()), 100.0f);
+    harness.move_to(row.center());
+    harness.frames(3);
+    EXPECT_TRUE(harness.has_mark("object_full_name " + deepest));
+    harness.move_to(harness.rect_of("object_row Player Cube").center());
+    harness.frames(3);
+    EXPECT_FALSE(harness.has_mark("object_full_name Player Cube")) << "a whole name needs none";
 }
 
 TEST_F(ObjectsPanelTest, AnAssetDraggedOverTheObjectsTabChoosesIt) {

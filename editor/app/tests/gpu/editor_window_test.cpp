@@ -532,6 +532,110 @@ TEST_F(EditorWindowTest, TwoDialogsTwoWindowsClosedByTheirButtonAndAtShutdown) {
         << "the validation layer reported errors";
 }
 
+// After the New Project window creates and opens a project, the main
+// window has the keyboard again: the dialog's window took it while it was
+// shown, and nothing hands it back when that window goes. Keys then reach
+// the main window's fields and shortcuts: typed digits change a number
+// field and Ctrl+S saves the scene.
+TEST_F(EditorWindowTest, AfterTheNewProjectWindowTheMainWindowTakesTheKeysAgain) {
+    EditorApp app(LaunchOptions{}, std::nullopt, dir_ / "config");
+    auto opened = EditorWindow::open(app);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EditorWindow& editor = **opened;
+    SDL_Window* main = editor.window().sdl();
+    const auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            auto stepped = editor.step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+            ASSERT_TRUE(*stepped);
+        }
+    };
+    // Events as SDL stamps what the X server delivers: to the window that
+    // has the keyboard, or to the pointer's window for the pointer.
+    const auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); };
+    const auto window_id = [](SDL_Window* window) { return window ? SDL_GetWindowID(window) : 0u; };
+    const auto click = [&](SDL_Window* window, zuv_ui::Vec2 at, int clicks) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window_id(window);
+        e.motion.x = static_cast<int>(at.x);
+        e.motion.y = static_cast<int>(at.y);
+        push(e);
+        step(1);
+        for (const bool down : {true, false}) {
+            SDL_Event b{};
+            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            b.button.windowID = window_id(window);
+            b.button.button = SDL_BUTTON_LEFT;
+            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            b.button.clicks = static_cast<Uint8>(clicks);
+            b.button.x = static_cast<int>(at.x);
+            b.button.y = static_cast<int>(at.y);
+            push(b);
+            step(1);
+        }
+    };
+    const auto key = [&](SDL_Keycode sym, SDL_Scancode code, Uint16 mod, const char* text) {
+        for (const bool down : {true, false}) {
+            SDL_Event k{};
+            k.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            k.key.windowID = window_id(SDL_GetKeyboardFocus());
+            k.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            k.key.keysym.sym = sym;
+            k.key.keysym.scancode = code;
+            k.key.keysym.mod = mod;
+            push(k);
+            if (down && text) {
+                SDL_Event t{};
+                t.type = SDL_TEXTINPUT;
+                t.text.windowID = window_id(SDL_GetKeyboardFocus());
+                std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+                push(t);
+            }
+            step(1);
+        }
+    };
+    step(2);
+
+    app.links.new_project(app.state, app.ui);
+    ASSERT_TRUE(app.ui.new_project_wizard);
+    app.ui.new_project_wizard->set_parent_folder(dir_);
+    step(3);
+    ASSERT_EQ(editor.dialog_windows().windows().size(), 1u);
+    const DialogWindow& wizard = *editor.dialog_windows().windows().front();
+    const std::optional<zuv_ui::Rect> create = wizard.ui->find_mark("create_project");
+    ASSERT_TRUE(create);
+    click(wizard.window->sdl(), create->center(), 1);
+    for (int i = 0; i < 10 && !editor.dialog_windows().windows().empty(); ++i) step(1);
+    ASSERT_TRUE(app.state.project) << "the wizard created and opened the project";
+    ASSERT_TRUE(editor.dialog_windows().windows().empty());
+    step(3);
+    EXPECT_EQ(SDL_GetKeyboardFocus(), main) << "the main window has the keyboard";
+    EXPECT_TRUE(SDL_GetWindowFlags(main) & SDL_WINDOW_INPUT_FOCUS);
+
+    const std::vector<Entity> roots = zuv_scene::roots(app.state.app.world);
+    ASSERT_FALSE(roots.empty());
+    app.state.selection = roots.front();
+    step(3);
+    const std::optional<zuv_ui::Rect> field = app.ui_ctx.find_mark("vec3 Position X");
+    ASSERT_TRUE(field);
+    click(main, field->center(), 1);
+    click(main, field->center(), 2);
+    key(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, nullptr);
+    key(SDLK_4, SDL_SCANCODE_4, KMOD_NONE, "4");
+    key(SDLK_2, SDL_SCANCODE_2, KMOD_NONE, "2");
+    key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, nullptr);
+    step(2);
+    EXPECT_EQ(app.state.app.world.get<zuv_scene::Transform>(roots.front())->translation.x, 42.0f);
+
+    ASSERT_TRUE(app.state.is_scene_dirty());
+    key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL, nullptr);
+    step(1);
+    EXPECT_FALSE(app.state.is_scene_dirty()) << "Ctrl+S saved the scene";
+    ASSERT_TRUE(app.state.status);
+    EXPECT_TRUE(app.state.status->text.starts_with("Saved ")) << app.state.status->text;
+}
+
 TEST_F(EditorWindowTest, TheWelcomeWindowListsARecentProject) {
     auto [code, out] = run("--screenshot plain.png --frames 3");
     ASSERT_EQ(code, 0) << out;
