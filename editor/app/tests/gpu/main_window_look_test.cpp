@@ -383,10 +383,12 @@ TEST_F(EditorWindowLookTest, CircuitBadgesHoldTheirTextsInTheMiddle) {
         ASSERT_GT(r.width(), 10.0f);
         const Rgb card = s.at(r.min.x - 3, r.center().y);
         EXPECT_GT(s.contrast(r.min.x, r.center().y, card), 30) << "the outline's left side";
-        // The text, 2 points inside the outline all round.
-        const zuv_ui::Rect inner{{r.min.x + 2, r.min.y + 2}, {r.max.x - 2, r.max.y - 2}};
-        const auto [top, bottom] = s.ink_rows(inner, card);
-        const auto [left, right] = s.ink_columns(inner, card);
+        // The text: its rows seen clear of the rounded corners, its columns
+        // in the band where the outline's sides run straight.
+        const auto [top, bottom] =
+            s.ink_rows({{r.min.x + 5, r.min.y + 2}, {r.max.x - 5, r.max.y - 2}}, card);
+        const auto [left, right] =
+            s.ink_columns({{r.min.x + 2, r.min.y + 5}, {r.max.x - 2, r.max.y - 5}}, card);
         ASSERT_GE(top, 0) << "the badge's text";
         EXPECT_NEAR(top - r.min.y, r.max.y - 1 - bottom, 1.5) << "in the middle from top to bottom";
         EXPECT_NEAR(left - r.min.x, r.max.x - 1 - right, 2.5) << "in the middle from side to side";
