@@ -18,13 +18,26 @@ zuv_base::Result<std::filesystem::path> find_game_folder(
         if (!std::filesystem::is_directory(*argument, ec))
             return zuv_base::fail("no game found: the folder `{}` does not exist",
                                   argument->string());
-        if (!std::filesystem::is_regular_file(*argument / "zuv.project", ec))
+        const std::filesystem::path project = *argument / "zuv.project";
+        // A link is followed: one to /dev/zero is no project, though it exists.
+        if (std::filesystem::exists(project, ec) && !std::filesystem::is_regular_file(project, ec))
+            return zuv_base::fail(
+                "no game found: in the folder `{}`, zuv.project is not a regular "
+                "file",
+                argument->string());
+        if (!std::filesystem::is_regular_file(project, ec))
             return zuv_base::fail("no game found: the folder `{}` holds no \"zuv.project\"",
                                   argument->string());
         return *argument;
     }
+    std::optional<std::filesystem::path> odd;
     for (const auto& folder : game_folder_candidates(executable, current_dir)) {
         if (std::filesystem::is_regular_file(folder / "zuv.project", ec)) return folder;
+        if (!odd && std::filesystem::exists(folder / "zuv.project", ec)) odd = folder;
+    }
+    if (odd) {
+        return zuv_base::fail(
+            "no game found: in the folder `{}`, zuv.project is not a regular file", odd->string());
     }
     return zuv_base::fail(
         "no game found: none of \"game\" beside the player, \"../Resources/game\" or the current "

@@ -19,8 +19,9 @@ std::vector<std::filesystem::path> game_folder_candidates(const std::filesystem:
                                                           const std::filesystem::path& current_dir);
 
 // The game folder, or an error sentence (the player exits with code 2) that
-// names the folder given and says whether it is missing or lacks the project
-// file.
+// names the folder given and says whether it is missing, lacks the project
+// file or holds something else under its name ("zuv.project is not a
+// regular file").
 zuv_base::Result<std::filesystem::path> find_game_folder(
     const std::optional<std::filesystem::path>& argument, const std::filesystem::path& executable,
     const std::filesystem::path& current_dir);

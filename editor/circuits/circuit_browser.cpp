@@ -7,6 +7,7 @@
 #include "zuv_editor_circuits/circuit_manager.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
+#include "zuv_engine/builtin_circuits.hpp"
 #include "zuv_gamesys/features.hpp"
 
 namespace zuv_editor {
@@ -32,7 +33,28 @@ CircuitRow row_of(const zuv_circuit::Circuit& circuit, const CircuitManager& man
             .official = circuit.official};
 }
 
+// "the sky: …" as a card's description: "The sky: …".
+std::string sentence(std::string_view text) {
+    std::string out(text);
+    if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') out.front() -= 'a' - 'A';
+    return out;
+}
+
 CircuitRow row_of(const zuv_circuit::InstalledCircuit& circuit, const CircuitManager& manager) {
+    if (circuit.entry.source == zuv_circuit::builtin_source) {
+        if (const zuv_engine::BuiltinCircuit* own =
+                zuv_engine::find_builtin_circuit(circuit.entry.id)) {
+            return {.id = circuit.entry.id,
+                    .name = std::string(own->name),
+                    .description = sentence(own->what),
+                    .publisher = "Zuv",
+                    .tags = {},
+                    .latest = {},
+                    .installed = circuit.entry.version,
+                    .official = true,
+                    .builtin = true};
+        }
+    }
     if (const zuv_circuit::Circuit* listed = manager.listed(circuit.entry.id))
         return row_of(*listed, manager);
     CircuitRow row{.id = circuit.entry.id,
@@ -52,17 +74,25 @@ CircuitRow row_of(const zuv_circuit::InstalledCircuit& circuit, const CircuitMan
     return row;
 }
 
-void badge(Ui& ui, std::string_view text, Color32 colour) {
-    ui.group([&](Ui& ui) {
-        ui.space(1);
-        ui.horizontal([&](Ui& ui) {
-            ui.skip(5);
-            ui.label(text, {.size = 10.5f, .color = colour});
-            ui.skip(5);
-        });
-        ui.space(1);
-    });
-    ui.stroke_rect(ui.last_rect(), colour, 6);
+// A badge on the title row beside the last item: its outline 6 points
+// clear of the text on either side, one line of the text high, its middle
+// on the middle of the row's `line` (top and height). The band of the
+// capitals (0.727 of the size in Inter) stands on the box's middle, so a
+// text without descenders looks centred in it.
+void badge(Ui& ui, const CircuitRow& row, std::pair<float, float> line, std::string_view text,
+           Color32 colour) {
+    constexpr float cap_height = 0.727f;
+    const zuv_ui::TextStyle style{.size = 10.5f, .color = colour};
+    const zuv_ui::Vec2 size = ui.measure(text, style);
+    const zuv_ui::Vec2 box{size.x + 12.0f, size.y + 2.0f};
+    ui.same_line(6);
+    const zuv_ui::Vec2 at{ui.cursor().x, line.first + (line.second - box.y) * 0.5f};
+    ui.set_cursor(at);
+    const zuv_ui::Response place = ui.label_in(box, "", style);
+    const float baseline = at.y + (box.y + cap_height * style.size) * 0.5f;
+    ui.draw_text({at.x + (box.x - size.x) * 0.5f, baseline - ui.ascent(style)}, text, style);
+    ui.stroke_rect(place.rect, colour, 4.0f);
+    widgets::mark(ui, fmt::format("circuit_badge {} {}", row.id, text));
 }
 
 }  // namespace
@@ -95,28 +125,33 @@ std::vector<CircuitRow> circuit_rows(const CircuitManager& manager) {
 void circuit_card(Ui& ui, const CircuitRow& row) {
     const Color32 muted = themed(zuv_ui::rgb(0x91, 0x8D, 0x9E), zuv_ui::rgb(0x6F, 0x6B, 0x7A));
     const Color32 accent = themed(zuv_ui::rgb(0x98, 0x75, 0xF5), zuv_ui::rgb(0x76, 0x51, 0xD5));
+    const zuv_ui::TextStyle title{
+        .family = "Inter SemiBold",
+        .color = themed(zuv_ui::rgb(0xFA, 0xF9, 0xFC), zuv_ui::rgb(0x1A, 0x18, 0x22))};
+    const std::pair<float, float> line{ui.cursor().y, ui.measure(row.name, title).y};
     ui.horizontal([&](Ui& ui) {
-        ui.label(row.name,
-                 {.family = "Inter SemiBold",
-                  .color = themed(zuv_ui::rgb(0xFA, 0xF9, 0xFC), zuv_ui::rgb(0x1A, 0x18, 0x22))});
+        ui.label(row.name, title);
         if (row.official) {
-            badge(ui, "Official", accent);
+            badge(ui, row, line, "Official", accent);
         } else {
-            badge(ui, "Community", muted);
+            badge(ui, row, line, "Community", muted);
         }
-        if (row.installed)
-            badge(ui, fmt::format("installed {}", *row.installed), zuv_ui::rgb(0x62, 0xD6, 0xA0));
+        if (row.installed) {
+            badge(ui, row, line, fmt::format("installed {}", *row.installed),
+                  zuv_ui::rgb(0x62, 0xD6, 0xA0));
+        }
         if (std::ranges::any_of(row.tags, [](const std::string& tag) {
                 return zuv_gamesys::equals_ascii_case_insensitive(tag, "pro");
             }))
-            badge(ui, "Pro", accent);
+            badge(ui, row, line, "Pro", accent);
     });
     ui.label(row.description,
              {.size = 12,
               .color = themed(zuv_ui::rgb(0xF0, 0xEE, 0xF5), zuv_ui::rgb(0x24, 0x21, 0x2D))});
-    ui.label(fmt::format("{} · {}", row.publisher,
-                         row.latest ? fmt::format("latest {}", *row.latest) : "no releases yet"),
-             {.size = 11, .color = muted});
+    const std::string releases = row.builtin  ? std::string("built into the engine")
+                                 : row.latest ? fmt::format("latest {}", *row.latest)
+                                              : std::string("no releases yet");
+    ui.label(fmt::format("{} · {}", row.publisher, releases), {.size = 11, .color = muted});
 }
 
 void circuit_list(Ui& ui, CircuitManager& manager, const std::vector<CircuitRow>& rows,

@@ -260,7 +260,7 @@ void CircuitManager::body(Ui& ui, EditorState& state,
         ui.label("Open a project to manage its Circuits.");
         return;
     }
-    const bool signed_in = load_account_token().has_value();
+    const bool signed_in = account.signed_in();
     ui.horizontal([&](Ui& ui) { tab_row(ui, state, signed_in, sign_in); });
     ui.horizontal([&](Ui& ui) { search_row(ui); });
     if (status) {

@@ -18,6 +18,7 @@
 #include "zuv_circuit/lock.hpp"
 #include "zuv_circuit/registry_records.hpp"
 #include "zuv_editor_circuits/circuit_jobs.hpp"
+#include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_ui/area_links.hpp"
 #include "zuv_editor_ui/panel.hpp"
 #include "zuv_ui/ui.hpp"
@@ -85,6 +86,7 @@ class CircuitManager {
     std::map<std::string, float, std::less<>> card_heights;
     CircuitJobs::Sender sender;
     CircuitJobs::Receiver receiver;
+    AccountTokenWatch account;  // the window's signed-in test
 
     // ---- operations ----
     // Without a project: the status line asks for one. Otherwise clears the

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_core/rename.hpp"
 #include "zuv_mabo/token.hpp"
@@ -153,6 +155,29 @@ std::optional<std::string> load_account_token(const std::optional<fs::path>& set
 
 std::optional<std::string> load_account_token() {
     return load_account_token(settings_folder());
+}
+
+bool AccountTokenWatch::signed_in(const std::optional<fs::path>& settings_folder) {
+    Stamp now;
+    if (settings_folder) {
+        now.file = *settings_folder / "mabo_token";
+        struct stat info {};
+        if (::stat(now.file.c_str(), &info) == 0) {
+            now.present = true;
+            now.modified_ns =
+                std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+            now.size = static_cast<std::uintmax_t>(info.st_size);
+            now.inode = static_cast<std::uintmax_t>(info.st_ino);
+        }
+    }
+    if (seen_ == now) return signed_in_;
+    signed_in_ = now.present && load_account_token(settings_folder).has_value();
+    seen_ = std::move(now);
+    return signed_in_;
+}
+
+bool AccountTokenWatch::signed_in() {
+    return signed_in(settings_folder());
 }
 
 }  // namespace zuv_editor

@@ -6,6 +6,7 @@
 // display text of a path.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -74,5 +75,29 @@ std::optional<std::string> load_account_token(
     const std::optional<std::filesystem::path>& settings_folder);
 // The same in the editor's own settings folder.
 std::optional<std::string> load_account_token();
+
+// Whether the user is signed in, for a panel that asks every frame: the
+// token file is read again only when the settings folder, or the file's
+// presence, modification time, size or identity, changed since the last
+// answer, so a sign-in or sign-out shows in the next frame while a frame
+// with nothing changed costs one look at the file's attributes.
+class AccountTokenWatch {
+  public:
+    bool signed_in(const std::optional<std::filesystem::path>& settings_folder);
+    // In the editor's own settings folder.
+    bool signed_in();
+
+  private:
+    struct Stamp {
+        std::filesystem::path file;
+        bool present = false;
+        std::int64_t modified_ns = 0;
+        std::uintmax_t size = 0;
+        std::uintmax_t inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    std::optional<Stamp> seen_;  // none before the first answer
+    bool signed_in_ = false;
+};
 
 }  // namespace zuv_editor

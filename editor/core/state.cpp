@@ -445,9 +445,10 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     if (auto checked = check_project(folder); !checked) return checked;
     auto loaded = zuv_resource::Project::load(folder);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
-    // Scene saves that an earlier editor never finished (a crash between
-    // writing and renaming) leave their temporary files beside the scene.
-    (void)zuv_resource::remove_stale_temporaries(loaded->resources.root(), ".zscene");
+    // Saves that an earlier editor never finished (a crash or a kill
+    // between writing and renaming) leave their temporary files beside the
+    // scene, the script or the project's settings they were for.
+    (void)zuv_resource::remove_stale_temporaries(loaded->resources.root());
 
     // The preview's voice lives in the old world's mixer.
     stop_audio_preview();

@@ -184,7 +184,6 @@ Result<Process> HookHost::start_exporter(const HookJobPlan& plan) {
     options.arguments = {program.string(), std::string(word_of(plan.stage)), "--request",
                          (plan.work_dir / "request.json").string()};
     options.working_folder = plan.work_dir;
-    options.environment = {{"ZUV_MABO_TOKEN", std::nullopt}};
     options.input = Stdio::pipe;
     options.output = Stdio::pipe;
     options.errors = Stdio::pipe;

@@ -83,6 +83,22 @@ Result<void> run_tool(std::string_view tool, std::vector<std::string> arguments,
     return {};
 }
 
+// Refuses `relative` under the project when any of its steps is a link, as
+// the project's own files are refused: a link would lead the read and the
+// write of the settings out of the project.
+Result<void> refuse_links(const fs::path& project, const fs::path& relative) {
+    fs::path step = project;
+    for (const fs::path& part : relative) {
+        step /= part;
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(step, error))) {
+            return fail("{} is a link; Zuv writes AI tool settings only inside the project",
+                        lossy_text(step));
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::uint16_t port_for(std::string_view folder_text) {
@@ -242,8 +258,9 @@ Result<void> configure_ai_clients(const fs::path& project, const fs::path& progr
     zuv_json::Object servers;
     servers.insert("zuv", std::move(entry));
     if (command_available("code")) {
-        if (auto done = merge_servers(project / ".vscode" / "mcp.json", "servers", servers); !done)
-            return done;
+        const fs::path relative = fs::path(".vscode") / "mcp.json";
+        if (auto inside = refuse_links(project, relative); !inside) return inside;
+        if (auto done = merge_servers(project / relative, "servers", servers); !done) return done;
     }
     if (command_available("gemini")) {
         // HOME stands where the platform's user profile folder would.

@@ -40,18 +40,6 @@ ExitStatus status_of(int raw) {
     return ExitStatus{.code = WEXITSTATUS(raw), .signal = 0};
 }
 
-// The inherited environment with the options' changes applied, in order.
-std::vector<std::string> environment_with(const ProcessOptions& options) {
-    std::vector<std::string> out;
-    for (char** entry = environ; entry && *entry; ++entry) out.emplace_back(*entry);
-    for (const auto& [name, value] : options.environment) {
-        const std::string prefix = name + "=";
-        std::erase_if(out, [&](const std::string& e) { return e.starts_with(prefix); });
-        if (value) out.push_back(prefix + *value);
-    }
-    return out;
-}
-
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     std::vector<char*> out;
     out.reserve(texts.size() + 1);
@@ -88,6 +76,23 @@ struct PipeEnds {
 };
 
 }  // namespace
+
+std::vector<std::string> child_environment(const ProcessOptions& options) {
+    std::vector<std::string> out;
+    for (char** entry = environ; entry && *entry; ++entry) out.emplace_back(*entry);
+    auto remove = [&](std::string_view name) {
+        std::erase_if(out, [&](const std::string& e) {
+            return e.size() > name.size() && e.starts_with(name) && e[name.size()] == '=';
+        });
+    };
+    for (const auto& [name, value] : options.environment) {
+        remove(name);
+        if (value) out.push_back(name + "=" + *value);
+    }
+    // Last, so that no change of the options brings it back.
+    remove(account_token_variable);
+    return out;
+}
 
 zuv_base::Result<Process> Process::spawn(const ProcessOptions& options) {
     if (options.arguments.empty() || options.arguments.front().empty()) {
@@ -147,16 +152,12 @@ zuv_base::Result<Process> Process::spawn(const ProcessOptions& options) {
 
     std::vector<std::string> arguments = options.arguments;
     std::vector<char*> argv = pointers_to(arguments);
-    std::vector<std::string> environment;
-    std::vector<char*> envp;
-    if (!options.environment.empty()) {
-        environment = environment_with(options);
-        envp = pointers_to(environment);
-    }
+    std::vector<std::string> environment = child_environment(options);
+    std::vector<char*> envp = pointers_to(environment);
 
     pid_t pid = -1;
     const int err = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes,
-                                   argv.data(), envp.empty() ? environ : envp.data());
+                                   argv.data(), envp.data());
     if (err != 0) return failed(err);
 
     Process process;

@@ -10,7 +10,8 @@
 // the editor; children start with every signal at its default action and
 // none blocked. Descriptors of the editor never leak into a child: every
 // descriptor the process layer opens is close-on-exec, and the child sees
-// only its three standard streams.
+// only its three standard streams. No child is given the account token
+// (`child_environment`).
 
 #include <chrono>
 #include <cstdint>
@@ -44,8 +45,8 @@ struct ProcessOptions {
     std::vector<std::string> arguments{};
     std::optional<std::filesystem::path> working_folder{};  // none: the editor's
     // Changes to the inherited environment, in order: a value sets the
-    // variable, none removes it. The program is still searched on the
-    // editor's own PATH.
+    // variable, none removes it (`child_environment` builds the result).
+    // The program is still searched on the editor's own PATH.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
     Stdio input = Stdio::null;
     Stdio output = Stdio::pipe;
@@ -178,6 +179,18 @@ zuv_base::Result<CompletedProcess> run_process(
 // editor's PATH (as spawn searches it): the first executable regular file
 // of that name; none when there is none. A name with a "/" is not searched.
 std::optional<std::filesystem::path> find_program(std::string_view name);
+
+// The variable that may hold the signed-in account token in the editor's
+// environment.
+inline constexpr std::string_view account_token_variable = "ZUV_MABO_TOKEN";
+
+// The environment every child starts with, as `NAME=value` entries: the
+// editor's own with the options' changes applied in order, and never the
+// account token. Every program the editor starts belongs to someone else or
+// runs someone else's code (a Hook's exporter, an MCP server, a Circuit's
+// native editor in the host mode, an outside tool), and none of them is
+// given the user's account.
+std::vector<std::string> child_environment(const ProcessOptions& options);
 
 // Sets SIGPIPE to be ignored for the whole program.
 void ignore_sigpipe();

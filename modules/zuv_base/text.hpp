@@ -13,6 +13,12 @@ namespace zuv_base {
 // rescanning replaced text. An empty `from` leaves the text as it is.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
+// The text with each control byte (below 0x20, and 0x7f) written as `\xNN`
+// (two lower-case hexadecimal digits), every other byte as it is: a name
+// from outside shown in a message can neither end it early at a NUL nor
+// break its line.
+std::string escape_control(std::string_view text);
+
 // The number of single-character insertions, deletions, substitutions and
 // swaps of neighbours that turn `a` into `b` (bytes compared as they are):
 // "modle" is one edit from "model".

@@ -6,6 +6,7 @@
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_resource/file_io.hpp"
+#include "zuv_toml/parser.hpp"
 #include "zuv_toml/writer.hpp"
 
 namespace zuv_circuit {
@@ -90,6 +91,10 @@ std::vector<InstalledCircuit> InstalledCircuit::load_all(const std::filesystem::
     installed.reserve(entries.size());
     for (const Locked& entry : entries) {
         InstalledCircuit item{entry, std::nullopt, std::nullopt};
+        if (entry.source == builtin_source) {
+            installed.push_back(std::move(item));
+            continue;
+        }
         auto folder = installed_folder(project, entry.id);
         auto manifest = folder ? read_manifest(*folder) : std::unexpected(folder.error());
         if (!manifest) {
@@ -115,6 +120,49 @@ std::filesystem::path lock_path(const std::filesystem::path& project) {
     return project / "circuits.lock";
 }
 
+// "`a`", "`a` and `b`", "`a`, `b` and `c`".
+std::string key_list(const std::vector<std::string_view>& keys) {
+    std::string out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) out += i + 1 == keys.size() ? " and " : ", ";
+        out += fmt::format("`{}`", keys[i]);
+    }
+    return out;
+}
+
+// What a lock written by hand most often leaves out, said of the file and
+// of each entry by its id, where the record reader would point at the
+// table's first line only; none when every required key is there.
+std::optional<std::string> missing_keys(const zuv_toml::Table& root) {
+    std::vector<std::string> problems;
+    if (!root.find("version")) problems.emplace_back("the file lacks `version = 1`");
+    const zuv_toml::Value* circuits = root.find("circuit");
+    const zuv_toml::Array* entries = circuits ? circuits->array_if() : nullptr;
+    if (entries) {
+        std::size_t number = 0;
+        for (const zuv_toml::Value& item : entries->items) {
+            ++number;
+            const zuv_toml::Table* entry = item.table_if();
+            if (!entry) continue;  // the record reader names the wrong type
+            std::vector<std::string_view> lacking;
+            for (std::string_view key : {"id", "version", "sha256", "source"}) {
+                if (!entry->find(key)) lacking.push_back(key);
+            }
+            if (lacking.empty()) continue;
+            const zuv_toml::Value* id = entry->find("id");
+            const std::string* text = id ? id->string_if() : nullptr;
+            const std::string which =
+                text ? fmt::format("the [[circuit]] entry `{}`", zuv_base::utf8_lossy(*text))
+                     : fmt::format("[[circuit]] entry {}", number);
+            problems.push_back(fmt::format("{} lacks {}", which, key_list(lacking)));
+        }
+    }
+    if (problems.empty()) return std::nullopt;
+    std::string out;
+    for (const std::string& problem : problems) out += (out.empty() ? "" : "; ") + problem;
+    return out;
+}
+
 }  // namespace
 
 zuv_base::Result<Lock> read_lock(const std::filesystem::path& project) {
@@ -126,6 +174,12 @@ zuv_base::Result<Lock> read_lock(const std::filesystem::path& project) {
     if (!bytes) return std::unexpected(bytes.error());
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!zuv_base::is_valid_utf8(text)) return zuv_base::fail("stream did not contain valid UTF-8");
+    if (const auto document = zuv_toml::parse(text); document) {
+        if (auto missing = missing_keys(*document)) {
+            return std::unexpected(
+                zuv_base::Error(*missing).with_context("{} is damaged", path.string()));
+        }
+    }
     auto lock = Lock::parse_toml(text);
     if (!lock) {
         return std::unexpected(

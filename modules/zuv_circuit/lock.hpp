@@ -15,6 +15,10 @@
 
 namespace zuv_circuit {
 
+// The `source` of an entry for a Circuit built into the engine: it comes
+// from no package, so nothing under `circuits/` is read for it.
+inline constexpr std::string_view builtin_source = "built-in";
+
 // One installed Circuit.
 struct Locked {
     std::string id;  // also the name of its folder circuits/<id>
@@ -49,7 +53,8 @@ struct InstalledCircuit {
     // One item per entry, in the lock's order. An entry whose id fails the
     // Circuit id rule gets that rule's message as its problem and no file
     // is touched for it, so a lock cannot make the editor read outside the
-    // project's circuits folder.
+    // project's circuits folder. A built-in entry (`builtin_source`) gets
+    // neither manifest nor problem: the engine describes it.
     static std::vector<InstalledCircuit> load_all(const std::filesystem::path& project,
                                                   const std::vector<Locked>& entries);
 };
@@ -77,7 +82,10 @@ inline constexpr std::uint64_t lock_file_limit = std::uint64_t{4} << 20;
 
 // The project's `circuits.lock`. An absent file is an empty lock; a file
 // that does not read is "{} is damaged" (the path) with the reading error as
-// cause; a format other than 1 is "{} is format {}; this Zuv reads format 1".
+// cause, which for keys left out names each entry and what it lacks
+// ("the [[circuit]] entry `zuv.multiplayer` lacks `version`, `sha256` and
+// `source`"); a format other than 1 is "{} is format {}; this Zuv reads
+// format 1".
 zuv_base::Result<Lock> read_lock(const std::filesystem::path& project);
 
 // Writes the entries, sorted by id in byte order (stable), under the header

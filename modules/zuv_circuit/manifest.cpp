@@ -6,6 +6,7 @@
 
 #include "zuv_base/contained_file.hpp"
 #include "zuv_base/fatal.hpp"
+#include "zuv_base/text.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_hook/schema.hpp"
 
@@ -215,7 +216,8 @@ bool default_matches(const ConfigField& field, const TomlValue& value) {
 
 zuv_base::Result<void> check_entry_path(const std::string& path) {
     if (auto checked = check_relative_path(path); !checked) {
-        return caused(checked.error(), fmt::format("entry path \"{}\"", path));
+        return caused(checked.error(),
+                      fmt::format("entry path \"{}\"", zuv_base::escape_control(path)));
     }
     return {};
 }

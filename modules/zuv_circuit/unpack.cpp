@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "zuv_base/text.hpp"
 #include "zuv_circuit/tar_reader.hpp"
 #include "zuv_resource/file_io.hpp"
 
@@ -97,12 +98,13 @@ zuv_base::Result<void> unpack_package(std::span<const std::uint8_t> archive,
         while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
         if (auto path = check_relative_path(trimmed); !path) {
             return std::unexpected(
-                zuv_base::Error(path.error().text()).with_context("package entry {}", entry.name));
+                zuv_base::Error(path.error().text())
+                    .with_context("package entry {}", zuv_base::escape_control(entry.name)));
         }
         const std::filesystem::path target = destination / std::string(trimmed);
         if (!entry.is_file() && !entry.is_directory()) {
             return zuv_base::fail("package entry {} is a {}; only files and folders are allowed",
-                                  entry.name, entry.kind());
+                                  zuv_base::escape_control(entry.name), entry.kind());
         }
         if (entry.is_directory()) {
             if (auto made = make_folders(target); !made) return made;

@@ -38,8 +38,9 @@ bool lock_enables_sky(std::string_view lock_text);
 bool sky_enabled(const zuv_resource::ProjectResources& resources);
 
 // Installs the runtime modules for the project served by `resources` (a
-// folder or a game pack), with the configuration's physics settings.
-// Reports nothing: a lock that cannot be read only leaves the sky out.
+// folder or a game pack), with the configuration's physics settings. A lock
+// that is there but cannot be read (a FIFO, a link to a device) is warned
+// about, and the game runs as without a lock.
 zuv_core::App& assemble_runtime(zuv_core::App& app, zuv_resource::ProjectResources resources,
                                 const zuv_resource::ProjectConfig& config);
 

@@ -24,21 +24,27 @@ constexpr std::array<std::string_view, 2> kCinematicKeys{"cinematic", "cinematic
 constexpr std::array<std::string_view, 2> kShaderKeys{"water", "grass"};
 
 const std::array<BuiltinCircuit, 4> kBuiltin{{
-    {kSkyCircuitId, "the sky: procedural, gradient or space skies and the day cycle", kSkyKeys},
-    {zuv_cinematics::kCircuitId, "cinematics: Directors and their shot cameras", kCinematicKeys},
-    {zuv_multiplayer::kCircuitId, "realtime multiplayer, through the realtime service", {}},
-    {kShaderCircuitId, "the shaders of water surfaces and grass", kShaderKeys},
+    {kSkyCircuitId, "Sky", "the sky: procedural, gradient or space skies and the day cycle",
+     kSkyKeys},
+    {zuv_cinematics::kCircuitId, "Cinematics", "cinematics: Directors and their shot cameras",
+     kCinematicKeys},
+    {zuv_multiplayer::kCircuitId,
+     "Multiplayer",
+     "realtime multiplayer, through the realtime service",
+     {}},
+    {kShaderCircuitId, "Shaders", "the shaders of water surfaces and grass", kShaderKeys},
 }};
-
-bool is_builtin(std::string_view id) {
-    return std::any_of(kBuiltin.begin(), kBuiltin.end(),
-                       [&](const BuiltinCircuit& c) { return c.id == id; });
-}
 
 }  // namespace
 
 std::span<const BuiltinCircuit> builtin_circuits() {
     return kBuiltin;
+}
+
+const BuiltinCircuit* find_builtin_circuit(std::string_view id) {
+    const auto found = std::find_if(kBuiltin.begin(), kBuiltin.end(),
+                                    [&](const BuiltinCircuit& c) { return c.id == id; });
+    return found == kBuiltin.end() ? nullptr : &*found;
 }
 
 std::vector<LockedCircuit> locked_circuits(std::string_view lock_text) {
@@ -71,7 +77,7 @@ std::vector<std::string> lock_id_warnings(std::string_view lock_text) {
     for (const BuiltinCircuit& c : kBuiltin) ids.push_back(c.id);
     std::vector<std::string> out;
     for (const LockedCircuit& locked : locked_circuits(lock_text)) {
-        if (is_builtin(locked.id)) continue;
+        if (find_builtin_circuit(locked.id)) continue;
         if (auto meant = zuv_base::closest_name(locked.id, ids)) {
             out.push_back(fmt::format("circuits.lock: `{}` is not a Circuit id; did you mean `{}`?",
                                       locked.id, *meant));

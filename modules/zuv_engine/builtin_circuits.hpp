@@ -16,6 +16,7 @@ namespace zuv_engine {
 
 struct BuiltinCircuit {
     std::string_view id;
+    std::string_view name;  // as the Circuit Manager lists it
     std::string_view what;  // one line for the docs
     // The scene keys of entity records that do nothing while it is off.
     std::span<const std::string_view> scene_keys;
@@ -23,6 +24,9 @@ struct BuiltinCircuit {
 
 // In the order docs/circuits.md lists them.
 std::span<const BuiltinCircuit> builtin_circuits();
+
+// The built-in Circuit of this id (byte for byte); nullptr for any other.
+const BuiltinCircuit* find_builtin_circuit(std::string_view id);
 
 // The ids that a lock text lists, each once, in file order, with whether an
 // entry enables it. A text that is not TOML, or whose `circuit` is not an

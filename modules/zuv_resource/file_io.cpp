@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -98,25 +100,32 @@ std::string temporary_name(std::string_view name, long pid, unsigned n) {
     return fmt::format(".{}.{}-{}.tmp", name, pid, n);
 }
 
-// Whether `name` is one of those names, for a file whose name ends in `suffix`.
-bool is_temporary_name(std::string_view name, std::string_view suffix) {
-    if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+// The writer's process id when `name` is one of those names.
+std::optional<long> temporary_writer(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(".tmp")) return std::nullopt;
     name.remove_prefix(1);
     name.remove_suffix(4);
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     const std::string_view number = name.substr(dot + 1);
     const std::size_t dash = number.find('-');
     auto digits = [](std::string_view text) {
-        return !text.empty() &&
+        return !text.empty() && text.size() <= 10 &&
                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (dash == std::string_view::npos || !digits(number.substr(0, dash)) ||
         !digits(number.substr(dash + 1))) {
-        return false;
+        return std::nullopt;
     }
-    const std::string_view original = name.substr(0, dot);
-    return original.size() > suffix.size() && original.ends_with(suffix);
+    long pid = 0;
+    for (const char c : number.substr(0, dash)) pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+// Whether a process of this id runs now (one of another user's counts).
+bool running(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -135,7 +144,7 @@ zuv_base::Result<void> write_file_through(const fs::path& path, const fs::path& 
     return write_through(path, temporary, bytes, OnFailedRename::Keep);
 }
 
-std::size_t remove_stale_temporaries(const fs::path& folder, std::string_view suffix) {
+std::size_t remove_stale_temporaries(const fs::path& folder) {
     std::size_t removed = 0;
     std::error_code code;
     // Links are not followed: only what lies in the folder itself is cleared.
@@ -144,9 +153,11 @@ std::size_t remove_stale_temporaries(const fs::path& folder, std::string_view su
     for (const fs::recursive_directory_iterator end; !code && it != end; it.increment(code)) {
         const fs::directory_entry& entry = *it;
         if (!entry.is_regular_file(code) || entry.is_symlink(code)) continue;
-        if (!is_temporary_name(entry.path().filename().string(), suffix)) continue;
+        const std::optional<long> writer = temporary_writer(entry.path().filename().string());
+        if (!writer) continue;
+        // A write going on now, in this process or another, is left alone.
         const fs::file_time_type written = entry.last_write_time(code);
-        if (code || written >= process_start) continue;
+        if (code || written >= process_start || running(*writer)) continue;
         if (fs::remove(entry.path(), code)) ++removed;
     }
     return removed;

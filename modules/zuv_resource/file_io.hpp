@@ -36,11 +36,12 @@ zuv_base::Result<void> write_file_through(const std::filesystem::path& path,
                                           std::span<const std::uint8_t> bytes);
 
 // Removes, under `folder` and its subfolders, the temporary files that
-// write_file_replacing left for files whose names end in `suffix`
-// (".zscene") when a process died between writing and renaming (a crash,
-// SIGXFSZ): those last written before this process started. Returns how
-// many went; a file that cannot be looked at or removed is left.
-std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::string_view suffix);
+// write_file_replacing left when a process died between writing and
+// renaming (a crash, a kill, SIGXFSZ), whatever file they were for: those
+// last written before this process started whose writer, named by the
+// process id in the name, no longer runs. Returns how many went; a file
+// that cannot be looked at or removed is left.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder);
 
 // The sentence of a std::error_code, as the operating system words it.
 zuv_base::Error system_error(const std::error_code& code);

@@ -491,6 +491,56 @@ Format format_of_content(Span bytes) {
     return Format::unknown;
 }
 
+// ---- files cut short ------------------------------------------------------
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Every chunk lies whole in the bytes, up to and with IEND.
+bool png_complete(Span bytes) {
+    std::uint64_t at = kPngSignature.size();
+    while (at + 12 <= bytes.size()) {
+        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
+                                     bytes[at + 2] << 8 | bytes[at + 3];
+        const bool end = starts_with(bytes, "IEND", at + 4);
+        at += 12 + length;
+        if (at > bytes.size()) return false;
+        if (end) return true;
+    }
+    return false;
+}
+
+// Whether bytes that failed to decode stop before the end their format
+// has: inside the signature, or before the last chunk, marker or record.
+bool cut_short(Span bytes) {
+    const std::string_view signatures[] = {kPngSignature,
+                                           "\xff\xd8\xff",
+                                           "GIF8",
+                                           "RIFF",
+                                           "qoif",
+                                           std::string_view("II*\0", 4),
+                                           std::string_view("MM\0*", 4),
+                                           "DDS ",
+                                           "BM"};
+    for (std::string_view magic : signatures) {
+        if (bytes.size() < magic.size() &&
+            std::memcmp(bytes.data(), magic.data(), bytes.size()) == 0)
+            return true;
+    }
+    if (starts_with(bytes, kPngSignature)) return !png_complete(bytes);
+    if (starts_with(bytes, "\xff\xd8\xff"))
+        return !(bytes[bytes.size() - 2] == 0xff && bytes.back() == 0xd9);
+    if (starts_with(bytes, "GIF8")) return bytes.back() != 0x3b;  // the trailer
+    if (starts_with(bytes, "RIFF"))
+        return bytes.size() < 12 || le32(bytes, 4) + 8ull > bytes.size();
+    if (starts_with(bytes, "qoif")) {
+        // Seven zero bytes and a one end the stream.
+        constexpr std::string_view end("\0\0\0\0\0\0\0\1", 8);
+        return bytes.size() < 22 || !starts_with(bytes, end, bytes.size() - end.size());
+    }
+    if (starts_with(bytes, "BM")) return bytes.size() < 14 || le32(bytes, 2) > bytes.size();
+    return false;
+}
+
 struct ExtensionFormat {
     std::string_view extension;
     Format format;
@@ -518,16 +568,7 @@ constexpr std::array<ExtensionFormat, 18> kExtensions{{
     {"dds", Format::dds},
 }};
 
-}  // namespace
-
-Result<Image> decode_image(Span bytes, std::string_view extension) {
-    Format format = format_of_content(bytes);
-    if (format == Format::unknown) {
-        format = Format::common;  // the readers without signatures try their luck
-        for (const ExtensionFormat& entry : kExtensions) {
-            if (entry.extension == extension) format = entry.format;
-        }
-    }
+Result<Image> decode_by(Format format, Span bytes) {
     switch (format) {
         case Format::webp:
             return decode_webp(bytes);
@@ -542,6 +583,24 @@ Result<Image> decode_image(Span bytes, std::string_view extension) {
         default:
             return decode_common(bytes);  // PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PNM
     }
+}
+
+}  // namespace
+
+Result<Image> decode_image(Span bytes, std::string_view extension) {
+    // The decoders' own words for these ("unknown image type", a chunk
+    // name) would not tell the user what happened to the file.
+    if (bytes.empty()) return zuv_base::fail("the image file is empty");
+    Format format = format_of_content(bytes);
+    if (format == Format::unknown) {
+        format = Format::common;  // the readers without signatures try their luck
+        for (const ExtensionFormat& entry : kExtensions) {
+            if (entry.extension == extension) format = entry.format;
+        }
+    }
+    Result<Image> image = decode_by(format, bytes);
+    if (!image && cut_short(bytes)) return zuv_base::fail("the image file is cut short");
+    return image;
 }
 
 Result<Image> ProjectResources::read_image(std::string_view path) const {

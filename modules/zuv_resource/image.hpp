@@ -20,7 +20,10 @@ inline constexpr std::uint64_t kImageAllocationLimit = 201'326'592;  // 192 MiB
 
 // Decodes `bytes`. `extension` (lower case, no dot) is consulted only when
 // the content carries no known signature; empty leaves the guess to the
-// content alone.
+// content alone. No bytes fail with "the image file is empty"; bytes that
+// do not decode and stop before their format's end (inside the signature,
+// before PNG's last chunk, JPEG's end marker, GIF's trailer, or the size a
+// WebP, QOI or BMP header gives) with "the image file is cut short".
 zuv_base::Result<Image> decode_image(std::span<const std::uint8_t> bytes,
                                      std::string_view extension = {});
 

@@ -97,6 +97,15 @@ TEST(PlayerGameSearch, WithoutAFolderTheFirstPlaceHoldingAProjectWins) {
               root / "bin" / ".." / "Resources" / "game");
     mark(root / "bin" / "game");
     EXPECT_EQ(find_game_folder(std::nullopt, exe, root / "cwd"), root / "bin" / "game");
+
+    // Something else under the project file's name is no game, and is named.
+    fs::remove_all(root);
+    fs::create_directories(root / "cwd");
+    fs::create_symlink("/dev/zero", root / "cwd" / "zuv.project");
+    auto odd = find_game_folder(std::nullopt, exe, root / "cwd");
+    ASSERT_FALSE(odd);
+    EXPECT_EQ(odd.error().text(), "no game found: in the folder `" + (root / "cwd").string() +
+                                      "`, zuv.project is not a regular file");
     fs::remove_all(root);
 }
 
@@ -122,6 +131,15 @@ TEST(PlayerGameSearch, ANamedFolderIsTheOnlyCandidate) {
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().text(), "no game found: the folder `" + (root / "empty").string() +
                                         "` holds no \"zuv.project\"");
+    for (const fs::path& target : {fs::path("/dev/zero"), root / "cwd"}) {
+        fs::create_directories(root / "odd");
+        fs::create_symlink(target, root / "odd" / "zuv.project");
+        auto odd = find_game_folder(root / "odd", exe, root / "cwd");
+        ASSERT_FALSE(odd) << target;
+        EXPECT_EQ(odd.error().text(), "no game found: in the folder `" + (root / "odd").string() +
+                                          "`, zuv.project is not a regular file");
+        fs::remove_all(root / "odd");
+    }
     std::ofstream(root / "shot.png") << "x";
     auto file = find_game_folder(root / "shot.png", exe, root / "cwd");
     ASSERT_FALSE(file);

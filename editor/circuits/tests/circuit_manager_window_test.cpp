@@ -173,6 +173,39 @@ TEST_F(CircuitManagerWindowTest, TheTabsCountInstalledCircuitsAndUpdates) {
     EXPECT_EQ(manager.selected, "acme.sun");
 }
 
+// A Circuit built into the engine, as the starter's lock names the sky:
+// described by the engine, badged "Official", and nothing is read for it
+// from the project, though the registry lists a Circuit of that id.
+TEST_F(CircuitManagerWindowTest, ABuiltInCircuitIsTheEnginesOwn) {
+    open_project();
+    write("circuits.lock",
+          "version = 1\n\n[[circuit]]\nid = \"zuv_sky\"\nversion = \"1.0.0\"\nsha256 = \"\"\n"
+          "source = \"built-in\"\nenabled = true\n");
+    registry.route("/circuits?page=1&per_page=50", ok_json(page({listing("zuv_sky", "Not Sky")})));
+    ASSERT_TRUE(manager.open(state));
+    ASSERT_TRUE(pump(manager, [&] { return manager.listing.loaded(); }));
+    ASSERT_EQ(manager.installed.size(), 1u) << manager.installed_error.value_or("");
+    EXPECT_FALSE(manager.installed.front().problem) << *manager.installed.front().problem;
+
+    manager.tab = CircuitManagerTab::Installed;
+    const std::vector<CircuitRow> rows = circuit_rows(manager);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "Sky");
+    EXPECT_EQ(rows[0].publisher, "Zuv");
+    EXPECT_EQ(rows[0].description,
+              "The sky: procedural, gradient or space skies and the day cycle");
+    EXPECT_TRUE(rows[0].official);
+    EXPECT_EQ(rows[0].installed, "1.0.0");
+
+    harness.frames(2);
+    harness.click("circuit_card_zuv_sky");
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("circuit_badge zuv_sky Official"));
+    EXPECT_FALSE(harness.has_mark("circuit_badge zuv_sky Community"));
+    EXPECT_TRUE(harness.has_mark("circuit_badge zuv_sky installed 1.0.0"));
+    EXPECT_TRUE(harness.has_mark("circuit_enabled")) << "its controls show, with no problem";
+}
+
 TEST_F(CircuitManagerWindowTest, EnabledSwitchesTheCircuitAndTheCacheFollows) {
     open_project();
     install_sky();
@@ -242,6 +275,39 @@ TEST_F(CircuitManagerWindowTest, SignInIsOfferedSignedOutAndRefreshSignedIn) {
     harness.frames(1);
     EXPECT_EQ(manager.request, before + 1);
     EXPECT_TRUE(manager.releases.empty());
+}
+
+// The window asks whether the user is signed in every frame: the token file
+// is read again only when it changes, not for each frame.
+TEST_F(CircuitManagerWindowTest, TheTokenFileIsReadAgainOnlyWhenItChanges) {
+    open_project();
+    registry.route("/circuits?page=1&per_page=50", ok_json(page({})));
+    manager.open(state);
+    sign_in();
+    harness.frames(2);
+    ASSERT_TRUE(harness.has_mark("circuit_refresh"));
+
+    // Bytes that are no token, under the same size and time: not read.
+    const fs::path token = zuv_settings() / "mabo_token";
+    const auto written = fs::last_write_time(token);
+    {
+        std::fstream file(token, std::ios::in | std::ios::out | std::ios::binary);
+        file << "nope";
+    }
+    fs::last_write_time(token, written);
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("circuit_refresh")) << "the file was read again unchanged";
+
+    fs::last_write_time(token, written + std::chrono::seconds(1));
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("circuit_sign_in")) << "the changed file was read";
+
+    sign_in();
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("circuit_refresh"));
+    fs::remove(token);  // signing out
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("circuit_sign_in"));
 }
 
 TEST_F(CircuitManagerWindowTest, TheInstallButtonWaitsForSignInAndCompatibility) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/temp_project.hpp"
@@ -243,24 +246,39 @@ TEST_F(StateTest, MainSceneThatIsNotAFileIsAnErrorNamingIt) {
     EXPECT_FALSE(state.scene_path);
 }
 
-// A scene save that an earlier editor never finished (a crash, SIGXFSZ
-// between writing and renaming) leaves its temporary file beside the scene;
-// opening the project clears those, and only those.
-TEST_F(StateTest, OpeningAProjectRemovesSceneSavesLeftUnfinished) {
+// The id of a process that has ended, as a writer killed earlier left it.
+long ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A save that an earlier editor never finished (a crash, a kill, SIGXFSZ
+// between writing and renaming) leaves its temporary file beside the file
+// it was for; opening the project clears those, and only those.
+TEST_F(StateTest, OpeningAProjectRemovesSavesLeftUnfinished) {
     make_project(ProjectTemplate::Empty3d);
+    const long dead = ended_process();
     struct Case {
         std::string name;
         bool old = true;  // last written an hour before this process started
         bool stays = false;
     };
     const Case cases[] = {
-        {.name = ".main.zscene.4242-0.tmp"},
-        {.name = "levels/.one.zscene.7-12.tmp"},
-        {.name = ".main.zscene.4242-1.tmp", .old = false, .stays = true},  // a save going on
-        {.name = ".main.x.4242-0.tmp", .stays = true},                     // not a scene
+        {.name = fmt::format(".main.zscene.{}-0.tmp", dead)},
+        {.name = fmt::format("levels/.one.zscene.{}-12.tmp", dead)},
+        {.name = fmt::format(".zuv.project.{}-3.tmp", dead)},  // Project Settings
+        {.name = fmt::format("scripts/.player.x.{}-0.tmp", dead)},
+        {.name = fmt::format(".circuits.settings.toml.{}-1.tmp", dead)},
+        {.name = fmt::format(".main.zscene.{}-1.tmp", dead), .old = false, .stays = true},
+        // A writer that still runs, however old its file looks.
+        {.name = fmt::format(".zuv.project.{}-0.tmp", ::getpid()), .stays = true},
+        {.name = ".zuv.project.1-0.tmp", .stays = true},
         {.name = ".main.zscene.tmp", .stays = true},  // not the safe writer's name
         {.name = ".main.zscene.12-x.tmp", .stays = true},
-        {.name = "main.zscene.4242-0.tmp", .stays = true},
+        {.name = fmt::format("main.zscene.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format(".{}-0.tmp", dead), .stays = true},
     };
     for (const Case& c : cases) {
         write(c.name, "partial");
@@ -272,6 +290,7 @@ TEST_F(StateTest, OpeningAProjectRemovesSceneSavesLeftUnfinished) {
     ASSERT_TRUE(state.open_project(project_folder()));
     for (const Case& c : cases) EXPECT_EQ(exists(c.name), c.stays) << c.name;
     EXPECT_TRUE(exists("main.zscene"));
+    EXPECT_TRUE(exists("zuv.project"));
 }
 
 TEST_F(StateTest, MainSceneThatFailsToOpenLeavesAFreshScene) {

@@ -88,6 +88,19 @@ TEST_F(McpStart, AListeningServerRunsFromTheCacheWithItsCommandLine) {
     EXPECT_NE(::kill(pid, 0), 0);
 }
 
+TEST_F(McpStart, TheServerStartsWithoutTheAccountToken) {
+    // The program comes with a Circuit: the user's account stays with the editor.
+    ::setenv("ZUV_MABO_TOKEN", "do-not-pass", 1);
+    ::setenv("ZUV_MCP_TEST_KEPT", "kept", 1);
+    auto server = launch("#!/bin/sh\nenv > env.txt\nexit 3\n");
+    ::unsetenv("ZUV_MABO_TOKEN");
+    ::unsetenv("ZUV_MCP_TEST_KEPT");
+    ASSERT_FALSE(server);
+    const std::string environment = project.read("env.txt");
+    EXPECT_NE(environment.find("ZUV_MCP_TEST_KEPT=kept\n"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("ZUV_MABO_TOKEN"), std::string::npos) << environment;
+}
+
 TEST_F(McpStart, WaitingErrors) {
     auto exited = launch("#!/bin/sh\nexit 3\n");
     ASSERT_FALSE(exited);
@@ -268,6 +281,44 @@ TEST_F(AiClients, AVsCodeFileWithServersAsAnArrayFails) {
     const auto result = mcp::configure_ai_clients(project.path(), "/cache/zuv-mcp");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "servers must be a JSON object");
+}
+
+TEST_F(AiClients, ALinkInTheProjectIsRefusedAndNothingIsWrittenThroughIt) {
+    tool("code");
+    tool("gemini");
+    const ScratchFolder outside;
+    outside.write("mcp.json", R"({"servers": {}})");
+    struct Case {
+        const char* name;
+        fs::path link;    // in the project
+        fs::path target;  // outside it
+    };
+    const Case cases[] = {
+        {"a linked .vscode", ".vscode", outside.path()},
+        {"a linked mcp.json", ".vscode/mcp.json", outside.path() / "mcp.json"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(project.path() / ".vscode");
+        fs::create_directories((project.path() / c.link).parent_path());
+        fs::create_symlink(c.target, project.path() / c.link);
+        const auto result = mcp::configure_ai_clients(project.path(), "/cache/zuv-mcp");
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().text(),
+                  fmt::format("{} is a link; Zuv writes AI tool settings only inside the project",
+                              (project.path() / c.link).string()));
+        EXPECT_EQ(outside.read("mcp.json"), R"({"servers": {}})") << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), 1) << c.name;
+        EXPECT_TRUE(fs::is_symlink(project.path() / c.link)) << c.name;
+    }
+}
+
+TEST_F(AiClients, TheSettingsInTheHomeFolderAreFollowedAsTheUserLinkedThem) {
+    tool("gemini");
+    const ScratchFolder dotfiles;
+    dotfiles.write("gemini/settings.json", R"({"mcpServers": {"other": {}}})");
+    fs::create_symlink(dotfiles.path() / "gemini", home.path() / ".gemini");
+    ASSERT_TRUE(mcp::configure_ai_clients(project.path(), "/cache/zuv-mcp"));
+    EXPECT_NE(dotfiles.read("gemini/settings.json").find("\"zuv\""), std::string::npos);
 }
 
 }  // namespace

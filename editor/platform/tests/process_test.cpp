@@ -66,6 +66,29 @@ TEST(Process, WorkingFolderEnvironmentAndStatus) {
     EXPECT_EQ(signalled->status, (ExitStatus{.signal = SIGTERM}));
 }
 
+TEST(Process, NoChildIsGivenTheAccountToken) {
+    ::setenv("ZUV_MABO_TOKEN", "do-not-pass", 1);
+    const std::string script = R"(echo "${ZUV_MABO_TOKEN-unset} ${ZUV_MABO_TOKEN_NOT-unset}")";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    };
+    const Case cases[] = {
+        {"the inherited environment unchanged", {}},
+        {"other variables changed", {{"ZUV_MABO_TOKEN_NOT", "near"}}},
+        {"the token set by the options", {{"ZUV_MABO_TOKEN", "again"}}},
+    };
+    for (const Case& c : cases) {
+        ProcessOptions options = shell(script);
+        options.environment = c.environment;
+        auto run = zuv_editor::run_process(options);
+        ASSERT_TRUE(run) << run.error().text();
+        EXPECT_TRUE(run->output.starts_with("unset ")) << c.name << ": " << run->output;
+    }
+    ::unsetenv("ZUV_MABO_TOKEN");
+    EXPECT_EQ(zuv_editor::run_process(shell(script))->output, "unset unset\n");
+}
+
 TEST(Process, StartFailuresNameTheProgram) {
     auto missing = Process::spawn(ProcessOptions{.arguments = {"zuv-no-such-program", "x"}});
     ASSERT_FALSE(missing);

@@ -1,6 +1,6 @@
 // The status bar's texts, its key hint, the badge of new console lines
 // (and its reset when another project's Console starts from 0), and the
-// Shaders launch as a fake host records it.
+// Shaders launch as a fake host records it, without the account token.
 
 #include <sys/stat.h>
 
@@ -101,7 +101,8 @@ TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
     const fs::path record = root_ / "host-record";
     std::ofstream(host) << "#!/bin/sh\n{ for a in \"$@\"; do echo \"arg=$a\"; done; "
                            "echo \"theme=$ZUV_CIRCUIT_THEME\"; "
-                           "echo \"config=${ZUV_CIRCUIT_CONFIG_DIR-unset}\"; } > '"
+                           "echo \"config=${ZUV_CIRCUIT_CONFIG_DIR-unset}\"; "
+                           "echo \"token=${ZUV_MABO_TOKEN-unset}\"; } > '"
                         << record.string() << ".tmp'\nmv '" << record.string() << ".tmp' '"
                         << record.string() << "'\n";
     ::chmod(host.c_str(), 0755);
@@ -120,14 +121,18 @@ TEST_F(StatusBarTest, ShadersStartsTheHostWithItsArgumentsAndEnvironment) {
     testing::hold_circuits(state, shader);
     theme::apply(harness.context(), true);
     harness.frames(2);
+    // A Circuit's native editor runs in the host: the account token the
+    // user gave the editor stays with the editor.
+    ::setenv("ZUV_MABO_TOKEN", "do-not-pass", 1);
     harness.click("open_shaders");
+    ::unsetenv("ZUV_MABO_TOKEN");
     for (int i = 0; i < 500 && !fs::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), fmt::format("arg=--native-circuit-host\narg={}\narg=zuv.shader\n"
-                                      "theme=light\nconfig={}\n",
+                                      "theme=light\nconfig={}\ntoken=unset\n",
                                       project_folder().string(), (root_ / "settings").string()));
     EXPECT_FALSE(state.status) << status();
 }

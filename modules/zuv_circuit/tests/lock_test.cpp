@@ -319,6 +319,50 @@ TEST_F(InstalledCircuits, ReadingRefusesOtherFormatsAndDamage) {
         << damaged.error().text();
 }
 
+// A lock written by hand: the message says what each part lacks, by the
+// entry's id, instead of pointing at the first line.
+TEST_F(InstalledCircuits, ALockMissingKeysSaysWhichEntryLacksWhat) {
+    const std::string path = (project_ / "circuits.lock").string();
+    struct Case {
+        std::string_view text;
+        std::string_view cause;
+    };
+    const Case cases[] = {
+        {"[[circuit]]\nid = \"zuv.multiplayer\"\nenabled = true\n",
+         "the file lacks `version = 1`; the [[circuit]] entry `zuv.multiplayer` lacks `version`, "
+         "`sha256` and `source`"},
+        {"", "the file lacks `version = 1`"},
+        {"version = 1\n[[circuit]]\nid = \"a.b\"\nversion = \"1\"\nsha256 = \"\"\n",
+         "the [[circuit]] entry `a.b` lacks `source`"},
+        {"version = 1\n[[circuit]]\nid = \"a.b\"\nversion = \"1\"\nsha256 = \"\"\n"
+         "source = \"s\"\n[[circuit]]\nversion = \"1\"\nsha256 = \"\"\nsource = \"s\"\n",
+         "[[circuit]] entry 2 lacks `id`"},
+        {"version = 1\n[[circuit]]\nid = 5\n",
+         "[[circuit]] entry 1 lacks `version`, `sha256` and `source`"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(project_ / "circuits.lock") << c.text;
+        auto lock = read_lock(project_);
+        ASSERT_FALSE(lock) << c.text;
+        EXPECT_EQ(lock.error().text(), fmt::format("{} is damaged: {}", path, c.cause)) << c.text;
+    }
+}
+
+// A Circuit built into the engine comes from no package: whatever stands
+// in the project under its name is not read for it.
+TEST_F(InstalledCircuits, ABuiltInEntryIsNeverReadFromTheProject) {
+    std::filesystem::create_directories(project_ / "circuits" / "zuv_shadowed");
+    std::ofstream(project_ / "circuits" / "zuv_shadowed" / "circuit.toml") << "not toml [";
+    const std::vector<Locked> entries = {
+        {"zuv_sky", "1.0.0", "", "built-in", true},
+        {"zuv_shadowed", "1.0.0", "", "built-in", false},
+    };
+    for (const InstalledCircuit& item : InstalledCircuit::load_all(project_, entries)) {
+        EXPECT_FALSE(item.manifest) << item.entry.id;
+        EXPECT_FALSE(item.problem) << item.entry.id << ": " << item.problem.value_or("");
+    }
+}
+
 TEST_F(InstalledCircuits, SwitchingOnAndOff) {
     auto missing = set_enabled(project_, "acme.x", false);
     ASSERT_FALSE(missing);

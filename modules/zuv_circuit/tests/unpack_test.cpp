@@ -111,9 +111,9 @@ TEST_F(Unpack, Refusals) {
          [] {
              return TarBuilder().pax({{"path", "..\0/x"s}}).file("fine", "a").gzip();
          },
-         "package entry ..\0/x: must be a relative path with / separators"s},
-        {"a control byte in a name", [] { return TarBuilder().file("a\nb", "a").gzip(); },
-         "package entry a\nb: must be a relative path with / separators"},
+         "package entry ..\\x00/x: must be a relative path with / separators"},
+        {"a control byte in a name", [] { return TarBuilder().file("a\nb\x7f", "a").gzip(); },
+         "package entry a\\x0ab\\x7f: must be a relative path with / separators"},
         {"a PAX path that escapes",
          [] {
              return TarBuilder().pax({{"path", "../../evil"}}).file("fine", "a").gzip();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +80,40 @@ TEST(BuiltinCircuits, ASceneKeyOfACircuitLeftOffWarnsOnLoad) {
         "`zuv.cinematics` is off (circuits.lock does not enable it)",
     };
     EXPECT_EQ(warnings, expected);
+}
+
+// A lock that is there but does not read runs the game as no lock would,
+// and says so; a project without one says nothing.
+TEST(BuiltinCircuits, ALockThatCannotBeReadIsWarnedAbout) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string cause;  // none: no warning
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "{} is not a regular file"},
+        {"a link to a device",
+         [](const auto& lock) { std::filesystem::create_symlink("/dev/zero", lock); },
+         "resource path `circuits.lock` must stay inside the project"},
+        {"a folder", [](const auto& lock) { std::filesystem::create_directory(lock); },
+         "{} is not a regular file"},
+        {"no lock", [](const auto&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        testing::ShaderProject project;
+        project.write("main.zscene", R"({"version": 1, "entities": []})");
+        const std::filesystem::path lock = project.path() / "circuits.lock";
+        c.make(lock);
+        std::vector<std::string> expected;
+        if (!c.cause.empty()) {
+            expected.push_back(fmt::format(
+                "circuits.lock could not be read ({}); the game runs without the Circuits it "
+                "lists",
+                fmt::format(fmt::runtime(c.cause), lock.string())));
+        }
+        EXPECT_EQ(warnings_of_loading(project), expected) << c.name;
+    }
 }
 
 // The keys of a Director and of a Shot are checked as a component's are.

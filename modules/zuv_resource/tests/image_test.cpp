@@ -80,6 +80,74 @@ TEST(ReadImage, Failures) {
               "reading none.png: No such file or directory");
 }
 
+Bytes jpeg() {
+    Bytes out;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<Bytes*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                          static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, 2, 1, 4, kPixels.data(), 90);
+    return out;
+}
+
+Bytes bmp() {
+    Bytes out;
+    stbi_write_bmp_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<Bytes*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                          static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, 2, 1, 4, kPixels.data());
+    return out;
+}
+
+Bytes first(const Bytes& bytes, std::size_t count) {
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+// A file that is empty or stops early says so, whatever the decoder's own
+// word for it would be; damage that is not a cut keeps the decoder's.
+TEST(DecodeImage, AnEmptyOrCutFileSaysSo) {
+    const Bytes whole_png = png();
+    const Bytes whole_jpeg = jpeg();
+    const Bytes whole_bmp = bmp();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"no bytes", {}, "the image file is empty"},
+        {"half a PNG signature", first(whole_png, 4), "the image file is cut short"},
+        {"a PNG signature alone", first(whole_png, 8), "the image file is cut short"},
+        {"a PNG cut in its pixels", first(whole_png, whole_png.size() / 2),
+         "the image file is cut short"},
+        {"a PNG without its end", first(whole_png, whole_png.size() - 12),
+         "the image file is cut short"},
+        {"a JPEG cut short", first(whole_jpeg, whole_jpeg.size() / 2),
+         "the image file is cut short"},
+        {"a WebP cut short", first(webp(), 20), "the image file is cut short"},
+        {"a QOI cut short", first(qoi(), 16), "the image file is cut short"},
+        {"a BMP cut in its header", first(whole_bmp, 30), "the image file is cut short"},
+        {"GIF8 alone", Bytes{'G', 'I', 'F', '8'}, "the image file is cut short"},
+    };
+    for (const Case& c : cases) {
+        auto image = decode_image(c.bytes, "png");
+        ASSERT_FALSE(image) << c.name;
+        EXPECT_EQ(image.error().text(), c.message) << c.name;
+    }
+    // A whole PNG whose pixels are damaged is not cut short.
+    Bytes damaged = whole_png;
+    for (std::size_t i = 40; i + 16 < damaged.size(); ++i) damaged[i] ^= 0x5a;
+    auto image = decode_image(damaged);
+    ASSERT_FALSE(image);
+    EXPECT_NE(image.error().text(), "the image file is cut short");
+    EXPECT_NE(image.error().text(), "the image file is empty");
+}
+
 void put(Bytes& out, std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }

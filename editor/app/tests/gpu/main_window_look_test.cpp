@@ -63,6 +63,20 @@ struct Shot {
         }
         return {first, last};
     }
+    // The same for the columns of `r`.
+    std::pair<int, int> ink_columns(const zuv_ui::Rect& r, Rgb background) const {
+        int first = -1, last = -1;
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+            for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > 60) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return {first, last};
+    }
 };
 
 class EditorWindowLookTest : public ::testing::Test {
@@ -323,6 +337,66 @@ TEST_F(EditorWindowLookTest, CircuitManagerListsThreeCircuitsAsCards) {
                 name = s.contrast(x, y, strong) < 24;
         }
         EXPECT_TRUE(name) << "the Circuit's name";
+    }
+}
+
+// The Circuit Manager's Installed tab on the starter: the built-in sky's
+// card is badged "Official", and each badge holds its text whole, clear of
+// the outline on the left and right, as far below its top as above its
+// bottom, with nothing of it past the outline.
+TEST_F(EditorWindowLookTest, CircuitBadgesHoldTheirTextsInTheMiddle) {
+    zuv_circuit::testing::FakeRegistry registry;
+    registry.route(
+        "/circuits?page=1&per_page=50",
+        zuv_circuit::testing::ok_json(R"({"circuits":[],"total":0,"page":1,"per_page":50})"));
+    ::setenv("ZUV_CIRCUIT_API", registry.base().c_str(), 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("ZUV_CIRCUIT_API"); }
+    } unset;
+
+    open(false);
+    app_->links.circuit_manager(app_->state, app_->ui);
+    DialogWindow* dialog = nullptr;
+    const auto shown = [&](std::string_view id) {
+        const auto& windows = editor_->dialog_windows().windows();
+        dialog = windows.empty() ? nullptr : windows.front().get();
+        return dialog && dialog->ui->find_mark(id).has_value();
+    };
+    for (int i = 0; i < 100 && !shown("circuit_tab_installed"); ++i) step(1);
+    ASSERT_TRUE(shown("circuit_tab_installed"));
+    const zuv_ui::Vec2 tab = dialog->ui->find_mark("circuit_tab_installed")->center();
+    dialog->events.emplace_back(zuv_ui::PointerMoved{tab});
+    step(1);
+    dialog->events.emplace_back(zuv_ui::PointerPressed{zuv_ui::PointerButton::primary, true});
+    step(1);
+    dialog->events.emplace_back(zuv_ui::PointerPressed{zuv_ui::PointerButton::primary, false});
+    const std::array<std::string_view, 2> badges{"circuit_badge zuv_sky Official",
+                                                 "circuit_badge zuv_sky installed 1.0.0"};
+    for (int i = 0; i < 100 && !shown(badges[1]); ++i) step(1);
+    ASSERT_TRUE(shown(badges[0])) << "the built-in sky is the engine's own";
+    step(2);
+
+    const Shot s = shot("circuit_badges", dialog->window->sdl());
+    for (std::string_view id : badges) {
+        SCOPED_TRACE(id);
+        const zuv_ui::Rect r = *dialog->ui->find_mark(id);
+        ASSERT_GT(r.width(), 10.0f);
+        const Rgb card = s.at(r.min.x - 3, r.center().y);
+        EXPECT_GT(s.contrast(r.min.x, r.center().y, card), 30) << "the outline's left side";
+        // The text: its rows seen clear of the rounded corners, its columns
+        // in the band where the outline's sides run straight.
+        const auto [top, bottom] =
+            s.ink_rows({{r.min.x + 5, r.min.y + 2}, {r.max.x - 5, r.max.y - 2}}, card);
+        const auto [left, right] =
+            s.ink_columns({{r.min.x + 2, r.min.y + 5}, {r.max.x - 2, r.max.y - 5}}, card);
+        ASSERT_GE(top, 0) << "the badge's text";
+        EXPECT_NEAR(top - r.min.y, r.max.y - 1 - bottom, 1.5) << "in the middle from top to bottom";
+        EXPECT_NEAR(left - r.min.x, r.max.x - 1 - right, 2.5) << "in the middle from side to side";
+        EXPECT_GE(left - r.min.x, 4.0f) << "clear of the outline on the left";
+        EXPECT_GE(r.max.x - 1 - right, 4.0f) << "clear of the outline on the right";
+        // Right of the outline, before the next badge, the card's fill alone.
+        const zuv_ui::Rect past{{r.max.x + 1, r.min.y}, {r.max.x + 4, r.max.y}};
+        EXPECT_EQ(s.ink_columns(past, card).first, -1) << "nothing past the outline";
     }
 }
 
