@@ -119,5 +119,29 @@ TEST_F(EditorWindowInspectorTest, SectionRowsFitThePanelAtTheDefaultSize) {
     }
 }
 
+// The light's plainly labelled rows stand on their fields' line, as the
+// captioned rows do: the label's ink is centred on the field beside it,
+// and the field ends inside the panel.
+TEST_F(EditorWindowInspectorTest, LightLabelsStandOnTheirFieldsLine) {
+    open();
+    app_->state.selection = app_->state.spawn_object(ObjectKind::Light);
+    step(4);
+    const Shot s = shot("light");
+    const float right = mark("inspector_name").max.x;
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"light_label Shadow bias", "light_shadow_bias"},
+        {"light_label Shadow strength", "light_shadow_strength"}};
+    for (const auto& [label_id, field_id] : rows) {
+        SCOPED_TRACE(label_id);
+        const zuv_ui::Rect label = mark(label_id);
+        const zuv_ui::Rect field = mark(field_id);
+        EXPECT_LE(field.max.x, right + 0.5f) << "inside the panel";
+        const zuv_ui::Rect around{{label.min.x, field.min.y}, {label.max.x, field.max.y}};
+        const auto [top, bottom] = s.ink_rows(around, s.at(label.min.x - 2, field.min.y + 1));
+        ASSERT_GE(top, 0) << "the label is drawn";
+        EXPECT_NEAR((top + bottom) * 0.5f, field.center().y, 2.5f);
+    }
+}
+
 }  // namespace
 }  // namespace zuv_editor

@@ -39,6 +39,20 @@ struct Shot {
         for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(c[i] - background[i]));
         return most;
     }
+    // The rows of `r` holding ink, first and last, or {-1, -1} for none.
+    std::pair<int, int> ink_rows(const zuv_ui::Rect& r, Rgb background, int step = 60) const {
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > step) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return {first, last};
+    }
     // The columns of `r` holding ink (pixels standing more than `step` from
     // `background`), first and last, or {-1, -1} for none.
     std::pair<int, int> ink_columns(const zuv_ui::Rect& r, Rgb background, int step = 60) const {
