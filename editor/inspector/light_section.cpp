@@ -1,6 +1,9 @@
 #include "zuv_editor_inspector/light_section.hpp"
 
+#include <algorithm>
 #include <array>
+
+#include <fmt/format.h>
 
 #include "zuv_editor_ui/inspector_rows.hpp"
 #include "zuv_editor_ui/widgets.hpp"
@@ -102,11 +105,15 @@ void indented_row(Ui& ui, Body&& value) {
         value(ui);
     });
 }
-// A plain label, then `value`.
+// A plain label, then `value`: the label in a cell of a field's height,
+// so that it stands on the line of the field beside it, and at least the
+// caption's width, so that short ones start the value where those do.
 template <typename Body>
 void labelled(Ui& ui, std::string_view label, Body&& value) {
     ui.horizontal([&](Ui& ui) {
-        ui.label(label);
+        const float height = std::max(20.0f, ui.context().style().interact_height);
+        ui.label_in({std::max(62.0f, ui.measure(label).x), height}, label);
+        ui.mark(fmt::format("light_label {}", label));
         ui.same_line();
         value(ui);
     });

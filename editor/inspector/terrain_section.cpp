@@ -38,13 +38,49 @@ void heading(Ui& ui, std::string_view text) {
     ui.label(text, {.size = 10.0f, .color = widgets::muted_color()});
 }
 
-// One of a row's two prefixed fields, half of what the caption leaves.
+// Where a row's value column starts: past the caption and its spacing.
+float value_column(Ui& ui) {
+    return 62.0f + ui.context().style().item_spacing.x;
+}
+
+// One of a row's two prefixed fields.
 template <typename T>
-void half_field(Ui& ui, std::string_view id, widgets::NumberDrag<T> drag, bool clamp) {
-    drag.width(std::max((ui.available().x - 8.0f) * 0.5f, 30.0f));
-    drag.field.clamp_stored = clamp;
-    drag.show(ui, id);
-    ui.mark(id);
+struct PairField {
+    std::string_view id;
+    widgets::NumberDrag<T> drag;
+    bool clamp = false;
+
+    // The width its prefix and a value of a few digits need.
+    float least(Ui& ui) const { return ui.measure(drag.field.prefix).x + ui.measure("000.00").x; }
+    void show(Ui& ui, float width) {
+        drag.width(width);
+        drag.field.clamp_stored = clamp;
+        drag.show(ui, id);
+        ui.mark(id);
+    }
+};
+
+// A captioned row of two prefixed fields sharing what the caption leaves
+// in halves; when a half is too narrow for its prefix and value, the second
+// field goes under the first, each the value column's whole width.
+template <typename A, typename B>
+void field_pair(Ui& ui, std::string_view caption, PairField<A> first, PairField<B> second) {
+    ui.horizontal([&](Ui& ui) {
+        widgets::field_label(ui, caption);
+        ui.same_line();
+        const float spacing = ui.context().style().item_spacing.x;
+        const float room = std::max(ui.available().x, 60.0f);
+        const float half = (room - spacing) * 0.5f;
+        const bool side_by_side = half >= std::max(first.least(ui), second.least(ui));
+        const float width = side_by_side ? half : room;
+        first.show(ui, width);
+        if (side_by_side) {
+            ui.same_line();
+        } else {
+            ui.skip(value_column(ui));
+        }
+        second.show(ui, width);
+    });
 }
 
 void colour(Ui& ui, std::string_view caption, zuv_base::Vec4& value) {
@@ -167,19 +203,16 @@ void terrain_rows(Ui& ui, const EditorState& state, zuv_ecs::Entity entity, bool
                   TerrainBrush& brush, Terrain& terrain, TerrainGeneration& generation) {
     heading(ui, "SCULPT");
     sculpt_tool_row(ui, brush.tool);
-    ui.horizontal([&](Ui& ui) {
-        widgets::field_label(ui, "Brush");
-        ui.same_line();
-        half_field(
-            ui, "terrain_brush_size",
+    field_pair(
+        ui, "Brush",
+        PairField<float>{
+            "terrain_brush_size",
             widgets::drag_number(brush.radius).speed(0.05).range(0.25, 200.0).prefix("size "),
-            true);
-        ui.same_line();
-        half_field(
-            ui, "terrain_brush_strength",
+            true},
+        PairField<float>{
+            "terrain_brush_strength",
             widgets::drag_number(brush.strength).speed(0.01).range(0.01, 1.0).prefix("strength "),
-            true);
-    });
+            true});
     if (brush.tool) {
         ui.label(sculpt_hint(state.controls.gestures),
                  {.size = 11.0f, .color = widgets::accent_color()});
@@ -194,29 +227,34 @@ void terrain_rows(Ui& ui, const EditorState& state, zuv_ecs::Entity entity, bool
                  {.size = 11.0f, .color = widgets::muted_color()});
         ui.mark("terrain_stitched_note");
     }
-    ui.horizontal([&](Ui& ui) {
-        widgets::field_label(ui, "Generate");
-        ui.same_line();
-        half_field(ui, "terrain_seed",
-                   widgets::drag_number(generation.seed).speed(0.25).prefix("seed "), false);
-        ui.same_line();
-        half_field(
-            ui, "terrain_height",
+    field_pair(
+        ui, "Generate",
+        PairField<std::uint32_t>{"terrain_seed",
+                                 widgets::drag_number(generation.seed).speed(0.25).prefix("seed "),
+                                 false},
+        PairField<float>{
+            "terrain_height",
             widgets::drag_number(generation.height).speed(0.1).range(0.0, 500.0).prefix("height "),
-            true);
-    });
+            true});
     ui.horizontal([&](Ui& ui) {
-        ui.skip(66);
-        ui.slider("terrain_rough", generation.rough, 0.0f, 1.0f);
+        ui.skip(value_column(ui));
+        const zuv_ui::TextStyle caption{.size = 11.0f, .color = widgets::caption_color()};
+        const float spacing = ui.context().style().item_spacing.x;
+        // The slider leaves room for its name after it.
+        const float width =
+            std::max(ui.available().x - spacing - ui.measure("rough", caption).x, 40.0f);
+        ui.slider("terrain_rough", generation.rough, 0.0f, 1.0f, width);
         ui.mark("terrain_rough");
         ui.same_line();
-        ui.label("rough", {.size = 11.0f, .color = widgets::caption_color()});
+        ui.label("rough", caption);
+        ui.mark("terrain_rough_label");
     });
     ui.horizontal([&](Ui& ui) {
-        ui.skip(66);
+        ui.skip(value_column(ui));
+        const float spacing = ui.context().style().item_spacing.x;
         bool generate = ui.button("⛰ Generate hills").clicked;
         ui.mark("terrain_generate");
-        ui.same_line();
+        widgets::same_line_if_fits(ui, ui.measure("🎲").x + 16.0f, spacing);
         const zuv_ui::Response dice = ui.button("🎲");
         ui.mark("terrain_new_seed");
         ui.hover_text(dice, "New random seed");
@@ -224,7 +262,9 @@ void terrain_rows(Ui& ui, const EditorState& state, zuv_ecs::Entity entity, bool
             generation.seed = next_terrain_seed(generation.seed);
             generate = true;
         }
-        ui.same_line();
+        widgets::same_line_if_fits(ui, ui.measure("Flatten").x + 16.0f, spacing);
+        // A wrapped button stays in the value column.
+        if (ui.cursor().x < ui.last_rect().min.x) ui.skip(value_column(ui));
         if (ui.button("Flatten").clicked) std::ranges::fill(terrain.heights, 0.0f);
         ui.mark("terrain_flatten");
         if (generate) generate_hills(state.app.world, entity, stitched, generation, terrain);
@@ -236,17 +276,15 @@ void terrain_rows(Ui& ui, const EditorState& state, zuv_ecs::Entity entity, bool
     colour(ui, "Grass", terrain.grass);
     colour(ui, "Rock", terrain.rock);
     colour(ui, "Snow", terrain.snow);
+    field_pair(ui, "Levels",
+               PairField<float>{
+                   "terrain_sand_level",
+                   widgets::drag_number(terrain.sand_height).speed(0.05).prefix("sand < "), false},
+               PairField<float>{
+                   "terrain_snow_level",
+                   widgets::drag_number(terrain.snow_height).speed(0.05).prefix("snow > "), false});
     ui.horizontal([&](Ui& ui) {
-        widgets::field_label(ui, "Levels");
-        ui.same_line();
-        half_field(ui, "terrain_sand_level",
-                   widgets::drag_number(terrain.sand_height).speed(0.05).prefix("sand < "), false);
-        ui.same_line();
-        half_field(ui, "terrain_snow_level",
-                   widgets::drag_number(terrain.snow_height).speed(0.05).prefix("snow > "), false);
-    });
-    ui.horizontal([&](Ui& ui) {
-        ui.skip(66);
+        ui.skip(value_column(ui));
         const zuv_ui::Response r = ui.checkbox("Collider", terrain.collide);
         ui.mark("terrain_collide");
         ui.hover_text(r, "Physics objects stand on it");

@@ -234,8 +234,13 @@ void rig_body(Ui& ui, std::size_t volume_count, bool rig_mode, Rig& copy, std::s
     caption(ui, "");
     if (ui.checkbox("Deform mesh", copy.enabled).changed) requests.changed = true;
     widgets::mark(ui, "rig_deform");
-    ui.same_line();
+    // Under the first box, in the value column, when the row has no room.
+    const float box = ui.last_rect().height() + ui.context().style().icon_spacing;
+    widgets::same_line_if_fits(ui, box + ui.measure("Preserve volume").x,
+                               ui.context().style().item_spacing.x);
+    if (ui.cursor().x < ui.last_rect().min.x) caption(ui, "");
     const zuv_ui::Response preserve = ui.checkbox("Preserve volume", copy.preserve_volume);
+    widgets::mark(ui, "rig_preserve");
     ui.hover_text(preserve, "Smoother bends and twists (dual-quaternion blending)");
     if (preserve.changed) requests.changed = true;
 

@@ -1,5 +1,7 @@
 #include "zuv_editor_ui/choice_rows.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zuv_editor_ui/widgets.hpp"
@@ -129,15 +131,21 @@ bool TerrainSizeRow::show(zuv_ui::Ui& ui, zuv_gamesys::terrain::Terrain& terrain
     ui.horizontal([&](zuv_ui::Ui& ui) {
         widgets::field_label(ui, "Size");
         ui.same_line();
+        // The grid's list is as wide as its text and arrow need; the size
+        // takes the rest of the value column.
+        const std::string grid = terrain_resolution_text(terrain.resolution);
+        const float spacing = ui.context().style().item_spacing.x;
+        const float list = ui.measure(grid).x + 48.0f;
+        const float rest = std::max(ui.available().x - spacing - list, 40.0f);
         changed =
             widgets::drag_number_suffix(
-                widgets::drag_number(terrain.size).speed(0.25).range(1.0, 4096.0).width(100), " u")
+                widgets::drag_number(terrain.size).speed(0.25).range(1.0, 4096.0).width(rest), " u")
                 .show(ui, "terrain_size")
                 .changed;
         widgets::mark(ui, "terrain_size");
         ui.same_line();
         std::uint32_t resolution = terrain.resolution;
-        ui.combo("terrain_resolution", terrain_resolution_text(terrain.resolution),
+        ui.combo("terrain_resolution", grid, list,
                  [&](zuv_ui::Ui& ui) { TerrainResolutionChoice::show(ui, resolution); });
         widgets::mark(ui, "combo terrain_resolution");
         if (resolution != terrain.resolution) {

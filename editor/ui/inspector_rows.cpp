@@ -82,11 +82,26 @@ void inspector::texture_row(Ui& ui, std::span<const std::string> image_list,
 
 void inspector::layer_buttons(Ui& ui, std::string_view id_text, std::uint32_t& mask) {
     const zuv_ui::TextStyle small{.size = 10.5f};
+    // Every number gets a cell as wide as the widest, so that each is a
+    // target a pointer can hit and the rows line up when they wrap.
+    const zuv_ui::Vec2 cell{ui.measure("16", small).x + 8.0f, 18.0f};
+    const float spacing = ui.context().style().item_spacing.x;
     for (std::uint32_t i = 0; i < 16; ++i) {
         const std::string number = std::to_string(i + 1);
-        // Wrap when the next button would not fit beside this one.
-        if (i > 0) widgets::same_line_if_fits(ui, ui.measure(number, small).x, 2.0f);
-        const zuv_ui::Response r = ui.selectable(number, (mask >> i & 1u) != 0, small);
+        // Wrap when the next cell would not fit beside this one.
+        if (i > 0) widgets::same_line_if_fits(ui, cell.x, spacing);
+        const bool on = (mask >> i & 1u) != 0;
+        Ui::ButtonLook look;
+        look.min_size = cell;
+        look.padding = zuv_ui::Vec2{0.0f, 0.0f};
+        look.rounding = 3.0f;
+        if (on) {
+            look.fill = look::accent();
+            look.text = zuv_ui::rgb(255, 255, 255);
+        } else {
+            look.fill = look::pick(zuv_ui::rgb(236, 234, 242), zuv_ui::rgb(44, 43, 52));
+        }
+        const zuv_ui::Response r = ui.button(number, small, look);
         ui.mark(fmt::format("layer {} {}", id_text, i + 1));
         ui.hover_text(r, fmt::format("Layer {}", i + 1));
         if (r.clicked) mask ^= 1u << i;

@@ -267,8 +267,11 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title,
     ui.with_id(id, [&](Ui& ui) {
         const zuv_ui::Vec2 start = ui.cursor();
         const float full = ui.available().x;
-        const float controls =
-            (section.removable ? 30.0f : 0.0f) + (disabled != nullptr ? 80.0f : 0.0f);
+        // The controls at the header's right end are as wide as they were
+        // drawn last frame, so that the last one ends at the region's edge.
+        float& controls = ui.context().memory<float>(child_id(id, "controls"));
+        if (controls <= 0)
+            controls = (section.removable ? 30.0f : 0.0f) + (disabled != nullptr ? 80.0f : 0.0f);
         const Response header = ui.interact("header", {std::max(1.0f, full - controls), 22});
         mark(ui, fmt::format("section_header {}", key));
         if (header.clicked) open = !open;
@@ -315,6 +318,7 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title,
             ui.hover_text(remove, "Remove component");
             if (remove.clicked) keep = false;
         }
+        if (has_menu) controls = std::max(0.0f, ui.last_rect().max.x - header.rect.max.x);
         if (open) {
             ui.indent(14);
             ui.space(2);

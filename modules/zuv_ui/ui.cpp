@@ -111,6 +111,17 @@ void hang_below(ImGuiID popup_id, const Rect& anchor) {
     ImGui::SetNextWindowPos(at);
 }
 
+// The next field's width: the one asked (or, for none, the library's item
+// width), narrowed to the room left of the region's right edge so that a
+// field never runs past the panel holding it. A row already out of room
+// keeps the width asked rather than shrinking to nothing.
+void fit_next_item_width(float asked) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    const float wanted = asked > 0 ? asked : ImGui::CalcItemWidth();
+    constexpr float kLeast = 24.0f;
+    ImGui::SetNextItemWidth(room >= kLeast ? std::min(wanted, room) : wanted);
+}
+
 int resize_callback(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* text = static_cast<std::string*>(data->UserData);
@@ -402,7 +413,7 @@ Response Ui::number_f64(std::string_view id, double& value, const NumberField& f
         value = c;
     }
     double v = value;
-    if (field.width > 0) ImGui::SetNextItemWidth(field.width);
+    fit_next_item_width(field.width);
     const double lo = field.min, hi = field.max;
     bool changed = ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v,
                                      static_cast<float>(field.speed), &lo, &hi, format.c_str());
@@ -417,10 +428,10 @@ Response Ui::number_f64(std::string_view id, double& value, const NumberField& f
     return respond(false, changed || clamped);
 }
 
-Response Ui::slider(std::string_view id, float& value, float min, float max) {
+Response Ui::slider(std::string_view id, float& value, float min, float max, float width) {
     const std::string label = hidden_label(id);
     float v = value;
-    if (context_->style().slider_width > 0) ImGui::SetNextItemWidth(context_->style().slider_width);
+    fit_next_item_width(width > 0 ? width : context_->style().slider_width);
     const bool changed = ImGui::SliderFloat(label.c_str(), &v, min, max);
     if (changed && std::isfinite(v)) value = std::clamp(v, min, max);
     return respond(false, changed && std::isfinite(v));
@@ -428,7 +439,7 @@ Response Ui::slider(std::string_view id, float& value, float min, float max) {
 
 Response Ui::text_edit(std::string_view id, std::string& text, float width, std::string_view hint) {
     const std::string label = hidden_label(id);
-    if (width > 0) ImGui::SetNextItemWidth(width);
+    fit_next_item_width(width);
     text.reserve(text.size() + 1);
     const ImGuiInputTextFlags flags =
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll;
@@ -632,7 +643,7 @@ Response Ui::slider_int(std::string_view id, int& value, int min, int max,
         if (c == '%') format += '%';
     }
     int v = std::clamp(value, std::min(min, max), std::max(min, max));
-    if (context_->style().slider_width > 0) ImGui::SetNextItemWidth(context_->style().slider_width);
+    fit_next_item_width(context_->style().slider_width);
     const bool changed =
         ImGui::SliderInt(label.c_str(), &v, min, max, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
     const bool really = changed && v != value;
@@ -1079,7 +1090,7 @@ bool Ui::combo(std::string_view id, std::string_view preview,
 bool Ui::combo(std::string_view id, std::string_view preview, float width,
                const std::function<void(Ui&)>& body) {
     const std::string label = hidden_label(id);
-    if (width > 0) ImGui::SetNextItemWidth(width);
+    fit_next_item_width(width);
     const std::string shown(display_text(preview));
     if (!ImGui::BeginCombo(label.c_str(), shown.c_str())) return false;
     body(*this);

@@ -181,7 +181,8 @@ class Ui {
     template <typename T>
     requires std::integral<T> || std::floating_point<T> Response
     number(std::string_view id, T& value, const NumberField& field = {});
-    Response slider(std::string_view id, float& value, float min, float max);
+    // `width` 0: the style's slider width. Either narrows to the room left.
+    Response slider(std::string_view id, float& value, float min, float max, float width = 0);
     Response text_edit(std::string_view id, std::string& text, float width = 0,
                        std::string_view hint = {});
     // A one-line field that shows each character as a dot (secrets): the

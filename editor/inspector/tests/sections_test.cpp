@@ -270,6 +270,33 @@ TEST(LayerButtons, FlipOneBitEachAndNeverTheHighOnes) {
         << "a narrow row wraps";
 }
 
+// Every layer number is a cell a pointer can hit: at least 14 points each
+// way, apart from its neighbours, and a click anywhere near its middle
+// flips its own bit only.
+TEST(LayerButtons, EachNumberIsACellAPointerCanHit) {
+    std::uint32_t mask = 0;
+    zuv_ui::testing::UiHarness h([&](zuv_ui::Ui& ui) {
+        ui.window("w", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{220, 200}},
+                  [&](zuv_ui::Ui& ui) { widgets::layer_row(ui, "object_layers", mask); });
+    });
+    h.frame();
+    for (int n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        const zuv_ui::Rect cell = h.rect_of("layer object_layers " + std::to_string(n));
+        EXPECT_GE(cell.width(), 14.0f);
+        EXPECT_GE(cell.height(), 14.0f);
+        if (n > 1) {
+            const zuv_ui::Rect before = h.rect_of("layer object_layers " + std::to_string(n - 1));
+            if (before.min.y == cell.min.y) {
+                EXPECT_GE(cell.min.x, before.max.x + 1.0f);
+            }
+        }
+        mask = 0;
+        h.click_at({cell.min.x + cell.width() * 0.8f, cell.center().y});
+        EXPECT_EQ(mask, 1u << (n - 1));
+    }
+}
+
 TEST_F(InspectorTest, AShadowLayerClickGivesAModelItsOwnCaster) {
     const Entity e = select_new();
     close_section("transform");

@@ -1,0 +1,108 @@
+#pragma once
+// A window's pixels as the X server shows them, for the tests that look at
+// what the editor drew: grabbed with ImageMagick's import from the root
+// window and cut to the window's place, one point a pixel.
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "zuv_ui/types.hpp"
+
+namespace zuv_editor::testing {
+
+using Rgb = std::array<int, 3>;
+
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    Rgb at(float x, float y) const {
+        const int px = std::clamp(static_cast<int>(x), 0, width - 1);
+        const int py = std::clamp(static_cast<int>(y), 0, height - 1);
+        const unsigned char* p = rgb.data() + (static_cast<std::size_t>(py) * width + px) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    // How far a pixel stands from `background`: the largest channel step.
+    int contrast(float x, float y, Rgb background) const {
+        const Rgb c = at(x, y);
+        int most = 0;
+        for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(c[i] - background[i]));
+        return most;
+    }
+    // The rows of `r` holding ink, first and last, or {-1, -1} for none.
+    std::pair<int, int> ink_rows(const zuv_ui::Rect& r, Rgb background, int step = 60) const {
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > step) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return {first, last};
+    }
+    // The columns of `r` holding ink (pixels standing more than `step` from
+    // `background`), first and last, or {-1, -1} for none.
+    std::pair<int, int> ink_columns(const zuv_ui::Rect& r, Rgb background, int step = 60) const {
+        int first = -1, last = -1;
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+            for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > step) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return {first, last};
+    }
+};
+
+// The window as shown, its picture kept as `file` (and copied into the
+// folder ZUV_LOOK_KEEP names, to be looked at).
+inline Shot shoot(SDL_Window* window, const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
+    Shot s;
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "ImageMagick's import could not read the screen";
+        return s;
+    }
+    int sw = 0, sh = 0, n = 0;
+    unsigned char* data = stbi_load(file.c_str(), &sw, &sh, &n, 3);
+    if (!data) {
+        ADD_FAILURE() << "unreadable " << file;
+        return s;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &s.width, &s.height);
+    s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
+    for (int row = 0; row < s.height; ++row) {
+        for (int col = 0; col < s.width; ++col) {
+            const int sx = std::clamp(x + col, 0, sw - 1), sy = std::clamp(y + row, 0, sh - 1);
+            const unsigned char* from = data + (static_cast<std::size_t>(sy) * sw + sx) * 3;
+            std::copy(from, from + 3,
+                      s.rgb.data() + (static_cast<std::size_t>(row) * s.width + col) * 3);
+        }
+    }
+    stbi_image_free(data);
+    if (const char* keep = std::getenv("ZUV_LOOK_KEEP")) {
+        fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
+    }
+    return s;
+}
+
+}  // namespace zuv_editor::testing
