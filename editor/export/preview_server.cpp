@@ -203,7 +203,7 @@ void accept_preview_connections(int listener, const fs::path& folder, std::uint1
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            pause = std::clamp(pause * 2, kFirstPause, kLongestPause);
+            pause = next_accept_pause(pause);
             std::this_thread::sleep_for(pause);
             continue;
         }
@@ -228,6 +228,10 @@ void accept_preview_connections(int listener, const fs::path& folder, std::uint1
 }
 
 }  // namespace
+
+std::chrono::milliseconds next_accept_pause(std::chrono::milliseconds pause) {
+    return std::clamp(pause * 2, kFirstPause, kLongestPause);
+}
 
 std::string_view preview_content_type(std::string_view path) {
     const std::string_view last = path.substr(path.rfind('/') + 1);

@@ -43,6 +43,11 @@ zuv_base::Result<std::uint16_t> start_preview_server(const std::filesystem::path
 zuv_base::Result<void> web_preview_server(const std::filesystem::path& folder,
                                           const HookEntry& entry);
 
+// The wait before the next accept after one failed (no descriptor left,
+// say), given the last wait (0 after a success): it doubles from 10 ms up
+// to a second, so a server out of descriptors never spins.
+std::chrono::milliseconds next_accept_pause(std::chrono::milliseconds pause);
+
 // The content type of a served path, by its last extension.
 std::string_view preview_content_type(std::string_view path);
 
