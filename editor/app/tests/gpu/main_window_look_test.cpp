@@ -20,6 +20,7 @@
 #include <stb_image.h>
 
 #include "fake_registry.hpp"
+#include "screen_shot.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
 
@@ -27,57 +28,8 @@ namespace zuv_editor {
 namespace {
 
 namespace fs = std::filesystem;
-using Rgb = std::array<int, 3>;
-
-// The window's pixels as the X server shows them, one point a pixel.
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    Rgb at(float x, float y) const {
-        const int px = std::clamp(static_cast<int>(x), 0, width - 1);
-        const int py = std::clamp(static_cast<int>(y), 0, height - 1);
-        const unsigned char* p = rgb.data() + (static_cast<std::size_t>(py) * width + px) * 3;
-        return {p[0], p[1], p[2]};
-    }
-    // How far a pixel stands from `background`: the largest channel step.
-    int contrast(float x, float y, Rgb background) const {
-        const Rgb c = at(x, y);
-        int most = 0;
-        for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(c[i] - background[i]));
-        return most;
-    }
-    // The first and last rows of `r` holding ink (pixels far from
-    // `background`), or {-1, -1} for none.
-    std::pair<int, int> ink_rows(const zuv_ui::Rect& r, Rgb background) const {
-        int first = -1, last = -1;
-        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
-            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
-                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > 60) {
-                    if (first < 0) first = y;
-                    last = y;
-                    break;
-                }
-            }
-        }
-        return {first, last};
-    }
-    // The same for the columns of `r`.
-    std::pair<int, int> ink_columns(const zuv_ui::Rect& r, Rgb background) const {
-        int first = -1, last = -1;
-        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
-            for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
-                if (contrast(static_cast<float>(x), static_cast<float>(y), background) > 60) {
-                    if (first < 0) first = x;
-                    last = x;
-                    break;
-                }
-            }
-        }
-        return {first, last};
-    }
-};
+using testing::Rgb;
+using testing::Shot;
 
 class EditorWindowLookTest : public ::testing::Test {
   protected:
@@ -122,36 +74,7 @@ class EditorWindowLookTest : public ::testing::Test {
     Shot shot(std::string_view name, SDL_Window* window = nullptr) {
         if (!window) window = sdl();
         const fs::path file = dir_ / (std::string(name) + ".png");
-        const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
-        Shot s;
-        if (std::system(command.c_str()) != 0) {
-            ADD_FAILURE() << "ImageMagick's import could not read the screen";
-            return s;
-        }
-        int sw = 0, sh = 0, n = 0;
-        unsigned char* data = stbi_load(file.c_str(), &sw, &sh, &n, 3);
-        if (!data) {
-            ADD_FAILURE() << "unreadable " << file;
-            return s;
-        }
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        SDL_GetWindowSize(window, &s.width, &s.height);
-        s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
-        for (int row = 0; row < s.height; ++row) {
-            for (int col = 0; col < s.width; ++col) {
-                const int sx = std::clamp(x + col, 0, sw - 1), sy = std::clamp(y + row, 0, sh - 1);
-                const unsigned char* from = data + (static_cast<std::size_t>(sy) * sw + sx) * 3;
-                std::copy(from, from + 3,
-                          s.rgb.data() + (static_cast<std::size_t>(row) * s.width + col) * 3);
-            }
-        }
-        stbi_image_free(data);
-        if (const char* keep = std::getenv("ZUV_LOOK_KEEP")) {
-            fs::copy_file(file, fs::path(keep) / file.filename(),
-                          fs::copy_options::overwrite_existing);
-        }
-        return s;
+        return testing::shoot(window, file);
     }
 
     fs::path dir_;
