@@ -16,13 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "common/headless_editor.hpp"
 #include "common/ratios.hpp"
-#include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_core/object_kind.hpp"
-#include "zuv_render/renderer.hpp"
 #include "zuv_scene/transform.hpp"
-#include "zuv_shell/headless.hpp"
-#include "zuv_shell/texture_registry.hpp"
 
 namespace {
 
@@ -32,112 +29,62 @@ constexpr std::uint32_t kWidth = 1480;
 constexpr std::uint32_t kHeight = 900;
 constexpr int kObjects = 10'000;
 
-// One editor on its own copy of the starter, on a headless target.
-class Editor {
-  public:
-    // The starter copied to `folder` once, with `extra_objects` added and
-    // saved, then opened as a saved scene is.
-    static std::unique_ptr<Editor> open(const fs::path& folder, int extra_objects,
-                                        std::string& error) {
-        if (!fs::exists(folder / "main.zscene") || extra_objects == 0) {
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            fs::copy(fs::path(ZUV_EXAMPLES_DIR) / "starter", folder, fs::copy_options::recursive);
-            if (extra_objects > 0 && !add_objects(folder, extra_objects, error)) return nullptr;
-        }
-        auto session = zuv_shell::HeadlessSession::create("zuv big scene bench", kWidth, kHeight);
-        if (!session) {
-            error = session.error().text();
-            return nullptr;
-        }
-        std::unique_ptr<Editor> editor(new Editor(std::move(*session)));
-        zuv_editor::EditorState& state = editor->app_->state;
-        if (auto opened = state.open_project(folder); !opened) {
-            error = opened.error().text();
-            return nullptr;
-        }
-        state.selection.reset();
-        // The first frames bake the fonts and build the pipelines.
-        for (int i = 0; i < 5; ++i) {
-            if (!editor->frame()) {
-                error = "the first frames failed";
-                return nullptr;
-            }
-        }
-        return editor;
+// The objects spawned one by one in an editor of their own, in rows of a
+// hundred, and the scene saved.
+bool add_objects(const fs::path& folder, int count, std::string& error) {
+    zuv_editor::EditorState state;
+    if (auto opened = state.open_project(folder); !opened) {
+        error = opened.error().text();
+        return false;
     }
-    ~Editor() {
-        frames_.reset();
-        app_.reset();
-        registry_.reset();
-        session_.reset();
+    constexpr zuv_editor::ObjectKind kKinds[] = {
+        zuv_editor::ObjectKind::Cube, zuv_editor::ObjectKind::Sphere, zuv_editor::ObjectKind::Torus,
+        zuv_editor::ObjectKind::Pyramid};
+    for (int i = 0; i < count; ++i) {
+        const zuv_ecs::Entity e = state.spawn_object(kKinds[i % 4]);
+        if (auto t = state.app.world.get_mut<zuv_scene::Transform>(e))
+            t->translation = {static_cast<float>(i % 100) * 2.0f - 100.0f, 0.5f,
+                              static_cast<float>(i / 100) * 2.0f - 100.0f};
     }
+    if (auto saved = state.save_scene(); !saved) {
+        error = saved.error().text();
+        return false;
+    }
+    return true;
+}
 
-    // The objects spawned one by one in an editor of their own, in rows of
-    // a hundred, and the scene saved.
-    static bool add_objects(const fs::path& folder, int count, std::string& error) {
-        zuv_editor::EditorState state;
-        if (auto opened = state.open_project(folder); !opened) {
-            error = opened.error().text();
-            return false;
-        }
-        constexpr zuv_editor::ObjectKind kKinds[] = {
-            zuv_editor::ObjectKind::Cube, zuv_editor::ObjectKind::Sphere,
-            zuv_editor::ObjectKind::Torus, zuv_editor::ObjectKind::Pyramid};
-        for (int i = 0; i < count; ++i) {
-            const zuv_ecs::Entity e = state.spawn_object(kKinds[i % 4]);
-            if (auto t = state.app.world.get_mut<zuv_scene::Transform>(e))
-                t->translation = {static_cast<float>(i % 100) * 2.0f - 100.0f, 0.5f,
-                                  static_cast<float>(i / 100) * 2.0f - 100.0f};
-        }
-        if (auto saved = state.save_scene(); !saved) {
-            error = saved.error().text();
-            return false;
-        }
-        return true;
+// The starter copied to `folder` once, with `extra_objects` added and
+// saved, then opened in an editor as a saved scene is.
+std::unique_ptr<zuv_bench::HeadlessEditor> open_editor(const fs::path& folder, int extra_objects,
+                                                       std::string& error) {
+    if (!fs::exists(folder / "main.zscene") || extra_objects == 0) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(fs::path(ZUV_EXAMPLES_DIR) / "starter", folder, fs::copy_options::recursive);
+        if (extra_objects > 0 && !add_objects(folder, extra_objects, error)) return nullptr;
     }
+    auto editor = zuv_bench::HeadlessEditor::create(kWidth, kHeight, error);
+    if (!editor) return nullptr;
+    zuv_editor::EditorState& state = editor->state();
+    if (auto opened = state.open_project(folder); !opened) {
+        error = opened.error().text();
+        return nullptr;
+    }
+    state.selection.reset();
+    if (!editor->warm_up()) {
+        error = "the first frames failed";
+        return nullptr;
+    }
+    return editor;
+}
 
-    bool frame() { return session_->frame(*frames_).has_value(); }
-    void send(const SDL_Event& event) { frames_->window_event(event, nullptr); }
-    void move_pointer(zuv_ui::Vec2 at) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = static_cast<int>(at.x);
-        e.motion.y = static_cast<int>(at.y);
-        send(e);
+// A point inside the Objects list, from the marks of the last frame.
+std::optional<zuv_ui::Vec2> over_objects_list(zuv_bench::HeadlessEditor& editor) {
+    for (const auto& [id, rect] : editor.app().ui_ctx.marks()) {
+        if (id.starts_with("object_row ")) return rect.center();
     }
-    void wheel(float lines) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.y = static_cast<int>(lines);
-        e.wheel.preciseY = lines;
-        send(e);
-    }
-    // A point inside the Objects list, from the marks of the last frame.
-    std::optional<zuv_ui::Vec2> over_objects_list() const {
-        for (const auto& [id, rect] : app_->ui_ctx.marks()) {
-            if (id.starts_with("object_row ")) return rect.center();
-        }
-        return std::nullopt;
-    }
-
-  private:
-    explicit Editor(std::unique_ptr<zuv_shell::HeadlessSession> session)
-        : session_(std::move(session)) {
-        const zuv_render::Renderer& renderer = session_->gpu().renderer();
-        registry_ = std::make_unique<zuv_shell::TextureRegistry>(
-            session_->gfx(), renderer.texture_layout(), renderer.texture_sampler());
-        app_ = std::make_unique<zuv_editor::EditorApp>(zuv_editor::LaunchOptions{}, std::nullopt,
-                                                       std::nullopt);
-        frames_ =
-            std::make_unique<zuv_editor::EditorFrames>(*app_, session_->gfx(), *registry_, nullptr);
-    }
-
-    std::unique_ptr<zuv_shell::HeadlessSession> session_;
-    std::unique_ptr<zuv_shell::TextureRegistry> registry_;
-    std::unique_ptr<zuv_editor::EditorApp> app_;
-    std::unique_ptr<zuv_editor::EditorFrames> frames_;
-};
+    return std::nullopt;
+}
 
 fs::path bench_folder(std::string_view name) {
     return fs::temp_directory_path() /
@@ -149,14 +96,14 @@ fs::path bench_folder(std::string_view name) {
 // would be near, so the big list scrolls the whole time.
 void objects_list_frames(benchmark::State& state, bool scroll) {
     std::string error;
-    auto big = Editor::open(bench_folder("big"), kObjects, error);
-    auto starter = big ? Editor::open(bench_folder("starter"), 0, error) : nullptr;
+    auto big = open_editor(bench_folder("big"), kObjects, error);
+    auto starter = big ? open_editor(bench_folder("starter"), 0, error) : nullptr;
     if (!big || !starter) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const auto big_at = big->over_objects_list();
-    const auto starter_at = starter->over_objects_list();
+    const auto big_at = over_objects_list(*big);
+    const auto starter_at = over_objects_list(*starter);
     if (!big_at || !starter_at) {
         state.SkipWithError("no Objects row is shown");
         return;
@@ -169,7 +116,7 @@ void objects_list_frames(benchmark::State& state, bool scroll) {
     }
     int step = 0;
     bool failed = false;
-    const auto frame = [&](Editor& editor) {
+    const auto frame = [&](zuv_bench::HeadlessEditor& editor) {
         if (scroll) editor.wheel((step / 2000) % 2 == 0 ? -1.0f : 1.0f);
         failed = failed || !editor.frame();
     };

@@ -54,7 +54,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double reference =
                 figure(r.reference, r.reference_counter.empty() ? r.counter : r.reference_counter);
             if (ours > 0.0 && reference > 0.0) {
-                std::printf("ratio %s: %.2f\n", r.label.c_str(), ours / reference);
+                std::printf("ratio %s: %.3g\n", r.label.c_str(), ours / reference);
             } else {
                 std::printf("ratio %s: n/a\n", r.label.c_str());
             }

@@ -39,11 +39,6 @@ bool continues_word(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-struct Char {
-    std::size_t at;
-    char32_t code;
-};
-
 }  // namespace
 
 zuv_ui::Color32 token_colour(TokenClass kind, bool light) {
@@ -66,42 +61,41 @@ zuv_ui::Color32 token_colour(TokenClass kind, bool light) {
 }
 
 std::vector<ScriptRun> highlight_script(std::string_view text, bool light) {
-    std::vector<Char> chars;
-    for (std::size_t at = 0; at < text.size();) {
-        const zuv_base::Utf8Char c = zuv_base::decode_utf8(text, at);
-        chars.push_back({at, c.code});
-        at += c.length;
-    }
-    const std::size_t n = chars.size();
-    const auto byte_at = [&](std::size_t i) { return i < n ? chars[i].at : text.size(); };
+    // Characters are decoded where the scan stands, not listed first: a
+    // list of every character held sixteen bytes for each byte of text.
+    const auto code_at = [&](std::size_t at) { return zuv_base::decode_utf8(text, at).code; };
+    const auto next = [&](std::size_t at) {
+        return std::min(text.size(), at + zuv_base::decode_utf8(text, at).length);
+    };
+    const std::size_t n = text.size();
     std::vector<ScriptRun> runs;
     std::size_t i = 0;
     while (i < n) {
-        const char32_t c = chars[i].code;
-        std::size_t j = i + 1;
+        const char32_t c = code_at(i);
+        std::size_t j = next(i);
         TokenClass kind = TokenClass::other;
         if (c == '"' || c == '\'') {
             kind = TokenClass::string;
             while (j < n) {
-                const char32_t d = chars[j].code;
+                const char32_t d = code_at(j);
+                j = next(j);
                 if (d == '\\') {
-                    j = std::min(n, j + 2);
+                    if (j < n) j = next(j);
                     continue;
                 }
-                ++j;
                 if (d == c || d == '\n') break;
             }
         } else if (c == '#') {
             kind = TokenClass::comment;
-            while (j < n && chars[j].code != '\n') ++j;
+            while (j < n && text[j] != '\n') j = next(j);
         } else if (ascii_digit(c)) {
             kind = TokenClass::number;
-            while (j < n && (ascii_letter(chars[j].code) || ascii_digit(chars[j].code) ||
-                             chars[j].code == '.' || chars[j].code == '_'))
+            while (j < n && (ascii_letter(code_at(j)) || ascii_digit(code_at(j)) ||
+                             text[j] == '.' || text[j] == '_'))
                 ++j;
         } else if (starts_word(c)) {
-            while (j < n && continues_word(chars[j].code)) ++j;
-            const std::string_view word = text.substr(chars[i].at, byte_at(j) - chars[i].at);
+            while (j < n && continues_word(code_at(j))) j = next(j);
+            const std::string_view word = text.substr(i, j - i);
             const std::uint8_t keyword = zuv_x::Keyword::lookup(word);
             if (zuv_x::Keyword::is_type(keyword)) {
                 kind = TokenClass::type_keyword;
@@ -116,7 +110,7 @@ std::vector<ScriptRun> highlight_script(std::string_view text, bool light) {
         } else if (c == '[' || c == ']' || c == '(' || c == ')' || c == '{' || c == '}') {
             kind = TokenClass::bracket;
         }
-        runs.push_back({chars[i].at, byte_at(j), kind, token_colour(kind, light)});
+        runs.push_back({i, j, kind, token_colour(kind, light)});
         i = j;
     }
     return runs;

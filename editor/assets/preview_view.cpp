@@ -235,9 +235,12 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
             ui.group([&](zuv_ui::Ui& ui) {
                 zuv_ui::TextStyle numbers = mono();
                 numbers.color = muted();
+                // Only the numbers in view are drawn; the list keeps the
+                // height of all of them.
                 ui.with_spacing({0, 0}, [&](zuv_ui::Ui& ui) {
-                    for (std::size_t i = 1; i <= lines; ++i)
-                        ui.label(fmt::format("{:>4}", i), numbers);
+                    ui.clipped_rows(lines, [&](zuv_ui::Ui& ui, std::size_t i) {
+                        ui.label(fmt::format("{:>4}", i + 1), numbers);
+                    });
                 });
             });
             ui.same_line();

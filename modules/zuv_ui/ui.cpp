@@ -7,7 +7,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include "zuv_ui/detail/imgui_bridge.hpp"
 
@@ -130,6 +132,43 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
     }
     return 0;
 }
+
+// Where a code field's lines start and how wide its widest line is, kept
+// with the field and measured again only when its text, font or size
+// changes, so a script of some megabytes is not walked line by line in
+// every frame.
+struct CodeLines {
+    std::size_t hash = 0;
+    std::size_t bytes = 0;
+    const ImFont* font = nullptr;
+    float font_size = 0;
+    std::vector<std::size_t> starts{0};  // the byte each line starts at
+    float widest = 0;
+
+    template <typename WidthOf>
+    void refresh(std::string_view text, const ImFont* face, float size, const WidthOf& width_of) {
+        const std::size_t h = std::hash<std::string_view>{}(text);
+        if (h == hash && text.size() == bytes && face == font && size == font_size) return;
+        hash = h;
+        bytes = text.size();
+        font = face;
+        font_size = size;
+        starts.assign(1, 0);
+        widest = 0;
+        for (std::size_t at = 0;;) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            widest = std::max(widest, width_of(text.substr(at, end - at)));
+            if (end == text.size()) break;
+            at = end + 1;
+            starts.push_back(at);
+        }
+    }
+    std::size_t line_of(std::size_t byte) const {
+        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), byte) -
+                                        starts.begin()) -
+               1;
+    }
+};
 
 }  // namespace
 
@@ -499,7 +538,8 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     const std::string label = hidden_label(id);
     const FontStyle& face = context_->style().fonts.monospace;
     StyleScope scope(*context_, {.family = face.family, .size = face.size});
-    text.reserve(text.size() + 1);
+    // The string's own terminator gives the field its one byte past the
+    // text; reserving more would double a large script's buffer.
     constexpr ImGuiInputTextFlags kFlags =
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput;
     if (!colouring) {
@@ -515,21 +555,15 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     const auto width_of = [&](std::string_view s) {
         return font->CalcTextSizeA(font_size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
     };
+    const ImGuiID field_id = ImGui::GetID(label.c_str());
+    CodeLines& layout = context_->memory<CodeLines>(child_id(field_id, "lines"));
+    layout.refresh(text, font, font_size, width_of);
     // The painted runs and caret sit where the field would draw its text
     // unscrolled, so the field must never scroll: it takes its text's
     // whole size, with room for the caret after the widest line.
-    float widest = 0;
-    std::size_t lines = 1;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        widest = std::max(widest, width_of(std::string_view(text).substr(at, end - at)));
-        if (end == text.size()) break;
-        ++lines;
-        at = end + 1;
-    }
-    const ImVec2 field(
-        std::max(size.x, widest + 2 * pad.x + font_size),
-        std::max(size.y, static_cast<float>(lines) * font_size + 2 * pad.y + font_size));
+    const ImVec2 field(std::max(size.x, layout.widest + 2 * pad.x + font_size),
+                       std::max(size.y, static_cast<float>(layout.starts.size()) * font_size +
+                                            2 * pad.y + font_size));
 
     struct Caret {
         std::string* text;
@@ -545,37 +579,42 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
         }
         return 0;
     };
-    const ImGuiID field_id = ImGui::GetID(label.c_str());
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
     const bool changed =
         ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, field,
                                   kFlags | ImGuiInputTextFlags_CallbackAlways, callback, &caret);
     ImGui::PopStyleColor();
     Response r = respond(false, changed);
+    if (changed) layout.refresh(text, font, font_size, width_of);
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 origin(r.rect.min.x + pad.x, r.rect.min.y + pad.y);
-    const float clip_top = dl->GetClipRectMin().y - font_size;
-    const float clip_bottom = dl->GetClipRectMax().y;
     const ImU32 plain = ImGui::GetColorU32(ImGuiCol_Text);
     const std::string_view all = text;
-    const std::vector<CodeColour> runs = colouring(all);
+    // Only the lines in view are coloured and painted, so a long script
+    // costs a frame what its visible part does.
+    const std::size_t line_count = layout.starts.size();
+    const auto line_at = [&](float y) {
+        const float line = std::floor((y - origin.y) / font_size);
+        return static_cast<std::size_t>(std::clamp(line, 0.0f, static_cast<float>(line_count - 1)));
+    };
+    const std::size_t first = line_at(dl->GetClipRectMin().y);
+    const std::size_t last = line_at(dl->GetClipRectMax().y);
+    const std::size_t from = layout.starts[first];
+    const std::size_t to = last + 1 < line_count ? layout.starts[last + 1] : all.size();
+    const std::string_view shown = all.substr(from, to - from);
+    const std::vector<CodeColour> runs = colouring(shown);
     std::size_t run = 0;
-    float x = 0, y = 0;
-    // Pieces split at line breaks and run edges; lines above or below the
-    // visible part are measured by nothing and painted by nothing.
-    for (std::size_t at = 0; at < all.size();) {
-        if (all[at] == '\n') {
+    float x = 0, y = static_cast<float>(first) * font_size;
+    // Pieces split at line breaks and run edges.
+    for (std::size_t at = 0; at < shown.size();) {
+        if (shown[at] == '\n') {
             x = 0;
             y += font_size;
             ++at;
             continue;
         }
-        const std::size_t line_end = std::min(all.find('\n', at), all.size());
-        if (origin.y + y < clip_top || origin.y + y > clip_bottom) {
-            at = line_end;
-            continue;
-        }
+        const std::size_t line_end = std::min(shown.find('\n', at), shown.size());
         while (run < runs.size() && runs[run].end <= at) ++run;
         std::size_t end = line_end;
         ImU32 colour = plain;
@@ -587,7 +626,7 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
                 end = std::min(end, runs[run].begin);
             }
         }
-        const std::string_view piece = all.substr(at, end - at);
+        const std::string_view piece = shown.substr(at, end - at);
         dl->AddText(font, font_size, ImVec2(origin.x + x, origin.y + y), colour, piece.data(),
                     piece.data() + piece.size());
         x += width_of(piece);
@@ -596,12 +635,10 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
 
     if (caret.cursor >= 0) {
         const std::size_t cursor = std::min(static_cast<std::size_t>(caret.cursor), all.size());
-        const std::size_t line_start = all.rfind('\n', cursor == 0 ? 0 : cursor - 1);
-        const std::size_t from =
-            line_start == std::string_view::npos || cursor == 0 ? 0 : line_start + 1;
-        const float line = static_cast<float>(std::count(all.begin(), all.begin() + cursor, '\n'));
-        const ImVec2 top(origin.x + width_of(all.substr(from, cursor - from)),
-                         origin.y + line * font_size);
+        const std::size_t line = layout.line_of(cursor);
+        const std::size_t line_start = layout.starts[line];
+        const ImVec2 top(origin.x + width_of(all.substr(line_start, cursor - line_start)),
+                         origin.y + static_cast<float>(line) * font_size);
         // The same blink as the library's own caret.
         const ImGuiInputTextState* state = ImGui::GetInputTextState(field_id);
         const bool blink_on = !ImGui::GetIO().ConfigInputTextCursorBlink || !state ||

@@ -64,8 +64,10 @@ struct CodeColour {
     std::size_t end = 0;
     Color32 colour{};
 };
-// Colours a code text as it stands after this frame's edits; bytes no run
-// covers keep the text colour.
+// Colours whole lines of a code text as it stands after this frame's
+// edits; bytes no run covers keep the text colour. The field passes only
+// the lines in view, their bytes counted from the first of them, so a
+// colouring carries nothing across a line break.
 using CodeColouring = std::function<std::vector<CodeColour>(std::string_view text)>;
 
 // How an integer field turns a typed fraction into a whole number.

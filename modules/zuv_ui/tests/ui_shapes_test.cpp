@@ -189,5 +189,55 @@ TEST(UiCodeEdit, ColouredRunsAndTheCaretPaintOverTheField) {
     EXPECT_LT(long_field.min.y, top - 500) << "the area scrolled down to the caret";
 }
 
+// A long coloured field in a scroll area colours and paints only the
+// lines in view: the colouring is handed whole lines from the first one
+// in view, its runs counted from there, and a run on the last line is
+// painted once the area has scrolled down to it.
+TEST(UiCodeEdit, OnlyTheLinesInViewAreColouredAndPainted) {
+    constexpr int kLines = 3000;
+    std::string source;
+    for (int i = 0; i < kLines; ++i) source += "line" + std::to_string(i) + "\n";
+    source += "last";
+    std::string_view handed;
+    const CodeColouring colouring = [&](std::string_view text) {
+        handed = text;
+        std::vector<CodeColour> runs;
+        if (const std::size_t at = text.find("last"); at != std::string_view::npos)
+            runs.push_back({at, at + 4, kRed});
+        return runs;
+    };
+    Rect field{}, area{};
+    UiHarness h([&](Ui& ui) {
+        ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 500}}, [&](Ui& ui) {
+            ui.scroll_area("scroller", 300, true, [&](Ui& ui) {
+                field = ui.code_edit("long", source, {300, 0}, colouring).rect;
+            });
+            area = ui.last_rect();
+        });
+    });
+    h.frames(2);
+    const float line = h.context().style().fonts.monospace.size;
+    EXPECT_LT(handed.size(), source.size() / 50) << "a view's worth of lines, not the text";
+    EXPECT_TRUE(handed.starts_with("line0\n"));
+    EXPECT_TRUE(painted(h.painter().last, kRed).points.empty()) << "the last line is out of view";
+
+    h.click_at({field.min.x + 20, field.min.y + 20});
+    h.set_modifiers({.ctrl = true});
+    h.tap_key("End");
+    h.set_modifiers({});
+    h.frames(3);
+    ASSERT_TRUE(handed.ends_with("last"));
+    const std::size_t from = source.size() - handed.size();
+    EXPECT_EQ(source[from - 1], '\n') << "the lines handed start at a line's start";
+    const Painted red = painted(h.painter().last, kRed);
+    ASSERT_EQ(red.points.size(), 24u) << "the four glyphs of \"last\", drawn once";
+    const float expected_top = field.min.y + static_cast<float>(kLines) * line;
+    for (Vec2 p : red.points) {
+        EXPECT_GE(p.y, expected_top - 1) << "on the last line";
+        EXPECT_LE(p.y, expected_top + 2 * line);
+        EXPECT_LE(p.y, area.max.y + 1) << "inside the area's view";
+    }
+}
+
 }  // namespace
 }  // namespace zuv_ui
