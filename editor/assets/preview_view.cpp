@@ -187,32 +187,32 @@ void video_view(zuv_ui::Ui& ui, PreviewData& data) {
             {static_cast<float>(data.texture_size[0]), static_cast<float>(data.texture_size[1])});
 }
 
+// A script's text read-only, highlighted, a line a row. Only the rows in
+// view are highlighted and drawn: a cut file shows up to 256 KiB.
 void script_label(zuv_ui::Ui& ui, std::string_view text) {
-    const auto runs = code_editor::highlight_script(text, theme::is_light());
-    std::vector<zuv_ui::TextRun> line;
-    const auto flush = [&] {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    const bool light = theme::is_light();
+    ui.clipped_rows(starts.size(), [&](zuv_ui::Ui& ui, std::size_t i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
+        std::string_view source = text.substr(starts[i], end - starts[i]);
+        if (source.ends_with('\n')) source.remove_suffix(1);
+        std::vector<zuv_ui::TextRun> line;
+        for (const auto& run : code_editor::highlight_script(source, light)) {
+            zuv_ui::TextStyle style = mono();
+            style.color = run.colour;
+            line.push_back({source.substr(run.begin, run.end - run.begin), style});
+        }
         if (line.empty()) {
             ui.label(" ", mono());
         } else {
             ui.text(line, -1);
         }
-        line.clear();
-    };
-    for (const auto& run : runs) {
-        std::string_view piece = text.substr(run.begin, run.end - run.begin);
-        if (piece == "\n") {
-            flush();
-            continue;
-        }
-        // A string cut at its line break ends the line too.
-        const bool ends_line = piece.ends_with('\n');
-        if (ends_line) piece.remove_suffix(1);
-        zuv_ui::TextStyle style = mono();
-        style.color = run.colour;
-        if (!piece.empty()) line.push_back({piece, style});
-        if (ends_line) flush();
-    }
-    if (!line.empty()) flush();
+    });
 }
 
 // The code editor of a previewed script and of a script tab: Save and
@@ -238,6 +238,8 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
                 // Only the numbers in view are drawn; the list keeps the
                 // height of all of them.
                 ui.with_spacing({0, 0}, [&](zuv_ui::Ui& ui) {
+                    // Level with the field's lines, which stand inside its frame.
+                    ui.space(ui.frame_padding().y);
                     ui.clipped_rows(lines, [&](zuv_ui::Ui& ui, std::size_t i) {
                         ui.label(fmt::format("{:>4}", i + 1), numbers);
                     });

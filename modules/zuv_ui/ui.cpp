@@ -209,6 +209,10 @@ float Ui::current_font_size() const {
     return ImGui::GetFontSize();
 }
 
+Vec2 Ui::frame_padding() const {
+    return vec(ImGui::GetStyle().FramePadding);
+}
+
 Vec2 Ui::measure(std::string_view text, const TextStyle& style) {
     StyleScope scope(*context_, style);
     const std::string_view shown = display_text(text);

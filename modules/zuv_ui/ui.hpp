@@ -408,6 +408,8 @@ class Ui {
     float current_font_size() const;
     // The size of a text in the given style, points.
     Vec2 measure(std::string_view text, const TextStyle& style = {});
+    // How far a field's text stands inside its frame, as fields draw now.
+    Vec2 frame_padding() const;
     // How far below the top of a text in the given style its baseline
     // lies, points: texts of different sizes in one row line up on it.
     float ascent(const TextStyle& style = {});

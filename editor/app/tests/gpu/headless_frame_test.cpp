@@ -588,6 +588,35 @@ TEST_F(HeadlessEditor, TheCodeEditorRulesOffItsLineNumbers) {
     EXPECT_LE(rules, 2) << "a rule is one line wide";
 }
 
+// Each line number stands level with its line: the first rows of ink in
+// the numbers' column and in the code begin together.
+TEST_F(HeadlessEditor, TheLineNumbersStandLevelWithTheirLines) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->state.open_script_tab("scripts/player.x");
+    for (int i = 0; i < 3; ++i) frame();
+    const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark("script_tab_text");
+    ASSERT_TRUE(field);
+    auto pixels = session_->pixels();
+    ASSERT_TRUE(pixels) << pixels.error().text();
+    const Screen screen{std::move(*pixels)};
+    // The first row from the field's top in which a column of [from, to)
+    // differs from the ground at its left end.
+    const auto first_ink = [&](float from, float to) {
+        for (float y = field->min.y + 2; y < field->min.y + 60; y += 1) {
+            const Rgba ground = screen.at(from, y);
+            for (float x = from + 1; x < to; x += 1) {
+                if (distance(screen.at(x, y), ground) > 60) return y;
+            }
+        }
+        return -1.0f;
+    };
+    const float number = first_ink(field->min.x - 40, field->min.x - 8);
+    const float code = first_ink(field->min.x + 3, field->min.x + 60);
+    ASSERT_GT(number, 0) << "no line number drawn";
+    ASSERT_GT(code, 0) << "no code drawn";
+    EXPECT_NEAR(number, code, 1.5f) << "the first number and the first line are apart";
+}
+
 // A Markdown code block stands in its frame: a border of the theme's
 // colour around the theme's fill, 12 points out from the block's body.
 TEST_F(HeadlessEditor, AMarkdownCodeBlockHasItsFrame) {
