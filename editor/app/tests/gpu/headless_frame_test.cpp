@@ -564,18 +564,29 @@ struct Screen {
     }
 };
 
+// The starter's player.x shown in its tab: the code field's place and the
+// screen.
+class ScriptTabScreen : public HeadlessEditor {
+  protected:
+    void show_script_tab(std::optional<zuv_ui::Rect>& field, Screen& screen) {
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        app_->state.open_script_tab("scripts/player.x");
+        for (int i = 0; i < 3; ++i) frame();
+        field = app_->ui_ctx.find_mark("script_tab_text");
+        ASSERT_TRUE(field);
+        auto pixels = session_->pixels();
+        ASSERT_TRUE(pixels) << pixels.error().text();
+        screen.rgba = std::move(*pixels);
+    }
+};
+
 // The code editor draws a rule between its line numbers and the code: in
 // the gap before the field, below the last number, one column stands out
 // from the columns on both sides.
-TEST_F(HeadlessEditor, TheCodeEditorRulesOffItsLineNumbers) {
-    ASSERT_NO_FATAL_FAILURE(open_starter());
-    app_->state.open_script_tab("scripts/player.x");
-    for (int i = 0; i < 3; ++i) frame();
-    const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark("script_tab_text");
-    ASSERT_TRUE(field);
-    auto pixels = session_->pixels();
-    ASSERT_TRUE(pixels) << pixels.error().text();
-    const Screen screen{std::move(*pixels)};
+TEST_F(ScriptTabScreen, TheCodeEditorRulesOffItsLineNumbers) {
+    std::optional<zuv_ui::Rect> field;
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(show_script_tab(field, screen));
     // The field is a line taller than the numbers: its last line has none
     // beside it, only the rule.
     const float y = std::min(field->max.y - 4, static_cast<float>(kHeight) - 2);
@@ -590,15 +601,10 @@ TEST_F(HeadlessEditor, TheCodeEditorRulesOffItsLineNumbers) {
 
 // Each line number stands level with its line: the first rows of ink in
 // the numbers' column and in the code begin together.
-TEST_F(HeadlessEditor, TheLineNumbersStandLevelWithTheirLines) {
-    ASSERT_NO_FATAL_FAILURE(open_starter());
-    app_->state.open_script_tab("scripts/player.x");
-    for (int i = 0; i < 3; ++i) frame();
-    const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark("script_tab_text");
-    ASSERT_TRUE(field);
-    auto pixels = session_->pixels();
-    ASSERT_TRUE(pixels) << pixels.error().text();
-    const Screen screen{std::move(*pixels)};
+TEST_F(ScriptTabScreen, TheLineNumbersStandLevelWithTheirLines) {
+    std::optional<zuv_ui::Rect> field;
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(show_script_tab(field, screen));
     // The first row from the field's top in which a column of [from, to)
     // differs from the ground at its left end.
     const auto first_ink = [&](float from, float to) {
