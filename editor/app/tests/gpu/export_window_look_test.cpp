@@ -20,8 +20,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
+#include "screen_shot.hpp"
 #include "zuv_buildid/build_id.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
@@ -31,7 +31,7 @@ namespace zuv_editor {
 namespace {
 
 namespace fs = std::filesystem;
-using Rgb = std::array<int, 3>;
+using testing::Rgb;
 
 // A desktop Hook with an exporter, as a user installs one by hand.
 constexpr std::string_view kDesktopHook = R"(schema = 1
@@ -112,54 +112,8 @@ class EditorWindowExportTest : public ::testing::Test {
     }
 
     // The export window's pixels as the X server shows them.
-    struct Shot {
-        int width = 0;
-        int height = 0;
-        std::vector<unsigned char> rgb;
-        Rgb at(float x, float y) const {
-            const int px = std::clamp(static_cast<int>(x), 0, width - 1);
-            const int py = std::clamp(static_cast<int>(y), 0, height - 1);
-            const unsigned char* p = rgb.data() + (static_cast<std::size_t>(py) * width + px) * 3;
-            return {p[0], p[1], p[2]};
-        }
-        static int step(Rgb a, Rgb b) {
-            int most = 0;
-            for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(a[i] - b[i]));
-            return most;
-        }
-    };
-    Shot shot(std::string_view name) {
-        const fs::path file = dir_ / (std::string(name) + ".png");
-        const std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
-        Shot s;
-        if (std::system(command.c_str()) != 0) {
-            ADD_FAILURE() << "ImageMagick's import could not read the screen";
-            return s;
-        }
-        int sw = 0, sh = 0, n = 0;
-        unsigned char* data = stbi_load(file.c_str(), &sw, &sh, &n, 3);
-        if (!data) {
-            ADD_FAILURE() << "unreadable " << file;
-            return s;
-        }
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(dialog_->window->sdl(), &x, &y);
-        SDL_GetWindowSize(dialog_->window->sdl(), &s.width, &s.height);
-        s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
-        for (int row = 0; row < s.height; ++row) {
-            for (int col = 0; col < s.width; ++col) {
-                const int sx = std::clamp(x + col, 0, sw - 1), sy = std::clamp(y + row, 0, sh - 1);
-                const unsigned char* from = data + (static_cast<std::size_t>(sy) * sw + sx) * 3;
-                std::copy(from, from + 3,
-                          s.rgb.data() + (static_cast<std::size_t>(row) * s.width + col) * 3);
-            }
-        }
-        stbi_image_free(data);
-        if (const char* keep = std::getenv("ZUV_LOOK_KEEP")) {
-            fs::copy_file(file, fs::path(keep) / file.filename(),
-                          fs::copy_options::overwrite_existing);
-        }
-        return s;
+    testing::Shot shot(std::string_view name) {
+        return testing::shoot(dialog_->window->sdl(), dir_ / (std::string(name) + ".png"));
     }
     // A left click at `p` of the export window, pressed in one frame and
     // released in the next as a hand would.
@@ -195,7 +149,7 @@ class EditorWindowExportTest : public ::testing::Test {
 // outline drawn against the window's fill beside it.
 TEST_F(EditorWindowExportTest, EveryPlatformCardStandsInsideTheWindow) {
     ASSERT_NO_FATAL_FAILURE(open());
-    const Shot s = shot("export_cards");
+    const testing::Shot s = shot("export_cards");
     const zuv_ui::Vec2 window = size();
     for (std::string_view id : {"linux", "windows", "mac", "steam", "arcade"}) {
         SCOPED_TRACE(id);
@@ -206,8 +160,8 @@ TEST_F(EditorWindowExportTest, EveryPlatformCardStandsInsideTheWindow) {
         // inside the card and from the window outside it.
         const float y = card.center().y;
         const Rgb outline = s.at(card.max.x - 1, y);
-        EXPECT_GT(Shot::step(outline, s.at(card.max.x - 6, y)), 6) << "the right outline";
-        EXPECT_GT(Shot::step(outline, s.at(card.max.x + 3, y)), 6) << "the right outline";
+        EXPECT_GT(s.contrast(card.max.x - 6, y, outline), 6) << "the right outline";
+        EXPECT_GT(s.contrast(card.max.x + 3, y, outline), 6) << "the right outline";
     }
 }
 
@@ -241,10 +195,9 @@ TEST_F(EditorWindowExportTest, TheExportButtonAndItsResultStayInView) {
     ASSERT_GT(result.height(), 40.0f);
     EXPECT_LT(result.max.y, window.y) << "the result inside the window";
     // The box's tint stands out from the window's fill just left of it.
-    const Shot s = shot("export_result");
-    const Rgb inside = s.at(result.min.x + 4, result.min.y + 4);
+    const testing::Shot s = shot("export_result");
     const Rgb outside = s.at(result.min.x - 6, result.min.y + 4);
-    EXPECT_GT(Shot::step(inside, outside), 8) << "the result box drawn";
+    EXPECT_GT(s.contrast(result.min.x + 4, result.min.y + 4, outside), 8) << "the result box drawn";
 }
 
 }  // namespace
