@@ -12,30 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include "export_fixture.hpp"
 #include "files_fixture.hpp"
-#include "panel_fixture.hpp"
-#include "zuv_editor_export/export_window.hpp"
+#include "wizard_fixture.hpp"
 
 namespace zuv_editor::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ExportOutputTest : public PanelTest {
+class ExportOutputTest : public WizardTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        const fs::path player = root_ / "editor" / "players" / "linux" / "zuv-player";
-        fs::create_directories(player.parent_path());
-        std::ofstream(player, std::ios::binary) << fake_player();
-        panel.editor_folder = root_ / "editor";
-        theme::install_fonts(tall.context());
-        theme::apply(tall.context(), false);
-        draw = [this](zuv_ui::Ui& ui) {
-            requests = export_::wizard(ui, panel, state, ui_state, links);
-        };
+        WizardTest::SetUp();
         // Titled as its folder is named, so its game folder beside it would
         // be the project itself.
         make_project(ProjectTemplate::Starter3d, "game");
@@ -47,10 +35,6 @@ class ExportOutputTest : public PanelTest {
         export_::open(panel, state, ui_state);
         export_::poll_window(panel, state, ui_state, links);
         panel.selected = "linux";
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_CONFIG_HOME");
-        PanelTest::TearDown();
     }
 
     // Presses Export for `output` and waits for the outcome.
@@ -70,16 +54,6 @@ class ExportOutputTest : public PanelTest {
         }
         return *panel.exports.outcome;
     }
-
-    export_::HookPanel panel;
-    AreaLinks links;
-    export_::WizardRequests requests;
-    zuv_ui::testing::UiHarness tall{
-        [this](zuv_ui::Ui& ui) {
-            ui.window("piece", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{1280, 1600}},
-                      draw);
-        },
-        {1280, 1600}};
 };
 
 TEST_F(ExportOutputTest, FoldersThatWouldTouchTheProjectOrTheUsersFilesAreRefused) {

@@ -15,8 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "export_fixture.hpp"
-#include "panel_fixture.hpp"
+#include "wizard_fixture.hpp"
 
 namespace zuv_editor::testing {
 namespace {
@@ -24,29 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using zuv_export_security::Protection;
 
-class ExportWindowTest : public PanelTest {
+class ExportWindowTest : public WizardTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        // An editor folder whose Linux player is of this build.
-        const fs::path player = root_ / "editor" / "players" / "linux" / "zuv-player";
-        fs::create_directories(player.parent_path());
-        std::ofstream(player, std::ios::binary) << fake_player();
-        panel.editor_folder = root_ / "editor";
+        WizardTest::SetUp();
         links.save_hook_settings = [this](EditorState&, UiState&) -> zuv_base::Result<void> {
             ++saves;
             return {};
         };
-        theme::install_fonts(tall.context());
-        theme::apply(tall.context(), false);
-        draw = [this](zuv_ui::Ui& ui) {
-            requests = export_::wizard(ui, panel, state, ui_state, links);
-        };
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_CONFIG_HOME");
-        PanelTest::TearDown();
     }
     void open_window() {
         open_project();
@@ -61,17 +45,7 @@ class ExportWindowTest : public PanelTest {
         return std::move(sender);
     }
 
-    export_::HookPanel panel;
-    AreaLinks links;
     int saves = 0;
-    export_::WizardRequests requests;
-    // Tall enough for the whole wizard without scrolling.
-    zuv_ui::testing::UiHarness tall{
-        [this](zuv_ui::Ui& ui) {
-            ui.window("piece", {.position = zuv_ui::Vec2{0, 0}, .size = zuv_ui::Vec2{1280, 1600}},
-                      draw);
-        },
-        {1280, 1600}};
 };
 
 TEST_F(ExportWindowTest, OpensOnlyWithAProjectAndChoosesThisComputersPlatformTheFirstTime) {
