@@ -82,6 +82,26 @@ class EditorWindowInspectorTest : public ::testing::Test {
         ASSERT_EQ(SDL_PushEvent(&event), 1);
         step(3);
     }
+    void click(zuv_ui::Vec2 at) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(editor_->window().sdl());
+        event.motion.x = static_cast<int>(at.x);
+        event.motion.y = static_cast<int>(at.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(1);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = {};
+            event.type = type;
+            event.button.windowID = SDL_GetWindowID(editor_->window().sdl());
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = static_cast<int>(at.x);
+            event.button.y = static_cast<int>(at.y);
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            step(1);
+        }
+    }
     zuv_ui::Rect mark(std::string_view id) const {
         const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(id);
         EXPECT_TRUE(r) << "nothing marked " << id;
@@ -214,6 +234,31 @@ TEST_F(EditorWindowInspectorTest, LongNumbersShowWholeInTheirFields) {
             EXPECT_EQ(s.ink_columns(edge, fill).first, -1)
                 << "no ink beside the border at " << edge.min.x;
         }
+    }
+}
+
+// The rig toolbar's humanoid preset reports once, in a card that leaves
+// the toolbar's buttons uncovered.
+TEST_F(EditorWindowInspectorTest, TheHumanoidMessageShowsOnceBesideTheRigToolbar) {
+    open();
+    const zuv_ecs::Entity cube = *zuv_scene::find_by_name(app_->state.app.world, "Player Cube");
+    app_->state.app.world.insert(cube, zuv_gamesys::rig::Rig{});
+    app_->state.selection = cube;
+    app_->state.rig_mode = true;
+    step(4);
+    const zuv_ui::Rect toolbar = mark("rig_done");
+    click(mark("rig_toolbar_humanoid").center());
+    step(2);
+    shot("humanoid");
+    const std::optional<zuv_ui::Rect> notice = app_->ui_ctx.find_mark("notice");
+    const std::optional<zuv_ui::Rect> card = app_->ui_ctx.find_mark("rig_status_card");
+    EXPECT_NE(notice.has_value(), card.has_value()) << "the message is drawn once";
+    for (const std::optional<zuv_ui::Rect>& shown : {notice, card}) {
+        if (!shown) continue;
+        // The mark holds the text; the card's frame is 9 points around it.
+        EXPECT_TRUE(shown->min.y - 9 > toolbar.max.y || shown->max.y + 9 < toolbar.min.y)
+            << "the card stands clear of the toolbar's line, " << shown->min.y << " to "
+            << shown->max.y << " against " << toolbar.min.y << " to " << toolbar.max.y;
     }
 }
 
