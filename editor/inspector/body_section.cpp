@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -30,11 +32,16 @@ constexpr std::array<Choice<BodyKind>, 3> kKinds{{{"Dynamic", BodyKind::Dynamic}
                                                   {"Kinematic", BodyKind::Kinematic},
                                                   {"Static", BodyKind::Static}}};
 
-// One of a row's two fields, half of what the caption leaves; stored
+// Half of what a row's caption leaves, taken before the first of its two
+// fields: measured after it, the second would get half of the half.
+float half_width(Ui& ui) {
+    return std::max((ui.available().x - 8.0f) * 0.5f, 30.0f);
+}
+
+// One of a row's two fields, `width` points wide; stored
 // values outside the range are pulled in when drawn.
 void half_field(Ui& ui, std::string_view id, float& value, double speed, double min, double max,
-                std::string_view prefix, std::string_view suffix) {
-    const float width = std::max((ui.available().x - 8.0f) * 0.5f, 30.0f);
+                std::string_view prefix, std::string_view suffix, float width) {
     auto drag =
         widgets::drag_number(value).speed(speed).range(min, max).prefix(prefix).width(width);
     drag.field.suffix = suffix;
@@ -61,28 +68,41 @@ void rigid_body_rows(Ui& ui, RigidBody& body, bool has_collider,
         ui.horizontal([&](Ui& ui) {
             widgets::field_label(ui, "Mass");
             ui.same_line();
-            half_field(ui, "body_mass", body.mass, 0.05, 0.001, 100000.0, "", " kg");
+            const float half = half_width(ui);
+            half_field(ui, "body_mass", body.mass, 0.05, 0.001, 100000.0, "", " kg", half);
             ui.same_line();
-            half_field(ui, "body_gravity", body.gravity_scale, 0.01, -10.0, 10.0, "gravity ×", "");
+            half_field(ui, "body_gravity", body.gravity_scale, 0.01, -10.0, 10.0, "gravity ×", "",
+                       half);
         });
         ui.horizontal([&](Ui& ui) {
             widgets::field_label(ui, "Damping");
             ui.same_line();
-            half_field(ui, "body_move", body.linear_damping, 0.01, 0.0, 100.0, "move ", "");
+            const float half = half_width(ui);
+            half_field(ui, "body_move", body.linear_damping, 0.01, 0.0, 100.0, "move ", "", half);
             ui.same_line();
-            half_field(ui, "body_spin", body.angular_damping, 0.01, 0.0, 100.0, "spin ", "");
+            half_field(ui, "body_spin", body.angular_damping, 0.01, 0.0, 100.0, "spin ", "", half);
         });
     }
     ui.horizontal([&](Ui& ui) {
         ui.skip(66);
-        ui.checkbox("Lock rotation", body.lock_rotation);
-        ui.mark("body_lock_rotation");
-        ui.same_line();
-        ui.checkbox("2D (XY plane)", body.lock_2d);
-        ui.mark("body_lock_2d");
-        ui.same_line();
-        ui.checkbox("Fast (CCD)", body.ccd);
-        ui.mark("body_ccd");
+        // Each toggle after the first stands under it, in the value
+        // column, when the row has no room for it.
+        const std::array<std::tuple<std::string_view, bool*, std::string_view>, 3> toggles{{
+            {"Lock rotation", &body.lock_rotation, "body_lock_rotation"},
+            {"2D (XY plane)", &body.lock_2d, "body_lock_2d"},
+            {"Fast (CCD)", &body.ccd, "body_ccd"},
+        }};
+        for (std::size_t i = 0; i < toggles.size(); ++i) {
+            const auto& [caption, value, id] = toggles[i];
+            if (i > 0) {
+                const float box = ui.last_rect().height() + ui.context().style().icon_spacing;
+                widgets::same_line_if_fits(ui, box + ui.measure(caption).x,
+                                           ui.context().style().item_spacing.x);
+                if (ui.cursor().x < ui.last_rect().min.x) ui.skip(66);
+            }
+            ui.checkbox(caption, *value);
+            ui.mark(id);
+        }
     });
     if (!has_collider) {
         ui.label("Needs a Collider to take part in physics.",

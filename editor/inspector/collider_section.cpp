@@ -20,12 +20,17 @@ using zuv_ui::Ui;
 
 constexpr std::array<std::string_view, 4> kShapeNames{"Box", "Sphere", "Capsule", "Cylinder"};
 
-// One of a row's two prefixed fields, each taking half of what the caption
-// leaves. A stored value outside the range is pulled in when drawn, so a
-// loaded radius of 0 is saved back as the smallest one.
+// Half of what a row's caption leaves, taken before the first of its two
+// fields: measured after it, the second would get half of the half.
+float half_width(Ui& ui) {
+    return std::max((ui.available().x - 8.0f) * 0.5f, 30.0f);
+}
+
+// One of a row's two prefixed fields, `width` points wide. A stored value
+// outside the range is pulled in when drawn, so a loaded radius of 0 is
+// saved back as the smallest one.
 void half_field(Ui& ui, std::string_view id, float& value, std::string_view prefix, double min,
-                double max) {
-    const float width = std::max((ui.available().x - 8.0f) * 0.5f, 30.0f);
+                double max, float width) {
     auto drag = widgets::drag_number(value).speed(0.01).range(min, max).prefix(prefix).width(width);
     drag.field.clamp_stored = true;
     drag.show(ui, id);
@@ -38,9 +43,10 @@ void ColliderRows::size(Ui& ui, float& height, float& radius) {
     ui.horizontal([&](Ui& ui) {
         widgets::field_label(ui, "Size");
         ui.same_line();
-        half_field(ui, "collider_height", height, "height ", 0.001, 1000.0);
+        const float half = half_width(ui);
+        half_field(ui, "collider_height", height, "height ", 0.001, 1000.0, half);
         ui.same_line();
-        half_field(ui, "collider_radius", radius, "radius ", 0.001, 1000.0);
+        half_field(ui, "collider_radius", radius, "radius ", 0.001, 1000.0, half);
     });
 }
 
@@ -48,9 +54,10 @@ void ColliderRows::surface(Ui& ui, float& friction, float& restitution) {
     ui.horizontal([&](Ui& ui) {
         widgets::field_label(ui, "Surface");
         ui.same_line();
-        half_field(ui, "collider_friction", friction, "friction ", 0.0, 2.0);
+        const float half = half_width(ui);
+        half_field(ui, "collider_friction", friction, "friction ", 0.0, 2.0, half);
         ui.same_line();
-        half_field(ui, "collider_bounce", restitution, "bounce ", 0.0, 1.0);
+        half_field(ui, "collider_bounce", restitution, "bounce ", 0.0, 1.0, half);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "zuv_editor_rig/rigg_mode.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -37,7 +36,6 @@ constexpr std::string_view kFitHover = kRigModeTabs[0].hover;
 constexpr std::string_view kPoseHover = kRigModeTabs[1].hover;
 constexpr std::string_view kWeightsHover = kRigModeTabs[2].hover;
 constexpr std::string_view kAnimationHover = kRigModeTabs[3].hover;
-constexpr auto kStatusShown = std::chrono::seconds(4);
 
 bool selected_volume(const EditorState& state) {
     const zuv_ecs::World& world = state.app.world;
@@ -187,26 +185,6 @@ void volume_dots(Ui& ui, const EditorState& state, Entity root, const Rect& view
     });
 }
 
-void status_card(Ui& ui, const EditorState& state, const Rect& view) {
-    if (!state.status || state.status->text.empty()) return;
-    if (std::chrono::steady_clock::now() - state.status->set_at >= kStatusShown) return;
-    const std::string text = state.status->text;
-    zuv_editor::ui::floating_area(
-        ui, "##rig_status", {14.0f, 9.0f},
-        look::pick(zuv_ui::rgb(255, 255, 255), zuv_ui::rgb(41, 39, 47)),
-        look::pick(zuv_ui::rgb(215, 205, 245), zuv_ui::rgb(74, 63, 107)), 9.0f,
-        [&](Vec2 s) {
-            return Vec2{std::floor(view.center().x - s.x * 0.5f), view.min.y + 76.0f};
-        },
-        [&](Ui& ui) {
-            const zuv_ui::TextRun run{text, {.size = 13.0f}};
-            ui.text(std::span<const zuv_ui::TextRun>(&run, 1), 600.0f);
-            widgets::mark(ui, "rig_status_card");
-        });
-    // The card goes away without input.
-    ui.request_repaint_after(0.5);
-}
-
 }  // namespace
 
 void RigVolumeMenu::show(EditorState& state, Entity rig, Ui& ui) {
@@ -266,7 +244,8 @@ void rig_view_overlay(Ui& ui, EditorState& state, UiState& ui_state, Rect view) 
             },
             [&](Ui& ui) { ui.horizontal([&](Ui& ui) { rig_toolbar_row(ui, state, ui_state); }); });
     }
-    status_card(ui, state, view);
+    // Its messages are the editor's notices, which the main window draws
+    // once at the window's top, clear of this toolbar.
 }
 
 }  // namespace zuv_editor

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -116,12 +117,34 @@ void hang_below(ImGuiID popup_id, const Rect& anchor) {
 // The next field's width: the one asked (or, for none, the library's item
 // width), narrowed to the room left of the region's right edge so that a
 // field never runs past the panel holding it. A row already out of room
-// keeps the width asked rather than shrinking to nothing.
-void fit_next_item_width(float asked) {
+// keeps the width asked rather than shrinking to nothing. Returns the
+// width given.
+float fit_next_item_width(float asked) {
     const float room = ImGui::GetContentRegionAvail().x;
     const float wanted = asked > 0 ? asked : ImGui::CalcItemWidth();
     constexpr float kLeast = 24.0f;
-    ImGui::SetNextItemWidth(room >= kLeast ? std::min(wanted, room) : wanted);
+    const float width = room >= kLeast ? std::min(wanted, room) : wanted;
+    ImGui::SetNextItemWidth(width);
+    return width;
+}
+
+// The decimals a number field shows: those asked, fewer while the value's
+// text is wider than the field's inside. The library places a too-wide
+// value at the frame's very edge and cuts it, so "-56.777" in a narrow
+// field would lose its sign to the border; "-56.8" shows whole.
+int fitted_decimals(const NumberField& field, double value, float width) {
+    NumberField shown = field;
+    // The library centres the value in the whole frame, without its
+    // padding; a few points either side keep it off the border.
+    constexpr float kMargin = 3.0f;
+    const float room = width - 2.0f * kMargin;
+    char text[64];
+    while (shown.decimals > 0) {
+        std::snprintf(text, sizeof text, number_format(shown).c_str(), value);
+        if (ImGui::CalcTextSize(text).x <= room) break;
+        --shown.decimals;
+    }
+    return shown.decimals;
 }
 
 int resize_callback(ImGuiInputTextCallbackData* data) {
@@ -456,10 +479,24 @@ Response Ui::number_f64(std::string_view id, double& value, const NumberField& f
         value = c;
     }
     double v = value;
-    fit_next_item_width(field.width);
+    const float width = fit_next_item_width(field.width);
     const double lo = field.min, hi = field.max;
-    bool changed = ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v,
-                                     static_cast<float>(field.speed), &lo, &hi, format.c_str());
+    // While the value is typed it keeps every decimal asked: the text
+    // field scrolls.
+    NumberField shown = field;
+    if (field.decimals > 0 && !ImGui::TempInputIsActive(ImGui::GetID(label.c_str())))
+        shown.decimals = fitted_decimals(field, v, width);
+    const bool fitted = shown.decimals != field.decimals;
+    // A drag in a fitted field moves by the decimals asked, not by those
+    // shown.
+    bool changed =
+        ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v, static_cast<float>(field.speed),
+                          &lo, &hi, fitted ? number_format(shown).c_str() : format.c_str(),
+                          fitted ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None);
+    if (changed && fitted) {
+        const double scale = std::pow(10.0, field.decimals);
+        v = std::round(v * scale) / scale;
+    }
     if (changed) {
         // Typed text may read as infinity or not-a-number: never stored.
         if (!std::isfinite(v)) {

@@ -88,8 +88,6 @@ TEST_F(RigToolbar, SelectMeshAndMirrorWorkOnTheSelectedVolume) {
     harness.frames(2);
     press("rig_toolbar_mirror");
     EXPECT_EQ(status(), "Mirroring needs a matching L_/R_ name on the other side");
-    harness.frame();
-    EXPECT_TRUE(harness.has_mark("rig_status_card"));
     press("rig_select_mesh");
     EXPECT_EQ(state.selection, body);
     harness.frame();

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "zuv_editor_app/window.hpp"
 #include "zuv_gamesys/rig.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -61,6 +63,44 @@ class EditorWindowInspectorTest : public ::testing::Test {
     }
     Shot shot(std::string_view name) {
         return testing::shoot(editor_->window().sdl(), dir_ / (std::string(name) + ".png"));
+    }
+    // The wheel turned a notch up over `at`: at the top of a scroll area
+    // nothing moves, but its bars show as they do while the user scrolls.
+    void wheel_over(zuv_ui::Vec2 at, int notches = 1) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(editor_->window().sdl());
+        event.motion.x = static_cast<int>(at.x);
+        event.motion.y = static_cast<int>(at.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(1);
+        event = {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = SDL_GetWindowID(editor_->window().sdl());
+        event.wheel.y = notches;
+        event.wheel.preciseY = static_cast<float>(notches);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(3);
+    }
+    void click(zuv_ui::Vec2 at) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(editor_->window().sdl());
+        event.motion.x = static_cast<int>(at.x);
+        event.motion.y = static_cast<int>(at.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(1);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = {};
+            event.type = type;
+            event.button.windowID = SDL_GetWindowID(editor_->window().sdl());
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = static_cast<int>(at.x);
+            event.button.y = static_cast<int>(at.y);
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            step(1);
+        }
     }
     zuv_ui::Rect mark(std::string_view id) const {
         const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(id);
@@ -140,6 +180,85 @@ TEST_F(EditorWindowInspectorTest, LightLabelsStandOnTheirFieldsLine) {
         const auto [top, bottom] = s.ink_rows(around, s.at(label.min.x - 2, field.min.y + 1));
         ASSERT_GE(top, 0) << "the label is drawn";
         EXPECT_NEAR((top + bottom) * 0.5f, field.center().y, 2.5f);
+    }
+}
+
+// With the Inspector's scroll bar shown and the panel scrolled to its
+// end, the content narrows by the bar: the remove buttons, the Collider's
+// fields and the Physics toggles end inside the region (whose right edge
+// the name field reaches) and a field's text stops before its border.
+TEST_F(EditorWindowInspectorTest, RowsFitBesideTheScrollBar) {
+    open();
+    app_->state.selection = zuv_scene::find_by_name(app_->state.app.world, "Player Cube");
+    step(4);
+    wheel_over(mark("inspector_name").center(), -20);
+    const Shot s = shot("scrolled");
+    const float right = mark("inspector_name").max.x;
+    for (std::string_view id : {"remove_component collider", "remove_component rigid_body",
+                                "combo collider_shape", "collider_friction", "collider_bounce",
+                                "body_lock_rotation", "body_lock_2d", "body_ccd"}) {
+        SCOPED_TRACE(id);
+        EXPECT_LE(mark(id).max.x, right + 0.5f) << "inside the region, left of the bar";
+    }
+    for (std::string_view id : {"collider_friction", "collider_bounce"}) {
+        SCOPED_TRACE(id);
+        const zuv_ui::Rect r = mark(id);
+        const Rgb fill = s.at(r.max.x - 4, r.min.y + 3);
+        const zuv_ui::Rect edge{{r.max.x - 5, r.min.y + 4}, {r.max.x - 2, r.max.y - 4}};
+        EXPECT_EQ(s.ink_columns(edge, fill).first, -1) << "the text stops before the border";
+    }
+}
+
+// A turn whose angle has more digits than its field holds shows fewer
+// decimals, whole: no ink in the columns just inside either border, as for
+// a short value beside it.
+TEST_F(EditorWindowInspectorTest, LongNumbersShowWholeInTheirFields) {
+    open();
+    const zuv_ecs::Entity cube = *zuv_scene::find_by_name(app_->state.app.world, "Player Cube");
+    const float half = -56.777f * 0.017453292f * 0.5f;
+    app_->state.app.world.get_mut<zuv_scene::Transform>(cube)->rotation = {std::sin(half), 0, 0,
+                                                                           std::cos(half)};
+    app_->state.selection = cube;
+    step(4);
+    const Shot s = shot("long_number");
+    for (std::string_view id : {"vec3 Rotation X", "vec3 Position X"}) {
+        SCOPED_TRACE(id);
+        const zuv_ui::Rect r = mark(id);
+        const Rgb fill = s.at(r.min.x + 3, r.min.y + 3);
+        ASSERT_GE(
+            s.ink_columns({{r.min.x + 4, r.min.y + 4}, {r.max.x - 4, r.max.y - 4}}, fill).first, 0)
+            << "the value is drawn";
+        for (const zuv_ui::Rect edge :
+             {zuv_ui::Rect{{r.min.x + 1, r.min.y + 4}, {r.min.x + 3, r.max.y - 4}},
+              zuv_ui::Rect{{r.max.x - 3, r.min.y + 4}, {r.max.x - 1, r.max.y - 4}}}) {
+            EXPECT_EQ(s.ink_columns(edge, fill).first, -1)
+                << "no ink beside the border at " << edge.min.x;
+        }
+    }
+}
+
+// The rig toolbar's humanoid preset reports once, in a card that leaves
+// the toolbar's buttons uncovered.
+TEST_F(EditorWindowInspectorTest, TheHumanoidMessageShowsOnceBesideTheRigToolbar) {
+    open();
+    const zuv_ecs::Entity cube = *zuv_scene::find_by_name(app_->state.app.world, "Player Cube");
+    app_->state.app.world.insert(cube, zuv_gamesys::rig::Rig{});
+    app_->state.selection = cube;
+    app_->state.rig_mode = true;
+    step(4);
+    const zuv_ui::Rect toolbar = mark("rig_done");
+    click(mark("rig_toolbar_humanoid").center());
+    step(2);
+    shot("humanoid");
+    const std::optional<zuv_ui::Rect> notice = app_->ui_ctx.find_mark("notice");
+    const std::optional<zuv_ui::Rect> card = app_->ui_ctx.find_mark("rig_status_card");
+    EXPECT_NE(notice.has_value(), card.has_value()) << "the message is drawn once";
+    for (const std::optional<zuv_ui::Rect>& shown : {notice, card}) {
+        if (!shown) continue;
+        // The mark holds the text; the card's frame is 9 points around it.
+        EXPECT_TRUE(shown->min.y - 9 > toolbar.max.y || shown->max.y + 9 < toolbar.min.y)
+            << "the card stands clear of the toolbar's line, " << shown->min.y << " to "
+            << shown->max.y << " against " << toolbar.min.y << " to " << toolbar.max.y;
     }
 }
 
