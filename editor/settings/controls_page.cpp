@@ -83,14 +83,52 @@ void gesture_row(zuv_ui::Ui& ui, std::string_view label, std::span<const std::st
     });
 }
 
-void binding_cell(zuv_ui::Ui& ui, SettingsWindow& window, Shortcut action, std::uint8_t slot) {
+// The buttons' own face, which measures their captions.
+zuv_ui::TextStyle button_text(zuv_ui::Ui& ui) {
+    const zuv_ui::Style& style = ui.context().style();
+    return {.family = style.fonts.button.family, .size = style.fonts.button.size};
+}
+
+// A grid cell's text, centred in a box as high as the bindings' buttons, so
+// that the header row stands as far from the first row as the rows do from
+// each other and each action's label sits on its buttons' line.
+void row_label(zuv_ui::Ui& ui, std::string_view text) {
+    const zuv_ui::Style& style = ui.context().style();
+    const zuv_ui::Vec2 size = ui.measure(text);
+    const float button = ui.measure(text, button_text(ui)).y + style.button_padding.y * 2;
+    ui.label_in({size.x, std::max(button, style.interact_height)}, text);
+}
+
+std::optional<Binding> slot_binding(const SettingsWindow& window, Shortcut action,
+                                    std::uint8_t slot) {
     const ShortcutBindings pair = window.controls.binding_pair(action);
-    const std::optional<Binding>& binding = slot == 0 ? pair.primary : pair.alternate;
+    return slot == 0 ? pair.primary : pair.alternate;
+}
+
+std::string binding_caption(const std::optional<Binding>& binding) {
+    return binding ? binding->text() : std::string("Set\u2026");
+}
+
+// The width of a column's binding buttons: its widest caption's, so that
+// the "×" after each stands at one x.
+float binding_button_width(zuv_ui::Ui& ui, const SettingsWindow& window, std::uint8_t slot) {
+    const zuv_ui::TextStyle style = button_text(ui);
+    float widest = 0.0f;
+    for (Shortcut action : shortcuts())
+        widest = std::max(widest,
+                          ui.measure(binding_caption(slot_binding(window, action, slot)), style).x);
+    return widest + ui.context().style().button_padding.x * 2;
+}
+
+void binding_cell(zuv_ui::Ui& ui, SettingsWindow& window, Shortcut action, std::uint8_t slot,
+                  float button_width) {
+    const std::optional<Binding> binding = slot_binding(window, action, slot);
     const std::string mark =
         fmt::format("binding {} {}", shortcut_word(action), slot == 0 ? "primary" : "alternate");
     ui.with_id(mark, [&](zuv_ui::Ui& ui) {
         ui.horizontal([&](zuv_ui::Ui& ui) {
-            if (ui.button(binding ? binding->text() : std::string("Set\u2026")).clicked) {
+            if (ui.button(binding_caption(binding), {}, {.min_size = {button_width, 0.0f}})
+                    .clicked) {
                 window.capture = SettingsWindow::KeyCapture{action, slot};
                 window.message.reset();
             }
@@ -112,22 +150,24 @@ void binding_cell(zuv_ui::Ui& ui, SettingsWindow& window, Shortcut action, std::
 }
 
 void binding_grid(zuv_ui::Ui& ui, SettingsWindow& window) {
+    const std::array<float, 2> button_widths{binding_button_width(ui, window, 0),
+                                             binding_button_width(ui, window, 1)};
     ui.grid("editor_key_bindings", 3, {12.0f, 4.0f}, [&](zuv_ui::Ui& ui) {
         ui.table_row();
         const std::array<std::string_view, 3> headers{"Action", "Primary", "Alternate"};
         for (int column = 0; column < 3; ++column) {
             ui.table_cell(column);
-            ui.label(headers[static_cast<std::size_t>(column)]);
+            row_label(ui, headers[static_cast<std::size_t>(column)]);
         }
         for (Shortcut action : shortcuts()) {
             ui.table_row();
             ui.table_cell(0);
-            ui.label(shortcut_label(action));
+            row_label(ui, shortcut_label(action));
             widgets::mark(ui, fmt::format("action {}", shortcut_word(action)));
-            ui.table_cell(1);
-            binding_cell(ui, window, action, 0);
-            ui.table_cell(2);
-            binding_cell(ui, window, action, 1);
+            for (std::uint8_t slot = 0; slot < 2; ++slot) {
+                ui.table_cell(slot + 1);
+                binding_cell(ui, window, action, slot, button_widths[slot]);
+            }
         }
     });
 }
@@ -200,11 +240,11 @@ void reset_all(SettingsWindow& window) {
     window.capture.reset();
 }
 
-float list_height(float screen_height) {
-    return std::clamp(screen_height - 260.0f, 100.0f, 420.0f);
+float list_height(float room) {
+    return std::max(room, 100.0f);
 }
 
-void show(zuv_ui::Ui& ui, SettingsWindow& window, float screen_height) {
+void show(zuv_ui::Ui& ui, SettingsWindow& window, float foot) {
     ui.label("These controls apply to the Zuv editor on this computer.");
     if (window.capture) {
         ui.horizontal([&](zuv_ui::Ui& ui) {
@@ -227,7 +267,7 @@ void show(zuv_ui::Ui& ui, SettingsWindow& window, float screen_height) {
     }
     if (ui.button("Reset all controls").clicked) reset_all(window);
     widgets::mark(ui, "reset_controls");
-    const float height = list_height(screen_height);
+    const float height = list_height(ui.available().y - foot);
     ui.scroll_area("editor_controls_list", height, true, [&](zuv_ui::Ui& ui) {
         binding_grid(ui, window);
         ui.separator();

@@ -28,15 +28,17 @@ void capture_key(SettingsWindow& window, const Binding& combination);
 // message cleared and the capture ended.
 void reset_all(SettingsWindow& window);
 
-// The scroll box's height for a UI area `screen_height` points high.
-float list_height(float screen_height);
+// The scroll box's height where `room` points are left for it: all of
+// them, but never under 100, the list scrolling in what it gets.
+float list_height(float room);
 
 // The entries of the gesture drop-downs, in value order.
 std::span<const std::string_view> button_names();
 std::span<const std::string_view> modifier_names();
 
-// The page, for a UI area `screen_height` points high. While a capture
-// waits, this frame's first key press ends it.
-void show(zuv_ui::Ui& ui, SettingsWindow& window, float screen_height);
+// The page, its list filling the room down to `foot` points above the
+// bottom of the region, which the window keeps for what it draws below.
+// While a capture waits, this frame's first key press ends it.
+void show(zuv_ui::Ui& ui, SettingsWindow& window, float foot);
 
 }  // namespace zuv_editor::controls_page

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view kMcpCircuit = "zuv.mcp";
 constexpr zuv_ui::Vec2 kLabelCell{110.0f, 22.0f};
+constexpr float kButtonRowSpace = 10.0f;  // points above Save and Cancel
 
 zuv_ui::Color32 label_color() {
     return look::pick(zuv_ui::rgb(104, 100, 115), zuv_ui::rgb(181, 177, 192));
@@ -210,7 +211,7 @@ std::vector<std::string> scene_list(const EditorState& state) {
 }
 
 void draw_pages(zuv_ui::Ui& ui, SettingsWindow& window, const std::vector<std::string>& scenes,
-                bool show_mcp, float screen_height, Requests& requests) {
+                bool show_mcp, Requests& requests) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (ui.selectable("Project", !window.controls_tab).clicked) window.controls_tab = false;
         widgets::mark(ui, "settings_tab Project");
@@ -221,11 +222,14 @@ void draw_pages(zuv_ui::Ui& ui, SettingsWindow& window, const std::vector<std::s
     });
     ui.separator();
     if (window.controls_tab) {
-        controls_page::show(ui, window, screen_height);
+        // The space and the button row below, each after the item spacing.
+        const float spacing = ui.context().style().item_spacing.y;
+        controls_page::show(ui, window,
+                            kButtonRowSpace + widgets::title_with_note_height(ui) + spacing * 2);
     } else if (window.project) {
         project_page(ui, *window.project, scenes, show_mcp);
     }
-    ui.space(10.0f);
+    ui.space(kButtonRowSpace);
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (widgets::title_with_note(ui, "Save", std::nullopt).clicked) requests.save = true;
         widgets::mark(ui, "settings_save");
@@ -277,7 +281,7 @@ void show(zuv_ui::Ui& ui, EditorState& state, SettingsWindow& window,
     const bool show_mcp =
         !window.controls_tab && state.project && mcp.installed(state.project->resources.root());
     Requests requests;
-    draw_pages(ui, window, scenes, show_mcp, ui.context().input().screen_size.y, requests);
+    draw_pages(ui, window, scenes, show_mcp, requests);
     if (requests.save) {
         const zuv_base::Result<void> saved = save(state, window, settings_folder);
         state.report_error(saved);

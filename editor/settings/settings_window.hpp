@@ -42,9 +42,10 @@ struct Requests {
 };
 
 // The tab bar, the current page and the button row, editing the window's
-// copies in place. `show_mcp`: the project has the MCP Circuit.
+// copies in place; the Editor Controls page's list fills the room down to
+// the button row. `show_mcp`: the project has the MCP Circuit.
 void draw_pages(zuv_ui::Ui& ui, SettingsWindow& window, const std::vector<std::string>& scenes,
-                bool show_mcp, float screen_height, Requests& requests);
+                bool show_mcp, Requests& requests);
 
 // Writes what differs from the live controls and project: "controls.toml"
 // first, then "zuv.project", each handed to the editor once written, with

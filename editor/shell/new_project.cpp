@@ -78,6 +78,22 @@ float field_width(Ui& ui, float width, std::string_view button) {
     return std::max(80.0f, width - kCaptionColumn - ui.measure(button).x - padding - 36.0f);
 }
 
+// Where the name row ends, its field, the spacing and its button: the
+// width the other rows' value cells keep to.
+float name_row_width(Ui& ui, float width) {
+    constexpr std::string_view kButton = "Suggest name";
+    const zuv_ui::Style& style = ui.context().style();
+    return field_width(ui, width, kButton) + style.item_spacing.x + ui.measure(kButton).x +
+           style.button_padding.x * 2;
+}
+
+// Each of the two size fields around the "×" between them: halves of the
+// name row's width, so that both fit the row at one width.
+float size_field_width(Ui& ui, float width) {
+    const float spacing = ui.context().style().item_spacing.x;
+    return (name_row_width(ui, width) - ui.measure("\u00d7").x - spacing * 2) * 0.5f;
+}
+
 void outcome(NewProjectWizard& wizard, NewProjectOutcome::Kind kind) {
     NewProjectOutcome taken;
     taken.kind = kind;
@@ -129,8 +145,10 @@ void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
             widgets::mark(ui, "suggest_folder");
         });
         field_row(ui, "Game window", [&](Ui& ui) {
+            const float size_width = size_field_width(ui, width);
             widgets::drag_number_suffix(widgets::drag_number(wizard.choices.window_width), " px")
                 .range(320, 7680)
+                .width(size_width)
                 .show(ui, "window_width");
             widgets::mark(ui, "window_width");
             ui.same_line();
@@ -138,6 +156,7 @@ void new_project_fields(Ui& ui, NewProjectWizard& wizard, float width) {
             ui.same_line();
             widgets::drag_number_suffix(widgets::drag_number(wizard.choices.window_height), " px")
                 .range(240, 4320)
+                .width(size_width)
                 .show(ui, "window_height");
             widgets::mark(ui, "window_height");
         });

@@ -158,6 +158,12 @@ Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool
     return ui.button(fmt::format("{}  {}", icon, label), sized(13, {}, kInterMedium), look);
 }
 
+float title_with_note_height(Ui& ui) {
+    // One line of the title's face: any text measures its height.
+    const float line = ui.measure("Save", sized(13, {}, kInterMedium)).y;
+    return std::max(36.0f, line + ui.context().style().button_padding.y * 2);
+}
+
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note) {
     const bool light = theme::is_light();
     const Color32 text = light ? rgb(255, 255, 255) : rgb(24, 23, 28);
@@ -170,7 +176,7 @@ Response title_with_note(Ui& ui, std::string_view title, std::optional<std::stri
     const zuv_ui::Vec2 note_size = note ? ui.measure(*note, note_style) : zuv_ui::Vec2{};
     const zuv_ui::Vec2 padding = ui.context().style().button_padding;
     const float width = title_size.x + (note ? 10 + note_size.x : 0) + padding.x * 2;
-    const float height = std::max(36.0f, title_size.y + padding.y * 2);
+    const float height = title_with_note_height(ui);
     // The fill follows the hover of the previous frame, as the button's id
     // remembers it.
     bool& was_hovered = ui.context().memory<bool>(child_id("title_with_note", title));

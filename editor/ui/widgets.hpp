@@ -120,6 +120,8 @@ Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool
 // The accent button: the title in Inter Medium 13 and an optional note
 // beside it at 11 in the title's colour at 75 %; at least 36 high.
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note);
+// The accent button's height, for layouts that keep room for one below.
+float title_with_note_height(Ui& ui);
 
 // The editor's logo, `size` points square. Decoded once per UI context and
 // registered with it as "Zuv logo"; every logo of a frame draws that one

@@ -64,11 +64,10 @@ TEST(KeyPress, TheFirstFreshPressOfAKeyIsTheCombination) {
     }
 }
 
-TEST(ListHeight, TheScrollBoxStaysWithin100To420) {
+TEST(ListHeight, TheScrollBoxTakesTheRoomLeftButNeverUnder100) {
     const std::vector<std::pair<float, float>> cases{
-        {0.0f, 100.0f}, {360.0f, 100.0f}, {500.0f, 240.0f}, {680.0f, 420.0f}, {2000.0f, 420.0f}};
-    for (const auto& [screen, height] : cases)
-        EXPECT_EQ(controls_page::list_height(screen), height);
+        {-40.0f, 100.0f}, {0.0f, 100.0f}, {100.0f, 100.0f}, {240.5f, 240.5f}, {2000.0f, 2000.0f}};
+    for (const auto& [room, height] : cases) EXPECT_EQ(controls_page::list_height(room), height);
 }
 
 TEST_F(ControlsPageTest, ListsEveryActionInOrder) {

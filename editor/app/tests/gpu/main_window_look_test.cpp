@@ -77,6 +77,15 @@ class EditorWindowLookTest : public ::testing::Test {
         return testing::shoot(window, file);
     }
 
+    // The one dialog window open, a few frames after it opened.
+    const DialogWindow& only_dialog(DialogKind kind) {
+        step(3);
+        const auto& windows = editor_->dialog_windows().windows();
+        EXPECT_EQ(windows.size(), 1u);
+        EXPECT_TRUE(!windows.empty() && windows.front()->kind == kind);
+        return *windows.front();
+    }
+
     fs::path dir_;
     std::unique_ptr<EditorApp> app_;
     std::unique_ptr<EditorWindow> editor_;
@@ -321,6 +330,91 @@ TEST_F(EditorWindowLookTest, CircuitBadgesHoldTheirTextsInTheMiddle) {
         const zuv_ui::Rect past{{r.max.x + 1, r.min.y}, {r.max.x + 4, r.max.y}};
         EXPECT_EQ(s.ink_columns(past, card).first, -1) << "nothing past the outline";
     }
+}
+
+// The New Project window's "Game window" row: both fields inside the
+// window, their right frame edges standing out from the window's fill just
+// past them, and of one width.
+TEST_F(EditorWindowLookTest, NewProjectWindowSizeFieldsFitTheirRow) {
+    open(false);
+    app_->links.new_project(app_->state, app_->ui);
+    const DialogWindow& dialog = only_dialog(DialogKind::new_project_wizard);
+    step(12);  // the grid's columns follow their cells' widths frame by frame
+    const Shot s = shot("new_project", dialog.window->sdl());
+    const auto field = [&](std::string_view id) {
+        const std::optional<zuv_ui::Rect> r = dialog.ui->find_mark(id);
+        EXPECT_TRUE(r) << "nothing marked " << id;
+        return r.value_or(zuv_ui::Rect{});
+    };
+    const zuv_ui::Rect width = field("window_width");
+    const zuv_ui::Rect height = field("window_height");
+    for (const zuv_ui::Rect& r : {width, height}) {
+        EXPECT_LE(r.max.x, static_cast<float>(s.width) - 24.0f) << "inside the window";
+        // The frame's right edge: the last column standing out from the
+        // window's fill just past the field.
+        const float y = r.center().y;
+        const zuv_ui::Rect edge{{r.max.x - 4, y - 3}, {r.max.x + 3, y + 3}};
+        EXPECT_NEAR(s.ink_columns(edge, s.at(r.max.x + 3, y), 8).second, r.max.x - 1, 1.0f)
+            << "its right edge shows";
+    }
+    EXPECT_NEAR(width.width(), height.width(), 2.0f) << "the two fields are as wide";
+    EXPECT_GT(width.width(), 80.0f) << "room for a value and its suffix";
+}
+
+// The Editor Controls page: the header row stands apart from the first
+// row as the rows do from each other, every "Clear binding" button of a
+// column at one x, and the list reaching down to the Save row, which sits
+// at the window's foot.
+TEST_F(EditorWindowLookTest, EditorControlsPageFillsTheSettingsWindow) {
+    open(false);
+    app_->state.settings_request = true;
+    step(1);
+    app_->ui.settings_window.controls_tab = true;
+    const DialogWindow& dialog = only_dialog(DialogKind::project_settings);
+    const Shot s = shot("editor_controls", dialog.window->sdl());
+    const auto mark_of = [&](std::string_view id) {
+        const std::optional<zuv_ui::Rect> r = dialog.ui->find_mark(id);
+        EXPECT_TRUE(r) << "nothing marked " << id;
+        return r.value_or(zuv_ui::Rect{});
+    };
+
+    // The header's ink ends as far above the first row's buttons as the
+    // first row's label ends above the next row's.
+    const zuv_ui::Rect list = mark_of("editor_controls_list");
+    const Rgb fill = s.at(list.min.x + 1, list.min.y + 1);
+    const zuv_ui::Rect first = mark_of("binding save primary");
+    const zuv_ui::Rect second = mark_of("binding undo primary");
+    const zuv_ui::Rect header{list.min, {list.max.x - 16, first.min.y - 1}};
+    const int header_bottom = s.ink_rows(header, fill).second;
+    const int label_bottom = s.ink_rows(mark_of("action save"), fill).second;
+    ASSERT_GE(header_bottom, 0) << "the header is drawn";
+    ASSERT_GE(label_bottom, 0) << "the first action's label is drawn";
+    EXPECT_NEAR(first.min.y - static_cast<float>(header_bottom),
+                second.min.y - static_cast<float>(label_bottom), 1.5f)
+        << "the header stands as far from the first row as the rows do";
+
+    for (std::string_view slot : {"primary", "alternate"}) {
+        SCOPED_TRACE(slot);
+        std::vector<float> xs;
+        for (const auto& [id, rect] : dialog.ui->marks()) {
+            if (id.starts_with("clear binding ") && id.ends_with(slot) && rect.height() > 0)
+                xs.push_back(rect.min.x);
+        }
+        ASSERT_GE(xs.size(), 2u) << "bindings to clear";
+        EXPECT_EQ(*std::ranges::min_element(xs), *std::ranges::max_element(xs))
+            << "the clear buttons stand in one column";
+    }
+
+    // The list's rows run down to its end, and only the space before the
+    // Save row, which sits at the window's foot, lies below it.
+    const zuv_ui::Rect save = mark_of("settings_save");
+    const zuv_ui::Rect last_rows{{list.min.x, list.max.y - 24}, {list.max.x - 16, list.max.y}};
+    const zuv_ui::Rect between{{list.min.x, list.max.y + 1}, {list.max.x, save.min.y - 1}};
+    EXPECT_GE(s.ink_rows(last_rows, fill).first, 0) << "rows drawn at the list's foot";
+    EXPECT_EQ(s.ink_rows(between, fill).first, -1) << "nothing between the list and Save";
+    EXPECT_LE(save.min.y - list.max.y, 24.0f) << "the list reaches down to the Save row";
+    EXPECT_GE(save.max.y, static_cast<float>(s.height) - 24.0f) << "Save sits at the window's foot";
+    EXPECT_LE(save.max.y, static_cast<float>(s.height) - 4.0f) << "inside the window";
 }
 
 }  // namespace
