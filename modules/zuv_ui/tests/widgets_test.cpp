@@ -57,9 +57,8 @@ TEST(UiClicks, APressAndReleaseInOneFrameIsLatchedIntoAClick) {
     EXPECT_EQ(clicks, 1);
 }
 
-// Which button clicked an item, also while a field being edited holds
-// the pointer: each button's click is its own and the primary's alone is
-// `clicked`.
+// Which button clicked an item, starting while a field is being edited:
+// each button's click is its own and the primary's alone is `clicked`.
 TEST(UiClicks, TheButtonThatClickedTheLastItemIsReported) {
     std::string text;
     int clicks = 0;

@@ -112,7 +112,7 @@ class HeadlessEditor : public ::testing::Test {
     }
     // A click as the window sends it: the pointer moves there, the button
     // goes down in one frame and up in the next.
-    void click(zuv_ui::Vec2 at) {
+    void click(zuv_ui::Vec2 at, Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event move{};
         move.type = SDL_MOUSEMOTION;
         move.motion.x = static_cast<int>(at.x);
@@ -122,7 +122,7 @@ class HeadlessEditor : public ::testing::Test {
         for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
+            e.button.button = button;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             e.button.x = static_cast<int>(at.x);
             e.button.y = static_cast<int>(at.y);
@@ -635,6 +635,20 @@ TEST_F(HeadlessEditor, SaveFromAScriptEditorSavesTheScriptNotTheScene) {
         save_keys();
         EXPECT_FALSE(app_->state.is_scene_dirty());
         EXPECT_NE(starter_file(scene), scene_before);
+        if (!c.tab) continue;
+
+        // A middle click on the tab while its editor holds the keyboard
+        // closes it, its typed text saved first.
+        ASSERT_NO_FATAL_FAILURE(click_mark(field));
+        type("-- closed\n");
+        const std::string typed = app_->state.script_tabs.at(0).text;
+        const std::optional<zuv_ui::Rect> tab = app_->ui_ctx.find_mark("script_tab " + path);
+        ASSERT_TRUE(tab);
+        click(tab->center(), SDL_BUTTON_MIDDLE);
+        frame();
+        EXPECT_TRUE(app_->state.script_tabs.empty());
+        EXPECT_EQ(starter_file(path), typed);
+        EXPECT_FALSE(shows(field));
     }
 }
 
