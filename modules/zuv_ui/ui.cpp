@@ -714,8 +714,8 @@ bool Ui::clicked_with(PointerButton button) const {
                                : button == PointerButton::secondary ? ImGuiMouseButton_Right
                                                                     : ImGuiMouseButton_Middle;
     const ImRect item(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    return ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
-           ImGui::IsMouseReleased(b) && item.Contains(ImGui::GetIO().MouseClickedPos[b]);
+    return ImGui::IsItemHovered() && ImGui::IsMouseReleased(b) &&
+           item.Contains(ImGui::GetIO().MouseClickedPos[b]);
 }
 
 Vec2 Ui::available() const {

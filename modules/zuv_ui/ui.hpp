@@ -400,8 +400,7 @@ class Ui {
     // A text field holds the keyboard (as of the last frame's end).
     bool text_input_focused() const;
     // The last item was clicked with this button: pressed over it and
-    // released over it this frame, also while a field being edited keeps
-    // the keyboard (only the primary button takes it from the field).
+    // released over it this frame.
     bool clicked_with(PointerButton button) const;
     bool key_down(std::string_view key) const;
     // Puts a text on the clipboard ("Copy" buttons).
