@@ -287,6 +287,9 @@ void EditorApp::add_asset_browser() {
         preview_asset(u, s, path);
     };
     links.script_tab = script_tab;
+    links.save_previewed_script = [](EditorState& s, UiState& u) {
+        if (u.preview) save_script(*u.preview, s);
+    };
     dialog_contents.at(static_cast<std::size_t>(DialogKind::new_asset)) =
         std::make_unique<NewAssetDialog>(links);
     dialog_contents.at(static_cast<std::size_t>(DialogKind::rename_asset)) =

@@ -55,6 +55,7 @@ float interaction_height(zuv_ui::Ui& ui) {
 struct Requests {
     bool save = false;
     bool cancel = false;
+    bool focused = false;  // the code editor's field holds the keyboard
 };
 
 void model_bar(zuv_ui::Ui& ui, const PreviewData& data, UiState& ui_state) {
@@ -261,6 +262,7 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
                         colours.push_back({run.begin, run.end, run.colour});
                     return colours;
                 });
+            requests.focused = field.active;
             // A rule between the numbers and the code, as tall as the field.
             ui.line({rule, field.rect.min.y}, {rule, field.rect.max.y}, look::card_stroke(), 1);
             widgets::mark(ui, fmt::format("{}_text", marks));
@@ -480,6 +482,7 @@ void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
     ui.child("asset_preview", ui.available(), false, [&](zuv_ui::Ui& ui) {
         requests = show_preview(ui, preview, state, ui_state, projector, is_script);
     });
+    if (requests.focused) ui_state.script_editor_focused = true;
     if (requests.cancel) set_script_editing(preview, false);
     // A failed save keeps edit mode and the typed text: only a written
     // text may end editing.
@@ -487,7 +490,7 @@ void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
     ui_state.reset_main_view();
 }
 
-void script_tab_body(zuv_ui::Ui& ui, EditorState& state) {
+void script_tab_body(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     if (!state.active_tab || *state.active_tab >= state.script_tabs.size()) return;
     const std::size_t index = *state.active_tab;
     ScriptTab& tab = state.script_tabs[index];
@@ -517,6 +520,7 @@ void script_tab_body(zuv_ui::Ui& ui, EditorState& state) {
             widgets::mark(ui, "script_tab_error");
         }
     });
+    if (requests.focused) ui_state.script_editor_focused = true;
     if (requests.cancel) tab.text = tab.saved_text;
     if (requests.save) state.save_script_tab(index);
 }

@@ -73,14 +73,16 @@ void script_tab(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
 // message under it, Save writing the tab and Cancel putting back its saved
 // text; a script cut to its start shows read-only under the preview's
 // notice.
-void script_tab_body(zuv_ui::Ui& ui, EditorState& state);
+void script_tab_body(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
 
 // The shown script tab as the main window's "script_tab" panel.
 class ScriptTabPanel final : public Panel {
   public:
     std::string_view title() const override { return "Script"; }
     std::string_view id() const override { return "script_tab"; }
-    void draw(EditorState& state, UiState&, zuv_ui::Ui& ui) override { script_tab_body(ui, state); }
+    void draw(EditorState& state, UiState& ui_state, zuv_ui::Ui& ui) override {
+        script_tab_body(ui, state, ui_state);
+    }
 };
 
 // The Preview as the main window's "preview" panel.

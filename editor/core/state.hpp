@@ -245,6 +245,11 @@ class EditorState {
     void open_script_tab(std::string_view path);
     // Writes the tab's text; a cut tab is never written.
     void save_script_tab(std::size_t index);
+    // Closes the tab, saving its unsaved changes first: a tab whose save
+    // fails stays open, so typed text is never dropped (true: closed).
+    // Closing the shown tab shows the next one, else the one before it,
+    // else whatever the main view showed under it.
+    bool close_script_tab(std::size_t index);
     void preview_audio(std::string_view path);
     void stop_audio_preview();
     zuv_base::Result<std::string> save_as_prefab(Entity entity);

@@ -333,6 +333,22 @@ void EditorState::save_script_tab(std::size_t index) {
     refresh_assets(true);
 }
 
+bool EditorState::close_script_tab(std::size_t index) {
+    if (index >= script_tabs.size())
+        zuv_base::fatal("script tab {} of {} does not exist", index, script_tabs.size());
+    if (script_tabs[index].text != script_tabs[index].saved_text) {
+        save_script_tab(index);
+        if (script_tabs[index].text != script_tabs[index].saved_text) return false;
+    }
+    script_tabs.erase(script_tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    if (active_tab && *active_tab > index) {
+        --*active_tab;
+    } else if (active_tab == index && index >= script_tabs.size()) {
+        active_tab = index > 0 ? std::optional<std::size_t>(index - 1) : std::nullopt;
+    }
+    return true;
+}
+
 void EditorState::preview_audio(std::string_view path) {
     if (!project) return;
     auto audio = app.world.get_resource_mut<zuv_audio::Audio>();

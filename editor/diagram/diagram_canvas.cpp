@@ -10,6 +10,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/theme.hpp"
+#include "zuv_editor_ui/widgets.hpp"
 
 namespace zuv_editor::diagram_view {
 namespace {
@@ -164,18 +165,6 @@ struct PointerTrack {
     std::array<ButtonTrack, 3> buttons{};  // by zuv_ui::PointerButton
     std::optional<Vec2> last;
 };
-
-zuv_ui::PointerButton button_of(GestureButton b) {
-    switch (b) {
-        case GestureButton::left:
-            return zuv_ui::PointerButton::primary;
-        case GestureButton::middle:
-            return zuv_ui::PointerButton::middle;
-        case GestureButton::right:
-            return zuv_ui::PointerButton::secondary;
-    }
-    return zuv_ui::PointerButton::secondary;
-}
 
 }  // namespace
 
@@ -606,7 +595,8 @@ void show_canvas(zuv_ui::Ui& ui, const Rect& region, EditorState& state, Diagram
     DiagramPointer frame_pointer;
     frame_pointer.screen = pointer;
     frame_pointer.inside = inside;
-    const zuv_ui::PointerButton picker_button = button_of(state.controls.gestures.diagram_picker);
+    const zuv_ui::PointerButton picker_button =
+        widgets::pointer_button(state.controls.gestures.diagram_picker);
     const Gestures& gestures = state.controls.gestures;
     std::optional<Vec2> at = track.last;
     for (const zuv_ui::InputEvent& e : ui.context().input().events) {

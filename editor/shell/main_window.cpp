@@ -347,13 +347,16 @@ bool viewport_is_bright(const EditorState& state, bool light_theme) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z > 0.5f;
 }
 
-void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
+void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
+                        const AreaLinks& links) {
     std::vector<zuv_ui::InputEvent> events = ui.context().input().events;
     const Controls& controls = state.controls;
     const auto pressed = [&](Shortcut action) {
         return controls.shortcut_pressed(events, action, as_key);
     };
     const bool typing = ui.text_input_focused();
+    // Set again by the script editor while its field keeps the keyboard.
+    const bool script_focus = std::exchange(ui_state.script_editor_focused, false);
     ui_state.rename_selected_object = false;
     // While the pointer is over the shown Diagram view its canvas has the
     // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
@@ -361,8 +364,14 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     const bool diagram_focus = state.diagram_view && diagram.hovered;
 
     if (pressed(Shortcut::save)) {
-        // An open interface document is saved instead of the scene.
-        if (ui_state.interface_editor) {
+        // From a script editor the script is saved; an open interface
+        // document is saved instead of the scene.
+        const bool shown_tab = state.active_tab && *state.active_tab < state.script_tabs.size();
+        if (script_focus && ui_state.preview && ui_state.preview->editing) {
+            if (links.save_previewed_script) links.save_previewed_script(state, ui_state);
+        } else if (script_focus && shown_tab) {
+            state.save_script_tab(*state.active_tab);
+        } else if (ui_state.interface_editor) {
             state.report_error(ui_state.interface_editor->save(state));
         } else {
             state.report_error(state.save_scene());
@@ -450,7 +459,7 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
     state.circuits.refresh(state);
     follow_selection(state, ui_state, window);
     play_leaves_preview(state, ui_state);
-    dispatch_shortcuts(ui, state, ui_state);
+    dispatch_shortcuts(ui, state, ui_state, window.links);
     rig_frame_start(state, ui_state.rig, ui.context().input());
     take_dropped_files(ui, state, ui_state, window);
     widgets::set_viewport_light_background(viewport_is_bright(state, theme::is_light()));

@@ -123,7 +123,8 @@ void draw_main_window(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
 
 // Carries out the frame's shortcuts (the key events are taken from the
 // context's input as the controls bind them).
-void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
+void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
+                        const AreaLinks& links);
 
 // Whether the viewport's light-background flag is set: only in the light
 // theme while the scene view shows, from the luminance of the scene's

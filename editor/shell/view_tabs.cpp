@@ -1,5 +1,7 @@
 #include "zuv_editor_shell/view_tabs.hpp"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "zuv_editor_ui/views.hpp"
@@ -20,8 +22,12 @@ MainViewTab shown_main_view_tab(const UiState& ui_state, const EditorState& stat
 namespace {
 
 // One tab an open script, named by its file ("*" after it while it has
-// unsaved changes) and showing its whole path on hover; a click shows it.
+// unsaved changes) and showing its whole path on hover; a click shows it,
+// a click with the close gesture's button closes it.
 void script_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, MainViewTab shown) {
+    const zuv_ui::PointerButton close_button =
+        widgets::pointer_button(state.controls.gestures.close_script_tab);
+    std::optional<std::size_t> closing;
     for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
         const ScriptTab& tab = state.script_tabs[i];
         const std::size_t slash = tab.path.rfind('/');
@@ -34,14 +40,20 @@ void script_tabs(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, MainView
             r = ui.selectable(unsaved ? fmt::format("{} *", name) : std::string(name),
                               shown == MainViewTab::script && state.active_tab == i);
         });
+        const bool close = ui.clicked_with(close_button);
         widgets::mark(ui, fmt::format("script_tab {}", tab.path));
         ui.hover_text(r, tab.path);
         ui.same_line();
-        if (r.clicked) {
+        if (close) {
+            closing = i;
+        } else if (r.clicked) {
             state.active_tab = i;
             ui_state.game_keyboard_focus = false;
         }
     }
+    // After the strip: the rest of its tabs were drawn from the list as
+    // it stood.
+    if (closing) state.close_script_tab(*closing);
 }
 
 }  // namespace

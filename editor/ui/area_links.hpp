@@ -70,6 +70,8 @@ struct AreaLinks {
     // The main view's tab strip: the Script tab with its "Edit" toggle
     // while a script is previewed.
     Draw script_tab;
+    // Writes the text the Preview's script editor holds.
+    Action save_previewed_script;
 
     // Opens an interface document in the interface editor.
     PathAction open_interface;

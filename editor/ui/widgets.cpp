@@ -135,6 +135,18 @@ Response framed_button(Ui& ui, std::string_view caption, Color32 text, float rou
 
 }  // namespace
 
+zuv_ui::PointerButton pointer_button(GestureButton button) {
+    switch (button) {
+        case GestureButton::left:
+            return zuv_ui::PointerButton::primary;
+        case GestureButton::middle:
+            return zuv_ui::PointerButton::middle;
+        case GestureButton::right:
+            return zuv_ui::PointerButton::secondary;
+    }
+    return zuv_ui::PointerButton::secondary;
+}
+
 Response tinted_button(Ui& ui, std::string_view caption) {
     return framed_button(ui, caption, themed(rgb(36, 33, 45), rgb(240, 238, 245)), 6);
 }

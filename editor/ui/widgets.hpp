@@ -24,6 +24,7 @@
 
 #include "zuv_ecs/entity.hpp"
 #include "zuv_ecs/world.hpp"
+#include "zuv_editor_core/controls.hpp"
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
@@ -106,6 +107,9 @@ void same_line_if_fits(Ui& ui, float width, float spacing);
 // project-relative path.
 inline constexpr zuv_ui::PayloadType<zuv_ecs::Entity> kObjectPayload{"object"};
 inline constexpr zuv_ui::PayloadType<std::string> kAssetPayload{"asset"};
+
+// The pointer button a gesture setting names.
+zuv_ui::PointerButton pointer_button(GestureButton button);
 
 // ---- buttons ----
 

@@ -205,6 +205,7 @@ Response Ui::respond(bool clicked, bool changed) {
     r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
     const bool hovered_live = ImGui::IsItemHovered();
     r.focus_lost = ImGui::IsItemDeactivated();
+    r.active = ImGui::IsItemActive();
     r.secondary_clicked = hovered_live && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
                           r.rect.contains(vec(io.MouseClickedPos[ImGuiMouseButton_Right]));
     r.double_clicked = hovered_live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
@@ -784,6 +785,15 @@ void Ui::indent(float points) {
 }
 bool Ui::text_input_focused() const {
     return ImGui::GetIO().WantTextInput;
+}
+
+bool Ui::clicked_with(PointerButton button) const {
+    const ImGuiMouseButton b = button == PointerButton::primary     ? ImGuiMouseButton_Left
+                               : button == PointerButton::secondary ? ImGuiMouseButton_Right
+                                                                    : ImGuiMouseButton_Middle;
+    const ImRect item(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    return ImGui::IsItemHovered() && ImGui::IsMouseReleased(b) &&
+           item.Contains(ImGui::GetIO().MouseClickedPos[b]);
 }
 
 Vec2 Ui::available() const {

@@ -36,6 +36,7 @@ struct Response {
     bool changed = false;     // the widget's value changed this frame
     bool hovered = false;     // also while the item is disabled
     bool focus_lost = false;  // it was being edited and stopped this frame
+    bool active = false;      // held, or being edited (a field holding the keyboard)
     bool drag_started = false;
     bool dragged = false;  // held and moved past the drag threshold
     bool drag_stopped = false;
@@ -400,6 +401,9 @@ class Ui {
     bool key_pressed(std::string_view key, bool repeat = true) const;
     // A text field holds the keyboard (as of the last frame's end).
     bool text_input_focused() const;
+    // The last item was clicked with this button: pressed over it and
+    // released over it this frame.
+    bool clicked_with(PointerButton button) const;
     bool key_down(std::string_view key) const;
     // Puts a text on the clipboard ("Copy" buttons).
     void copy_text(std::string_view text) { context_->copy_text(text); }

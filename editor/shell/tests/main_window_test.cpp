@@ -3,12 +3,15 @@
 // drawn in their slots and the fixed order of the modal windows.
 
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/circuit_manifests.hpp"
@@ -303,6 +306,101 @@ TEST_F(MainWindowTest, ShortcutsActOnTheOpenInterfaceDocument) {
     press(Shortcut::save);
     EXPECT_EQ(read("interfaces/menu.xui"), editor.source);
     EXPECT_TRUE(state.app.world.is_alive(cube)) << "the scene's history untouched";
+}
+
+// A click on a script tab with the close gesture's button closes it; the
+// other buttons do not (the primary one shows it), whatever button the
+// gesture is set to.
+TEST_F(MainWindowTest, TheCloseGesturesButtonClosesAScriptTab) {
+    using zuv_ui::PointerButton;
+    open_project();
+    for (const char* name : {"a", "b"}) write(fmt::format("scripts/{}.x", name), "");
+    struct Case {
+        GestureButton gesture;
+        PointerButton clicked;
+        bool closes;
+    };
+    for (const Case& c : {
+             Case{GestureButton::middle, PointerButton::middle, true},
+             Case{GestureButton::middle, PointerButton::primary, false},
+             Case{GestureButton::middle, PointerButton::secondary, false},
+             Case{GestureButton::right, PointerButton::secondary, true},
+             Case{GestureButton::right, PointerButton::middle, false},
+             Case{GestureButton::left, PointerButton::primary, true},
+         }) {
+        const std::string where = fmt::format(
+            "gesture {} clicked {}", gesture_button_name(c.gesture), static_cast<int>(c.clicked));
+        state.script_tabs.clear();
+        for (const char* name : {"a", "b"})
+            state.open_script_tab(fmt::format("scripts/{}.x", name));
+        state.active_tab.reset();
+        state.controls.gestures.close_script_tab = c.gesture;
+        harness.frames(2);
+        harness.click_at(harness.rect_of("script_tab scripts/b.x").center(), c.clicked);
+        harness.frame();
+        EXPECT_EQ(harness.has_mark("script_tab scripts/b.x"), !c.closes) << where;
+        ASSERT_EQ(state.script_tabs.size(), c.closes ? 1u : 2u) << where;
+        EXPECT_EQ(state.script_tabs[0].path, "scripts/a.x") << where;
+        const bool shows_b = !c.closes && c.clicked == PointerButton::primary;
+        EXPECT_EQ(state.active_tab, shows_b ? std::optional<std::size_t>(1) : std::nullopt)
+            << where;
+    }
+}
+
+// Closing the shown tab shows the one after it, else the one before it;
+// closing the last gives the main view back to the Scene View. Closing
+// another tab keeps the shown one.
+TEST_F(MainWindowTest, ClosingTheShownScriptTabShowsItsNeighbour) {
+    open_project();
+    for (const char* name : {"a", "b", "c", "d"}) write(fmt::format("scripts/{}.x", name), "");
+    for (const char* name : {"a", "b", "c", "d"})
+        state.open_script_tab(fmt::format("scripts/{}.x", name));
+    state.active_tab = 2;  // c
+    harness.frames(2);
+    const auto close = [&](std::string_view path) {
+        harness.click_at(harness.rect_of(fmt::format("script_tab {}", path)).center(),
+                         zuv_ui::PointerButton::middle);
+        harness.frame();
+    };
+    const auto shown = [&]() -> std::string {
+        if (shown_main_view_tab(ui_state, state) != MainViewTab::script) return "scene";
+        return state.script_tabs.at(*state.active_tab).path;
+    };
+    close("scripts/a.x");
+    EXPECT_EQ(shown(), "scripts/c.x") << "another tab closed";
+    close("scripts/c.x");
+    EXPECT_EQ(shown(), "scripts/d.x") << "the one after it";
+    close("scripts/d.x");
+    EXPECT_EQ(shown(), "scripts/b.x") << "the last one: the one before it";
+    close("scripts/b.x");
+    EXPECT_EQ(shown(), "scene");
+    EXPECT_TRUE(state.script_tabs.empty());
+    EXPECT_EQ(shown_main_view_tab(ui_state, state), MainViewTab::scene_view);
+}
+
+// A tab with typed text is saved as it closes; when the save fails it
+// stays open with the text, and the failure is told.
+TEST_F(MainWindowTest, ClosingAScriptTabNeverDropsTypedText) {
+    open_project();
+    write("scripts/a.x", "old");
+    state.open_script_tab("scripts/a.x");
+    state.script_tabs[0].text = "typed";
+    // A tab on a folder, whose write fails.
+    std::filesystem::create_directories(project_folder() / "scripts" / "folder.x");
+    state.script_tabs.push_back(
+        ScriptTab{.path = "scripts/folder.x", .text = "typed too", .saved_text = "", .error = {}});
+    state.active_tab.reset();
+    harness.frames(2);
+    for (const std::string_view path : {"scripts/a.x", "scripts/folder.x"}) {
+        harness.click_at(harness.rect_of(fmt::format("script_tab {}", path)).center(),
+                         zuv_ui::PointerButton::middle);
+        harness.frame();
+    }
+    EXPECT_EQ(read("scripts/a.x"), "typed");
+    ASSERT_EQ(state.script_tabs.size(), 1u);
+    EXPECT_EQ(state.script_tabs[0].path, "scripts/folder.x");
+    EXPECT_EQ(state.script_tabs[0].text, "typed too");
+    EXPECT_TRUE(status().starts_with("writing scripts/folder.x")) << status();
 }
 
 // A panel that only counts the frames it is drawn in.

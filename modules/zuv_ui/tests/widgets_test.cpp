@@ -57,6 +57,45 @@ TEST(UiClicks, APressAndReleaseInOneFrameIsLatchedIntoAClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Which button clicked an item, starting while a field is being edited:
+// each button's click is its own and the primary's alone is `clicked`.
+TEST(UiClicks, TheButtonThatClickedTheLastItemIsReported) {
+    std::string text;
+    int clicks = 0;
+    std::vector<PointerButton> by;
+    UiHarness h([&](Ui& ui) {
+        ui.window("panel", full_window(), [&](Ui& ui) {
+            ui.text_edit("name", text);
+            ui.mark("field");
+            if (ui.selectable("Tab", false).clicked) ++clicks;
+            for (const PointerButton b :
+                 {PointerButton::primary, PointerButton::secondary, PointerButton::middle}) {
+                if (ui.clicked_with(b)) by.push_back(b);
+            }
+            ui.mark("tab");
+        });
+    });
+    h.frame();
+    h.click("field");
+    for (const PointerButton b : {PointerButton::middle, PointerButton::secondary})
+        h.click_at(h.rect_of("tab").center(), b);
+    EXPECT_EQ(clicks, 0);
+    h.click_at(h.rect_of("tab").center());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(by, (std::vector<PointerButton>{PointerButton::middle, PointerButton::secondary,
+                                              PointerButton::primary}));
+    // A press on the item released elsewhere is no click.
+    by.clear();
+    h.move_to(h.rect_of("tab").center());
+    h.frame();
+    h.press(PointerButton::middle);
+    h.frame();
+    h.move_to({700, 500});
+    h.release(PointerButton::middle);
+    h.frame();
+    EXPECT_TRUE(by.empty());
+}
+
 TEST(UiClicks, ADisabledButtonTakesNoClickButShowsItsHoverText) {
     int clicks = 0;
     bool hovered = false;
@@ -423,18 +462,21 @@ TEST(UiSplitter, DraggingMovesTheBorderDownToTheMinimumAndDoubleClicksAreReporte
 TEST(UiFocus, ATextFieldHoldingTheKeyboardIsReported) {
     std::string text;
     bool typing = false;
+    bool active = false;
     UiHarness h([&](Ui& ui) {
         ui.window("panel", full_window(), [&](Ui& ui) {
             typing = ui.text_input_focused();
-            ui.text_edit("name", text);
+            active = ui.text_edit("name", text).active;
             ui.mark("field");
         });
     });
     h.frame();
     EXPECT_FALSE(typing);
+    EXPECT_FALSE(active);
     h.click("field");
     h.frame();
     EXPECT_TRUE(typing);
+    EXPECT_TRUE(active) << "the field itself says it has the keyboard";
 }
 
 TEST(UiInput, AMaskedFieldStoresWhatIsTypedAndNeverCopiesIt) {

@@ -13,8 +13,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "zuv_editor_app/frame.hpp"
@@ -81,17 +83,36 @@ class HeadlessEditor : public ::testing::Test {
     }
     // An event as the window would send it.
     void send(SDL_Event event) { frames_->window_event(event, nullptr); }
-    void key(SDL_Keycode key, SDL_Scancode code, bool down) {
+    void key(SDL_Keycode key, SDL_Scancode code, bool down, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = key;
         e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
         send(e);
+    }
+    // Ctrl+S as the keyboard sends it, over three frames.
+    void save_keys() {
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+        key(SDLK_s, SDL_SCANCODE_S, true, KMOD_LCTRL);
+        frame();
+        key(SDLK_s, SDL_SCANCODE_S, false, KMOD_LCTRL);
+        key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+        for (int i = 0; i < 2; ++i) frame();
+    }
+    void type(std::string_view text) {
+        for (const char c : text) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.text[0] = c;
+            send(e);
+            frame();
+        }
     }
     // A click as the window sends it: the pointer moves there, the button
     // goes down in one frame and up in the next.
-    void click(zuv_ui::Vec2 at) {
+    void click(zuv_ui::Vec2 at, Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event move{};
         move.type = SDL_MOUSEMOTION;
         move.motion.x = static_cast<int>(at.x);
@@ -101,7 +122,7 @@ class HeadlessEditor : public ::testing::Test {
         for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
+            e.button.button = button;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             e.button.x = static_cast<int>(at.x);
             e.button.y = static_cast<int>(at.y);
@@ -554,6 +575,81 @@ TEST_F(HeadlessEditor, TheScriptOptionOpensItsTab) {
     EXPECT_EQ(app_->state.script_tabs.size(), 1u);
     ASSERT_TRUE(app_->state.status);
     EXPECT_EQ(app_->state.status->text, "reading scripts/nowhere.x: No such file or directory");
+}
+
+// Ctrl+S while a script editor holds the keyboard writes what it edits, a
+// script tab or the Preview's edited script, and leaves the unsaved scene
+// alone; with the keyboard elsewhere it saves the scene.
+TEST_F(HeadlessEditor, SaveFromAScriptEditorSavesTheScriptNotTheScene) {
+    struct Case {
+        bool tab;  // else the Preview's editor
+        std::string_view path;
+        std::string_view marks;  // of the editor's pieces
+    };
+    for (const Case& c : {Case{true, "scripts/player.x", "script_tab"},
+                          Case{false, "scripts/spinner.x", "preview_script"}}) {
+        SCOPED_TRACE(c.path);
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        app_->state.script_tabs.clear();
+        app_->state.active_tab.reset();
+        app_->ui.preview.reset();
+        const std::string path(c.path);
+        const std::string original = starter_file(path);
+        if (c.tab) {
+            app_->state.open_script_tab(path);
+        } else {
+            app_->links.preview_asset(app_->state, app_->ui, path);
+            for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
+            ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+        }
+        for (int i = 0; i < 3; ++i) frame();
+        app_->state.spawn_object(ObjectKind::Cube);
+        app_->state.record_undo(true);
+        ASSERT_TRUE(app_->state.is_scene_dirty());
+        ASSERT_TRUE(app_->state.scene_path);
+        const std::string scene = *app_->state.scene_path;
+        const std::string scene_before = starter_file(scene);
+
+        const std::string field = fmt::format("{}_text", c.marks);
+        ASSERT_NO_FATAL_FAILURE(click_mark(field));
+        type("-- kept\n");
+        const std::string& edited =
+            c.tab ? app_->state.script_tabs.at(0).text : app_->ui.preview->text;
+        ASSERT_NE(edited, original) << "the typing reached the editor";
+        save_keys();
+        EXPECT_EQ(starter_file(path), edited);
+        if (c.tab) {
+            EXPECT_EQ(app_->state.script_tabs.at(0).saved_text, edited);
+        }
+        EXPECT_EQ(starter_file(scene), scene_before);
+        EXPECT_TRUE(app_->state.is_scene_dirty());
+
+        // A click beside the editor's buttons lets the field give up the
+        // keyboard.
+        const std::optional<zuv_ui::Rect> cancel =
+            app_->ui_ctx.find_mark(fmt::format("{}_cancel", c.marks));
+        ASSERT_TRUE(cancel);
+        click({cancel->max.x + 80, cancel->center().y});
+        frame();
+        EXPECT_TRUE(shows(field)) << "the editor still shows";
+        save_keys();
+        EXPECT_FALSE(app_->state.is_scene_dirty());
+        EXPECT_NE(starter_file(scene), scene_before);
+        if (!c.tab) continue;
+
+        // A middle click on the tab while its editor holds the keyboard
+        // closes it, its typed text saved first.
+        ASSERT_NO_FATAL_FAILURE(click_mark(field));
+        type("-- closed\n");
+        const std::string typed = app_->state.script_tabs.at(0).text;
+        const std::optional<zuv_ui::Rect> tab = app_->ui_ctx.find_mark("script_tab " + path);
+        ASSERT_TRUE(tab);
+        click(tab->center(), SDL_BUTTON_MIDDLE);
+        frame();
+        EXPECT_TRUE(app_->state.script_tabs.empty());
+        EXPECT_EQ(starter_file(path), typed);
+        EXPECT_FALSE(shows(field));
+    }
 }
 
 // The screen as the last frame left it, and its pixel at (x, y).
