@@ -482,7 +482,7 @@ void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state,
     ui.child("asset_preview", ui.available(), false, [&](zuv_ui::Ui& ui) {
         requests = show_preview(ui, preview, state, ui_state, projector, is_script);
     });
-    if (requests.focused) ui_state.script_editor_focused = true;
+    if (requests.focused) ui_state.script_editor_focused = UiState::ScriptFocus::preview;
     if (requests.cancel) set_script_editing(preview, false);
     // A failed save keeps edit mode and the typed text: only a written
     // text may end editing.
@@ -520,7 +520,7 @@ void script_tab_body(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
             widgets::mark(ui, "script_tab_error");
         }
     });
-    if (requests.focused) ui_state.script_editor_focused = true;
+    if (requests.focused) ui_state.script_editor_focused = UiState::ScriptFocus::tab;
     if (requests.cancel) tab.text = tab.saved_text;
     if (requests.save) state.save_script_tab(index);
 }

@@ -356,7 +356,8 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     };
     const bool typing = ui.text_input_focused();
     // Set again by the script editor while its field keeps the keyboard.
-    const bool script_focus = std::exchange(ui_state.script_editor_focused, false);
+    const UiState::ScriptFocus script_focus =
+        std::exchange(ui_state.script_editor_focused, UiState::ScriptFocus::none);
     ui_state.rename_selected_object = false;
     // While the pointer is over the shown Diagram view its canvas has the
     // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
@@ -364,12 +365,13 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     const bool diagram_focus = state.diagram_view && diagram.hovered;
 
     if (pressed(Shortcut::save)) {
-        // From a script editor the script is saved; an open interface
-        // document is saved instead of the scene.
+        // From a script editor the script typed in is saved; an open
+        // interface document is saved instead of the scene.
         const bool shown_tab = state.active_tab && *state.active_tab < state.script_tabs.size();
-        if (script_focus && ui_state.preview && ui_state.preview->editing) {
+        const bool previewed = ui_state.preview && ui_state.preview->editing;
+        if (script_focus == UiState::ScriptFocus::preview && previewed) {
             if (links.save_previewed_script) links.save_previewed_script(state, ui_state);
-        } else if (script_focus && shown_tab) {
+        } else if (script_focus == UiState::ScriptFocus::tab && shown_tab) {
             state.save_script_tab(*state.active_tab);
         } else if (ui_state.interface_editor) {
             state.report_error(ui_state.interface_editor->save(state));

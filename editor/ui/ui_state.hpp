@@ -154,9 +154,11 @@ struct UiState {
     // ---- main view ----
     bool show_preview = false;
     bool game_keyboard_focus = false;
-    // A script editor's field (the preview's or a script tab's) held the
-    // keyboard when it was last drawn; the next frame's shortcuts take it.
-    bool script_editor_focused = false;
+    // Which script editor's field held the keyboard when it was last
+    // drawn; the next frame's shortcuts take it, so Save writes the script
+    // being typed in.
+    enum class ScriptFocus : std::uint8_t { none, preview, tab };
+    ScriptFocus script_editor_focused = ScriptFocus::none;
     zuv_ui::Rect main_view_rect{};  // the empty rectangle
     zuv_ui::Vec2 main_view_offset{};
     zuv_ui::Vec2 main_view_drag{};

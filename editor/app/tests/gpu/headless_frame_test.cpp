@@ -584,23 +584,31 @@ TEST_F(HeadlessEditor, SaveFromAScriptEditorSavesTheScriptNotTheScene) {
     struct Case {
         bool tab;  // else the Preview's editor
         std::string_view path;
-        std::string_view marks;  // of the editor's pieces
+        std::string_view marks;       // of the editor's pieces
+        bool preview_behind = false;  // the Preview editing another script under the tab
     };
     for (const Case& c : {Case{true, "scripts/player.x", "script_tab"},
-                          Case{false, "scripts/spinner.x", "preview_script"}}) {
-        SCOPED_TRACE(c.path);
+                          Case{false, "scripts/spinner.x", "preview_script"},
+                          Case{true, "scripts/player.x", "script_tab", true}}) {
+        SCOPED_TRACE(fmt::format("{}{}", c.path, c.preview_behind ? " over the Preview" : ""));
         ASSERT_NO_FATAL_FAILURE(open_starter());
         app_->state.script_tabs.clear();
         app_->state.active_tab.reset();
         app_->ui.preview.reset();
         const std::string path(c.path);
         const std::string original = starter_file(path);
+        const auto edit_in_preview = [&](const std::string& previewed) {
+            app_->links.preview_asset(app_->state, app_->ui, previewed);
+            for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
+            ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+        };
+        if (c.preview_behind) {
+            ASSERT_NO_FATAL_FAILURE(edit_in_preview("scripts/spinner.x"));
+        }
         if (c.tab) {
             app_->state.open_script_tab(path);
         } else {
-            app_->links.preview_asset(app_->state, app_->ui, path);
-            for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
-            ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+            ASSERT_NO_FATAL_FAILURE(edit_in_preview(path));
         }
         for (int i = 0; i < 3; ++i) frame();
         app_->state.spawn_object(ObjectKind::Cube);
