@@ -125,8 +125,12 @@ std::vector<std::string> unused_saved_values(const std::map<std::string, FieldVa
 
 void declared_field_rows(Ui& ui, std::span<const ScriptFieldInfo> fields,
                          std::map<std::string, FieldValue>& values) {
-    constexpr std::array<zuv_ui::TableColumn, 3> columns{
-        {{.width = 0, .stretch = 1}, {.width = 0, .stretch = 2}, {.width = 22}}};
+    // The last column is as wide as its reset button, so the button ends
+    // inside the panel.
+    const zuv_ui::TextStyle reset_style{.size = 11.5f};
+    const float reset_width = ui.measure("↺", reset_style).x + 2 * ui.frame_padding().x;
+    const std::array<zuv_ui::TableColumn, 3> columns{
+        {{.width = 0, .stretch = 1}, {.width = 0, .stretch = 2}, {.width = reset_width}}};
     ui.with_spacing({10, 3}, [&](Ui& ui) {
         ui.table("script_fields", columns, {}, [&](Ui& ui) {
             for (const ScriptFieldInfo& field : fields) {
@@ -159,7 +163,7 @@ void declared_field_rows(Ui& ui, std::span<const ScriptFieldInfo> fields,
                     }
                     ui.table_cell(2);
                     if (editable && values.contains(field.name)) {
-                        const zuv_ui::Response reset = ui.button("↺", {.size = 11.5f});
+                        const zuv_ui::Response reset = ui.button("↺", reset_style);
                         ui.mark(fmt::format("script_reset {}", field.name));
                         ui.hover_text(reset, fmt::format("Back to the script's default ({})",
                                                          field.value_text));

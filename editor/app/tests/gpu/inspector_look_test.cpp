@@ -194,9 +194,10 @@ TEST_F(EditorWindowInspectorTest, RowsFitBesideTheScrollBar) {
     wheel_over(mark("inspector_name").center(), -20);
     const Shot s = shot("scrolled");
     const float right = mark("inspector_name").max.x;
-    for (std::string_view id : {"remove_component collider", "remove_component rigid_body",
-                                "combo collider_shape", "collider_friction", "collider_bounce",
-                                "body_lock_rotation", "body_lock_2d", "body_ccd"}) {
+    for (std::string_view id :
+         {"remove_component collider", "remove_component rigid_body", "combo collider_shape",
+          "collider_friction", "collider_bounce", "body_lock_rotation", "body_lock_2d", "body_ccd",
+          "script_reset OtherScene"}) {
         SCOPED_TRACE(id);
         EXPECT_LE(mark(id).max.x, right + 0.5f) << "inside the region, left of the bar";
     }
