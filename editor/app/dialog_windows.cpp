@@ -164,10 +164,15 @@ void DialogWindows::ui_pass(DialogWindow& dialog, const zuv_shell::Screen& scree
     input.modifiers = ui_modifiers(SDL_GetModState());
     input.events = std::exchange(dialog.events, {});
     zuv_ui::Ui ui = dialog.ui->begin_frame(input);
-    ui.window(
-        "##dialog",
-        {.position = zuv_ui::Vec2{0.0f, 0.0f}, .size = input.screen_size, .scroll_bars = false},
-        [&](zuv_ui::Ui& ui) { show_dialog(ui, app, dialog.kind, input.screen_size); });
+    // Square corners: the native window is square, and what a rounded
+    // corner leaves unpainted shows the swapchain's clear, which is black
+    // on a display without a compositor.
+    ui.window("##dialog",
+              {.position = zuv_ui::Vec2{0.0f, 0.0f},
+               .size = input.screen_size,
+               .scroll_bars = false,
+               .rounding = 0.0f},
+              [&](zuv_ui::Ui& ui) { show_dialog(ui, app, dialog.kind, input.screen_size); });
     dialog.ui->end_frame();
     dialog.painted_once = true;
 }

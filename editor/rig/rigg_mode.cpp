@@ -14,6 +14,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/panel_pieces.hpp"
 #include "zuv_editor_ui/rig_mode.hpp"
+#include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_gamesys/rig.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
@@ -49,6 +50,12 @@ void mirror_selected(EditorState& state, Entity root) {
         state.set_status("Mirroring needs a matching L_/R_ name on the other side");
 }
 
+// The tag's teal; on the light toolbar a darker shade of it, which the
+// bright one is too pale to read against.
+Color32 rigg_tag_color() {
+    return theme::is_light() ? zuv_ui::rgb(0, 84, 72) : zuv_ui::rgb(64, 235, 204);
+}
+
 bool tab(Ui& ui, bool selected, std::string_view label, std::string_view hover) {
     const bool clicked = rig_mode_tab(ui, selected, label, hover);
     widgets::mark(ui, fmt::format("rig_tab {}", label));
@@ -78,7 +85,8 @@ void rigged_row(Ui& ui, EditorState& state, UiState& ui_state, Entity root) {
     RigModeState& rig = ui_state.rig;
     Row row{ui};
     row.next();
-    ui.label("RIGG", {.size = 11.0f, .color = zuv_ui::rgb(64, 235, 204)});
+    ui.label("RIGG", {.size = 11.0f, .color = rigg_tag_color()});
+    widgets::mark(ui, "rig_tag");
     row.next();
     ui.label(state.entity_name(root), {.size = 12.5f, .color = look::strong()});
     if (state.selection != root) {

@@ -20,6 +20,7 @@
 #include "zuv_gamesys/physics.hpp"
 #include "zuv_gamesys/script.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_ui/combo_width.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -203,7 +204,9 @@ void run_search_action(EditorState& state, UiState& ui_state, const AreaLinks& l
 
 void project_search_field(Ui& ui, std::string& text, std::uint8_t& kind) {
     const zuv_ui::Id focus = zuv_ui::id_from_text("project_filter_focus");
-    ui.combo("project_filter_kind", kSearchKinds[std::min<std::size_t>(kind, 6)], 92.0f,
+    // 92 points unless the longest kind would be cut under the arrow.
+    const float kind_width = std::max(92.0f, zuv_ui::combo_width(ui, kSearchKinds));
+    ui.combo("project_filter_kind", kSearchKinds[std::min<std::size_t>(kind, 6)], kind_width,
              [&](Ui& ui) { SearchKindChoice::show(ui, kind); });
     widgets::mark(ui, "project_filter_kind");
     ui.same_line();

@@ -380,6 +380,7 @@ std::optional<std::string> show(Ui& ui, std::string_view text) {
                             keep(show_inline(ui, block.text, strong_color(), true, size));
                         } else if constexpr (std::is_same_v<B, Paragraph>) {
                             keep(show_inline(ui, block.text, body_color(), false, 13.5f));
+                            widgets::mark(ui, "markdown_paragraph");
                         } else if constexpr (std::is_same_v<B, Bullet>) {
                             keep(bullet_item(ui, block.indent, block.text));
                         } else if constexpr (std::is_same_v<B, Numbered>) {

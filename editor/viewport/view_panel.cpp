@@ -54,6 +54,10 @@ Color32 header_text() {
     return widgets::viewport_light_background() ? Color32{0x68, 0x64, 0x73, 0xff}
                                                 : Color32{0xb5, 0xb1, 0xc0, 0xff};
 }
+// The view's name on its badge, whose fill follows the theme.
+Color32 badge_text() {
+    return pick({0x24, 0x21, 0x2d, 0xff}, {0xd4, 0xd0, 0xde, 0xff});
+}
 Color32 float_fill() {
     return pick({0xfc, 0xfc, 0xfd, 0xfa}, {0x27, 0x25, 0x2d, 0xf2});
 }
@@ -244,16 +248,22 @@ void ViewPanel::show(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     const bool focused = state.playing && ui_state.game_keyboard_focus;
     ui.stroke_rect(rect, focused ? accent() : view_border(), 10.0f, 1.0f);
     const Vec2 dot{rect.min.x + 22.0f, rect.min.y + 24.0f};
-    Color32 halo{0x23, 0x1e, 0x30, 0x30};
-    ui.fill_circle(dot, 6.0f, halo);
-    ui.fill_circle(dot, 3.0f, accent());
     const std::string_view label =
         state.playing ? (state.game_view_active ? "PLAYING" : "PLAYING \u00b7 SCENE VIEW")
         : state.game_view_active ? "GAME VIEW"
         : state.camera.mode_2d   ? "2D"
                                  : "3D";
-    const zuv_ui::TextStyle header{.size = 10.0f, .color = header_text()};
+    // The dot and the name stand on a floating fill of the theme, as the
+    // view's buttons do: drawn straight over the picture they vanish into
+    // a bright sky or a white backdrop.
+    const zuv_ui::TextStyle header{.size = 10.0f, .color = badge_text()};
     const Vec2 label_size = ui.measure(label, header);
+    const Rect badge{{dot.x - 12.0f, dot.y - 11.0f},
+                     {rect.min.x + 34.0f + label_size.x + 10.0f, dot.y + 11.0f}};
+    ui.fill_rect(badge, float_fill(), 9.0f);
+    ui.stroke_rect(badge, view_border(), 9.0f, 1.0f);
+    ui.context().mark("view_badge", badge);
+    ui.fill_circle(dot, 3.0f, accent());
     ui.draw_text({rect.min.x + 34.0f, rect.min.y + 24.0f - label_size.y * 0.5f}, label, header);
 
     // The game's keyboard: a click on the view while playing gives it, a

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "zuv_ui/combo_width.hpp"
 #include "zuv_ui/detail/imgui_bridge.hpp"
 
 namespace zuv_ui {
@@ -1184,6 +1185,12 @@ bool Ui::combo(std::string_view id, std::string_view preview, float width,
     body(*this);
     ImGui::EndCombo();
     return true;
+}
+
+float combo_width(Ui& ui, std::span<const std::string_view> entries) {
+    float longest = 0.0f;
+    for (const std::string_view entry : entries) longest = std::max(longest, ui.measure(entry).x);
+    return std::ceil(longest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight());
 }
 
 // ---- scopes ----

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@
 #include "screen_shot.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_rig/rig_editor.hpp"
+#include "zuv_gamesys/rig.hpp"
+#include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -30,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Rgb;
 using testing::Shot;
+using zuv_ui::Rect;
 
 class EditorWindowLookTest : public ::testing::Test {
   protected:
@@ -415,6 +420,109 @@ TEST_F(EditorWindowLookTest, EditorControlsPageFillsTheSettingsWindow) {
     EXPECT_LE(save.min.y - list.max.y, 24.0f) << "the list reaches down to the Save row";
     EXPECT_GE(save.max.y, static_cast<float>(s.height) - 24.0f) << "Save sits at the window's foot";
     EXPECT_LE(save.max.y, static_cast<float>(s.height) - 4.0f) << "inside the window";
+}
+
+// What a label of 10 or 11 points must reach: its strokes are a pixel or
+// so wide, so even their core pixel is blended with the ground; 3 : 1 is
+// what legibility guides ask of a control's text.
+constexpr double kSmallText = 3.0;
+
+// Coloured texts read on either theme's ground: the core of their strokes
+// stands far from the fill just left of them (a paragraph 4.5 : 1, a small
+// tag kSmallText). The rig mode's
+// tag on its toolbar (over the Player Cube, rigged), and a Markdown file's
+// paragraph in the preview.
+TEST_F(EditorWindowLookTest, ColouredTextsReadOnTheirGroundInBothThemes) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        { std::ofstream(dir_ / "starter" / "notes.md") << "# Notes\n\nPlain words to read.\n"; }
+        open(light);
+        zuv_ecs::World& world = app_->state.app.world;
+        const std::optional<zuv_ecs::Entity> cube = zuv_scene::find_by_name(world, "Player Cube");
+        ASSERT_TRUE(cube);
+        world.insert(*cube, zuv_gamesys::rig::Rig{});
+        step(2);  // the rig runtime loads the cube's mesh
+        RigEditor::add_humanoid_rig(app_->state, *cube);
+        app_->state.selection = *cube;
+        app_->state.rig_mode = true;
+        step(3);
+        const Shot rig = shot(light ? "rig_light" : "rig_dark");
+        const Rect tag = mark("rig_tag");
+        const Rgb toolbar = rig.at(tag.min.x - 3, tag.center().y);
+        EXPECT_GE(testing::contrast_ratio(rig.strongest_ink(tag, toolbar), toolbar), kSmallText)
+            << "the rig tag";
+
+        app_->state.rig_mode = false;
+        app_->links.preview_asset(app_->state, app_->ui, "notes.md");
+        step(3);
+        const Shot doc = shot(light ? "markdown_light" : "markdown_dark");
+        const Rect paragraph = mark("markdown_paragraph");
+        const Rgb page = doc.at(paragraph.min.x - 3, paragraph.center().y);
+        EXPECT_GE(testing::contrast_ratio(doc.strongest_ink(paragraph, page), page), 4.5)
+            << "the Markdown paragraph";
+        editor_.reset();
+        app_.reset();
+    }
+}
+
+// A dialog's own window is its fill to the corners, in either theme:
+// nothing of the window's clear shows where a rounded frame would leave
+// the corners unpainted. Each corner pixel matches the edge beside it.
+TEST_F(EditorWindowLookTest, DialogWindowsAreFilledToTheirCorners) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        open(light);
+        app_->ui.shortcuts_open = true;
+        step(3);
+        const auto& windows = editor_->dialog_windows().windows();
+        ASSERT_EQ(windows.size(), 1u);
+        const Shot s = shot(light ? "dialog_light" : "dialog_dark", windows.front()->window->sdl());
+        const float right = static_cast<float>(s.width - 1);
+        const float bottom = static_cast<float>(s.height - 1);
+        const struct {
+            float x, y, along;  // a corner, and which way its edge runs
+        } corners[] = {{0, 0, 1}, {right, 0, -1}, {0, bottom, 1}, {right, bottom, -1}};
+        for (const auto& c : corners) {
+            SCOPED_TRACE(fmt::format("{} {}", c.x, c.y));
+            EXPECT_LE(s.contrast(c.x, c.y, s.at(c.x + 20 * c.along, c.y)), 12);
+        }
+        editor_.reset();
+        app_.reset();
+    }
+}
+
+// The Scene View's "3D" badge reads over any picture: its text stands far
+// from the badge's fill in both themes, over the starter's bright sky.
+TEST_F(EditorWindowLookTest, TheViewBadgeStandsOutOverTheSky) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        open(light);
+        const Shot s = shot(light ? "badge_light" : "badge_dark");
+        const Rect badge = mark("view_badge");
+        // Right of the text, clear of the rounded ends: the badge's fill.
+        const Rgb fill = s.at(badge.max.x - 5, badge.center().y);
+        const Rect text{{badge.min.x + 22, badge.min.y + 3}, {badge.max.x - 8, badge.max.y - 3}};
+        EXPECT_GE(testing::contrast_ratio(s.strongest_ink(text, fill), fill), kSmallText);
+        editor_.reset();
+        app_.reset();
+    }
+}
+
+// The header's search kind box shows its longest kind, "Components",
+// whole: its text ends a frame's padding left of the arrow's square.
+TEST_F(EditorWindowLookTest, TheSearchKindBoxHoldsItsLongestKind) {
+    open(false);
+    app_->ui.project_search_kind = 6;
+    step(2);
+    const Shot s = shot("search_kind");
+    const Rect box = mark("project_filter_kind");
+    const float arrow = box.max.x - box.height();
+    const Rgb fill = s.at(box.min.x + 4, box.center().y);
+    const auto [left, right] =
+        s.ink_columns({{box.min.x + 2, box.min.y + 3}, {arrow, box.max.y - 3}}, fill);
+    ASSERT_GE(left, 0) << "the kind's name";
+    EXPECT_LE(static_cast<float>(right), arrow - app_->ui_ctx.style().button_padding.x * 0.5f)
+        << "the name stops short of the arrow";
 }
 
 }  // namespace

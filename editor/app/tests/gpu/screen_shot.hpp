@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,22 @@ struct Shot {
         for (std::size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(c[i] - background[i]));
         return most;
     }
+    // The pixel of `r` standing furthest from `background`: the core of a
+    // text's strokes, where anti-aliasing has not faded it.
+    Rgb strongest_ink(const zuv_ui::Rect& r, Rgb background) const {
+        Rgb best = background;
+        int most = -1;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                const int c = contrast(static_cast<float>(x), static_cast<float>(y), background);
+                if (c > most) {
+                    most = c;
+                    best = at(static_cast<float>(x), static_cast<float>(y));
+                }
+            }
+        }
+        return best;
+    }
     // The rows of `r` holding ink, first and last, or {-1, -1} for none.
     std::pair<int, int> ink_rows(const zuv_ui::Rect& r, Rgb background, int step = 60) const {
         int first = -1, last = -1;
@@ -69,6 +86,21 @@ struct Shot {
         return {first, last};
     }
 };
+
+// How well two colours read against each other, as legibility guides
+// count it: (lighter + 0.05) / (darker + 0.05) of their relative
+// luminances, from 1 (the same) to 21 (black on white).
+inline double contrast_ratio(Rgb a, Rgb b) {
+    const auto luminance = [](Rgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // The window as shown, its picture kept as `file` (and copied into the
 // folder ZUV_LOOK_KEEP names, to be looked at).
