@@ -204,13 +204,15 @@ void run_search_action(EditorState& state, UiState& ui_state, const AreaLinks& l
 
 void project_search_field(Ui& ui, std::string& text, std::uint8_t& kind) {
     const zuv_ui::Id focus = zuv_ui::id_from_text("project_filter_focus");
-    // 92 points unless the longest kind would be cut under the arrow.
+    // 92 points unless the longest kind would be cut under the arrow; the
+    // field gives up what the box takes, so the row keeps its width.
     const float kind_width = std::max(92.0f, zuv_ui::combo_width(ui, kSearchKinds));
+    const float field_width = std::max(160.0f, 270.0f - (kind_width - 92.0f));
     ui.combo("project_filter_kind", kSearchKinds[std::min<std::size_t>(kind, 6)], kind_width,
              [&](Ui& ui) { SearchKindChoice::show(ui, kind); });
     widgets::mark(ui, "project_filter_kind");
     ui.same_line();
-    ui.text_edit("project_filter", text, 270.0f, kSearchHint);
+    ui.text_edit("project_filter", text, field_width, kSearchHint);
     widgets::mark(ui, "project_filter");
     bool& wants_focus = ui.context().memory<bool>(focus);
     if (wants_focus) {
