@@ -1,8 +1,9 @@
 // The X front end and interpreter. The lexer's tokens stand in source order,
 // end with exactly one End token, and every position it or the parser names
-// lies inside the text. A program that parses runs under small step and
-// memory limits against a host that refuses every call: it may fail, but
-// only with an error that names a line of the text.
+// lies inside the text; checking a text gives the parse's own error. A
+// program that parses runs under small step and memory limits against a host
+// that refuses every call: it may fail, but only with an error that names a
+// line of the text.
 //
 // X does not reclaim reference cycles (an object stored in itself lives until
 // the process ends), so what the interpreter allocates is kept out of the
@@ -96,6 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     auto program = zuv_x::parse_program(text);
+    // The editor's check, which keeps no tree, finds the same first error.
+    const auto checked = zuv_x::check_program(text);
+    ZUV_FUZZ_CHECK(checked.has_value() == !program.has_value(), "check {} the parse",
+                   checked ? "refused what passed" : "passed what failed");
+    if (checked) {
+        const auto& e = program.error();
+        ZUV_FUZZ_CHECK(
+            checked->line == e.line && checked->column == e.column && checked->message == e.message,
+            "check {}:{}: {} against parse {}:{}: {}", checked->line, checked->column,
+            checked->message, e.line, e.column, e.message);
+    }
     if (!program) {
         const auto& e = program.error();
         ZUV_FUZZ_CHECK(e.line >= 1 && e.line <= lines.size(), "{}:{}: {}", e.line, e.column,

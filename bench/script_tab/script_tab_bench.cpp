@@ -5,7 +5,8 @@
 // Memory: the most the process's resident memory grew while the tab was
 // opened and drawn, over the file's size ("rss_over_file"; its peak holds
 // the script check's passing parse), and what the heap still holds with
-// the tab open and drawn ("held_over_file"). A script a person writes is
+// the tab open and drawn ("held_over_file"); then the same once a letter is
+// typed into it, when the text field keeps working copies of its own. A script a person writes is
 // edited whole (about twice the file: its text and its saved copy); a
 // larger file is opened read-only at its start. The reference, in the same
 // program, reads the file whole into one string, the least an editor that
@@ -108,8 +109,39 @@ std::unique_ptr<zuv_bench::HeadlessEditor> open_starter(benchmark::State& state)
     return editor;
 }
 
-// Our tab: opened, drawn for three frames, then closed again.
-void tab_memory(benchmark::State& state, std::string_view script, std::size_t file_bytes) {
+// A click into the code field and one letter typed, as a person starting to
+// edit: the field then holds its working copies of the text.
+bool type_a_letter(zuv_bench::HeadlessEditor& editor) {
+    const zuv_editor::EditorState& editor_state = editor.state();
+    const std::string before = editor_state.script_tabs.at(*editor_state.active_tab).text;
+    editor.move_pointer({kWidth * 0.5f, kHeight * 0.5f});
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = static_cast<int>(kWidth / 2);
+    press.button.y = static_cast<int>(kHeight / 2);
+    editor.send(press);
+    editor.frame();
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    release.button.state = SDL_RELEASED;
+    editor.send(release);
+    editor.frame();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = 'q';
+    editor.send(text);
+    for (int i = 0; i < 3; ++i) editor.frame();
+    return editor_state.script_tabs.at(*editor_state.active_tab).text != before;
+}
+
+enum class Use { shown, typed_into };
+
+// Our tab: opened, drawn for three frames (typed into, for `typed_into`),
+// then closed again.
+void tab_memory(benchmark::State& state, std::string_view script, std::size_t file_bytes,
+                Use use = Use::shown) {
     auto editor = open_starter(state);
     if (!editor) return;
     zuv_editor::EditorState& editor_state = editor->state();
@@ -132,6 +164,10 @@ void tab_memory(benchmark::State& state, std::string_view script, std::size_t fi
             return;
         }
         for (int i = 0; i < 3; ++i) editor->frame();
+        if (use == Use::typed_into && !type_a_letter(*editor)) {
+            state.SkipWithError("the typed letter did not reach the code field");
+            return;
+        }
         const std::size_t peak = status_bytes("VmHWM:");
         worst = std::max(worst, static_cast<double>(peak - std::min(peak, before)) /
                                     static_cast<double>(file_bytes));
@@ -166,6 +202,9 @@ void whole_file_memory(benchmark::State& state, std::string_view script, std::si
 void BM_ScriptTabEditable(benchmark::State& state) {
     tab_memory(state, "scripts/editable.x", kEditableBytes);
 }
+void BM_ScriptTabTyping(benchmark::State& state) {
+    tab_memory(state, "scripts/editable.x", kEditableBytes, Use::typed_into);
+}
 void BM_WholeFileEditable(benchmark::State& state) {
     whole_file_memory(state, "scripts/editable.x", kEditableBytes);
 }
@@ -176,6 +215,7 @@ void BM_WholeFileLarge(benchmark::State& state) {
     whole_file_memory(state, "scripts/large.x", kLargeBytes);
 }
 BENCHMARK(BM_ScriptTabEditable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptTabTyping)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeFileEditable)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScriptTabLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeFileLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -204,6 +244,10 @@ int main(int argc, char** argv) {
           "BM_WholeFileEditable", "rss_over_file"},
          {"memory a 4 MiB script's tab holds / the file read whole", "BM_ScriptTabEditable",
           "BM_WholeFileEditable", "held_over_file", "rss_over_file"},
+         {"peak memory of a 4 MiB script's tab typed into / the file read whole",
+          "BM_ScriptTabTyping", "BM_WholeFileEditable", "rss_over_file"},
+         {"memory a 4 MiB script's tab typed into holds / the file read whole",
+          "BM_ScriptTabTyping", "BM_WholeFileEditable", "held_over_file", "rss_over_file"},
          {"memory of a 300 MiB file's tab / the file read whole", "BM_ScriptTabLarge",
           "BM_WholeFileLarge", "rss_over_file"},
          zuv_bench::alternated("frame showing a 4 MiB script / showing spinner.x",

@@ -162,9 +162,9 @@ Result<ScriptStart> read_script_start(const zuv_resource::ProjectResources& reso
     } else {
         auto native = resources.resolve_path(path);
         if (!native) return std::unexpected(std::move(native.error()));
-        auto read = zuv_base::read_regular_file_start(*native, limits.editable);
-        if (!read) return std::unexpected(std::move(read.error()).with_context("reading {}", path));
-        start.text.assign(read->bytes.begin(), read->bytes.end());
+        auto read = zuv_base::read_regular_text_start(*native, limits.editable);
+        if (!read) return std::unexpected(read.error().with_context("reading {}", path));
+        start.text = std::move(read->text);
         start.cut = read->cut;
     }
     if (start.cut) {

@@ -68,15 +68,15 @@ Result<ReadDescriptor> open_regular(const fs::path& path, FollowLinks follow, st
 // one-byte read looks for more, so a file that kept its size is never
 // moved in memory (a key file leaves no copy behind), and no reading goes
 // past the limit.
-Result<std::vector<std::uint8_t>> read_to_limit(int fd, std::uint64_t size_hint,
-                                                std::uint64_t limit, bool& more) {
+template <class Bytes>
+Result<Bytes> read_to_limit(int fd, std::uint64_t size_hint, std::uint64_t limit, bool& more) {
     more = false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size_hint, limit)));
+    Bytes bytes(static_cast<std::size_t>(std::min(size_hint, limit)), '\0');
     std::size_t filled = 0;
     for (;;) {
-        std::uint8_t probe = 0;
+        typename Bytes::value_type probe = 0;
         const bool probing = filled == bytes.size();
-        std::uint8_t* into = probing ? &probe : bytes.data() + filled;
+        auto* into = probing ? &probe : bytes.data() + filled;
         const ssize_t got = ::read(fd, into, probing ? 1 : bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -116,7 +116,7 @@ Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::u
     if (!file) return std::unexpected(std::move(file.error()));
     if (size > max_bytes) return too_large(path, max_bytes);
     bool more = false;
-    auto bytes = read_to_limit(file->fd(), size, max_bytes, more);
+    auto bytes = read_to_limit<std::vector<std::uint8_t>>(file->fd(), size, max_bytes, more);
     if (bytes && more) return too_large(path, max_bytes);
     return bytes;
 }
@@ -127,9 +127,21 @@ Result<FileStart> read_regular_file_start(const fs::path& path, std::uint64_t li
     auto file = open_regular(path, follow, size);
     if (!file) return std::unexpected(std::move(file.error()));
     FileStart start;
-    auto bytes = read_to_limit(file->fd(), size, limit, start.cut);
+    auto bytes = read_to_limit<std::vector<std::uint8_t>>(file->fd(), size, limit, start.cut);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     start.bytes = std::move(*bytes);
+    return start;
+}
+
+Result<TextStart> read_regular_text_start(const fs::path& path, std::uint64_t limit,
+                                          FollowLinks follow) {
+    std::uint64_t size = 0;
+    auto file = open_regular(path, follow, size);
+    if (!file) return std::unexpected(std::move(file.error()));
+    TextStart start;
+    auto text = read_to_limit<std::string>(file->fd(), size, limit, start.cut);
+    if (!text) return std::unexpected(std::move(text.error()));
+    start.text = std::move(*text);
     return start;
 }
 

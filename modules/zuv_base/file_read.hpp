@@ -38,6 +38,15 @@ struct FileStart {
 Result<FileStart> read_regular_file_start(const std::filesystem::path& path, std::uint64_t limit,
                                           FollowLinks follow = FollowLinks::Yes);
 
+// The same start as text, for a caller that keeps it as a string (a script
+// being edited): read straight into it, the bytes are never held twice.
+struct TextStart {
+    std::string text;
+    bool cut = false;  // the file goes on past `limit`
+};
+Result<TextStart> read_regular_text_start(const std::filesystem::path& path, std::uint64_t limit,
+                                          FollowLinks follow = FollowLinks::Yes);
+
 // A size as the refusals word it: whole MB or KB (of 1024), else bytes.
 std::string size_text(std::uint64_t bytes);
 

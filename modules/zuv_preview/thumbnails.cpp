@@ -208,7 +208,7 @@ Result<LimitedRead> read_resource_limited(const zuv_resource::ProjectResources& 
     // Only a regular file: a FIFO under an asset's name would hold the
     // reading thread until some writer came.
     auto start = zuv_base::read_regular_file_start(*native, limit);
-    if (!start) return std::unexpected(std::move(start.error()).with_context("reading {}", path));
+    if (!start) return std::unexpected(start.error().with_context("reading {}", path));
     return LimitedRead{std::move(start->bytes), start->cut};
 }
 

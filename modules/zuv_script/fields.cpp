@@ -60,10 +60,8 @@ std::optional<XValue> script_value_for_field(const zuv_x::XType& type,
 }
 
 std::optional<zuv_x::XError> check_source(std::string_view path, std::string_view source) {
-    auto program = zuv_x::parse_program(source);
-    if (program) return std::nullopt;
-    zuv_x::XError error = std::move(program.error());
-    error.file = std::string(path);
+    auto error = zuv_x::check_program(source);
+    if (error) error->file = std::string(path);
     return error;
 }
 

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <unicode/uchar.h>
@@ -41,20 +42,6 @@ void append_utf8(std::string& out, char32_t c) {
     out.append(buf, static_cast<std::size_t>(length));
 }
 
-std::u32string decode(std::string_view source) {
-    std::u32string chars;
-    chars.reserve(source.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(source.data());
-    auto length = static_cast<int32_t>(source.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT_OR_FFFD(bytes, i, length, c);
-        chars.push_back(static_cast<char32_t>(c));
-    }
-    return chars;
-}
-
 // Decimal text to double independent of the process locale. Out-of-range
 // texts give infinity or zero, as the nearest representable values.
 bool text_to_double(const std::string& text, double& out) {
@@ -65,49 +52,82 @@ bool text_to_double(const std::string& text, double& out) {
     return end == text.c_str() + text.size();
 }
 
-class Lexer {
-  public:
-    explicit Lexer(std::string_view source) : chars_(decode(source)) {}
+}  // namespace
 
-    std::expected<std::vector<Token>, XError> run() {
-        while (pos_ < chars_.size()) {
-            char32_t c = chars_[pos_];
+// The characters are decoded where they stand in the source as the lexer
+// reaches them, so reading a script costs no copy of it.
+class TokenReader::Lexer {
+  public:
+    explicit Lexer(std::string_view source)
+        : bytes_(reinterpret_cast<const std::uint8_t*>(source.data())),
+          too_large_(source.size() > static_cast<std::size_t>(INT32_MAX)),
+          size_(too_large_ ? 0 : static_cast<std::int32_t>(source.size())) {}
+
+    // The next token into `out`, or false with the error.
+    bool next(Token& out, XError& error) {
+        // Positions are 32-bit byte offsets.
+        if (too_large_) {
+            error = XError("a script of 2 GiB or more cannot be read", 1, 1);
+            return false;
+        }
+        token_ = &out;
+        produced_ = false;
+        while (!produced_) {
+            if (!has()) {
+                out = start(TokenKind::End);
+                return true;
+            }
+            char32_t c = peek();
             if (zuv_base::is_white_space(c)) {
                 advance();
             } else if (c == '#') {
-                while (pos_ < chars_.size() && chars_[pos_] != '\n') advance();
+                while (has() && peek() != '\n') advance();
             } else if (is_digit(c)) {
-                if (!number()) return std::unexpected(std::move(error_));
+                if (!number()) break;
             } else if (c == '"' || c == '\'') {
-                if (!string()) return std::unexpected(std::move(error_));
+                if (!string()) break;
             } else if (starts_name(c)) {
                 name();
             } else if (!symbol()) {
-                return std::unexpected(std::move(error_));
+                break;
             }
         }
-        Token end;
-        end.kind = TokenKind::End;
-        end.line = line_;
-        end.column = column_;
-        tokens_.push_back(std::move(end));
-        return std::move(tokens_);
+        if (produced_) return true;
+        error = std::move(error_);
+        return false;
     }
 
   private:
-    char32_t peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < chars_.size() ? chars_[pos_ + ahead] : U'\0';
+    // The character at byte `at`, moving `at` past it; invalid UTF-8 reads
+    // as U+FFFD.
+    char32_t decode_at(std::int32_t& at) const {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes_, at, size_, c);
+        return static_cast<char32_t>(c);
     }
-    bool has(std::size_t ahead = 0) const { return pos_ + ahead < chars_.size(); }
+    char32_t peek(std::size_t ahead = 0) const {
+        std::int32_t at = pos_;
+        for (std::size_t i = 0; i < ahead && at < size_; ++i) decode_at(at);
+        return at < size_ ? decode_at(at) : U'\0';
+    }
+    bool has(std::size_t ahead = 0) const {
+        std::int32_t at = pos_;
+        for (std::size_t i = 0; i < ahead && at < size_; ++i) decode_at(at);
+        return at < size_;
+    }
 
     void advance() {
-        if (chars_[pos_] == '\n') {
+        if (decode_at(pos_) == '\n') {
             ++line_;
             column_ = 1;
         } else {
             ++column_;
         }
-        ++pos_;
+    }
+
+    void emit(Token&& t) {
+        *token_ = std::move(t);
+        produced_ = true;
     }
 
     Token start(TokenKind kind) const {
@@ -137,7 +157,7 @@ class Lexer {
         } else {
             t.text = std::move(text);
         }
-        tokens_.push_back(std::move(t));
+        emit(std::move(t));
     }
 
     bool number() {
@@ -187,7 +207,7 @@ class Lexer {
             }
             t.integer = static_cast<std::int64_t>(value);
         }
-        tokens_.push_back(std::move(t));
+        emit(std::move(t));
         return true;
     }
 
@@ -226,14 +246,14 @@ class Lexer {
             append_utf8(text, c);
         }
         t.text = std::move(text);
-        tokens_.push_back(std::move(t));
+        emit(std::move(t));
         return true;
     }
 
     void single(TokenKind kind, std::size_t length = 1) {
         Token t = start(kind);
         for (std::size_t i = 0; i < length; ++i) advance();
-        tokens_.push_back(std::move(t));
+        emit(std::move(t));
     }
 
     bool symbol() {
@@ -328,18 +348,39 @@ class Lexer {
         return fail("unexpected character '" + shown + "'", line_, column_);
     }
 
-    std::u32string chars_;
-    std::size_t pos_ = 0;
+    const std::uint8_t* bytes_;
+    bool too_large_;
+    std::int32_t size_;
+    std::int32_t pos_ = 0;  // byte offset of the next character
     std::uint32_t line_ = 1;
     std::uint32_t column_ = 1;
-    std::vector<Token> tokens_;
+    Token* token_ = nullptr;
+    bool produced_ = false;
     XError error_;
 };
 
-}  // namespace
+TokenReader::TokenReader(std::string_view source) : lexer_(std::make_unique<Lexer>(source)) {}
+TokenReader::~TokenReader() = default;
+TokenReader::TokenReader(TokenReader&&) noexcept = default;
+TokenReader& TokenReader::operator=(TokenReader&&) noexcept = default;
+
+std::expected<Token, XError> TokenReader::next() {
+    Token token;
+    XError error;
+    if (!lexer_->next(token, error)) return std::unexpected(std::move(error));
+    return token;
+}
 
 std::expected<std::vector<Token>, XError> tokenize(std::string_view source) {
-    return Lexer(source).run();
+    TokenReader reader(source);
+    std::vector<Token> tokens;
+    for (;;) {
+        auto token = reader.next();
+        if (!token) return std::unexpected(std::move(token.error()));
+        const bool end = token->kind == TokenKind::End;
+        tokens.push_back(std::move(*token));
+        if (end) return tokens;
+    }
 }
 
 }  // namespace zuv_x

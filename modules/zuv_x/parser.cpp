@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/fatal.hpp"
 #include "zuv_x/detail/parser_impl.hpp"
 #include "zuv_x/lexer.hpp"
 
@@ -67,6 +68,24 @@ std::string nesting_message() {
 NestingGuard::NestingGuard(Parser& parser, const Token& at) : parser_(parser) {
     if (parser_.depth_ >= kMaxNesting) parser_.fail_at(at, nesting_message());
     ++parser_.depth_;
+}
+
+const Token& Parser::token_at(std::size_t index) const {
+    while (first_ + window_.size() <= index &&
+           (window_.empty() || window_.back().kind != TokenKind::End)) {
+        auto token = reader_.next();
+        if (!token) throw SyntaxFailure{std::move(token.error())};
+        window_.push_back(std::move(*token));
+    }
+    if (index < first_) zuv_base::fatal("token {} was let go before it was read again", index);
+    return index < first_ + window_.size() ? window_[index - first_] : window_.back();
+}
+
+void Parser::release_taken_tokens() {
+    while (first_ + 1 < index_ && !window_.empty()) {
+        window_.pop_front();
+        ++first_;
+    }
 }
 
 void Parser::fail(std::string message, std::uint32_t line, std::uint32_t column) const {
@@ -442,17 +461,36 @@ StmtPtr Parser::parse_general_statement() {
 std::expected<Program, XError> parse_program(std::string_view source) {
     auto names = std::make_shared<NameSet>();
     NameCollector collect(*names);
-    auto tokens = tokenize(source);
-    if (!tokens) return std::unexpected(std::move(tokens.error()));
-    detail::Parser parser(std::move(*tokens), names);
+    detail::Parser parser(source, names);
     Program program;
     program.names = names;
     try {
-        while (!parser.at_end()) program.statements.push_back(parser.parse_statement(true));
+        while (!parser.at_end()) {
+            program.statements.push_back(parser.parse_statement(true));
+            parser.release_taken_tokens();
+        }
     } catch (detail::SyntaxFailure& failure) {
         return std::unexpected(std::move(failure.error));
     }
     return program;
+}
+
+std::optional<XError> check_program(std::string_view source) {
+    detail::Parser parser(source, nullptr);
+    try {
+        while (!parser.at_end()) {
+            // Each statement and the names it interned are let go once it
+            // parsed, so checking holds one statement's tree at a time.
+            auto names = std::make_shared<NameSet>();
+            NameCollector collect(*names);
+            parser.set_names(names);
+            parser.parse_statement(true);
+            parser.release_taken_tokens();
+        }
+    } catch (detail::SyntaxFailure& failure) {
+        return std::move(failure.error);
+    }
+    return std::nullopt;
 }
 
 }  // namespace zuv_x

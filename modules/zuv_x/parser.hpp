@@ -2,6 +2,7 @@
 // Parsing a whole X source file.
 
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "zuv_x/error.hpp"
@@ -13,5 +14,10 @@ namespace zuv_x {
 // 1-based line and column (no file: the caller knows which script it was).
 // Blocks and expressions nested deeper than kMaxNesting are refused.
 std::expected<Program, XError> parse_program(std::string_view source);
+
+// The first error parse_program would give, without keeping the Program:
+// for checking a script as it is edited, holding one top-level statement's
+// tree at a time rather than the whole file's.
+std::optional<XError> check_program(std::string_view source);
 
 }  // namespace zuv_x

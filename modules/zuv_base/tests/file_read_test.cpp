@@ -101,16 +101,23 @@ TEST_F(ReadRegularFile, AStartIsCutAtTheLimit) {
         {.path = "/proc/self/status", .bytes = "Name", .cut = true},
         {.path = root_ / "fifo"},
     };
+    // The bytes' reader and the text's read alike.
     for (const Case& c : cases) {
         auto start = zuv_base::read_regular_file_start(c.path, 4);
+        auto text = zuv_base::read_regular_text_start(c.path, 4);
         if (!c.bytes) {
             ASSERT_FALSE(start) << c.path;
+            ASSERT_FALSE(text) << c.path;
             EXPECT_EQ(start.error().text(), c.path.string() + " is not a regular file");
+            EXPECT_EQ(text.error().text(), start.error().text());
             continue;
         }
         ASSERT_TRUE(start) << c.path << ": " << start.error().text();
+        ASSERT_TRUE(text) << c.path << ": " << text.error().text();
         EXPECT_EQ(std::string(start->bytes.begin(), start->bytes.end()), *c.bytes) << c.path;
+        EXPECT_EQ(text->text, *c.bytes) << c.path;
         EXPECT_EQ(start->cut, c.cut) << c.path;
+        EXPECT_EQ(text->cut, c.cut) << c.path;
     }
 }
 

@@ -5,12 +5,14 @@
 // on the way is freed by the unwinding.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zuv_x/ast.hpp"
 #include "zuv_x/error.hpp"
+#include "zuv_x/lexer.hpp"
 #include "zuv_x/token.hpp"
 
 namespace zuv_x::detail {
@@ -23,24 +25,28 @@ class Parser {
   public:
     // Declarations keep `names`, the set this parse interns into, so their
     // names outlive the Program when an interpreter or value holds them.
-    Parser(std::vector<Token> tokens, NameSetPtr names)
-        : tokens_(std::move(tokens)), names_(std::move(names)) {}
+    // `source` must outlive the parser: its tokens are read as the parse
+    // reaches them.
+    Parser(std::string_view source, NameSetPtr names) : reader_(source), names_(std::move(names)) {}
 
     bool at_end() const { return current().kind == TokenKind::End; }
+    // The set later declarations keep.
+    void set_names(NameSetPtr names) { names_ = std::move(names); }
+    // Lets go of the tokens before the current one (the previous one stays).
+    // Only between top-level statements: tokens taken inside a statement are
+    // held by reference while it is parsed.
+    void release_taken_tokens();
 
     // ---- token operations
-    const Token& current() const { return tokens_[index_]; }
+    const Token& current() const { return token_at(index_); }
     // The token `ahead` places after the current one, clamped to the End token.
-    const Token& peek(std::size_t ahead) const {
-        std::size_t i = index_ + ahead;
-        return tokens_[i < tokens_.size() ? i : tokens_.size() - 1];
-    }
+    const Token& peek(std::size_t ahead) const { return token_at(index_ + ahead); }
     // The token taken last (the current one at the very start).
-    const Token& previous() const { return tokens_[index_ > 0 ? index_ - 1 : 0]; }
+    const Token& previous() const { return token_at(index_ > 0 ? index_ - 1 : 0); }
     // Takes the current token; the End token stays current for ever.
     const Token& advance() {
-        const Token& t = tokens_[index_];
-        if (index_ + 1 < tokens_.size()) ++index_;
+        const Token& t = token_at(index_);
+        if (t.kind != TokenKind::End) ++index_;
         return t;
     }
     bool check(TokenKind kind) const { return current().kind == kind; }
@@ -101,7 +107,14 @@ class Parser {
     // the nesting limit at the node's position.
     ExprPtr finish(ExprPtr node) const;
 
-    std::vector<Token> tokens_;
+    // The token at place `index` of the source, read if not yet; End past
+    // the end. References stay valid until release_taken_tokens lets the
+    // token go: a deque keeps its elements in place as it grows.
+    const Token& token_at(std::size_t index) const;
+
+    mutable TokenReader reader_;
+    mutable std::deque<Token> window_;  // tokens from place `first_` on
+    mutable std::size_t first_ = 0;
     NameSetPtr names_;
     std::size_t index_ = 0;
     std::uint32_t depth_ = 0;  // blocks and expressions being parsed

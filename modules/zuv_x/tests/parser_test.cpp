@@ -160,9 +160,18 @@ struct ErrorCase {
     std::string error;  // "line:col: message"
 };
 
+std::string check_text(const std::string& source) {
+    auto error = check_program(source);
+    if (!error) return "no error";
+    return fmt::format("error {}:{}: {}", error->line, error->column, error->message);
+}
+
+// The editor's check must find the error the runtime's parse finds.
 void expect_errors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases)
+    for (const ErrorCase& c : cases) {
         EXPECT_EQ(parse_text(c.source), "error " + c.error) << c.source;
+        EXPECT_EQ(check_text(c.source), "error " + c.error) << c.source;
+    }
 }
 
 TEST(Parser, ExpressionErrors) {
@@ -254,6 +263,25 @@ TEST(Parser, StatementErrors) {
         {"CREATE K[ CREATE 5 ]", "1:18: expected a method name, found number 5"},
         {"Score = 1", "1:7: x assigns with ':' (e.g. `Score: Score + 1`); use '==' to compare"},
     });
+}
+
+// Tokens are read as the parse reaches them, and those of finished
+// statements let go: the error is the first in the file, and one far down
+// still names its place.
+TEST(Parser, TheFirstErrorInTheFileIsReported) {
+    std::string long_file;
+    for (int i = 0; i < 2000; ++i) long_file += fmt::format("FLOAT Speed{}: {}.5 % Dt\n", i, i);
+    expect_errors({
+        {"x: ]\n@", "1:4: expected an expression, found `]`"},
+        {"x: 1\n@", "2:1: unexpected character '@'"},
+        {"x: 1\ny: 'open", "2:4: unterminated string"},
+        {long_file + "CREATE K[ 5 ]",
+         "2001:11: class bodies hold fields (`FLOAT Speed: 1.0`) and methods (`VOID CREATE "
+         "Update()[ ]`), found number 5"},
+        {long_file + "IF (a)[\n  x: 1\n", "2003:1: unclosed block: expected `]`"},
+    });
+    EXPECT_EQ(check_text(long_file), "no error");
+    EXPECT_EQ(check_text(""), "no error");
 }
 
 // Source nested far beyond any real script must be refused with a message,
