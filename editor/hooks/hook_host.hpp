@@ -28,7 +28,7 @@
 
 namespace zuv_editor {
 
-struct EditorState;
+class EditorState;
 struct HookJobsPanel;
 
 // What the job thread tells the panel.

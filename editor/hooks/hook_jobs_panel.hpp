@@ -20,7 +20,7 @@
 
 namespace zuv_editor {
 
-struct EditorState;
+class EditorState;
 
 enum class HookJobsTab : std::uint8_t { Settings, Readiness, History };
 

@@ -21,7 +21,8 @@ using zuv_gamesys::Script;
 using zuv_script::ScriptFieldInfo;
 using zuv_ui::Ui;
 
-constexpr std::uint8_t kPublic = 1;
+// A field's kind as the script runtime gives it: 1 for PUBLIC (shown
+// read-only), 2 for EDIT.
 constexpr std::uint8_t kEdit = 2;
 
 // Floats as numbers (so 0 and -0 are the same default), the rest exactly.

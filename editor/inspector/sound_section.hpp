@@ -16,7 +16,7 @@
 #include "zuv_ui/ui.hpp"
 
 namespace zuv_editor {
-struct EditorState;
+class EditorState;
 }
 
 namespace zuv_editor::inspector {
