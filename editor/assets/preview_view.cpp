@@ -253,9 +253,12 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
             ui.same_line();
             const float width = std::max(ui.available().x, 520.0f);
             const bool light = theme::is_light();
+            // At least as tall as the area, so a click anywhere below a
+            // short script's last line still lands in its field.
+            const float field_height =
+                std::max(line_height * static_cast<float>(lines + 1) + 8, ui.available().y);
             const zuv_ui::Response field = ui.code_edit(
-                "preview_script_text", text,
-                {width, line_height * static_cast<float>(lines + 1) + 8},
+                "preview_script_text", text, {width, field_height},
                 [light](std::string_view source) {
                     std::vector<zuv_ui::CodeColour> colours;
                     for (const auto& run : code_editor::highlight_script(source, light))
@@ -512,10 +515,14 @@ void script_tab_body(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         }
         zuv_ui::TextStyle problem;
         problem.color = alert();
-        const float below = tab.error ? ui.measure(*tab.error, problem).y + 8 : 0.0f;
+        // The check's message stands under the editor: its space, its
+        // line and the spacing before each.
+        constexpr float kGap = 4;
+        const float below =
+            tab.error ? ui.measure(*tab.error, problem).y + kGap + 2 * ui.item_spacing().y : 0.0f;
         code_editor_view(ui, tab.text, requests, "script_tab", below);
         if (tab.error) {
-            ui.space(4);
+            ui.space(kGap);
             ui.label(*tab.error, problem);
             widgets::mark(ui, "script_tab_error");
         }

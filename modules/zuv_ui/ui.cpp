@@ -238,6 +238,10 @@ Vec2 Ui::frame_padding() const {
     return vec(ImGui::GetStyle().FramePadding);
 }
 
+Vec2 Ui::item_spacing() const {
+    return vec(ImGui::GetStyle().ItemSpacing);
+}
+
 Vec2 Ui::measure(std::string_view text, const TextStyle& style) {
     StyleScope scope(*context_, style);
     const std::string_view shown = display_text(text);

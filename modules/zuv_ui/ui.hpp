@@ -414,6 +414,8 @@ class Ui {
     Vec2 measure(std::string_view text, const TextStyle& style = {});
     // How far a field's text stands inside its frame, as fields draw now.
     Vec2 frame_padding() const;
+    // The room left between one item and the next, as items stand now.
+    Vec2 item_spacing() const;
     // How far below the top of a text in the given style its baseline
     // lies, points: texts of different sizes in one row line up on it.
     float ascent(const TextStyle& style = {});

@@ -577,6 +577,28 @@ TEST_F(HeadlessEditor, TheScriptOptionOpensItsTab) {
     EXPECT_EQ(app_->state.status->text, "reading scripts/nowhere.x: No such file or directory");
 }
 
+// A short script's field fills its tab, so a click anywhere under its last
+// line gives it the keyboard; the check's message below stays in view.
+TEST_F(HeadlessEditor, AClickUnderAShortScriptTypesIntoIt) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    std::ofstream(dir_ / "starter" / "scripts" / "short.x") << "FLOAT x: ]\n";
+    app_->state.refresh_assets(true);
+    app_->state.open_script_tab("scripts/short.x");
+    for (int i = 0; i < 3; ++i) frame();
+    const std::optional<zuv_ui::Rect> field = app_->ui_ctx.find_mark("script_tab_text");
+    const std::optional<zuv_ui::Rect> error = app_->ui_ctx.find_mark("script_tab_error");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(error) << "the check's message is not shown";
+    EXPECT_GT(field->height(), kHeight / 2.0f) << "the field keeps to its two lines";
+    EXPECT_GE(error->min.y, field->max.y) << "the message lies over the field";
+    EXPECT_LE(error->max.y, static_cast<float>(kHeight)) << "the message is out of view";
+
+    ASSERT_NO_FATAL_FAILURE(click({field->center().x, field->max.y - 20}));
+    type("Q");
+    EXPECT_NE(app_->state.script_tabs.at(0).text.find('Q'), std::string::npos)
+        << "the letter did not reach the field";
+}
+
 // Ctrl+S while a script editor holds the keyboard writes what it edits, a
 // script tab or the Preview's edited script, and leaves the unsaved scene
 // alone; with the keyboard elsewhere it saves the scene.
