@@ -99,6 +99,16 @@ Result<Bytes> read_to_limit(int fd, std::uint64_t size_hint, std::uint64_t limit
     return bytes;
 }
 
+// The first bytes of a regular file, at most `limit`, into `Bytes`.
+template <class Bytes>
+Result<Bytes> read_start(const fs::path& path, std::uint64_t limit, FollowLinks follow,
+                         bool& more) {
+    std::uint64_t size = 0;
+    auto file = open_regular(path, follow, size);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return read_to_limit<Bytes>(file->fd(), size, limit, more);
+}
+
 }  // namespace
 
 std::string size_text(std::uint64_t bytes) {
@@ -123,11 +133,8 @@ Result<std::vector<std::uint8_t>> read_regular_file(const fs::path& path, std::u
 
 Result<FileStart> read_regular_file_start(const fs::path& path, std::uint64_t limit,
                                           FollowLinks follow) {
-    std::uint64_t size = 0;
-    auto file = open_regular(path, follow, size);
-    if (!file) return std::unexpected(std::move(file.error()));
     FileStart start;
-    auto bytes = read_to_limit<std::vector<std::uint8_t>>(file->fd(), size, limit, start.cut);
+    auto bytes = read_start<std::vector<std::uint8_t>>(path, limit, follow, start.cut);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     start.bytes = std::move(*bytes);
     return start;
@@ -135,11 +142,8 @@ Result<FileStart> read_regular_file_start(const fs::path& path, std::uint64_t li
 
 Result<TextStart> read_regular_text_start(const fs::path& path, std::uint64_t limit,
                                           FollowLinks follow) {
-    std::uint64_t size = 0;
-    auto file = open_regular(path, follow, size);
-    if (!file) return std::unexpected(std::move(file.error()));
     TextStart start;
-    auto text = read_to_limit<std::string>(file->fd(), size, limit, start.cut);
+    auto text = read_start<std::string>(path, limit, follow, start.cut);
     if (!text) return std::unexpected(std::move(text.error()));
     start.text = std::move(*text);
     return start;

@@ -58,18 +58,10 @@ bool text_to_double(const std::string& text, double& out) {
 // reaches them, so reading a script costs no copy of it.
 class TokenReader::Lexer {
   public:
-    explicit Lexer(std::string_view source)
-        : bytes_(reinterpret_cast<const std::uint8_t*>(source.data())),
-          too_large_(source.size() > static_cast<std::size_t>(INT32_MAX)),
-          size_(too_large_ ? 0 : static_cast<std::int32_t>(source.size())) {}
+    explicit Lexer(std::string_view source) : source_(source) {}
 
     // The next token into `out`, or false with the error.
     bool next(Token& out, XError& error) {
-        // Positions are 32-bit byte offsets.
-        if (too_large_) {
-            error = XError("a script of 2 GiB or more cannot be read", 1, 1);
-            return false;
-        }
         token_ = &out;
         produced_ = false;
         while (!produced_) {
@@ -98,26 +90,25 @@ class TokenReader::Lexer {
     }
 
   private:
-    // The character at byte `at`, moving `at` past it; invalid UTF-8 reads
-    // as U+FFFD.
-    char32_t decode_at(std::int32_t& at) const {
-        UChar32 c;
-        U8_NEXT_OR_FFFD(bytes_, at, size_, c);
-        return static_cast<char32_t>(c);
+    // The byte offset of the character `ahead` places after the next one;
+    // the source's size past its end. Bytes that are not valid UTF-8 read as
+    // U+FFFD, one character each.
+    std::size_t offset(std::size_t ahead) const {
+        std::size_t at = pos_;
+        for (std::size_t i = 0; i < ahead && at < source_.size(); ++i)
+            at += zuv_base::decode_utf8(source_, at).length;
+        return at;
     }
     char32_t peek(std::size_t ahead = 0) const {
-        std::int32_t at = pos_;
-        for (std::size_t i = 0; i < ahead && at < size_; ++i) decode_at(at);
-        return at < size_ ? decode_at(at) : U'\0';
+        const std::size_t at = offset(ahead);
+        return at < source_.size() ? zuv_base::decode_utf8(source_, at).code : U'\0';
     }
-    bool has(std::size_t ahead = 0) const {
-        std::int32_t at = pos_;
-        for (std::size_t i = 0; i < ahead && at < size_; ++i) decode_at(at);
-        return at < size_;
-    }
+    bool has(std::size_t ahead = 0) const { return offset(ahead) < source_.size(); }
 
     void advance() {
-        if (decode_at(pos_) == '\n') {
+        const zuv_base::Utf8Char c = zuv_base::decode_utf8(source_, pos_);
+        pos_ += c.length;
+        if (c.code == '\n') {
             ++line_;
             column_ = 1;
         } else {
@@ -348,10 +339,8 @@ class TokenReader::Lexer {
         return fail("unexpected character '" + shown + "'", line_, column_);
     }
 
-    const std::uint8_t* bytes_;
-    bool too_large_;
-    std::int32_t size_;
-    std::int32_t pos_ = 0;  // byte offset of the next character
+    std::string_view source_;
+    std::size_t pos_ = 0;  // byte offset of the next character
     std::uint32_t line_ = 1;
     std::uint32_t column_ = 1;
     Token* token_ = nullptr;
