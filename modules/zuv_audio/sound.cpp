@@ -24,6 +24,10 @@ using zuv_base::Error;
 
 constexpr int kIoBufferSize = 65536;
 
+static_assert(kMaxSoundFrames == 28'800'000, "the refusal below states the limit");
+constexpr std::string_view kTooLong =
+    "the sound is longer than the 28,800,000 frames (ten minutes at 48 kHz) a clip may hold";
+
 Error av_failure(int code, std::string_view sentence) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -119,6 +123,8 @@ class FrameSink {
                         const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
         if (converted < 0) return std::unexpected(av_failure(converted, "decoding the sound file"));
         sound.sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
+        if (static_cast<std::size_t>(converted) > kMaxSoundFrames - sound.frames.size())
+            return zuv_base::fail("{}", kTooLong);
         for (int i = 0; i < converted; ++i) {
             const float* f = scratch_.data() + static_cast<std::size_t>(i) * channels;
             sound.frames.push_back({f[0], channels > 1 ? f[1] : f[0]});
@@ -185,7 +191,17 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
     // Every failure comes back as an error value; the libraries' own chatter
     // about damaged files would only fill the log.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(quiet, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        // The demuxers trust the sizes a file declares: a WAV of 33 bytes
+        // whose LIST chunk claims a gigabyte makes the INFO reader set that
+        // much aside before it reads a byte. No per-file setting bounds
+        // those allocations, so the process-wide limit does; this module is
+        // the engine's only user of these libraries, and no sound format
+        // needs a larger buffer (a tag or picture beyond it is dropped or
+        // the file refused).
+        av_max_alloc(kMaxDecoderAllocation);
+    });
     MemorySource source{std::move(bytes)};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) return std::unexpected(av_failure(AVERROR(ENOMEM), "reading the sound file"));

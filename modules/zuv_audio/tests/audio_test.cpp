@@ -79,6 +79,13 @@ TEST(AudioPreview, FailuresAreRemembered) {
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().text().starts_with("sounds/none.wav: reading sounds/none.wav"))
         << missing.error().text();
+    std::filesystem::copy_file(std::string(ZUV_TEST_DATA_DIR) + "/an_hour.flac",
+                               project.root() / "sounds/quiet.flac");
+    auto hour = audio.load_sound(project.files(), "sounds/quiet.flac");
+    ASSERT_FALSE(hour);
+    EXPECT_EQ(hour.error().text(),
+              "sounds/quiet.flac: the sound is longer than the 28,800,000 frames (ten minutes at "
+              "48 kHz) a clip may hold");
 }
 
 TEST(AudioPreview, StreamAndSoundPreviewReplaceEachOther) {

@@ -1,8 +1,10 @@
 #include "zuv_audio/sound.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -131,6 +133,59 @@ TEST(DecodeSoundFile, Failures) {
         ASSERT_FALSE(sound);
         EXPECT_EQ(top(sound.error()), c.message) << sound.error().text();
         EXPECT_EQ(!sound.error().contexts().empty(), c.cause) << sound.error().text();
+    }
+}
+
+// A line of /proc/self/status such as "VmHWM:", in kB.
+long status_kb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
+    return -1;
+}
+
+// How far the process's peak resident memory rises above its resident memory
+// while `work` runs, in MiB. Writing 5 to clear_refs restarts the peak.
+long peak_growth_mib(const std::function<void()>& work) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = status_kb("VmRSS:");
+    work();
+    return (status_kb("VmHWM:") - before) / 1024;
+}
+
+TEST(DecodeSoundFile, DeclaredSizesDoNotReserveMemory) {
+    // The LIST chunk of these 33 bytes declares more than a gigabyte.
+    const std::vector<std::uint8_t> bytes = fixture("declared_gigabyte.wav");
+    ASSERT_EQ(bytes.size(), 33u);
+    zuv_base::Result<Sound> sound;
+    const long growth = peak_growth_mib([&] { sound = decode_sound_file(bytes, "wav"); });
+    ASSERT_FALSE(sound);
+    EXPECT_EQ(top(sound.error()), "unsupported or damaged sound file") << sound.error().text();
+    EXPECT_LT(growth, 16);
+}
+
+TEST(DecodeSoundFile, ClipLengthIsBounded) {
+    const char* too_long =
+        "the sound is longer than the 28,800,000 frames (ten minutes at 48 kHz) a clip may hold";
+    const struct {
+        const char* file;
+        const char* refusal;  // null: decodes
+    } cases[] = {
+        {"ten_minutes.flac", nullptr},
+        {"ten_minutes_and_a_frame.flac", too_long},
+        {"an_hour.flac", too_long},  // 53 kB of silence
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto sound = decode_sound_file(fixture(c.file), "flac");
+        if (!c.refusal) {
+            ASSERT_TRUE(sound) << sound.error().text();
+            EXPECT_EQ(sound->frames.size(), kMaxSoundFrames);
+            EXPECT_EQ(sound->sample_rate, 48000u);
+            continue;
+        }
+        ASSERT_FALSE(sound);
+        EXPECT_EQ(sound.error().text(), c.refusal);
     }
 }
 

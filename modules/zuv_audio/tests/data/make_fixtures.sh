@@ -30,3 +30,18 @@ ff -f lavfi -i "aevalsrc=0.1|0.2|0.3|0.4|0.5|0.6:s=48000:d=0.05:c=5.1" -c:a pcm_
 
 # A video-only MP4: a whitelisted container without an audio track.
 ff -f lavfi -i "color=c=blue:s=16x16:d=0.04:r=25" -c:v mpeg4 -map_metadata -1 video_only.mp4
+
+# Silence at 48 kHz in FLAC's largest blocks, so hours fit in a few kB: the
+# longest a clip may be (28,800,000 frames), one frame more, and an hour.
+SILENCE="anullsrc=r=48000:cl=stereo"
+ff -f lavfi -i "$SILENCE" -af atrim=end_sample=28800000 -c:a flac -frame_size 65535 \
+   -map_metadata -1 ten_minutes.flac
+ff -f lavfi -i "$SILENCE" -af atrim=end_sample=28800001 -c:a flac -frame_size 65535 \
+   -map_metadata -1 ten_minutes_and_a_frame.flac
+ff -f lavfi -i "$SILENCE" -t 3600 -c:a flac -frame_size 65535 -map_metadata -1 an_hour.flac
+
+# 33 bytes: a RIFF header, then a LIST chunk declaring 0x467d0001 bytes whose
+# INFO entry declares 0x467c0000: a reader that trusts the sizes sets more
+# than a gigabyte aside for a file that holds one byte of it.
+printf 'RIFF\031\000\000\000WAVELIST\001\000\175\106INFOINAM\000\000\174\106x' \
+    > declared_gigabyte.wav
