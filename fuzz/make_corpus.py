@@ -225,6 +225,25 @@ def token_seeds():
     return [token, token + b"\n", b"  " + token + b"\r\n", token[:-1], b"zmt_", b""]
 
 
+# The sound target's first byte picks the extension hint, in this order.
+SOUND_HINTS = ["wav", "mp3", "ogg", "flac", "aac", "m4a", ""]
+
+
+def sound_seeds(root):
+    """The audio tests' small sound files (WAV, MP3, Ogg, FLAC, AAC, M4A and
+    the 33-byte WAV declaring a gigabyte), each behind its own hint and the
+    empty one. The long silences stay out: each decodes ten minutes."""
+    seeds = []
+    for path in sorted((root / "modules" / "zuv_audio" / "tests" / "data").iterdir()):
+        hint = path.suffix[1:]
+        if hint not in SOUND_HINTS or path.stat().st_size > 65535 or "minutes" in path.name \
+                or "hour" in path.name:
+            continue
+        data = path.read_bytes()
+        seeds += [bytes([SOUND_HINTS.index(hint)]) + data, bytes([SOUND_HINTS.index("")]) + data]
+    return seeds
+
+
 def files(root, *patterns):
     return [p.read_bytes() for pattern in patterns for p in sorted((root / "examples").rglob(pattern))]
 
@@ -330,6 +349,7 @@ def corpus(root):
         "install_receipts": receipt_seeds(root),
         "circuit_settings": settings_seeds(root),
         "account_token": token_seeds(),
+        "sound": sound_seeds(root),
     }
 
 
