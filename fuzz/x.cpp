@@ -1,15 +1,18 @@
-// The X front end and interpreter. The lexer's tokens stand in source order,
-// end with exactly one End token, and every position it or the parser names
-// lies inside the text; checking a text gives the parse's own error. A
-// program that parses runs under small step and memory limits against a host
-// that refuses every call: it may fail, but only with an error that names a
-// line of the text.
+// The X front end and interpreter, as the player runs them: the parser reads
+// tokens from the lexer as it reaches them, never the whole file's at once.
+// Read on their own, the lexer's tokens stand in source order, end with one
+// End token, and every position it or the parser names lies inside the text.
+// A lexer error anywhere in the text is the error the parse gives, even when
+// the parser met a syntax error before it; checking a text gives the parse's
+// own error. A program that parses runs under small step and memory limits
+// against a host that refuses every call: it may fail, but only with an
+// error that names a line of the text.
 //
 // X does not reclaim reference cycles (an object stored in itself lives until
 // the process ends), so what the interpreter allocates is kept out of the
 // leak check; the lexer and parser stay under it.
 
-#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <sanitizer/lsan_interface.h>
@@ -74,25 +77,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text = zuv_fuzz::as_text(data, size);
     const auto lines = line_lengths(text);
 
-    auto tokens = zuv_x::tokenize(text);
-    if (!tokens) {
-        const auto& e = tokens.error();
-        ZUV_FUZZ_CHECK(inside(lines, e.line, e.column), "{}:{}: {}", e.line, e.column, e.message);
-    } else {
-        ZUV_FUZZ_CHECK(!tokens->empty() && tokens->back().is(zuv_x::TokenKind::End));
-        auto ends = std::count_if(tokens->begin(), tokens->end(),
-                                  [](const auto& t) { return t.is(zuv_x::TokenKind::End); });
-        ZUV_FUZZ_CHECK(ends == 1, "{} End tokens", ends);
-        for (std::size_t i = 0; i < tokens->size(); ++i) {
-            const auto& t = (*tokens)[i];
+    // The lexer alone, one token at a time: its first error, if any.
+    std::optional<zuv_x::XError> lexer_error;
+    {
+        zuv_x::TokenReader reader(text);
+        std::optional<zuv_x::Token> previous;
+        for (std::size_t i = 0;; ++i) {
+            auto token = reader.next();
+            if (!token) {
+                const auto& e = token.error();
+                ZUV_FUZZ_CHECK(inside(lines, e.line, e.column), "{}:{}: {}", e.line, e.column,
+                               e.message);
+                lexer_error = std::move(token.error());
+                break;
+            }
+            const auto& t = *token;
             ZUV_FUZZ_CHECK(inside(lines, t.line, t.column), "token {} at {}:{}", i, t.line,
                            t.column);
-            if (i > 0) {
-                const auto& p = (*tokens)[i - 1];
+            if (previous) {
+                const auto& p = *previous;
                 ZUV_FUZZ_CHECK(p.line < t.line || (p.line == t.line && p.column < t.column),
                                "token {} at {}:{} after {}:{}", i, t.line, t.column, p.line,
                                p.column);
             }
+            if (t.is(zuv_x::TokenKind::End)) {
+                auto again = reader.next();
+                ZUV_FUZZ_CHECK(again && again->is(zuv_x::TokenKind::End), "more after End");
+                break;
+            }
+            previous = std::move(*token);
         }
     }
 
@@ -108,6 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "check {}:{}: {} against parse {}:{}: {}", checked->line, checked->column,
             checked->message, e.line, e.column, e.message);
     }
+    if (lexer_error) {
+        ZUV_FUZZ_CHECK(!program.has_value(), "parsed what the lexer refused");
+        const auto& e = program.error();
+        ZUV_FUZZ_CHECK(e == *lexer_error, "parse {}:{}: {} against lexer {}:{}: {}", e.line,
+                       e.column, e.message, lexer_error->line, lexer_error->column,
+                       lexer_error->message);
+    }
     if (!program) {
         const auto& e = program.error();
         ZUV_FUZZ_CHECK(e.line >= 1 && e.line <= lines.size(), "{}:{}: {}", e.line, e.column,
@@ -118,8 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    ZUV_FUZZ_CHECK(tokens.has_value(), "parsed what the lexer refused");
-
     RefusingHost host;
     zuv_x::Interp interp("fuzz.x");
     interp.set_step_limit(20'000);

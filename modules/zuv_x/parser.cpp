@@ -74,7 +74,7 @@ const Token& Parser::token_at(std::size_t index) const {
     while (first_ + window_.size() <= index &&
            (window_.empty() || window_.back().kind != TokenKind::End)) {
         auto token = reader_.next();
-        if (!token) throw SyntaxFailure{std::move(token.error())};
+        if (!token) throw SyntaxFailure{std::move(token.error()), true};
         window_.push_back(std::move(*token));
     }
     if (index < first_) zuv_base::fatal("token {} was let go before it was read again", index);
@@ -85,6 +85,16 @@ void Parser::release_taken_tokens() {
     while (first_ + 1 < index_ && !window_.empty()) {
         window_.pop_front();
         ++first_;
+    }
+}
+
+XError Parser::first_error(SyntaxFailure failure) {
+    if (failure.from_lexer) return std::move(failure.error);
+    if (!window_.empty() && window_.back().kind == TokenKind::End) return std::move(failure.error);
+    for (;;) {
+        auto token = reader_.next();
+        if (!token) return std::move(token.error());
+        if (token->kind == TokenKind::End) return std::move(failure.error);
     }
 }
 
@@ -470,7 +480,7 @@ std::expected<Program, XError> parse_program(std::string_view source) {
             parser.release_taken_tokens();
         }
     } catch (detail::SyntaxFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(parser.first_error(std::move(failure)));
     }
     return program;
 }
@@ -488,7 +498,7 @@ std::optional<XError> check_program(std::string_view source) {
             parser.release_taken_tokens();
         }
     } catch (detail::SyntaxFailure& failure) {
-        return std::move(failure.error);
+        return parser.first_error(std::move(failure));
     }
     return std::nullopt;
 }

@@ -12,7 +12,9 @@ namespace zuv_x {
 
 // Lexes and parses `source` into a Program, or gives the first error with its
 // 1-based line and column (no file: the caller knows which script it was).
-// Blocks and expressions nested deeper than kMaxNesting are refused.
+// A lexer error anywhere in the text comes before any syntax error, as if
+// the whole text were read first. Blocks and expressions nested deeper than
+// kMaxNesting are refused.
 std::expected<Program, XError> parse_program(std::string_view source);
 
 // The first error parse_program would give, without keeping the Program:

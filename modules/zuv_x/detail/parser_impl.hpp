@@ -19,6 +19,7 @@ namespace zuv_x::detail {
 
 struct SyntaxFailure {
     XError error;
+    bool from_lexer = false;  // the reader refused the text; it is spent
 };
 
 class Parser {
@@ -74,6 +75,11 @@ class Parser {
 
     // ---- expressions (parser_expr.cpp)
     ExprPtr parse_expression(int min_precedence, bool allow_index);
+
+    // The error a parse that failed gives: a lexer error anywhere in the text
+    // comes before a syntax error, so after a syntax error the rest of the
+    // text is read, one token at a time, for one.
+    XError first_error(SyntaxFailure failure);
 
     [[noreturn]] void fail(std::string message, std::uint32_t line, std::uint32_t column) const;
     [[noreturn]] void fail_at(const Token& token, std::string message) const {

@@ -272,7 +272,6 @@ TEST(Parser, TheFirstErrorInTheFileIsReported) {
     std::string long_file;
     for (int i = 0; i < 2000; ++i) long_file += fmt::format("FLOAT Speed{}: {}.5 % Dt\n", i, i);
     expect_errors({
-        {"x: ]\n@", "1:4: expected an expression, found `]`"},
         {"x: 1\n@", "2:1: unexpected character '@'"},
         {"x: 1\ny: 'open", "2:4: unterminated string"},
         {long_file + "CREATE K[ 5 ]",
@@ -282,6 +281,27 @@ TEST(Parser, TheFirstErrorInTheFileIsReported) {
     });
     EXPECT_EQ(check_text(long_file), "no error");
     EXPECT_EQ(check_text(""), "no error");
+}
+
+// The parser stops at its first syntax error, yet a lexer error anywhere in
+// the text is the one reported: the rest of the text is read for one.
+TEST(Parser, ALexerErrorAnywhereComesBeforeASyntaxError) {
+    std::string long_file;
+    for (int i = 0; i < 2000; ++i) long_file += fmt::format("FLOAT Speed{}: {}.5 % Dt\n", i, i);
+    const std::string deep = "x: " + std::string(kMaxNesting + 10, '(');
+    expect_errors({
+        {"x: ]\n@", "2:1: unexpected character '@'"},
+        {"x: ]\n@\ny: 'open", "2:1: unexpected character '@'"},
+        {"x: ]\ny: 99999999999999999999", "2:4: integer too large"},
+        {"CREATE K[ 5 ]\n" + long_file + "z: 'open", "2002:4: unterminated string"},
+        {deep + "\n@", "2:1: unexpected character '@'"},
+        {"IF (a)[\n  x: 1\n@", "3:1: unexpected character '@'"},
+        // Without one, the syntax error stands.
+        {"x: ]\ny: 1", "1:4: expected an expression, found `]`"},
+        {"CREATE K[ 5 ]\n" + long_file,
+         "1:11: class bodies hold fields (`FLOAT Speed: 1.0`) and methods (`VOID CREATE "
+         "Update()[ ]`), found number 5"},
+    });
 }
 
 // Source nested far beyond any real script must be refused with a message,
