@@ -134,8 +134,10 @@ Result<CheckRecord> read_check(const zuv_json::Value& v) {
     return check;
 }
 
-// Whether the text holds an object with a key met twice at any depth; the
-// tree keeps one value per key, so this is checked on the text.
+// Whether the record's object or one of its checks holds a key twice; the
+// tree keeps the later value of a key, so this is checked on the text.
+// Anywhere else (`builds`, the value of a key the reader skips) the later
+// value stands.
 bool has_duplicate_key(std::string_view text);
 
 }  // namespace
@@ -491,12 +493,15 @@ std::string make_job_id(JobStage stage) {
 
 namespace {
 
-// Scans the JSON text's objects for a key met twice. The text need not be
-// valid: the parser judges that afterwards.
+// Scans the record's object and the objects of its `checks` list for a key
+// met twice. The text need not be valid: the parser judges that afterwards.
 bool has_duplicate_key(std::string_view text) {
     struct Level {
         bool object = false;
         bool expect_key = false;
+        bool unique_keys = false;  // the record or one of its checks
+        bool checks_list = false;  // the record's `checks` array
+        std::string last_key;
         std::vector<std::string> keys;
     };
     std::vector<Level> levels;
@@ -516,17 +521,30 @@ bool has_duplicate_key(std::string_view text) {
             }
             ++i;
             if (!levels.empty() && levels.back().object && levels.back().expect_key) {
-                auto& keys = levels.back().keys;
-                if (std::find(keys.begin(), keys.end(), s) != keys.end()) return true;
-                keys.push_back(std::move(s));
-                levels.back().expect_key = false;
+                Level& level = levels.back();
+                if (level.unique_keys) {
+                    if (std::find(level.keys.begin(), level.keys.end(), s) != level.keys.end())
+                        return true;
+                    level.keys.push_back(s);
+                }
+                level.last_key = std::move(s);
+                level.expect_key = false;
             }
             continue;
         }
         if (c == '{') {
-            levels.push_back(Level{true, true, {}});
+            const bool unique = levels.empty() || levels.back().checks_list;
+            Level level;
+            level.object = true;
+            level.expect_key = true;
+            level.unique_keys = unique;
+            levels.push_back(std::move(level));
         } else if (c == '[') {
-            levels.push_back(Level{false, false, {}});
+            const bool checks =
+                levels.size() == 1 && levels.back().object && levels.back().last_key == "checks";
+            Level level;
+            level.checks_list = checks;
+            levels.push_back(std::move(level));
         } else if (c == '}' || c == ']') {
             if (!levels.empty()) levels.pop_back();
         } else if (c == ',') {

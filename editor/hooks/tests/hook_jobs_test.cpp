@@ -2,6 +2,7 @@
 // history of a Hook.
 
 #include <charconv>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,10 @@ TEST(JobRecordRead, RefusedRecords) {
          R"({"id": "a", "hook": "h", "stage": "validate", "project": "P", "started_at": 1.5, "status": "running")" +
              tail + "}"},
         {"key twice", "{" + base + R"(, "status": "running", "status": "failed")" + tail + "}"},
+        {"key twice in a check",
+         "{" + base +
+             R"(, "status": "running", "checks": [{"id": "c", "section": "s", "label": "l", "status": "ready", "detail": "", "fulfilment": "local", "id": "d"}])" +
+             tail + "}"},
         {"checks object", "{" + base + R"(, "status": "running", "checks": {})" + tail + "}"},
         {"text after value", "{" + base + R"(, "status": "running")" + tail + "} x"},
     };
@@ -128,6 +133,32 @@ TEST(JobRecordRead, RefusedRecords) {
     }
     // The same record without the fault reads.
     EXPECT_TRUE(JobRecord::parse("{" + base + R"(, "status": "running")" + tail + "}\r\n\t "));
+}
+
+// Only the record and its checks refuse a repeated key: in `builds` the
+// later value wins, and a skipped key's value may hold anything.
+TEST(JobRecordRead, RepeatedKeysBelowTheRecordKeepTheLaterValue) {
+    const std::string head = R"({"id": "a", "hook": "h", "stage": "package", "project": "P",
+        "started_at": 5, "status": "succeeded", "message": "m", "work_dir": "/w", )";
+    const struct {
+        const char* name;
+        std::string rest;
+        std::map<std::string, std::filesystem::path> builds;
+    } cases[] = {
+        {"builds",
+         R"("builds": {"linux": "a", "web": "w", "linux": "b"}})",
+         {{"linux", "b"}, {"web", "w"}}},
+        {"a skipped value", R"("newer": {"x": 1, "x": [{"y": 1, "y": 2}]}, "builds": {}})", {}},
+        {"a check's skipped value",
+         R"("checks": [{"id": "c", "section": "s", "label": "l", "status": "ready",
+            "detail": "", "fulfilment": "local", "extra": {"k": 1, "k": 2}}]})",
+         {}},
+    };
+    for (const auto& c : cases) {
+        const auto r = JobRecord::parse(head + c.rest);
+        ASSERT_TRUE(r) << c.name << ": " << r.error().text();
+        EXPECT_EQ(r->builds, c.builds) << c.name;
+    }
 }
 
 TEST(JobRecordRead, CheckAndNeedOptionalParts) {
