@@ -1,10 +1,13 @@
 #include "zuv_collider/module.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "zuv_base/log.hpp"
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_collider/physics.hpp"
 #include "zuv_collider/physics_world.hpp"
@@ -55,7 +58,21 @@ void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSecti
     zuv_ecs::ResourceHold<Physics> held = app.world.hold<Physics>();
     PhysicsWorld* physics = physics_world(held);
     if (!physics) return;
-    physics->set_gravity({settings.gravity[0], settings.gravity[1], settings.gravity[2]});
+    std::array<float, 3> gravity = settings.gravity;
+    // The project file may hold any number (a NaN reads back as itself), but
+    // a gravity that is not finite would make every dynamic body's position
+    // NaN at its first step, and the body vanish from the frame.
+    if (!std::all_of(gravity.begin(), gravity.end(), [](float g) { return std::isfinite(g); })) {
+        const std::array<float, 3> fallback = zuv_resource::PhysicsSection{}.gravity;
+        if (physics->first_gravity_refusal())
+            zuv_base::log_warn("zuv_collider",
+                               "{}: the gravity [{}, {}, {}] of [physics] is not a finite vector; "
+                               "the default gravity [{}, {}, {}] is used",
+                               zuv_resource::kProjectFileName, gravity[0], gravity[1], gravity[2],
+                               fallback[0], fallback[1], fallback[2]);
+        gravity = fallback;
+    }
+    physics->set_gravity({gravity[0], gravity[1], gravity[2]});
     physics->set_enabled(settings.enabled);
     const std::uint32_t rate = std::min(std::max(settings.rate, 10u), 1000u);
     physics->set_fixed_step(1.0f / static_cast<float>(rate));

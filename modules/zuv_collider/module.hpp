@@ -32,8 +32,10 @@ void install(zuv_core::App& app);
 void collision_step(zuv_core::App& app);
 
 // Sets the PhysicsWorld's gravity, enabled switch and step length, 1 / rate
-// seconds with the rate held to 10..1000. Nothing happens without the
-// Physics resource or with another implementation behind it.
+// seconds with the rate held to 10..1000. A gravity with a component that is
+// not finite is not taken: the default (0, -9.81, 0) is used, and the first
+// time for the world a warning naming zuv.project is logged. Nothing happens
+// without the Physics resource or with another implementation behind it.
 void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSection& settings);
 
 // Empties the physics world (keeping its settings and gravity) and the list

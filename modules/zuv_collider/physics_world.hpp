@@ -204,6 +204,9 @@ class PhysicsWorld final : public PhysicsInterface {
     float fixed_step() const { return fixed_step_; }
     void set_fixed_step(float seconds) { fixed_step_ = seconds; }
     float accumulator() const { return accumulator_; }
+    // True only at the first call: the settings' unusable gravity is reported
+    // once per world, however often the settings are applied again.
+    bool first_gravity_refusal() { return !std::exchange(gravity_refused_, true); }
 
     const TrackedBody* tracked(Entity entity) const;
     std::size_t tracked_count() const { return entities_.size(); }
@@ -265,6 +268,7 @@ class PhysicsWorld final : public PhysicsInterface {
     float accumulator_ = 0.0f;
     float fixed_step_ = 1.0f / 60.0f;
     bool enabled_ = false;
+    bool gravity_refused_ = false;  // a refusal of the settings' gravity was reported
 };
 
 }  // namespace zuv_collider

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "physics_fixture.hpp"
+#include "zuv_base/log.hpp"
+#include "zuv_resource/project_config.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_collider::testing {
@@ -277,6 +280,38 @@ TEST(PhysicsSettings, PhysicsModuleReadsTheProjectFile) {
     EXPECT_EQ(physics->gravity(), (Vec3{0.0f, -3.0f, 0.0f}));
     EXPECT_EQ(physics->fixed_step(), 1.0f / 30.0f);
     std::filesystem::remove_all(dir);
+}
+
+// The player's path: the module reads zuv.project, then the settings the
+// player read from it are applied again, as the settings window does too.
+TEST(PhysicsSettings, AGravityThatIsNotFiniteIsReportedOnceAndNotTaken) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zuv_collider_nan_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string text = "[physics]\ngravity = [0, 9, nan]\n";
+    std::ofstream(dir / "zuv.project") << text;
+    auto config = zuv_resource::ProjectConfig::parse(text);
+    ASSERT_TRUE(config) << config.error().text();
+    ASSERT_TRUE(std::isnan(config->physics.gravity[2]));
+
+    std::vector<std::string> warnings;
+    zuv_base::set_log_sink([&](zuv_base::LogLevel level, std::string_view, std::string_view line) {
+        if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(line);
+    });
+    zuv_core::App app;
+    app.world.insert_resource(zuv_resource::Resources{zuv_resource::ProjectResources(dir)});
+    app.add_module<SceneModule>();
+    app.add_module<zuv_gamesys::GameSysModule>();
+    app.add_module<ColliderModule>();
+    add_physics_module(app, config->physics);
+    apply_physics_settings(app, config->physics);
+    zuv_base::reset_log_sink();
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(app.world.resource<Physics>()->gravity(), (Vec3{0.0f, -9.81f, 0.0f}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "zuv.project: the gravity [0, 9, nan] of [physics] is not a finite "
+                            "vector; the default gravity [0, -9.81, 0] is used"}));
 }
 
 // Another implementation behind the interface is left alone by the
