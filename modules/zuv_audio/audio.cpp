@@ -55,7 +55,11 @@ void Audio::ensure_output() {
     zuv_base::log_warn("zuv_audio", "sound is off: {}", opened.error().text());
     // Without a device nothing would mix the voices, so no sound would ever
     // end; the null output plays them into nothing at the real pace.
-    null_output_ = std::make_unique<NullOutput>(mixer_, null_pace_);
+    null_output_ = std::make_unique<NullOutput>(mixer_, null_pace_, started);
+}
+
+void Audio::advance_clock(double seconds) {
+    if (null_output_) null_output_->advance(seconds);
 }
 
 zuv_base::Result<SoundRef> Audio::load_sound(const zuv_resource::ProjectResources& resources,
@@ -135,6 +139,7 @@ void Audio::stop_game_sounds(zuv_ecs::World& world) {
             mixer->ended.clear();
         }
         audio->started = false;
+        if (audio->null_output_) audio->null_output_->run_free();
     }
     if (auto playing = world.get_resource_mut<zuv_gamesys::PlayingSounds>())
         playing->entities.clear();

@@ -48,8 +48,14 @@ class Audio {
 
     // Opens the device on the first call that needs it; never retried. When
     // it cannot open, "sound is off: {}" is logged once and the null output
-    // runs instead, so sounds still end.
+    // runs instead, so sounds still end: by the game's clock once a game has
+    // started (see advance_clock), else by the wall clock.
     void ensure_output();
+
+    // A frame of the game took `seconds`: without a device, the null output
+    // mixes that much of every sound, so a sound lasts its length by the
+    // game's clock as it does with a device. Nothing happens with a device.
+    void advance_clock(double seconds);
 
     // The decoded sound of a clip, decoded once per clip path; a failure is
     // remembered and answered "{} couldn't be played" from then on. The
@@ -72,7 +78,8 @@ class Audio {
     std::optional<std::uint32_t> output_sample_rate();
 
     // Ends play mode: drops the game's entity voices and pending commands,
-    // empties PlayingSounds; one-shots and the preview run out on their own.
+    // empties PlayingSounds; one-shots and the preview run out on their own,
+    // without a device by the wall clock again.
     static void stop_game_sounds(zuv_ecs::World& world);
 
     // A new game voice id: the counter is raised first, so none is 0.

@@ -7,6 +7,7 @@
 #include "zuv_audio/audio.hpp"
 #include "zuv_core/app.hpp"
 #include "zuv_core/console.hpp"
+#include "zuv_core/time.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/requests.hpp"
 #include "zuv_resource/resources.hpp"
@@ -247,6 +248,11 @@ void update_audio(zuv_core::App& app) {
     auto audio = world.get_resource_mut<Audio>();
     if (!audio) return;
     const Listener listener = find_listener(world);
+    // The frame that just passed plays the sounds that were running through
+    // it, before this frame's commands start new ones.
+    if (audio->started) {
+        if (auto time = world.get_resource<zuv_core::Time>()) audio->advance_clock(time->raw_delta);
+    }
     if (!audio->started) start_play(world, *audio, listener);
 
     std::vector<SoundCommand> commands;

@@ -2,7 +2,8 @@
 // Game sounds: the update_audio system (stage Last, pausable) turns the
 // world's AudioSource components and the queued SoundCommands into Mixer
 // voices, steers them every frame from where their entities stand relative
-// to the listener (the active camera), and publishes PlayingSounds.
+// to the listener (the active camera), and publishes PlayingSounds. Without
+// a device it first plays the frame's time (Time::raw_delta) into nothing.
 //
 // World access: Audio is borrowed exclusively for the whole run; every other
 // storage or resource is borrowed and released within one step.

@@ -135,12 +135,25 @@ zuv_base::Result<OutputStream> open_output(OutputBackend& backend,
     return OutputStream{std::move(opened->stream), config.sample_rate};
 }
 
-NullOutput::NullOutput(std::shared_ptr<SharedMixer> mixer, NullOutputPace pace) {
-    const std::uint32_t frames = std::max<std::uint32_t>(pace.frames_per_buffer, 1);
-    const double speed = pace.speed > 0.0 ? pace.speed : 1.0;
+namespace {
+
+constexpr double kNullOutputRate = 48000.0;
+
+}  // namespace
+
+NullOutput::NullOutput(std::shared_ptr<SharedMixer> mixer, NullOutputPace pace, bool follow_clock)
+    : mixer_(std::move(mixer)), pace_(pace), feed_(mixer_, 2, SampleFormat::F32) {
+    pace_.frames_per_buffer = std::max<std::uint32_t>(pace_.frames_per_buffer, 1);
+    if (!(pace_.speed > 0.0)) pace_.speed = 1.0;
+    buffer_.resize(static_cast<std::size_t>(pace_.frames_per_buffer) * 2 * sizeof(float));
+    if (!follow_clock) start_thread();
+}
+
+void NullOutput::start_thread() {
+    const std::uint32_t frames = pace_.frames_per_buffer;
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(frames) / 48000.0 / speed));
-    thread_ = std::jthread([mixer = std::move(mixer), frames, period](std::stop_token stop) {
+        std::chrono::duration<double>(static_cast<double>(frames) / kNullOutputRate / pace_.speed));
+    thread_ = std::jthread([mixer = mixer_, frames, period](std::stop_token stop) {
         DeviceFeed feed(mixer, 2, SampleFormat::F32);
         std::vector<std::byte> buffer(static_cast<std::size_t>(frames) * 2 * sizeof(float));
         auto next = std::chrono::steady_clock::now();
@@ -150,6 +163,30 @@ NullOutput::NullOutput(std::shared_ptr<SharedMixer> mixer, NullOutputPace pace) 
             std::this_thread::sleep_until(next);
         }
     });
+}
+
+void NullOutput::follow_clock() {
+    // Joining: the thread mixes nothing once this returns.
+    thread_ = {};
+}
+
+void NullOutput::run_free() {
+    if (!following_clock()) return;
+    owed_frames_ = 0.0;
+    start_thread();
+}
+
+void NullOutput::advance(double seconds) {
+    follow_clock();
+    if (!(seconds > 0.0)) return;
+    owed_frames_ += seconds * kNullOutputRate;
+    const std::size_t frame_bytes = 2 * sizeof(float);
+    while (owed_frames_ >= 1.0) {
+        const auto frames = static_cast<std::size_t>(
+            std::min(owed_frames_, static_cast<double>(pace_.frames_per_buffer)));
+        feed_.fill(std::span<std::byte>(buffer_).first(frames * frame_bytes));
+        owed_frames_ -= static_cast<double>(frames);
+    }
 }
 
 }  // namespace zuv_audio

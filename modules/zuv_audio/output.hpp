@@ -5,9 +5,9 @@
 //
 // The platform side is an OutputBackend (SDL's audio subsystem in the
 // engine; tests give a fake). When no device opens, the audio resource runs
-// a NullOutput instead: a thread of ours that calls the same data callback
-// at 48,000 frames per second and discards the samples, so that sounds
-// still end and their voices go away.
+// a NullOutput instead, which calls the same data callback at 48,000 frames
+// per second of a clock and discards the samples, so that sounds still end
+// and their voices go away.
 
 #include <chrono>
 #include <cstddef>
@@ -108,11 +108,33 @@ struct NullOutputPace {
     double speed = 1.0;
 };
 
+// The mix played into nothing. Running free, a thread of ours mixes at the
+// pace given by the wall clock (the editor's previews outside play). While a
+// game runs, its clock times the sound instead: the thread stops and
+// advance() mixes each frame's time on the caller's thread. The game's frame
+// time is held to a quarter second, so a wall clock would run ahead of it
+// through slow start-up frames and end the game's first sounds early.
 class NullOutput {
   public:
-    NullOutput(std::shared_ptr<SharedMixer> mixer, NullOutputPace pace);
+    NullOutput(std::shared_ptr<SharedMixer> mixer, NullOutputPace pace, bool follow_clock = false);
+
+    // Stops the thread; from now on only advance() mixes.
+    void follow_clock();
+    // Mixes `seconds` of sound (a part of a frame is carried to the next
+    // call). Follows the clock first if it ran free.
+    void advance(double seconds);
+    // Starts the thread again.
+    void run_free();
+    bool following_clock() const { return !thread_.joinable(); }
 
   private:
+    void start_thread();
+
+    std::shared_ptr<SharedMixer> mixer_;
+    NullOutputPace pace_;
+    DeviceFeed feed_;  // the caller's while following the clock
+    std::vector<std::byte> buffer_;
+    double owed_frames_ = 0.0;  // clock time not mixed yet, less than a frame
     std::jthread thread_;
 };
 

@@ -239,22 +239,39 @@ TEST(UpdateAudio, LateSourcesAndFarAwaySources) {
 }
 
 // Without a device the null output still plays sounds to their end, so a
-// finished source leaves PlayingSounds and one-shots do not pile up.
-TEST(UpdateAudio, SoundsEndWithoutADevice) {
-    AudioWorld w(false);
+// finished source leaves PlayingSounds and one-shots do not pile up. It
+// plays them by the game's clock: a slow start-up frame, held to a quarter
+// second of game time, does not use up the sound.
+TEST(UpdateAudio, SoundsEndWithoutADeviceByTheGamesClock) {
+    AudioWorld w(false);  // the null output's free pace is 20 times real time
     const auto speaker = w.source(tone(true));
     SoundCommand::PlayClip clip;
-    clip.clip = "sounds/tone.wav";
+    clip.clip = "sounds/tone.wav";  // 0.1 s
     w.push({clip});
     w.run();
-    EXPECT_TRUE(w.playing(speaker));
     EXPECT_FALSE(w.audio().output_open());
-    for (int i = 0; i < 1000 && (w.playing(speaker) || w.voices() > 0); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(w.audio().null_output_running());
+    // A second of sound at the free pace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto frame = [&](float seconds) {
+        w.world().resource_mut<zuv_core::Time>()->raw_delta = seconds;
         w.run();
-    }
+    };
+    frame(0.05f);
+    EXPECT_TRUE(w.playing(speaker));
+    EXPECT_EQ(w.voices(), 2u);
+    frame(0.0f);
+    EXPECT_TRUE(w.playing(speaker));
+    frame(0.06f);
     EXPECT_FALSE(w.playing(speaker));
     EXPECT_EQ(w.voices(), 0u);
+
+    // After play the wall clock times the editor's previews again.
+    Audio::stop_game_sounds(w.world());
+    ASSERT_TRUE(w.audio().play_preview(w.project.files(), "sounds/tone.wav", 1.0f, 1.0f));
+    for (int i = 0; i < 500 && w.audio().is_previewing(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(w.audio().is_previewing());
 }
 
 TEST(StopGameSounds, ClearsTheGameButNotOneShots) {
