@@ -253,7 +253,11 @@ void update_audio(zuv_core::App& app) {
     if (audio->started) {
         if (auto time = world.get_resource<zuv_core::Time>()) audio->advance_clock(time->raw_delta);
     }
-    if (!audio->started) start_play(world, *audio, listener);
+    if (!audio->started) {
+        start_play(world, *audio, listener);
+        // A null output the editor's previews started runs free until now.
+        audio->advance_clock(0.0);
+    }
 
     std::vector<SoundCommand> commands;
     if (auto queue = world.get_resource_mut<zuv_gamesys::SoundCommands>()) commands = queue->take();

@@ -244,6 +244,15 @@ TEST(UpdateAudio, LateSourcesAndFarAwaySources) {
 // second of game time, does not use up the sound.
 TEST(UpdateAudio, SoundsEndWithoutADeviceByTheGamesClock) {
     AudioWorld w(false);  // the null output's free pace is 20 times real time
+    // Outside play the wall clock times the editor's previews.
+    const auto preview_ends = [&] {
+        if (!w.audio().play_preview(w.project.files(), "sounds/tone.wav", 1.0f, 1.0f)) return false;
+        for (int i = 0; i < 500 && w.audio().is_previewing(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return !w.audio().is_previewing();
+    };
+    EXPECT_TRUE(preview_ends());
+
     const auto speaker = w.source(tone(true));
     SoundCommand::PlayClip clip;
     clip.clip = "sounds/tone.wav";  // 0.1 s
@@ -266,12 +275,8 @@ TEST(UpdateAudio, SoundsEndWithoutADeviceByTheGamesClock) {
     EXPECT_FALSE(w.playing(speaker));
     EXPECT_EQ(w.voices(), 0u);
 
-    // After play the wall clock times the editor's previews again.
     Audio::stop_game_sounds(w.world());
-    ASSERT_TRUE(w.audio().play_preview(w.project.files(), "sounds/tone.wav", 1.0f, 1.0f));
-    for (int i = 0; i < 500 && w.audio().is_previewing(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_FALSE(w.audio().is_previewing());
+    EXPECT_TRUE(preview_ends());
 }
 
 TEST(StopGameSounds, ClearsTheGameButNotOneShots) {
