@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -46,6 +47,15 @@ constexpr int kMaxRedirects = 3;
 
 std::expected<ConnectAddress, std::string> parse_connect_address(std::string_view text) {
     ConnectAddress url;
+    // The host and the path go into the upgrade request's head as they
+    // stand, where a space or a control character would end a field or a
+    // line: a settings file or a redirect could add headers of its own.
+    if (std::ranges::any_of(text, [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c <= 0x20 || c == 0x7F;
+        })) {
+        return std::unexpected(fmt::format("{:?} holds a space or a control character", text));
+    }
     std::string_view rest;
     if (text.starts_with("wss://")) {
         url.secure = true;

@@ -91,6 +91,23 @@ TEST_F(ClientTest, DeviceSignInSavesTheTokenPrivatelyAndSignsLaterRequests) {
     EXPECT_EQ(service.requests_to("/account")[0].header("authorization"), "Bearer " + kFakeToken);
 }
 
+TEST_F(ClientTest, ACodeOfAnyLifeTheServiceGivesIsWaitedFor) {
+    // The longest life a reply can state, in seconds.
+    zuv_http::testing::HttpFake lasting([](const zuv_http::testing::Request& r) {
+        if (r.target == "/device/code") {
+            return zuv_http::testing::json_reply(
+                R"({"device_code":"d-1","user_code":"U-1","verification_url":"v",)"
+                R"("interval":0,"expires_in":18446744073709551615})");
+        }
+        return zuv_http::testing::json_reply(R"({"token":")" + kFakeToken + R"("})");
+    });
+    MaboClient client(lasting.url(), std::nullopt, std::nullopt);
+    client.begin_sign_in("Zuv Editor (linux)");
+    pump(client, seen<SignedIn>());
+    EXPECT_TRUE(all<SignInFailed>().empty());
+    EXPECT_TRUE(client.signed_in());
+}
+
 TEST_F(ClientTest, ACancelledSignInStopsPollingAndKeepsNoToken) {
     const auto token_file = folder / "mabo_token";
     MaboClient client(service.address(), std::nullopt, token_file);
