@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& why = graph.error();
         ZUV_FUZZ_CHECK(!why.empty());
         if (why.starts_with("Not a valid Diagram: ")) {
-            ZUV_FUZZ_CHECK(why.size() > 21, "{:?}", why);
+            ZUV_FUZZ_CHECK(why.size() > 21, "{}", zuv_fuzz::quoted(why));
             return 0;
         }
         for (std::size_t at = 0; at <= why.size();) {
             const std::size_t end = std::min(why.find('\n', at), why.size());
-            ZUV_FUZZ_CHECK(end > at, "an empty line in {:?}", why);
+            ZUV_FUZZ_CHECK(end > at, "an empty line in {}", zuv_fuzz::quoted(why));
             at = end + 1;
         }
         return 0;

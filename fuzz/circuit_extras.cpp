@@ -71,7 +71,7 @@ void multiplayer_settings(std::string_view text) {
     }};
     zuv_toml::Table table;
     for (const auto& [key, value] : fields) {
-        ZUV_FUZZ_CHECK(zuv_base::trim(*value) == *value, "{} {:?}", key, *value);
+        ZUV_FUZZ_CHECK(zuv_base::trim(*value) == *value, "{} {}", key, zuv_fuzz::quoted(*value));
         if (key != "environment" && key != "token_url") ZUV_FUZZ_CHECK(!value->empty(), "{}", key);
         table.set(std::string(key), zuv_toml::Value::of_string(*value));
     }

@@ -37,10 +37,11 @@ std::string shown(const zuv_base::Result<zuv_player::Options>& parsed) {
     const auto number = [](const std::optional<std::uint32_t>& n) {
         return n ? std::to_string(*n) : std::string("-");
     };
-    return fmt::format("{:?} {} {} {} {} {:?} {} {}x{} {}", o.project ? o.project->string() : "-",
-                       o.help, o.version, o.build_id, o.protection,
-                       o.screenshot ? o.screenshot->string() : "-", number(o.frames),
-                       number(o.width), number(o.height), o.project_after_screenshot);
+    return fmt::format(
+        "{} {} {} {} {} {} {} {}x{} {}", zuv_fuzz::quoted(o.project ? o.project->string() : "-"),
+        o.help, o.version, o.build_id, o.protection,
+        zuv_fuzz::quoted(o.screenshot ? o.screenshot->string() : "-"), number(o.frames),
+        number(o.width), number(o.height), o.project_after_screenshot);
 }
 
 void player(std::span<const std::string_view> args) {
@@ -91,13 +92,15 @@ void editor(std::span<const std::string_view> args) {
     if (line.project) ZUV_FUZZ_CHECK(std::ranges::find(args, line.project->string()) != args.end());
     if (line.action != zuv_editor::CommandLine::Action::run) {
         std::vector<std::string_view> more(args.begin(), args.end());
-        more.insert(more.end(), {"--play", "--frames", "7", "folder"});
+        more.insert(more.end(), {"--play", "--frames", "7", "--light", "folder"});
         const auto again = zuv_editor::parse_command_line(more);
         ZUV_FUZZ_CHECK(again.action == line.action && again.project == line.project &&
-                       again.options.frames == line.options.frames && !again.options.play);
+                       again.options.frames == line.options.frames &&
+                       again.options.play == line.options.play);
     }
     for (const std::string_view arg : args)
-        ZUV_FUZZ_CHECK(zuv_editor::parse_frame_count(arg) == frame_count_by_rule(arg), "{:?}", arg);
+        ZUV_FUZZ_CHECK(zuv_editor::parse_frame_count(arg) == frame_count_by_rule(arg), "{}",
+                       zuv_fuzz::quoted(arg));
 }
 
 }  // namespace

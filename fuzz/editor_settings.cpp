@@ -15,6 +15,7 @@
 // 4. "circuits.lock" of a project with the MCP Circuit's folder: whether
 //    it is installed never throws and holds only for an entry of that id.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,7 +65,7 @@ void theme(std::string_view text) {
     const bool light = zuv_editor::read_theme_is_light(settings);
     ZUV_FUZZ_CHECK(light == (zuv_base::is_valid_utf8(text) && zuv_base::trim(text) == "light" &&
                              text.size() <= zuv_editor::theme_file_limit),
-                   "{:?}", text);
+                   "{}", zuv_fuzz::quoted(text));
     zuv_editor::save_theme(settings, !light);
     ZUV_FUZZ_CHECK(zuv_editor::read_theme_is_light(settings) == !light);
 }
@@ -105,7 +106,8 @@ void recent(std::string_view input) {
     const auto again = zuv_editor::read_recent_projects(settings);
     if (std::ranges::all_of(expected,
                             [](const fs::path& p) { return zuv_base::is_valid_utf8(p.string()); }))
-        ZUV_FUZZ_CHECK(again == expected, "{:?}", contents(settings / "recent.txt"));
+        ZUV_FUZZ_CHECK(again == expected, "{}",
+                       zuv_fuzz::quoted(contents(settings / "recent.txt")));
 }
 
 // A table as the settings file writes it, keys in byte order, so that

@@ -47,10 +47,12 @@ std::string describe(const zuv_mabo::Event& event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, zuv_mabo::ChatText>) return "text " + e.text;
             if constexpr (std::is_same_v<E, zuv_mabo::ChatProposal>)
-                return fmt::format("proposal {:?} {:?} {:?}", e.proposal.kind, e.proposal.name,
-                                   e.proposal.text);
+                return fmt::format("proposal {} {} {}", zuv_fuzz::quoted(e.proposal.kind),
+                                   zuv_fuzz::quoted(e.proposal.name),
+                                   zuv_fuzz::quoted(e.proposal.text));
             if constexpr (std::is_same_v<E, zuv_mabo::ChatError>)
-                return fmt::format("error {:?} {:?}", e.code, e.message);
+                return fmt::format("error {} {}", zuv_fuzz::quoted(e.code),
+                                   zuv_fuzz::quoted(e.message));
             if constexpr (std::is_same_v<E, zuv_mabo::ChatCredits>)
                 return fmt::format("credits {} {}", e.used, e.balance.value_or(~0ull));
             if constexpr (std::is_same_v<E, zuv_mabo::ChatDone>) return "done";
@@ -128,7 +130,7 @@ void account(unsigned status, std::string_view body) {
     if (const auto* failed = std::get_if<zuv_mabo::AccountFailed>(&events[0])) {
         ZUV_FUZZ_CHECK(failed->message.starts_with("Couldn't read the account: ") &&
                            failed->message.size() > 27,
-                       "{:?}", failed->message);
+                       "{}", zuv_fuzz::quoted(failed->message));
     } else {
         ZUV_FUZZ_CHECK(status == 200 && std::holds_alternative<zuv_mabo::AccountRead>(events[0]));
     }
@@ -165,7 +167,7 @@ void sign_in(unsigned status, std::string_view body) {
             auto reply = zuv_json::Value::parse(token_reply);
             const zuv_json::Value* token = reply ? reply->find("token") : nullptr;
             ZUV_FUZZ_CHECK(token && token->if_string() && zuv_mabo::is_token(*token->if_string()),
-                           "{:?}", token_reply);
+                           "{}", zuv_fuzz::quoted(token_reply));
             ZUV_FUZZ_CHECK(client.signed_in());
         }
     }
@@ -207,10 +209,10 @@ void redirect(std::string_view input) {
     ZUV_FUZZ_CHECK(next->secure || !from->secure, "wss to ws");
     ZUV_FUZZ_CHECK(!next->host.empty() && !next->port.empty());
     ZUV_FUZZ_CHECK(std::ranges::all_of(next->port, [](char c) { return c >= '0' && c <= '9'; }));
-    ZUV_FUZZ_CHECK(next->target.starts_with('/') && next->target.find('#') == std::string::npos, "{:?}",
-                   next->target);
-    ZUV_FUZZ_CHECK(head_safe(next->host_header) && head_safe(next->target), "{:?} {:?}",
-                   next->host_header, next->target);
+    ZUV_FUZZ_CHECK(next->target.starts_with('/') && next->target.find('#') == std::string::npos,
+                   "{}", zuv_fuzz::quoted(next->target));
+    ZUV_FUZZ_CHECK(head_safe(next->host_header) && head_safe(next->target), "{} {}",
+                   zuv_fuzz::quoted(next->host_header), zuv_fuzz::quoted(next->target));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ void decode(std::string_view text) {
                        "invalid base64: standard alphabet, canonical \"=\" padding expected");
         return;
     }
-    ZUV_FUZZ_CHECK(base64(*bytes) == text, "{:?} decodes to {:?}", text, base64(*bytes));
+    ZUV_FUZZ_CHECK(base64(*bytes) == text, "{} decodes to {}", zuv_fuzz::quoted(text),
+                   base64(*bytes));
 }
 
 void received(std::string_view input) {

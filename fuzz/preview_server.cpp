@@ -89,29 +89,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(ends[0]);
 
     if (answer.empty()) return 0;
-    ZUV_FUZZ_CHECK(answer.find(served.secret) == std::string::npos, "{:?}", request);
+    ZUV_FUZZ_CHECK(answer.find(served.secret) == std::string::npos, "{}",
+                   zuv_fuzz::quoted(request));
     const std::size_t head_end = answer.find("\r\n\r\n");
-    ZUV_FUZZ_CHECK(head_end != std::string::npos, "{:?}", answer);
+    ZUV_FUZZ_CHECK(head_end != std::string::npos, "{}", zuv_fuzz::quoted(answer));
     const std::string_view head = std::string_view(answer).substr(0, head_end + 4);
     const std::string_view body = std::string_view(answer).substr(head_end + 4);
     if (head.starts_with("HTTP/1.1 403 ") || head.starts_with("HTTP/1.1 404 ")) {
-        ZUV_FUZZ_CHECK(body.empty(), "{:?}", answer);
+        ZUV_FUZZ_CHECK(body.empty(), "{}", zuv_fuzz::quoted(answer));
         return 0;
     }
-    ZUV_FUZZ_CHECK(head.starts_with("HTTP/1.1 200 OK\r\n"), "{:?}", answer);
+    ZUV_FUZZ_CHECK(head.starts_with("HTTP/1.1 200 OK\r\n"), "{}", zuv_fuzz::quoted(answer));
     const std::string low = lower(request);
     ZUV_FUZZ_CHECK(low.find("127.0.0.1:8080") != std::string::npos ||
                        low.find("localhost:8080") != std::string::npos,
-                   "{:?}", request);
+                   "{}", zuv_fuzz::quoted(request));
     ZUV_FUZZ_CHECK(
         head.find(fmt::format("\r\nContent-Length: {}\r\n", body.size())) != std::string_view::npos,
-        "{:?}", answer);
+        "{}", zuv_fuzz::quoted(answer));
     const auto file = std::ranges::find_if(served.files, [&](const auto& f) {
         return f.second == body &&
                head.find(fmt::format("\r\nContent-Type: {}\r\n",
                                      zuv_editor::export_::preview_content_type(f.first))) !=
                    std::string_view::npos;
     });
-    ZUV_FUZZ_CHECK(file != served.files.end(), "{:?} answered {:?}", request, answer);
+    ZUV_FUZZ_CHECK(file != served.files.end(), "{} answered {}", zuv_fuzz::quoted(request),
+                   zuv_fuzz::quoted(answer));
     return 0;
 }

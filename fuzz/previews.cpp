@@ -38,7 +38,7 @@ Images split_by_rule(std::span<const std::uint8_t> bytes) {
     std::uint8_t previous = 0;
     for (const std::uint8_t b : bytes) {
         if (!image) {
-            if (previous == 0xFF && b == 0xD8) image.emplace({0xFF, 0xD8});
+            if (previous == 0xFF && b == 0xD8) image = std::vector<std::uint8_t>{0xFF, 0xD8};
         } else {
             image->push_back(b);
             if (previous == 0xFF && b == 0xD9) {
