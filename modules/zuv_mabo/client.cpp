@@ -260,7 +260,11 @@ std::uint64_t MaboClient::chat(const ChatRequest& chat_request,
                     Event{ChatProposal{id, Proposal{field(*parsed, "kind"), field(*parsed, "name"),
                                                     field(*parsed, "text")}}});
             } else if (type == "error") {
-                error(field(*parsed, "code"), field(*parsed, "message"));
+                // An error the service gives no words for still says something.
+                std::string message = field(*parsed, "message");
+                if (zuv_base::trim(message).empty())
+                    message = "The assistant sent an error without a message.";
+                error(field(*parsed, "code"), std::move(message));
             } else if (type == "credits") {
                 sender.send(Event{ChatCredits{id, count(*parsed, "used").value_or(0),
                                               count(*parsed, "balance")}});

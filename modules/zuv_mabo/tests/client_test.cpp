@@ -189,6 +189,20 @@ TEST_F(ClientTest, ServiceErrorsAndCancelEndTheChat) {
     EXPECT_TRUE(all<ChatError>().empty()) << "a cancel is no error";
 }
 
+TEST_F(ClientTest, AnErrorWithoutAMessageStillSaysSomething) {
+    zuv_http::testing::HttpFake terse([](const zuv_http::testing::Request&) {
+        return zuv_http::testing::Reply{
+            .status = 200, .body = R"({"type":"error","code":"busy","messaga":"Try later."})"};
+    });
+    MaboClient client(terse.url(), kFakeToken, std::nullopt);
+    client.chat({.mode = "chat", .messages = {{.role = Role::user, .text = "hi"}}}, nullptr);
+    pump(client, seen<ChatDone>());
+    const auto errors = all<ChatError>();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, "busy");
+    EXPECT_EQ(errors[0].message, "The assistant sent an error without a message.");
+}
+
 TEST_F(ClientTest, NoReplyAtAllSaysZuvCouldNotConnect) {
     // A port nothing listens on: the transport fails before any reply, as
     // it does offline; its own words ("Couldn't connect to server", "Could
