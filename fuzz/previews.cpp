@@ -2,10 +2,11 @@
 // first byte:
 // 0. The font preview: any file gives the 960 × 288 card or "reading font
 //    preview".
-// 1. The video frame splitter over a decoder's output, fed in pieces whose
-//    lengths the input's bytes pick: the images are those of the splitter's
-//    rule (a start marker begins one, only an end marker ends it, bytes
-//    between images skipped), however the stream is cut.
+// 1. The video frame splitter over a decoder's output (also for any first
+//    byte past 2), fed in pieces whose lengths the input's bytes pick: the
+//    images are those of the splitter's rule (a start marker begins one,
+//    only an end marker ends it, bytes between images skipped), however the
+//    stream is cut.
 // 2. The same over a stream near the image limit: an image of about 4 MiB
 //    (the input repeated, then an end marker), the second byte moving its
 //    length around the limit. No image handed out is longer than the limit.
@@ -102,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
             font(bytes);
             break;
-        case 1:
-            frames(bytes);
+        case 2:
+            long_frame(data[1], bytes.subspan(1));
             break;
         default:
-            long_frame(data[1], bytes.subspan(1));
+            frames(bytes);
             break;
     }
     return 0;
