@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
+
+#include "zuv_base/utf8.hpp"
 
 #define ZUV_FUZZ_CHECK(condition, ...)                                                           \
     do {                                                                                         \
@@ -27,6 +30,12 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 
 inline std::span<const std::uint8_t> as_bytes(const std::uint8_t* data, std::size_t size) {
     return {data, size};
+}
+
+// The text in quotes with its escapes, for a property's message: fmt's own
+// "{:?}" stops the program on bytes that are not UTF-8.
+inline std::string quoted(std::string_view text) {
+    return fmt::format("{:?}", zuv_base::utf8_lossy(text));
 }
 
 }  // namespace zuv_fuzz

@@ -353,9 +353,240 @@ def corpus(root):
     }
 
 
+# ---- The registry's and the online services' replies, the package
+# ---- checks, the preview server, the editor's files and command lines,
+# ---- and what the Circuits read from a project.
+
+HOOK_SUMMARY = {"version": "1.0.0", "channel": "stable", "zuv": ">=0.1", "platforms": ["web"],
+                "published_at": 1767225600}
+HOOK = {"id": "acme.web", "name": "Web", "description": "Exports to the web.",
+        "publisher": {"id": "acme", "name": "Acme", "verified": True,
+                      "keys": [{"key_id": "k1", "public_key": "A" * 43 + "="}]},
+        "category": "export", "latest": HOOK_SUMMARY, "release_count": 1}
+HOOK_RELEASE = {"release": {"manifest": {"schema": 1, "id": "acme.web", "name": "Web",
+                                         "version": "1.0.0"},
+                            "package": {"file": "acme.web-1.0.0.zuvhook", "sha256": "ab" * 32,
+                                        "size": 10, "signature": "A" * 86 + "==",
+                                        "key_id": "k1"},
+                            "notes": "First."},
+                **HOOK_SUMMARY}
+
+
+def compact(value):
+    return json.dumps(value, separators=(",", ":")).encode()
+
+
+def more_registry_reply_seeds(root):
+    """Hook pages (first byte 2), Hook release lists (3) and error bodies
+    (4), with the registry tests' JSON texts under each."""
+    seeds = [b"\2" + compact({"hooks": [HOOK], "total": 1, "page": 1, "per_page": 50}),
+             b"\2" + compact({"hooks": [], "total": 0, "page": 1, "per_page": 50}),
+             b"\3" + compact({"releases": [HOOK_RELEASE]}),
+             b"\3" + compact({"releases": []}),
+             b"\4" + compact({"error": {"code": "not_found", "message": "No such Hook."}}),
+             b"\4" + b"<html>Bad Gateway</html>"]
+    for text in json_literals(root, "zuv_circuit/net"):
+        seeds += [b"\2" + text, b"\3" + text, b"\4" + text]
+    return seeds
+
+
+def online_reply_seeds():
+    """Assistant replies (first byte the call, the second its status: below
+    200 is 200), token replies (3) and redirects (4: address, NUL, Location)."""
+    chat = b"".join(compact(e) + b"\n" for e in [
+        {"type": "text", "text": "Here is "}, {"type": "text", "text": "a Diagram."},
+        {"type": "proposal", "kind": "diagram", "name": "Wait", "text": '{"version":1}'},
+        {"type": "credits", "used": 3, "balance": 97}, {"type": "done"}])
+    account = compact({"credits": 97, "display": "Ada", "top_up_url": "https://z.example/top",
+                       "account_url": "https://z.example/me"})
+    code = compact({"device_code": "d-1", "user_code": "ABCD-EFGH",
+                    "verification_url": "https://z.example/device", "interval": 0,
+                    "expires_in": 600})
+    token = compact({"token": "zmt_" + "a1B2" * 10})
+    refusal = compact({"error": {"code": "out_of_credits", "message": "You are out of credits."}})
+    return [b"\0\0" + chat, b"\0\0" + chat.replace(b"\n", b"\r\n"),
+            b"\0\0" + compact({"type": "error", "code": "busy", "message": "Try later."}),
+            b"\0\xf0" + refusal, b"\1\0" + account, b"\1\xf0" + refusal,
+            b"\2\0" + code + b"\0" + token, b"\2\0" + code + b"\0" + refusal,
+            b"\3" + compact({"token": "play-1"}),
+            b"\3" + compact({"error": {"message": "Unknown environment."}}),
+            b"\4wss://play.zuv.dev/realtime/connect?env=e\0/realtime/connect?sector=2",
+            b"\4wss://play.zuv.dev/realtime/connect\0wss://[::1]:8443/r",
+            b"\4wss://play.zuv.dev/\0ws://play.zuv.dev/",
+            b"\4ws://127.0.0.1:9000/a#b\0http://x/"]
+
+
+def package_check_seeds():
+    """Base64 texts (first byte 0), a received release and its package (1)
+    and releases the target signs (2: the change, its place, id, NUL,
+    version, NUL, package)."""
+    package = gzip.compress(b"circuit", mtime=0)
+    release = {"release": {"manifest": {"schema": 1, "circuit": {
+        "id": "acme.rain", "name": "Rain", "publisher": "acme", "description": "Rain.",
+        "version": "1.0.0"}}, "package": {"file": "acme.rain-1.0.0.zuvcircuit",
+                                          "sha256": hashlib.sha256(package).hexdigest().upper(),
+                                          "size": len(package)}}, "keys": []}
+    seeds = [b"\0" + base64.b64encode(bytes(range(n))) for n in (0, 1, 2, 3, 32, 64)]
+    seeds += [b"\0" + b"QUJD\n", b"\0" + b"QUI=", b"\0" + b"QUJ=",
+              b"\1" + compact(release) + b"\0" + package]
+    seeds += [bytes([2, change, 5]) + b"acme.rain\0" + b"1.0.0\0" + package for change in range(6)]
+    return seeds
+
+
+def preview_request_seeds():
+    def request(target, host="127.0.0.1:8080", line_end=b"\r\n"):
+        return (b"GET " + target + b" HTTP/1.1" + line_end + b"Host: " + host.encode() +
+                line_end + b"User-Agent: zuv" + line_end + line_end)
+    targets = [b"/", b"/index.html", b"/game.js?v=1", b"/sub/notes.txt", b"/zuv.wasm",
+               b"/alias.html", b"/leak.txt", b"/dir", b"/pipe", b"/../secret.txt",
+               b"/sub/../index.html", b"/.hidden", b"/missing.png"]
+    seeds = [request(t) for t in targets]
+    seeds += [request(b"/", "localhost:8080"), request(b"/", "LOCALHOST:8080", b"\n"),
+              request(b"/", "evil.example:8080"), request(b"/", "127.0.0.1:8081"),
+              b"GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nHost: 127.0.0.1:8080\r\n\r\n",
+              b"GET / HTTP/1.1\r\n\r\n", b"\r\n"]
+    return seeds
+
+
+def editor_settings_seeds(root):
+    """theme.txt (first byte 0), recent.txt (1, "$P" the folder of two
+    projects), hooks.settings.toml (2), an MCP settings file (3) and a
+    circuits.lock beside the MCP Circuit (4)."""
+    hooks = (b"# Platform Hook settings for this project (Export \xe2\x86\x92 <platform>).\n"
+             b'[acme.web.site]\nname = "game"\n\n[other.hook]\nlevel = 3\n')
+    seeds = [b"\0light", b"\0 light\n", b"\0dark", b"\0Light",
+             b"\1$P/one\n$P/two", b"\1$P/two\r\n$P/one\r\n$P/missing\n",
+             b"\1" + b"\n".join([b"$P/one"] * 12), b"\1\n\n$P/two/\n",
+             b"\2" + hooks, b"\2", b"\2[acme.web\n",
+             b"\3" + compact({"mcpServers": {"other": {"command": "x"}}, "theme": "dark"}),
+             b"\3{}", b"\3", b"\3[]", b"\3" + compact({"mcpServers": []}),
+             b'\4[[circuit]]\nid = "zuv.mcp"\nversion = "1.0.0"\n',
+             b'\4[[circuit]]\nid = "zuv.mcp"\nenabled = false\n']
+    seeds += [b"\2" + t for t in folder_literals(root / "editor" / "hooks" / "tests")
+              if b"=" in t and b"[" in t]
+    return seeds
+
+
+def tiny_font():
+    """A TrueType font of one glyph, a square, that every printable ASCII
+    character maps to."""
+    # Glyph 1: one contour of four points on the curve, 16-bit deltas.
+    square = (struct.pack(">hhhhh", 1, 0, 0, 500, 500) + struct.pack(">HH", 3, 0) +
+              bytes([1, 1, 1, 1]) + struct.pack(">hhhh", 0, 500, 0, -500) +
+              struct.pack(">hhhh", 0, 0, 500, 0))
+    glyf = square + b"\0" * (-len(square) % 4)
+    first, last = 0x20, 0x7E
+    # Format 4: the printable range through the glyph id array, then the
+    # closing segment.
+    segments = 2
+    cmap4 = (struct.pack(">HHHH", segments * 2, 4, 1, 0) + struct.pack(">HH", last, 0xFFFF) +
+             b"\0\0" + struct.pack(">HH", first, 0xFFFF) + struct.pack(">hh", 0, 1) +
+             struct.pack(">HH", 4, 0) + struct.pack(">H", 1) * (last - first + 1))
+    cmap4 = struct.pack(">HHH", 4, 6 + len(cmap4), 0) + cmap4
+    cmap = struct.pack(">HH", 0, 1) + struct.pack(">HHI", 3, 1, 12) + cmap4
+    tables = {
+        b"cmap": cmap,
+        b"glyf": glyf,
+        b"head": struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0,
+                             1000, 0, 0, 0, 0, 500, 500, 0, 8, 2, 0, 0),
+        b"hhea": struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 600, 0, 0, 500, 1, 0,
+                             0, 0, 0, 0, 0, 0, 2),
+        b"hmtx": struct.pack(">Hh", 600, 0) * 2,
+        b"loca": struct.pack(">HHH", 0, 0, len(glyf) // 2),
+        b"maxp": struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 2, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0,
+                             0, 0),
+        b"post": struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0),
+    }
+    out = bytearray(struct.pack(">IHHHH", 0x00010000, len(tables), 128, 3, len(tables) * 16 - 128))
+    body = bytearray()
+    for tag in sorted(tables):
+        data = tables[tag] + b"\0" * (-len(tables[tag]) % 4)
+        out += tag + struct.pack(">III", 0, 12 + 16 * len(tables) + len(body), len(tables[tag]))
+        body += data
+    return bytes(out + body)
+
+
+def preview_seeds():
+    """Fonts (first byte 0), the video decoder's output (1) and a stream
+    near the image limit (2, the second byte moving its length)."""
+    frame = b"\xff\xd8\xff\xe0\0\x10JFIF\0" + bytes(range(64)) + b"\xff\xd9"
+    return [b"\0\0" + tiny_font(), b"\0\0" + b"OTTO" + b"\0" * 8, b"\0\0",
+            b"\1" + frame + b"junk" + frame, b"\1" + b"\xff\xd8\xff\xd8\xff\xd9",
+            b"\1" + frame[:20], b"\1\xff" + b"\xd8" + frame,
+            b"\2\0" + bytes(range(256)), b"\2\2" + b"x", b"\2\4" + b"\xff"]
+
+
+def command_line_seeds():
+    """Player lines (first byte 0) and editor lines (1), arguments cut at NULs."""
+    player = [["examples/starter"], ["--screenshot", "shot.png", "--frames", "3", "--size", "64x48"],
+              ["--screenshot", "--size=1x1", "game"], ["--frames=2"], ["-h"], ["--version=1"],
+              ["--screenshot", "a", "b"], ["--size", "16385x1", "--screenshot"], ["-x"]]
+    editor = [["examples/starter", "--play"], ["--frames", "+5", "--screenshot", "s.png"],
+              ["--select", "--help", "p"], ["--light", "-V", "--dark"], ["--frames", "4294967296"],
+              ["--rename", "x", "--mabo-ask", "hello", "folder"], ["--help"]]
+    return ([b"\0" + b"\0".join(a.encode() for a in line) for line in player] +
+            [b"\1" + b"\0".join(a.encode() for a in line) for line in editor])
+
+
+def circuit_extra_seeds(root):
+    """Multiplayer settings (first byte 0), locks (1), scene extra data (2),
+    native-installs files (3) and the shader check's documents (4)."""
+    lock = (b'[[circuit]]\nid = "zuv.multiplayer"\nversion = "1.0.0"\n\n'
+            b'[[circuit]]\nid = "zuv_sky"\nenabled = false\n\n'
+            b'[[circuit]]\nid = "zuv_sky"\nenabled = "yes"\n\n'
+            b'[[circuit]]\nid = "zuv.cinematics"\nenabled = true\n')
+    extra = [{"mode": "gradient", "top": "#102030", "time_of_day": 0.5, "stars": 1},
+             ["space", "#000000", "#111111", "#222222", 0.25, 2, 0.5, 1.5],
+             {"name": "Intro", "play_on_start": True, "fade_in": 1.5, "loop": False},
+             [3.5, "blend", 0.5, "Hero", 40, "Hello", 0.1],
+             {"position": True, "rate": 20, "scope": "world", "lifetime": {"persistent": None}},
+             [True, False, True, False, True, 10, True, False, "sector", "temporary", True, False,
+              True],
+             {"stars": 1e300}, None, "sky"]
+    installs = (b"# Native Circuit packages this user installed. Zuv writes this file.\n"
+                b'[[package]]\nid = "acme.native"\nversion = "1.0.0"\nsha256 = "' +
+                b"b" * 64 + b'"\nkey_fingerprint = "SHA256:x"\n\n'
+                b'[[package]]\nid = "other.native"\nversion = "2.0.0"\nsha256 = "' +
+                b"c" * 64 + b'"\nkey_fingerprint = "SHA256:y"\n')
+    shader_lock = b'[[circuit]]\nid = "zuv.shader"\nversion = "1.2.0"\n'
+    shader_manifest = b'schema = 1\n[circuit]\nid = "zuv.shader"\nversion = "1.2.0"\n'
+    seeds = [b'\0["zuv.multiplayer"]\nenvironment = " env-1 "\ntokens = "backend"\n'
+             b'token_url = "https://game.example/token"\n',
+             b'\0[zuv.multiplayer]\nworld = "arena"\nconnect_url = "ws://127.0.0.1:9/c"\n',
+             b"\0", b"\1" + lock, b"\1" + lock.replace(b"[[circuit]]", b"[circuit]", 1),
+             b"\3" + installs, b"\3", b"\3[[package]]\nid = 1\n",
+             b"\4" + shader_lock + b"\0" + shader_manifest,
+             b"\4" + shader_lock + b'enabled = false\n[[circuit]]\nid = "zuv.shader"\n'
+             b'version = "1.2.0"\n\0' + shader_manifest]
+    seeds += [b"\2" + compact(value) for value in extra]
+    seeds += [b"\0" + t for t in folder_literals(root / "circuit" / "multiplayer" / "runtime" /
+                                                  "tests") if b"=" in t]
+    seeds += [b"\1" + lock for lock in files(root, "circuits.lock")]
+    return seeds
+
+
+def reader_seeds(root):
+    return {
+        "registry_replies": more_registry_reply_seeds(root),
+        "online_replies": online_reply_seeds(),
+        "package_checks": package_check_seeds(),
+        "preview_server": preview_request_seeds(),
+        "editor_settings": editor_settings_seeds(root),
+        "previews": preview_seeds(),
+        "assistant_proposal": files(root, "*.zdiagram") + json_literals(root, "zuv_diagram") +
+        [t for t in folder_literals(root / "editor" / "assistant" / "tests")
+         if t.lstrip().startswith(b"{")],
+        "command_lines": command_line_seeds(),
+        "circuit_extras": circuit_extra_seeds(root),
+    }
+
+
 def main():
     root, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    for target, seeds in corpus(root).items():
+    table = corpus(root)
+    for target, seeds in reader_seeds(root).items():
+        table[target] = table.get(target, []) + seeds
+    for target, seeds in table.items():
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)
         for seed in seeds:

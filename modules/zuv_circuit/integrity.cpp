@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 
 #include "zuv_base/fatal.hpp"
@@ -40,6 +41,15 @@ std::string circuit_signed_text(std::string_view id, std::string_view version,
 }
 
 zuv_base::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    constexpr std::string_view refusal =
+        "invalid base64: standard alphabet, canonical \"=\" padding expected";
+    // libsodium takes a byte above 0x7F for some digit of the alphabet, so
+    // only the alphabet's own characters and the padding reach it.
+    const bool alphabet = std::ranges::all_of(text, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=';
+    });
+    if (!alphabet) return zuv_base::fail("{}", refusal);
     zuv_export_security::ensure_sodium();
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
@@ -49,8 +59,7 @@ zuv_base::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text)
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size()) {
-        return zuv_base::fail(
-            "invalid base64: standard alphabet, canonical \"=\" padding expected");
+        return zuv_base::fail("{}", refusal);
     }
     out.resize(length);
     return out;

@@ -27,6 +27,9 @@ constexpr std::uint64_t kChatReply = 16 * 1024 * 1024;
 constexpr std::size_t kLongestLine = 4 * 1024 * 1024;
 // Sign-out is fire and forget: it never holds the editor for long.
 constexpr std::chrono::seconds kSignOutTimeout{10};
+// The longest a sign-in code is waited for, whatever life the service
+// gives it: a number of any size then stays a time the clock can hold.
+constexpr std::uint64_t kLongestCodeLife = 24 * 60 * 60;
 
 using Clock = std::chrono::steady_clock;
 
@@ -178,8 +181,8 @@ void MaboClient::begin_sign_in(std::string_view client_name) {
         if (device.empty() || shown.user_code.empty())
             return failed("Couldn't start the sign-in: the reply has no device code");
         const double interval = static_cast<double>(count(code->body, "interval").value_or(5));
-        const auto expires =
-            Clock::now() + std::chrono::seconds(count(code->body, "expires_in").value_or(900));
+        const auto life = std::min(count(code->body, "expires_in").value_or(900), kLongestCodeLife);
+        const auto expires = Clock::now() + std::chrono::seconds(life);
         sender.send(Event{SignInCode{std::move(shown)}});
 
         zuv_json::Object poll_body;
@@ -257,7 +260,11 @@ std::uint64_t MaboClient::chat(const ChatRequest& chat_request,
                     Event{ChatProposal{id, Proposal{field(*parsed, "kind"), field(*parsed, "name"),
                                                     field(*parsed, "text")}}});
             } else if (type == "error") {
-                error(field(*parsed, "code"), field(*parsed, "message"));
+                // An error the service gives no words for still says something.
+                std::string message = field(*parsed, "message");
+                if (zuv_base::trim(message).empty())
+                    message = "The assistant sent an error without a message.";
+                error(field(*parsed, "code"), std::move(message));
             } else if (type == "credits") {
                 sender.send(Event{ChatCredits{id, count(*parsed, "used").value_or(0),
                                               count(*parsed, "balance")}});

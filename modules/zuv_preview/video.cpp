@@ -113,7 +113,8 @@ void JpegSplitter::feed(std::span<const std::uint8_t> bytes,
             const std::uint8_t b = bytes[k];
             const bool end = previous_ == 0xFF && b == 0xD9;
             previous_ = b;
-            if (end) {
+            // An end marker one byte past the limit ends an image too long to keep.
+            if (end && before + (k + 1 - i) <= kJpegImageLimit) {
                 image_.insert(image_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
                               bytes.begin() + static_cast<std::ptrdiff_t>(k + 1));
                 images.push_back(std::move(image_));

@@ -39,8 +39,8 @@ std::vector<std::string> gstreamer_arguments(std::string_view video_path);
 
 // Cuts a byte stream into JPEG images between start (FF D8) and end (FF D9)
 // markers. Bytes outside a pair are skipped; a start marker inside an
-// unfinished image does not restart it; an image growing past 4 MiB without
-// its end marker is dropped. The byte before each chunk carries over.
+// unfinished image does not restart it; an image longer than 4 MiB, end
+// marker and all, is dropped. The byte before each chunk carries over.
 class JpegSplitter {
   public:
     // Appends each image completed by `bytes` to `images`.

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -42,16 +43,19 @@ using namespace std::chrono_literals;
 constexpr std::string_view kLogTarget = "zuv_realtime::client";
 constexpr int kMaxRedirects = 3;
 
-struct Url {
-    bool secure = false;
-    std::string host;  // without brackets
-    std::string port;
-    std::string target;
-    std::string host_header;
-};
+}  // namespace
 
-std::expected<Url, std::string> parse_url(std::string_view text) {
-    Url url;
+std::expected<ConnectAddress, std::string> parse_connect_address(std::string_view text) {
+    ConnectAddress url;
+    // The host and the path go into the upgrade request's head as they
+    // stand, where a space or a control character would end a field or a
+    // line: a settings file or a redirect could add headers of its own.
+    if (std::ranges::any_of(text, [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c <= 0x20 || c == 0x7F;
+        })) {
+        return std::unexpected(fmt::format("{:?} holds a space or a control character", text));
+    }
     std::string_view rest;
     if (text.starts_with("wss://")) {
         url.secure = true;
@@ -95,6 +99,22 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
     url.host_header = std::string(authority);
     return url;
 }
+
+std::expected<ConnectAddress, std::string> follow_redirect(const ConnectAddress& from,
+                                                           std::string_view location) {
+    std::string next(location);
+    if (location.starts_with("/")) {
+        next = fmt::format("{}://{}{}", from.secure ? "wss" : "ws", from.host_header, location);
+    }
+    auto parsed = parse_connect_address(next);
+    if (!parsed) return std::unexpected(fmt::format("bad redirect: {}", parsed.error()));
+    // The handshake carries the token: never follow a secure start to a
+    // plain address.
+    if (from.secure && !parsed->secure) return std::unexpected("refused a redirect from wss to ws");
+    return parsed;
+}
+
+namespace {
 
 bool is_ip_address(const std::string& host) {
     boost::system::error_code ec;
@@ -298,8 +318,8 @@ HandshakeFailure failure(std::string text) {
 template <typename Stream>
 std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handshake_at(
     std::unique_ptr<net::io_context>& ioc, std::unique_ptr<ssl::context>& tls,
-    std::unique_ptr<websocket::stream<Stream>>& ws, const Url& url, const std::string& protocols,
-    const std::string& token) {
+    std::unique_ptr<websocket::stream<Stream>>& ws, const ConnectAddress& url,
+    const std::string& protocols, const std::string& token) {
     boost::system::error_code ec;
     ws->set_option(websocket::stream_base::decorator([protocols](websocket::request_type& req) {
         req.set(http::field::sec_websocket_protocol, protocols);
@@ -341,7 +361,7 @@ std::variant<std::unique_ptr<Connection>, HandshakeFailure, std::string> handsha
         std::make_unique<WsConnection<Stream>>(std::move(ioc), std::move(tls), std::move(ws)));
 }
 
-Opened open_connection(Url url, const std::string& token, const LinkOptions& options) {
+Opened open_connection(ConnectAddress url, const std::string& token, const LinkOptions& options) {
     const std::string protocols = fmt::format("{}, {}", kProtocolName, token);
     for (int redirects = 0;; ++redirects) {
         // Declared in this order so that the streams go before their context.
@@ -387,19 +407,9 @@ Opened open_connection(Url url, const std::string& token, const LinkOptions& opt
         if (auto* fail = std::get_if<HandshakeFailure>(&step)) return std::unexpected(*fail);
         const std::string location = std::get<std::string>(step);
         if (redirects + 1 > kMaxRedirects) return std::unexpected(failure("too many redirects"));
-        std::string next = location;
-        if (location.starts_with("/")) {
-            next = fmt::format("{}://{}{}", url.secure ? "wss" : "ws", url.host_header, location);
-        }
-        auto parsed = parse_url(next);
-        if (!parsed)
-            return std::unexpected(failure(fmt::format("bad redirect: {}", parsed.error())));
-        // The handshake carries the token: never follow a secure start to
-        // a plain address.
-        if (url.secure && !parsed->secure) {
-            return std::unexpected(failure("refused a redirect from wss to ws"));
-        }
-        url = std::move(*parsed);
+        auto next = follow_redirect(url, location);
+        if (!next) return std::unexpected(failure(std::move(next.error())));
+        url = std::move(*next);
     }
 }
 
@@ -438,7 +448,7 @@ struct LinkThread {
                 if (wait_before_retry("couldn't get a token: " + token.error().text())) continue;
                 return send(status::Closed{"closed"});
             }
-            auto url = parse_url(build_connect_url(settings));
+            auto url = parse_connect_address(build_connect_url(settings));
             if (!url) return send(status::Closed{"bad address: " + url.error()});
             if (!header_safe(*token)) {
                 if (wait_before_retry("couldn't get a token: the token cannot stand in a header")) {

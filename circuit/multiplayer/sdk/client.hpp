@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,25 @@ struct LinkOptions {
 };
 
 std::string build_connect_url(const LinkSettings& settings);
+
+// A connect address taken apart for the connection and its upgrade request.
+struct ConnectAddress {
+    bool secure = false;  // wss://
+    std::string host;     // without brackets
+    std::string port;     // digits; 443 or 80 when the address names none
+    std::string target;   // path and query, from "/"
+    std::string host_header;
+};
+
+// A ws:// or wss:// address with a host and a numeric port, without user
+// information or fragment; anything else is refused with the reason.
+std::expected<ConnectAddress, std::string> parse_connect_address(std::string_view text);
+
+// Where the Location of an upgrade's redirect leads from `from`: a path
+// stays on its host; an address is refused when it does not read or leads
+// from wss:// to ws://.
+std::expected<ConnectAddress, std::string> follow_redirect(const ConnectAddress& from,
+                                                           std::string_view location);
 // The thread name of a scope: "zuv-realtime {scope}" cut to Linux's 15
 // bytes at a character boundary.
 std::string link_thread_name(std::string_view scope);

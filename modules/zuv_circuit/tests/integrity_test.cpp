@@ -42,7 +42,9 @@ TEST(Integrity, Sha256Hex) {
 
 TEST(Integrity, Base64IsCanonicalAndPadded) {
     EXPECT_EQ(decode_base64("aGk="), (std::vector<std::uint8_t>{'h', 'i'}));
-    for (std::string_view bad : {"aGk", "aGl=", "aG k=", "aGk=\n", "a-k=", "aGk=="}) {
+    // The last: a byte above 0x7F among the digits, which libsodium read as one.
+    for (std::string_view bad : {"aGk", "aGl=", "aG k=", "aGk=\n", "a-k=", "aGk==",
+                                 "AAECAwQFBgcICQoLDA0ODx\xc1REhMUFRYXGBkaGxwdHh4="}) {
         auto decoded = decode_base64(bad);
         ASSERT_FALSE(decoded) << bad;
         EXPECT_EQ(decoded.error().text(),

@@ -91,6 +91,23 @@ TEST_F(ClientTest, DeviceSignInSavesTheTokenPrivatelyAndSignsLaterRequests) {
     EXPECT_EQ(service.requests_to("/account")[0].header("authorization"), "Bearer " + kFakeToken);
 }
 
+TEST_F(ClientTest, ACodeOfAnyLifeTheServiceGivesIsWaitedFor) {
+    // The longest life a reply can state, in seconds.
+    zuv_http::testing::HttpFake lasting([](const zuv_http::testing::Request& r) {
+        if (r.target == "/device/code") {
+            return zuv_http::testing::json_reply(
+                R"({"device_code":"d-1","user_code":"U-1","verification_url":"v",)"
+                R"("interval":0,"expires_in":18446744073709551615})");
+        }
+        return zuv_http::testing::json_reply(R"({"token":")" + kFakeToken + R"("})");
+    });
+    MaboClient client(lasting.url(), std::nullopt, std::nullopt);
+    client.begin_sign_in("Zuv Editor (linux)");
+    pump(client, seen<SignedIn>());
+    EXPECT_TRUE(all<SignInFailed>().empty());
+    EXPECT_TRUE(client.signed_in());
+}
+
 TEST_F(ClientTest, ACancelledSignInStopsPollingAndKeepsNoToken) {
     const auto token_file = folder / "mabo_token";
     MaboClient client(service.address(), std::nullopt, token_file);
@@ -170,6 +187,20 @@ TEST_F(ClientTest, ServiceErrorsAndCancelEndTheChat) {
     cancel->store(true);
     pump(client, seen<ChatDone>());
     EXPECT_TRUE(all<ChatError>().empty()) << "a cancel is no error";
+}
+
+TEST_F(ClientTest, AnErrorWithoutAMessageStillSaysSomething) {
+    zuv_http::testing::HttpFake terse([](const zuv_http::testing::Request&) {
+        return zuv_http::testing::Reply{
+            .status = 200, .body = R"({"type":"error","code":"busy","messaga":"Try later."})"};
+    });
+    MaboClient client(terse.url(), kFakeToken, std::nullopt);
+    client.chat({.mode = "chat", .messages = {{.role = Role::user, .text = "hi"}}}, nullptr);
+    pump(client, seen<ChatDone>());
+    const auto errors = all<ChatError>();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, "busy");
+    EXPECT_EQ(errors[0].message, "The assistant sent an error without a message.");
 }
 
 TEST_F(ClientTest, NoReplyAtAllSaysZuvCouldNotConnect) {

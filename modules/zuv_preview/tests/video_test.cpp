@@ -97,6 +97,17 @@ TEST(JpegSplitter, DropsAnImagePastTheCap) {
     EXPECT_EQ(split(chunks), (std::vector<Bytes>{next}));
 }
 
+TEST(JpegSplitter, KeepsAnImageOfTheCapAndDropsOneAByteLonger) {
+    for (const std::size_t length : {kJpegImageLimit, kJpegImageLimit + 1}) {
+        Bytes stream = {0xFF, 0xD8};
+        stream.resize(length - 2, 0x11);
+        stream.insert(stream.end(), {0xFF, 0xD9});
+        const auto images = split({stream});
+        EXPECT_EQ(images.size(), length == kJpegImageLimit ? 1u : 0u) << length;
+        for (const Bytes& image : images) EXPECT_LE(image.size(), kJpegImageLimit);
+    }
+}
+
 TEST(PcmSplitter, KeepsUnfinishedFramesForTheNextRead) {
     PcmSplitter splitter;
     Bytes first(4095, 0);

@@ -87,6 +87,44 @@ TEST(RealtimeLinkAddress, BuildsTheConnectAddressAndThreadName) {
     EXPECT_EQ(backoff_delay_ms(4000000000u), 15000u);
 }
 
+TEST(RealtimeLinkAddress, TakesAnAddressApartAndFollowsARedirectFromIt) {
+    struct Row {
+        std::string_view from, location;
+        std::string_view host, port, target;  // empty host: refused
+    };
+    const Row rows[] = {
+        {.from = "wss://h:8443/a?x", .location = "", .host = "h", .port = "8443", .target = ""},
+        {.from = "ws://[::1]/", .location = "/b#f", .host = "::1", .port = "80", .target = "/b"},
+        {.from = "wss://h", .location = "wss://k?q", .host = "k", .port = "443", .target = "/?q"},
+        {.from = "wss://h", .location = "ws://k/", .host = "", .port = "", .target = ""},
+        {.from = "ws://h", .location = "ws://u@k/", .host = "", .port = "", .target = ""},
+        {.from = "ws://h", .location = "ws://k:8x/", .host = "", .port = "", .target = ""},
+        // Each part goes into the upgrade request's head as it stands.
+        {.from = "ws://h", .location = "/a\r\nX-Injected: 1", .host = "", .port = "", .target = ""},
+        {.from = "ws://h", .location = "/a b", .host = "", .port = "", .target = ""},
+        {.from = "ws://h", .location = "ws://k\x7f/", .host = "", .port = "", .target = ""},
+        {.from = "ws://h", .location = "ws://k\t:1/", .host = "", .port = "", .target = ""},
+    };
+    for (const Row& row : rows) {
+        const auto from = parse_connect_address(row.from);
+        ASSERT_TRUE(from) << row.from;
+        const auto next = row.location.empty() ? from : follow_redirect(*from, row.location);
+        if (row.host.empty()) {
+            EXPECT_FALSE(next) << row.location;
+            continue;
+        }
+        ASSERT_TRUE(next) << row.location << ": " << next.error();
+        EXPECT_EQ(next->host, row.host) << row.location;
+        EXPECT_EQ(next->port, row.port) << row.location;
+        if (!row.target.empty()) {
+            EXPECT_EQ(next->target, row.target) << row.location;
+        }
+    }
+    EXPECT_EQ(follow_redirect(*parse_connect_address("wss://h"), "ws://k/").error(),
+              "refused a redirect from wss to ws");
+    EXPECT_FALSE(parse_connect_address("ws://h\r\nX-Injected: 1/"));
+}
+
 TEST(RealtimeLink, ExchangesFramesAndClosesWithoutACodeOnStop) {
     FakeService service;
     auto tokens = std::make_shared<TestTokens>();
