@@ -210,7 +210,7 @@ TEST(HeadlessSession, TheStarterCubeFollowsTheKeys) {
 
     // The scene the game starts with is not one a load named, so
     // Scene.Current gives "" until N loads one.
-    const auto* started = game->app->world.get_resource<zuv_gamesys::scenes::LoadedScenes>();
+    const auto started = game->app->world.get_resource<zuv_gamesys::scenes::LoadedScenes>();
     EXPECT_TRUE(!started || started->scenes.empty() || started->scenes[0].name.empty());
 
     game->app->world.resource_mut<zuv_input::Input>()->key_down("n");
