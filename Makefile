@@ -41,7 +41,7 @@ clean:
 # Every C++ file git knows, formatted by the repository's .clang-format.
 SOURCES = git ls-files '*.cpp' '*.hpp' '*.h' '*.c'
 
-format:
+format: deps
 	$(SOURCES) | xargs clang-format -i
 
 format-check: deps

@@ -49,7 +49,8 @@ std::string usage_text() {
            "\n"
            "Exit codes:\n"
            "  0  the game ended normally (or an informational option ran)\n"
-           "  1  a bad command line, or the game failed to open or run\n"
+           "  1  a bad command line, or the game failed to open, to run or to write the\n"
+           "     screenshot\n"
            "  2  no game folder found\n"
            "  3  a protected game that cannot start\n";
 }

@@ -182,6 +182,26 @@ struct NodeKind {
 // it; a test compares the two.
 std::string node_kind_reference();
 
+// What one setting of a kind may hold, as docs/diagrams.md lists it: the
+// names an enumeration reads (from its own name table), or a description
+// of a text, number or value type; and whether a kind written without it
+// is refused.
+struct SettingReference {
+    NodeKind::Tag tag = NodeKind::Tag::OnStart;
+    std::string_view key;
+    bool required = true;
+    std::span<const std::string_view> choices;  // empty: `allowed` describes the values
+    std::string_view allowed;
+};
+
+// One entry per setting of every kind, in tag order and then in the order
+// of NodeKind::setting_keys. A setting the reader has but this list does
+// not describe is a broken invariant (it throws), so a new setting cannot
+// go undocumented.
+std::vector<SettingReference> node_setting_references();
+// The Markdown table of node_setting_references(), as the page shows it.
+std::string node_setting_reference();
+
 // The 39 names in index order.
 extern const std::array<std::string_view, NodeKind::count> node_kind_names;
 

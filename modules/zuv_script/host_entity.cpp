@@ -203,7 +203,7 @@ HostResult scene_forward(ModuleCall& call) {
 
 constexpr ModuleFunction kSceneFunctions[] = {
     // clang-format off
-    {"Current", scene_current, "()", "STRING", Acts::None, "the path of the first loaded scene, without `.zscene`; \"\" before any"},
+    {"Current", scene_current, "()", "STRING", Acts::None, "the path of the first loaded scene, without `.zscene`; \"\" for the scene the game starts with, until a script calls `Scene.Load`, and before any"},
     {"Find", scene_find, "(STRING name)", "INTEGER or NULL", Acts::None, "the id of the first object with exactly that name"},
     {"FindAll", scene_find_all, "(STRING name)", "LIST of INTEGER", Acts::None, "the ids of every object with exactly that name"},
     {"FindTagged", scene_find_tagged, "(STRING tag)", "LIST of INTEGER", Acts::None, "the ids of every object with the tag, case ignored"},

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,23 @@ TEST(PlayerCommandLine, AcceptedForms) {
     o = parse({"-h", "-V", "--build-id"});
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->help && o->version && o->build_id);
+}
+
+// The README quotes the help's exit codes word for word, indented as a
+// code block.
+TEST(PlayerCommandLine, TheReadmeGivesTheHelpsExitCodes) {
+    const std::string help = usage_text();
+    const std::size_t at = help.find("Exit codes:\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string quoted;
+    std::istringstream lines(help.substr(at));
+    for (std::string line; std::getline(lines, line);) quoted += "    " + line + "\n";
+    std::ifstream in(ZUV_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    EXPECT_NE(readme.str().find(quoted), std::string::npos)
+        << "README.md should hold, as the help gives them:\n"
+        << quoted;
 }
 
 TEST(PlayerCommandLine, RefusedForms) {

@@ -1,9 +1,11 @@
-// What a game maker writes a Diagram from: the node kind table of
-// docs/diagrams.md is the catalogue's, the bundled games' Diagrams are
+// What a game maker writes a Diagram from: the node kind and settings tables
+// of docs/diagrams.md are the catalogue's, the bundled games' Diagrams are
 // valid, and a finding names the node and pin it is about.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "zuv_base/text.hpp"
 #include "zuv_diagram/validate.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_json/json.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_diagram {
@@ -28,6 +31,12 @@ std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 TEST(DiagramDocs, TheKindTableIsTheCatalogues) {
     const std::string page = read_file(ZUV_DOCS_DIR "/diagrams.md");
     const auto documented = zuv_base::marked_section(page, "node kinds");
@@ -35,6 +44,58 @@ TEST(DiagramDocs, TheKindTableIsTheCatalogues) {
     EXPECT_EQ(*documented, node_kind_reference())
         << "docs/diagrams.md: the node kind table differs from the catalogue; replace it with "
            "the text above";
+}
+
+TEST(DiagramDocs, TheSettingTableIsTheCatalogues) {
+    const std::string page = read_file(ZUV_DOCS_DIR "/diagrams.md");
+    const auto documented = zuv_base::marked_section(page, "node settings");
+    ASSERT_TRUE(documented) << "docs/diagrams.md has no <!-- begin node settings --> part";
+    EXPECT_EQ(*documented, node_setting_reference())
+        << "docs/diagrams.md: the node settings table differs from the catalogue; replace it "
+           "with the text above";
+}
+
+// What the settings table says, held to the reader: each listed name of an
+// enumeration reads and is written back as given, the same name in another
+// case is refused, and a kind without a setting is refused exactly when the
+// table calls the setting required.
+TEST(DiagramDocs, EachSettingReadsAsTheTableSays) {
+    const auto read = [](const zuv_json::Object& object) {
+        const std::string text = zuv_json::Value(object).to_text();
+        zuv_json::TextReader in(text);
+        return NodeKind::read_json(in);
+    };
+    const auto written_name = [](const NodeKind& kind, std::string_view key) {
+        zuv_json::Writer out;
+        kind.write_json(out);
+        auto value = zuv_json::Value::parse(std::move(out).take());
+        const zuv_json::Value* member = value ? value->find(key) : nullptr;
+        return member && member->if_string() ? *member->if_string() : std::string();
+    };
+    const std::vector<SettingReference> settings = node_setting_references();
+    ASSERT_FALSE(settings.empty());
+    for (const SettingReference& s : settings) {
+        const NodeKind plain(s.tag);
+        SCOPED_TRACE(fmt::format("{} `{}`", plain.name(), s.key));
+        zuv_json::Writer out;
+        plain.write_json(out);
+        auto whole = zuv_json::Value::parse(std::move(out).take());
+        ASSERT_TRUE(whole && whole->if_object());
+        ASSERT_TRUE(read(*whole->if_object())) << "the kind as written reads";
+
+        for (std::string_view name : s.choices) {
+            zuv_json::Object object = *whole->if_object();
+            object.insert(std::string(s.key), zuv_json::Value(name));
+            auto kind = read(object);
+            ASSERT_TRUE(kind) << name << ": " << kind.error().text();
+            EXPECT_EQ(written_name(*kind, s.key), name);
+            object.insert(std::string(s.key), zuv_json::Value(lower(name)));
+            EXPECT_FALSE(read(object)) << lower(name) << " is not one of the names";
+        }
+        zuv_json::Object without = *whole->if_object();
+        without.erase(s.key);
+        EXPECT_EQ(!read(without), s.required) << "left out";
+    }
 }
 
 // Every .zdiagram of examples/ reads, validates without a finding, and is

@@ -173,6 +173,17 @@ TEST(HostScene, CallsAndTheirAnswers) {
              "Current",
              {},
              "\"scenes/level1\""},
+            // The scene the game starts with is loaded under no name.
+            {"current of the scene the game starts with",
+             [](HostWorld& w) {
+                 zuv_gamesys::scenes::LoadedScenes loaded;
+                 loaded.scenes.push_back({"", {}});
+                 loaded.scenes.push_back({"scenes/extra.zscene", {}});
+                 w.world.insert_resource(std::move(loaded));
+             },
+             "Current",
+             {},
+             "\"\""},
             {"load queues the path unchanged",
              nullptr,
              "LoadAdditive",

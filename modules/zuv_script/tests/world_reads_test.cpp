@@ -83,7 +83,7 @@ std::string record(ScriptWorld& w, int frames) {
 std::string starter_reads() {
     ScriptWorld w;
     write_scripts(w);
-    for (const char* script : {"scripts/player.x", "scripts/spinner.x"}) {
+    for (const char* script : {"scripts/player.x", "scripts/spinner.x", "scripts/walk.x"}) {
         std::ifstream in(fs::path(ZUV_EXAMPLES_DIR) / "starter" / script);
         std::stringstream text;
         text << in.rdbuf();

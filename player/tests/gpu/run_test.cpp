@@ -208,12 +208,51 @@ TEST(HeadlessSession, TheStarterCubeFollowsTheKeys) {
     EXPECT_NEAR(transform_of(*game, "Player Cube")->translation.x - start_x, 1.5f, 0.1f)
         << "half a second at 3 m/s";
 
+    // The scene the game starts with is not one a load named, so
+    // Scene.Current gives "" until N loads one.
+    const auto started = game->app->world.get_resource<zuv_gamesys::scenes::LoadedScenes>();
+    EXPECT_TRUE(!started || started->scenes.empty() || started->scenes[0].name.empty());
+
     game->app->world.resource_mut<zuv_input::Input>()->key_down("n");
     ASSERT_TRUE((*session)->frame());
     ASSERT_TRUE((*session)->frame());
     const auto& loaded = game->app->world.resource<zuv_gamesys::scenes::LoadedScenes>()->scenes;
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].name, "night.zscene");
+}
+
+// docs/first-game.md's Diagram step, as a player does it: E from where the
+// game starts reaches nothing; W flies the camera up to the pyramid, and E
+// there lifts it, which comes back down after its wait.
+TEST(HeadlessSession, TheStarterPyramidRisesWhenTheCameraFliesUpAndPressesE) {
+    auto game = open_game(ZUV_EXAMPLES_DIR "/starter");
+    ASSERT_TRUE(game) << game.error().text();
+    auto session = HeadlessSession::create(*game, 32, 18);
+    ASSERT_TRUE(session) << session.error().text();
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE((*session)->frame());
+    };
+    const auto press = [&](std::string_view key) {
+        game->app->world.resource_mut<zuv_input::Input>()->key_down(key);
+        frames(1);
+        game->app->world.resource_mut<zuv_input::Input>()->key_up(key);
+    };
+    const auto pyramid_height = [&] { return transform_of(*game, "Pyramid")->translation.y; };
+    frames(1);
+    const float resting = pyramid_height();
+
+    press("e");
+    frames(60);
+    EXPECT_FLOAT_EQ(pyramid_height(), resting) << "the pyramid is out of reach at the start";
+
+    game->app->world.resource_mut<zuv_input::Input>()->key_down("w");
+    frames(150);
+    game->app->world.resource_mut<zuv_input::Input>()->key_up("w");
+    press("e");
+    frames(90);
+    EXPECT_NEAR(pyramid_height(), resting + 1.5f, 0.05f) << "risen after its 1.5 s move";
+    frames(240);
+    EXPECT_NEAR(pyramid_height(), resting, 0.05f) << "back down after two seconds' wait";
 }
 
 }  // namespace
