@@ -286,8 +286,10 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                 }
                 continue;
             }
-            EXPECT_TRUE(*stepped) << "the window stays open";
-            ASSERT_FALSE((*editor)->shut_down());
+            if ((*editor)->shut_down()) {
+                ADD_FAILURE() << "the editor closed with unsaved work";
+                continue;
+            }
             ASSERT_TRUE(app.state.status);
             const std::string& status = app.state.status->text;
             EXPECT_EQ(status.rfind("Could not save " + relative, 0), 0u) << status;

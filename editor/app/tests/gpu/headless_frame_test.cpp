@@ -839,14 +839,16 @@ TEST_F(HeadlessEditor, LeavingThePreviewsEditSavesItFirst) {
                 continue;
             }
             EXPECT_FALSE(way.taken(*app_));
-            ASSERT_TRUE(app_->ui.preview);
+            const std::string status = app_->state.status ? app_->state.status->text : "";
+            EXPECT_NE(status.find("Could not save " + script), std::string::npos) << status;
+            if (!app_->ui.preview) {
+                ADD_FAILURE() << "the edited preview was dropped";
+                continue;
+            }
             EXPECT_EQ(app_->ui.preview->path, script);
             EXPECT_TRUE(app_->ui.preview->editing);
             EXPECT_EQ(app_->ui.preview->text, typed);
             EXPECT_TRUE(shows("preview_script_text")) << "the edit stays in view";
-            ASSERT_TRUE(app_->state.status);
-            EXPECT_NE(app_->state.status->text.find("Could not save " + script), std::string::npos)
-                << app_->state.status->text;
         }
     }
 }
