@@ -44,17 +44,8 @@ void reset_for_project(EditorApp& app) {
     EditorState& state = app.state;
     ui.interface_editor.reset();
     ui.project_names.clear();
-    if (ui.preview) {
-        ui.preview.reset();
-        state.stop_audio_preview();
-    }
-    if (ui.diagram_open_before_preview != 2) {
-        state.diagram_view = ui.diagram_open_before_preview == 1;
-        ui.diagram_open_before_preview = 2;
-    }
+    drop_preview(ui, state);
     ui.preview_path.reset();
-    ui.show_preview = false;
-    ui.main_view_open = true;
 }
 
 void import_publisher_key(EditorApp& app, FileDialogs& dialogs) {
@@ -202,9 +193,42 @@ void handle_dialogs(EditorApp& app, FileDialogs& dialogs) {
     for (DialogRequest& request : requests) serve(app, dialogs, request);
 }
 
+zuv_base::Result<void> save_open_work(EditorApp& app) {
+    EditorState& state = app.state;
+    // The scene written is the one from before Play, which Stop puts back.
+    if (state.playing) state.stop_play();
+    std::optional<zuv_base::Error> first;
+    const auto keep_first = [&](zuv_base::Result<void> saved) {
+        if (!saved && !first) first = std::move(saved.error());
+    };
+    if (state.is_scene_dirty()) {
+        const std::string scene = state.scene_display_name();
+        auto saved = state.save_scene();
+        if (!saved)
+            saved =
+                std::unexpected(std::move(saved.error()).with_context("Could not save {}", scene));
+        keep_first(std::move(saved));
+    }
+    // A save never closes a tab, so the indices hold; its failure is
+    // reported there, with its cause.
+    for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
+        const ScriptTab& tab = state.script_tabs[i];
+        if (tab.text == tab.saved_text) continue;
+        state.save_script_tab(i);
+        if (tab.text != tab.saved_text) keep_first(zuv_base::fail("Could not save {}", tab.path));
+    }
+    keep_first(save_preview_edit(app.ui, state));
+    if (first) return std::unexpected(std::move(*first));
+    return {};
+}
+
 bool switch_project(EditorApp& app, const fs::path& folder) {
     if (app.ui.interface_editor && app.ui.interface_editor->unsaved()) {
         app.state.set_status(kInterfaceDirtySwitching);
+        return false;
+    }
+    if (auto saved = save_open_work(app); !saved) {
+        app.state.report_error(saved.error());
         return false;
     }
     auto opened = app.state.open_project(folder);
@@ -223,16 +247,7 @@ zuv_base::Result<void> create_and_open_project(EditorApp& app, const fs::path& f
     EditorState& state = app.state;
     if (app.ui.interface_editor && app.ui.interface_editor->unsaved())
         return zuv_base::fail("{}", kInterfaceDirtySwitching);
-    if (!state.playing && state.is_scene_dirty()) {
-        if (auto saved = state.save_scene(); !saved) return saved;
-    }
-    for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
-        if (state.script_tabs[i].text == state.script_tabs[i].saved_text) continue;
-        state.save_script_tab(i);
-        if (i < state.script_tabs.size() &&
-            state.script_tabs[i].text != state.script_tabs[i].saved_text)
-            return zuv_base::fail("Could not save {}", state.script_tabs[i].path);
-    }
+    if (auto saved = save_open_work(app); !saved) return saved;
     if (auto created = state.create_project(folder, choices); !created) return created;
     reset_for_project(app);
     remember_recent(app.ui.recent_projects, folder, app.settings);

@@ -36,15 +36,23 @@ zuv_base::Result<std::string> install_publisher_key(
 // for the next frame.
 void handle_dialogs(EditorApp& app, FileDialogs& dialogs);
 
-// Opens the project in `folder` in place of the open one, resets the
-// per-project UI state and puts the folder at the front of the recent
-// list. A failure is reported and leaves the old project open; false then.
+// Writes the work that leaving the project would drop: the scene when it
+// has unsaved edits (a running game is stopped first, so the scene written
+// is the one from before Play, its edits kept), each script tab with
+// unsaved changes, and the Preview's edited script. Each is tried; the
+// first failure is returned, "Could not save <file>", with its cause for
+// the scene and the Preview (a tab's own save reports its cause).
+zuv_base::Result<void> save_open_work(EditorApp& app);
+
+// Saves the open work (save_open_work), then opens the project in
+// `folder` in place of the open one, resets the per-project UI state and
+// puts the folder at the front of the recent list. A failure, the save's
+// included, is reported and leaves the old project open; false then.
 bool switch_project(EditorApp& app, const std::filesystem::path& folder);
 
-// Saves the user's work (the changed scene unless playing, the changed
-// script tabs), then creates the project from its template and opens it as
-// switch_project does. The first failure stops it, leaving the old project
-// open; its error is returned, not reported.
+// Saves the open work as switch_project does, then creates the project
+// from its template and opens it as switch_project does. A failure stops
+// it, leaving the old project open; its error is returned, not reported.
 zuv_base::Result<void> create_and_open_project(EditorApp& app, const std::filesystem::path& folder,
                                                const NewProjectChoices& choices);
 

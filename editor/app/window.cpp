@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/icon.hpp"
@@ -48,10 +50,15 @@ bool EditorWindow::close() {
         state.set_status("Fix or revert the interface draft before closing.");
         return false;
     }
-    if (!state.playing && state.is_scene_dirty()) state.report_error(state.save_scene());
-    // Re-read the count: a save may change the tabs.
-    for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
-        if (state.script_tabs[i].text != state.script_tabs[i].saved_text) state.save_script_tab(i);
+    // A second request after a refused one quits: the user was told that
+    // the rest stays unsaved, and whatever can be written now still is.
+    auto saved = save_open_work(app_);
+    if (!saved && !close_refused_) {
+        close_refused_ = true;
+        state.report_error(saved.error());
+        state.set_status(
+            fmt::format("{}. Closing again quits without saving.", saved.error().text()));
+        return false;
     }
     shutdown();
     return true;

@@ -50,9 +50,11 @@ class EditorWindow {
 
     // The main window's close: the interface draft is saved first (one
     // that cannot be saved cancels the close: false, the window stays),
-    // then the changed scene (unless playing) and the changed script tabs,
-    // each failure reported and the close carried on; then the editor
-    // shuts down.
+    // then the open work (save_open_work: the scene, the script tabs, the
+    // Preview's edit). A failure there cancels the first close too, its
+    // status line naming the file and saying that closing again quits
+    // without saving; the next close saves what it can and quits. Then the
+    // editor shuts down.
     bool close();
     // Stops the MCP server, leaves play mode and releases the dialog
     // windows, the frame, the views, the textures, the device and the window, in that
@@ -95,6 +97,8 @@ class EditorWindow {
     std::unique_ptr<EditorFrames> frames_;
     DialogWindows dialog_windows_;  // goes first: its painters use the registry
     ZenityFileDialogs dialogs_;
+    // A close was refused because the open work could not be saved.
+    bool close_refused_ = false;
     std::chrono::steady_clock::time_point last_frame_;
 };
 

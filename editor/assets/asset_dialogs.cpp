@@ -117,6 +117,12 @@ void create_new_asset(EditorState& state, UiState& ui_state, const AreaLinks& li
             created = state.new_script(name);  // reports its own failures
             break;
         case kNewScene: {
+            // The game's scene is the one from before Play, which Stop
+            // puts back: it is never replaced while playing.
+            if (state.playing) {
+                state.set_status(kStopBeforeNewScene);
+                return;
+            }
             const std::string file = zuv_core::slugify_lower(trim_end_repeats(name, ".zscene"));
             const std::string path = fmt::format("scenes/{}.zscene", file);
             // A scene of that name is the user's work, never replaced by the
@@ -145,10 +151,8 @@ void create_new_asset(EditorState& state, UiState& ui_state, const AreaLinks& li
             }
             created = *path;
             // The interface editor opens it, in place of the preview.
-            if (links.open_interface) {
-                close_preview(ui_state, state);
+            if (links.open_interface && close_preview(ui_state, state))
                 links.open_interface(state, ui_state, *path);
-            }
             break;
         }
     }
@@ -216,6 +220,10 @@ void submit_rename(EditorState& state, UiState& ui_state, const AreaLinks& links
     if (ui_state.interface_editor && ui_state.interface_editor->path == old_path)
         ui_state.interface_editor->path = renamed->new_path;
     if (ui_state.preview_path == old_path) {
+        // An edit in progress is saved under the file's new name as the
+        // preview moves there.
+        if (ui_state.preview && ui_state.preview->path == old_path)
+            ui_state.preview->path = renamed->new_path;
         ui_state.preview_path = renamed->new_path;
         if (ui_state.show_preview && links.preview_asset)
             links.preview_asset(state, ui_state, renamed->new_path);
@@ -263,8 +271,9 @@ void act_on_delete(EditorState& state, UiState& ui_state, bool open, bool confir
         ui_state.delete_asset_error = deleted.error().text();
         return;
     }
+    // The user chose to delete the file, whatever its preview was editing.
     if (ui_state.preview_path == path) {
-        close_preview(ui_state, state);
+        drop_preview(ui_state, state);
         ui_state.preview_path.reset();
     }
     if (ui_state.interface_editor && ui_state.interface_editor->path == path)

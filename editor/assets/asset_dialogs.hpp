@@ -20,6 +20,9 @@
 
 namespace zuv_editor {
 
+// Said when "New scene…" is asked for while the game plays.
+inline constexpr std::string_view kStopBeforeNewScene = "Stop the game before making a new scene.";
+
 // The texts a new-asset kind shows.
 struct NewAssetTexts {
     std::string_view title;    // "New script"

@@ -55,11 +55,12 @@ bool interface_unsaved(const UiState& ui_state) {
 }
 
 // After switching scenes or placing an asset the scene shows again: no
-// interface document, no preview.
+// interface document, no preview (whose edited script its callers saved
+// first, so nothing is left to fail).
 void leave_editor_and_preview(EditorState& state, UiState& ui_state) {
     ui_state.interface_editor.reset();
     ui_state.project_names.clear();
-    close_preview(ui_state, state);
+    drop_preview(ui_state, state);
     ui_state.preview_path.reset();
     ui_state.main_view_open = true;
 }
@@ -71,6 +72,10 @@ void switch_scene(EditorState& state, UiState& ui_state, std::string_view path) 
     }
     if (interface_unsaved(ui_state)) {
         state.set_status("Save or revert the current interface before switching scenes.");
+        return;
+    }
+    if (auto saved = save_preview_edit(ui_state, state); !saved) {
+        state.report_error(saved.error());
         return;
     }
     if (state.scene_path == path) {
@@ -132,6 +137,10 @@ void place_asset(EditorState& state, UiState& ui_state, AssetBrowser browser,
     if (state.playing) return;
     if (interface_unsaved(ui_state)) {
         state.set_status("Save or revert the current interface before placing an asset.");
+        return;
+    }
+    if (auto saved = save_preview_edit(ui_state, state); !saved) {
+        state.report_error(saved.error());
         return;
     }
     const std::string extension = zuv_preview::file_extension_lower(path);
@@ -214,6 +223,7 @@ void tile(Ui& ui, const AssetCategory& category, const std::string& path, Editor
     ui.with_id(path, [&](Ui& ui) {
         r = ui.selectable(display_name(path), highlighted, sized(12, colour));
     });
+    widgets::mark(ui, fmt::format("asset {}", path));
     if (name == "Sounds") {
         widgets::mark(ui, "sound_asset");
         if (!state.playing)

@@ -545,30 +545,15 @@ void set_script_editing(AssetPreview& preview, bool editing) {
     preview.editing = false;
 }
 
-bool save_script(AssetPreview& preview, EditorState& state) {
-    if (preview.state != AssetPreview::State::text || !state.project) return false;
-    // A cut text would write its first 256 KiB over the whole file.
-    if (preview.truncated) return false;
-    auto written = state.project->resources.write_bytes(preview.path, preview.text);
-    if (!written) {
-        state.report_error(written.error());
-        return false;
-    }
-    preview.saved_text = preview.text;
-    state.set_status(fmt::format("Saved {}", preview.path));
-    return true;
-}
-
 void preview_asset(UiState& ui_state, EditorState& state, std::string_view path) {
     // The preview takes the main view from a shown script tab.
     state.active_tab.reset();
-    ui_state.show_preview = false;
-    if (std::exchange(ui_state.preview, std::nullopt)) state.stop_audio_preview();
-    if (ui_state.diagram_open_before_preview != 2)
-        state.diagram_view = ui_state.diagram_open_before_preview == 1;
-    ui_state.diagram_open_before_preview = 2;
+    // The script being edited is written before another file takes its
+    // place; one that cannot be stays in view, with its text and the error.
+    const bool closed = close_preview(ui_state, state);
     ui_state.main_view_open = true;
     ui_state.show_preview = true;
+    if (!closed) return;
     ui_state.preview_path = std::string(path);
     if (zuv_preview::file_extension_lower(path) == "zdiagram") {
         ui_state.diagram_open_before_preview = state.diagram_view ? 1 : 0;

@@ -24,6 +24,7 @@
 #include "zuv_base/error.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_preview/thumbnails.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_ui/context.hpp"
@@ -138,13 +139,10 @@ bool poll_asset_preview(AssetPreview& preview);
 void set_script_editing(AssetPreview& preview, bool editing);
 // Whether edit mode can be entered now.
 bool can_edit_script(const AssetPreview& preview);
-// Writes the edited text to the project ("Saved {}" on the status line)
-// and says whether it did; a failure is reported and changes nothing. A
-// text cut at 256 KiB is never written.
-bool save_script(AssetPreview& preview, EditorState& state);
-
 // Shows the file in the main view's Preview (a Diagram file in the
-// Diagram view); ends any earlier preview first.
+// Diagram view); ends any earlier preview first, its edited script saved
+// (save_script and the other ways out live with the views). When that
+// save fails the earlier preview stays, editing, and the error shows.
 void preview_asset(UiState& ui_state, EditorState& state, std::string_view path);
 
 }  // namespace zuv_editor

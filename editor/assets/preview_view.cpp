@@ -532,7 +532,7 @@ void script_tab_body(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     if (requests.save) state.save_script_tab(index);
 }
 
-void script_tab(zuv_ui::Ui& ui, EditorState&, UiState& ui_state) {
+void script_tab(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     if (!ui_state.preview) return;
     AssetPreview& preview = *ui_state.preview;
     if (zuv_preview::file_extension_lower(preview.path) != "x") return;
@@ -556,7 +556,18 @@ void script_tab(zuv_ui::Ui& ui, EditorState&, UiState& ui_state) {
                           "are shown");
     });
     ui.same_line();
-    if (clicked && !refused) set_script_editing(preview, !preview.editing);
+    if (!clicked || refused) return;
+    if (!preview.editing) {
+        set_script_editing(preview, true);
+        return;
+    }
+    // Leaving edit mode by its toggle keeps what was typed: Cancel is the
+    // way to put the file's text back.
+    if (auto saved = save_preview_edit(ui_state, state); !saved) {
+        state.report_error(saved.error());
+        return;
+    }
+    set_script_editing(preview, false);
 }
 
 }  // namespace zuv_editor

@@ -64,7 +64,8 @@ void paint_image_preview(zuv_ui::Ui& ui, zuv_ui::TextureRef texture, zuv_ui::Vec
 // state), polling a loading preview.
 void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, ModelProjector& projector);
 
-// The tab strip's "Edit" toggle while a script is previewed; disabled with
+// The tab strip's "Edit" toggle while a script is previewed (turning it
+// off saves what was typed; a failed save keeps edit mode); disabled with
 // its reason while the script is cut at 256 KiB.
 void script_tab(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
 

@@ -522,7 +522,9 @@ zuv_base::Result<void> EditorState::create_project(const std::filesystem::path& 
 }
 
 zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
-    if (playing) stop_play();
+    // Stop would put back the scene from before Play over the one opened,
+    // and opening it would lose that scene's edits: neither while playing.
+    if (playing) return zuv_base::fail("Stop the game before switching scenes.");
     if (!project) return zuv_base::fail("no project open");
     auto text = project->resources.read_text(path, zuv_gamesys::scene_file_limit);
     if (!text) return std::unexpected(std::move(text.error()));
@@ -567,6 +569,12 @@ zuv_base::Result<void> EditorState::save_scene_if_changed() {
 }
 
 void EditorState::new_scene(std::string_view path) {
+    // The scene from before Play lives only in the snapshot Stop puts
+    // back: replacing the document now would lose its edits.
+    if (playing) {
+        report_error(zuv_base::Error("Stop the game before making a new scene."));
+        return;
+    }
     report_error(apply_scene_document(starter_scene_3d()));
     scene_path = std::string(path);
     selection.reset();

@@ -108,8 +108,15 @@ void move_camera(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state) {
 }
 
 void play_leaves_preview(EditorState& state, UiState& ui_state) {
-    if (!state.playing || !ui_state.show_preview) return;
-    close_preview(ui_state, state);
+    if (!state.playing || !(ui_state.show_preview || ui_state.preview)) return;
+    // The script being edited is saved as the game takes the view; when it
+    // cannot be, the game stops again and the Preview keeps the text.
+    if (auto saved = save_preview_edit(ui_state, state); !saved) {
+        state.stop_play();
+        state.report_error(std::move(saved.error()).with_context("The game did not start"));
+        return;
+    }
+    drop_preview(ui_state, state);
     ui_state.main_view_open = true;
 }
 

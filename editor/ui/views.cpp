@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "zuv_base/fatal.hpp"
+
 namespace zuv_editor {
 namespace {
 
@@ -134,7 +138,52 @@ void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorSt
     state.set_status(kKeepOneView);
 }
 
-void close_preview(UiState& ui_state, EditorState& state) {
+namespace {
+
+// The one write of a previewed script: its text over the file, then the
+// saved copy and the status line follow.
+zuv_base::Result<void> write_previewed_script(AssetPreview& preview, EditorState& state) {
+    if (!state.project)
+        return zuv_base::fail("Could not save {}: no project is open", preview.path);
+    auto written = state.project->resources.write_bytes(preview.path, preview.text);
+    if (!written)
+        return std::unexpected(
+            std::move(written.error()).with_context("Could not save {}", preview.path));
+    preview.saved_text = preview.text;
+    state.set_status(fmt::format("Saved {}", preview.path));
+    return {};
+}
+
+}  // namespace
+
+bool save_script(AssetPreview& preview, EditorState& state) {
+    if (preview.state != AssetPreview::State::text || !state.project) return false;
+    // A cut text would write its first 256 KiB over the whole file.
+    if (preview.truncated) return false;
+    auto written = write_previewed_script(preview, state);
+    state.report_error(written);
+    return written.has_value();
+}
+
+zuv_base::Result<void> save_preview_edit(UiState& ui_state, EditorState& state) {
+    if (!ui_state.preview || !ui_state.preview->editing) return {};
+    AssetPreview& preview = *ui_state.preview;
+    if (preview.saved_text == preview.text) return {};
+    if (preview.state != AssetPreview::State::text || preview.truncated)
+        zuv_base::fatal("the preview of {} is editing a text it cannot write", preview.path);
+    return write_previewed_script(preview, state);
+}
+
+bool close_preview(UiState& ui_state, EditorState& state) {
+    if (auto saved = save_preview_edit(ui_state, state); !saved) {
+        state.report_error(saved.error());
+        return false;
+    }
+    drop_preview(ui_state, state);
+    return true;
+}
+
+void drop_preview(UiState& ui_state, EditorState& state) {
     ui_state.show_preview = false;
     if (std::exchange(ui_state.preview, std::nullopt)) state.stop_audio_preview();
     if (ui_state.diagram_open_before_preview != 2)
@@ -149,9 +198,9 @@ void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
         state.set_status(kInterfaceDirtyReturning);
         return;
     }
+    if (!close_preview(ui_state, state)) return;
     ui_state.interface_editor.reset();
     ui_state.interface_collapsed.clear();
-    close_preview(ui_state, state);
     ui_state.main_view_open = true;
     state.game_view_active = game_camera;
 }
@@ -160,7 +209,7 @@ void open_interface_document(EditorState& state, UiState& ui_state, std::string_
     std::optional<InterfaceEditor>& open = ui_state.interface_editor;
     if (open && open->path == path) {
         // Shown again as it is: nothing is reloaded, no edit is lost.
-        close_preview(ui_state, state);
+        if (!close_preview(ui_state, state)) return;
         show_element_list(ui_state);
         state.active_tab.reset();
         return;
@@ -169,12 +218,18 @@ void open_interface_document(EditorState& state, UiState& ui_state, std::string_
         state.set_status(kInterfaceDirtyOpening);
         return;
     }
+    // The Preview's edit is saved before anything is read, so a failure
+    // changes nothing.
+    if (auto saved = save_preview_edit(ui_state, state); !saved) {
+        state.report_error(saved.error());
+        return;
+    }
     auto opened = InterfaceEditor::open(state, path);
     if (!opened) {
         state.report_error(opened.error());
         return;
     }
-    close_preview(ui_state, state);
+    drop_preview(ui_state, state);
     state.active_tab.reset();
     open = std::move(*opened);
     ui_state.interface_collapsed.clear();

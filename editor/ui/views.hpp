@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zuv_base/error.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_ui/ui_state.hpp"
 
@@ -53,7 +54,8 @@ void keep_last_view(bool& flag, bool was_open, const UiState& ui_state, EditorSt
 // editor's: a shown script tab steps back (it stays open), the interface
 // document and the preview are closed, a Diagram
 // shown by a preview goes back to where the Diagram view was. Refused, on
-// the status line, while the interface document has unsaved edits.
+// the status line, while the interface document has unsaved edits, and
+// while the Preview's edited script cannot be saved.
 void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera);
 
 inline constexpr std::string_view kInterfaceDirtyOpening =
@@ -71,8 +73,25 @@ inline constexpr std::string_view kInterfaceDirtySwitching =
 // status line; a file that cannot be read is reported and changes nothing.
 void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path);
 
+// Writes the previewed script's text to the project ("Saved {}" on the
+// status line) and says whether it did; a failure is reported and changes
+// nothing. A text cut at 256 KiB is never written.
+bool save_script(AssetPreview& preview, EditorState& state);
+
+// Every way out of the Preview's edit mode but Cancel comes here first, so
+// a typed line is never dropped: the edited script is written when its
+// text differs from the text last saved. Nothing to write is success; a
+// failed write leaves the Preview editing with its text, and its error
+// (naming the file) is for the caller to report.
+zuv_base::Result<void> save_preview_edit(UiState& ui_state, EditorState& state);
+
 // Closes the asset preview: the Preview tab left, its sound stopped, the
-// Diagram view's remembered state restored, the main view opened.
-void close_preview(UiState& ui_state, EditorState& state);
+// Diagram view's remembered state restored, the main view opened. The
+// edited script is saved first; when that fails, the error is reported
+// and nothing closes (false).
+bool close_preview(UiState& ui_state, EditorState& state);
+// The same without saving, for a preview whose file is gone (deleted by
+// the user) or whose project is.
+void drop_preview(UiState& ui_state, EditorState& state);
 
 }  // namespace zuv_editor

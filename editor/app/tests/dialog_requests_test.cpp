@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/temp_project.hpp"
+#include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_platform/scripted_file_dialogs.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
@@ -155,6 +158,99 @@ TEST_F(DialogRequestsTest, AnUnsavedInterfaceDocumentHoldsTheProjectSwitch) {
     app->ui.interface_editor->saved_source = "<interface/>";
     ASSERT_TRUE(switch_project(*app, second));
     EXPECT_FALSE(app->ui.interface_editor);
+}
+
+// Opening another project saves the open work first: the edited scene
+// (also while the game plays), a modified script tab, the Preview's edited
+// script. A save that fails stops the switch with its error, naming the
+// file; the old project stays open with the work unsaved.
+TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
+    const std::string script = "scripts/work.x";
+    struct Case {
+        std::string_view name;
+        bool scene;  // the work is the scene's, else the script's
+        std::function<void(EditorApp&)> edit;
+        std::function<bool(const EditorApp&)> unsaved;
+    };
+    const auto edit_scene = [](EditorApp& a) {
+        a.state.spawn_object(ObjectKind::Cube);
+        a.state.record_undo(true);
+    };
+    const Case cases[] = {
+        {"an edited scene", true, edit_scene,
+         [](const EditorApp& a) { return a.state.is_scene_dirty(); }},
+        {"an edited scene, then Play", true,
+         [&](EditorApp& a) {
+             edit_scene(a);
+             a.state.start_play();
+         },
+         // The edit lies in the snapshot Stop puts back.
+         [](const EditorApp& a) { return a.state.playing || a.state.is_scene_dirty(); }},
+        {"a modified script tab", false,
+         [&](EditorApp& a) {
+             a.state.open_script_tab(script);
+             a.state.script_tabs.at(0).text = "typed";
+         },
+         [](const EditorApp& a) {
+             return a.state.script_tabs.size() == 1 && a.state.script_tabs[0].text == "typed" &&
+                    a.state.script_tabs[0].saved_text == "old";
+         }},
+        {"the Preview's edited script", false,
+         [&](EditorApp& a) {
+             a.ui.preview.emplace();
+             a.ui.preview->path = script;
+             a.ui.preview->state = AssetPreview::State::text;
+             a.ui.preview->syntax = AssetPreview::Syntax::script;
+             a.ui.preview->text = "typed";
+             a.ui.preview->saved_text = "old";
+             a.ui.preview->editing = true;
+             a.ui.show_preview = true;
+         },
+         [](const EditorApp& a) {
+             return a.ui.preview && a.ui.preview->editing && a.ui.preview->text == "typed";
+         }},
+    };
+    const fs::path other = make_other("Other");
+    int made = 0;
+    for (const Case& c : cases) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(fmt::format("{}{}", c.name, fails ? ", the save failing" : ""));
+            const std::string title_before = fmt::format("From {}", made++);
+            const fs::path from = make_other(title_before);
+            ASSERT_TRUE(switch_project(*app, from));
+            std::ofstream(from / script, std::ios::binary) << "old";
+            app->state.refresh_assets(true);
+            ASSERT_TRUE(app->state.scene_path);
+            const fs::path file = from / (c.scene ? *app->state.scene_path : script);
+            const std::string before = read_text(file);
+            c.edit(*app);
+            ASSERT_TRUE(c.unsaved(*app));
+            if (fails) {
+                // A folder where the file was: writing it fails.
+                fs::remove(file);
+                fs::create_directories(file / "inside");
+            }
+
+            serve({dialog_request::OpenProjectAt{other}});
+            if (!fails) {
+                EXPECT_EQ(title(), "Other");
+                if (c.scene) {
+                    EXPECT_NE(read_text(file), before) << "the scene was saved";
+                } else {
+                    EXPECT_EQ(read_text(file), "typed");
+                }
+                continue;
+            }
+            EXPECT_EQ(title(), title_before) << "the old project stays open";
+            const std::string relative = c.scene ? *app->state.scene_path : script;
+            EXPECT_EQ(status().rfind(fmt::format("Could not save {}", relative), 0), 0u)
+                << status();
+            EXPECT_TRUE(c.unsaved(*app)) << "the work is kept";
+            EXPECT_FALSE(app->state.playing);
+            // The next case's switch writes the kept work in its place.
+            fs::remove_all(file);
+        }
+    }
 }
 
 TEST_F(DialogRequestsTest, TheExportFolderStartsAtTheDefaultAndReplacesIt) {

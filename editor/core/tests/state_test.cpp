@@ -595,6 +595,30 @@ TEST_F(StateTest, TheUnsavedAnswerFollowsEveryPathThatChangesADocument) {
     unsaved_is(true, "a new scene");
 }
 
+// While the game plays, neither another scene nor a new one replaces the
+// document: Stop brings back the scene with the edit made before Play.
+TEST_F(StateTest, NoSceneReplacesThePlayingGame) {
+    open();
+    write("levels/two.zscene", read("main.zscene"));
+    zuv_scene::despawn_recursive(state.app.world, nth(0));
+    state.record_undo(true);
+    const SceneFile edited = state.capture_scene();
+    const std::optional<std::string> path = state.scene_path;
+    state.start_play();
+    auto opened = state.open_scene("levels/two.zscene");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text(), "Stop the game before switching scenes.");
+    state.new_scene("levels/three.zscene");
+    ASSERT_TRUE(state.status);
+    EXPECT_EQ(state.status->text, "Stop the game before making a new scene.");
+    EXPECT_TRUE(state.playing);
+    EXPECT_EQ(state.scene_path, path);
+
+    state.stop_play();
+    EXPECT_TRUE(scene_documents_equal(state.capture_scene(), edited));
+    EXPECT_TRUE(state.is_scene_dirty());
+}
+
 TEST_F(StateTest, AStopThatCannotRestoreKeepsItsSnapshot) {
     open();
     const std::string on_disk = read("main.zscene");

@@ -216,6 +216,102 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
               "<interface><label/></interface>");
 }
 
+// Closing saves the open work: the edited scene, a modified script tab and
+// the Preview's edited script. When one cannot be saved the window stays
+// open, its status line naming the file and saying that closing again
+// quits without saving; the second close quits.
+TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
+    const std::string script = "scripts/work.x";
+    enum class Work { scene, tab, preview };
+    int made = 0;
+    for (const Work work : {Work::scene, Work::tab, Work::preview}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(work)) + (fails ? ", failing" : ""));
+            const fs::path folder = dir_ / ("game" + std::to_string(made++));
+            EditorApp app(LaunchOptions{}, folder, dir_ / "config");
+            ASSERT_TRUE(app.state.create_project(folder, NewProjectChoices{.name = "Closing"}));
+            std::ofstream(folder / script, std::ios::binary) << "old";
+            app.state.refresh_assets(true);
+            auto editor = EditorWindow::open(app);
+            ASSERT_TRUE(editor) << editor.error().text();
+            ASSERT_TRUE((*editor)->step());
+            ASSERT_TRUE(app.state.scene_path);
+            const std::string relative = work == Work::scene ? *app.state.scene_path : script;
+            const fs::path file = folder / relative;
+            const auto before = fs::last_write_time(file);
+            switch (work) {
+                case Work::scene:
+                    app.state.spawn_object(ObjectKind::Empty);
+                    app.state.record_undo(true);
+                    break;
+                case Work::tab:
+                    app.state.open_script_tab(script);
+                    app.state.script_tabs.at(0).text = "typed";
+                    break;
+                case Work::preview:
+                    app.links.preview_asset(app.state, app.ui, script);
+                    for (int i = 0; i < 200 && app.ui.preview &&
+                                    app.ui.preview->state == AssetPreview::State::loading;
+                         ++i)
+                        ASSERT_TRUE((*editor)->step());
+                    ASSERT_TRUE(app.ui.preview);
+                    ASSERT_EQ(app.ui.preview->state, AssetPreview::State::text);
+                    app.ui.preview->saved_text = app.ui.preview->text;
+                    app.ui.preview->editing = true;
+                    app.ui.preview->text = "typed";
+                    break;
+            }
+            if (fails) {
+                fs::remove(file);
+                fs::create_directories(file / "inside");
+            }
+            const auto close = [&] {
+                SDL_Event event{};
+                event.type = SDL_WINDOWEVENT;
+                event.window.event = SDL_WINDOWEVENT_CLOSE;
+                event.window.windowID = (*editor)->window().id();
+                ASSERT_EQ(SDL_PushEvent(&event), 1);
+            };
+            ASSERT_NO_FATAL_FAILURE(close());
+            auto stepped = (*editor)->step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+            if (!fails) {
+                EXPECT_FALSE(*stepped);
+                EXPECT_TRUE((*editor)->shut_down());
+                if (work == Work::scene) {
+                    EXPECT_NE(fs::last_write_time(file), before) << "the scene was saved";
+                } else {
+                    std::ifstream in(file, std::ios::binary);
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "typed");
+                }
+                continue;
+            }
+            if ((*editor)->shut_down()) {
+                ADD_FAILURE() << "the editor closed with unsaved work";
+                continue;
+            }
+            ASSERT_TRUE(app.state.status);
+            const std::string& status = app.state.status->text;
+            EXPECT_EQ(status.rfind("Could not save " + relative, 0), 0u) << status;
+            const std::string_view again = ". Closing again quits without saving.";
+            EXPECT_TRUE(status.ends_with(again)) << status;
+            if (work == Work::scene) {
+                EXPECT_TRUE(app.state.is_scene_dirty());
+            } else if (work == Work::tab) {
+                EXPECT_EQ(app.state.script_tabs.at(0).text, "typed");
+            } else {
+                EXPECT_TRUE(app.ui.preview && app.ui.preview->editing);
+            }
+
+            ASSERT_NO_FATAL_FAILURE(close());
+            stepped = (*editor)->step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+            EXPECT_FALSE(*stepped) << "the second close quits";
+            EXPECT_TRUE((*editor)->shut_down());
+        }
+    }
+}
+
 // How many pixels of the picture have exactly this colour.
 int pixels_of(const fs::path& png, std::array<int, 3> rgb) {
     int w = 0, h = 0, n = 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_rig/rig_editor.hpp"
+#include "zuv_editor_ui/views.hpp"
 #include "zuv_gamesys/light.hpp"
 #include "zuv_gamesys/rig.hpp"
 #include "zuv_graphics/gfx.hpp"
@@ -777,6 +779,118 @@ TEST_F(HeadlessEditor, AMarkdownCodeBlockHasItsFrame) {
         border_rows += distance(screen.at(body->center().x, at), border) <= 10;
     EXPECT_GE(border_rows, 1) << "a border at the top";
     EXPECT_GT(distance(screen.at(body->min.x - 18, y), fill), 2) << "the fill ends at the border";
+}
+
+// Every way out of the Preview's edit mode but Cancel writes the typed
+// script first. When that write fails, the Preview stays in edit mode with
+// the typed text, the error names the file, and the way out is not taken.
+TEST_F(HeadlessEditor, LeavingThePreviewsEditSavesItFirst) {
+    const std::string script = "scripts/spinner.x";
+    const fs::path file = dir_ / "starter" / script;
+    struct Way {
+        std::string_view name;
+        std::string_view mark;  // clicked to leave
+        // Whether the way out was taken, the preview's edit left behind.
+        std::function<bool(const EditorApp&)> taken;
+    };
+    const Way ways[] = {
+        {"another asset", "asset scripts/player.x",
+         [](const EditorApp& app) {
+             return app.ui.preview && app.ui.preview->path == "scripts/player.x";
+         }},
+        {"the Edit toggle", "preview_script_edit",
+         [](const EditorApp& app) { return app.ui.preview && !app.ui.preview->editing; }},
+        {"Scene View", "scene_view",
+         [](const EditorApp& app) { return !app.ui.preview && !app.state.game_view_active; }},
+        {"Game View", "return_game_view",
+         [](const EditorApp& app) { return !app.ui.preview && app.state.game_view_active; }},
+        {"Play", "header_play",
+         [](const EditorApp& app) { return !app.ui.preview && app.state.playing; }},
+    };
+    const std::string original = starter_file(script);
+    for (const Way& way : ways) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(fmt::format("{}{}", way.name, fails ? ", the save failing" : ""));
+            fs::remove_all(file);
+            std::ofstream(file, std::ios::binary) << original;
+            ASSERT_NO_FATAL_FAILURE(open_starter());
+            drop_preview(app_->ui, app_->state);
+            app_->ui.left_dock_tab = 1;  // Assets
+            for (int i = 0; i < 2; ++i) frame();
+            ASSERT_NO_FATAL_FAILURE(click_mark("asset " + script));
+            for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
+            ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+            ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_text"));
+            type("-- typed\n");
+            ASSERT_TRUE(app_->ui.preview && app_->ui.preview->editing);
+            const std::string typed = app_->ui.preview->text;
+            ASSERT_NE(typed, original) << "the typing reached the editor";
+            if (fails) {
+                // A folder where the script was: writing it fails.
+                fs::remove(file);
+                fs::create_directories(file / "inside");
+            }
+
+            ASSERT_NO_FATAL_FAILURE(click_mark(way.mark));
+            for (int i = 0; i < 2; ++i) frame();
+            if (!fails) {
+                EXPECT_EQ(starter_file(script), typed);
+                EXPECT_TRUE(way.taken(*app_));
+                continue;
+            }
+            EXPECT_FALSE(way.taken(*app_));
+            const std::string status = app_->state.status ? app_->state.status->text : "";
+            EXPECT_NE(status.find("Could not save " + script), std::string::npos) << status;
+            if (!app_->ui.preview) {
+                ADD_FAILURE() << "the edited preview was dropped";
+                continue;
+            }
+            EXPECT_EQ(app_->ui.preview->path, script);
+            EXPECT_TRUE(app_->ui.preview->editing);
+            EXPECT_EQ(app_->ui.preview->text, typed);
+            EXPECT_TRUE(shows("preview_script_text")) << "the edit stays in view";
+        }
+    }
+}
+
+// While the game plays, "New scene…" is refused with a sentence: Stop then
+// brings back the scene with the edit made before Play, and no file was
+// written or replaced.
+TEST_F(HeadlessEditor, NewSceneDuringPlayIsRefusedAndStopKeepsTheEdits) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    app_->ui.left_dock_tab = 1;  // Assets
+    // Without windows of its own, the new-asset dialog's body is drawn in
+    // the main window.
+    app_->main_window.suppress_modals = false;
+    for (int i = 0; i < 2; ++i) frame();
+    const std::size_t entities = app_->state.capture_scene().entities.size();
+    app_->state.delete_entity(find("Sphere"));
+    app_->state.record_undo(true);
+    ASSERT_TRUE(app_->state.scene_path);
+    const std::string scene = *app_->state.scene_path;
+    const std::string scene_file = starter_file(scene);
+
+    ASSERT_NO_FATAL_FAILURE(click_mark("header_play"));
+    ASSERT_TRUE(app_->state.playing);
+    ASSERT_NO_FATAL_FAILURE(click_mark("group_new_scene"));
+    frame();
+    type("playtest");
+    ASSERT_NO_FATAL_FAILURE(click_mark("new_asset_create"));
+    frame();
+    ASSERT_TRUE(app_->state.status);
+    EXPECT_EQ(app_->state.status->text, "Stop the game before making a new scene.");
+    EXPECT_TRUE(app_->state.playing);
+    EXPECT_EQ(app_->state.scene_path, scene);
+    EXPECT_FALSE(fs::exists(dir_ / "starter" / "scenes" / "playtest.zscene"));
+
+    ASSERT_NO_FATAL_FAILURE(click_mark("header_play"));
+    frame();
+    ASSERT_FALSE(app_->state.playing);
+    EXPECT_FALSE(zuv_scene::find_by_name(app_->state.app.world, "Sphere"));
+    EXPECT_EQ(app_->state.capture_scene().entities.size(), entities - 1);
+    EXPECT_TRUE(app_->state.is_scene_dirty()) << "the deletion waits to be saved";
+    EXPECT_EQ(app_->state.scene_path, scene);
+    EXPECT_EQ(starter_file(scene), scene_file);
 }
 
 }  // namespace
