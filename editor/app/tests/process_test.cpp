@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/files_fixture.hpp"
@@ -105,6 +108,26 @@ TEST_F(EditorProcess, NewKeyIsWrittenOnceAndPrivate) {
     EXPECT_TRUE(again.out.empty());
     EXPECT_TRUE(again.err.starts_with("zuv-editor: ")) << again.err;
     EXPECT_EQ(slurp(key), text) << "an existing key is never touched";
+}
+
+// A `--new-key` killed between its write and its link left the whole key
+// in a hidden temporary; the next run removes it before it writes.
+TEST_F(EditorProcess, NewKeyRemovesTheSecretAKilledRunLeft) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    fs::create_directories(dir_ / "keys");
+    const fs::path left = dir_ / "keys" / fmt::format(".pub.key.{}-0.tmp", child);
+    const fs::path other = dir_ / "keys" / fmt::format(".other.key.{}-0.tmp", child);
+    for (const fs::path& file : {left, other}) {
+        std::ofstream(file) << "zuv-publisher-key-v1\n";
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::days(1));
+    }
+    const Outcome made = run("--new-key keys/pub.key");
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(other)) << "another key name's file is not this run's to remove";
+    EXPECT_TRUE(fs::exists(dir_ / "keys" / "pub.key"));
 }
 
 TEST_F(EditorProcess, HeadlessErrorsEndWithOne) {
