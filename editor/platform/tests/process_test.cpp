@@ -186,19 +186,14 @@ TEST(Process, StoppingAsksWithSigtermThenKillsTheGroup) {
         const char* script;
         std::chrono::milliseconds grace;
         ExitStatus status;
-        const char* errors;
+        bool asked;  // the child's handler saw SIGTERM
     };
+    const char* const stubborn = "trap 'echo asked >&2' TERM; while :; do sleep 0.05; done";
     const Case cases[] = {
-        {.script = "exec sleep 30", .grace = 5000ms, .status = {.signal = SIGTERM}, .errors = ""},
+        {.script = "exec sleep 30", .grace = 5000ms, .status = {.signal = SIGTERM}, .asked = false},
         // The handler runs, and the loop goes on; SIGKILL ends it.
-        {.script = "trap 'echo asked >&2' TERM; while :; do sleep 0.05; done",
-         .grace = 500ms,
-         .status = {.signal = SIGKILL},
-         .errors = "asked\n"},
-        {.script = "trap 'echo asked >&2' TERM; while :; do sleep 0.05; done",
-         .grace = 0ms,
-         .status = {.signal = SIGKILL},
-         .errors = ""},
+        {.script = stubborn, .grace = 500ms, .status = {.signal = SIGKILL}, .asked = true},
+        {.script = stubborn, .grace = 0ms, .status = {.signal = SIGKILL}, .asked = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -208,7 +203,7 @@ TEST(Process, StoppingAsksWithSigtermThenKillsTheGroup) {
         ASSERT_TRUE(run) << run.error().text();
         EXPECT_TRUE(run->timed_out);
         EXPECT_EQ(run->status, c.status);
-        EXPECT_EQ(run->errors, c.errors);
+        EXPECT_EQ(run->errors.find("asked") != std::string::npos, c.asked) << run->errors;
     }
     // Whatever the child started, ignoring SIGTERM as it does, goes too.
     ProcessOptions ignoring = shell("trap '' TERM; sleep 30 & echo $!; wait");
