@@ -18,6 +18,7 @@
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_export/export.hpp"
 #include "zuv_editor_export/hook_registry.hpp"
+#include "zuv_editor_platform/process.hpp"
 #include "zuv_export_security/protection.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
 
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
     if (line.options.export_folder) return run_export(line);
 
     auto outcome = zuv_editor::run_editor(line.options, line.project);
+    // Workers the editor never waits for (a preview converting a model) may
+    // still hold children; none outlives the editor.
+    zuv_editor::end_children();
     if (!outcome) {
         zuv_base::log_error("zuv_editor", "{}", outcome.error().text());
         return fail(outcome.error());

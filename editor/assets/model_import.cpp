@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zuv_base/file_read.hpp"
 #include "zuv_base/log.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_resource/file_io.hpp"
@@ -274,7 +275,11 @@ Result<std::string> import_model(const fs::path& source, const fs::path& project
 }
 
 Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& work,
-                                      std::stop_token stop) {
+                                      std::stop_token stop,
+                                      std::optional<std::chrono::milliseconds> limit) {
+    // Blender would wait on a FIFO for a writer, or read a device forever.
+    if (auto regular = zuv_base::read_regular_file_start(source, 0); !regular)
+        return std::unexpected(std::move(regular.error()));
     const fs::path script = work / "import.py";
     {
         std::ofstream out(script, std::ios::binary | std::ios::trunc);
@@ -287,7 +292,7 @@ Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& wo
 
     Result<CompletedProcess> run = std::unexpected(zuv_base::Error(std::string(kNoBlender)));
     if (const char* chosen = std::getenv("ZUV_BLENDER")) {
-        run = run_blender(chosen, script, source, output, stop);
+        run = run_blender(chosen, script, source, output, stop, limit);
         if (!run)
             return std::unexpected(
                 std::move(run.error()).with_context("starting Blender at {}", chosen));
@@ -295,11 +300,16 @@ Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& wo
         std::optional<fs::path> program = find_program("blender");
         if (!program) program = installed_blender();
         if (!program) return zuv_base::fail("{}", kNoBlender);
-        run = run_blender(*program, script, source, output, stop);
+        run = run_blender(*program, script, source, output, stop, limit);
         if (!run) return std::unexpected(std::move(run.error()).with_context("starting Blender"));
     }
     std::error_code ec;
     if (run->status.success() && fs::is_regular_file(output, ec)) return output;
+    if (run->timed_out && limit && !stop.stop_requested()) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*limit).count();
+        return zuv_base::fail("Blender did not convert {} within {} second{}, so it was stopped.",
+                              source.string(), seconds, seconds == 1 ? "" : "s");
+    }
     if (run->timed_out) return zuv_base::fail("The import of {} was stopped.", source.string());
     return zuv_base::fail("Could not import {}. {}", source.string(),
                           blender_failure_reason(run->errors, run->output));
@@ -307,15 +317,17 @@ Result<fs::path> convert_with_blender(const fs::path& source, const fs::path& wo
 
 Result<CompletedProcess> run_blender(const fs::path& program, const fs::path& script,
                                      const fs::path& source, const fs::path& output,
-                                     std::stop_token stop) {
+                                     std::stop_token stop,
+                                     std::optional<std::chrono::milliseconds> limit) {
     return run_process(
         ProcessOptions{.arguments = {program.string(), "--background", "--factory-startup",
                                      "--disable-autoexec", "--python-exit-code", "1", "--python",
                                      script.string(), "--", source.string(), output.string()},
                        .input = Stdio::null,
                        .output = Stdio::pipe,
-                       .errors = Stdio::pipe},
-        std::nullopt, std::move(stop));
+                       .errors = Stdio::pipe,
+                       .stop_grace = kBlenderStopGrace},
+        limit, std::move(stop));
 }
 
 std::optional<BlenderCandidate> blender_candidate(const fs::path& entry) {

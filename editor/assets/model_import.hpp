@@ -11,6 +11,7 @@
 // its model-import thread, never on the main thread. They touch only the
 // file system and the child process.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,20 +39,26 @@ zuv_base::Result<std::string> import_model(const std::filesystem::path& source,
                                            const std::filesystem::path& project,
                                            std::stop_token stop = {});
 
-// Runs Blender on `source`, writing into `work`: the path of the manifest
-// "geometry.zmodel" it wrote. Blender is $ZUV_BLENDER when set (nothing
-// else is tried then), else "blender" on PATH, else the newest Blender
-// under $ProgramFiles/"Blender Foundation".
-zuv_base::Result<std::filesystem::path> convert_with_blender(const std::filesystem::path& source,
-                                                             const std::filesystem::path& work,
-                                                             std::stop_token stop = {});
+// How long Blender, and whatever it started, has to end on SIGTERM when a
+// conversion is stopped before SIGKILL ends it.
+inline constexpr std::chrono::milliseconds kBlenderStopGrace{2000};
+
+// Runs Blender on `source`, a regular file (anything else in its place,
+// such as a FIFO that would hold Blender forever, is refused first),
+// writing into `work`: the path of the manifest "geometry.zmodel" it wrote.
+// Blender is $ZUV_BLENDER when set (nothing else is tried then), else
+// "blender" on PATH, else the newest Blender under $ProgramFiles/"Blender
+// Foundation". A stop request, or `limit` passing, stops Blender and fails
+// the conversion.
+zuv_base::Result<std::filesystem::path> convert_with_blender(
+    const std::filesystem::path& source, const std::filesystem::path& work,
+    std::stop_token stop = {}, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // One run of Blender with the import script's arguments, to its end.
-zuv_base::Result<CompletedProcess> run_blender(const std::filesystem::path& program,
-                                               const std::filesystem::path& script,
-                                               const std::filesystem::path& source,
-                                               const std::filesystem::path& output,
-                                               std::stop_token stop = {});
+zuv_base::Result<CompletedProcess> run_blender(
+    const std::filesystem::path& program, const std::filesystem::path& script,
+    const std::filesystem::path& source, const std::filesystem::path& output,
+    std::stop_token stop = {}, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // An installed Blender: a "Blender <n>.<n>..." folder holding "blender.exe".
 struct BlenderCandidate {

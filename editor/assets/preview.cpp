@@ -70,7 +70,10 @@ Result<AssetPreviewContent> font(const zuv_resource::ProjectResources& resources
 }
 
 Result<AssetPreviewContent> converted_model(const zuv_resource::ProjectResources& resources,
-                                            std::string_view path) {
+                                            std::string_view path, std::stop_token stop) {
+    // Only a regular file, as for every other preview.
+    if (auto regular = zuv_preview::read_resource_limited(resources, path, 0); !regular)
+        return std::unexpected(std::move(regular.error()));
     auto source = resources.resolve_path(path);
     if (!source) return std::unexpected(std::move(source.error()));
     static std::atomic<std::uint32_t> counter{0};
@@ -90,7 +93,7 @@ Result<AssetPreviewContent> converted_model(const zuv_resource::ProjectResources
             std::filesystem::remove_all(folder, ignored);
         }
     } remove{work};
-    auto manifest = convert_with_blender(*source, work);
+    auto manifest = convert_with_blender(*source, work, std::move(stop), kBlenderPreviewLimit);
     if (!manifest) return std::unexpected(std::move(manifest.error()));
     const std::string name = manifest->filename().string();
     if (name.empty() || !zuv_base::is_valid_utf8(name))
@@ -201,7 +204,7 @@ Result<AssetPreviewContent> text_or_binary(const zuv_resource::ProjectResources&
 }  // namespace
 
 Result<AssetPreviewContent> load_asset_preview(const zuv_resource::ProjectResources& resources,
-                                               std::string_view path) {
+                                               std::string_view path, std::stop_token stop) {
     const std::string ext = zuv_preview::file_extension_lower(path);
     if (one_of(ext, kPictures)) return picture(resources, path);
     if (ext == "ttf" || ext == "otf") return font(resources, path);
@@ -210,7 +213,7 @@ Result<AssetPreviewContent> load_asset_preview(const zuv_resource::ProjectResour
         if (!mesh) return std::unexpected(std::move(mesh.error()));
         return std::move(*mesh);
     }
-    if (one_of(ext, kConvertedModels)) return converted_model(resources, path);
+    if (one_of(ext, kConvertedModels)) return converted_model(resources, path, std::move(stop));
     if (ext == "zfab") return fab(resources, path);
     if (one_of(ext, kVideos)) return video(resources, path);
     if (zuv_gamesys::is_sound_file(path)) return sound(resources, path, ext);
@@ -420,6 +423,8 @@ PreviewData::PreviewData() {
 }
 
 PreviewData::~PreviewData() {
+    // A conversion still running for this preview stops its Blender.
+    stop.request_stop();
     // The decoder goes first: its readers may still send a frame.
     video.reset();
     if (ui && texture) ui->release_texture(texture_name);
@@ -440,23 +445,32 @@ PreviewData& preview_data(AssetPreview& preview) {
 
 AssetPreview start_asset_preview(const zuv_resource::ProjectResources& resources,
                                  std::string_view path) {
-    return start_asset_preview_with(path, [resources, path = std::string(path)] {
-        return preview::load_asset_preview(resources, path);
-    });
+    return start_asset_preview_with(
+        path, [resources, path = std::string(path)](std::stop_token stop) {
+            return preview::load_asset_preview(resources, path, std::move(stop));
+        });
 }
 
 AssetPreview start_asset_preview_with(
     std::string_view path, std::function<zuv_base::Result<preview::AssetPreviewContent>()> load) {
+    return start_asset_preview_with(path,
+                                    [load = std::move(load)](std::stop_token) { return load(); });
+}
+
+AssetPreview start_asset_preview_with(
+    std::string_view path,
+    std::function<zuv_base::Result<preview::AssetPreviewContent>(std::stop_token)> load) {
     AssetPreview record;
     record.path = std::string(path);
     auto data = std::make_unique<PreviewData>();
     auto [sender, receiver] = zuv_base::Channel<PreviewData::Answer>::make(1);
     data->worker_done = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread([sender = std::move(sender), load = std::move(load), done = data->worker_done] {
+        std::thread([sender = std::move(sender), load = std::move(load), done = data->worker_done,
+                     stop = data->stop.get_token()] {
             zuv_base::set_thread_name("zuv-asset-preview");
             try {
-                sender.send(load());
+                sender.send(load(stop));
             } catch (const std::exception& e) {
                 // A broken invariant in a reader ends this preview only.
                 zuv_base::log_error(kLogTarget, "asset preview: {}", e.what());

@@ -9,12 +9,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -58,9 +60,14 @@ struct BinaryFile {
 using AssetPreviewContent = std::variant<VideoFile, zuv_resource::Image, zuv_preview::ModelPreview,
                                          SoundWave, TextFile, BinaryFile>;
 
-// The preview worker's body: the file by its lower-case extension.
+// How long Blender may take to convert a model for the preview.
+inline constexpr std::chrono::milliseconds kBlenderPreviewLimit{60'000};
+
+// The preview worker's body: the file by its lower-case extension. A stop
+// request ends a conversion by Blender.
 zuv_base::Result<AssetPreviewContent> load_asset_preview(
-    const zuv_resource::ProjectResources& resources, std::string_view path);
+    const zuv_resource::ProjectResources& resources, std::string_view path,
+    std::stop_token stop = {});
 
 // A picture larger than 2048 pixels a side, fitted into 2048 × 2048 with
 // its aspect kept (linear resampling); smaller ones as they are.
@@ -96,6 +103,7 @@ struct PreviewData final : AssetPreview::Contents {
 
     std::optional<zuv_base::Channel<Answer>::Receiver> loading;
     std::shared_ptr<std::atomic<bool>> worker_done;  // set as the worker ends
+    std::stop_source stop;                           // requested as the record goes
     // Image: the picture until uploaded; Video: the canonical file.
     std::optional<zuv_resource::Image> waiting_image;
     std::filesystem::path video_file;
@@ -124,9 +132,13 @@ PreviewData& preview_data(AssetPreview& preview);
 // could start).
 AssetPreview start_asset_preview(const zuv_resource::ProjectResources& resources,
                                  std::string_view path);
-// The same with any loader (tests hand in one that fails or never answers).
+// The same with any loader (tests hand in one that fails or never answers),
+// handed the stop request that closing the preview makes.
 AssetPreview start_asset_preview_with(
     std::string_view path, std::function<zuv_base::Result<preview::AssetPreviewContent>()> load);
+AssetPreview start_asset_preview_with(
+    std::string_view path,
+    std::function<zuv_base::Result<preview::AssetPreviewContent>(std::stop_token)> load);
 
 // While Loading, takes the worker's answer without waiting: true when the
 // record changed (the content, an error, or "The preview could not be

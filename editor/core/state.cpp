@@ -47,6 +47,25 @@ zuv_base::Result<void> check_project(const std::filesystem::path& folder) {
     return {};
 }
 
+// Whether the file at `relative` (to the project) is one the editor saves
+// through the safe writer: the project's settings, scenes, scripts,
+// interfaces and Diagrams, and the Circuit and Hook settings. Only their
+// temporaries are the editor's to clear; a file named like one that is
+// for anything else is the user's.
+bool saved_by_the_editor(const std::filesystem::path& relative) {
+    static constexpr std::string_view kTopFiles[] = {"zuv.project", "circuits.settings.toml",
+                                                     "hooks.settings.toml"};
+    static constexpr std::string_view kExtensions[] = {".zscene", ".x", ".xui", ".zdiagram"};
+    const std::string name = relative.filename().string();
+    if (!relative.has_parent_path())
+        for (std::string_view top : kTopFiles)
+            if (name == top) return true;
+    const std::string extension = relative.extension().string();
+    for (std::string_view wanted : kExtensions)
+        if (extension == wanted && name != extension) return true;
+    return false;
+}
+
 // A world as the editor holds one: Time, an empty Console and the runtime
 // modules of the project in `root`, paused, Startup not yet run.
 zuv_core::App make_app(std::filesystem::path root, const zuv_resource::ProjectConfig& config) {
@@ -448,7 +467,7 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     // Saves that an earlier editor never finished (a crash or a kill
     // between writing and renaming) leave their temporary files beside the
     // scene, the script or the project's settings they were for.
-    (void)zuv_resource::remove_stale_temporaries(loaded->resources.root());
+    (void)zuv_resource::remove_stale_temporaries(loaded->resources.root(), saved_by_the_editor);
 
     // The preview's voice lives in the old world's mixer.
     stop_audio_preview();

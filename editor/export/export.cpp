@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <system_error>
 #include <utility>
 
@@ -67,6 +68,13 @@ constexpr std::string_view kExportMarker = ".zuv-export";
 constexpr std::string_view kMarkerText =
     "This folder was made by a Zuv export. The next export of the game into the same folder "
     "replaces it whole: keep nothing of your own in it.\n";
+// The file an export writes into its build folder as it makes it, so that
+// one a crash or a kill left half built is known as the export's own and
+// may be removed; the finished folder carries the marker in its place.
+constexpr std::string_view kPartialMarker = ".zuv-export-partial";
+constexpr std::string_view kPartialMarkerText =
+    "A Zuv export builds a game in this folder. The next export removes it: keep nothing of "
+    "your own in it.\n";
 
 zuv_base::Error os_error(const std::error_code& ec) {
     return zuv_resource::system_error(ec);
@@ -106,18 +114,6 @@ Result<void> copy_one(const fs::path& from, const fs::path& to) {
     return {};
 }
 
-// Empties the path and makes it a fresh folder.
-Result<void> fresh_folder(const fs::path& folder) {
-    std::error_code ec;
-    if (path_exists(folder) || fs::is_symlink(fs::symlink_status(folder, ec))) {
-        fs::remove_all(folder, ec);
-        if (ec) return std::unexpected(os_error(ec).with_context("removing {}", folder.string()));
-    }
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(os_error(ec).with_context("creating {}", folder.string()));
-    return {};
-}
-
 // The names one export uses in its output folder: the game folder, the
 // folder it is built in, the one the previous game waits in while it is
 // replaced, and where inside the game folder the export's marker lies.
@@ -140,6 +136,68 @@ OutputNames output_names(const ExportJob& job, bool hook) {
     return {job.output / dir, job.output / fmt::format(".{}.zuv-partial", dir),
             job.output / fmt::format(".{}.zuv-old", dir),
             mac ? fs::path("Contents") / "Resources" / kExportMarker : fs::path(kExportMarker)};
+}
+
+std::string not_made_by_export(const fs::path& folder) {
+    return fmt::format(
+        "{} already exists and was not made by an export, so it is left as it is. Remove or "
+        "rename it, or choose another export folder.",
+        folder.string());
+}
+
+// Whether `folder` holds, as a regular file of its own, one of `markers`.
+bool holds_marker(const fs::path& folder, std::initializer_list<fs::path> markers) {
+    std::error_code ec;
+    return std::ranges::any_of(markers, [&](const fs::path& marker) {
+        return fs::is_regular_file(fs::symlink_status(folder / marker, ec));
+    });
+}
+
+// Nothing, or a folder an export made, stands at `folder`, so the export
+// may remove or replace it: a folder (not a link to one) holding one of
+// `markers`. Anything else there is the user's and is refused, a link by
+// its own sentence, since what it leads to says nothing of who made it.
+Result<void> check_replaceable(const fs::path& folder, std::initializer_list<fs::path> markers) {
+    std::error_code ec;
+    const fs::file_status found = fs::symlink_status(folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return std::unexpected(os_error(ec).with_context("reading {}", folder.string()));
+    if (!fs::exists(found)) return {};
+    if (fs::is_symlink(found)) {
+        return zuv_base::fail(
+            "{} is a link, so it is left as it is. Remove or rename it, or choose another export "
+            "folder.",
+            folder.string());
+    }
+    if (!fs::is_directory(found) || !holds_marker(folder, markers))
+        return zuv_base::fail("{}", not_made_by_export(folder));
+    return {};
+}
+
+// A side folder of the output (the build folder, the old game folder) may
+// be removed when an export made it: building (the partial marker) or
+// finished (the marker).
+Result<void> check_side_folder(const fs::path& folder, const OutputNames& names) {
+    return check_replaceable(folder, {fs::path(kPartialMarker), names.marker});
+}
+
+// Removes a side folder an export made; anything else there is refused.
+Result<void> remove_side_folder(const fs::path& folder, const OutputNames& names) {
+    if (auto checked = check_side_folder(folder, names); !checked) return checked;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) return std::unexpected(os_error(ec).with_context("removing {}", folder.string()));
+    return {};
+}
+
+// Makes the build folder afresh, carrying the partial marker from the
+// start; an earlier build folder goes only when an export made it.
+Result<void> fresh_folder(const fs::path& folder, const OutputNames& names) {
+    if (auto removed = remove_side_folder(folder, names); !removed) return removed;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(os_error(ec).with_context("creating {}", folder.string()));
+    return write_text(folder / kPartialMarker, kPartialMarkerText);
 }
 
 // True when `path` is `folder` or lies inside it, both in canonical form.
@@ -205,36 +263,37 @@ Result<void> check_output(const ExportJob& job, const OutputNames& names) {
                 job.output.string(), path.string(), job.project.string());
         }
     }
-    const fs::file_status found = fs::symlink_status(names.final_folder, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory)
-        return std::unexpected(
-            os_error(ec).with_context("reading {}", names.final_folder.string()));
-    if (!fs::exists(found)) return {};
-    const bool made_by_export =
-        fs::is_directory(found) &&
-        fs::is_regular_file(fs::symlink_status(names.final_folder / names.marker, ec));
-    if (!made_by_export) {
-        return zuv_base::fail(
-            "{} already exists and was not made by an export, so it is left as it is. Remove or "
-            "rename it, or choose another export folder.",
-            names.final_folder.string());
+    // Only a finished export's folder is replaced; the folders beside it
+    // are removed on the way, so they too must be an export's.
+    if (auto checked = check_replaceable(names.final_folder, {names.marker}); !checked)
+        return checked;
+    for (const fs::path& side : {names.build, names.old}) {
+        if (auto checked = check_side_folder(side, names); !checked) return checked;
     }
     return {};
 }
 
-// Written last into a finished folder, so a half-built one never carries it.
+// Written last into a finished folder, so a half-built one never carries
+// it; the partial marker goes then, as nothing may lie beside an
+// application's Contents.
 Result<void> write_marker(const fs::path& folder, const OutputNames& names) {
-    return write_text(folder / names.marker, kMarkerText);
+    if (auto written = write_text(folder / names.marker, kMarkerText); !written) return written;
+    std::error_code ec;
+    fs::remove(folder / kPartialMarker, ec);
+    if (ec) {
+        return std::unexpected(
+            os_error(ec).with_context("removing {}", (folder / kPartialMarker).string()));
+    }
+    return {};
 }
 
 // Moves `build` into place as `final_folder`, the previous one kept aside
 // as `old` until the new one stands.
-Result<void> swap_in(const fs::path& build, const fs::path& final_folder, const fs::path& old) {
+Result<void> swap_in(const fs::path& build, const OutputNames& names) {
+    const fs::path& final_folder = names.final_folder;
+    const fs::path& old = names.old;
     std::error_code ec;
-    if (path_exists(old)) {
-        fs::remove_all(old, ec);
-        if (ec) return std::unexpected(os_error(ec).with_context("removing {}", old.string()));
-    }
+    if (auto removed = remove_side_folder(old, names); !removed) return removed;
     if (path_exists(final_folder)) {
         fs::rename(final_folder, old, ec);
         if (ec) {
@@ -305,7 +364,8 @@ Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExport
     const OutputNames names = output_names(job, true);
     const fs::path& final_folder = names.final_folder;
     const fs::path& work = names.build;
-    if (auto made = fresh_folder(work); !made) return std::unexpected(std::move(made.error()));
+    if (auto made = fresh_folder(work, names); !made)
+        return std::unexpected(std::move(made.error()));
 
     std::error_code ec;
     if (auto checked =
@@ -352,13 +412,15 @@ Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExport
     if (!fs::is_directory(work, ec))
         return zuv_base::fail("the {} Hook completed without creating its output", platform);
     // The exporter ran for a while: what stands at the final name now counts.
-    auto marked = check_output(job, names);
-    if (marked) marked = write_marker(work, names);
+    // The marker goes in first, as the exporter may have emptied its folder
+    // of the partial marker.
+    auto marked = write_marker(work, names);
+    if (marked) marked = check_output(job, names);
     if (!marked) {
         fs::remove_all(work, ec);
         return std::unexpected(std::move(marked.error()));
     }
-    if (auto swapped = swap_in(work, final_folder, names.old); !swapped)
+    if (auto swapped = swap_in(work, names); !swapped)
         return std::unexpected(std::move(swapped.error()));
     if (std::string last = last_non_blank_line(run->output); !last.empty())
         zuv_base::log_info(kLogTarget, "{} hook: {}", platform, last);
@@ -404,7 +466,8 @@ Result<fs::path> game_folder(const ExportJob& job, const fs::path& player,
     const OutputNames names = output_names(job, false);
     const fs::path& final_folder = names.final_folder;
     const fs::path& build = names.build;
-    if (auto made = fresh_folder(build); !made) return std::unexpected(std::move(made.error()));
+    if (auto made = fresh_folder(build, names); !made)
+        return std::unexpected(std::move(made.error()));
 
     auto filled = [&]() -> Result<void> {
         auto skip = skip_list(job);
@@ -422,7 +485,7 @@ Result<fs::path> game_folder(const ExportJob& job, const fs::path& player,
         fs::remove_all(build, ignored);
         return std::unexpected(std::move(filled.error()));
     }
-    if (auto swapped = swap_in(build, final_folder, names.old); !swapped)
+    if (auto swapped = swap_in(build, names); !swapped)
         return std::unexpected(std::move(swapped.error()));
     if (key && job.platform.id == "mac") log_resign_warning(final_folder);
     return final_folder;

@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,6 +76,39 @@ struct PipeEnds {
         for (int& fd : child) close_fd(fd);
     }
 };
+
+// The children whose handles are held, by process id, with their stop
+// grace: what `end_children` stops. A child leaves the table only while
+// its exit is still unreaped, so every id in it names the child's group.
+struct Children {
+    std::mutex lock;
+    std::unordered_map<pid_t, std::chrono::milliseconds> running;
+};
+
+Children& children() {
+    // Never destroyed: a handle may still go after the program's statics.
+    static Children* const table = new Children;
+    return *table;
+}
+
+void forget_child(pid_t pid) {
+    Children& table = children();
+    const std::lock_guard hold(table.lock);
+    table.running.erase(pid);
+}
+
+// Whether the child has ended, its exit left unreaped; none when `pid` is
+// no child of ours.
+std::optional<bool> ended_unreaped(pid_t pid, bool block) {
+    siginfo_t info{};
+    int done;
+    do {
+        done = ::waitid(P_PID, static_cast<id_t>(pid), &info,
+                        WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) return std::nullopt;
+    return info.si_pid == pid;
+}
 
 }  // namespace
 
@@ -160,8 +195,14 @@ zuv_base::Result<Process> Process::spawn(const ProcessOptions& options) {
                                    argv.data(), envp.data());
     if (err != 0) return failed(err);
 
+    {
+        Children& table = children();
+        const std::lock_guard hold(table.lock);
+        table.running[pid] = options.stop_grace;
+    }
     Process process;
     process.pid_ = pid;
+    process.stop_grace_ = options.stop_grace;
     process.input_ = std::exchange(ends.parent[0], -1);
     for (int n = 1; n < 3; ++n) {
         int& fd = process.pipes_[n - 1].fd;
@@ -177,6 +218,7 @@ zuv_base::Result<Process> Process::spawn(const ProcessOptions& options) {
 
 Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
+      stop_grace_(other.stop_grace_),
       status_(std::exchange(other.status_, std::nullopt)),
       input_(std::exchange(other.input_, -1)) {
     for (int n = 0; n < 2; ++n) {
@@ -189,6 +231,7 @@ Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         Process old(std::move(*this));
         pid_ = std::exchange(other.pid_, -1);
+        stop_grace_ = other.stop_grace_;
         status_ = std::exchange(other.status_, std::nullopt);
         input_ = std::exchange(other.input_, -1);
         for (int n = 0; n < 2; ++n) {
@@ -200,7 +243,7 @@ Process& Process::operator=(Process&& other) noexcept {
 }
 
 Process::~Process() {
-    if (pid_ > 0 && !status_) kill();
+    if (pid_ > 0 && !status_) stop();
     close_all();
 }
 
@@ -246,17 +289,22 @@ bool Process::try_reap(int flags) {
         status_ = ExitStatus{.code = -1};  // an empty handle has nothing to wait for
         return true;
     }
+    // The exit is looked at before it is reaped, and the child leaves the
+    // table in between, so `end_children` never signals a freed id.
+    const std::optional<bool> ended = ended_unreaped(pid_, (flags & WNOHANG) == 0);
+    if (ended && !*ended) return false;
+    forget_child(pid_);
+    if (!ended) {
+        status_ = ExitStatus{.code = -1};  // not our child any more: nothing to wait for
+        return true;
+    }
     int raw = 0;
     pid_t done;
     do {
-        done = ::waitpid(pid_, &raw, flags);
+        done = ::waitpid(pid_, &raw, 0);
     } while (done < 0 && errno == EINTR);
-    if (done == pid_) {
-        status_ = status_of(raw);
-        return true;
-    }
-    if (done < 0) status_ = ExitStatus{.code = -1};  // not our child any more: nothing to wait for
-    return status_.has_value();
+    status_ = done == pid_ ? status_of(raw) : ExitStatus{.code = -1};
+    return true;
 }
 
 std::optional<ExitStatus> Process::poll() {
@@ -295,6 +343,25 @@ ExitStatus Process::kill() {
         collect();
     }
     return status_.value_or(ExitStatus{.code = -1});
+}
+
+ExitStatus Process::terminate(std::chrono::milliseconds grace) {
+    if (status_ || pid_ <= 0 || grace <= 0ms) return kill();
+    ::kill(-pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        const std::optional<bool> ended = ended_unreaped(pid_, false);
+        if (!ended || *ended) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms) break;
+        collect();
+        // Output wakes the wait early; with no pipe open it sleeps a slice.
+        sleep_on_pipes(std::min(left, wait_slice));
+    }
+    // The leader is still unreaped, so its id names the group: whatever of
+    // it ignored the request, or outlived the leader, goes now.
+    return kill();
 }
 
 bool Process::wait_output(std::chrono::milliseconds limit) {
@@ -378,6 +445,7 @@ void Process::close_input() {
 void Process::detach() {
     close_all();
     if (pid_ > 0 && !status_) {
+        forget_child(pid_);  // it is meant to outlive the editor
         try {
             std::thread([pid = pid_] {
                 int raw = 0;
@@ -417,12 +485,38 @@ zuv_base::Result<CompletedProcess> run_process(const ProcessOptions& options,
     }
     if (!status) {
         done.timed_out = true;
-        status = process->kill();
+        status = process->stop();
     }
     done.status = *status;
     done.output = process->take_output(Stream::output);
     done.errors = process->take_output(Stream::errors);
     return done;
+}
+
+void end_children() {
+    Children& table = children();
+    std::chrono::milliseconds longest{0};
+    {
+        const std::lock_guard hold(table.lock);
+        for (const auto& [pid, grace] : table.running) {
+            ::kill(-pid, grace > 0ms ? SIGTERM : SIGKILL);
+            longest = std::max(longest, grace);
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    for (;;) {
+        {
+            const std::lock_guard hold(table.lock);
+            const bool all_ended = std::ranges::all_of(table.running, [](const auto& entry) {
+                return ended_unreaped(entry.first, false).value_or(true);
+            });
+            if (all_ended || std::chrono::steady_clock::now() >= deadline) {
+                for (const auto& [pid, grace] : table.running) ::kill(-pid, SIGKILL);
+                return;
+            }
+        }
+        std::this_thread::sleep_for(wait_slice);
+    }
 }
 
 void ignore_sigpipe() {

@@ -2,8 +2,9 @@
 // The editor's one way of starting other programs: a child process started
 // by argument vector (never through a shell) in a process group of its own,
 // with its standard streams inherited, discarded or piped back, polled
-// without blocking or waited for with a time limit, and killed with its
-// whole group.
+// without blocking or waited for with a time limit, and stopped with its
+// whole group (SIGTERM and a grace, or SIGKILL at once), at the latest as
+// the editor ends.
 //
 // The program ignores SIGPIPE (`ignore_sigpipe`, called once at start-up),
 // so writing to a child that has gone fails with an error instead of ending
@@ -51,6 +52,11 @@ struct ProcessOptions {
     Stdio input = Stdio::null;
     Stdio output = Stdio::pipe;
     Stdio errors = Stdio::pipe;
+    // How long the child's group has to end on SIGTERM when the editor
+    // stops it (a time limit, a stop request, its handle dropped, the
+    // editor ending) before SIGKILL ends what is left of it; zero ends it
+    // with SIGKILL at once.
+    std::chrono::milliseconds stop_grace{0};
 };
 
 // How a child ended.
@@ -109,6 +115,12 @@ class Process {
     // Ends the child's whole group with SIGKILL and reaps the child; the
     // exit already collected when the child had ended before.
     ExitStatus kill();
+    // Asks the child's whole group to end with SIGTERM, then, once the
+    // child has ended or `grace` has passed, ends what is left of the group
+    // with SIGKILL and reaps the child. A zero grace is `kill`.
+    ExitStatus terminate(std::chrono::milliseconds grace);
+    // `terminate` with the options' stop grace.
+    ExitStatus stop() { return terminate(stop_grace_); }
 
     // Waits up to `limit` for more output on the piped streams, collecting
     // it; true while either piped output is still open. For the output
@@ -155,6 +167,7 @@ class Process {
     void close_all();
 
     pid_t pid_ = -1;
+    std::chrono::milliseconds stop_grace_{0};
     std::optional<ExitStatus> status_;
     int input_ = -1;
     Pipe pipes_[2];  // by Stream
@@ -168,9 +181,9 @@ struct CompletedProcess {
     std::string errors;
 };
 
-// Starts a child and waits for its end, killing its group when `limit`
-// passes first or `stop` is requested; no limit waits as long as the child
-// runs. A stopped run counts as timed out.
+// Starts a child and waits for its end, stopping its group (`Process::stop`)
+// when `limit` passes first or `stop` is requested; no limit waits as long
+// as the child runs. A stopped run counts as timed out.
 zuv_base::Result<CompletedProcess> run_process(
     const ProcessOptions& options, std::optional<std::chrono::milliseconds> limit = std::nullopt,
     std::stop_token stop = {});
@@ -191,6 +204,14 @@ inline constexpr std::string_view account_token_variable = "ZUV_MABO_TOKEN";
 // native editor in the host mode, an outside tool), and none of them is
 // given the user's account.
 std::vector<std::string> child_environment(const ProcessOptions& options);
+
+// Stops every child whose handle is still held, as the editor ends: the
+// handles of workers that are never waited for (a preview's converter)
+// would otherwise leave their children running after the editor. Each
+// group gets SIGTERM (SIGKILL at once for a zero stop grace), and what is
+// left of them SIGKILL once the longest grace has passed. Their handles
+// still reap them.
+void end_children();
 
 // Sets SIGPIPE to be ignored for the whole program.
 void ignore_sigpipe();

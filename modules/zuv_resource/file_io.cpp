@@ -144,21 +144,62 @@ zuv_base::Result<void> write_file_through(const fs::path& path, const fs::path& 
     return write_through(path, temporary, bytes, OnFailedRename::Keep);
 }
 
-std::size_t remove_stale_temporaries(const fs::path& folder) {
+std::optional<std::string> stale_temporary(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::optional<long> writer = temporary_writer(name);
+    if (!writer) return std::nullopt;
+    std::error_code code;
+    if (!fs::is_regular_file(fs::symlink_status(file, code))) return std::nullopt;
+    const fs::file_time_type written = fs::last_write_time(file, code);
+    if (code || written >= process_start || running(*writer)) return std::nullopt;
+    // ".<name>.<pid>-<n>.tmp": what lies between the first dot and the
+    // writer's number.
+    const std::size_t number = name.rfind('.', name.size() - 5);
+    return name.substr(1, number - 1);
+}
+
+std::size_t remove_stale_temporaries_of(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string wanted = path.filename().string();
+    if (wanted.empty()) return 0;
     std::size_t removed = 0;
     std::error_code code;
-    // Links are not followed: only what lies in the folder itself is cleared.
+    fs::directory_iterator it(folder, code);
+    for (const fs::directory_iterator end; !code && it != end; it.increment(code)) {
+        const fs::path& file = it->path();
+        // Only names made for this file are looked at, so a folder full of
+        // other files costs a string compare each.
+        const std::string name = file.filename().string();
+        if (!name.starts_with('.') || name.compare(1, wanted.size(), wanted) != 0) continue;
+        if (stale_temporary(file) != wanted) continue;
+        std::error_code ignored;
+        if (fs::remove(file, ignored)) ++removed;
+    }
+    return removed;
+}
+
+std::size_t remove_stale_temporaries(const fs::path& folder,
+                                     const std::function<bool(const fs::path&)>& ours) {
+    std::size_t removed = 0;
+    std::error_code code;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                         code);
     for (const fs::recursive_directory_iterator end; !code && it != end; it.increment(code)) {
         const fs::directory_entry& entry = *it;
-        if (!entry.is_regular_file(code) || entry.is_symlink(code)) continue;
-        const std::optional<long> writer = temporary_writer(entry.path().filename().string());
-        if (!writer) continue;
-        // A write going on now, in this process or another, is left alone.
-        const fs::file_time_type written = entry.last_write_time(code);
-        if (code || written >= process_start || running(*writer)) continue;
-        if (fs::remove(entry.path(), code)) ++removed;
+        const std::string name = entry.path().filename().string();
+        std::error_code status_code;
+        const fs::file_status status = entry.symlink_status(status_code);
+        if (fs::is_directory(status)) {
+            if (name.starts_with('.') || name == "build" || name == "export" || name == "target")
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::optional<std::string> target = stale_temporary(entry.path());
+        if (!target) continue;
+        const fs::path relative = entry.path().lexically_relative(folder).parent_path() / *target;
+        if (!ours(relative)) continue;
+        std::error_code ignored;
+        if (fs::remove(entry.path(), ignored)) ++removed;
     }
     return removed;
 }

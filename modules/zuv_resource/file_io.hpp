@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,13 +38,27 @@ zuv_base::Result<void> write_file_through(const std::filesystem::path& path,
                                           const std::filesystem::path& temporary,
                                           std::span<const std::uint8_t> bytes);
 
-// Removes, under `folder` and its subfolders, the temporary files that
-// write_file_replacing left when a process died between writing and
-// renaming (a crash, a kill, SIGXFSZ), whatever file they were for: those
-// last written before this process started whose writer, named by the
-// process id in the name, no longer runs. Returns how many went; a file
-// that cannot be looked at or removed is left.
-std::size_t remove_stale_temporaries(const std::filesystem::path& folder);
+// Whether `file` is a temporary that the safe writer (or a writer naming
+// its temporaries the same way, `.<name>.<pid>-<n>.tmp`) left when its
+// process died between writing and renaming (a crash, a kill, SIGXFSZ): a
+// regular file of that name, last written before this process started, by
+// a process that no longer runs. A write going on now, in this process or
+// another, is never one. The name it was for (`<name>`) when it is one.
+std::optional<std::string> stale_temporary(const std::filesystem::path& file);
+
+// Removes the stale temporaries of the one file `path`: those beside it
+// that were for its name. Returns how many went; a file that cannot be
+// looked at or removed is left.
+std::size_t remove_stale_temporaries_of(const std::filesystem::path& path);
+
+// Removes, under `folder`, the stale temporaries of the files `ours` names
+// (given the path, relative to `folder`, of the file a temporary was for),
+// never looking below a hidden folder or one named "build", "export" or
+// "target", where the user's own tools keep files of their own. Links are
+// not followed. Returns how many went.
+std::size_t remove_stale_temporaries(
+    const std::filesystem::path& folder,
+    const std::function<bool(const std::filesystem::path& relative)>& ours);
 
 // The sentence of a std::error_code, as the operating system words it.
 zuv_base::Error system_error(const std::error_code& code);

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/files_fixture.hpp"
@@ -105,6 +108,26 @@ TEST_F(EditorProcess, NewKeyIsWrittenOnceAndPrivate) {
     EXPECT_TRUE(again.out.empty());
     EXPECT_TRUE(again.err.starts_with("zuv-editor: ")) << again.err;
     EXPECT_EQ(slurp(key), text) << "an existing key is never touched";
+}
+
+// A `--new-key` killed between its write and its link left the whole key
+// in a hidden temporary; the next run removes it before it writes.
+TEST_F(EditorProcess, NewKeyRemovesTheSecretAKilledRunLeft) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    fs::create_directories(dir_ / "keys");
+    const fs::path left = dir_ / "keys" / fmt::format(".pub.key.{}-0.tmp", child);
+    const fs::path other = dir_ / "keys" / fmt::format(".other.key.{}-0.tmp", child);
+    for (const fs::path& file : {left, other}) {
+        std::ofstream(file) << "zuv-publisher-key-v1\n";
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::days(1));
+    }
+    const Outcome made = run("--new-key keys/pub.key");
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(other)) << "another key name's file is not this run's to remove";
+    EXPECT_TRUE(fs::exists(dir_ / "keys" / "pub.key"));
 }
 
 TEST_F(EditorProcess, HeadlessErrorsEndWithOne) {
@@ -311,4 +334,68 @@ TEST_F(HeadlessExport, FoldersThatWouldTouchTheProjectOrTheUsersFilesAreRefused)
     EXPECT_EQ(again.out, "Exported to out/proj\n");
     EXPECT_FALSE(fs::exists(dir_ / "out" / "proj" / "stale.txt"));
     EXPECT_TRUE(fs::exists(dir_ / "out" / "proj" / "game" / "zuv.project"));
+}
+
+// The folders an export builds in and keeps the previous game in while it
+// swaps, `.<title>.zuv-partial` and `.<title>.zuv-old`, are removed only
+// when an export made them; a folder, a file or a link of the user's at
+// either name is refused before anything is written, and left byte for
+// byte as it was.
+TEST_F(HeadlessExport, SideFoldersThatAreNotAnExportsAreLeftAsTheyAre) {
+    retitle("proj");
+    const auto make = [&](const std::string& relative, const std::string& text) {
+        fs::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative, std::ios::binary) << text;
+    };
+    make("mine/letter.txt", "dear user");
+    struct Case {
+        const char* name;  // in out/
+        std::function<void()> place;
+        const char* message;
+    };
+    const Case cases[] = {
+        {".proj.zuv-partial", [&] { make("out/.proj.zuv-partial/draft.txt", "the user's"); },
+         "out/.proj.zuv-partial already exists and was not made by an export"},
+        {".proj.zuv-old", [&] { make("out/.proj.zuv-old/draft.txt", "the user's"); },
+         "out/.proj.zuv-old already exists and was not made by an export"},
+        {".proj.zuv-old", [&] { make("out/.proj.zuv-old", "a file"); },
+         "out/.proj.zuv-old already exists and was not made by an export"},
+        {".proj.zuv-old",
+         [&] { fs::create_directory_symlink(dir_ / "gone", dir_ / "out" / ".proj.zuv-old"); },
+         "out/.proj.zuv-old is a link, so it is left as it is"},
+        {".proj.zuv-partial",
+         [&] { fs::create_directory_symlink(dir_ / "mine", dir_ / "out" / ".proj.zuv-partial"); },
+         "out/.proj.zuv-partial is a link, so it is left as it is"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        c.place();
+        const auto before = zuv_editor::testing::folder_snapshot(dir_ / "out");
+        const auto mine = zuv_editor::testing::folder_snapshot(dir_ / "mine");
+        const Outcome outcome = run("proj --export out --platform linux");
+        EXPECT_EQ(outcome.code, 1) << c.message;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(zuv_editor::testing::folder_snapshot(dir_ / "out"), before) << c.message;
+        EXPECT_EQ(zuv_editor::testing::folder_snapshot(dir_ / "mine"), mine) << c.message;
+    }
+
+    // What an export left there itself goes: a game folder set aside by a
+    // swap that was cut short, and then a build folder a killed build left.
+    fs::remove_all(dir_ / "out");
+    ASSERT_EQ(run("proj --export out --platform linux").code, 0);
+    fs::rename(dir_ / "out" / "proj", dir_ / "out" / ".proj.zuv-old");
+    const Outcome after_swap = run("proj --export out --platform linux");
+    ASSERT_EQ(after_swap.code, 0) << after_swap.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / ".proj.zuv-old")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / ".proj.zuv-partial")));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "proj" / ".zuv-export-partial"));
+    fs::copy(dir_ / "out" / "proj", dir_ / "out" / ".proj.zuv-partial",
+             fs::copy_options::recursive);
+    fs::remove(dir_ / "out" / ".proj.zuv-partial" / ".zuv-export");
+    make("out/.proj.zuv-partial/.zuv-export-partial", "");
+    const Outcome after_kill = run("proj --export out --platform linux");
+    ASSERT_EQ(after_kill.code, 0) << after_kill.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / ".proj.zuv-partial")));
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "proj" / ".zuv-export"));
 }

@@ -2,8 +2,9 @@
 // A stand-in for Blender that the import tests name in ZUV_BLENDER: a shell
 // script that records its arguments and then, as asked, writes a one-mesh
 // imported model where the import script would, ends well without writing
-// anything, fails with the given error output, or never ends. The variable is put back
-// when the fixture ends.
+// anything, fails with the given error output, or never ends (ignoring
+// SIGTERM too, with a child of its own that does the same, when asked).
+// The variable is put back when the fixture ends.
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,7 @@ inline constexpr std::string_view kFakeManifest =
 
 class FakeBlender {
   public:
-    enum class Behaviour { writes_model, writes_nothing, fails, hangs };
+    enum class Behaviour { writes_model, writes_nothing, fails, hangs, ignores_term };
 
     explicit FakeBlender(Behaviour behaviour, std::string_view errors = {}) {
         std::string body = "printf '%s\\n' \"$@\" > '" + record().string() + "'\n";
@@ -47,6 +48,13 @@ class FakeBlender {
             case Behaviour::hangs:
                 body += "sleep 3600\n";
                 break;
+            case Behaviour::ignores_term:
+                // The child inherits the ignored signal.
+                body += "trap '' TERM\nsleep 3600 &\n";
+                body += "echo \"$$ $!\" > '" + (folder_ / "pids.tmp").string() + "'\n";
+                body += "mv '" + (folder_ / "pids.tmp").string() + "' '" +
+                        (folder_ / "pids").string() + "'\nwait\n";
+                break;
         }
         program_ = folder_.write("blender-fake", "#!/bin/sh\n" + body);
         std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
@@ -67,6 +75,10 @@ class FakeBlender {
     std::filesystem::path record() const { return folder_ / "arguments.txt"; }
     // The arguments of the last run, one a line.
     std::string arguments() const { return folder_.read("arguments.txt"); }
+    // Whether it was started at all.
+    bool ran() const { return std::filesystem::exists(record()); }
+    // `ignores_term`: the ids of the fake and of its child, once both run.
+    std::filesystem::path pids() const { return folder_ / "pids"; }
 
   private:
     zuv_editor_test::TempFolder folder_;

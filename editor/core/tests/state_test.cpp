@@ -256,13 +256,15 @@ long ended_process() {
 
 // A save that an earlier editor never finished (a crash, a kill, SIGXFSZ
 // between writing and renaming) leaves its temporary file beside the file
-// it was for; opening the project clears those, and only those.
+// it was for; opening the project clears those, and only those: a file of
+// the user's that happens to be named like one, or anything below a folder
+// the user's tools keep (hidden, build, export, target), stays.
 TEST_F(StateTest, OpeningAProjectRemovesSavesLeftUnfinished) {
     make_project(ProjectTemplate::Empty3d);
     const long dead = ended_process();
     struct Case {
         std::string name;
-        bool old = true;  // last written an hour before this process started
+        bool old = true;  // last written days before this process started
         bool stays = false;
     };
     const Case cases[] = {
@@ -270,7 +272,10 @@ TEST_F(StateTest, OpeningAProjectRemovesSavesLeftUnfinished) {
         {.name = fmt::format("levels/.one.zscene.{}-12.tmp", dead)},
         {.name = fmt::format(".zuv.project.{}-3.tmp", dead)},  // Project Settings
         {.name = fmt::format("scripts/.player.x.{}-0.tmp", dead)},
+        {.name = fmt::format("ui/.menu.xui.{}-0.tmp", dead)},
+        {.name = fmt::format("diagrams/.door.zdiagram.{}-2.tmp", dead)},
         {.name = fmt::format(".circuits.settings.toml.{}-1.tmp", dead)},
+        {.name = fmt::format(".hooks.settings.toml.{}-1.tmp", dead)},
         {.name = fmt::format(".main.zscene.{}-1.tmp", dead), .old = false, .stays = true},
         // A writer that still runs, however old its file looks.
         {.name = fmt::format(".zuv.project.{}-0.tmp", ::getpid()), .stays = true},
@@ -279,12 +284,22 @@ TEST_F(StateTest, OpeningAProjectRemovesSavesLeftUnfinished) {
         {.name = ".main.zscene.12-x.tmp", .stays = true},
         {.name = fmt::format("main.zscene.{}-0.tmp", dead), .stays = true},
         {.name = fmt::format(".{}-0.tmp", dead), .stays = true},
+        // The user's own files, of names the editor never saves.
+        {.name = fmt::format(".notes.{}-4.tmp", dead), .stays = true},
+        {.name = fmt::format("docs/drafts/.chapter.txt.{}-1.tmp", dead), .stays = true},
+        {.name = fmt::format("docs/.zuv.project.{}-0.tmp", dead), .stays = true},
+        // Below the folders of the user's tools, even for a name the editor saves.
+        {.name = fmt::format(".git/.packed-refs.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format(".git/.main.zscene.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format("build/.player.x.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format("scripts/export/.player.x.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format("target/.main.zscene.{}-0.tmp", dead), .stays = true},
     };
     for (const Case& c : cases) {
         write(c.name, "partial");
         if (c.old) {
             fs::last_write_time(project_folder() / c.name,
-                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+                                fs::file_time_type::clock::now() - std::chrono::days(3));
         }
     }
     ASSERT_TRUE(state.open_project(project_folder()));

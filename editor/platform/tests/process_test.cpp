@@ -178,6 +178,72 @@ TEST(Process, TimeLimitKillsTheWholeGroup) {
     EXPECT_TRUE(gone(grandchild));
 }
 
+// A child stopped with a grace is asked first (SIGTERM, which a handler may
+// answer) and killed with its whole group (SIGKILL) only when it has not
+// ended by then; with no grace it is killed at once.
+TEST(Process, StoppingAsksWithSigtermThenKillsTheGroup) {
+    struct Case {
+        const char* script;
+        std::chrono::milliseconds grace;
+        ExitStatus status;
+        bool asked;  // the child's handler saw SIGTERM
+    };
+    const char* const stubborn = "trap 'echo asked >&2' TERM; while :; do sleep 0.05; done";
+    const Case cases[] = {
+        {.script = "exec sleep 30", .grace = 5000ms, .status = {.signal = SIGTERM}, .asked = false},
+        // The handler runs, and the loop goes on; SIGKILL ends it.
+        {.script = stubborn, .grace = 500ms, .status = {.signal = SIGKILL}, .asked = true},
+        {.script = stubborn, .grace = 0ms, .status = {.signal = SIGKILL}, .asked = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ProcessOptions options = shell(c.script);
+        options.stop_grace = c.grace;
+        auto run = zuv_editor::run_process(options, 300ms);
+        ASSERT_TRUE(run) << run.error().text();
+        EXPECT_TRUE(run->timed_out);
+        EXPECT_EQ(run->status, c.status);
+        EXPECT_EQ(run->errors.find("asked") != std::string::npos, c.asked) << run->errors;
+    }
+    // Whatever the child started, ignoring SIGTERM as it does, goes too.
+    ProcessOptions ignoring = shell("trap '' TERM; sleep 30 & echo $!; wait");
+    ignoring.stop_grace = 200ms;
+    auto run = zuv_editor::run_process(ignoring, 300ms);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, (ExitStatus{.signal = SIGKILL}));
+    EXPECT_TRUE(gone(std::stoi(run->output)));
+}
+
+// As the editor ends, every child whose handle is still held is stopped
+// the same way; a detached one is meant to outlive it and is left.
+TEST(Process, EndingTheEditorStopsEveryHeldChildButNoDetachedOne) {
+    ProcessOptions ignoring = shell("trap '' TERM; sleep 30 & echo $!; wait");
+    ignoring.stop_grace = 300ms;
+    auto stubborn = Process::spawn(ignoring);
+    ProcessOptions polite{.arguments = {"sleep", "30"}, .stop_grace = 1000ms};
+    auto willing = Process::spawn(polite);
+    auto plain = Process::spawn(ProcessOptions{.arguments = {"sleep", "30"}});
+    auto loose = Process::spawn(ProcessOptions{.arguments = {"sleep", "30"}});
+    ASSERT_TRUE(stubborn && willing && plain && loose);
+    const pid_t detached = loose->id();
+    loose->detach();
+    std::string line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+        stubborn->wait_output(10ms);
+        const auto lines = stubborn->take_lines(zuv_editor::Stream::output);
+        if (!lines.empty()) line = lines.front();
+    }
+    ASSERT_FALSE(line.empty());
+
+    zuv_editor::end_children();
+    EXPECT_EQ(stubborn->wait_for(5s), (ExitStatus{.signal = SIGKILL}));
+    EXPECT_TRUE(gone(std::stoi(line))) << "what it started goes with it";
+    EXPECT_EQ(willing->wait_for(5s), (ExitStatus{.signal = SIGTERM}));
+    EXPECT_EQ(plain->wait_for(5s), (ExitStatus{.signal = SIGKILL}));
+    EXPECT_EQ(::kill(detached, 0), 0) << "the detached child still runs";
+    ::kill(detached, SIGKILL);
+}
+
 TEST(Process, DroppingTheHandleEndsARunningChild) {
     pid_t pid = 0;
     {

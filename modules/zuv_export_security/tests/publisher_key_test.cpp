@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -180,14 +181,62 @@ TEST(PublisherKey, AnInterruptedSaveLeavesNoKeyBehind) {
             EXPECT_TRUE(fs::is_empty(file.parent_path())) << "the temporary is removed";
         }
         EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "killed: " << killed;
+        // The killed save's temporary holds the whole secret. Dated before
+        // this process started, as the next run of `--new-key` finds it.
+        for (const fs::directory_entry& left : fs::directory_iterator(file.parent_path())) {
+            fs::last_write_time(left.path(),
+                                fs::file_time_type::clock::now() - std::chrono::days(2));
+        }
 
         auto saved = key.save(file);
         ASSERT_TRUE(saved) << saved.error().text();
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+            << "killed: " << killed << ": only the key is left";
         auto read = PublisherSigningKey::read(file);
         ASSERT_TRUE(read) << read.error().text();
         EXPECT_EQ(*read, key);
         EXPECT_EQ(mode_of(file), 0600u);
     }
+}
+
+// The id of a process that has ended, as a save killed earlier left it.
+long ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Before writing, a save removes the temporaries a killed save of the same
+// key name left, and nothing else that stands beside the key.
+TEST(PublisherKey, ASaveClearsOnlyItsOwnNamesLeftovers) {
+    TempDir dir;
+    const fs::path file = dir.path / "publisher.key";
+    const long dead = ended_process();
+    struct Case {
+        std::string name;
+        bool old = true;  // last written days before this process started
+        bool stays = false;
+    };
+    const Case cases[] = {
+        {.name = fmt::format(".publisher.key.{}-0.tmp", dead)},
+        {.name = fmt::format(".publisher.key.{}-7.tmp", dead)},
+        {.name = fmt::format(".publisher.key.{}-3.tmp", dead), .old = false, .stays = true},
+        {.name = fmt::format(".publisher.key.{}-1.tmp", ::getpid()), .stays = true},
+        {.name = fmt::format(".other.key.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format(".publisher.key.old.{}-0.tmp", dead), .stays = true},
+        {.name = fmt::format(".publisher.key.{}-0.txt", dead), .stays = true},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.path / c.name) << "a secret";
+        if (c.old) {
+            fs::last_write_time(dir.path / c.name,
+                                fs::file_time_type::clock::now() - std::chrono::days(2));
+        }
+    }
+    ASSERT_TRUE(fixed_key().save(file));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.path / c.name), c.stays) << c.name;
 }
 
 TEST(PublisherKey, GenerationNeedsRandomness) {

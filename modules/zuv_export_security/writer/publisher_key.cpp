@@ -172,6 +172,9 @@ Result<void> PublisherSigningKey::save(const fs::path& path) const {
         auto made = make_private_folders(path.parent_path());
         if (!made) return made;
     }
+    // A save killed before its link left the whole secret in a temporary of
+    // this name; it goes before the next one is written.
+    (void)zuv_resource::remove_stale_temporaries_of(path);
     // The key is written whole under a name of its own and only then given
     // its final name, which link() refuses to take from an existing file: a
     // save killed halfway leaves a stray temporary, never a key file that

@@ -48,7 +48,9 @@ class PublisherSigningKey {
     // the file is made readable by its owner only, and the folders made
     // for it open to their owner only. An existing file is never touched.
     // The key appears at `path` only once it is whole on disk, so a save
-    // that fails or is killed leaves no key file behind.
+    // that fails or is killed leaves no key file behind, and the
+    // temporary a killed save left for this name (its writer gone) is
+    // removed before the key is written.
     zuv_base::Result<void> save(const std::filesystem::path& path) const;
 
     const PublicKey& public_key() const { return public_key_; }
