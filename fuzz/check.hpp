@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
+
 #define ZUV_FUZZ_CHECK(condition, ...)                                                           \
     do {                                                                                         \
         if (!(condition)) {                                                                      \
@@ -27,6 +29,16 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 
 inline std::span<const std::uint8_t> as_bytes(const std::uint8_t* data, std::size_t size) {
     return {data, size};
+}
+
+// Whether a refusal reads as a sentence the user can be shown: valid UTF-8
+// on one line, at least two words, no blanks at its ends. A library's bare
+// code for a fault ("outofmem") is not one.
+inline bool is_sentence(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    if (text.find(' ') == std::string_view::npos) return false;
+    if (text.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos) return false;
+    return zuv_base::is_valid_utf8(text);
 }
 
 }  // namespace zuv_fuzz

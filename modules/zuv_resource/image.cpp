@@ -399,15 +399,19 @@ Result<Image> decode_dds(Span bytes) {
         return zuv_base::fail("this DDS pixel format is not supported");
     }
 
-    Bytes rgba(std::uint64_t{width} * height * 4);
+    // The pixels the header claims must all be there before any are made.
     const Span pixels = bytes.subspan(data);
     const bool compressed =
         format == DdsFormat::bc1 || format == DdsFormat::bc2 || format == DdsFormat::bc3;
+    const std::uint64_t block_size = format == DdsFormat::bc1 ? 8 : 16;
+    const std::uint64_t across = (width + 3) / 4;
+    const std::uint64_t down = (height + 3) / 4;
+    const std::uint64_t step = format == DdsFormat::masks ? bits / 8 : 4;
+    const std::uint64_t needed =
+        compressed ? across * down * block_size : std::uint64_t{width} * height * step;
+    if (pixels.size() < needed) return zuv_base::fail("invalid DDS image");
+    Bytes rgba(std::uint64_t{width} * height * 4);
     if (compressed) {
-        const std::uint64_t block_size = format == DdsFormat::bc1 ? 8 : 16;
-        const std::uint64_t across = (width + 3) / 4;
-        const std::uint64_t down = (height + 3) / 4;
-        if (pixels.size() < across * down * block_size) return zuv_base::fail("invalid DDS image");
         for (std::uint64_t by = 0; by < down; ++by) {
             for (std::uint64_t bx = 0; bx < across; ++bx) {
                 const Span block = pixels.subspan((by * across + bx) * block_size, block_size);
@@ -432,9 +436,6 @@ Result<Image> decode_dds(Span bytes) {
         }
         return make_image(width, height, rgba.data());
     }
-    const std::uint64_t step = format == DdsFormat::masks ? bits / 8 : 4;
-    if (pixels.size() < std::uint64_t{width} * height * step)
-        return zuv_base::fail("invalid DDS image");
     const auto channel = [](std::uint32_t value, std::uint32_t mask) -> std::uint8_t {
         if (mask == 0) return 255;
         const int shift = std::countr_zero(mask);

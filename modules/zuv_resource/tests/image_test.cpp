@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+
 #include <qoi.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
@@ -233,6 +236,44 @@ TEST(DecodeImage, RefusesSizesPastTheLimitsBeforeDecoding) {
     }
     EXPECT_TRUE(decode_image(dds(16384, 1, 0x4, "DXT1", 0, {})).error().text().find("invalid") !=
                 std::string::npos);
+}
+
+// The sanitizer's allocation hook, where the program has one: it tells
+// the largest block a decode asks for.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largest_block{0};
+
+void note_block(const volatile void*, std::size_t size) {
+    if (!watching) return;
+    std::size_t seen = largest_block;
+    while (size > seen && !largest_block.compare_exchange_weak(seen, size)) {
+    }
+}
+void forget_block(const volatile void*) {}
+
+TEST(DecodeImage, AHeaderClaimingPixelsItLacksCostsNothing) {
+    if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "no allocation hook";
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(note_block, forget_block) != 0;
+    ASSERT_TRUE(installed);
+    // 4096 x 4096 pixels claimed, 64 MiB once decoded; no pixels follow.
+    const std::array<std::uint32_t, 4> bgra{0xff0000, 0xff00, 0xff, 0xff000000};
+    const Bytes headers[] = {dds(4096, 4096, 0x4, "DXT1", 0, {}),
+                             dds(4096, 4096, 0x41, std::string_view("\0\0\0\0", 4), 32, bgra)};
+    for (const Bytes& header : headers) {
+        largest_block = 0;
+        watching = true;
+        auto image = decode_image(header);
+        watching = false;
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().text(), "invalid DDS image");
+        EXPECT_LT(largest_block.load(), std::size_t{1} << 20);
+    }
 }
 
 TEST(DecodeImage, AnExtensionNamesOnlyWhatTheBytesDoNot) {
