@@ -168,6 +168,8 @@ TEST(MaterialShader, ModulesThatFailValidation) {
     ASSERT_FALSE(invalid);
     EXPECT_TRUE(invalid.error().text().starts_with("invalid material shader: "))
         << invalid.error().text();
+    // The validator's sentence alone, without its listing of the instruction.
+    EXPECT_EQ(invalid.error().text().find('\n'), std::string::npos) << invalid.error().text();
 }
 
 }  // namespace
