@@ -20,6 +20,8 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "zuv_resource/resources.hpp"
 
@@ -170,6 +172,25 @@ Result<Image> decode_tiff(Span bytes) {
     return make_image(width, height, rgba.data());
 }
 
+// stb_image's reason for its last refusal: a short phrase ("bad zlib
+// header") or, for a few faults, a code word, told as the sentence it
+// stands for.
+Error stb_refusal() {
+    static constexpr std::pair<std::string_view, std::string_view> kCodeWords[] = {
+        {"corrupt", "the image data is damaged"},
+        {"invalid", "the image data is not valid"},
+        {"outofdata", "the image data stops before its end"},
+        {"outofmem", "the image is too large to decode"},
+        {"unsupported", "the image uses a feature the decoder does not support"},
+    };
+    const char* reason = stbi_failure_reason();
+    const std::string_view text = reason ? reason : "unknown image format";
+    for (const auto& [code, sentence] : kCodeWords) {
+        if (text == code) return Error(std::string(sentence));
+    }
+    return Error(std::string(text));
+}
+
 Result<Image> decode_common(Span bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return zuv_base::fail("image is too large");
@@ -179,8 +200,7 @@ Result<Image> decode_common(Span bytes) {
     int channels = 0;
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                &channels)) {
-        const char* reason = stbi_failure_reason();
-        return std::unexpected(Error(reason ? reason : "unknown image format"));
+        return std::unexpected(stb_refusal());
     }
     if (auto fits =
             check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
@@ -188,10 +208,7 @@ Result<Image> decode_common(Span bytes) {
         return std::unexpected(std::move(fits.error()));
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                             &height, &channels, 4);
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        return std::unexpected(Error(reason ? reason : "unknown image format"));
-    }
+    if (!pixels) return std::unexpected(stb_refusal());
     auto image =
         make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
     stbi_image_free(pixels);
