@@ -172,6 +172,22 @@ Result<Image> decode_tiff(Span bytes) {
     return make_image(width, height, rgba.data());
 }
 
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Every chunk lies whole in the bytes, up to and with IEND.
+bool png_complete(Span bytes) {
+    std::uint64_t at = kPngSignature.size();
+    while (at + 12 <= bytes.size()) {
+        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
+                                     bytes[at + 2] << 8 | bytes[at + 3];
+        const bool end = starts_with(bytes, "IEND", at + 4);
+        at += 12 + length;
+        if (at > bytes.size()) return false;
+        if (end) return true;
+    }
+    return false;
+}
+
 // stb_image's reason for its last refusal: a short phrase ("bad zlib
 // header") or, for a few faults, a code word, told as the sentence it
 // stands for.
@@ -195,6 +211,10 @@ Result<Image> decode_common(Span bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return zuv_base::fail("image is too large");
     }
+    // stb_image makes room for a PNG chunk as long as its header says
+    // before it reads the chunk, so a few bytes could claim a gigabyte.
+    if (starts_with(bytes, kPngSignature) && !png_complete(bytes))
+        return zuv_base::fail("the image file is cut short");
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -510,22 +530,6 @@ Format format_of_content(Span bytes) {
 }
 
 // ---- files cut short ------------------------------------------------------
-
-constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
-
-// Every chunk lies whole in the bytes, up to and with IEND.
-bool png_complete(Span bytes) {
-    std::uint64_t at = kPngSignature.size();
-    while (at + 12 <= bytes.size()) {
-        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
-                                     bytes[at + 2] << 8 | bytes[at + 3];
-        const bool end = starts_with(bytes, "IEND", at + 4);
-        at += 12 + length;
-        if (at > bytes.size()) return false;
-        if (end) return true;
-    }
-    return false;
-}
 
 // Whether bytes that failed to decode stop before the end their format
 // has: inside the signature, or before the last chunk, marker or record.
