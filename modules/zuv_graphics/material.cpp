@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_graphics/spirv.hpp"
 
 namespace zuv_graphics {
@@ -54,9 +55,10 @@ std::string capability_name(uint32_t cap) {
 }
 
 // A SPIR-V tools message is a sentence, often followed by lines that print
-// the instruction it is about; a refusal keeps the sentence alone.
+// the instruction it is about; a refusal keeps the sentence alone. It may
+// quote the module's own strings, which need not be UTF-8.
 std::string first_line(std::string_view message) {
-    return std::string(message.substr(0, message.find('\n')));
+    return zuv_base::utf8_lossy(message.substr(0, message.find('\n')));
 }
 
 struct Diagnostics {
