@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZUV_FUZZ_CHECK(words.size() * 4 == size && words[0] == zuv_graphics::kSpirvMagic);
     }
     // The words as they lie, whether or not they are a module.
-    std::vector<std::uint32_t> raw(size / 4);
-    if (!raw.empty()) std::memcpy(raw.data(), data, raw.size() * 4);
-    for (const auto* module_words : {&words, &raw}) {
+    std::vector<std::uint32_t> words_as_they_lie(size / 4);
+    if (!words_as_they_lie.empty())
+        std::memcpy(words_as_they_lie.data(), data, words_as_they_lie.size() * 4);
+    const std::vector<std::uint32_t>* both[] = {&words, &words_as_they_lie};
+    for (const auto* module_words : both) {
         const zuv_graphics::SpirvModule module = zuv_graphics::read_spirv(*module_words);
         if (module_words->size() >= 5) ZUV_FUZZ_CHECK(module.version == (*module_words)[1]);
         const auto capabilities = zuv_graphics::spirv_capabilities(*module_words);

@@ -37,7 +37,7 @@ if [ "${1:-}" = "--one" ]; then
         -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 \
         -artifact_prefix="build/fuzz/artifacts/$target/" $options \
         "build/fuzz/corpus/$target" "build/fuzz/seeds/$target" >"$log" 2>&1 || status=$?
-    runs="$(sed -n 's/^stat::number_executed_units: *//p' "$log" | tail -n 1)"
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
     if [ -z "$runs" ]; then
         runs="$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)"
     fi
