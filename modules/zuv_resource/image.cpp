@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_resource {
@@ -190,7 +191,8 @@ bool png_complete(Span bytes) {
 
 // stb_image's reason for its last refusal: a short phrase ("bad zlib
 // header") or, for a few faults, a code word, told as the sentence it
-// stands for.
+// stands for. A phrase may quote the file's bytes (a PNG chunk's name),
+// which need not be UTF-8.
 Error stb_refusal() {
     static constexpr std::pair<std::string_view, std::string_view> kCodeWords[] = {
         {"corrupt", "the image data is damaged"},
@@ -204,7 +206,7 @@ Error stb_refusal() {
     for (const auto& [code, sentence] : kCodeWords) {
         if (text == code) return Error(std::string(sentence));
     }
-    return Error(std::string(text));
+    return Error(zuv_base::utf8_lossy(text));
 }
 
 Result<Image> decode_common(Span bytes) {

@@ -267,6 +267,11 @@ TEST(DecodeImage, ARefusalIsASentence) {
         ASSERT_FALSE(image) << c.name;
         EXPECT_EQ(image.error().text(), c.message) << c.name;
     }
+    // The decoder quotes the name of a chunk it does not know, here not UTF-8.
+    Bytes unknown_chunk = png();
+    ASSERT_EQ(unknown_chunk[38], 'D');
+    unknown_chunk[38] = 0xc4;
+    EXPECT_EQ(decode_image(unknown_chunk).error().text(), "I\uFFFDAT PNG chunk not known");
 }
 
 // The sanitizer's allocation hook, where the program has one: it tells
