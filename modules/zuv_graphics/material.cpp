@@ -55,10 +55,11 @@ std::string capability_name(uint32_t cap) {
 }
 
 // A SPIR-V tools message is a sentence, often followed by lines that print
-// the instruction it is about; a refusal keeps the sentence alone. It may
-// quote the module's own strings, which need not be UTF-8.
+// the instruction it is about, and sometimes by a blank; a refusal keeps
+// the sentence alone. It may quote the module's own strings, which need not
+// be UTF-8.
 std::string first_line(std::string_view message) {
-    return zuv_base::utf8_lossy(message.substr(0, message.find('\n')));
+    return zuv_base::utf8_lossy(zuv_base::trim(message.substr(0, message.find('\n'))));
 }
 
 struct Diagnostics {

@@ -172,6 +172,27 @@ TEST(MaterialShader, ModulesThatFailValidation) {
     EXPECT_EQ(invalid.error().text().find('\n'), std::string::npos) << invalid.error().text();
 }
 
+TEST(MaterialShader, ARefusalEndsWithoutABlank) {
+    auto file =
+        material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
+    std::vector<uint32_t> words(file.size() / 4);
+    std::memcpy(words.data(), file.data(), file.size());
+    // OriginUpperLeft becomes SpacingEqual, a tessellation mode.
+    bool changed = false;
+    for (size_t i = 5; i < words.size(); i += words[i] >> 16) {
+        if ((words[i] & 0xffff) == 16 && words[i + 2] == 7) {
+            words[i + 2] = 2;
+            changed = true;
+        }
+    }
+    ASSERT_TRUE(changed);
+    auto refused = prepare_material_spirv(as_file(words));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid material shader: Operand 2 of ExecutionMode requires one of these "
+              "capabilities: Tessellation");
+}
+
 TEST(MaterialShader, ARefusalQuotingTheModulesBytesIsUtf8) {
     auto file =
         material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
