@@ -53,10 +53,13 @@ std::optional<ImageSize> tiff_size(Bytes b) {
     const std::size_t entries = read(ifd, 2);
     if ((b.size() - ifd - 2) / 12 < entries) return std::nullopt;
     std::uint32_t width = 0, height = 0;
+    bool seen[2] = {false, false};
     for (std::size_t i = 0; i < entries; ++i) {
         const std::size_t at = ifd + 2 + i * 12;
         const std::uint32_t tag = read(at, 2);
-        if (tag != 256 && tag != 257) continue;
+        // Of a tag met twice the first counts, as for the decoder.
+        if ((tag != 256 && tag != 257) || seen[tag - 256]) continue;
+        seen[tag - 256] = true;
         const std::uint32_t type = read(at + 2, 2);
         const std::uint32_t count = read(at + 4, 4);
         if (count < 1) return std::nullopt;

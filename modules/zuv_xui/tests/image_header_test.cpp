@@ -138,6 +138,8 @@ TEST(ImageHeader, ReadsSizesFromHeadersOnly) {
         {"tiff big-endian", tiff(false, {{254, 4, 0}, {256, 4, 1920}, {257, 3, 1080}}),
          ImageSize{1920, 1080}, true},
         {"tiff without a length", tiff(true, {{256, 3, 70}}), std::nullopt},
+        {"tiff with a tag twice: the first counts, as for the decoder",
+         tiff(true, {{256, 3, 2}, {257, 4, 2}, {257, 3, 8}}), ImageSize{2, 2}},
         {"tiff with a directory past the end", text("II") + le(42, 2) + le(4000, 4), std::nullopt},
         {"ico, largest entry, 0 stands for 256", ico({{16, 16}, {0, 0}, {48, 48}}),
          ImageSize{256, 256}, true},
