@@ -192,7 +192,7 @@ bool png_complete(Span bytes) {
 // stb_image's reason for its last refusal: a short phrase ("bad zlib
 // header") or, for a few faults, a code word, told as the sentence it
 // stands for. A phrase may quote the file's bytes (a PNG chunk's name),
-// which need not be UTF-8.
+// which need not be UTF-8; some refusals leave it empty.
 Error stb_refusal() {
     static constexpr std::pair<std::string_view, std::string_view> kCodeWords[] = {
         {"corrupt", "the image data is damaged"},
@@ -202,6 +202,7 @@ Error stb_refusal() {
         {"unsupported", "the image uses a feature the decoder does not support"},
     };
     const char* reason = stbi_failure_reason();
+    if (reason && *reason == '\0') return Error("the image could not be decoded");  // a GIF, say
     const std::string_view text = reason ? reason : "unknown image format";
     for (const auto& [code, sentence] : kCodeWords) {
         if (text == code) return Error(std::string(sentence));

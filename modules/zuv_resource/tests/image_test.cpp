@@ -261,6 +261,9 @@ TEST(DecodeImage, ARefusalIsASentence) {
           0,   0,   1,  0, 0, 0, 1, 0, 8, 0, 0,  0, 0, 0, 4,  0, 0, 0, 0, 0,
           0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  1, 0, 0},
          "the image data is not valid"},
+        {"a GIF without a picture",
+         {'G', 'I', 'F', '8', '9', 'a', ':', 0, 1, '8', '9', 'a', 0, ';'},
+         "the image could not be decoded"},
     };
     for (const Case& c : cases) {
         auto image = decode_image(c.bytes);
