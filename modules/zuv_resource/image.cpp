@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
 #include <stb_image.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -191,8 +192,9 @@ bool png_complete(Span bytes) {
 
 // stb_image's reason for its last refusal: a short phrase ("bad zlib
 // header") or, for a few faults, a code word, told as the sentence it
-// stands for. A phrase may quote the file's bytes (a PNG chunk's name),
-// which need not be UTF-8; some refusals leave it empty.
+// stands for. A phrase may quote the file's bytes (an unknown PNG chunk's
+// name, cut at a zero byte), which need not be text at all; what is left
+// of a phrase is told inside a sentence. Some refusals leave it empty.
 Error stb_refusal() {
     static constexpr std::pair<std::string_view, std::string_view> kCodeWords[] = {
         {"corrupt", "the image data is damaged"},
@@ -207,7 +209,13 @@ Error stb_refusal() {
     for (const auto& [code, sentence] : kCodeWords) {
         if (text == code) return Error(std::string(sentence));
     }
-    return Error(zuv_base::utf8_lossy(text));
+    std::string phrase = zuv_base::utf8_lossy(text);
+    for (char& c : phrase) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    if (phrase.find(' ') == std::string::npos)
+        return Error(fmt::format("the image could not be decoded ({})", phrase));
+    return Error(std::move(phrase));
 }
 
 Result<Image> decode_common(Span bytes) {

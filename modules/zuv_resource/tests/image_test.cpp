@@ -238,6 +238,13 @@ TEST(DecodeImage, RefusesSizesPastTheLimitsBeforeDecoding) {
                 std::string::npos);
 }
 
+// The PNG with its second chunk (the pixel data, after the header) renamed;
+// the decoder quotes the name of a chunk it does not know.
+Bytes with_chunk_name(Bytes png, std::array<std::uint8_t, 4> name) {
+    std::copy(name.begin(), name.end(), png.begin() + 37);
+    return png;
+}
+
 // stb_image names a few faults by a code word ("outofdata", "invalid");
 // a refusal is the sentence the word stands for.
 TEST(DecodeImage, ARefusalIsASentence) {
@@ -264,17 +271,16 @@ TEST(DecodeImage, ARefusalIsASentence) {
         {"a GIF without a picture",
          {'G', 'I', 'F', '8', '9', 'a', ':', 0, 1, '8', '9', 'a', 0, ';'},
          "the image could not be decoded"},
+        {"a PNG chunk named with a control character and a zero byte",
+         with_chunk_name(png(), {'I', 0x18, 0, 'T'}), "the image could not be decoded (I?)"},
+        {"a PNG chunk named with a byte past ASCII", with_chunk_name(png(), {'I', 0xc4, 'A', 'T'}),
+         "I\uFFFDAT PNG chunk not known"},
     };
     for (const Case& c : cases) {
         auto image = decode_image(c.bytes);
         ASSERT_FALSE(image) << c.name;
         EXPECT_EQ(image.error().text(), c.message) << c.name;
     }
-    // The decoder quotes the name of a chunk it does not know, here not UTF-8.
-    Bytes unknown_chunk = png();
-    ASSERT_EQ(unknown_chunk[38], 'D');
-    unknown_chunk[38] = 0xc4;
-    EXPECT_EQ(decode_image(unknown_chunk).error().text(), "I\uFFFDAT PNG chunk not known");
 }
 
 // The sanitizer's allocation hook, where the program has one: it tells
