@@ -190,11 +190,29 @@ bool png_complete(Span bytes) {
     return false;
 }
 
+// Whether every critical chunk (its name's first letter upper case) is
+// named by four letters. The decoder refuses a critical chunk it does not
+// know by quoting its name, which must be text to be quoted.
+bool png_chunk_names_readable(Span bytes) {
+    const auto letter = [](std::uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    for (std::uint64_t at = kPngSignature.size(); at + 12 <= bytes.size();) {
+        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
+                                     bytes[at + 2] << 8 | bytes[at + 3];
+        const bool critical = (bytes[at + 4] & 0x20) == 0;
+        if (critical && !std::all_of(bytes.begin() + at + 4, bytes.begin() + at + 8, letter))
+            return false;
+        at += 12 + length;
+    }
+    return true;
+}
+
 // stb_image's reason for its last refusal: a short phrase ("bad zlib
 // header") or, for a few faults, a code word, told as the sentence it
-// stands for. A phrase may quote the file's bytes (an unknown PNG chunk's
-// name, cut at a zero byte), which need not be text at all; what is left
-// of a phrase is told inside a sentence. Some refusals leave it empty.
+// stands for. A phrase may quote the file's bytes, which need not be text
+// (a PNG chunk's name is checked before); a phrase left as one word is
+// told inside a sentence. Some refusals leave it empty.
 Error stb_refusal() {
     static constexpr std::pair<std::string_view, std::string_view> kCodeWords[] = {
         {"corrupt", "the image data is damaged"},
@@ -213,6 +231,7 @@ Error stb_refusal() {
     for (char& c : phrase) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }
+    phrase = std::string(zuv_base::trim(phrase));
     if (phrase.find(' ') == std::string::npos)
         return Error(fmt::format("the image could not be decoded ({})", phrase));
     return Error(std::move(phrase));
@@ -226,6 +245,8 @@ Result<Image> decode_common(Span bytes) {
     // before it reads the chunk, so a few bytes could claim a gigabyte.
     if (starts_with(bytes, kPngSignature) && !png_complete(bytes))
         return zuv_base::fail("the image file is cut short");
+    if (starts_with(bytes, kPngSignature) && !png_chunk_names_readable(bytes))
+        return zuv_base::fail("the PNG image holds a chunk whose name is not four letters");
     int width = 0;
     int height = 0;
     int channels = 0;

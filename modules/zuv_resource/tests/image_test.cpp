@@ -272,9 +272,15 @@ TEST(DecodeImage, ARefusalIsASentence) {
          {'G', 'I', 'F', '8', '9', 'a', ':', 0, 1, '8', '9', 'a', 0, ';'},
          "the image could not be decoded"},
         {"a PNG chunk named with a control character and a zero byte",
-         with_chunk_name(png(), {'I', 0x18, 0, 'T'}), "the image could not be decoded (I?)"},
+         with_chunk_name(png(), {'I', 0x18, 0, 'T'}),
+         "the PNG image holds a chunk whose name is not four letters"},
+        {"a PNG chunk named with a blank and a zero byte",
+         with_chunk_name(png(), {'I', 'D', ' ', 0}),
+         "the PNG image holds a chunk whose name is not four letters"},
         {"a PNG chunk named with a byte past ASCII", with_chunk_name(png(), {'I', 0xc4, 'A', 'T'}),
-         "I\uFFFDAT PNG chunk not known"},
+         "the PNG image holds a chunk whose name is not four letters"},
+        {"a PNG chunk of letters the decoder does not know",
+         with_chunk_name(png(), {'I', 'D', 'A', 'X'}), "IDAX PNG chunk not known"},
     };
     for (const Case& c : cases) {
         auto image = decode_image(c.bytes);
