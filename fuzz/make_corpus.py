@@ -656,14 +656,15 @@ def release_list_seeds(root):
 
 def media_corpus(root):
     images = image_seeds()
+    shaders = spirv_seeds()
     return {
         "image": images,
         "image_size": [seed[1:] for seed in images if seed[0] == 0],
         "model_asset": model_manifest_seeds(root),
         "model_geometry": frame_mesh_seeds(),
         "obj_geometry": obj_seeds(root),
-        "material_spirv": spirv_seeds(),
-        "spirv": spirv_seeds(),
+        "material_spirv": shaders,
+        "spirv": shaders,
         "publisher_key": publisher_key_seeds(),
         "job_record": job_record_seeds(root),
         "circuit_page": circuit_page_seeds(root),
