@@ -190,8 +190,8 @@ bool png_complete(Span bytes) {
     return false;
 }
 
-// Whether every critical chunk (its name's first letter upper case) is
-// named by four letters. The decoder refuses a critical chunk it does not
+// Whether every critical chunk (its name's first letter upper case) up to
+// IEND is named by four letters. The decoder refuses a critical chunk it does not
 // know by quoting its name, which must be text to be quoted.
 bool png_chunk_names_readable(Span bytes) {
     const auto letter = [](std::uint8_t c) {
@@ -203,6 +203,7 @@ bool png_chunk_names_readable(Span bytes) {
         const bool critical = (bytes[at + 4] & 0x20) == 0;
         if (critical && !std::all_of(bytes.begin() + at + 4, bytes.begin() + at + 8, letter))
             return false;
+        if (starts_with(bytes, "IEND", at + 4)) return true;  // what follows is not read
         at += 12 + length;
     }
     return true;
