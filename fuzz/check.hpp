@@ -38,4 +38,14 @@ inline std::string quoted(std::string_view text) {
     return fmt::format("{:?}", zuv_base::utf8_lossy(text));
 }
 
+// Whether a refusal reads as a sentence the user can be shown: valid UTF-8
+// on one line, at least two words, no blanks at its ends. A library's bare
+// code for a fault ("outofmem") is not one.
+inline bool is_sentence(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    if (text.find(' ') == std::string_view::npos) return false;
+    if (text.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos) return false;
+    return zuv_base::is_valid_utf8(text);
+}
+
 }  // namespace zuv_fuzz

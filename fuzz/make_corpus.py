@@ -14,9 +14,13 @@ import io
 import json
 import pathlib
 import re
+import shutil
 import struct
+import subprocess
 import sys
 import tarfile
+import tempfile
+import zlib
 
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'",
                   "a": "\a", "b": "\b", "f": "\f", "v": "\v", "?": "?"}
@@ -329,7 +333,8 @@ def corpus(root):
         "scene_play": scenes + gamesys,
         "json": scenes + gamesys + test_literals(root, "zuv_json"),
         "toml": projects + files(root, "*.toml") + toml_literals + project_literals,
-        "project_config": projects + project_literals,
+        # A NaN gravity reads back as NaN.
+        "project_config": projects + project_literals + [b"[physics]\ngravity=[0,9,nan]"],
         "game_pack": packs,
         "seal": seals,
         "model_import": model_seeds(root),
@@ -581,11 +586,346 @@ def reader_seeds(root):
     }
 
 
+# ---- images, models, material shaders, the publisher key, Hook job records --
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, colour, depth, rows, extra=b"", interlace=0):
+    """A PNG of filtered rows (each given without its filter byte)."""
+    raw = b"".join(b"\0" + row for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+RED, HALF_BLUE = bytes([255, 0, 0, 255]), bytes([0, 0, 255, 128])
+
+
+def bmp(width, height, bpp, pixel_rows, palette=b""):
+    """A bottom-up BMP with a 40-byte header; rows are padded here."""
+    stride = (width * bpp + 31) // 32 * 4
+    data = b"".join(row + b"\0" * (stride - len(row)) for row in reversed(pixel_rows))
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, len(data), 2835, 2835,
+                       len(palette) // 4, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + palette + data
+
+
+def tiff(order, width, height, samples, pixels):
+    """An uncompressed TIFF of one strip, byte order "<" (II) or ">" (MM)."""
+    fmt_short = order + "HHII"
+    entries, extra = [], b""
+    base = 8
+    count = 9 + (1 if samples == 4 else 0)
+    ifd_size = 2 + 12 * count + 4
+    bits_at = base + ifd_size
+    bits = struct.pack(order + "H" * samples, *([8] * samples))
+    pixels_at = bits_at + len(bits)
+    photometric = 2 if samples >= 3 else 1
+
+    def entry(tag, kind, n, value):
+        if kind == 3 and n == 1:
+            return struct.pack(order + "HHI", tag, kind, n) + struct.pack(order + "HH", value, 0)
+        return struct.pack(fmt_short, tag, kind, n, value)
+
+    entries = [entry(256, 3, 1, width), entry(257, 4, 1, height),
+               entry(258, 3, samples, bits_at) if samples > 2 else entry(258, 3, 1, 8),
+               entry(259, 3, 1, 1), entry(262, 3, 1, photometric), entry(273, 4, 1, pixels_at),
+               entry(277, 3, 1, samples), entry(278, 4, 1, height),
+               entry(279, 4, 1, len(pixels))]
+    if samples == 4:
+        entries.append(entry(338, 3, 1, 2))
+    if samples <= 2:
+        bits = b""
+        pixels_at = bits_at
+        entries[5] = entry(273, 4, 1, pixels_at)
+    magic = b"II*\0" if order == "<" else b"MM\0*"
+    ifd = struct.pack(order + "H", len(entries)) + b"".join(entries) + b"\0\0\0\0"
+    return magic + struct.pack(order + "I", base) + ifd + bits + pixels
+
+
+def icon(pictures, kind=1):
+    """An icon (kind 1) or cursor (2) directory over (width, height, bpp, bytes)."""
+    out = struct.pack("<HHH", 0, kind, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    body = b""
+    for width, height, bpp, data in pictures:
+        out += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, bpp, len(data),
+                           offset + len(body))
+        body += data
+    return out + body
+
+
+def icon_dib(width, height, bpp, colour_rows, mask_rows, palette=b""):
+    """An icon's bitmap: the BMP info header with the doubled height, the
+    palette, the colours bottom up, then the one-bit mask."""
+    stride = (width * bpp + 31) // 32 * 4
+    mask_stride = (width + 31) // 32 * 4
+    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, bpp, 0, 0, 0, 0,
+                       len(palette) // 4, 0)
+    colours = b"".join(r + b"\0" * (stride - len(r)) for r in reversed(colour_rows))
+    mask = b"".join(r + b"\0" * (mask_stride - len(r)) for r in reversed(mask_rows))
+    return info + palette + colours + mask
+
+
+def dds(width, height, flags, four_cc, bits, masks, data, dx10=None):
+    header = bytearray(128)
+    header[0:4] = b"DDS "
+    struct.pack_into("<IIII", header, 4, 124, 0x1007, height, width)
+    struct.pack_into("<II4sI4I", header, 76, 32, flags, four_cc, bits, *masks)
+    struct.pack_into("<I", header, 108, 0x1000)
+    tail = struct.pack("<IIIII", dx10, 3, 0, 1, 0) if dx10 is not None else b""
+    return bytes(header) + tail + data
+
+
+def qoi(width, height, pixels):
+    """A QOI of RGBA operations, with a run for a repeated pixel."""
+    out = b"qoif" + struct.pack(">IIBB", width, height, 4, 0)
+    previous = None
+    for pixel in pixels:
+        out += b"\xfe" + pixel[:3] if previous and pixel[3] == previous[3] and pixel != previous \
+            else (b"\xc0" if pixel == previous else b"\xff" + pixel)
+        previous = pixel
+    return out + b"\0" * 7 + b"\1"
+
+
+def psd(width, height, planes):
+    return (b"8BPS" + struct.pack(">H6xHIIHH", 1, len(planes), height, width, 8, 3) +
+            struct.pack(">III", 0, 0, 0) + struct.pack(">H", 0) + b"".join(planes))
+
+
+def made_by_convert(*arguments):
+    """Bytes ImageMagick writes (JPEG and WebP, which the standard library
+    cannot); none where it is missing."""
+    if shutil.which("convert") is None:
+        return []
+    try:
+        return [subprocess.run(["convert", *arguments], check=True, capture_output=True,
+                               timeout=30).stdout]
+    except (OSError, subprocess.SubprocessError):
+        return []
+
+
+def image_files():
+    """(extension, bytes): at least one small file of every format the
+    decoder reads, and the variants its own ICO and DDS readers tell apart."""
+    rgba_row = RED + HALF_BLUE
+    dxt1_block = b"\x00\xf8\x1f\x00" + b"\x00\x55\xaa\xff"
+    bc3_alpha = b"\xff\x00" + b"\x49\x92\x24\x49\x92\x24"
+    bc2_alpha = b"\xff\x0f" * 4
+    masks_bgra = (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+    grey = png(2, 2, 0, 16, [b"\x00\x00\xff\xff", b"\x80\x00\x40\x00"])
+    palette = png(2, 1, 3, 8, [b"\x00\x01"], png_chunk(b"PLTE", b"\xff\0\0\0\0\xff") +
+                  png_chunk(b"tRNS", b"\xff\x80"))
+    files = [
+        ("png", png(2, 1, 6, 8, [rgba_row])),
+        ("png", palette),
+        ("png", grey),
+        ("png", png(3, 3, 2, 8, [b"\x10\x20\x30" * 3] * 3, interlace=1)),
+        ("bmp", bmp(2, 1, 24, [b"\0\0\xff\xff\0\0"])),
+        ("bmp", bmp(2, 2, 32, [RED + RED, HALF_BLUE + HALF_BLUE])),
+        ("bmp", bmp(2, 1, 8, [b"\0\1"], b"\0\0\xff\0\xff\0\0\0")),
+        ("tga", bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 8]) +
+         bytes([0, 0, 255, 255, 255, 0, 0, 128])),
+        ("tga", bytes([0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 24, 0, 0x82, 1, 2, 3])),
+        ("tga", bytes([0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0]) +
+         b"\0\0\xff\xff\0\0" + b"\0\1"),
+        ("gif", b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;"),
+        ("hdr", b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n\x80\x40\x20\x81\x10\x10\x10\x80"),
+        ("ppm", b"P6\n2 1\n255\n\xff\x00\x00\x00\x00\xff"),
+        ("pgm", b"P5 2 2 255 \x00\x40\x80\xff"),
+        ("psd", psd(2, 1, [b"\xff\x00", b"\x00\x00", b"\x00\xff", b"\xff\x80"])),
+        ("qoi", qoi(2, 1, [RED, HALF_BLUE])),
+        ("qoi", qoi(3, 1, [RED, RED, bytes([250, 0, 0, 255])])),
+        ("tif", tiff("<", 2, 1, 4, rgba_row)),
+        ("tif", tiff(">", 2, 1, 3, b"\xff\0\0\0\0\xff")),
+        ("tif", tiff("<", 2, 2, 1, b"\x00\x40\x80\xff")),
+        ("ico", icon([(2, 1, 32, png(2, 1, 6, 8, [rgba_row]))])),
+        ("ico", icon([(2, 2, 24, icon_dib(2, 2, 24, [b"\0\xff\0" * 2] * 2, [b"\x80", b"\0"])),
+                      (1, 1, 32, icon_dib(1, 1, 32, [RED], [b"\0"]))])),
+        ("ico", icon([(2, 1, 8, icon_dib(2, 1, 8, [b"\0\1"], [b"\x40"],
+                                         b"\0\0\xff\0\xff\0\0\0"))])),
+        ("ico", icon([(2, 1, 32, png(2, 1, 6, 8, [rgba_row]))], kind=2)),
+        ("dds", dds(4, 4, 0x4, b"DXT1", 0, (0, 0, 0, 0), dxt1_block)),
+        ("dds", dds(4, 4, 0x4, b"DXT3", 0, (0, 0, 0, 0), bc2_alpha + dxt1_block)),
+        ("dds", dds(5, 3, 0x4, b"DXT5", 0, (0, 0, 0, 0), (bc3_alpha + dxt1_block) * 2)),
+        ("dds", dds(4, 4, 0x4, b"DX10", 0, (0, 0, 0, 0), dxt1_block, dx10=71)),
+        ("dds", dds(4, 4, 0x4, b"DX10", 0, (0, 0, 0, 0), bc2_alpha + dxt1_block, dx10=74)),
+        ("dds", dds(4, 4, 0x4, b"DX10", 0, (0, 0, 0, 0), bc3_alpha + dxt1_block, dx10=77)),
+        ("dds", dds(2, 1, 0x4, b"DX10", 0, (0, 0, 0, 0), rgba_row, dx10=28)),
+        ("dds", dds(2, 1, 0x4, b"DX10", 0, (0, 0, 0, 0), rgba_row, dx10=87)),
+        ("dds", dds(2, 1, 0x41, b"\0\0\0\0", 32, masks_bgra, b"\0\0\xff\xff\xff\0\0\x80")),
+        ("dds", dds(2, 1, 0x40, b"\0\0\0\0", 24, masks_bgra[:3] + (0,), b"\0\0\xff\xff\0\0")),
+    ]
+    files += [("jpg", jpeg) for jpeg in made_by_convert("-size", "2x1", "xc:red", "-strip", "jpg:-")]
+    files += [("jpg", jpeg) for jpeg in made_by_convert("-size", "9x9", "gradient:", "-strip",
+                                                        "-interlace", "JPEG", "jpg:-")]
+    files += [("webp", webp) for webp in made_by_convert("-size", "2x1", "xc:red", "-strip",
+                                                         "-define", "webp:lossless=true", "webp:-")]
+    files += [("webp", webp) for webp in made_by_convert("-size", "3x2", "gradient:", "-strip",
+                                                         "webp:-")]
+    return files
+
+
+IMAGE_EXTENSIONS = ["", "png", "jpg", "gif", "bmp", "tga", "hdr", "pnm", "pgm", "ppm", "psd",
+                    "webp", "qoi", "tif", "ico", "dds", "jpeg", "pbm", "tiff"]
+
+
+def image_seeds():
+    """The image target's inputs: a byte naming the extension (as in
+    fuzz/image.cpp), then the file; each file with its extension and none."""
+    seeds = []
+    for extension, data in image_files():
+        seeds += [bytes([IMAGE_EXTENSIONS.index(extension)]) + data, b"\0" + data]
+    return seeds
+
+
+def model_manifest_seeds(root):
+    material = {"color": [1, 0.5, 0.25, 1], "texture": "texture-0.ztex", "roughness": 0.5,
+                "metallic": 0, "emission": [0, 0, 0], "blended": True, "cutoff": 0.5}
+    manifests = [
+        {"materials": [material], "frames": [["frame-0-0.mesh"]], "clips": [],
+         "bounds": [[0, 0, 0], [1, 1, 1]]},
+        {"materials": [material, dict(material, texture=None, unlit=True, double_sided=True)],
+         "frames": [["frame-0-0.mesh", None], [None, "frame-1-1.mesh"]],
+         "clips": [{"name": "Walk", "fps": 12, "first": 0, "count": 2}],
+         "bounds": [[-1, -2, -3], [1, 2, 3]], "warnings": ["a texture was missing"], "rest": 1},
+    ]
+    seeds = [json.dumps(m).encode() for m in manifests]
+    return seeds + [t for t in test_literals(root, "zuv_resource") if b'"materials"' in t]
+
+
+def frame_mesh_seeds():
+    def vertex(x, y, z):
+        return struct.pack("<8f", x, y, z, 0, 0, 1, x, y)
+    triangle = vertex(0, 0, 0) + vertex(1, 0, 0) + vertex(0, 1, 0)
+    return [triangle, triangle + triangle[::-1], triangle[:64], triangle + b"\0" * 32]
+
+
+def obj_seeds(root):
+    seeds = [b"v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\n"
+             b"f 1/1/1 2/2/1 3/3/1 4/1/1\nf -1 -2 -3\nf 1//1 2//1 3//1\n",
+             b"# a comment\r\nv 1e-3 +2 -3.5e2\r\nv 0 1 0\r\nv 1 0 0\r\nf 1 2 3 # end\r\n"]
+    for literal in test_literals(root, "zuv_resource"):
+        if literal.startswith((b"v ", b"o ", b"#")) or b"\nf " in literal:
+            seeds.append(literal)
+    return seeds
+
+
+# Fragment bodies as the material tests write them; the guard names the
+# stage and entry point the shader is compiled for.
+MATERIAL_BODIES = [
+    ("frag", "fs_main", "layout(location = 0) out vec4 color;\n"
+                        "void main() { color = vec4(1.0, 0.5, 0.0, 1.0); }"),
+    ("frag", "fs_main", "layout(location = 2) in vec2 uv;\nlayout(location = 0) out vec4 color;\n"
+                        "void main() { color = vec4(uv, 0.0, 1.0); }"),
+    ("frag", "fs_main", "layout(location = 0) out vec4 color;\n"
+                        "layout(set = 0, binding = 0) uniform U { vec4 tint; };\n"
+                        "void main() { color = tint; }"),
+    ("frag", "fs_main", "layout(location = 0) out vec4 color;\nvoid main() { color = gl_FragCoord; }"),
+    ("frag", "main", "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }"),
+    ("vert", "fs_main", "void main() { gl_Position = vec4(0.0); }"),
+]
+
+
+def spirv_seeds():
+    """Material shaders compiled by glslang's validator (none where it is
+    missing), each also byte-swapped."""
+    if shutil.which("glslangValidator") is None:
+        return []
+    seeds = []
+    with tempfile.TemporaryDirectory() as folder:
+        for i, (stage, entry, body) in enumerate(MATERIAL_BODIES):
+            source = pathlib.Path(folder) / f"m{i}.{stage}"
+            out = pathlib.Path(folder) / f"m{i}.spv"
+            source.write_text("#version 460\n" + body + "\n")
+            try:
+                subprocess.run(["glslangValidator", "-V", "-e", entry, "--source-entrypoint",
+                                "main", "-o", str(out), str(source)], check=True,
+                               capture_output=True, timeout=30)
+            except (OSError, subprocess.SubprocessError):
+                continue
+            words = out.read_bytes()
+            swapped = b"".join(words[k:k + 4][::-1] for k in range(0, len(words), 4))
+            seeds += [words, swapped]
+    return seeds
+
+
+def publisher_key_seeds():
+    seed = base64.b64encode(bytes(range(32)))
+    header = b"zuv-publisher-key-v1\n"
+    comments = b"# Zuv publisher signing key. Keep it private and backed up.\n# public: ab12\n"
+    return [header + comments + seed + b"\n",
+            header.replace(b"\n", b"\r\n") + b"\r\n  " + seed + b"  \r\n",
+            header + seed,
+            header + base64.b64encode(bytes(64)) + b"\n",
+            header + seed[:-2] + b"B=\n",
+            header + comments]
+
+
+def job_record_seeds(root):
+    record = {
+        "id": "1767225600-000000001-42-1-upload", "hook": "acme.store", "stage": "upload",
+        "project": "Starter", "started_at": 1767225600, "finished_at": 1767225660,
+        "status": "failed", "message": "upload refused", "details": "the store said no",
+        "platform_build": "linux", "url": "https://store.example/g/1",
+        "checks": [{"id": "icon", "section": "Store", "label": "Icon", "status": "ready",
+                    "detail": "", "fulfilment": "local", "field": None, "url": None}],
+        "artifacts": [["Game", "/tmp/out/game.zip"]],
+        "builds": {"linux": "/tmp/builds/linux", "windows": "/tmp/builds/windows"},
+        "settings_hash": "ab" * 32, "work_dir": "/tmp/work",
+        "need": ["sign-in", "Sign in to the store", None],
+    }
+    seeds = [json.dumps(record).encode(),
+             json.dumps(dict(record, finished_at=None, status="running", need=None)).encode()]
+    texts = folder_literals(root / "editor" / "hooks" / "tests")
+    return seeds + [t for t in texts if t.lstrip().startswith(b"{")]
+
+
+def circuit_page_seeds(root):
+    texts = json_literals(root, "zuv_circuit", "zuv_circuit/net")
+    return [t for t in texts if b'"circuits"' in t] + [
+        b'{"circuits": [], "total": 0, "page": 1, "per_page": 50}']
+
+
+def release_list_seeds(root):
+    texts = json_literals(root, "zuv_circuit", "zuv_circuit/net")
+    releases = [t for t in texts if t.startswith(b'{"manifest"')]
+    seeds = [t for t in texts if b'"releases"' in t and b"{}" not in t]
+    for release in releases:
+        seeds.append(b'{"releases": [{"release": ' + release + b', "version": "1.2.0", '
+                     b'"channel": "stable", "zuv": ">=0.1", "platforms": ["linux"], '
+                     b'"published_at": 1767225600, "yanked": false}]}')
+    return seeds
+
+
+def media_corpus(root):
+    images = image_seeds()
+    shaders = spirv_seeds()
+    return {
+        "image": images,
+        "image_size": [seed[1:] for seed in images if seed[0] == 0],
+        "model_asset": model_manifest_seeds(root),
+        "model_geometry": frame_mesh_seeds(),
+        "obj_geometry": obj_seeds(root),
+        "material_spirv": shaders,
+        "spirv": shaders,
+        "publisher_key": publisher_key_seeds(),
+        "job_record": job_record_seeds(root),
+        "circuit_page": circuit_page_seeds(root),
+        "circuit_release_list": release_list_seeds(root),
+    }
+
+
 def main():
     root, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     table = corpus(root)
-    for target, seeds in reader_seeds(root).items():
-        table[target] = table.get(target, []) + seeds
+    for extra in (reader_seeds(root), media_corpus(root)):
+        for target, seeds in extra.items():
+            table[target] = table.get(target, []) + seeds
     for target, seeds in table.items():
         folder = out / target
         folder.mkdir(parents=True, exist_ok=True)

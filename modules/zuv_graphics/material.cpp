@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_graphics/spirv.hpp"
 
 namespace zuv_graphics {
@@ -53,12 +54,20 @@ std::string capability_name(uint32_t cap) {
     }
 }
 
+// A SPIR-V tools message is a sentence, often followed by lines that print
+// the instruction it is about, and sometimes by a blank; a refusal keeps
+// the sentence alone. It may quote the module's own strings, which need not
+// be UTF-8.
+std::string first_line(std::string_view message) {
+    return zuv_base::utf8_lossy(zuv_base::trim(message.substr(0, message.find('\n'))));
+}
+
 struct Diagnostics {
     std::string first;
     spvtools::MessageConsumer consumer() {
         return [this](spv_message_level_t level, const char*, const spv_position_t&,
                       const char* message) {
-            if (level <= SPV_MSG_ERROR && first.empty()) first = message;
+            if (level <= SPV_MSG_ERROR && first.empty()) first = first_line(message);
         };
     }
 };
@@ -89,7 +98,7 @@ zuv_base::Result<std::vector<uint32_t>> prepare_material_spirv(std::span<const s
                                              words.size(), nullptr, nullptr, &diagnostic);
         if (parsed != SPV_SUCCESS) {
             std::string why =
-                diagnostic && diagnostic->error ? diagnostic->error : diagnostics.first;
+                diagnostic && diagnostic->error ? first_line(diagnostic->error) : diagnostics.first;
             spvDiagnosticDestroy(diagnostic);
             return zuv_base::fail("invalid SPIR-V: {}", why.empty() ? "unreadable module" : why);
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
 #include <stb_image.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -20,7 +21,10 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "zuv_base/utf8.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_resource {
@@ -170,17 +174,86 @@ Result<Image> decode_tiff(Span bytes) {
     return make_image(width, height, rgba.data());
 }
 
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Every chunk lies whole in the bytes, up to and with IEND.
+bool png_complete(Span bytes) {
+    std::uint64_t at = kPngSignature.size();
+    while (at + 12 <= bytes.size()) {
+        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
+                                     bytes[at + 2] << 8 | bytes[at + 3];
+        const bool end = starts_with(bytes, "IEND", at + 4);
+        at += 12 + length;
+        if (at > bytes.size()) return false;
+        if (end) return true;
+    }
+    return false;
+}
+
+// Whether every critical chunk (its name's first letter upper case) up to
+// IEND is named by four letters. The decoder refuses a critical chunk it does not
+// know by quoting its name, which must be text to be quoted.
+bool png_chunk_names_readable(Span bytes) {
+    const auto letter = [](std::uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    for (std::uint64_t at = kPngSignature.size(); at + 12 <= bytes.size();) {
+        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
+                                     bytes[at + 2] << 8 | bytes[at + 3];
+        const bool critical = (bytes[at + 4] & 0x20) == 0;
+        if (critical && !std::all_of(bytes.begin() + at + 4, bytes.begin() + at + 8, letter))
+            return false;
+        if (starts_with(bytes, "IEND", at + 4)) return true;  // what follows is not read
+        at += 12 + length;
+    }
+    return true;
+}
+
+// stb_image's reason for its last refusal: a short phrase ("bad zlib
+// header") or, for a few faults, a code word, told as the sentence it
+// stands for. A phrase may quote the file's bytes, which need not be text
+// (a PNG chunk's name is checked before); a phrase left as one word is
+// told inside a sentence. Some refusals leave it empty.
+Error stb_refusal() {
+    static constexpr std::pair<std::string_view, std::string_view> kCodeWords[] = {
+        {"corrupt", "the image data is damaged"},
+        {"invalid", "the image data is not valid"},
+        {"outofdata", "the image data stops before its end"},
+        {"outofmem", "the image is too large to decode"},
+        {"unsupported", "the image uses a feature the decoder does not support"},
+    };
+    const char* reason = stbi_failure_reason();
+    if (reason && *reason == '\0') return Error("the image could not be decoded");  // a GIF, say
+    const std::string_view text = reason ? reason : "unknown image format";
+    for (const auto& [code, sentence] : kCodeWords) {
+        if (text == code) return Error(std::string(sentence));
+    }
+    std::string phrase = zuv_base::utf8_lossy(text);
+    for (char& c : phrase) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    phrase = std::string(zuv_base::trim(phrase));
+    if (phrase.find(' ') == std::string::npos)
+        return Error(fmt::format("the image could not be decoded ({})", phrase));
+    return Error(std::move(phrase));
+}
+
 Result<Image> decode_common(Span bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return zuv_base::fail("image is too large");
     }
+    // stb_image makes room for a PNG chunk as long as its header says
+    // before it reads the chunk, so a few bytes could claim a gigabyte.
+    if (starts_with(bytes, kPngSignature) && !png_complete(bytes))
+        return zuv_base::fail("the image file is cut short");
+    if (starts_with(bytes, kPngSignature) && !png_chunk_names_readable(bytes))
+        return zuv_base::fail("the PNG image holds a chunk whose name is not four letters");
     int width = 0;
     int height = 0;
     int channels = 0;
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                &channels)) {
-        const char* reason = stbi_failure_reason();
-        return std::unexpected(Error(reason ? reason : "unknown image format"));
+        return std::unexpected(stb_refusal());
     }
     if (auto fits =
             check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
@@ -188,10 +261,7 @@ Result<Image> decode_common(Span bytes) {
         return std::unexpected(std::move(fits.error()));
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                             &height, &channels, 4);
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        return std::unexpected(Error(reason ? reason : "unknown image format"));
-    }
+    if (!pixels) return std::unexpected(stb_refusal());
     auto image =
         make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
     stbi_image_free(pixels);
@@ -399,15 +469,19 @@ Result<Image> decode_dds(Span bytes) {
         return zuv_base::fail("this DDS pixel format is not supported");
     }
 
-    Bytes rgba(std::uint64_t{width} * height * 4);
+    // The pixels the header claims must all be there before any are made.
     const Span pixels = bytes.subspan(data);
     const bool compressed =
         format == DdsFormat::bc1 || format == DdsFormat::bc2 || format == DdsFormat::bc3;
+    const std::uint64_t block_size = format == DdsFormat::bc1 ? 8 : 16;
+    const std::uint64_t across = (width + 3) / 4;
+    const std::uint64_t down = (height + 3) / 4;
+    const std::uint64_t step = format == DdsFormat::masks ? bits / 8 : 4;
+    const std::uint64_t needed =
+        compressed ? across * down * block_size : std::uint64_t{width} * height * step;
+    if (pixels.size() < needed) return zuv_base::fail("invalid DDS image");
+    Bytes rgba(std::uint64_t{width} * height * 4);
     if (compressed) {
-        const std::uint64_t block_size = format == DdsFormat::bc1 ? 8 : 16;
-        const std::uint64_t across = (width + 3) / 4;
-        const std::uint64_t down = (height + 3) / 4;
-        if (pixels.size() < across * down * block_size) return zuv_base::fail("invalid DDS image");
         for (std::uint64_t by = 0; by < down; ++by) {
             for (std::uint64_t bx = 0; bx < across; ++bx) {
                 const Span block = pixels.subspan((by * across + bx) * block_size, block_size);
@@ -432,9 +506,6 @@ Result<Image> decode_dds(Span bytes) {
         }
         return make_image(width, height, rgba.data());
     }
-    const std::uint64_t step = format == DdsFormat::masks ? bits / 8 : 4;
-    if (pixels.size() < std::uint64_t{width} * height * step)
-        return zuv_base::fail("invalid DDS image");
     const auto channel = [](std::uint32_t value, std::uint32_t mask) -> std::uint8_t {
         if (mask == 0) return 255;
         const int shift = std::countr_zero(mask);
@@ -492,22 +563,6 @@ Format format_of_content(Span bytes) {
 }
 
 // ---- files cut short ------------------------------------------------------
-
-constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
-
-// Every chunk lies whole in the bytes, up to and with IEND.
-bool png_complete(Span bytes) {
-    std::uint64_t at = kPngSignature.size();
-    while (at + 12 <= bytes.size()) {
-        const std::uint64_t length = std::uint64_t{bytes[at]} << 24 | bytes[at + 1] << 16 |
-                                     bytes[at + 2] << 8 | bytes[at + 3];
-        const bool end = starts_with(bytes, "IEND", at + 4);
-        at += 12 + length;
-        if (at > bytes.size()) return false;
-        if (end) return true;
-    }
-    return false;
-}
 
 // Whether bytes that failed to decode stop before the end their format
 // has: inside the signature, or before the last chunk, marker or record.

@@ -168,6 +168,50 @@ TEST(MaterialShader, ModulesThatFailValidation) {
     ASSERT_FALSE(invalid);
     EXPECT_TRUE(invalid.error().text().starts_with("invalid material shader: "))
         << invalid.error().text();
+    // The validator's sentence alone, without its listing of the instruction.
+    EXPECT_EQ(invalid.error().text().find('\n'), std::string::npos) << invalid.error().text();
+}
+
+TEST(MaterialShader, ARefusalEndsWithoutABlank) {
+    auto file =
+        material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
+    std::vector<uint32_t> words(file.size() / 4);
+    std::memcpy(words.data(), file.data(), file.size());
+    // OriginUpperLeft becomes SpacingEqual, a tessellation mode.
+    bool changed = false;
+    for (size_t i = 5; i < words.size(); i += words[i] >> 16) {
+        if ((words[i] & 0xffff) == 16 && words[i + 2] == 7) {
+            words[i + 2] = 2;
+            changed = true;
+        }
+    }
+    ASSERT_TRUE(changed);
+    auto refused = prepare_material_spirv(as_file(words));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid material shader: Operand 2 of ExecutionMode requires one of these "
+              "capabilities: Tessellation");
+}
+
+TEST(MaterialShader, ARefusalQuotingTheModulesBytesIsUtf8) {
+    auto file =
+        material("layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }");
+    std::vector<uint32_t> words(file.size() / 4);
+    std::memcpy(words.data(), file.data(), file.size());
+    // "GLSL.std.450" of OpExtInstImport becomes "GL\xd3L.std.450", which the
+    // parser refuses by quoting it.
+    bool changed = false;
+    for (size_t i = 5; i < words.size(); i += words[i] >> 16) {
+        if ((words[i] & 0xffff) == 11) {
+            words[i + 2] = (words[i + 2] & 0xff00ffffu) | 0x00d30000u;
+            changed = true;
+        }
+    }
+    ASSERT_TRUE(changed);
+    auto refused = prepare_material_spirv(as_file(words));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid SPIR-V: Invalid extended instruction import 'GL\uFFFDL.std.450'");
 }
 
 }  // namespace

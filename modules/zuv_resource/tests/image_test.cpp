@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+
 #include <qoi.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
@@ -233,6 +236,106 @@ TEST(DecodeImage, RefusesSizesPastTheLimitsBeforeDecoding) {
     }
     EXPECT_TRUE(decode_image(dds(16384, 1, 0x4, "DXT1", 0, {})).error().text().find("invalid") !=
                 std::string::npos);
+}
+
+// The PNG with its second chunk (the pixel data, after the header) renamed;
+// the decoder quotes the name of a chunk it does not know.
+Bytes with_chunk_name(Bytes png, std::array<std::uint8_t, 4> name) {
+    std::copy(name.begin(), name.end(), png.begin() + 37);
+    return png;
+}
+
+// stb_image names a few faults by a code word ("outofdata", "invalid");
+// a refusal is the sentence the word stands for.
+TEST(DecodeImage, ARefusalIsASentence) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"a cursor holding a PNG whose pixel data stops early",
+         {0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x02, 0x01, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x47,
+          0x00, 0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a,
+          0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+          0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f, 0x8a, 0x00, 0x40, 0x00, 0x0e, 0x49,
+          0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x42, 0x0d, 0x00, 0x0f, 0x7a,
+          0x03, 0x7e, 0x77, 0xe9, 0x7f, 0x97, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae,
+          0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x42, 0x60, 0x82},
+         "the image file is cut short"},
+        {"an 8-bit BMP without its palette",
+         {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0,
+          0,   0,   1,  0, 0, 0, 1, 0, 8, 0, 0,  0, 0, 0, 4,  0, 0, 0, 0, 0,
+          0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  1, 0, 0},
+         "the image data is not valid"},
+        {"a GIF without a picture",
+         {'G', 'I', 'F', '8', '9', 'a', ':', 0, 1, '8', '9', 'a', 0, ';'},
+         "the image could not be decoded"},
+        {"a PNG chunk named with a control character and a zero byte",
+         with_chunk_name(png(), {'I', 0x18, 0, 'T'}),
+         "the PNG image holds a chunk whose name is not four letters"},
+        {"a PNG chunk named with a blank and a zero byte",
+         with_chunk_name(png(), {'I', 'D', ' ', 0}),
+         "the PNG image holds a chunk whose name is not four letters"},
+        {"a PNG chunk named with a byte past ASCII", with_chunk_name(png(), {'I', 0xc4, 'A', 'T'}),
+         "the PNG image holds a chunk whose name is not four letters"},
+        {"a PNG chunk of letters the decoder does not know",
+         with_chunk_name(png(), {'I', 'D', 'A', 'X'}), "IDAX PNG chunk not known"},
+    };
+    for (const Case& c : cases) {
+        auto image = decode_image(c.bytes);
+        ASSERT_FALSE(image) << c.name;
+        EXPECT_EQ(image.error().text(), c.message) << c.name;
+    }
+}
+
+// The sanitizer's allocation hook, where the program has one: it tells
+// the largest block a decode asks for.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largest_block{0};
+
+void note_block(const volatile void*, std::size_t size) {
+    if (!watching) return;
+    std::size_t seen = largest_block;
+    while (size > seen && !largest_block.compare_exchange_weak(seen, size)) {
+    }
+}
+void forget_block(const volatile void*) {}
+
+TEST(DecodeImage, AHeaderClaimingPixelsItLacksCostsNothing) {
+    if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "no allocation hook";
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(note_block, forget_block) != 0;
+    ASSERT_TRUE(installed);
+    // 4096 x 4096 pixels claimed, 64 MiB once decoded; no pixels follow.
+    const std::array<std::uint32_t, 4> bgra{0xff0000, 0xff00, 0xff, 0xff000000};
+    const Bytes dxt1 = dds(4096, 4096, 0x4, "DXT1", 0, {});
+    const Bytes masked = dds(4096, 4096, 0x41, std::string_view("\0\0\0\0", 4), 32, bgra);
+    // A PNG whose second chunk claims about a gigabyte it does not hold.
+    const Bytes png_claim{
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x03, 0x08, 0x02, 0x00, 0x00,
+        0x01, 0xae, 0x4d, 0x12, 0x7e, 0x60, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9c, 0x23, 0x10, 0x50, 0x35, 0x80, 0x20, 0x06, 0x2c, 0x2c, 0x00, 0x31, 0x9e, 0x03,
+        0x61, 0xcd, 0x00, 0x00, 0x94, 0xc1, 0xaf, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02,
+        0x02, 0x00, 0x00, 0x60, 0x82, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x37, 0x37, 0x37,
+        0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37,
+        0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37,
+        0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37};
+    ASSERT_EQ(decode_image(png_claim).error().text(), "the image file is cut short");
+    for (const Bytes* claim : {&dxt1, &masked, &png_claim}) {
+        largest_block = 0;
+        watching = true;
+        auto image = decode_image(*claim);
+        watching = false;
+        ASSERT_FALSE(image);
+        EXPECT_LT(largest_block.load(), std::size_t{1} << 20);
+    }
 }
 
 TEST(DecodeImage, AnExtensionNamesOnlyWhatTheBytesDoNot) {

@@ -53,10 +53,13 @@ std::optional<ImageSize> tiff_size(Bytes b) {
     const std::size_t entries = read(ifd, 2);
     if ((b.size() - ifd - 2) / 12 < entries) return std::nullopt;
     std::uint32_t width = 0, height = 0;
+    bool seen[2] = {false, false};
     for (std::size_t i = 0; i < entries; ++i) {
         const std::size_t at = ifd + 2 + i * 12;
         const std::uint32_t tag = read(at, 2);
-        if (tag != 256 && tag != 257) continue;
+        // Of a tag met twice the first counts, as for the decoder.
+        if ((tag != 256 && tag != 257) || seen[tag - 256]) continue;
+        seen[tag - 256] = true;
         const std::uint32_t type = read(at + 2, 2);
         const std::uint32_t count = read(at + 4, 4);
         if (count < 1) return std::nullopt;
@@ -73,20 +76,58 @@ std::optional<ImageSize> tiff_size(Bytes b) {
     return sized(width, height);
 }
 
-// The largest entry of the directory (the first of equal ones); a stored
-// 0 means 256.
+// Whether the bytes are an icon or cursor directory whose first picture lies
+// within them, the decoder's own test: a TGA can start alike.
+bool looks_like_icon(Bytes b) {
+    if (b.size() < 22) return false;
+    const std::uint64_t count = read_le(b, 4, 2);
+    const std::uint64_t size = read_le(b, 14, 4);
+    const std::uint64_t offset = read_le(b, 18, 4);
+    return count > 0 && b[9] == 0 && size > 0 && offset >= 6 + 16 * count &&
+           offset + size <= b.size();
+}
+
+// The size a picture of the directory gives itself: a PNG's header, or an
+// icon bitmap's, whose height counts its mask too.
+std::optional<ImageSize> icon_picture_size(Bytes picture) {
+    if (starts_with(picture, "\x89PNG")) {
+        if (picture.size() < 24) return std::nullopt;
+        return sized(read_be(picture, 16, 4), read_be(picture, 20, 4));
+    }
+    if (picture.size() < 40) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(read_le(picture, 4, 4));
+    const auto doubled = static_cast<std::int32_t>(read_le(picture, 8, 4));
+    if (width <= 0 || doubled <= 1) return std::nullopt;
+    return sized(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(doubled) / 2);
+}
+
+// The entry the decoder shows: the largest (a stored 0 means 256), of equal
+// ones the deepest, then the first. Its picture's own size when the picture
+// is there to say it, else the directory's.
 std::optional<ImageSize> ico_size(Bytes b) {
     if (b.size() < 6) return std::nullopt;
     const std::size_t count = read_le(b, 4, 2);
     if (count == 0 || (b.size() - 6) / 16 < count) return std::nullopt;
-    std::optional<ImageSize> best;
+    std::size_t best = 0;
+    std::uint64_t best_area = 0;
+    std::uint32_t best_depth = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + i * 16;
-        const ImageSize size{b[at] == 0 ? 256u : b[at], b[at + 1] == 0 ? 256u : b[at + 1]};
-        auto area = [](const ImageSize& s) { return std::uint64_t{s.width} * s.height; };
-        if (!best || area(size) > area(*best)) best = size;
+        const std::uint64_t area =
+            std::uint64_t{b[at] == 0 ? 256u : b[at]} * (b[at + 1] == 0 ? 256u : b[at + 1]);
+        const std::uint32_t depth = read_le(b, at + 6, 2);
+        if (i == 0 || area > best_area || (area == best_area && depth > best_depth)) {
+            best = at;
+            best_area = area;
+            best_depth = depth;
+        }
     }
-    return best;
+    const std::uint64_t size = read_le(b, best + 8, 4);
+    const std::uint64_t offset = read_le(b, best + 12, 4);
+    if (offset <= b.size() && size <= b.size() - offset) {
+        if (auto own = icon_picture_size(b.subspan(offset, size))) return own;
+    }
+    return ImageSize{b[best] == 0 ? 256u : b[best], b[best + 1] == 0 ? 256u : b[best + 1]};
 }
 
 // "DDS " then the 124-byte header: its size field, flags, height, width.
@@ -126,7 +167,10 @@ std::optional<ImageSize> read_image_size(std::span<const std::uint8_t> bytes) {
     if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return webp_size(bytes);
     if (starts_with(bytes, "DDS ")) return dds_size(bytes);
     if (starts_with(bytes, "qoif")) return qoi_size(bytes);
-    if (starts_with(bytes, std::string_view("\0\0\1\0", 4))) return ico_size(bytes);
+    if (starts_with(bytes, std::string_view("\0\0\1\0", 4)) ||
+        (starts_with(bytes, std::string_view("\0\0\2\0", 4)) && looks_like_icon(bytes))) {
+        return ico_size(bytes);
+    }
     return decoder_library_size(bytes);
 }
 

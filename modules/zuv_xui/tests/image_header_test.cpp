@@ -82,6 +82,32 @@ Bytes ico(std::vector<std::pair<std::uint8_t, std::uint8_t>> sizes) {
     return out;
 }
 
+// An icon (kind 1) or cursor (kind 2) directory with its pictures: the
+// directory's width, height and depth of each, then its bytes.
+struct IconPicture {
+    std::uint8_t w, h;
+    std::uint16_t bpp;
+    Bytes data;
+};
+
+Bytes icon(std::uint16_t kind, const std::vector<IconPicture>& pictures) {
+    Bytes out = le(0, 2) + le(kind, 2) + le(static_cast<std::uint32_t>(pictures.size()), 2);
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(pictures.size());
+    Bytes data;
+    for (const IconPicture& p : pictures) {
+        out = out + Bytes{p.w, p.h, 0, 0} + le(1, 2) + le(p.bpp, 2) +
+              le(static_cast<std::uint32_t>(p.data.size()), 4) + le(offset, 4);
+        offset += static_cast<std::uint32_t>(p.data.size());
+        data = data + p.data;
+    }
+    return out + data;
+}
+
+// An icon bitmap's header: its height counts the mask below the colours.
+Bytes icon_bitmap(std::uint32_t w, std::uint32_t h) {
+    return le(40, 4) + le(w, 4) + le(h * 2, 4) + le(1, 2) + le(32, 2) + zeros(24);
+}
+
 Bytes dds(std::uint32_t w, std::uint32_t h) {
     return text("DDS ") + le(124, 4) + le(0x1007, 4) + le(h, 4) + le(w, 4) + zeros(124 - 16);
 }
@@ -112,10 +138,20 @@ TEST(ImageHeader, ReadsSizesFromHeadersOnly) {
         {"tiff big-endian", tiff(false, {{254, 4, 0}, {256, 4, 1920}, {257, 3, 1080}}),
          ImageSize{1920, 1080}, true},
         {"tiff without a length", tiff(true, {{256, 3, 70}}), std::nullopt},
+        {"tiff with a tag twice: the first counts, as for the decoder",
+         tiff(true, {{256, 3, 2}, {257, 4, 2}, {257, 3, 8}}), ImageSize{2, 2}},
         {"tiff with a directory past the end", text("II") + le(42, 2) + le(4000, 4), std::nullopt},
         {"ico, largest entry, 0 stands for 256", ico({{16, 16}, {0, 0}, {48, 48}}),
          ImageSize{256, 256}, true},
         {"ico, one entry", ico({{32, 24}}), ImageSize{32, 24}, true},
+        // The decoder shows a picture at its own size, whatever its entry says.
+        {"ico whose png is not its entry's size", icon(1, {{16, 16, 32, png(2, 1)}}),
+         ImageSize{2, 1}},
+        {"ico whose bitmap is not its entry's size", icon(1, {{16, 16, 32, icon_bitmap(3, 5)}}),
+         ImageSize{3, 5}},
+        {"ico, of equal entries the deepest",
+         icon(1, {{8, 8, 8, icon_bitmap(8, 8)}, {8, 8, 32, icon_bitmap(6, 7)}}), ImageSize{6, 7}},
+        {"cursor", icon(2, {{4, 4, 32, icon_bitmap(4, 3)}}), ImageSize{4, 3}},
         {"dds", dds(128, 64), ImageSize{128, 64}, true},
         {"qoi", qoi(9, 4), ImageSize{9, 4}, true},
         {"qoi with a bad channel count", text("qoif") + be(9, 4) + be(4, 4) + Bytes{7, 0},
