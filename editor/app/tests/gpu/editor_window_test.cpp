@@ -85,11 +85,13 @@ WindowPlace first_window() {
                               {kWindowMinWidth, kWindowMinHeight});
 }
 
-// The rows of the screenshot's column x in the welcome window's fill.
-int welcome_fill_rows(const fs::path& png, int x) {
+// The rows of the screenshot's column `from_middle` points right of its
+// middle (the welcome window's) in the welcome window's fill.
+int welcome_fill_rows(const fs::path& png, int from_middle) {
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 4);
     if (!data) return -1;
+    const int x = w / 2 + from_middle;
     int rows = 0;
     for (int y = 0; y < h; ++y) {
         const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
@@ -688,8 +690,8 @@ TEST_F(EditorWindowTest, TheWelcomeWindowListsARecentProject) {
 
     // Left of the text, the window's fill runs from its top to its bottom:
     // the caption and the row make it taller.
-    const int plain = welcome_fill_rows(dir_ / "plain.png", 500);
-    const int recent = welcome_fill_rows(dir_ / "recent.png", 500);
+    const int plain = welcome_fill_rows(dir_ / "plain.png", -240);
+    const int recent = welcome_fill_rows(dir_ / "recent.png", -240);
     EXPECT_GT(plain, 200);
     EXPECT_GT(recent, plain + 30);
 }
