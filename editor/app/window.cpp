@@ -22,7 +22,29 @@ namespace {
 // Said when there is no window to open, as on a machine without a display.
 constexpr std::string_view kNoDisplayHint = " (xvfb-run gives the editor a virtual display)";
 
+// The display's usable area, none when the window system cannot tell.
+std::optional<WindowPlace> usable_area() {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        zuv_base::log_info("zuv_editor_app", "no usable display bounds: {}", SDL_GetError());
+        return std::nullopt;
+    }
+    return WindowPlace{area.x, area.y, area.w, area.h};
+}
+
 }  // namespace
+
+WindowPlace first_window_place(WindowPlace usable, std::array<int, 2> wanted,
+                               std::array<int, 2> least) {
+    // One side at a time: the start of the area, its length, the window's.
+    const auto place = [](int start, int room, int want, int floor) {
+        const int length = std::max(std::min(want, room), floor);
+        return std::pair{start + std::max(0, (room - length) / 2), length};
+    };
+    const auto [x, width] = place(usable.x, usable.width, wanted[0], least[0]);
+    const auto [y, height] = place(usable.y, usable.height, wanted[1], least[1]);
+    return {x, y, width, height};
+}
 
 EditorWindow::EditorWindow(EditorApp& app, zuv_shell::WindowSystem system)
     : app_(app), system_(std::move(system)), last_frame_(std::chrono::steady_clock::now()) {}
@@ -87,8 +109,17 @@ zuv_base::Result<std::unique_ptr<EditorWindow>> EditorWindow::open(EditorApp& ap
         return zuv_base::fail("cannot start the window system: {}{}", system.error().text(),
                               kNoDisplayHint);
     std::unique_ptr<EditorWindow> editor(new EditorWindow(app, *system));
-    auto window = zuv_shell::Window::open(
-        editor->system_, {.title = "Zuv", .width = kWindowWidth, .height = kWindowHeight});
+    zuv_shell::WindowSettings settings{
+        .title = "Zuv", .width = kWindowWidth, .height = kWindowHeight};
+    if (const std::optional<WindowPlace> usable = usable_area()) {
+        const WindowPlace place = first_window_place(
+            *usable, {static_cast<int>(kWindowWidth), static_cast<int>(kWindowHeight)},
+            {kWindowMinWidth, kWindowMinHeight});
+        settings.width = static_cast<std::uint32_t>(place.width);
+        settings.height = static_cast<std::uint32_t>(place.height);
+        settings.position = std::array{place.x, place.y};
+    }
+    auto window = zuv_shell::Window::open(editor->system_, settings);
     if (!window)
         return zuv_base::fail("cannot open the editor window: {}{}", window.error().text(),
                               kNoDisplayHint);

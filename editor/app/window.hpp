@@ -1,7 +1,8 @@
 #pragma once
 // The interactive editor's window and device: the main window (titled
 // "Zuv" until the first frame names the project and scene; 1480 x 900
-// points, at least 900 x 560 and as large as its layout needs), the GPU session made for its
+// points where the screen holds that, at least 900 x 560 and as large as
+// its layout needs), the GPU session made for its
 // display with the application name "Zuv Editor", the texture registry the UI painter keeps its
 // atlas in, and the frame loop that drives EditorFrames.
 //
@@ -14,6 +15,7 @@
 //
 // Main thread only.
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +34,24 @@ namespace zuv_editor {
 
 inline constexpr std::uint32_t kWindowWidth = 1480;
 inline constexpr std::uint32_t kWindowHeight = 900;
+
+// A window's place on the desktop, in the window system's units.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+// Where the first window opens inside `usable`, the display's area that
+// panels and docks leave free: `wanted` where that holds it, else cut to
+// the area on each side it overruns, though never below `least`, and
+// centred in the area. A window larger than the area even at `least`
+// keeps its top left corner inside, where the header and the title are:
+// without a window manager nothing moves a window that runs past an edge.
+WindowPlace first_window_place(WindowPlace usable, std::array<int, 2> wanted,
+                               std::array<int, 2> least);
 
 class EditorWindow {
   public:

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "zuv_editor_circuits/circuit_manager.hpp"
+#include "zuv_editor_core/registry_text.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_engine/builtin_circuits.hpp"
@@ -159,7 +160,7 @@ void circuit_list(Ui& ui, CircuitManager& manager, const std::vector<CircuitRow>
     const CircuitListState& listing = manager.listing;
     if (listing.loading() && manager.tab == CircuitManagerTab::Available) ui.spinner(20);
     if (listing.failed()) {
-        ui.label(listing.error.message, {.color = CircuitManager::error_colour});
+        ui.label(registry_failure_text(listing.error), {.color = CircuitManager::error_colour});
         if (listing.error.status == 401) {
             const bool clicked = ui.button("Sign in to Zuv").clicked;
             widgets::mark(ui, "circuit_list_sign_in");

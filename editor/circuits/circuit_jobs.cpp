@@ -15,6 +15,7 @@
 #include "zuv_circuit/integrity.hpp"
 #include "zuv_circuit/release_json.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_core/registry_text.hpp"
 
 namespace zuv_editor {
 
@@ -98,7 +99,8 @@ void run_install_job(const CircuitJobs::Sender& sender, const InstallJob& job) {
         if (!downloaded) {
             const zuv_circuit::RegistryError& error = downloaded.error();
             sender.send(circuit_job::Finished{
-                true, error.status == 401 ? std::string(kSignInAgain) : error.message});
+                true,
+                std::string(error.status == 401 ? kSignInAgain : registry_failure_text(error))});
             return;
         }
         bytes = std::move(*downloaded);

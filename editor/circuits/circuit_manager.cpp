@@ -14,6 +14,7 @@
 #include "zuv_editor_circuits/circuit_components.hpp"
 #include "zuv_editor_circuits/circuit_settings_panel.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_core/registry_text.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_platform/shell.hpp"
 #include "zuv_editor_ui/theme.hpp"
@@ -419,7 +420,7 @@ void CircuitManager::releases_block(Ui& ui, const EditorState& state,
         return;
     }
     if (found->second.failed()) {
-        ui.label(found->second.error.message, {.color = error_colour});
+        ui.label(registry_failure_text(found->second.error), {.color = error_colour});
         return;
     }
     const std::vector<zuv_circuit::Release>& list = found->second.items;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -43,9 +44,10 @@ Color32 success() {
 Color32 accent() {
     return themed(rgb(118, 81, 213), rgb(152, 117, 245));
 }
+// The UI's colours are premultiplied: a colour faded to `alpha` scales
+// every channel, or a light colour over white would only grow lighter.
 Color32 with_alpha(Color32 c, float alpha) {
-    c.a = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
-    return c;
+    return zuv_ui::scaled(c, std::clamp(alpha, 0.0f, 1.0f));
 }
 zuv_ui::TextStyle sized(float size, Color32 color) {
     return {.size = size, .color = color};
@@ -157,7 +159,12 @@ bool platform_card(Ui& ui, const HookPanel& panel, const HookEntry& entry) {
     const float opacity = faded ? 0.55f : 1.0f;
     const bool selected = panel.selected && registry_platform_name(*panel.selected) == entry.id;
     const auto [label, colour] = status_label(status);
-    const Color32 text = ui.context().style().text;
+    const zuv_ui::Style& style = ui.context().style();
+    // Unselected cards stand on the window's fill; a selected one's tint
+    // is faint enough to read the same over it.
+    const auto ink = [&](Color32 c) {
+        return faded ? faded_card_text(c, style.window_background, opacity) : c;
+    };
     // A fixed box, so the cards stand in rows: the fill and outline go
     // under the three texts.
     constexpr zuv_ui::Vec2 kSize{kCardWidth, 68};
@@ -168,12 +175,14 @@ bool platform_card(Ui& ui, const HookPanel& panel, const HookEntry& entry) {
         ui.fill_rect(frame, with_alpha(accent(), 0.16f * opacity), 8);
         ui.stroke_rect(frame, with_alpha(accent(), opacity), 8, 1.6f);
     } else {
-        ui.stroke_rect(frame, with_alpha(ui.context().style().window_stroke_color, opacity), 8, 1);
+        // Never faded: the outline shows where a card stands, whatever its
+        // platform's state.
+        ui.stroke_rect(frame, style.window_stroke_color, 8, 1);
     }
     const zuv_ui::Vec2 at{frame.min.x + kInset, frame.min.y + kInset - 2};
-    ui.draw_text(at, entry.icon, sized(16, with_alpha(text, opacity)));
-    ui.draw_text({at.x, at.y + 22}, entry.name, sized(13, with_alpha(text, opacity)));
-    ui.draw_text({at.x, at.y + 40}, label, sized(11, with_alpha(colour, opacity)));
+    ui.draw_text(at, entry.icon, sized(16, ink(style.text)));
+    ui.draw_text({at.x, at.y + 22}, entry.name, sized(13, ink(style.text)));
+    ui.draw_text({at.x, at.y + 40}, label, sized(11, ink(colour)));
     widgets::mark(ui, fmt::format("export_card_{}", entry.id));
     const bool clicked = card.clicked;
     return clicked;
@@ -236,6 +245,47 @@ std::string writes_line(std::string_view id) {
     const std::string_view copy =
         id == "web" || id == "windows" ? "" : " Copy it to a computer running this system to play.";
     return fmt::format("Writes {}.{}", produces, copy);
+}
+
+double contrast_ratio(Color32 a, Color32 b) {
+    const auto luminance = [](Color32 c) {
+        const auto linear = [](std::uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color32 faded_card_text(Color32 colour, Color32 fill, float opacity) {
+    // Small text's anti-aliased strokes stand lighter than their colour: at
+    // 7 : 1 the cores of an 11-point label's still reach 4.5 : 1.
+    constexpr double kLegible = 7.0;
+    const auto mix = [](Color32 a, Color32 b, float share) {
+        const auto channel = [share](std::uint8_t x, std::uint8_t y) {
+            return static_cast<std::uint8_t>(std::lround(x * share + y * (1.0f - share)));
+        };
+        return rgb(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b));
+    };
+    // The least fade that is legible, in steps small enough not to show.
+    const float least = std::clamp(opacity, 0.0f, 1.0f);
+    for (int step = 0; least + 0.02f * static_cast<float>(step) < 1.0f; ++step) {
+        const Color32 faded = mix(colour, fill, least + 0.02f * static_cast<float>(step));
+        if (contrast_ratio(faded, fill) >= kLegible) return faded;
+    }
+    // Too faint even unfaded: deepened toward black on a light fill, white
+    // on a dark one, as far as legible.
+    const Color32 deep =
+        contrast_ratio(fill, rgb(0, 0, 0)) > contrast_ratio(fill, rgb(255, 255, 255))
+            ? rgb(0, 0, 0)
+            : rgb(255, 255, 255);
+    for (int step = 0; step < 50; ++step) {
+        const Color32 deeper = mix(colour, deep, 1.0f - 0.02f * static_cast<float>(step));
+        if (contrast_ratio(deeper, fill) >= kLegible) return deeper;
+    }
+    return deep;
 }
 
 std::string_view status_text(const PlatformStatus* status) {

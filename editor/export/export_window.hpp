@@ -88,6 +88,17 @@ std::string writes_line(std::string_view id);
 // ...; "Guide" without a row).
 std::string_view status_text(const PlatformStatus* status);
 
+// How well two opaque colours read against each other: (lighter + 0.05)
+// / (darker + 0.05) of their relative luminances, from 1 (the same) to 21
+// (black on white).
+double contrast_ratio(zuv_ui::Color32 a, zuv_ui::Color32 b);
+// The text colour of a faded platform card (one whose platform cannot
+// export yet): `colour` mixed toward the card's `fill` as far as `opacity`
+// of it asks, and no further than keeps 7 : 1 against the fill, so that
+// small text stays legible in either theme; a colour that stands below
+// that unfaded is deepened until it does.
+zuv_ui::Color32 faded_card_text(zuv_ui::Color32 colour, zuv_ui::Color32 fill, float opacity);
+
 // The PROTECTION section for the selected platform; may raise the
 // import-key request.
 void protection_section(zuv_ui::Ui& ui, HookPanel& panel, EditorState& state,

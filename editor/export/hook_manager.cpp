@@ -11,6 +11,7 @@
 #include "zuv_circuit/lock.hpp"
 #include "zuv_circuit/manifest.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
+#include "zuv_editor_core/registry_text.hpp"
 #include "zuv_editor_export/hook_registry.hpp"
 #include "zuv_editor_platform/shell.hpp"
 #include "zuv_editor_ui/look.hpp"
@@ -80,7 +81,9 @@ void run_detached(const HookManagerChannel::Sender& sender, Body body, HookManag
 }
 
 zuv_circuit::RegistryError no_thread_error() {
-    return zuv_circuit::RegistryError{.code = "thread", .message = "no worker thread", .status = 0};
+    // Asked of nobody, so answered by nobody: no usable reply, as offline.
+    return zuv_circuit::RegistryError{
+        .code = "network", .message = "no worker thread", .status = 0};
 }
 
 void install_job(const HookManagerChannel::Sender& sender, const zuv_circuit::Hook& listing,
@@ -137,7 +140,7 @@ std::optional<zuv_circuit::Version> hook_manager_version(const fs::path& project
 std::string_view registry_error_text(const zuv_circuit::RegistryError& error) {
     switch (error.status) {
         case 0:
-            return "Zuv couldn't connect. Check your internet connection and try again.";
+            return registry_failure_text(error);
         case 401:
             return "Your Zuv sign-in is missing or expired. Sign in and try again.";
         case 404:

@@ -31,7 +31,8 @@
 
 namespace zuv_editor {
 
-// The user's sentence for a failed registry request, by its HTTP status.
+// The user's sentence for a failed registry request, by its HTTP status;
+// one without a reply (status 0) in registry_failure_text's words.
 std::string_view registry_error_text(const zuv_circuit::RegistryError& error);
 
 namespace hook_job {

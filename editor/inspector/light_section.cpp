@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -88,11 +89,11 @@ zuv_ui::TextStyle hint(float size) {
     return {.size = size, .color = widgets::muted_color()};
 }
 
-// A row: the 62-point caption, then `value`.
+// A row: the caption, `width` points wide, then `value`.
 template <typename Body>
-void row(Ui& ui, std::string_view caption, Body&& value) {
+void row(Ui& ui, std::string_view caption, Body&& value, float width = 62) {
     ui.horizontal([&](Ui& ui) {
-        widgets::field_label(ui, caption);
+        widgets::field_label(ui, caption, width);
         ui.same_line();
         value(ui);
     });
@@ -106,17 +107,30 @@ void indented_row(Ui& ui, Body&& value) {
     });
 }
 // A plain label, then `value`: the label in a cell of a field's height,
-// so that it stands on the line of the field beside it, and at least the
-// caption's width, so that short ones start the value where those do.
+// so that it stands on the line of the field beside it, and at least
+// `column` wide, so that the value starts where the captioned rows' do.
 template <typename Body>
-void labelled(Ui& ui, std::string_view label, Body&& value) {
+void labelled(Ui& ui, std::string_view label, float column, Body&& value) {
     ui.horizontal([&](Ui& ui) {
         const float height = std::max(20.0f, ui.context().style().interact_height);
-        ui.label_in({std::max(62.0f, ui.measure(label).x), height}, label);
+        ui.label_in({std::max(column, ui.measure(label).x), height}, label);
         ui.mark(fmt::format("light_label {}", label));
         ui.same_line();
         value(ui);
     });
+}
+
+// The caption column the light's own rows share, the captioned Color and
+// Intensity and the plainly labelled rows under them: as wide as the
+// longest plain label beside a field, so that every field starts on one
+// line. The volumetric strength's label, shown only with volumetric
+// shadows, would take half the panel from every field; it keeps its own
+// width.
+float caption_column(Ui& ui) {
+    float width = 62;
+    for (std::string_view label : {"Range", "Cone", "Shadow bias", "Shadow strength"})
+        width = std::max(width, ui.measure(label).x);
+    return std::ceil(width);
 }
 
 void cast_row(Ui& ui, Light& light) {
@@ -269,11 +283,15 @@ void light_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
         choice_combo<LightKind>(ui, "light_kind", light_kind_name(copy.kind), kKinds, copy.kind);
         std::array<float, 4> color{copy.color.x, copy.color.y, copy.color.z, 1.0f};
         // The light has no alpha: a picked transparency is dropped.
-        if (widgets::color_row(ui, "Color", color)) copy.color = {color[0], color[1], color[2]};
-        row(ui, "Intensity",
-            [&](Ui& ui) { clamped_slider(ui, "light_intensity", copy.intensity, 0.0f, 4.0f); });
+        const float column = caption_column(ui);
+        if (widgets::color_row(ui, "Color", color, column))
+            copy.color = {color[0], color[1], color[2]};
+        row(
+            ui, "Intensity",
+            [&](Ui& ui) { clamped_slider(ui, "light_intensity", copy.intensity, 0.0f, 4.0f); },
+            column);
         if (copy.kind != LightKind::Directional) {
-            labelled(ui, "Range", [&](Ui& ui) {
+            labelled(ui, "Range", column, [&](Ui& ui) {
                 widgets::drag_number(copy.range)
                     .speed(0.1)
                     .range(0.1, 1000.0)
@@ -282,7 +300,7 @@ void light_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
             });
         }
         if (copy.kind == LightKind::Spot) {
-            labelled(ui, "Cone", [&](Ui& ui) {
+            labelled(ui, "Cone", column, [&](Ui& ui) {
                 widgets::drag_number_suffix(
                     widgets::drag_number(copy.cone_angle).speed(1.0).range(1.0, 170.0), "°")
                     .show(ui, "light_cone");
@@ -298,7 +316,7 @@ void light_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
         ui.hover_text(ui.checkbox("Volumetric Shadows", copy.cast_volumetric_shadows),
                       "Shadow global fog and Fog Emitter clouds from this light");
         ui.mark("light_volumetric");
-        labelled(ui, "Shadow bias", [&](Ui& ui) {
+        labelled(ui, "Shadow bias", column, [&](Ui& ui) {
             const zuv_ui::Response r = widgets::drag_number(copy.shadow_bias)
                                            .speed(0.001)
                                            .range(0.001, 0.5)
@@ -307,13 +325,13 @@ void light_body(Ui& ui, zuv_ecs::World& world, zuv_ecs::Entity entity) {
             ui.mark("light_shadow_bias");
             ui.hover_text(r, "Offsets the visibility ray origin to prevent surface acne");
         });
-        labelled(ui, "Shadow strength", [&](Ui& ui) {
+        labelled(ui, "Shadow strength", column, [&](Ui& ui) {
             ui.hover_text(
                 clamped_slider(ui, "light_shadow_strength", copy.shadow_strength, 0.0f, 4.0f),
                 "1 is full shadow; higher values intensify soft or partial occlusion");
         });
         if (copy.cast_volumetric_shadows) {
-            labelled(ui, "Volumetric shadow strength", [&](Ui& ui) {
+            labelled(ui, "Volumetric shadow strength", column, [&](Ui& ui) {
                 ui.hover_text(clamped_slider(ui, "light_volumetric_strength",
                                              copy.volumetric_shadow_strength, 0.0f, 8.0f),
                               "1 is full volumetric shadow; higher values deepen partial fog "

@@ -182,13 +182,12 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         header_bar(ui, state, ui_state, window);
         widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
         // The project search, centred in the header unless that would
-        // cover the row: then after it.
+        // cover the row: then after it, inside the header's margin.
         if (state.project) {
-            const float row_end = ui.last_rect().max.x;
-            const float left = std::max(screen.x * 0.5f - 220.0f, row_end + 16.0f);
+            const auto [left, right] = search_card_span(screen.x, ui.last_rect().max.x, kRowMargin);
             const float middle = kHeaderHeight * 0.5f;
             project_search(ui, state, ui_state, window.links,
-                           {{left, middle - 19.0f}, {left + 440.0f, middle + 19.0f}});
+                           {{left, middle - 19.0f}, {right, middle + 19.0f}});
         }
     });
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),

@@ -27,6 +27,9 @@ namespace {
 
 using zuv_ui::Ui;
 
+constexpr float kClearWidth = 28.0f;  // the "×" button's square
+constexpr float kCardInset = 12.0f;   // the field row's inset from the card's sides
+
 constexpr std::array<std::string_view, 7> kViewNames{"Objects",   "Assets",  "Inspector", "Diagram",
                                                      "Game View", "Console", "Mabo"};
 constexpr std::array<std::string_view, 9> kComponentLabels{
@@ -202,12 +205,15 @@ void run_search_action(EditorState& state, UiState& ui_state, const AreaLinks& l
         action);
 }
 
-void project_search_field(Ui& ui, std::string& text, std::uint8_t& kind) {
+void project_search_field(Ui& ui, std::string& text, std::uint8_t& kind, float width) {
     const zuv_ui::Id focus = zuv_ui::id_from_text("project_filter_focus");
     // 92 points unless the longest kind would be cut under the arrow; the
-    // field gives up what the box takes, so the row keeps its width.
+    // field gives up what the box takes, so the row keeps its width, and
+    // what the row lacks of its room, so that "×" stays in it.
     const float kind_width = std::max(92.0f, zuv_ui::combo_width(ui, kSearchKinds));
-    const float field_width = std::max(160.0f, 270.0f - (kind_width - 92.0f));
+    const float spacing = ui.context().style().item_spacing.x;
+    const float room = width - kind_width - kClearWidth - 2.0f * spacing;
+    const float field_width = std::max(60.0f, std::min(270.0f - (kind_width - 92.0f), room));
     ui.combo("project_filter_kind", kSearchKinds[std::min<std::size_t>(kind, 6)], kind_width,
              [&](Ui& ui) { SearchKindChoice::show(ui, kind); });
     widgets::mark(ui, "project_filter_kind");
@@ -221,8 +227,12 @@ void project_search_field(Ui& ui, std::string& text, std::uint8_t& kind) {
     }
     ui.same_line();
     ui.disabled(text.empty(), [&](Ui& ui) {
+        // No padding above and below: the 20-point glyph's line would make
+        // the button taller than the field and hang "×" below its middle.
         const zuv_ui::Response clear = ui.button(
-            "\u00d7", {.size = 20.0f}, Ui::ButtonLook{.min_size = {28.0f, 28.0f}, .frame = false});
+            "\u00d7", {.size = 20.0f},
+            Ui::ButtonLook{
+                .min_size = {kClearWidth, 28.0f}, .frame = false, .padding = zuv_ui::Vec2{4, 0}});
         widgets::mark(ui, "project_filter_clear");
         ui.hover_text(clear, "Clear search");
         if (clear.clicked && !text.empty()) {
@@ -269,6 +279,13 @@ void search_result_cards(Ui& ui, std::vector<ProjectSearchResult> results, float
     }
 }
 
+std::pair<float, float> search_card_span(float header_width, float row_end, float margin) {
+    constexpr float kWidth = 440.0f;
+    const float left = std::max(header_width * 0.5f - kWidth * 0.5f, row_end + 16.0f);
+    const float right = std::clamp(header_width - margin, left + kSearchCardLeast, left + kWidth);
+    return {left, right};
+}
+
 void project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
                     zuv_ui::Rect box) {
     // Typed text is searched from the next frame on.
@@ -278,9 +295,10 @@ void project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLin
     ui.stroke_rect(box, card_stroke(), 8.0f, 1.0f);
     const float row_height = ui.context().style().interact_height;
     ui.set_cursor(
-        {box.min.x + 12.0f, box.min.y + std::max(4.0f, (box.height() - row_height) * 0.5f)});
+        {box.min.x + kCardInset, box.min.y + std::max(4.0f, (box.height() - row_height) * 0.5f)});
     ui.horizontal([&](Ui& ui) {
-        project_search_field(ui, ui_state.project_search_text, ui_state.project_search_kind);
+        project_search_field(ui, ui_state.project_search_text, ui_state.project_search_kind,
+                             box.width() - 2.0f * kCardInset);
     });
     std::vector<ProjectSearchResult> results =
         project_search_results(state, query, ui_state.project_search_kind);

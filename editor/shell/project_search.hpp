@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -78,10 +79,20 @@ bool search_action_available(const AreaLinks& links, const ProjectSearchAction& 
 void run_search_action(EditorState& state, UiState& ui_state, const AreaLinks& links,
                        const ProjectSearchAction& action);
 
-// The field row: the kind combo "project_filter_kind" (92 wide), the text
-// field "project_filter" (270 wide, with kSearchHint) and "×", enabled
-// while there is text, which empties it and gives the field the focus.
-void project_search_field(zuv_ui::Ui& ui, std::string& text, std::uint8_t& kind);
+// The field row, `width` points at most: the kind combo
+// "project_filter_kind" (92 wide), the text field "project_filter" (270
+// wide, with kSearchHint; narrower where the row has less room) and "×",
+// enabled while there is text, which empties it and gives the field the
+// focus.
+void project_search_field(zuv_ui::Ui& ui, std::string& text, std::uint8_t& kind, float width);
+
+// The search card's left and right edges in a header `header_width` wide
+// whose row of buttons ends at `row_end` and which keeps `margin` free at
+// its right: 440 points wide, centred in the header unless that would
+// cover the row, then 16 points after it; narrower where the header has
+// less room, though never below kSearchCardLeast.
+inline constexpr float kSearchCardLeast = 280.0f;
+std::pair<float, float> search_card_span(float header_width, float row_end, float margin);
 
 // The results as a column of cards `width` wide, each marked
 // "search_result {title}": the kind badge, the title over the subtitle.

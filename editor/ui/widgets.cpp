@@ -356,8 +356,8 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title, boo
     return component_section(ui, key, title, SectionLook{}, disabled, body);
 }
 
-void field_label(Ui& ui, std::string_view text) {
-    ui.label_in({62, 20}, text, sized(12, caption_color()));
+void field_label(Ui& ui, std::string_view text, float width) {
+    ui.label_in({width, 20}, text, sized(12, caption_color()));
 }
 
 Response number_row(Ui& ui, std::string_view caption, std::string_view help, float& value,
@@ -386,10 +386,10 @@ std::array<std::uint8_t, 4> color_row_bytes(const std::array<float, 4>& rgba) {
     return bytes;
 }
 
-bool color_row(Ui& ui, std::string_view label, std::array<float, 4>& rgba) {
+bool color_row(Ui& ui, std::string_view label, std::array<float, 4>& rgba, float caption_width) {
     bool changed = false;
     ui.group([&](Ui& ui) {
-        field_label(ui, label);
+        field_label(ui, label, caption_width);
         ui.same_line();
         std::array<std::uint8_t, 4> bytes = color_row_bytes(rgba);
         const Response button = ui.color_button(fmt::format("color {}", label), bytes);

@@ -222,8 +222,9 @@ bool component_section(Ui& ui, std::string_view key, std::string_view title,
 bool component_section(Ui& ui, std::string_view key, std::string_view title, bool* disabled,
                        const std::function<void(Ui&)>& body);
 
-// A row's caption: 12 points in the caption colour, centred in 62 x 20.
-void field_label(Ui& ui, std::string_view text);
+// A row's caption: 12 points in the caption colour, centred in 62 x 20,
+// or `width` x 20 where a section's longer labels widen its caption column.
+void field_label(Ui& ui, std::string_view text, float width = 62);
 // A property row's number: the caption in field_label's 62 x 20 box with
 // `help` as its hover text, then a drag field over the rest of the row at
 // `speed`, kept within [min, max], `suffix` after the number. Marked
@@ -233,7 +234,9 @@ Response number_row(Ui& ui, std::string_view caption, std::string_view help, flo
 // Caption, colour button and "#rrggbb" read-out for straight-alpha sRGB
 // floats. The floats are shown clamped and rounded to bytes and written
 // (all four, quantised) only when the button reports a change: true then.
-bool color_row(Ui& ui, std::string_view label, std::array<float, 4>& rgba);
+// The caption stands in field_label's box, `caption_width` wide.
+bool color_row(Ui& ui, std::string_view label, std::array<float, 4>& rgba,
+               float caption_width = 62);
 // The bytes color_row shows for stored floats: each clamped to 0..1 (not a
 // number as 0), times 255, rounded half away from zero.
 std::array<std::uint8_t, 4> color_row_bytes(const std::array<float, 4>& rgba);

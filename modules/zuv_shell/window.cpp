@@ -35,9 +35,11 @@ zuv_base::Result<std::unique_ptr<Window>> Window::open(const WindowSystem& syste
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (settings.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen_desktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, static_cast<int>(settings.width),
-                                          static_cast<int>(settings.height), flags);
+    const std::array<int, 2> at = settings.position.value_or(
+        std::array<int, 2>{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED});
+    SDL_Window* window =
+        SDL_CreateWindow(settings.title.c_str(), at[0], at[1], static_cast<int>(settings.width),
+                         static_cast<int>(settings.height), flags);
     if (!window) return zuv_base::fail("{}", SDL_GetError());
     return std::unique_ptr<Window>(new Window(system, window));
 }

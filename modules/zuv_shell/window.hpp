@@ -9,8 +9,10 @@
 //
 // Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zuv_base/error.hpp"
@@ -47,12 +49,15 @@ struct WindowSettings {
     std::string title;
     std::uint32_t width = 1280;  // in points
     std::uint32_t height = 720;
+    // The top left corner, in the window system's units; none centres the
+    // window on the screen.
+    std::optional<std::array<int, 2>> position{};
     bool resizable = true;
     bool high_dpi = true;             // a drawable of the display's own pixels
     bool fullscreen_desktop = false;  // covers the desktop at its own resolution
 };
 
-// One open SDL window, made for Vulkan and centred on the screen. It becomes
+// One open SDL window, made for Vulkan, where its settings place it. It becomes
 // a presentation target once a GpuSession attaches to it; either of the two
 // may go first: the swapchain and surface go with whichever goes first.
 class Window {

@@ -156,6 +156,11 @@ TEST_F(CircuitJobsTest, FailuresSayWhatHappenedAndChangeNothing) {
     EXPECT_TRUE(last.ends_with(". Nothing was changed.")) << last;
     EXPECT_FALSE(fs::exists(project_folder() / "circuits.lock"));
     EXPECT_FALSE(fs::exists(project_folder() / "circuits" / "acme.sky"));
+
+    // Offline: plain words, not the transport's.
+    registry.stop();
+    EXPECT_EQ(install(made).back(),
+              "failed: Zuv couldn't connect. Check your internet connection and try again.");
 }
 
 TEST(CircuitCache, ADigestThatIsNotHexNamesNoFile) {

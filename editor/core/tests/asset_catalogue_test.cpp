@@ -13,6 +13,7 @@ namespace zuv_editor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnv;
 using testing::ScratchFolder;
 
 TEST(AssetCategories, TableOrderIsTheAssetsViewOrder) {
@@ -147,30 +148,6 @@ TEST(CopyIntoProjectUnique, FailuresCreateNothing) {
                                                      (scratch.path() / "gone.obj").string()));
     EXPECT_FALSE(scratch.exists("game/models/gone.obj"));
 }
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SettingsFolder, ConfigHomeThenHome) {
     struct Case {

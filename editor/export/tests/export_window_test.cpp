@@ -23,6 +23,34 @@ namespace {
 namespace fs = std::filesystem;
 using zuv_export_security::Protection;
 
+// A faded card's text fades toward its fill only as far as it stays
+// legible, at 7 : 1, and one too faint unfaded is deepened until it is.
+TEST(FadedCardText, FadesTowardTheFillButStaysLegible) {
+    using zuv_ui::rgb;
+    const zuv_ui::Color32 white = rgb(255, 255, 255), dark = rgb(41, 39, 47);
+    const struct {
+        const char* rule;
+        zuv_ui::Color32 colour, fill;
+        float opacity;
+        zuv_ui::Color32 faded;
+    } cases[] = {
+        {"unfaded stays", rgb(36, 33, 45), white, 1.0f, rgb(36, 33, 45)},
+        {"room to fade: as far as asked", rgb(255, 255, 255), rgb(0, 0, 0), 0.55f,
+         rgb(150, 150, 150)},
+        {"the light theme's text on white: only as far as legible", rgb(36, 33, 45), white, 0.55f,
+         rgb(86, 84, 93)},
+        {"the light theme's warning: deepened", rgb(160, 98, 0), white, 0.55f, rgb(125, 76, 0)},
+        {"the dark theme's warning: only as far as legible", rgb(255, 208, 138), dark, 0.55f,
+         rgb(210, 173, 119)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const zuv_ui::Color32 faded = export_::faded_card_text(c.colour, c.fill, c.opacity);
+        EXPECT_EQ(faded, c.faded);
+        EXPECT_GE(export_::contrast_ratio(faded, c.fill), 7.0);
+    }
+}
+
 class ExportWindowTest : public WizardTest {
   protected:
     void SetUp() override {

@@ -167,19 +167,16 @@ TEST_F(PlatformStatusTest, TheSourceBuildRunsTheToolTheEnvironmentNames) {
                   "CMAKE_HOME_DIRECTORY:INTERNAL=" + (scratch.path() / "src").string() + "\n");
     scratch.write("home/.local/bin/cmake", "#!/bin/sh\n");
     const fs::path tree = scratch.path() / "tree";
-    const char* home = std::getenv("HOME");
-    const std::optional<std::string> saved_home =
-        home ? std::optional(std::string(home)) : std::nullopt;
-    ::setenv("HOME", (scratch.path() / "home").c_str(), 1);
-    const auto in_home = source_build_command(tree);
-    ::setenv("ZUV_CMAKE", "/opt/fake/cmake", 1);
-    const auto named = source_build_command(tree);
-    ::unsetenv("ZUV_CMAKE");
-    if (saved_home) {
-        ::setenv("HOME", saved_home->c_str(), 1);
-    } else {
-        ::unsetenv("HOME");
-    }
+    // The test's own environment, whatever the one that runs it names.
+    const ScopedEnv home("HOME", (scratch.path() / "home").c_str());
+    const auto in_home = [&] {
+        const ScopedEnv unnamed("ZUV_CMAKE", nullptr);
+        return source_build_command(tree);
+    }();
+    const auto named = [&] {
+        const ScopedEnv tool("ZUV_CMAKE", "/opt/fake/cmake");
+        return source_build_command(tree);
+    }();
     ASSERT_TRUE(in_home && named);
     EXPECT_EQ(in_home->arguments.front(), (scratch.path() / "home/.local/bin/cmake").string());
     EXPECT_EQ(named->arguments.front(), "/opt/fake/cmake");

@@ -33,18 +33,23 @@ TEST(StoreSlug, TitlesBecomeAddressNames) {
 TEST(RegistryErrorText, ByTheRepliesStatus) {
     struct Case {
         std::uint16_t status;
+        std::string_view code;
         std::string_view text;
     };
     for (const Case& c : {
-             Case{0, "Zuv couldn't connect. Check your internet connection and try again."},
-             Case{401, "Your Zuv sign-in is missing or expired. Sign in and try again."},
-             Case{404, "That Hook isn't available right now."},
-             Case{500, "Something went wrong on Zuv's side. Try again in a moment."},
-             Case{403, "Something went wrong on Zuv's side. Try again in a moment."},
+             Case{0, "network",
+                  "Zuv couldn't connect. Check your internet connection and try again."},
+             Case{0, "too_large", "The package is larger than Zuv allows."},
+             Case{401, "", "Your Zuv sign-in is missing or expired. Sign in and try again."},
+             Case{404, "", "That Hook isn't available right now."},
+             Case{500, "", "Something went wrong on Zuv's side. Try again in a moment."},
+             Case{403, "", "Something went wrong on Zuv's side. Try again in a moment."},
          }) {
         zuv_circuit::RegistryError error;
         error.status = c.status;
-        EXPECT_EQ(registry_error_text(error), c.text) << c.status;
+        error.code = c.code;
+        if (c.code == "too_large") error.message = c.text;
+        EXPECT_EQ(registry_error_text(error), c.text) << c.status << " " << c.code;
     }
 }
 

@@ -185,6 +185,37 @@ TEST_F(InspectorTest, LightRowsFollowTheKind) {
     EXPECT_EQ(world().get<gs::Light>(e)->cone_angle, 45.0f);
 }
 
+// The light's rows share two columns, whether captioned (Color,
+// Intensity) or plainly labelled beside a field: each label starts at the
+// body's left edge, where the kind choice does, and each field where
+// Color's button does.
+TEST_F(InspectorTest, TheLightsLabelsAndFieldsShareTheirColumns) {
+    const Entity e = select_new();
+    close_section("transform");
+    gs::Light spot;
+    spot.kind = gs::LightKind::Spot;
+    world().insert(e, spot);
+    harness.frames(2);
+    const float left = harness.rect_of("combo light_kind").min.x;
+    const float fields = harness.rect_of("color_row Color").min.x;
+    EXPECT_GT(fields, left + 62.0f) << "the column holds the longest label";
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"", "light_intensity"},
+        {"light_label Range", "light_range"},
+        {"light_label Cone", "light_cone"},
+        {"light_label Shadow bias", "light_shadow_bias"},
+        {"light_label Shadow strength", "light_shadow_strength"},
+    };
+    for (const auto& [label, field] : rows) {
+        SCOPED_TRACE(field);
+        if (!label.empty()) {
+            EXPECT_NEAR(harness.rect_of(label).min.x, left, 0.5f);
+            EXPECT_LT(harness.rect_of(label).max.x, fields) << "the label ends before its field";
+        }
+        EXPECT_NEAR(harness.rect_of(field).min.x, fields, 0.5f);
+    }
+}
+
 // Which rows the light's shadow block shows, by its technique, the scene's
 // and the light's own "Cast shadows".
 TEST_F(InspectorTest, TheShadowBlockShowsTheRowsItsTechniqueAllows) {

@@ -1,9 +1,10 @@
 // The canvas: selecting, moving and resizing with the pointer, embedded
-// interfaces, sprites read again when their files change, and Live
-// Preview's event classes.
+// interfaces, sprites read again when their files change, Live Preview's
+// event classes, and the play overlay over the game.
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,30 @@ TEST(InterfaceCanvasScripts, ButtonScriptPaths) {
     EXPECT_EQ(button_script_path("menu.x"), "scripts/menu.x");
     EXPECT_EQ(button_script_path("ui/menu.x"), "ui/menu.x");
     EXPECT_EQ(button_script_path(""), "scripts/.x");
+}
+
+// The game's copy of the document drawn over the view in play runs into
+// the same missing sprite, yet the canvas's line keeps what it showed:
+// that line is about the document, not about what the game drew.
+TEST_F(InterfaceCanvasTest, ThePlayOverlayLeavesTheCanvasLineAsItWas) {
+    open(R"(<interface><image src="sprites/none.png"/></interface>)");
+    zuv_ui::testing::UiHarness view{[this](zuv_ui::Ui& ui) {
+        const zuv_ui::Rect view_rect{{0, 0}, {800, 600}};
+        ui.window("view", {.position = view_rect.min, .size = view_rect.max, .scroll_bars = false},
+                  [&](zuv_ui::Ui& ui) {
+                      interface_play_overlay(ui, state(), editor(), view_rect, false);
+                  });
+    }};
+    state().playing = true;
+    for (const std::optional<std::string>& shown :
+         {std::optional<std::string>(), std::optional<std::string>("what the canvas showed")}) {
+        SCOPED_TRACE(shown.value_or("no line"));
+        editor().canvas_error = shown;
+        view.frame();
+        ASSERT_TRUE(view.has_mark("interface_play_overlay")) << "the overlay was drawn";
+        EXPECT_EQ(editor().canvas_error, shown);
+    }
+    state().playing = false;
 }
 
 }  // namespace

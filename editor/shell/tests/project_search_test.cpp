@@ -103,6 +103,41 @@ TEST_F(ProjectSearchTest, RowsWithoutTheirAreaAreDisabled) {
     }
 }
 
+// The search card in the header: centred where the row leaves room, after
+// the row otherwise, and always inside the header's right margin, however
+// narrow the window, down to the least card.
+TEST(SearchCardSpan, CentredAfterTheRowAndInsideTheMargin) {
+    const struct {
+        const char* rule;
+        float header, row_end;
+        std::pair<float, float> span;
+    } cases[] = {
+        {"a wide header: centred", 1480, 400, {520, 960}},
+        {"the row reaches the middle: after it", 1480, 800, {816, 1256}},
+        {"a narrow window: narrower, inside the margin", 1100, 760, {776, 1072}},
+        {"narrower than the least card: the least, past the margin", 1000, 760, {776, 1056}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(search_card_span(c.header, c.row_end, 28), c.span);
+    }
+}
+
+// However narrow the card, its row ends inside it with "×" whole; the
+// field gives up the room.
+TEST_F(ProjectSearchTest, TheFieldRowStaysInsideItsCard) {
+    for (const float width : {440.0f, 340.0f, kSearchCardLeast}) {
+        SCOPED_TRACE(width);
+        const zuv_ui::Rect box{{200, 10}, {200 + width, 48}};
+        draw = [&](zuv_ui::Ui& ui) { project_search(ui, state, ui_state, links, box); };
+        harness.frames(2);
+        const zuv_ui::Rect clear = harness.rect_of("project_filter_clear");
+        EXPECT_LE(clear.max.x, box.max.x - 8.0f) << "the clear button inside the card";
+        EXPECT_GE(clear.min.x, harness.rect_of("project_filter").max.x) << "after the field";
+        EXPECT_GE(harness.rect_of("project_filter").width(), 60.0f);
+    }
+}
+
 TEST_F(ProjectSearchTest, PickingARowCarriesItOutAndEmptiesTheQuery) {
     const Entity lamp = zuv_scene::spawn_named(state.app.world, "Lamp", {});
     draw = [&](zuv_ui::Ui& ui) {
@@ -129,7 +164,8 @@ TEST_F(ProjectSearchTest, PickingARowCarriesItOutAndEmptiesTheQuery) {
 
 TEST_F(ProjectSearchTest, TheClearButtonEmptiesTheFieldAndLeavesItFocused) {
     draw = [&](zuv_ui::Ui& ui) {
-        project_search_field(ui, ui_state.project_search_text, ui_state.project_search_kind);
+        project_search_field(ui, ui_state.project_search_text, ui_state.project_search_kind,
+                             416.0f);
     };
     harness.frames(2);
     harness.click("project_filter");

@@ -68,11 +68,30 @@ class EditorWindowTest : public ::testing::Test {
 
 constexpr std::array<int, 4> kWelcomeFill{41, 39, 47, 255};
 
-// The rows of the screenshot's column x in the welcome window's fill.
-int welcome_fill_rows(const fs::path& png, int x) {
+// The display's usable area as the window system reports it to this
+// process, as the editor reads it.
+WindowPlace usable_area() {
+    auto system = zuv_shell::WindowSystem::start();
+    EXPECT_TRUE(system) << system.error().text();
+    SDL_Rect area{};
+    EXPECT_EQ(SDL_GetDisplayUsableBounds(0, &area), 0) << SDL_GetError();
+    return {area.x, area.y, area.w, area.h};
+}
+
+// Where the editor's first window opens on this display.
+WindowPlace first_window() {
+    return first_window_place(usable_area(),
+                              {static_cast<int>(kWindowWidth), static_cast<int>(kWindowHeight)},
+                              {kWindowMinWidth, kWindowMinHeight});
+}
+
+// The rows of the screenshot's column `from_middle` points right of its
+// middle (the welcome window's) in the welcome window's fill.
+int welcome_fill_rows(const fs::path& png, int from_middle) {
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 4);
     if (!data) return -1;
+    const int x = w / 2 + from_middle;
     int rows = 0;
     for (int y = 0; y < h; ++y) {
         const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
@@ -91,8 +110,10 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load((dir_ / "s.png").c_str(), &w, &h, &n, 4);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(w, 1480);
-    EXPECT_EQ(h, 900);
+    // 1480 x 900 on a screen that holds it.
+    const WindowPlace place = first_window();
+    EXPECT_EQ(w, place.width);
+    EXPECT_EQ(h, place.height);
     auto at = [&](int x, int y) {
         const unsigned char* p = data + (static_cast<std::size_t>(y) * w + x) * 4;
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
@@ -101,18 +122,38 @@ TEST_F(EditorWindowTest, StartupScreenshotShowsTheThemedWindow) {
     // theme's modal fill; the main view above it shows the editor camera's
     // picture of the empty scene rather than the panel colour, and the left
     // side card beside it keeps its own fill: no backdrop darkens them.
-    EXPECT_EQ(at(740, 450), kWelcomeFill);
-    EXPECT_EQ(at(900, 345), kWelcomeFill);
-    EXPECT_NE(at(740, 150), (std::array<int, 4>{18, 17, 22, 255}));
-    EXPECT_EQ(at(130, 450), (std::array<int, 4>{32, 31, 37, 255}));
+    const int middle_x = w / 2, middle_y = h / 2;
+    EXPECT_EQ(at(middle_x, middle_y), kWelcomeFill);
+    EXPECT_EQ(at(middle_x + 160, middle_y - 105), kWelcomeFill);
+    EXPECT_NE(at(middle_x, 150), (std::array<int, 4>{18, 17, 22, 255}));
+    EXPECT_EQ(at(130, middle_y), (std::array<int, 4>{32, 31, 37, 255}));
     // The status bar along the bottom shows the scene's name brighter than
     // the panel.
     bool text = false;
-    for (int y = 860; y < 900 && !text; ++y) {
+    for (int y = h - 40; y < h && !text; ++y) {
         for (int x = 0; x < 200 && !text; ++x) text = at(x, y)[0] > 0xA0;
     }
     EXPECT_TRUE(text) << "the status text";
     stbi_image_free(data);
+}
+
+// The first window opens inside the display's usable area, whatever the
+// screen's size: without a window manager nothing would move one that runs
+// past an edge.
+TEST_F(EditorWindowTest, TheFirstWindowOpensInsideTheScreen) {
+    EditorApp app(LaunchOptions{}, std::nullopt, dir_ / "config");
+    auto editor = EditorWindow::open(app);
+    ASSERT_TRUE(editor) << editor.error().text();
+    ASSERT_TRUE((*editor)->step());
+    WindowPlace shown;
+    SDL_GetWindowPosition((*editor)->window().sdl(), &shown.x, &shown.y);
+    SDL_GetWindowSize((*editor)->window().sdl(), &shown.width, &shown.height);
+    const WindowPlace usable = usable_area();
+    EXPECT_GE(shown.x, usable.x);
+    EXPECT_GE(shown.y, usable.y);
+    EXPECT_LE(shown.x + shown.width, usable.x + usable.width);
+    EXPECT_LE(shown.y + shown.height, usable.y + usable.height);
+    EXPECT_EQ(shown, first_window());
 }
 
 TEST_F(EditorWindowTest, ScreenshotWithAnUnknownExtensionEndsWithOne) {
@@ -745,8 +786,8 @@ TEST_F(EditorWindowTest, TheWelcomeWindowListsARecentProject) {
 
     // Left of the text, the window's fill runs from its top to its bottom:
     // the caption and the row make it taller.
-    const int plain = welcome_fill_rows(dir_ / "plain.png", 500);
-    const int recent = welcome_fill_rows(dir_ / "recent.png", 500);
+    const int plain = welcome_fill_rows(dir_ / "plain.png", -240);
+    const int recent = welcome_fill_rows(dir_ / "recent.png", -240);
     EXPECT_GT(plain, 200);
     EXPECT_GT(recent, plain + 30);
 }

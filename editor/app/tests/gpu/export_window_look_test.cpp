@@ -80,8 +80,10 @@ class EditorWindowExportTest : public ::testing::Test {
     }
 
     // The editor on the starter copy with the export window open.
-    void open() {
-        app_ = std::make_unique<EditorApp>(LaunchOptions{}, dir_ / "starter", dir_ / "config");
+    void open(bool light = false) {
+        LaunchOptions options;
+        options.light = light;
+        app_ = std::make_unique<EditorApp>(options, dir_ / "starter", dir_ / "config");
         auto editor = EditorWindow::open(*app_);
         ASSERT_TRUE(editor) << editor.error().text();
         editor_ = std::move(*editor);
@@ -162,6 +164,38 @@ TEST_F(EditorWindowExportTest, EveryPlatformCardStandsInsideTheWindow) {
         const Rgb outline = s.at(card.max.x - 1, y);
         EXPECT_GT(s.contrast(card.max.x - 6, y, outline), 6) << "the right outline";
         EXPECT_GT(s.contrast(card.max.x + 3, y, outline), 6) << "the right outline";
+    }
+}
+
+// In the light theme too an unselected card is outlined, and a faded
+// one's texts ("Needs player" under Windows) still read at 4.5 : 1 on
+// the window's white: the darkest pixel of each text against the fill.
+TEST_F(EditorWindowExportTest, LightThemeCardsAreOutlinedAndTheirTextsRead) {
+    ASSERT_NO_FATAL_FAILURE(open(true));
+    ASSERT_EQ(app_->export_panel->selected, "linux");
+    const auto status = [&](std::string_view id) -> const PlatformStatus* {
+        for (const export_::PlatformRow& row : app_->export_panel->rows) {
+            if (row.id == id) return &row.status;
+        }
+        return nullptr;
+    };
+    ASSERT_EQ(export_::status_text(status("windows")), "Needs player");
+    const testing::Shot s = shot("export_cards_light");
+    for (std::string_view id : {"windows", "mac", "steam", "arcade"}) {
+        SCOPED_TRACE(id);
+        const zuv_ui::Rect card = mark(fmt::format("export_card_{}", id));
+        const Rgb fill = s.at(card.center().x, card.max.y - 4);
+        EXPECT_EQ(fill, (Rgb{255, 255, 255})) << "an unselected card stands on the window's fill";
+        const float y = card.center().y;
+        EXPECT_GT(testing::contrast_ratio(s.at(card.max.x - 1, y), fill), 1.2) << "the outline";
+        EXPECT_GT(s.contrast(card.max.x - 1, y, fill), 24) << "the outline";
+        // The name's line, then the status's, each inside the card's inset.
+        for (const auto& [top, bottom] : {std::pair{22.0f, 40.0f}, std::pair{40.0f, 58.0f}}) {
+            const zuv_ui::Rect text{{card.min.x + 6, card.min.y + top},
+                                    {card.max.x - 6, card.min.y + bottom}};
+            EXPECT_GE(testing::contrast_ratio(s.strongest_ink(text, fill), fill), 4.5)
+                << "the text from " << top;
+        }
     }
 }
 

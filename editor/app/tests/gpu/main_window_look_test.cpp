@@ -177,6 +177,28 @@ TEST_F(EditorWindowLookTest, TheWindowKeepsTheSizeItsLayoutNeeds) {
         << "the Undo button is drawn";
 }
 
+// Nothing of the header is cut at the window's right edge: at 1100 x 720
+// the search card ends inside it with its "×" whole, and the "×"'s ink
+// stands on the field's middle line.
+TEST_F(EditorWindowLookTest, TheHeaderSearchStaysInsideANarrowWindow) {
+    open(false);
+    SDL_SetWindowSize(sdl(), 1100, 720);
+    step(3);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl(), &w, &h);
+    ASSERT_EQ(w, 1100);
+    const Rect field = mark("project_filter");
+    const Rect clear = mark("project_filter_clear");
+    EXPECT_LE(clear.max.x, static_cast<float>(w) - 12.0f) << "\u00d7 inside the header";
+    app_->ui.project_search_text = "zzz";  // enables "×", so that it is drawn in full ink
+    step(2);
+    const Shot s = shot("search_1100");
+    const Rgb card = s.at(clear.min.x - 1, field.min.y + 2);
+    const auto [top, bottom] = s.ink_rows(clear, card);
+    ASSERT_GE(top, 0) << "the \u00d7 drawn";
+    EXPECT_NEAR((top + bottom) * 0.5f, field.center().y, 2.0f) << "\u00d7 on the field's line";
+}
+
 // The keyboard-shortcuts window holds its whole overlay: the list in one
 // scroll area, its keys in one column on the names' lines, and the button
 // below it inside the window, at its smallest height too.
