@@ -474,6 +474,7 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
     // The pointer takes the look asked for by the window it is over.
     SDL_Window* const pointed = SDL_GetMouseFocus();
     const zuv_ui::Context* pointer_owner = nullptr;
+    std::optional<double> dialog_repaint;
     for (const zuv_shell::Screen& screen : screens) {
         const bool under_pointer = pointed && screen.window && screen.window->sdl() == pointed;
         if (screen.window == window_) {
@@ -485,8 +486,14 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
             dialogs_->ui_pass(*dialog, screen, step, app_);
             place_text_input(*dialog->ui, screen.focused);
             if (under_pointer) pointer_owner = dialog->ui.get();
+            if (const std::optional<double> asked = dialog->ui->repaint_after();
+                asked && (!dialog_repaint || *asked < *dialog_repaint))
+                dialog_repaint = asked;
         }
     }
+    // A dialog's own request for a frame counts as the main window's does.
+    if (dialog_repaint && (!repaint_after_ || *dialog_repaint < *repaint_after_))
+        repaint_after_ = dialog_repaint;
     if (pointer_owner) pointers_.show(pointer_owner->pointer_shape());
     EditorState& state = app_.state;
     zuv_ecs::World& world = state.app.world;

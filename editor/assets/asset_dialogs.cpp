@@ -71,6 +71,10 @@ void right_aligned(Ui& ui, std::string_view id, float body_width,
     const zuv_ui::Vec2 at = ui.cursor();
     ui.set_cursor({at.x + std::max(0.0f, body_width - width), at.y});
     const zuv_ui::Response r = ui.horizontal(row);
+    // The row stands where last frame's width put it; when that changed (its
+    // first frame above all) the next frame must come at once, or the row
+    // stays past the dialog's edge until some event repaints it.
+    if (r.rect.width() != width) ui.request_repaint_after(0.0);
     width = r.rect.width();
 }
 

@@ -43,13 +43,7 @@ std::string circuit_signed_text(std::string_view id, std::string_view version,
 zuv_base::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     constexpr std::string_view refusal =
         "invalid base64: standard alphabet, canonical \"=\" padding expected";
-    // libsodium takes a byte above 0x7F for some digit of the alphabet, so
-    // only the alphabet's own characters and the padding reach it.
-    const bool alphabet = std::ranges::all_of(text, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '+' || c == '/' || c == '=';
-    });
-    if (!alphabet) return zuv_base::fail("{}", refusal);
+    if (!zuv_export_security::is_base64_alphabet(text)) return zuv_base::fail("{}", refusal);
     zuv_export_security::ensure_sodium();
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t length = 0;

@@ -12,6 +12,7 @@
 
 #include <sodium.h>
 
+#include "zuv_export_security/keys.hpp"
 #include "zuv_resource/file_io.hpp"
 
 namespace zuv_circuit {
@@ -127,6 +128,7 @@ std::optional<std::string> SecretProtector::unprotect(std::string_view circuit_i
                                                       std::string_view text) const {
     if (!is_protected(text)) return std::nullopt;
     std::string_view encoded = text.substr(prefix.size());
+    if (!zuv_export_security::is_base64_alphabet(encoded)) return std::nullopt;
     std::vector<unsigned char> sealed(encoded.size());
     std::size_t sealed_size = 0;
     if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuv_export_security {
@@ -27,6 +28,19 @@ void wipe(std::span<std::uint8_t> secret);
 
 // libsodium must be set up once before any of its functions run.
 void ensure_sodium();
+
+// Whether every byte of `text` is a digit of the standard base64 alphabet or
+// its padding. libsodium's decoder takes any byte past ASCII for some digit,
+// so a damaged text would decode to other bytes: every base64 text the engine
+// reads passes this before it is decoded.
+constexpr bool is_base64_alphabet(std::string_view text) {
+    for (const char c : text) {
+        const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+        if (!digit) return false;
+    }
+    return true;
+}
 
 enum class SignatureCheck : std::uint8_t {
     Valid,

@@ -4,6 +4,7 @@
 #include "zuv_editor_assets/asset_dialogs.hpp"
 
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,26 @@ TEST_F(AssetDialogsTest, NewSceneRefusesTheNameOfAnExistingScene) {
     EXPECT_EQ(read("scenes/level.zscene"), worked_on) << "the scene survives byte for byte";
     EXPECT_EQ(state.scene_path, main_scene) << "the open scene stays";
     EXPECT_EQ(status(), "scenes/level.zscene already exists");
+}
+
+TEST_F(AssetDialogsTest, TheButtonsStandInsideTheDialogFromItsFirstFrameOn) {
+    // The row is placed by last frame's width, which its first frame does
+    // not know yet: that frame asks for the next at once, so the row never
+    // waits past the edge for some event to repaint it.
+    begin_new_asset(state, ui_state, kNewScript);
+    harness.frame();
+    const std::optional<double> asked = harness.context().repaint_after();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(*asked, 0.0);
+    // Knowing no width, the first frame starts the row at the field's right
+    // end: that is where the second frame's row must end.
+    const float field_end = harness.rect_of("new_asset_create").min.x;
+    harness.frame();
+    EXPECT_LE(harness.rect_of("new_asset_cancel").max.x, field_end + 1.0f);
+    EXPECT_LT(harness.rect_of("new_asset_create").min.x, field_end);
+    harness.frame();
+    const std::optional<double> again = harness.context().repaint_after();
+    EXPECT_TRUE(!again || *again > 0.0) << "settled: no frame asked for at once";
 }
 
 TEST_F(AssetDialogsTest, EnterInTheNameFieldCreates) {

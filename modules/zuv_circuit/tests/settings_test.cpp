@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "zuv_toml/parser.hpp"
@@ -168,6 +169,17 @@ TEST_F(CircuitSettingsTest, SecretsAreStoredProtected) {
     secret = stored(files_.secrets);
     EXPECT_FALSE(key_->unprotect("acme.weather", "when", *secret->find("token")->string_if()));
     EXPECT_TRUE(key_->unprotect("acme.weather", "token", *secret->find("token")->string_if()));
+}
+
+TEST_F(CircuitSettingsTest, ADamagedBoxByteNeverOpensAsTheSecret) {
+    // libsodium's decoder reads a byte past ASCII as some digit; a box whose
+    // "/" was damaged into one must not open as the same secret.
+    std::string box;
+    for (int i = 0; box.find('/', 9) == std::string::npos; ++i)
+        box = key_->protect("a.b", "k", fmt::format("\"v{}\"", i));
+    ASSERT_TRUE(key_->unprotect("a.b", "k", box));
+    box[box.find('/', 9)] = '\xff';
+    EXPECT_FALSE(key_->unprotect("a.b", "k", box));
 }
 
 TEST_F(CircuitSettingsTest, WithoutAUserSettingsFolder) {

@@ -133,13 +133,9 @@ Result<PublisherSigningKey> PublisherSigningKey::parse(std::string_view text) {
     if (data.size() < 2) return zuv_base::fail("the key file is empty");
 
     // Room for more than a seed, so that a longer key is told by its length.
-    // libsodium reads every byte past ASCII as '/', so the alphabet is
-    // checked before it decodes.
-    constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
     std::array<std::uint8_t, 64> decoded{};
     std::size_t length = 0;
-    if (data[1].find_first_not_of(alphabet) != std::string_view::npos ||
+    if (!is_base64_alphabet(data[1]) ||
         sodium_base642bin(decoded.data(), decoded.size(), data[1].data(), data[1].size(), nullptr,
                           &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
         wipe(decoded);
