@@ -410,6 +410,8 @@ const std::vector<ObjectRow>& ObjectsPanel::rows_for(const EditorState& state,
 }
 
 void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
+    // A press anywhere in the view gives it the scene's editing keys.
+    ui_state.objects_area = Rect::from_min_size(ui.cursor(), ui.available());
     std::vector<ObjectAction> actions;
     card_header(ui, "OBJECTS", [&](Ui& ui) { objects_add_area(ui, state.playing, actions); });
     ui.space(4);

@@ -202,8 +202,10 @@ class Ui {
     // transparent and the runs are painted over it at the same metrics,
     // with the caret; the field then grows to its text so it never
     // scrolls inside, and the enclosing scroll area follows the caret.
+    // With `keyboard_on_appearing`, a field that was not drawn in the frame
+    // before takes the keyboard as it appears, with nothing selected.
     Response code_edit(std::string_view id, std::string& text, Vec2 size,
-                       const CodeColouring& colouring = {});
+                       const CodeColouring& colouring = {}, bool keyboard_on_appearing = false);
     // A slider over whole numbers, its value shown with `suffix` (" Hz").
     Response slider_int(std::string_view id, int& value, int min, int max,
                         std::string_view suffix = {});
