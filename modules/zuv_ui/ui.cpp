@@ -1142,10 +1142,18 @@ bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)
 }
 
 void Ui::open_popup(std::string_view id) {
+    open_popup_under(id, last_rect());
+}
+
+void Ui::open_popup_at(std::string_view id, Vec2 point) {
+    open_popup_under(id, Rect{point, point});
+}
+
+void Ui::open_popup_under(std::string_view id, const Rect& anchor) {
     const std::string label = hidden_label(id);
     context_->memory<detail::MenuAnchor>(detail::menu_anchor_key()) = {ImGui::GetID(label.c_str()),
-                                                                       last_rect()};
-    context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = last_rect();
+                                                                       anchor};
+    context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = anchor;
     ImGui::OpenPopup(label.c_str());
 }
 

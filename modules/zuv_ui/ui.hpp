@@ -366,6 +366,9 @@ class Ui {
     // has no room below. Escape, a press outside it or on that item again
     // closes it; a press elsewhere also reaches what it lands on.
     void open_popup(std::string_view id);
+    // The same at a point, as a context menu opens at the pointer: the
+    // popup's corner stands there, moved in where the screen has no room.
+    void open_popup_at(std::string_view id, Vec2 point);
     bool popup(std::string_view id, const std::function<void(Ui&)>& body);
     void close_popup();
     bool menu(std::string_view caption, const std::function<void(Ui&)>& body);
@@ -424,6 +427,7 @@ class Ui {
 
   private:
     Response respond(bool clicked, bool changed);
+    void open_popup_under(std::string_view id, const Rect& anchor);
     Response number_f64(std::string_view id, double& value, const NumberField& field);
     bool drag_bytes(std::string_view type, std::string_view bytes,
                     const std::function<void(Ui&)>& preview);
