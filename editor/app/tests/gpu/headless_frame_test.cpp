@@ -557,9 +557,11 @@ TEST_F(HeadlessEditor, AfterRigModeEachUndoTakesOneStep) {
     ASSERT_NO_FATAL_FAILURE(scroll_inspector_to("create_rig"));
     ASSERT_NO_FATAL_FAILURE(click_mark("create_rig"));
     ASSERT_TRUE(app_->state.rig_mode);
-    // The toolbar offers the preset once the rig runtime has the mesh.
-    for (int i = 0; i < 100 && !shows("rig_toolbar_humanoid"); ++i) frame();
-    ASSERT_NO_FATAL_FAILURE(click_mark("rig_toolbar_humanoid"));
+    // The preset fits the mesh, once the rig runtime has loaded it.
+    for (int i = 0; i < 20 && world.entity_count() == objects; ++i) {
+        for (int j = 0; j < 5; ++j) frame();
+        ASSERT_NO_FATAL_FAILURE(click_mark("rig_toolbar_humanoid"));
+    }
     const std::uint64_t rigged = world.entity_count();
     ASSERT_GT(rigged, objects);
     ASSERT_NO_FATAL_FAILURE(click_mark("rig_done"));
