@@ -803,6 +803,10 @@ class ScriptTabScreen : public HeadlessEditor {
         ASSERT_NO_FATAL_FAILURE(open_starter());
         app_->state.open_script_tab("scripts/player.x");
         for (int i = 0; i < 3; ++i) frame();
+        // The field took the keyboard as it opened: Escape lets it go, so
+        // no caret stands among the pixels compared.
+        tap(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        for (int i = 0; i < 2; ++i) frame();
         field = app_->ui_ctx.find_mark("script_tab_text");
         ASSERT_TRUE(field);
         auto pixels = session_->pixels();
