@@ -508,16 +508,19 @@ void EditorFrames::update(std::span<const zuv_shell::Screen> screens, float dt) 
     // A model import still running keeps the frames coming until it lands.
     if (poll_model_imports(state, app_.model_imports)) repaint_after_ = 0.0;
     state.camera.smooth(step);
+    // An edit becomes one undo step once the drag or the typing that made
+    // it has ended: a text field holding the keyboard still edits. The
+    // frame's edits are all made by now; what the update then writes from
+    // an unedited document is no step of its own.
+    const bool typing = app_.ui_ctx.text_input_area().has_value();
+    state.record_undo(buttons_held_ == 0 && !typing);
     state.app.update(step);
+    state.settle_undo();
     if (main) {
         const bool game_control =
             state.playing && state.game_view_active && app_.ui.game_keyboard_focus && main->focused;
         zuv_input::sync_cursor_capture(*main->cursor, world, game_control, cursor_state_);
     }
-    // An edit becomes one undo step once the drag or the typing that made
-    // it has ended: a text field holding the keyboard still edits.
-    const bool typing = app_.ui_ctx.text_input_area().has_value();
-    state.record_undo(buttons_held_ == 0 && !typing);
     update_title();
     if (main) size_views(*main);
 }

@@ -264,7 +264,10 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
                     for (const auto& run : code_editor::highlight_script(source, light))
                         colours.push_back({run.begin, run.end, run.colour});
                     return colours;
-                });
+                },
+                // An editor that opens takes the keyboard at once, so what
+                // is typed next goes into the code, never to the scene.
+                true);
             requests.focused = field.active;
             // A rule between the numbers and the code, as tall as the field.
             ui.line({rule, field.rect.min.y}, {rule, field.rect.max.y}, look::card_stroke(), 1);

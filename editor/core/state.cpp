@@ -662,16 +662,15 @@ void EditorState::stop_play() {
 
 // ---- undo --------------------------------------------------------------------------
 
-void EditorState::record_undo(bool may_close) {
-    if (!may_close || playing) return;
+bool EditorState::world_matches_baseline(bool may_compare) {
     UndoCheck& check = undo_check_;
     // Nothing a capture reads was written since the world last matched
     // this baseline: it still does.
     scene_writes(app.world, check.now);
-    const bool same_baseline = check.matched_revision == baseline.revision();
-    if (same_baseline && check.now == check.writes &&
+    if (check.matched_revision == baseline.revision() && check.now == check.writes &&
         baseline.document().version == zuv_gamesys::kSceneFileVersion)
-        return;
+        return true;
+    if (!may_compare) return false;
     // Ids of older walks read as unset; when the count wraps, they go.
     if (++check.walk == 0) {
         check.ids.clear();
@@ -681,13 +680,39 @@ void EditorState::record_undo(bool may_close) {
                       check.walk)) {
         check.writes.swap(check.now);
         check.matched_revision = baseline.revision();
-        return;
+        return true;
     }
     check.writes.clear();
-    undo_stack.push_back(baseline.take());
+    return false;
+}
+
+void EditorState::record_undo(bool may_close) {
+    if (playing) return;
+    // Written meanwhile while a drag or typing goes on: an edit pending.
+    matched_baseline_ = world_matches_baseline(may_close);
+    if (!matched_baseline_ && !may_close) return;
+    if (!matched_baseline_) {
+        undo_stack.push_back({baseline.take(), baseline_selection_.index});
+        baseline = capture_scene();
+        if (undo_stack.size() > kUndoLimit) undo_stack.erase(undo_stack.begin());
+        redo_stack.clear();
+        matched_baseline_ = true;
+    }
+    note_selection();
+}
+
+void EditorState::settle_undo() {
+    if (playing || !matched_baseline_ || world_matches_baseline(true)) return;
     baseline = capture_scene();
-    if (undo_stack.size() > kUndoLimit) undo_stack.erase(undo_stack.begin());
-    redo_stack.clear();
+    note_selection();
+}
+
+void EditorState::note_selection() {
+    BaselineSelection& noted = baseline_selection_;
+    if (noted.entity == selection && noted.baseline_revision == baseline.revision()) return;
+    noted.entity = selection;
+    noted.index = hierarchy_position(app.world, selection);
+    noted.baseline_revision = baseline.revision();
 }
 
 void EditorState::undo() {
@@ -698,30 +723,30 @@ void EditorState::redo() {
     step_history(redo_stack, undo_stack);
 }
 
-// Undo and redo are one move in opposite directions: the newest document of
-// `from` is put back and the current one goes to `to`, with no limit here.
-void EditorState::step_history(std::vector<SceneFile>& from, std::vector<SceneFile>& to) {
+// Undo and redo are one move in opposite directions: the newest step of
+// `from` is put back and the current document goes to `to` with the
+// selection now, with no limit here.
+void EditorState::step_history(std::vector<HistoryStep>& from, std::vector<HistoryStep>& to) {
     if (playing || from.empty()) return;
-    SceneFile document = std::move(from.back());
+    HistoryStep step = std::move(from.back());
     from.pop_back();
-    to.push_back(baseline);
-    if (!restore_document(document)) {
-        // Nothing moved: the document waits on its stack for another try.
+    to.push_back({baseline, hierarchy_position(app.world, selection)});
+    if (!restore_document(step)) {
+        // Nothing moved: the step waits on its stack for another try.
         to.pop_back();
-        from.push_back(std::move(document));
+        from.push_back(std::move(step));
     }
 }
 
-zuv_base::Result<void> EditorState::restore_document(const SceneFile& document) {
-    const std::optional<std::uint64_t> position = hierarchy_position(app.world, selection);
-    auto spawned = apply_scene_document(document);
+zuv_base::Result<void> EditorState::restore_document(const HistoryStep& step) {
+    auto spawned = apply_scene_document(step.document);
     if (!spawned) {
         restore_failed = true;
         report_error(spawned.error());
         return std::unexpected(std::move(spawned.error()));
     }
-    selection = entity_at(*spawned, position);
-    baseline = document;
+    selection = entity_at(*spawned, step.selection_index);
+    baseline = step.document;
     restore_failed = false;
     return {};
 }

@@ -48,6 +48,14 @@ struct PlaySnapshot {
     std::optional<std::uint64_t> selection_index;
 };
 
+// One step of the scene's history: a document and what was selected while
+// the world held it, as a place in the document's hierarchy order.
+struct HistoryStep {
+    SceneFile document;
+    std::optional<std::uint64_t> selection_index;
+    bool operator==(const HistoryStep&) const = default;
+};
+
 // One open script. It has unsaved changes while text != saved_text.
 struct ScriptTab {
     std::string path;                  // project-relative
@@ -102,9 +110,9 @@ class EditorState {
     std::optional<zuv_resource::Project> project;
     std::optional<std::string> scene_path;  // none for a scene never saved
     std::optional<PlaySnapshot> play_snapshot;
-    std::vector<SceneFile> undo_stack;  // newest last, at most kUndoLimit
-    std::vector<SceneFile> redo_stack;  // newest last
-    TrackedScene baseline;              // the last document recorded for the history
+    std::vector<HistoryStep> undo_stack;  // newest last, at most kUndoLimit
+    std::vector<HistoryStep> redo_stack;  // newest last
+    TrackedScene baseline;                // the last document recorded for the history
     TrackedScene saved;  // as last saved or loaded; differs from baseline when unsaved
     std::vector<ScriptTab> script_tabs;
     // The script tab that fills the main view; none while the view shows
@@ -193,8 +201,17 @@ class EditorState {
     // ---- undo (state.cpp) -----------------------------------------------
     // Records one step when the world differs from baseline; `may_close`
     // is false while a pointer button is held or a widget has keyboard
-    // focus, so a drag or a text edit becomes one step when it ends.
+    // focus, so a drag or a text edit becomes one step when it ends. Called
+    // once the frame's edits are made, before the runtime's update.
     void record_undo(bool may_close);
+    // After the runtime's update: when no edit was pending, what the update
+    // wrote follows from the document itself (a rig taking its rest pose
+    // once it leaves rig mode), so baseline takes it without a step. Were it
+    // a step, each undo would bring the document back only for the update
+    // to write it over, and the history would never shrink.
+    void settle_undo();
+    // Each puts back the newest document of its stack with the selection it
+    // had, the current one going to the other stack.
     void undo();
     void redo();
 
@@ -284,10 +301,26 @@ class EditorState {
     };
     mutable std::optional<DirtyCheck> dirty_check_;
 
-    // Puts a document back after Stop, undo or redo, keeping the selection
-    // by hierarchy position.
-    zuv_base::Result<void> restore_document(const SceneFile& document);
-    void step_history(std::vector<SceneFile>& from, std::vector<SceneFile>& to);
+    // What was selected while the world last matched baseline: the entity
+    // and its place in baseline's hierarchy order, worked out again when
+    // either changes; and whether the world matched at the last
+    // record_undo.
+    struct BaselineSelection {
+        std::optional<Entity> entity;
+        std::optional<std::uint64_t> index;
+        std::uint64_t baseline_revision = 0;
+    };
+    BaselineSelection baseline_selection_;
+    bool matched_baseline_ = false;
+    void note_selection();
+    // Whether the world still matches baseline: compared only when a
+    // storage a capture reads was written since the last match, and then
+    // only with `may_compare` (else false).
+    bool world_matches_baseline(bool may_compare);
+
+    // Puts a step's document back after undo or redo, with its selection.
+    zuv_base::Result<void> restore_document(const HistoryStep& step);
+    void step_history(std::vector<HistoryStep>& from, std::vector<HistoryStep>& to);
 };
 
 }  // namespace zuv_editor

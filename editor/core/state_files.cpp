@@ -103,8 +103,8 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
     // The history and the saved document must name the file as it is now,
     // or an undo would bring the old path back.
     rename_in_document(state.saved.edit(), from, to);
-    for (SceneFile& document : state.undo_stack) rename_in_document(document, from, to);
-    for (SceneFile& document : state.redo_stack) rename_in_document(document, from, to);
+    for (HistoryStep& step : state.undo_stack) rename_in_document(step.document, from, to);
+    for (HistoryStep& step : state.redo_stack) rename_in_document(step.document, from, to);
     if (state.scene_path == from) state.scene_path = to;
 
     ProjectRewrite rewrite = rename_in_project_files(state.project->resources, from, to);

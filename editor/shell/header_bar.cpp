@@ -165,15 +165,16 @@ void header_toolbar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainW
     // An open interface document steps its own histories, also in play.
     const InterfaceEditor* editor =
         ui_state.interface_editor ? &*ui_state.interface_editor : nullptr;
-    const bool redo =
-        editor ? !editor->redo_stack.empty() : !state.playing && !state.redo_stack.empty();
     const bool undo =
         editor ? !editor->undo_stack.empty() : !state.playing && !state.undo_stack.empty();
-    centre_button(ui, top);
-    redo_button(ui, redo, state, ui_state);
-    ui.same_line();
+    const bool redo =
+        editor ? !editor->redo_stack.empty() : !state.playing && !state.redo_stack.empty();
+    // Undo before Redo, as the user reads the row.
     centre_button(ui, top);
     undo_button(ui, undo, state, ui_state);
+    ui.same_line();
+    centre_button(ui, top);
+    redo_button(ui, redo, state, ui_state);
 }
 
 void open_another_player(EditorState& state, const std::filesystem::path& player) {

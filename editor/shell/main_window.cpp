@@ -11,6 +11,7 @@
 #include "zuv_editor_shell/docked_views.hpp"
 #include "zuv_editor_shell/header_bar.hpp"
 #include "zuv_editor_shell/project_search.hpp"
+#include "zuv_editor_shell/scene_keys.hpp"
 #include "zuv_editor_shell/side_cards.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_editor_shell/view_tabs.hpp"
@@ -82,8 +83,8 @@ void follow_selection(EditorState& state, UiState& ui_state, MainWindow& window)
 // Scene View.
 void move_camera(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state) {
     const auto pointer = ui.context().pointer();
-    if (!ui_state.main_view_open || ui_state.show_preview || state.active_tab ||
-        state.game_view_active || !pointer || !ui_state.main_view_rect.contains(*pointer))
+    if (!ui_state.main_view_open || state.game_view_active || !pointer ||
+        !ui_state.main_view_rect.contains(*pointer))
         return;
     std::vector<std::string_view> held;
     for (std::string_view key : zuv_ui::key_names()) {
@@ -291,10 +292,12 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         bodies.diagram = [&](zuv_ui::Ui& ui) { view_frame_diagram(ui, diagram); };
         bodies.rig_timeline = body_of(window.panels.rig_timeline, state, ui_state);
         bodies.main_view = [&](zuv_ui::Ui& ui) {
+            const zuv_ui::Vec2 top = ui.cursor();
             main_view_tabs(ui, ui_state, state, window);
             const zuv_ui::Vec2 at = ui.cursor();
             const zuv_ui::Vec2 room = ui.available();
             ui_state.main_view_rect = zuv_ui::Rect::from_min_size(at, room);
+            ui_state.main_view_area = {top, ui_state.main_view_rect.max};
             if (main_body) main_body(ui);
             // Only the scene's view keeps the main view's bookkeeping.
             if (main_panel != window.panels.main_view) ui_state.reset_main_view();
@@ -369,6 +372,14 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
     DiagramView& diagram = ui_state.diagram_view_state;
     const bool diagram_focus = state.diagram_view && diagram.hovered;
+    // The areas as the last frame drew them, where this frame's presses
+    // landed; this frame's drawing sets them again.
+    ui_state.keyboard_place =
+        keyboard_place_after(ui.context().input(), ui.context().pointer(), ui_state.keyboard_place,
+                             ui_state.main_view_area, ui_state.objects_area);
+    ui_state.main_view_area = {};
+    ui_state.objects_area = {};
+    const MainViewTab shown = shown_main_view_tab(ui_state, state);
 
     if (pressed(Shortcut::save)) {
         // From a script editor the script typed in is saved; an open
@@ -404,7 +415,9 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
             ui_state.interface_editor ? &*ui_state.interface_editor : nullptr) {
         if (pressed(Shortcut::undo)) editor->undo_redo(false);
         if (pressed(Shortcut::redo)) editor->undo_redo(true);
-        if (pressed(Shortcut::delete_) && !state.playing) {
+        // Only the shown document loses its element, never one under a
+        // script tab.
+        if (shown == MainViewTab::interface && pressed(Shortcut::delete_) && !state.playing) {
             editor->remove_selected();
             ui_state.interface_collapsed.clear();
         }
@@ -415,15 +428,18 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
         if (pressed(Shortcut::undo)) state.undo();
         if (pressed(Shortcut::redo)) state.redo();
     }
-    if (pressed(Shortcut::diagram)) open_view(ui_state, state, ViewKind::diagram);
     if (pressed(Shortcut::console)) open_view(ui_state, state, ViewKind::console);
-    if (pressed(Shortcut::mabo)) open_view(ui_state, state, ViewKind::assistant);
-    if (ui_state.interface_editor) return;
-    if (diagram_focus) {
+    if (diagram_focus && !ui_state.interface_editor) {
         if (pressed(Shortcut::delete_) && !state.playing) diagram.delete_selection(state);
         if (pressed(Shortcut::duplicate) && !state.playing) diagram.duplicate_selection(state);
         return;
     }
+    // The rest edit or move what the Scene View shows.
+    if (!scene_keys_act({.typing = typing, .shown = shown, .place = ui_state.keyboard_place}))
+        return;
+    if (pressed(Shortcut::diagram)) open_view(ui_state, state, ViewKind::diagram);
+    if (pressed(Shortcut::mabo)) open_view(ui_state, state, ViewKind::assistant);
+    if (ui_state.interface_editor) return;
 
     if (pressed(Shortcut::frame)) state.frame_selection();
     if (pressed(Shortcut::canvas) && !state.playing) {

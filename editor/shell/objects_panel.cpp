@@ -44,17 +44,7 @@ Color32 icon_color(bool selected) {
 // The text cut with "…" to `width` points at `size`.
 std::string fitted(Ui& ui, std::string_view text, float size, float width) {
     const zuv_ui::TextStyle style{.size = size};
-    if (ui.measure(text, style).x <= width) return std::string(text);
-    std::string cut(text);
-    while (!cut.empty()) {
-        // Back to the start of the last character.
-        std::size_t end = cut.size() - 1;
-        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
-        cut.resize(end);
-        const std::string candidate = cut + "\u2026";
-        if (ui.measure(candidate, style).x <= width) return candidate;
-    }
-    return "\u2026";
+    return fit_text(text, width, [&](std::string_view t) { return ui.measure(t, style).x; });
 }
 
 // The object's parent and its position among the parent's children (or
@@ -264,6 +254,50 @@ std::string_view object_icon(std::string_view kind_label) {
     return "\u25CB";
 }
 
+std::string fit_text(std::string_view text, float width,
+                     const std::function<float(std::string_view)>& width_of) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    // ends[k]: the byte length of the text's first k characters, found as
+    // far as the search has looked.
+    std::vector<std::size_t> ends{0};
+    const auto end_of = [&](std::size_t count) {
+        while (ends.size() <= count && ends.back() < text.size()) {
+            std::size_t at = ends.back() + 1;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+            ends.push_back(at);
+        }
+        return ends[std::min(count, ends.size() - 1)];
+    };
+    std::string candidate;
+    const auto cut_fits = [&](std::size_t count) {
+        candidate.assign(text.substr(0, end_of(count)));
+        candidate += kEllipsis;
+        return width_of(candidate) <= width;
+    };
+    // `fits` characters fit with the "…"; `fails` do not, or are the whole text.
+    std::size_t fits = 0;
+    std::size_t fails = 1;
+    while (end_of(fails) < text.size() && cut_fits(fails)) {
+        fits = fails;
+        fails *= 2;
+    }
+    if (end_of(fails) == text.size()) {
+        fails = ends.size() - 1;
+        if (width_of(text) <= width) return std::string(text);
+    }
+    while (fails - fits > 1) {
+        const std::size_t middle = fits + (fails - fits) / 2;
+        if (cut_fits(middle)) {
+            fits = middle;
+        } else {
+            fails = middle;
+        }
+    }
+    std::string out(text.substr(0, end_of(fits)));
+    out += kEllipsis;
+    return out;
+}
+
 std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Entity>& collapsed,
                                    std::string_view filter) {
     const zuv_ecs::World& world = state.app.world;
@@ -376,6 +410,8 @@ const std::vector<ObjectRow>& ObjectsPanel::rows_for(const EditorState& state,
 }
 
 void ObjectsPanel::show(Ui& ui, EditorState& state, UiState& ui_state) {
+    // A press anywhere in the view gives it the scene's editing keys.
+    ui_state.objects_area = Rect::from_min_size(ui.cursor(), ui.available());
     std::vector<ObjectAction> actions;
     card_header(ui, "OBJECTS", [&](Ui& ui) { objects_add_area(ui, state.playing, actions); });
     ui.space(4);

@@ -79,13 +79,21 @@ std::string volume_tooltip(const zuv_shadow::VolumeStats& s) {
         s.alpha_tested, s.budget, s.invalid, s.over_light_budget);
 }
 
-std::string key_hint_text(const EditorState& state, const UiState& ui_state) {
-    if (state.playing && ui_state.game_keyboard_focus) {
+namespace {
+
+std::string hint_text(const EditorState& state, bool game_has_keys) {
+    if (game_has_keys) {
         return fmt::format("{} release input \u00B7 {} stop",
                            state.controls.shortcut_text(Shortcut::release),
                            state.controls.shortcut_text(Shortcut::play));
     }
     return fmt::format("{} shortcuts", state.controls.shortcut_text(Shortcut::help));
+}
+
+}  // namespace
+
+std::string key_hint_text(const EditorState& state, const UiState& ui_state) {
+    return hint_text(state, state.playing && ui_state.game_keyboard_focus);
 }
 
 std::uint64_t new_console_lines(const EditorState& state, UiState& ui_state) {
@@ -142,10 +150,21 @@ void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, Mai
         if (r.clicked) open_shaders(state, window);
         ui.same_line();
     }
-    centred_label(ui, top, key_hint_text(state, ui_state), {.size = 11.0f, .color = look::muted()});
+    const zuv_ui::TextStyle hint_style{.size = 11.0f, .color = look::muted()};
+    const std::string hint = key_hint_text(state, ui_state);
+    centred_label(ui, top, hint, hint_style);
     widgets::mark(ui, "key_hint");
     ui.same_line();
-    ui.skip(6.0f);
+    // While playing, a press outside the game takes its keyboard and the
+    // hint shortens: it keeps the room of its longer text, so the Console
+    // button a click began on is still under the pointer when it ends.
+    float room = 6.0f;
+    if (state.playing) {
+        const float longest = std::max(ui.measure(hint_text(state, true), hint_style).x,
+                                       ui.measure(hint_text(state, false), hint_style).x);
+        room += longest - ui.measure(hint, hint_style).x;
+    }
+    ui.skip(room);
     const std::uint64_t n = new_console_lines(state, ui_state);
     if (n > 0) {
         const std::string count = fmt::format("\u25CF {}", n);

@@ -159,6 +159,14 @@ struct UiState {
     // being typed in.
     enum class ScriptFocus : std::uint8_t { none, preview, tab };
     ScriptFocus script_editor_focused = ScriptFocus::none;
+    // Where the keyboard belongs for the scene's editing keys: the part of
+    // the window the last pointer press landed in, the main view (with its
+    // tab strip) at start. The two areas are where the last frame drew
+    // them, empty while not drawn.
+    enum class KeyboardPlace : std::uint8_t { main_view, objects, elsewhere };
+    KeyboardPlace keyboard_place = KeyboardPlace::main_view;
+    zuv_ui::Rect main_view_area{};
+    zuv_ui::Rect objects_area{};
     zuv_ui::Rect main_view_rect{};  // the empty rectangle
     zuv_ui::Vec2 main_view_offset{};
     zuv_ui::Vec2 main_view_drag{};

@@ -531,12 +531,14 @@ void ViewPanel::pointer_input(zuv_ui::Ui& ui, EditorState& state, UiState& ui_st
         state.selection)
         state.frame_selection();
 
-    // The add-object menu on a secondary click.
-    if (!state.playing && scene_view && !placing && view.secondary_clicked)
-        ui.open_popup("viewport_add");
+    // The add-object menu on a secondary click, at the pointer.
+    const std::optional<Vec2> clicked_at = ui.context().pointer();
+    if (!state.playing && scene_view && !placing && view.secondary_clicked && clicked_at)
+        ui.open_popup_at("viewport_add", *clicked_at);
     ui.popup("viewport_add", [&](zuv_ui::Ui& ui) {
         std::optional<ObjectKind> chosen;
-        viewport_add_menu(ui, chosen);
+        ui.group([&](zuv_ui::Ui& ui) { viewport_add_menu(ui, chosen); });
+        widgets::mark(ui, "viewport_add_menu");
         if (chosen) ui_state.placing = chosen;
     });
 }

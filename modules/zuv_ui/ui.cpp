@@ -581,7 +581,7 @@ Response Ui::text_view(std::string_view id, std::string_view text, Vec2 size, bo
 }
 
 Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
-                       const CodeColouring& colouring) {
+                       const CodeColouring& colouring, bool keyboard_on_appearing) {
     const std::string label = hidden_label(id);
     const FontStyle& face = context_->style().fonts.monospace;
     StyleScope scope(*context_, {.family = face.family, .size = face.size});
@@ -589,6 +589,14 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     // text; reserving more would double a large script's buffer.
     constexpr ImGuiInputTextFlags kFlags =
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AllowTabInput;
+    const ImGuiID field_id = ImGui::GetID(label.c_str());
+    if (keyboard_on_appearing) {
+        // The frame the field was last drawn in; the library counts from 1.
+        int& drawn = context_->memory<int>(child_id(field_id, "drawn"));
+        const int frame = ImGui::GetFrameCount();
+        if (drawn == 0 || drawn + 1 != frame) ImGui::SetKeyboardFocusHere(0);
+        drawn = frame;
+    }
     if (!colouring) {
         const bool changed =
             ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, im(size),
@@ -602,7 +610,6 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     const auto width_of = [&](std::string_view s) {
         return font->CalcTextSizeA(font_size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
     };
-    const ImGuiID field_id = ImGui::GetID(label.c_str());
     CodeLines& layout = context_->memory<CodeLines>(child_id(field_id, "lines"));
     layout.refresh(text, font, font_size, width_of);
     // The painted runs and caret sit where the field would draw its text
@@ -1135,10 +1142,18 @@ bool Ui::modal(std::string_view title, bool& open, const std::function<void(Ui&)
 }
 
 void Ui::open_popup(std::string_view id) {
+    open_popup_under(id, last_rect());
+}
+
+void Ui::open_popup_at(std::string_view id, Vec2 point) {
+    open_popup_under(id, Rect{point, point});
+}
+
+void Ui::open_popup_under(std::string_view id, const Rect& anchor) {
     const std::string label = hidden_label(id);
     context_->memory<detail::MenuAnchor>(detail::menu_anchor_key()) = {ImGui::GetID(label.c_str()),
-                                                                       last_rect()};
-    context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = last_rect();
+                                                                       anchor};
+    context_->memory<Rect>(child_id(ImGui::GetID(label.c_str()), "anchor")) = anchor;
     ImGui::OpenPopup(label.c_str());
 }
 

@@ -202,8 +202,10 @@ class Ui {
     // transparent and the runs are painted over it at the same metrics,
     // with the caret; the field then grows to its text so it never
     // scrolls inside, and the enclosing scroll area follows the caret.
+    // With `keyboard_on_appearing`, a field that was not drawn in the frame
+    // before takes the keyboard as it appears, with nothing selected.
     Response code_edit(std::string_view id, std::string& text, Vec2 size,
-                       const CodeColouring& colouring = {});
+                       const CodeColouring& colouring = {}, bool keyboard_on_appearing = false);
     // A slider over whole numbers, its value shown with `suffix` (" Hz").
     Response slider_int(std::string_view id, int& value, int min, int max,
                         std::string_view suffix = {});
@@ -364,6 +366,9 @@ class Ui {
     // has no room below. Escape, a press outside it or on that item again
     // closes it; a press elsewhere also reaches what it lands on.
     void open_popup(std::string_view id);
+    // The same at a point, as a context menu opens at the pointer: the
+    // popup's corner stands there, moved in where the screen has no room.
+    void open_popup_at(std::string_view id, Vec2 point);
     bool popup(std::string_view id, const std::function<void(Ui&)>& body);
     void close_popup();
     bool menu(std::string_view caption, const std::function<void(Ui&)>& body);
@@ -422,6 +427,7 @@ class Ui {
 
   private:
     Response respond(bool clicked, bool changed);
+    void open_popup_under(std::string_view id, const Rect& anchor);
     Response number_f64(std::string_view id, double& value, const NumberField& field);
     bool drag_bytes(std::string_view type, std::string_view bytes,
                     const std::function<void(Ui&)>& preview);

@@ -348,7 +348,7 @@ TEST(RenameFile, Refusals) {
 TEST(RenameFile, TheSameNameTouchesNothing) {
     FilesProject p;
     p.folder.write("sprites/hero.png", "hero");
-    p.state.undo_stack.push_back(document_of({sprite(0, "Hero", "sprites/hero.png")}));
+    p.state.undo_stack.push_back({document_of({sprite(0, "Hero", "sprites/hero.png")}), {}});
     const auto renamed = p.state.rename_file("sprites/hero.png", " hero ");
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->new_path, "sprites/hero.png");
@@ -407,9 +407,9 @@ TEST(RenameFile, RewritesTheProjectsFilesHistoryAndTabs) {
     p.state.open_script_tab("scripts/show.x");
     p.state.script_tabs[0].text += "CREATE B[ ]\n";  // unsaved work survives
     p.state.saved = document_of({sprite(0, "Saved", hero)});
-    p.state.undo_stack = {document_of({sprite(0, "Undo", hero)}),
-                          document_of({record(0, "Plain")})};
-    p.state.redo_stack = {document_of({sprite(0, "Redo", hero)})};
+    p.state.undo_stack = {{document_of({sprite(0, "Undo", hero)}), {}},
+                          {document_of({record(0, "Plain")}), 1}};
+    p.state.redo_stack = {{document_of({sprite(0, "Redo", hero)}), {}}};
 
     const auto renamed = p.state.rename_file(hero, "Knight");
     ASSERT_TRUE(renamed) << renamed.error().text();
@@ -431,9 +431,11 @@ TEST(RenameFile, RewritesTheProjectsFilesHistoryAndTabs) {
               "SHOW \"sprites/Knight.png\" -- sprites/hero.png\nCREATE B[ ]\n");
 
     EXPECT_EQ(p.state.saved, document_of({sprite(0, "Saved", knight)}));
-    EXPECT_EQ(p.state.undo_stack, (std::vector{document_of({sprite(0, "Undo", knight)}),
-                                               document_of({record(0, "Plain")})}));
-    EXPECT_EQ(p.state.redo_stack, std::vector{document_of({sprite(0, "Redo", knight)})});
+    EXPECT_EQ(p.state.undo_stack,
+              (std::vector<HistoryStep>{{document_of({sprite(0, "Undo", knight)}), {}},
+                                        {document_of({record(0, "Plain")}), 1}}));
+    EXPECT_EQ(p.state.redo_stack,
+              (std::vector<HistoryStep>{{document_of({sprite(0, "Redo", knight)}), {}}}));
     EXPECT_EQ(p.state.assets,
               (std::vector<std::string>{"diagrams/d.zdiagram", "scenes/level.zscene",
                                         "scripts/other.x", "scripts/show.x", knight}));

@@ -415,7 +415,7 @@ TEST_F(StateTest, SavingWritesTheMainSceneAndKeepsTheHistory) {
     EXPECT_EQ(read("main.zscene"), "kept");
 
     // Opening a scene empties both stacks.
-    state.redo_stack.push_back(SceneFile{});
+    state.redo_stack.push_back(HistoryStep{});
     ASSERT_TRUE(state.save_scene());
     ASSERT_TRUE(state.open_scene("main.zscene"));
     EXPECT_TRUE(state.undo_stack.empty());
@@ -769,28 +769,85 @@ TEST_F(StateTest, UndoRedoAndAnEditAfterUndo) {
     EXPECT_EQ(state.undo_stack.size(), 1u);
 }
 
-TEST_F(StateTest, UndoKeepsTheSelectionByPosition) {
+// Each step keeps what was selected while the world held its document
+// (each record_undo below stands for a frame), and undo and redo select it
+// again, whatever is selected when they are pressed.
+TEST_F(StateTest, UndoAndRedoSelectWhatTheStepHadSelected) {
     open();
+    const auto selected = [&]() -> std::string {
+        return state.selection ? state.entity_name(*state.selection) : "nothing";
+    };
     state.selection = nth(1);
+    state.record_undo(true);
     nudge(1.0f);
     state.record_undo(true);
-    state.undo();
-    ASSERT_TRUE(state.selection);
-    EXPECT_EQ(state.entity_name(*state.selection), "Sun");
-
-    // The undone document has fewer entities than the selection's place.
-    state.selection = nth(2);
-    zuv_scene::despawn_recursive(state.app.world, nth(2));
-    state.record_undo(true);
-    state.selection = nth(1);
-    zuv_scene::despawn_recursive(state.app.world, nth(1));
-    state.record_undo(true);
     state.selection = nth(0);
-    state.undo();  // back to Camera and Sun
-    EXPECT_EQ(state.entity_name(*state.selection), "Camera");
-    state.selection = nth(1);
-    state.redo();  // Camera only
-    EXPECT_FALSE(state.selection);
+    state.record_undo(true);
+    state.undo();
+    EXPECT_EQ(selected(), "Sun") << "selected while the edit was made";
+    state.selection = nth(2);
+    state.redo();
+    EXPECT_EQ(selected(), "Camera") << "selected when the edit was undone";
+
+    // A deleted object is selected again by the undo, not the one that
+    // took its place in the order.
+    const std::string third = state.entity_name(nth(2));
+    state.selection = nth(2);
+    state.record_undo(true);
+    zuv_scene::despawn_recursive(state.app.world, nth(2));
+    state.selection.reset();
+    state.record_undo(true);
+    state.undo();
+    EXPECT_EQ(selected(), third);
+    // An added object's step had the one selected before it.
+    state.selection = nth(0);
+    state.record_undo(true);
+    state.selection = state.spawn_object(ObjectKind::Cube);
+    const std::string added = selected();
+    state.record_undo(true);
+    state.undo();
+    EXPECT_EQ(selected(), "Camera");
+    state.redo();
+    EXPECT_EQ(selected(), added);
+}
+
+// The runtime's update writes after the frame's edits (a rig takes its rest
+// pose once rig mode ends). What it writes from an unedited document
+// belongs to that document, so every undo takes one step off the history;
+// during a drag it joins the drag's step.
+TEST_F(StateTest, WhatTheUpdateWritesIsNoStepOfItsOwn) {
+    open();
+    const auto frame = [&](bool may_close, float runtime_x) {
+        state.record_undo(may_close);
+        // The update, writing what follows from the world as it is.
+        state.app.world.get_mut<zuv_scene::Transform>(nth(1))->translation.x = runtime_x;
+        state.settle_undo();
+    };
+    const float loaded = state.app.world.get<zuv_scene::Transform>(nth(0))->translation.x;
+    frame(true, 5.0f);
+    EXPECT_TRUE(state.undo_stack.empty()) << "the loaded scene's own settling";
+    nudge(1.0f);
+    frame(true, 5.0f);
+    nudge(2.0f);
+    frame(true, 5.0f);
+    ASSERT_EQ(state.undo_stack.size(), 2u);
+    for (const float x : {1.0f, loaded}) {
+        state.undo();
+        state.app.world.get_mut<zuv_scene::Transform>(nth(1))->translation.x = 6.0f;
+        state.settle_undo();
+        frame(true, 6.0f);
+        EXPECT_EQ(state.app.world.get<zuv_scene::Transform>(nth(0))->translation.x, x);
+    }
+    EXPECT_TRUE(state.undo_stack.empty()) << "each undo took one step";
+    EXPECT_EQ(state.redo_stack.size(), 2u) << "and the update cleared no redo";
+
+    // A drag still going on keeps what the update wrote for its own step.
+    nudge(3.0f);
+    frame(false, 7.0f);
+    frame(true, 7.0f);
+    ASSERT_EQ(state.undo_stack.size(), 1u);
+    state.undo();
+    EXPECT_EQ(state.app.world.get<zuv_scene::Transform>(nth(1))->translation.x, 6.0f);
 }
 
 TEST_F(StateTest, AnUndoThatCannotRestoreKeepsItsDocument) {
@@ -798,12 +855,12 @@ TEST_F(StateTest, AnUndoThatCannotRestoreKeepsItsDocument) {
     const std::string on_disk = read("main.zscene");
     nudge(1.0f);
     state.record_undo(true);
-    state.undo_stack.back() = unspawnable();
+    state.undo_stack.back().document = unspawnable();
     const SceneFile baseline = state.baseline;
 
     state.undo();
     ASSERT_EQ(state.undo_stack.size(), 1u);
-    EXPECT_EQ(state.undo_stack.back(), unspawnable());
+    EXPECT_EQ(state.undo_stack.back().document, unspawnable());
     EXPECT_TRUE(state.redo_stack.empty());
     EXPECT_EQ(state.baseline, baseline);
     EXPECT_TRUE(state.restore_failed);
@@ -814,7 +871,7 @@ TEST_F(StateTest, AnUndoThatCannotRestoreKeepsItsDocument) {
 
     // The same for redo.
     state.undo_stack.clear();
-    state.redo_stack.push_back(unspawnable());
+    state.redo_stack.push_back({unspawnable(), {}});
     state.redo();
     EXPECT_EQ(state.redo_stack.size(), 1u);
     EXPECT_TRUE(state.undo_stack.empty());

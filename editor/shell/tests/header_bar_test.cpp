@@ -119,6 +119,16 @@ TEST_F(HeaderTest, SaveUndoAndRedoActOnTheOpenInterfaceDocument) {
     EXPECT_EQ(state.undo_stack.size(), scene_steps) << "the scene's history untouched";
 }
 
+// Undo comes first in the row, Redo after it, with and without a project.
+TEST_F(HeaderTest, UndoStandsLeftOfRedo) {
+    for (const bool project : {false, true}) {
+        SCOPED_TRACE(project ? "with a project" : "without one");
+        if (project) open_project();
+        harness.frames(2);
+        EXPECT_LT(harness.rect_of("header_undo").max.x, harness.rect_of("header_redo").min.x);
+    }
+}
+
 TEST_F(HeaderTest, PlayThenStopAndTheUnsavedDotHiddenWhilePlaying) {
     open_project();
     state.spawn_object(ObjectKind::Cube);
@@ -139,7 +149,7 @@ TEST_F(HeaderTest, TheRowStandsOnOneLineThatTheUnsavedDotDoesNotMove) {
     open_project();
     const std::vector<std::string> marks = {"header_save",   "theme_toggle", "header_play",
                                             "header_export", "header_new",   "project_menu",
-                                            "header_redo",   "header_undo"};
+                                            "header_undo",   "header_redo"};
     const auto places = [&] {
         std::vector<zuv_ui::Rect> out;
         for (const std::string& m : marks) out.push_back(harness.rect_of(m));

@@ -388,6 +388,60 @@ TEST_F(ObjectsPanelTest, ADeepTreeKeepsItsNamesAndShowsACutOneWholeOnHover) {
     EXPECT_FALSE(harness.has_mark("object_full_name Player Cube")) << "a whole name needs none";
 }
 
+// Widths as a fixed-pitch face gives them: 7 points a character.
+float pitch_width(std::string_view text) {
+    float characters = 0.0f;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) characters += 1.0f;
+    }
+    return characters * 7.0f;
+}
+
+TEST(FitText, CutsAtAWholeCharacterWithTheEllipsis) {
+    const std::string_view ellipsis = "\u2026";
+    struct Row {
+        std::string text;
+        float width;
+        std::string fitted;
+    };
+    const std::vector<Row> rows = {
+        {.text = "", .width = 0.0f, .fitted = ""},
+        {.text = "Lamp", .width = 28.0f, .fitted = "Lamp"},  // exactly its width
+        {.text = "Lamp post", .width = 35.0f, .fitted = fmt::format("Lamp{}", ellipsis)},
+        {.text = "Lamp post", .width = 34.9f, .fitted = fmt::format("Lam{}", ellipsis)},
+        // Two-byte characters are never split.
+        {.text = "\u00e9t\u00e9 \u00e9t\u00e9",
+         .width = 21.0f,
+         .fitted = fmt::format("\u00e9t{}", ellipsis)},
+        {.text = "Lamp", .width = 6.0f, .fitted = std::string(ellipsis)},  // not even the "…"
+        {.text = "Lamp", .width = 7.0f, .fitted = std::string(ellipsis)},
+        {.text = "Lamp", .width = 14.0f, .fitted = fmt::format("L{}", ellipsis)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(fmt::format("\"{}\" in {}", row.text, row.width));
+        EXPECT_EQ(fit_text(row.text, row.width, pitch_width), row.fitted);
+    }
+}
+
+// A name of a million characters costs a frame a few measures of what fits,
+// as a short one does: the Objects view stays as quick for any name.
+TEST(FitText, ALongNameTakesAFewShortMeasures) {
+    for (const std::size_t length : {std::size_t{40}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        std::size_t measures = 0;
+        std::size_t longest = 0;
+        const std::string fitted = fit_text(name, 200.0f, [&](std::string_view text) {
+            ++measures;
+            longest = std::max(longest, text.size());
+            return pitch_width(text);
+        });
+        EXPECT_EQ(fitted, std::string(27, 'n') + "\u2026");
+        EXPECT_LE(measures, 16u);
+        EXPECT_LE(longest, 80u) << "a measure took in more than twice what fits";
+    }
+}
+
 TEST_F(ObjectsPanelTest, AnAssetDraggedOverTheObjectsTabChoosesIt) {
     std::uint8_t tab = 1;
     const std::string path = "sounds/ping.wav";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
@@ -124,6 +125,47 @@ TEST_F(ViewPanelTest, AClickWhilePlayingGivesTheGameTheKeyboardAndAPressElsewher
     harness.click_at({5.0f, 300.0f});
     EXPECT_FALSE(ui_state.game_keyboard_focus);
     state.stop_play();
+}
+
+// The press that takes the game's keyboard away shortens the status bar's
+// hint; the Console button beside it stays put, so that one click opens
+// the Console.
+TEST_F(ViewPanelTest, DuringPlayOneClickOnConsoleOpensIt) {
+    state.start_play();
+    ui_state.game_keyboard_focus = true;
+    harness.frames(2);
+    ASSERT_FALSE(state.console_view);
+    const zuv_ui::Rect button = harness.rect_of("console_toggle");
+    harness.click("console_toggle");
+    EXPECT_FALSE(ui_state.game_keyboard_focus) << "the press took the game's keyboard";
+    EXPECT_TRUE(state.console_view) << "the first click opened the Console";
+    EXPECT_EQ(harness.rect_of("console_toggle").min.x, button.min.x);
+    state.stop_play();
+}
+
+// A secondary click in the Scene View opens the Add menu where it was
+// made, the whole menu inside the window, also near its bottom edge.
+TEST_F(ViewPanelTest, ASecondaryClickOpensTheAddMenuAtThePointer) {
+    const zuv_ui::Rect view = ui_state.main_view_rect;
+    for (const zuv_ui::Vec2 at : {centre(), zuv_ui::Vec2{view.center().x, view.max.y - 10.0f}}) {
+        SCOPED_TRACE(fmt::format("at {} {}", at.x, at.y));
+        harness.click_at(at, zuv_ui::PointerButton::secondary);
+        harness.frames(2);
+        ASSERT_TRUE(harness.has_mark("viewport_add_menu"));
+        const zuv_ui::Rect menu = harness.rect_of("viewport_add_menu");
+        EXPECT_NEAR(menu.min.x, at.x, 16.0f) << "the menu's left edge is not at the pointer";
+        // Below the pointer, above it, or moved up just enough to fit.
+        EXPECT_LE(menu.min.y, at.y + 16.0f) << "the menu stands below the pointer";
+        EXPECT_GE(menu.max.y, at.y - 16.0f) << "the menu stands above the pointer";
+        EXPECT_GE(menu.min.y, 0.0f);
+        EXPECT_LE(menu.max.y, 720.0f) << "the menu runs past the window's bottom";
+        EXPECT_LE(menu.max.x, 1280.0f);
+        harness.key("Escape", true);
+        harness.frame();
+        harness.key("Escape", false);
+        harness.frames(2);
+        ASSERT_FALSE(harness.has_mark("viewport_add_menu"));
+    }
 }
 
 TEST_F(ViewPanelTest, ADroppedSoundLandsAtThePlacementPointUnderThePointer) {

@@ -642,6 +642,46 @@ TEST(UiCodeEdit, TypedTextAndTabsGoIntoTheText) {
     EXPECT_TRUE(changed);
 }
 
+// A code field asked to take the keyboard as it appears is typed into with
+// no click, each time it shows again, its text kept (nothing selected for
+// the keys to replace); one that stays shown leaves the keyboard where the
+// user put it.
+TEST(UiCodeEdit, AFieldThatAppearsTakesTheKeyboard) {
+    std::string source = "fn main";
+    std::string other = "name";
+    bool shown = true;
+    UiHarness h([&](Ui& ui) {
+        ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+            ui.text_edit("other", other, 200);
+            ui.mark("other");
+            if (shown) ui.code_edit("source", source, {500, 200}, {}, true);
+        });
+    });
+    h.frames(3);
+    h.type("a");
+    h.frame();
+    EXPECT_EQ(source, "afn main");
+    h.tap_key("Backspace");
+    EXPECT_EQ(source, "fn main") << "the key went to the code";
+
+    h.click("other");
+    h.type("s");
+    h.frames(2);
+    EXPECT_NE(other.find('s'), std::string::npos) << "a click elsewhere keeps the keyboard there";
+    EXPECT_EQ(source, "fn main");
+
+    const std::string typed = other;
+    shown = false;
+    h.frame();
+    shown = true;
+    h.frames(3);
+    h.type("b");
+    h.frame();
+    EXPECT_EQ(other, typed);
+    EXPECT_NE(source.find('b'), std::string::npos) << "shown again, it took the keyboard";
+    EXPECT_NE(source.find("fn main"), std::string::npos) << "the text was replaced";
+}
+
 TEST(UiPointer, TheFrameAsksForTheShapeOfWhatThePointerIsOver) {
     std::optional<PointerShape> asked;
     std::string text = "name";

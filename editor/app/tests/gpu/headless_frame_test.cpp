@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,30 @@ class HeadlessEditor : public ::testing::Test {
         click(r->center());
     }
     bool shows(std::string_view mark) { return app_->ui_ctx.find_mark(mark).has_value(); }
+    // The wheel over the Inspector brings a widget below its fold up.
+    void scroll_inspector_to(std::string_view mark) {
+        const std::optional<zuv_ui::Rect> first = app_->ui_ctx.find_mark(mark);
+        ASSERT_TRUE(first) << "no widget marked `" << mark << "`";
+        for (int i = 0; i < 40; ++i) {
+            const std::optional<zuv_ui::Rect> now = app_->ui_ctx.find_mark(mark);
+            if (now && now->max.y < kHeight - 80) return;
+            wheel({now ? now->center().x : first->center().x, kHeight / 2.0f}, -2);
+        }
+    }
+    // A key pressed and released, with the text it types.
+    void tap(SDL_Keycode sym, SDL_Scancode code, std::string_view text = {},
+             Uint16 mod = KMOD_NONE) {
+        key(sym, code, true, mod);
+        if (!text.empty()) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            text.copy(e.text.text, sizeof e.text.text - 1);
+            send(e);
+        }
+        frame();
+        key(sym, code, false, mod);
+        frame();
+    }
     std::string starter_file(std::string_view relative) {
         std::ifstream in(dir_ / "starter" / relative, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -521,6 +546,49 @@ TEST_F(HeadlessEditor, TypingANameIsOneUndoStepOnceTheFieldIsLeft) {
     EXPECT_EQ(app_->state.entity_name(*app_->state.selection), before);
 }
 
+// Out of rig mode each undo, by Ctrl+Z or the header's button, takes one
+// step off the history the button reads, selecting what that step had
+// selected: the rig's pose settling after "Done" makes no step that an
+// undo would bring back only for it to settle again.
+TEST_F(HeadlessEditor, AfterRigModeEachUndoTakesOneStep) {
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    for (int i = 0; i < 3; ++i) frame();
+    zuv_ecs::World& world = app_->state.app.world;
+    const std::uint64_t objects = world.entity_count();
+    ASSERT_NO_FATAL_FAILURE(click_mark("object_row Player Cube"));
+    ASSERT_NO_FATAL_FAILURE(scroll_inspector_to("create_rig"));
+    ASSERT_NO_FATAL_FAILURE(click_mark("create_rig"));
+    ASSERT_TRUE(app_->state.rig_mode);
+    // The preset fits the mesh, once the rig runtime has loaded it.
+    for (int i = 0; i < 20 && world.entity_count() == objects; ++i) {
+        for (int j = 0; j < 5; ++j) frame();
+        ASSERT_NO_FATAL_FAILURE(click_mark("rig_toolbar_humanoid"));
+    }
+    const std::uint64_t rigged = world.entity_count();
+    ASSERT_GT(rigged, objects);
+    ASSERT_NO_FATAL_FAILURE(click_mark("rig_done"));
+    ASSERT_FALSE(app_->state.rig_mode);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(app_->state.undo_stack.size(), 2u) << "Create rig and the preset";
+
+    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+    tap(SDLK_z, SDL_SCANCODE_Z, {}, KMOD_LCTRL);
+    key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(world.entity_count(), objects) << "the preset's volumes stay";
+    ASSERT_TRUE(app_->state.selection);
+    EXPECT_EQ(app_->state.entity_name(*app_->state.selection), "Player Cube");
+    EXPECT_TRUE(world.has<zuv_gamesys::rig::Rig>(find("Player Cube")));
+    EXPECT_EQ(app_->state.undo_stack.size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(click_mark("header_undo"));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(world.has<zuv_gamesys::rig::Rig>(find("Player Cube")));
+    EXPECT_TRUE(app_->state.undo_stack.empty()) << "the button's history is used up";
+    ASSERT_TRUE(app_->state.selection);
+    EXPECT_EQ(app_->state.entity_name(*app_->state.selection), "Player Cube");
+}
+
 // The Inspector's Script "Edit" shows the script in its own tab of the
 // main view with the code editor; the scene takes the area back and the
 // tab stays, to be shown again by its tab.
@@ -528,15 +596,8 @@ TEST_F(HeadlessEditor, InspectorEditShowsTheScriptInItsTab) {
     ASSERT_NO_FATAL_FAILURE(open_starter());
     app_->state.selection = find("Player Cube");
     for (int i = 0; i < 3; ++i) frame();
-    // The Script section lies below the Inspector's fold: the wheel over
-    // the Inspector brings it up.
-    const std::optional<zuv_ui::Rect> inspector = app_->ui_ctx.find_mark("script_edit");
-    ASSERT_TRUE(inspector) << "no Script section";
-    for (int i = 0; i < 40; ++i) {
-        const std::optional<zuv_ui::Rect> edit = app_->ui_ctx.find_mark("script_edit");
-        if (edit && edit->max.y < kHeight - 80) break;
-        wheel({edit ? edit->center().x : inspector->center().x, kHeight / 2.0f}, -2);
-    }
+    // The Script section lies below the Inspector's fold.
+    ASSERT_NO_FATAL_FAILURE(scroll_inspector_to("script_edit"));
     ASSERT_NO_FATAL_FAILURE(click_mark("script_edit"));
     frame();
     ASSERT_EQ(app_->state.script_tabs.size(), 1u);
@@ -556,6 +617,50 @@ TEST_F(HeadlessEditor, InspectorEditShowsTheScriptInItsTab) {
     frame();
     EXPECT_EQ(app_->state.active_tab, 0u);
     EXPECT_TRUE(shows("script_tab_text"));
+}
+
+// A script editor that opens takes the keyboard at once, whichever way it
+// opens: Backspace and a digit go into its code, and the object selected
+// behind it and the view's wireframe stay as they were.
+TEST_F(HeadlessEditor, AScriptEditorThatOpensTakesTheKeys) {
+    enum class Way { inspector_edit, tab_in_the_strip, preview_edit };
+    for (const Way way : {Way::inspector_edit, Way::tab_in_the_strip, Way::preview_edit}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        app_->ui.preview.reset();
+        app_->ui.show_preview = false;
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_NO_FATAL_FAILURE(click_mark("object_row Player Cube"));
+        ASSERT_EQ(app_->state.selection, find("Player Cube"));
+        const auto edited = [&]() -> const std::string& {
+            return way == Way::preview_edit ? app_->ui.preview->text
+                                            : app_->state.script_tabs.at(0).text;
+        };
+        if (way == Way::preview_edit) {
+            app_->links.preview_asset(app_->state, app_->ui, "scripts/player.x");
+            for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
+            ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(scroll_inspector_to("script_edit"));
+            ASSERT_NO_FATAL_FAILURE(click_mark("script_edit"));
+        }
+        if (way == Way::tab_in_the_strip) {
+            ASSERT_NO_FATAL_FAILURE(click_mark("scene_view"));
+            ASSERT_NO_FATAL_FAILURE(click_mark("object_row Player Cube"));
+            ASSERT_NO_FATAL_FAILURE(click_mark("script_tab scripts/player.x"));
+        }
+        frame();
+        const std::string before = edited();
+        const std::uint64_t objects = app_->state.app.world.entity_count();
+
+        tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+        tap(SDLK_1, SDL_SCANCODE_1, "1");
+        EXPECT_EQ(app_->state.app.world.entity_count(), objects) << "an object was deleted";
+        EXPECT_TRUE(app_->state.app.world.is_alive(find("Player Cube")));
+        EXPECT_FALSE(app_->state.show_wireframe) << "the hidden view turned to wireframe";
+        const auto ones = [](const std::string& text) { return std::ranges::count(text, '1'); };
+        EXPECT_EQ(ones(edited()), ones(before) + 1) << "the digit did not reach the code";
+    }
 }
 
 // The command line's --script opens the script in its tab, over the Preview
@@ -700,6 +805,10 @@ class ScriptTabScreen : public HeadlessEditor {
         ASSERT_NO_FATAL_FAILURE(open_starter());
         app_->state.open_script_tab("scripts/player.x");
         for (int i = 0; i < 3; ++i) frame();
+        // The field took the keyboard as it opened: Escape lets it go, so
+        // no caret stands among the pixels compared.
+        tap(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        for (int i = 0; i < 2; ++i) frame();
         field = app_->ui_ctx.find_mark("script_tab_text");
         ASSERT_TRUE(field);
         auto pixels = session_->pixels();

@@ -1,0 +1,36 @@
+#pragma once
+// When the scene's editing keys act: Delete and Backspace, duplicate,
+// rename, frame, the view's digit and letter toggles and the camera keys.
+// They change or move what the Scene View shows, so they must never reach
+// it from behind a script being typed, a Preview or another document.
+
+#include <optional>
+
+#include "zuv_editor_shell/view_tabs.hpp"
+#include "zuv_editor_ui/ui_state.hpp"
+#include "zuv_ui/input.hpp"
+
+namespace zuv_editor {
+
+struct SceneKeys {
+    bool typing = false;  // a text field or code editor holds the keyboard
+    MainViewTab shown = MainViewTab::scene_view;
+    UiState::KeyboardPlace place = UiState::KeyboardPlace::main_view;
+};
+
+// Only while nothing types, the main view shows the Scene or Game View (no
+// script tab, Preview, Diagram or interface over it) and the keyboard
+// belongs to that view or to the Objects view.
+bool scene_keys_act(const SceneKeys& keys);
+
+// Where the keyboard belongs after the frame's pointer presses: the last
+// press inside the main view's area or the Objects view's gives it to that
+// part, any other press to none of them. A press stands where the frame's
+// last move before it went, else at `pointer`.
+UiState::KeyboardPlace keyboard_place_after(const zuv_ui::FrameInput& input,
+                                            std::optional<zuv_ui::Vec2> pointer,
+                                            UiState::KeyboardPlace place,
+                                            const zuv_ui::Rect& main_view_area,
+                                            const zuv_ui::Rect& objects_area);
+
+}  // namespace zuv_editor

@@ -1,0 +1,101 @@
+// When the scene's editing keys act, and where the pointer's presses give
+// the keyboard.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "zuv_editor_shell/scene_keys.hpp"
+
+namespace zuv_editor {
+namespace {
+
+using Place = UiState::KeyboardPlace;
+
+TEST(SceneKeys, ActOnlyOnTheSceneWithTheKeyboardInItsViewOrTheObjects) {
+    struct Case {
+        SceneKeys keys;
+        bool act;
+    };
+    for (const Case& c : {
+             Case{{.typing = false, .shown = MainViewTab::scene_view, .place = Place::main_view},
+                  true},
+             Case{{.typing = false, .shown = MainViewTab::game_view, .place = Place::main_view},
+                  true},
+             Case{{.typing = false, .shown = MainViewTab::scene_view, .place = Place::objects},
+                  true},
+             // The keyboard given to another part of the window.
+             Case{{.typing = false, .shown = MainViewTab::scene_view, .place = Place::elsewhere},
+                  false},
+             // A field or code editor types.
+             Case{{.typing = true, .shown = MainViewTab::scene_view, .place = Place::main_view},
+                  false},
+             Case{{.typing = true, .shown = MainViewTab::scene_view, .place = Place::objects},
+                  false},
+             // Another body fills the main view, the scene hidden behind it.
+             Case{{.typing = false, .shown = MainViewTab::script, .place = Place::main_view},
+                  false},
+             Case{{.typing = false, .shown = MainViewTab::script, .place = Place::objects}, false},
+             Case{{.typing = false, .shown = MainViewTab::preview, .place = Place::main_view},
+                  false},
+             Case{{.typing = false, .shown = MainViewTab::diagram, .place = Place::main_view},
+                  false},
+             Case{{.typing = false, .shown = MainViewTab::interface, .place = Place::objects},
+                  false},
+         }) {
+        SCOPED_TRACE(fmt::format("typing {} shown {} place {}", c.keys.typing,
+                                 static_cast<int>(c.keys.shown), static_cast<int>(c.keys.place)));
+        EXPECT_EQ(scene_keys_act(c.keys), c.act);
+    }
+}
+
+TEST(SceneKeys, TheLastPressGivesTheKeyboardToThePartItLandsIn) {
+    const zuv_ui::Rect view{{300, 60}, {1000, 700}};
+    const zuv_ui::Rect objects{{0, 60}, {250, 700}};
+    const auto moved = [](float x, float y) { return zuv_ui::PointerMoved{{x, y}}; };
+    const zuv_ui::InputEvent press = zuv_ui::PointerPressed{};
+    const zuv_ui::InputEvent release = zuv_ui::PointerPressed{.pressed = false};
+    struct Case {
+        std::string_view what;
+        std::vector<zuv_ui::InputEvent> events;
+        std::optional<zuv_ui::Vec2> pointer;
+        Place before;
+        Place after;
+    };
+    const std::vector<Case> cases = {
+        {"no press keeps it", {moved(100, 100)}, {}, Place::elsewhere, Place::elsewhere},
+        {"a release keeps it", {moved(100, 100), release}, {}, Place::main_view, Place::main_view},
+        {"the view", {moved(500, 300), press}, {}, Place::elsewhere, Place::main_view},
+        {"the Objects view", {moved(100, 300), press}, {}, Place::main_view, Place::objects},
+        {"the Inspector", {moved(1100, 300), press}, {}, Place::main_view, Place::elsewhere},
+        {"the header", {moved(500, 20), press}, {}, Place::objects, Place::elsewhere},
+        {"without a move, where the pointer stands",
+         {press},
+         zuv_ui::Vec2{100, 300},
+         Place::elsewhere,
+         Place::objects},
+        {"the last press wins",
+         {moved(500, 300), press, release, moved(1100, 300), press},
+         {},
+         Place::objects,
+         Place::elsewhere},
+        {"a pointer that left the window",
+         {zuv_ui::PointerLeft{}, press},
+         zuv_ui::Vec2{500, 300},
+         Place::main_view,
+         Place::elsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zuv_ui::FrameInput input;
+        input.events = c.events;
+        EXPECT_EQ(keyboard_place_after(input, c.pointer, c.before, view, objects), c.after);
+    }
+    // An area not drawn in the last frame takes nothing.
+    zuv_ui::FrameInput input;
+    input.events = {moved(500, 300), press};
+    EXPECT_EQ(keyboard_place_after(input, {}, Place::main_view, {}, objects), Place::elsewhere);
+}
+
+}  // namespace
+}  // namespace zuv_editor
