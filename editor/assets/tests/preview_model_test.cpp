@@ -30,19 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::FakeBlender;
-
-// True once `pid` names no process, or only one that has ended and waits
-// to be reaped; false when it still runs after ten seconds.
-bool gone(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return true;
-        if (line.substr(line.rfind(')') + 2, 1) == "Z") return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
+using zuv_editor_test::gone;
 
 // The fake Blender's id and its child's, once both run.
 std::pair<pid_t, pid_t> running_pids(const FakeBlender& blender) {

@@ -94,4 +94,18 @@ class FakePrograms {
     std::string old_path_;
 };
 
+// True once `pid` names no process, or only one that has ended and waits
+// to be reaped by another parent; false when it still runs after ten
+// seconds.
+inline bool gone(int pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        if (line.substr(line.rfind(')') + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 }  // namespace zuv_editor_test

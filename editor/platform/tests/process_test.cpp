@@ -17,23 +17,11 @@ using zuv_editor::Process;
 using zuv_editor::ProcessOptions;
 using zuv_editor::Stdio;
 using zuv_editor::Stream;
+using zuv_editor_test::gone;
 using zuv_editor_test::TempFolder;
 
 ProcessOptions shell(std::string script) {
     return ProcessOptions{.arguments = {"/bin/sh", "-c", std::move(script)}};
-}
-
-// True once `pid` names no process, or only one that has ended and waits
-// to be reaped by another parent.
-bool gone(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return true;
-        if (line.substr(line.rfind(')') + 2, 1) == "Z") return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 TEST(Process, ArgumentsReachTheProgramLiterallyWithoutAShell) {
