@@ -18,16 +18,22 @@ UiState::KeyboardPlace keyboard_place_after(const zuv_ui::FrameInput& input,
                                             const zuv_ui::Rect& main_view_area,
                                             const zuv_ui::Rect& objects_area) {
     using Place = UiState::KeyboardPlace;
+    // A flag beside a plain position rather than the optional itself: g++
+    // at -O2 takes the optional's payload for unset once it is reassigned
+    // in the loop, and warns.
+    bool known = pointer.has_value();
+    zuv_ui::Vec2 at = pointer.value_or(zuv_ui::Vec2{});
     for (const zuv_ui::InputEvent& event : input.events) {
         if (const auto* moved = std::get_if<zuv_ui::PointerMoved>(&event)) {
-            pointer = moved->position;
+            at = moved->position;
+            known = true;
         } else if (std::holds_alternative<zuv_ui::PointerLeft>(event)) {
-            pointer.reset();
+            known = false;
         } else if (const auto* press = std::get_if<zuv_ui::PointerPressed>(&event);
                    press && press->pressed) {
-            place = pointer && main_view_area.contains(*pointer) ? Place::main_view
-                    : pointer && objects_area.contains(*pointer) ? Place::objects
-                                                                 : Place::elsewhere;
+            place = known && main_view_area.contains(at) ? Place::main_view
+                    : known && objects_area.contains(at) ? Place::objects
+                                                         : Place::elsewhere;
         }
     }
     return place;
