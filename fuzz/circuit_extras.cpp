@@ -1,22 +1,22 @@
 // What the engine's Circuits read from a project, by the first byte:
-// 0. The multiplayer settings ("zuv.multiplayer" in circuits.settings.toml):
-//    never a failure, every text trimmed and not empty, and the settings
-//    written back as that table read as themselves.
-// 1. A circuits.lock as the multiplayer, sky (both of its checks) and
-//    cinematics gates read it: each is on exactly when an entry of the
-//    "circuit" array is a table with its id as a text and "enabled" not
-//    the boolean false.
-// 2. A scene's extra data (a JSON value): the sky ("sky"), a cinematic
-//    ("cinematic"), a shot ("cinematic_shot") and the realtime sync
-//    ("realtime") read it alike from an entity as from the value; what
-//    reads, written in its object form and in its array form, reads back
-//    as itself.
-// 3. The per-user native-installs file: a recorded install is recorded
-//    afterwards, whatever the file held, every other package kept and the
-//    file readable only by its owner.
-// 4. The shader Circuit check's documents (circuits.lock, a NUL, the
-//    installed circuit.toml): the project is ready only when the lock's
-//    first enabled "zuv.shader" entry names the installed version.
+// - first byte 0: the multiplayer settings ("zuv.multiplayer" in circuits.settings.toml):
+//   never a failure, every text trimmed and not empty, and the settings
+//   written back as that table read as themselves.
+// - first byte 1: a circuits.lock as the multiplayer, sky (both of its checks) and
+//   cinematics gates read it: each is on exactly when an entry of the
+//   "circuit" array is a table with its id as a text and "enabled" not
+//   the boolean false.
+// - first byte 2: a scene's extra data (a JSON value): the sky ("sky"), a cinematic
+//   ("cinematic"), a shot ("cinematic_shot") and the realtime sync
+//   ("realtime") read it alike from an entity as from the value; what
+//   reads, written in its object form and in its array form, reads back
+//   as itself.
+// - first byte 3: the per-user native-installs file: a recorded install is recorded
+//   afterwards, whatever the file held, every other package kept and the
+//   file readable only by its owner.
+// - first byte 4: the shader Circuit check's documents (circuits.lock, a NUL, the
+//   installed circuit.toml): the project is ready only when the lock's
+//   first enabled "zuv.shader" entry names the installed version.
 
 #include <sys/stat.h>
 

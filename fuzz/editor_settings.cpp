@@ -1,19 +1,19 @@
 // The editor's own settings files and the project files of its Hook and
 // MCP settings, each written from the input and read as the editor reads
 // it, by the first byte:
-// 0. "theme.txt": light exactly when the text, trimmed, is "light"; a
-//    theme saved after it reads back.
-// 1. "recent.txt" ("$P" stands for a folder holding two projects, "$P/one"
-//    and "$P/two"): the projects it lists, in file order, each holding a
-//    zuv.project; remembering one puts it first, keeps the others in
-//    order, at most ten, and reads back.
-// 2. "hooks.settings.toml": a Hook's table, none for a file that does not
-//    read; saving a Hook's table keeps every other entry and reads back,
-//    and a file that is not TOML is refused and left as it was.
-// 3. An AI tool's MCP settings file: merging the server keeps every other
-//    entry and reads back; a refusal is a sentence and leaves the file.
-// 4. "circuits.lock" of a project with the MCP Circuit's folder: whether
-//    it is installed never throws and holds only for an entry of that id.
+// - first byte 0: "theme.txt": light exactly when the text, trimmed, is "light"; a
+//   theme saved after it reads back.
+// - first byte 1: "recent.txt" ("$P" stands for a folder holding two projects, "$P/one"
+//   and "$P/two"): the projects it lists, in file order, each holding a
+//   zuv.project; remembering one puts it first, keeps the others in
+//   order, at most ten, and reads back.
+// - first byte 2: "hooks.settings.toml": a Hook's table, none for a file that does not
+//   read; saving a Hook's table keeps every other entry and reads back,
+//   and a file that is not TOML is refused and left as it was.
+// - first byte 3: an AI tool's MCP settings file: merging the server keeps every other
+//   entry and reads back; a refusal is a sentence and leaves the file.
+// - first byte 4: "circuits.lock" of a project with the MCP Circuit's folder: whether
+//   it is installed never throws and holds only for an entry of that id.
 
 #include <algorithm>
 #include <filesystem>

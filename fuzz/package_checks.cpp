@@ -1,17 +1,17 @@
 // The checks a downloaded package passes before it is unpacked, by the
 // first byte:
-// 0. Base64 as the registry writes keys and signatures: a text that
-//    decodes is the canonical encoding of what it decodes to.
-// 1. A release and its publisher's keys as the registry sends them (the
-//    receipt's JSON, a NUL, the package's bytes): a download that passes
-//    has the release's size and digest, a native release passes only
-//    signed, and a signature that passes verifies by libsodium's own
-//    check too. A refusal is a sentence.
-// 2. A release this target signs (the Circuit's id, a NUL, its version, a
-//    NUL, the package), changed as the second byte picks at the place the
-//    third names: it passes unchanged or with its digest's letters raised,
-//    and fails with any byte of the package or the signature changed,
-//    another key named, or another version.
+// - first byte 0: base64 as the registry writes keys and signatures: a text that
+//   decodes is the canonical encoding of what it decodes to.
+// - first byte 1: a release and its publisher's keys as the registry sends them (the
+//   receipt's JSON, a NUL, the package's bytes): a download that passes
+//   has the release's size and digest, a native release passes only
+//   signed, and a signature that passes verifies by libsodium's own
+//   check too. A refusal is a sentence.
+// - first byte 2: a release this target signs (the Circuit's id, a NUL, its version, a
+//   NUL, the package), changed as the second byte picks at the place the
+//   third names: it passes unchanged or with its digest's letters raised,
+//   and fails with any byte of the package or the signature changed,
+//   another key named, or another version.
 
 #include <sodium.h>
 

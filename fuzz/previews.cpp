@@ -1,15 +1,15 @@
 // The editor's previews of what the user drops into a project, by the
 // first byte:
-// 0. The font preview: any file gives the 960 × 288 card or "reading font
-//    preview".
-// 1. The video frame splitter over a decoder's output (also for any first
-//    byte past 2), fed in pieces whose lengths the input's bytes pick: the
-//    images are those of the splitter's rule (a start marker begins one,
-//    only an end marker ends it, bytes between images skipped), however the
-//    stream is cut.
-// 2. The same over a stream near the image limit: an image of about 4 MiB
-//    (the input repeated, then an end marker), the second byte moving its
-//    length around the limit. No image handed out is longer than the limit.
+// - first byte 0: the font preview: any file gives the 960 × 288 card or "reading font
+//   preview".
+// - first byte 1: the video frame splitter over a decoder's output (also for any first
+//   byte past 2), fed in pieces whose lengths the input's bytes pick: the
+//   images are those of the splitter's rule (a start marker begins one,
+//   only an end marker ends it, bytes between images skipped), however the
+//   stream is cut.
+// - first byte 2: the same over a stream near the image limit: an image of about 4 MiB
+//   (the input repeated, then an end marker), the second byte moving its
+//   length around the limit. No image handed out is longer than the limit.
 
 #include <algorithm>
 
