@@ -297,10 +297,11 @@ TEST_F(StateTest, OpeningAProjectRemovesSavesLeftUnfinished) {
     };
     for (const Case& c : cases) {
         write(c.name, "partial");
-        if (c.old) {
-            fs::last_write_time(project_folder() / c.name,
-                                fs::file_time_type::clock::now() - std::chrono::days(3));
-        }
+        // Files are dated by a coarser clock than the process start: a new
+        // one is dated clearly after it.
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(project_folder() / c.name,
+                            c.old ? now - std::chrono::days(3) : now + std::chrono::minutes(1));
     }
     ASSERT_TRUE(state.open_project(project_folder()));
     for (const Case& c : cases) EXPECT_EQ(exists(c.name), c.stays) << c.name;

@@ -233,10 +233,12 @@ TEST(PublisherKey, ASaveClearsOnlyItsOwnNamesLeftovers) {
     };
     for (const Case& c : cases) {
         std::ofstream(dir.path / c.name) << "a secret";
-        if (c.old) {
-            fs::last_write_time(dir.path / c.name,
-                                fs::file_time_type::clock::now() - std::chrono::days(2));
-        }
+        // The kernel dates files by a coarser clock than the one the
+        // process start was read from, so a file just written can date from
+        // a moment before it: the new one is dated clearly after.
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(dir.path / c.name,
+                            c.old ? now - std::chrono::days(2) : now + std::chrono::minutes(1));
     }
     ASSERT_TRUE(fixed_key().save(file));
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.path / c.name), c.stays) << c.name;
