@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 extern "C" {
@@ -28,10 +29,113 @@ static_assert(kMaxSoundFrames == 28'800'000, "the refusal below states the limit
 constexpr std::string_view kTooLong =
     "the sound is longer than the 28,800,000 frames (ten minutes at 48 kHz) a clip may hold";
 
+static_assert(kMaxDecoderAllocation == 8u << 20, "the refusal below states the limit");
+constexpr std::string_view kPartTooLarge =
+    "a part of the file needs more than the 8 MiB a single buffer may hold";
+
 Error av_failure(int code, std::string_view sentence) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return Error(text).with_context("{}", sentence);
+}
+
+// A failure of the libraries while they read the file. They run short of
+// memory only where the allocation limit refused them a buffer: a part of
+// the file that is, or claims to be, larger than the limit.
+Error file_failure(int code, std::string_view sentence) {
+    if (code == AVERROR(ENOMEM))
+        return Error(std::string(kPartTooLarge)).with_context("{}", sentence);
+    return av_failure(code, sentence);
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+bool has_at(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
+    return at <= bytes.size() && bytes.size() - at >= text.size() &&
+           std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
+}
+
+// Where the bytes after the ID3v2 tags a file may open with begin; the
+// readers skip those tags before they look for their own header.
+std::size_t after_id3v2_tags(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    while (has_at(bytes, at, "ID3") && bytes.size() - at >= 10) {
+        std::size_t size = 0;
+        for (std::size_t i = 6; i < 10; ++i) {
+            if (bytes[at + i] & 0x80) return at;  // a size is seven bits a byte
+            size = size << 7 | bytes[at + i];
+        }
+        const bool footer = (bytes[at + 5] & 0x10) != 0;
+        at += 10 + size + (footer ? 10 : 0);
+    }
+    return at;
+}
+
+// A FLAC's PICTURE blocks become PADDING, which its reader steps over
+// without reading: a picture may take up to 16 MiB there.
+void skip_flac_pictures(std::span<std::uint8_t> bytes) {
+    std::size_t at = after_id3v2_tags(bytes);
+    if (!has_at(bytes, at, "fLaC")) return;
+    constexpr std::uint8_t kLast = 0x80, kPadding = 1, kPicture = 6;
+    for (at += 4; at <= bytes.size() && bytes.size() - at >= 4;) {
+        const std::uint8_t head = bytes[at];
+        if ((head & ~kLast) == kPicture)
+            bytes[at] = static_cast<std::uint8_t>((head & kLast) | kPadding);
+        if (head & kLast) return;
+        at += 4 + (be32(bytes, at) & 0xffffff);
+    }
+}
+
+// The cover atoms of an MP4's item list (moov/udta/meta/ilst/covr, in a
+// track's udta too) are renamed `free`, which its reader skips unread: the
+// format bounds a cover only by the file.
+void skip_mp4_covers(std::span<std::uint8_t> bytes, std::size_t begin, std::size_t end,
+                     std::string_view parent, int depth) {
+    for (std::size_t at = begin; at <= end && end - at >= 8;) {
+        std::uint64_t size = be32(bytes, at);
+        std::size_t header = 8;
+        if (size == 1) {
+            if (end - at < 16) return;
+            size = std::uint64_t{be32(bytes, at + 8)} << 32 | be32(bytes, at + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = end - at;  // to the end of its container
+        }
+        if (size < header || size > end - at) return;
+        const std::string_view type(reinterpret_cast<const char*>(bytes.data()) + at + 4, 4);
+        const std::size_t inside = at + header;
+        const std::size_t stop = at + static_cast<std::size_t>(size);
+        if (type == "covr" && parent == "ilst") {
+            std::memcpy(bytes.data() + at + 4, "free", 4);
+        } else if (depth < 6 &&
+                   (type == "moov" || type == "trak" || type == "udta" || type == "ilst")) {
+            skip_mp4_covers(bytes, inside, stop, type, depth + 1);
+        } else if (depth < 6 && type == "meta") {
+            // A full box, its version and flags first, but not in every
+            // QuickTime file: there its first child follows at once.
+            const bool versioned = stop - inside >= 4 && be32(bytes, inside) == 0;
+            skip_mp4_covers(bytes, versioned ? inside + 4 : inside, stop, type, depth + 1);
+        }
+        at = stop;
+    }
+}
+
+// A cover picture is no part of the sound: the readers would keep it
+// whole, and one past the allocation limit would refuse the file.
+void skip_cover_pictures(std::span<std::uint8_t> bytes) {
+    skip_flac_pictures(bytes);
+    skip_mp4_covers(bytes, 0, bytes.size(), "", 0);
+}
+
+// The frames the track's header says it holds, 0 when it does not say.
+std::uint64_t declared_frames(const AVStream& track) {
+    const int rate = track.codecpar->sample_rate;
+    if (track.duration <= 0 || rate <= 0 || track.time_base.num <= 0 || track.time_base.den <= 0)
+        return 0;
+    return static_cast<std::uint64_t>(av_rescale_q(track.duration, track.time_base, {1, rate}));
 }
 
 // The file's bytes as a seekable stream for the demuxer.
@@ -121,7 +225,8 @@ class FrameSink {
         const int converted =
             swr_convert(converter_.get(), &out, frame.nb_samples,
                         const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
-        if (converted < 0) return std::unexpected(av_failure(converted, "decoding the sound file"));
+        if (converted < 0)
+            return std::unexpected(file_failure(converted, "decoding the sound file"));
         sound.sample_rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
         if (static_cast<std::size_t>(converted) > kMaxSoundFrames - sound.frames.size())
             return zuv_base::fail("{}", kTooLong);
@@ -177,7 +282,7 @@ zuv_base::Result<void> drain(AVCodecContext& decoder, AVFrame& frame, FrameSink&
         const int code = avcodec_receive_frame(&decoder, &frame);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
         if (code == AVERROR_INVALIDDATA) continue;
-        if (code < 0) return std::unexpected(av_failure(code, "decoding the sound file"));
+        if (code < 0) return std::unexpected(file_failure(code, "decoding the sound file"));
         auto appended = sink.append(frame, sound);
         av_frame_unref(&frame);
         if (!appended) return appended;
@@ -197,11 +302,12 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
         // whose LIST chunk claims a gigabyte makes the INFO reader set that
         // much aside before it reads a byte. No per-file setting bounds
         // those allocations, so the process-wide limit does; this module is
-        // the engine's only user of these libraries, and no sound format
-        // needs a larger buffer (a tag or picture beyond it is dropped or
-        // the file refused).
+        // the engine's only user of these libraries. A clip's own data
+        // never needs a buffer that large, and cover pictures, which may,
+        // are skipped before the readers see them.
         av_max_alloc(kMaxDecoderAllocation);
     });
+    skip_cover_pictures(bytes);
     MemorySource source{std::move(bytes)};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) return std::unexpected(av_failure(AVERROR(ENOMEM), "reading the sound file"));
@@ -225,7 +331,7 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
         extension_hint.empty() ? std::string("sound") : fmt::format("sound.{}", extension_hint);
     if (const int code = avformat_open_input(&format, name.c_str(), nullptr, nullptr); code < 0) {
         // avformat_open_input frees the context on failure.
-        return std::unexpected(av_failure(code, "unsupported or damaged sound file"));
+        return std::unexpected(file_failure(code, "unsupported or damaged sound file"));
     }
     std::unique_ptr<AVFormatContext, FormatDeleter> demuxer(format);
 
@@ -249,9 +355,9 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
     std::unique_ptr<AVCodecContext, CodecDeleter> decoder(avcodec_alloc_context3(codec));
     if (!decoder) return std::unexpected(av_failure(AVERROR(ENOMEM), "unsupported audio codec"));
     if (const int code = avcodec_parameters_to_context(decoder.get(), track->codecpar); code < 0)
-        return std::unexpected(av_failure(code, "unsupported audio codec"));
+        return std::unexpected(file_failure(code, "unsupported audio codec"));
     if (const int code = avcodec_open2(decoder.get(), codec, nullptr); code < 0)
-        return std::unexpected(av_failure(code, "unsupported audio codec"));
+        return std::unexpected(file_failure(code, "unsupported audio codec"));
 
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
@@ -262,7 +368,7 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
     for (;;) {
         const int read = av_read_frame(demuxer.get(), packet.get());
         if (read == AVERROR_EOF) break;
-        if (read < 0) return std::unexpected(av_failure(read, "reading the sound file"));
+        if (read < 0) return std::unexpected(file_failure(read, "reading the sound file"));
         if (packet->stream_index != track->index) {
             av_packet_unref(packet.get());
             continue;
@@ -270,7 +376,7 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
         const int sent = avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
         if (sent == AVERROR_INVALIDDATA) continue;
-        if (sent < 0) return std::unexpected(av_failure(sent, "decoding the sound file"));
+        if (sent < 0) return std::unexpected(file_failure(sent, "decoding the sound file"));
         if (auto drained = drain(*decoder, *frame, sink, sound); !drained)
             return std::unexpected(std::move(drained.error()));
     }
@@ -279,7 +385,16 @@ zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,
         if (auto drained = drain(*decoder, *frame, sink, sound); !drained)
             return std::unexpected(std::move(drained.error()));
     }
-    if (sound.frames.empty()) return zuv_base::fail("the sound file is empty");
+    if (sound.frames.empty()) {
+        // A container that counts its packets in its header lists them all
+        // before the first is read; hours of them make a list past the
+        // allocation limit (a clip's list stays far below it), and the
+        // reader then has none to give.
+        if (track->nb_frames > 0 && avformat_index_get_entries_count(track) == 0 &&
+            declared_frames(*track) > kMaxSoundFrames)
+            return zuv_base::fail("{}", kTooLong);
+        return zuv_base::fail("the sound file is empty");
+    }
     return sound;
 }
 

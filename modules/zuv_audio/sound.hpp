@@ -30,7 +30,9 @@ inline constexpr const char* kSoundContainers = "wav,mp3,ogg,flac,aac,mov";
 inline constexpr std::size_t kMaxSoundFrames = 28'800'000;
 
 // The largest single allocation the demuxers and decoders may make, so that
-// a few bytes declaring a huge chunk cannot take the machine's memory.
+// a few bytes declaring a huge chunk cannot take the machine's memory. Cover
+// pictures (FLAC's PICTURE blocks, an MP4's cover atoms) are skipped, so
+// they may be as large as their format allows.
 inline constexpr std::size_t kMaxDecoderAllocation = 8u << 20;
 
 // Decodes a whole sound file. `extension_hint` (lower-case, possibly empty)
@@ -39,8 +41,9 @@ inline constexpr std::size_t kMaxDecoderAllocation = 8u << 20;
 // the top sentence of the returned value: "unsupported or damaged sound
 // file", "the file has no audio", "unsupported audio codec", "reading the
 // sound file", "decoding the sound file" (those four carrying the
-// decoders' message as their cause), "the sound file is empty" and, for a
-// sound of more than kMaxSoundFrames, "the sound is longer than the
+// decoders' message as their cause, or "a part of the file needs more than
+// the 8 MiB a single buffer may hold"), "the sound file is empty" and, for
+// a sound of more than kMaxSoundFrames, "the sound is longer than the
 // 28,800,000 frames (ten minutes at 48 kHz) a clip may hold"; decoding stops
 // there. The caller names the file.
 zuv_base::Result<Sound> decode_sound_file(std::vector<std::uint8_t> bytes,

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace zuv_audio {
@@ -70,6 +72,7 @@ TEST(DecodeSoundFile, EveryContainerAndCodec) {
         {"stereo.mp3", "mp3", 44100, 4000, 6400, false},
         {"cover.mp3", "mp3", 44100, 4000, 6400, false},
         {"stereo.ogg", "ogg", 44100, 4000, 6400, false},
+        {"stereo_opus.ogg", "ogg", 48000, 4400, 6400, false},
         {"stereo.flac", "flac", 44100, 4410, 4410, false},
         {"stereo.m4a", "m4a", 44100, 4000, 6400, false},
         {"stereo.aac", "aac", 44100, 4000, 6400, false},
@@ -186,6 +189,178 @@ TEST(DecodeSoundFile, ClipLengthIsBounded) {
         }
         ASSERT_FALSE(sound);
         EXPECT_EQ(sound.error().text(), c.refusal);
+    }
+}
+
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// stereo.flac with a metadata block of `type` and `length` bytes after its
+// STREAMINFO: a PICTURE (6) holds a PNG's worth of `length` in all, else
+// the body is zeros.
+std::vector<std::uint8_t> flac_with_block(std::uint8_t type, std::uint32_t length) {
+    std::vector<std::uint8_t> flac = fixture("stereo.flac");
+    constexpr std::size_t kAfterStreamInfo = 4 + 4 + 34;
+    EXPECT_EQ(flac[4] & 0x80, 0) << "STREAMINFO is not the last block";
+    std::vector<std::uint8_t> block{type, static_cast<std::uint8_t>(length >> 16),
+                                    static_cast<std::uint8_t>(length >> 8),
+                                    static_cast<std::uint8_t>(length)};
+    if (type == 6) {
+        constexpr std::string_view kMime = "image/png";
+        put_be32(block, 3);  // the front cover
+        put_be32(block, kMime.size());
+        put_text(block, kMime);
+        put_be32(block, 0);  // no description
+        for (std::uint32_t v : {4000u, 800u, 24u, 0u}) put_be32(block, v);
+        // The picture's length, the last field, leaves it the rest.
+        const auto fields = static_cast<std::uint32_t>(block.size() - 4) + 4;
+        put_be32(block, length - fields);
+    }
+    block.resize(4 + length, 0);
+    flac.insert(flac.begin() + kAfterStreamInfo, block.begin(), block.end());
+    return flac;
+}
+
+std::vector<std::uint8_t> mp4_atom(std::string_view type, const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> out;
+    put_be32(out, static_cast<std::uint32_t>(8 + body.size()));
+    put_text(out, type);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// stereo.m4a with a PNG cover of `size` bytes in an item list of its own,
+// appended to the moov atom, which ends the file.
+std::vector<std::uint8_t> m4a_with_cover(std::size_t size) {
+    std::vector<std::uint8_t> m4a = fixture("stereo.m4a");
+    std::size_t moov = 0;
+    const auto size_at = [&](std::size_t at) {
+        return std::size_t{m4a[at]} << 24 | std::size_t{m4a[at + 1]} << 16 |
+               std::size_t{m4a[at + 2]} << 8 | m4a[at + 3];
+    };
+    while (std::string(m4a.begin() + moov + 4, m4a.begin() + moov + 8) != "moov")
+        moov += size_at(moov);
+    EXPECT_EQ(moov + size_at(moov), m4a.size()) << "moov is not the last atom";
+
+    std::vector<std::uint8_t> data;
+    put_be32(data, 14);  // PNG
+    put_be32(data, 0);
+    data.resize(data.size() + size, 0x5a);
+    std::vector<std::uint8_t> handler(8, 0);
+    put_text(handler, "mdirappl");
+    handler.resize(handler.size() + 9, 0);
+    std::vector<std::uint8_t> meta(4, 0);  // version and flags
+    for (const auto& child :
+         {mp4_atom("hdlr", handler), mp4_atom("ilst", mp4_atom("covr", mp4_atom("data", data)))})
+        meta.insert(meta.end(), child.begin(), child.end());
+    const std::vector<std::uint8_t> udta = mp4_atom("udta", mp4_atom("meta", meta));
+    m4a.insert(m4a.end(), udta.begin(), udta.end());
+    std::vector<std::uint8_t> moov_size;
+    put_be32(moov_size, static_cast<std::uint32_t>(m4a.size() - moov));
+    std::copy(moov_size.begin(), moov_size.end(), m4a.begin() + moov);
+    return m4a;
+}
+
+// A cover picture is no part of the sound, however large its format lets it
+// be; the file plays as it would without it.
+TEST(DecodeSoundFile, CoverPicturesAreSkippedWhateverTheirSize) {
+    constexpr std::uint32_t kLargestFlacBlock = 0xffffff;
+    const struct {
+        const char* name;
+        const char* file;
+        const char* hint;
+        std::function<std::vector<std::uint8_t>()> make;
+    } cases[] = {
+        {"a FLAC with a 9.6 MB picture", "stereo.flac", "flac",
+         [] { return flac_with_block(6, 9'600'000); }},
+        {"a FLAC after an ID3v2 tag, with a 9.6 MB picture", "stereo.flac", "flac",
+         [] {
+             // A tag of 16 bytes of padding: its size is seven bits a byte.
+             std::vector<std::uint8_t> tagged{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 16};
+             tagged.resize(tagged.size() + 16, 0);
+             const std::vector<std::uint8_t> flac = flac_with_block(6, 9'600'000);
+             tagged.insert(tagged.end(), flac.begin(), flac.end());
+             return tagged;
+         }},
+        {"a FLAC with the largest picture block", "stereo.flac", "flac",
+         [] { return flac_with_block(6, kLargestFlacBlock); }},
+        {"an M4A with a 9.6 MB cover", "stereo.m4a", "m4a",
+         [] { return m4a_with_cover(9'600'000); }},
+        {"an M4A with a 24 MB cover", "stereo.m4a", "m4a",
+         [] { return m4a_with_cover(24'000'000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plain = decode_sound_file(fixture(c.file), c.hint);
+        ASSERT_TRUE(plain) << plain.error().text();
+        auto covered = decode_sound_file(c.make(), c.hint);
+        ASSERT_TRUE(covered) << covered.error().text();
+        EXPECT_EQ(covered->frames, plain->frames);
+    }
+}
+
+// Writes `bytes` to a file of its own and returns what `ffmpeg`, which the
+// build's dependencies bring, makes of it with `arguments` between the two.
+std::vector<std::uint8_t> through_ffmpeg(const std::vector<std::uint8_t>& bytes,
+                                         std::string_view in_name, std::string_view arguments,
+                                         std::string_view out_name) {
+    std::string folder = (std::filesystem::temp_directory_path() / "zuv_sound_XXXXXX").string();
+    if (!mkdtemp(folder.data())) return {};
+    const std::string in = folder + "/" + std::string(in_name);
+    const std::string out = folder + "/" + std::string(out_name);
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::string command = fmt::format(
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -i '{}' {} '{}'", in, arguments, out);
+    std::vector<std::uint8_t> made;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream result(out, std::ios::binary);
+        made.assign(std::istreambuf_iterator<char>(result), {});
+    }
+    std::filesystem::remove_all(folder);
+    return made;
+}
+
+// Three hours of silent AAC at 44.1 kHz (465,117 frames of 1,024 samples),
+// copied into an M4A: 2.8 MB whose sample table alone is past the buffer
+// limit once listed.
+std::vector<std::uint8_t> three_hours_of_aac() {
+    const std::vector<std::uint8_t> silence{0xff, 0xf1, 0x50, 0x80, 0x01, 0xbf, 0xfc,
+                                            0x21, 0x10, 0x04, 0x60, 0x8c, 0x1c};
+    std::vector<std::uint8_t> adts;
+    adts.reserve(silence.size() * 465'117);
+    for (int i = 0; i < 465'117; ++i) adts.insert(adts.end(), silence.begin(), silence.end());
+    return through_ffmpeg(adts, "long.aac", "-c copy", "long.m4a");
+}
+
+// A refusal says what stands in the way, never the words of the allocation
+// the buffer limit turned down, nor "empty" for a file that holds sound.
+TEST(DecodeSoundFile, ARefusalNamesItsCause) {
+    const std::string too_long =
+        "the sound is longer than the 28,800,000 frames (ten minutes at 48 kHz) a clip may hold";
+    const struct {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> make;
+        const char* hint;
+        std::string text;
+    } cases[] = {
+        {"a FLAC comment block of 9 MB", [] { return flac_with_block(4, 9'000'000); }, "flac",
+         "unsupported or damaged sound file: a part of the file needs more than the 8 MiB a "
+         "single buffer may hold"},
+        {"three hours of AAC in an M4A", three_hours_of_aac, "m4a", too_long},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.make();
+        ASSERT_FALSE(bytes.empty());
+        auto sound = decode_sound_file(bytes, c.hint);
+        ASSERT_FALSE(sound);
+        EXPECT_EQ(sound.error().text(), c.text);
     }
 }
 

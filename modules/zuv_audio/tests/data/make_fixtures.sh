@@ -13,6 +13,7 @@ ff -f lavfi -i "$TONE" -ac 2 -c:a adpcm_ima_wav -map_metadata -1 stereo_ima_adpc
 ff -f lavfi -i "$TONE" -ac 1 -c:a adpcm_ms -map_metadata -1 mono_ms_adpcm.wav
 ff -f lavfi -i "$TONE" -ac 2 -c:a libmp3lame -b:a 64k -map_metadata -1 stereo.mp3
 ff -f lavfi -i "$TONE" -ac 2 -c:a libvorbis -map_metadata -1 stereo.ogg
+ff -f lavfi -i "$TONE" -ac 2 -c:a libopus -b:a 32k -map_metadata -1 stereo_opus.ogg
 ff -f lavfi -i "$TONE" -ac 2 -c:a flac -map_metadata -1 stereo.flac
 ff -f lavfi -i "$TONE" -ac 2 -c:a aac -b:a 64k -map_metadata -1 stereo.m4a
 ff -f lavfi -i "$TONE" -ac 2 -c:a aac -b:a 64k -map_metadata -1 -f adts stereo.aac
