@@ -238,6 +238,58 @@ Error stb_refusal() {
     return Error(std::move(phrase));
 }
 
+std::uint32_t le16(Span bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8;
+}
+std::uint32_t le32(Span bytes, std::size_t at) {
+    return le16(bytes, at) | le16(bytes, at + 2) << 16;
+}
+
+// The refusal of a kind of file whose format is known but not read, in
+// the words a user knows it by.
+std::optional<std::string> unread_kind(Span bytes) {
+    constexpr std::string_view kPnmRead = "of the PNM formats only binary PGM and PPM are";
+    if (bytes.size() >= 2 && bytes[0] == 'P') {
+        switch (bytes[1]) {
+            case '1':
+            case '4':
+                return fmt::format("the image is a PBM, which is not read: {}", kPnmRead);
+            case '2':
+                return fmt::format("the image is an ASCII PGM, which is not read: {}", kPnmRead);
+            case '3':
+                return fmt::format("the image is an ASCII PPM, which is not read: {}", kPnmRead);
+            case '7':
+                return fmt::format("the image is a PAM, which is not read: {}", kPnmRead);
+            default:
+                break;
+        }
+    }
+    // The compression of a BMP whose header is long enough to have one.
+    if (starts_with(bytes, "BM") && bytes.size() >= 34 && le32(bytes, 14) >= 40) {
+        const std::uint32_t compression = le32(bytes, 30);
+        if (compression == 1 || compression == 2)
+            return "the image is an RLE-compressed BMP, which is not read: only uncompressed BMP "
+                   "is";
+        if (compression == 4 || compression == 5)
+            return "the image is a BMP holding JPEG or PNG data, which is not read: only "
+                   "uncompressed BMP is";
+    }
+    return std::nullopt;
+}
+
+// The format the bytes' signature names, among those the common reader
+// takes, with its article.
+std::optional<std::string_view> common_format_name(Span bytes) {
+    static constexpr std::pair<std::string_view, std::string_view> kSignatures[] = {
+        {kPngSignature, "a PNG"}, {"\xff\xd8\xff", "a JPEG"}, {"GIF8", "a GIF"}, {"BM", "a BMP"},
+        {"#?", "an HDR"},         {"8BPS", "a PSD"},          {"P5", "a PGM"},   {"P6", "a PPM"},
+    };
+    for (const auto& [magic, name] : kSignatures) {
+        if (starts_with(bytes, magic)) return name;
+    }
+    return std::nullopt;
+}
+
 Result<Image> decode_common(Span bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return zuv_base::fail("image is too large");
@@ -248,11 +300,18 @@ Result<Image> decode_common(Span bytes) {
         return zuv_base::fail("the image file is cut short");
     if (starts_with(bytes, kPngSignature) && !png_chunk_names_readable(bytes))
         return zuv_base::fail("the PNG image holds a chunk whose name is not four letters");
+    if (auto refusal = unread_kind(bytes)) return zuv_base::fail("{}", *refusal);
     int width = 0;
     int height = 0;
     int channels = 0;
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                &channels)) {
+        // The library's word when none of its readers took the bytes, also
+        // when the signature named one of them: then the format is known.
+        const std::optional<std::string_view> name = common_format_name(bytes);
+        const char* reason = stbi_failure_reason();
+        if (name && reason && std::string_view(reason) == "unknown image type")
+            return zuv_base::fail("the image is {} of a kind the decoder does not read", *name);
         return std::unexpected(stb_refusal());
     }
     if (auto fits =
@@ -266,13 +325,6 @@ Result<Image> decode_common(Span bytes) {
         make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
     stbi_image_free(pixels);
     return image;
-}
-
-std::uint32_t le16(Span bytes, std::size_t at) {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8;
-}
-std::uint32_t le32(Span bytes, std::size_t at) {
-    return le16(bytes, at) | le16(bytes, at + 2) << 16;
 }
 
 // ---- ICO: the largest picture of the directory ----------------------------

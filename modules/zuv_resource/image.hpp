@@ -1,6 +1,7 @@
 #pragma once
 // The engine's one image decoder: PNG, JPEG, WebP, GIF, TIFF, BMP, ICO, TGA,
-// HDR, PNM, DDS and QOI to 8-bit RGBA. The bytes decide the format; only
+// HDR, PSD, PIC, binary PGM and PPM, DDS and QOI to 8-bit RGBA (the list of
+// docs/interface-text.md). The bytes decide the format; only
 // bytes that name no format are decoded by the extension the caller knows.
 // Every image is checked against the limits before its pixels are
 // allocated, so a file that claims a huge size costs nothing. Any thread.
@@ -23,7 +24,9 @@ inline constexpr std::uint64_t kImageAllocationLimit = 201'326'592;  // 192 MiB
 // content alone. No bytes fail with "the image file is empty"; bytes that
 // do not decode and stop before their format's end (inside the signature,
 // before PNG's last chunk, JPEG's end marker, GIF's trailer, or the size a
-// WebP, QOI or BMP header gives) with "the image file is cut short".
+// WebP, QOI or BMP header gives) with "the image file is cut short". A kind
+// of file not read in a format read otherwise (an RLE-compressed BMP, PBM,
+// ASCII PGM or PPM, PAM) is refused with a sentence that names it.
 zuv_base::Result<Image> decode_image(std::span<const std::uint8_t> bytes,
                                      std::string_view extension = {});
 

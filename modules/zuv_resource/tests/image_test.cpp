@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 
 #include <qoi.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
 
 #include "test_support.hpp"
+#include "zuv_base/text.hpp"
 #include "zuv_resource/image.hpp"
 #include "zuv_resource/resources.hpp"
 
@@ -335,6 +339,237 @@ TEST(DecodeImage, AHeaderClaimingPixelsItLacksCostsNothing) {
         watching = false;
         ASSERT_FALSE(image);
         EXPECT_LT(largest_block.load(), std::size_t{1} << 20);
+    }
+}
+
+Bytes text(std::string_view header, const Bytes& data = {}) {
+    Bytes out(header.begin(), header.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+void put_be(Bytes& out, std::uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+using Writer = int (*)(stbi_write_func*, void*, int, int, int, const void*);
+
+Bytes written_by(Writer writer) {
+    Bytes out;
+    writer(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<Bytes*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                          static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, 2, 1, 4, kPixels.data());
+    return out;
+}
+
+Bytes hdr() {
+    Bytes out;
+    const float rgb[] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    stbi_write_hdr_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<Bytes*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                          static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, 2, 1, 3, rgb);
+    return out;
+}
+
+// A 1 x 1 GIF of one red pixel.
+const Bytes kGif{'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255,  0,    0, 0,   0,
+                 0,   0x2c, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3b};
+
+// A little-endian TIFF of 2 x 1 grey pixels, one strip.
+Bytes tiff() {
+    Bytes out{'I', 'I', 42, 0};
+    put(out, 8, 4);
+    const std::pair<std::uint32_t, std::uint32_t> entries[] = {
+        {256, 2}, {257, 1}, {258, 8}, {259, 1}, {262, 1}, {273, 8 + 2 + 9 * 12 + 4},
+        {277, 1}, {278, 1}, {279, 2}};
+    put(out, std::size(entries), 2);
+    for (const auto& [tag, value] : entries) {
+        put(out, tag, 2);
+        put(out, 4, 2);  // LONG
+        put(out, 1, 4);
+        put(out, value, 4);
+    }
+    put(out, 0, 4);  // no further directory
+    out.insert(out.end(), {40, 200});
+    return out;
+}
+
+// A PSD of 2 x 1 RGB pixels, uncompressed, channel by channel.
+Bytes psd() {
+    Bytes out{'8', 'B', 'P', 'S'};
+    put_be(out, 1, 2);
+    out.resize(out.size() + 6, 0);
+    put_be(out, 3, 2);  // channels
+    put_be(out, 1, 4);  // height
+    put_be(out, 2, 4);  // width
+    put_be(out, 8, 2);
+    put_be(out, 3, 2);  // RGB
+    for (int section = 0; section < 3; ++section) put_be(out, 0, 4);
+    put_be(out, 0, 2);  // raw
+    out.insert(out.end(), {255, 0, 0, 0, 0, 255});
+    return out;
+}
+
+// A PIC of 2 x 1 RGB pixels in one uncompressed packet.
+Bytes pic() {
+    Bytes out{0x53, 0x80, 0xf6, 0x34};
+    out.resize(88, 0);
+    out.insert(out.end(), {'P', 'I', 'C', 'T'});
+    put_be(out, 2, 2);
+    put_be(out, 1, 2);
+    out.resize(out.size() + 8, 0);  // ratio, fields and padding
+    out.insert(out.end(), {0, 8, 0, 0xe0});
+    out.insert(out.end(), {255, 0, 0, 0, 0, 255});
+    return out;
+}
+
+// A BMP of 2 x 1 pixels, 8 bits a pixel through a palette of two colours,
+// whose header names `compression` over `data`.
+Bytes bmp8(std::uint32_t compression, const Bytes& data) {
+    Bytes out{'B', 'M'};
+    put(out, 14 + 40 + 8 + data.size(), 4);
+    put(out, 0, 4);
+    put(out, 14 + 40 + 8, 4);
+    put(out, 40, 4);
+    put(out, 2, 4);
+    put(out, 1, 4);
+    put(out, 1, 2);
+    put(out, 8, 2);
+    put(out, compression, 4);
+    put(out, data.size(), 4);
+    put(out, 0, 8);
+    put(out, 2, 4);
+    put(out, 0, 4);
+    out.insert(out.end(), {0, 0, 255, 0, 255, 0, 0, 0});
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A sample of every format docs/interface-text.md lists as read, under the
+// name the list gives it and with the extension a file of it would have.
+struct Sample {
+    std::string_view name;
+    Bytes bytes;
+    std::string_view extension;
+};
+
+std::vector<Sample> samples() {
+    const std::array<std::uint32_t, 4> bgra{0xff0000, 0xff00, 0xff, 0xff000000};
+    Bytes dds_bgra = dds(2, 1, 0x41, std::string_view("\0\0\0\0", 4), 32, bgra);
+    dds_bgra.insert(dds_bgra.end(), {0, 0, 255, 255, 255, 0, 0, 128});
+    return {
+        {.name = "PNG", .bytes = png(), .extension = "png"},
+        {.name = "JPEG", .bytes = jpeg(), .extension = "jpg"},
+        {.name = "WebP", .bytes = webp(), .extension = "webp"},
+        {.name = "GIF", .bytes = kGif, .extension = "gif"},
+        {.name = "TIFF", .bytes = tiff(), .extension = "tif"},
+        {.name = "BMP", .bytes = bmp(), .extension = "bmp"},
+        {.name = "ICO", .bytes = ico(png(), 2, 32), .extension = "ico"},
+        {.name = "TGA", .bytes = written_by(stbi_write_tga_to_func), .extension = "tga"},
+        {.name = "HDR", .bytes = hdr(), .extension = "hdr"},
+        {.name = "PSD", .bytes = psd(), .extension = "psd"},
+        {.name = "PIC", .bytes = pic(), .extension = "pic"},
+        {.name = "PGM", .bytes = text("P5 2 1 255\n", {0, 255}), .extension = "pgm"},
+        {.name = "PPM", .bytes = text("P6 2 1 255\n", {255, 0, 0, 0, 0, 255}), .extension = "ppm"},
+        {.name = "DDS", .bytes = dds_bgra, .extension = "dds"},
+        {.name = "QOI", .bytes = qoi(), .extension = "qoi"},
+    };
+}
+
+// The names of a list such as "PNG, JPEG (baseline), GIF and QOI.": what
+// stands in brackets qualifies a name and is left out.
+std::vector<std::string> listed_names(std::string_view list) {
+    std::string plain;
+    int depth = 0;
+    for (char c : list) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth == 0 && c != ')') plain += c == ',' || c == '.' ? ' ' : c;
+    }
+    // Every name is one word; commas, full stops and "and" only part them.
+    std::vector<std::string> names;
+    std::istringstream words(plain);
+    for (std::string word; words >> word;) {
+        if (word == "and") continue;
+        names.push_back(word);
+    }
+    return names;
+}
+
+std::string read_page(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream page;
+    page << in.rdbuf();
+    return page.str();
+}
+
+// The page's list of formats is what the decoder reads: a sample of each
+// listed format decodes, and the list names no format without a sample.
+TEST(DecodeImage, ThePageListsTheFormatsRead) {
+    const std::string page = read_page(ZUV_DOCS_DIR "/interface-text.md");
+    const auto list = zuv_base::marked_section(page, "image formats");
+    ASSERT_TRUE(list) << "docs/interface-text.md has no <!-- begin image formats --> part";
+    std::vector<std::string> expected;
+    for (const Sample& sample : samples()) {
+        expected.emplace_back(sample.name);
+        SCOPED_TRACE(sample.name);
+        auto image = decode_image(sample.bytes, sample.extension);
+        ASSERT_TRUE(image) << image.error().text();
+        EXPECT_EQ(image->width, sample.name == "GIF" ? 1u : 2u);
+    }
+    std::vector<std::string> listed = listed_names(*list);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected)
+        << "docs/interface-text.md lists other formats than the decoder reads";
+}
+
+// A kind of file the decoder does not read, of a format it reads in other
+// kinds, is refused by its name.
+TEST(DecodeImage, AKindNotReadIsRefusedByName) {
+    constexpr std::string_view kPnm =
+        "which is not read: of the PNM formats only binary PGM and PPM are";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string message;
+    } cases[] = {
+        {"RLE8", bmp8(1, {2, 1, 0, 1}),
+         "the image is an RLE-compressed BMP, which is not read: only uncompressed BMP is"},
+        {"RLE4", bmp8(2, {2, 0x10, 0, 1}),
+         "the image is an RLE-compressed BMP, which is not read: only uncompressed BMP is"},
+        {"PNG inside a BMP", bmp8(5, png()),
+         "the image is a BMP holding JPEG or PNG data, which is not read: only uncompressed BMP "
+         "is"},
+        {"PBM", text("P1\n2 1\n0 1\n"), fmt::format("the image is a PBM, {}", kPnm)},
+        {"binary PBM", text("P4\n2 1\n", {0x40}), fmt::format("the image is a PBM, {}", kPnm)},
+        {"ASCII PGM", text("P2\n2 1\n255\n0 255\n"),
+         fmt::format("the image is an ASCII PGM, {}", kPnm)},
+        {"ASCII PPM", text("P3\n2 1\n255\n255 0 0 0 0 255\n"),
+         fmt::format("the image is an ASCII PPM, {}", kPnm)},
+        {"PAM",
+         text("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", kPixels),
+         fmt::format("the image is a PAM, {}", kPnm)},
+        {"a BMP of an OS/2 header",
+         [] {
+             Bytes b = bmp();
+             b[14] = 64;
+             return b;
+         }(),
+         "the image is a BMP of a kind the decoder does not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().text(), c.message);
     }
 }
 
