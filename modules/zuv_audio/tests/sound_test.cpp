@@ -303,39 +303,32 @@ TEST(DecodeSoundFile, CoverPicturesAreSkippedWhateverTheirSize) {
     }
 }
 
-// Writes `bytes` to a file of its own and returns what `ffmpeg`, which the
-// build's dependencies bring, makes of it with `arguments` between the two.
-std::vector<std::uint8_t> through_ffmpeg(const std::vector<std::uint8_t>& bytes,
-                                         std::string_view in_name, std::string_view arguments,
-                                         std::string_view out_name) {
-    std::string folder = (std::filesystem::temp_directory_path() / "zuv_sound_XXXXXX").string();
-    if (!mkdtemp(folder.data())) return {};
-    const std::string in = folder + "/" + std::string(in_name);
-    const std::string out = folder + "/" + std::string(out_name);
-    std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    const std::string command = fmt::format(
-        "ffmpeg -hide_banner -loglevel error -nostdin -y -i '{}' {} '{}'", in, arguments, out);
-    std::vector<std::uint8_t> made;
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream result(out, std::ios::binary);
-        made.assign(std::istreambuf_iterator<char>(result), {});
-    }
-    std::filesystem::remove_all(folder);
-    return made;
-}
-
 // Three hours of silent AAC at 44.1 kHz (465,117 frames of 1,024 samples),
-// copied into an M4A: 2.8 MB whose sample table alone is past the buffer
-// limit once listed.
+// copied into an M4A by ffmpeg, which the build's dependencies bring: 2.8 MB
+// whose sample table alone is past the buffer limit once listed. Empty when
+// ffmpeg fails.
 std::vector<std::uint8_t> three_hours_of_aac() {
+    // One stereo frame of silence as ffmpeg's own encoder writes it.
     const std::vector<std::uint8_t> silence{0xff, 0xf1, 0x50, 0x80, 0x01, 0xbf, 0xfc,
                                             0x21, 0x10, 0x04, 0x60, 0x8c, 0x1c};
-    std::vector<std::uint8_t> adts;
-    adts.reserve(silence.size() * 465'117);
-    for (int i = 0; i < 465'117; ++i) adts.insert(adts.end(), silence.begin(), silence.end());
-    return through_ffmpeg(adts, "long.aac", "-c copy", "long.m4a");
+    std::string folder = (std::filesystem::temp_directory_path() / "zuv_sound_XXXXXX").string();
+    if (!mkdtemp(folder.data())) return {};
+    {
+        std::ofstream adts(folder + "/long.aac", std::ios::binary);
+        for (int i = 0; i < 465'117; ++i)
+            adts.write(reinterpret_cast<const char*>(silence.data()),
+                       static_cast<std::streamsize>(silence.size()));
+    }
+    const std::string command = fmt::format(
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -i '{0}/long.aac' -c copy '{0}/long.m4a'",
+        folder);
+    std::vector<std::uint8_t> m4a;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream made(folder + "/long.m4a", std::ios::binary);
+        m4a.assign(std::istreambuf_iterator<char>(made), {});
+    }
+    std::filesystem::remove_all(folder);
+    return m4a;
 }
 
 // A refusal says what stands in the way, never the words of the allocation
@@ -357,7 +350,7 @@ TEST(DecodeSoundFile, ARefusalNamesItsCause) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> bytes = c.make();
-        ASSERT_FALSE(bytes.empty());
+        ASSERT_FALSE(bytes.empty()) << "ffmpeg made no file";
         auto sound = decode_sound_file(bytes, c.hint);
         ASSERT_FALSE(sound);
         EXPECT_EQ(sound.error().text(), c.text);
