@@ -2,8 +2,11 @@
 
 #include "player/run.hpp"
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_core/console.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/scene_requests.hpp"
 #include "zuv_input/input.hpp"
@@ -253,6 +257,60 @@ TEST(HeadlessSession, TheStarterPyramidRisesWhenTheCameraFliesUpAndPressesE) {
     EXPECT_NEAR(pyramid_height(), resting + 1.5f, 0.05f) << "risen after its 1.5 s move";
     frames(240);
     EXPECT_NEAR(pyramid_height(), resting, 0.05f) << "back down after two seconds' wait";
+}
+
+// The Console lines a script wrote with this text.
+std::size_t lines_saying(const Game& game, std::string_view text) {
+    const auto& lines = game.app->world.resource<zuv_core::Console>()->lines();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const zuv_core::ConsoleLine& l) { return l.text == text; }));
+}
+
+// Two objects whose script says goodbye in Final.
+struct FarewellGame : GameFolder {
+    FarewellGame()
+        : GameFolder(std::string(kCamera) +
+                     R"(, {"id": 1, "name": "A", "script": {"path": "scripts/bye.x"}},
+                         {"id": 2, "name": "B", "script": {"path": "scripts/bye.x"}})") {
+        script("bye.x", "TAKE Log\nVOID CREATE Final()[ Log.Info('BYE') ]\n");
+    }
+};
+
+// Closing the window, like SIGINT and SIGTERM, reaches the player as the
+// window system's quit event; the game then ends as the editor's Stop ends
+// play. Needs a display: the CTest entry "zuv_player.window_under_xvfb".
+TEST(PlayerWindow, AQuitEventRunsEveryFinalOnce) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY set (run under xvfb-run)";
+    FarewellGame folder;
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    int frames = 0;
+    game->app->stage_systems(zuv_core::Stage::Update)
+        .push_back({"quit_after_three_frames",
+                    [&frames](zuv_core::App&) {
+                        if (++frames != 3) return;
+                        SDL_Event quit{};
+                        quit.type = SDL_QUIT;
+                        SDL_PushEvent(&quit);
+                    },
+                    false});
+    auto ran = run_window(*game);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_EQ(frames, 3) << "the quit event ends the loop at the next frame";
+    EXPECT_EQ(lines_saying(*game, "BYE"), 2u);
+}
+
+TEST(HeadlessSession, TheScreenshotsLastFrameRunsEveryFinalOnce) {
+    FarewellGame folder;
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    const fs::path shot = folder.path / "shot.png";
+    auto ran = run_screenshot(*game, shot, 3, 32, 18);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(lines_saying(*game, "BYE"), 2u);
 }
 
 }  // namespace
