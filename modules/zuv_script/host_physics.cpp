@@ -173,6 +173,8 @@ HostResult set_gravity(ModuleCall& call) {
     WITH_PHYSICS(physics);
     auto v = read_vector_args(call.args);
     if (!v) return std::unexpected(std::move(v.error()));
+    if (!zuv_collider::gravity_is_finite(*v))
+        return host_error("the gravity must be a finite vector");
     physics->set_gravity(*v);
     return XValue::null();
 }
