@@ -371,7 +371,11 @@ constexpr ModuleFunction kColliderFunctions[] = {
 
 }  // namespace
 
-const HostModule physics_module{"Physics", kPhysicsFunctions, physics_unknown};
+const HostModule physics_module{
+    "Physics", kPhysicsFunctions, physics_unknown,
+    "Bodies enter the physics world in each frame's physics step, which runs after the "
+    "scripts: the physics queries of `Init`, and of the first frame's `Update`, see no body "
+    "yet."};
 const HostModule collider_module{"Collider", kColliderFunctions, collider_unknown};
 
 }  // namespace zuv_script

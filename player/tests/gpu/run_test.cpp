@@ -21,6 +21,7 @@
 #include "zuv_input/input.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_script/host_physics.hpp"
 
 namespace zuv_player {
 namespace {
@@ -257,6 +258,34 @@ TEST(HeadlessSession, TheStarterPyramidRisesWhenTheCameraFliesUpAndPressesE) {
     EXPECT_NEAR(pyramid_height(), resting + 1.5f, 0.05f) << "risen after its 1.5 s move";
     frames(240);
     EXPECT_NEAR(pyramid_height(), resting, 0.05f) << "back down after two seconds' wait";
+}
+
+// Bodies enter the physics world in each frame's physics step, after the
+// scripts, as the Physics module's note in docs/script-modules.md says.
+TEST(GameStart, PhysicsQueriesSeeTheBodiesAfterTheFirstPhysicsStep) {
+    GameFolder folder(
+        R"({"id": 0, "name": "Floor", "collider": {"shape": {"kind": "Box", "size": [10, 1, 10]}},
+            "rigid_body": {"kind": "Static"}},
+           {"id": 1, "name": "Probe", "transform": {"translation": [0, 5, 0]},
+            "script": {"path": "scripts/probe.x"}})");
+    folder.script("probe.x",
+                  "TAKE Physics\n"
+                  "BOOL CREATE Floor()[ GIVE Physics.Raycast(VECTOR(0, 5, 0), VECTOR(0, -1, 0)) "
+                  "!= NULL ]\n"
+                  "VOID CREATE Init()[ DISPLAY['Init', Floor()] ]\n"
+                  "VOID CREATE Update(FLOAT Dt)[ DISPLAY['Update', Floor()] ]\n");
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    game->app->update(1.0f / 60.0f);
+    game->app->update(1.0f / 60.0f);
+    std::vector<std::string> seen;
+    for (const zuv_core::ConsoleLine& line :
+         game->app->world.resource<zuv_core::Console>()->lines()) {
+        if (line.source == "Probe") seen.push_back(line.text);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Init FALSE", "Update FALSE", "Update TRUE"}));
+    EXPECT_TRUE(zuv_script::physics_module.note.ends_with(
+        "the physics queries of `Init`, and of the first frame's `Update`, see no body yet."));
 }
 
 // The Console lines a script wrote with this text.
