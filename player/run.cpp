@@ -12,6 +12,7 @@
 #include "zuv_core/console.hpp"
 #include "zuv_core/time.hpp"
 #include "zuv_engine/assembly.hpp"
+#include "zuv_engine/module_table.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/scene_requests.hpp"
 #include "zuv_gamesys/spawn.hpp"
@@ -31,6 +32,13 @@ constexpr std::string_view kNoDisplayHint =
     "window a virtual display)";
 // The clear colour of a frame without a camera: that of a new camera.
 const zuv_base::Vec4 kNoCameraClear = zuv_gamesys::Camera{}.clear_color;
+
+// The end of the game's run: every installed module's stop, the editor's
+// Stop's own path, so each script's Final runs once and a game that saves
+// in Final keeps its data.
+void end_game(Game& game) {
+    zuv_engine::stop_play(*game.app);
+}
 
 }  // namespace
 
@@ -158,10 +166,10 @@ zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& p
     if (auto writable = check_screenshot_path(path); !writable) return writable;
     auto session = HeadlessSession::create(game, width, height);
     if (!session) return std::unexpected(std::move(session.error()));
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        auto drawn = (*session)->frame();
-        if (!drawn) return drawn;
-    }
+    zuv_base::Result<void> drawn;
+    for (std::uint32_t i = 0; i < frames && drawn; ++i) drawn = (*session)->frame();
+    end_game(game);
+    if (!drawn) return drawn;
     auto pixels = (*session)->pixels();
     if (!pixels) return std::unexpected(std::move(pixels.error()));
     return write_screenshot(path, width, height, *pixels);
@@ -191,14 +199,18 @@ zuv_base::Result<void> run_window(Game& game) {
     zuv_shell::FrameLoop loop(**gpu, windows);
     GameFrames frames(game, (*window)->sdl());
     auto last = std::chrono::steady_clock::now();
-    for (;;) {
+    // Closing the window, and SIGINT or SIGTERM, come as the quit event that
+    // ends the loop.
+    zuv_base::Result<bool> running = true;
+    while (running && *running) {
         const auto now = std::chrono::steady_clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        auto running = loop.run_frame(frames, dt);
-        if (!running) return std::unexpected(std::move(running.error()));
-        if (!*running) return {};
+        running = loop.run_frame(frames, dt);
     }
+    end_game(game);
+    if (!running) return std::unexpected(std::move(running.error()));
+    return {};
 }
 
 namespace {

@@ -113,12 +113,15 @@ class HeadlessSession {
     GameFrames frames_;
 };
 
-// Renders `frames` frames of 1/60 s headless and writes the last one.
+// Renders `frames` frames of 1/60 s headless and writes the last one. After
+// the last frame, or the one that failed, the game ends as the editor's
+// Stop ends play: every script's Final runs once.
 zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& path,
                                       std::uint32_t frames, std::uint32_t width,
                                       std::uint32_t height);
 
-// Runs the game in a window until it is closed.
+// Runs the game in a window until it is closed or the process is asked to
+// stop (SIGINT, SIGTERM), then ends it as run_screenshot does.
 zuv_base::Result<void> run_window(Game& game);
 
 // open_game, then the mode the options ask for; returns the exit code.

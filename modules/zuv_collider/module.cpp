@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,10 +58,8 @@ void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSecti
     PhysicsWorld* physics = physics_world(held);
     if (!physics) return;
     std::array<float, 3> gravity = settings.gravity;
-    // The project file may hold any number (a NaN reads back as itself), but
-    // a gravity that is not finite would make every dynamic body's position
-    // NaN at its first step, and the body vanish from the frame.
-    if (!std::all_of(gravity.begin(), gravity.end(), [](float g) { return std::isfinite(g); })) {
+    // The project file may hold any number (a NaN reads back as itself).
+    if (!gravity_is_finite({gravity[0], gravity[1], gravity[2]})) {
         const std::array<float, 3> fallback = zuv_resource::PhysicsSection{}.gravity;
         if (physics->first_gravity_refusal())
             zuv_base::log_warn("zuv_collider",

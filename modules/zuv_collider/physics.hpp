@@ -13,6 +13,7 @@
 // Vectors are world axes and units; velocities are per second.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -108,6 +109,15 @@ class PhysicsInterface {
     virtual const void* as_any() const = 0;
     virtual void* as_any_mut() = 0;
 };
+
+// Whether a gravity may be handed to set_gravity: all three parts finite.
+// One that is not turns every dynamic body's position NaN at its first step,
+// and the bodies vanish from the frame. set_gravity itself takes any vector;
+// every route that sets the gravity (scripts, Diagrams, the project's
+// settings) asks this first and refuses such a vector with its own error.
+inline bool gravity_is_finite(Vec3 gravity) {
+    return std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z);
+}
 
 // The world resource: one physics world behind its interface. It owns the
 // object; the collider module installs a PhysicsWorld.

@@ -225,7 +225,9 @@ NodeResult<Pins> act_set_scene_gravity(NodeCall& c) {
     if (!gravity) return Fail(std::move(gravity.error()));
     auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return Fail("physics is off in this project");
-    physics->set_gravity(as_vec3(*gravity));
+    const Vec3 vector = as_vec3(*gravity);
+    if (!zuv_collider::gravity_is_finite(vector)) return Fail("needs a finite gravity");
+    physics->set_gravity(vector);
     return then;
 }
 

@@ -173,6 +173,8 @@ HostResult set_gravity(ModuleCall& call) {
     WITH_PHYSICS(physics);
     auto v = read_vector_args(call.args);
     if (!v) return std::unexpected(std::move(v.error()));
+    if (!zuv_collider::gravity_is_finite(*v))
+        return host_error("the gravity must be a finite vector");
     physics->set_gravity(*v);
     return XValue::null();
 }
@@ -369,7 +371,11 @@ constexpr ModuleFunction kColliderFunctions[] = {
 
 }  // namespace
 
-const HostModule physics_module{"Physics", kPhysicsFunctions, physics_unknown};
+const HostModule physics_module{
+    "Physics", kPhysicsFunctions, physics_unknown,
+    "Bodies enter the physics world in each frame's physics step, which runs after the "
+    "scripts: the physics queries of `Init`, and of the first frame's `Update`, see no body "
+    "yet."};
 const HostModule collider_module{"Collider", kColliderFunctions, collider_unknown};
 
 }  // namespace zuv_script

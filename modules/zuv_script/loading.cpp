@@ -72,6 +72,142 @@ std::optional<std::string_view> meant_lifecycle(std::string_view name) {
     return std::nullopt;
 }
 
+// The names a script hands the engine to call later, as the string
+// literals of its timer and coroutine calls: `Time.After(1, "Tick")`,
+// `Time.Every(1, "Tick")`, `Time.Start("Tick")`. The engine does call those
+// functions.
+class TimerTargets {
+  public:
+    std::vector<std::string_view> names;
+
+    explicit TimerTargets(const zuv_x::Program& program) {
+        for (const zuv_x::StmtPtr& s : program.statements) stmt(*s);
+    }
+
+    bool named(std::string_view name) const {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+  private:
+    void block(const zuv_x::BlockPtr& b) {
+        if (!b) return;
+        for (const zuv_x::StmtPtr& s : b->statements) stmt(*s);
+    }
+    void exprs(const zuv_x::ExprList& list) {
+        for (const zuv_x::ExprPtr& e : list) expr(e.get());
+    }
+
+    void stmt(const zuv_x::Stmt& s) {
+        using K = zuv_x::StmtKind;
+        switch (s.kind) {
+            case K::Import:
+            case K::Exit:
+            case K::Skip:
+                return;
+            case K::Class: {
+                const zuv_x::ClassDecl& c = *s.as<zuv_x::ClassStmt>().decl;
+                for (const zuv_x::FieldDecl& f : c.fields) expr(f.init.get());
+                for (const zuv_x::FunctionPtr& m : c.methods) block(m->body);
+                return;
+            }
+            case K::Function:
+                return block(s.as<zuv_x::FunctionStmt>().decl->body);
+            case K::VarDecl:
+                return expr(s.as<zuv_x::VarDecl>().init.get());
+            case K::Assign:
+                expr(s.as<zuv_x::AssignStmt>().target.get());
+                return expr(s.as<zuv_x::AssignStmt>().value.get());
+            case K::If: {
+                const auto& i = s.as<zuv_x::IfStmt>();
+                for (const zuv_x::IfBranch& b : i.branches) {
+                    expr(b.condition.get());
+                    block(b.body);
+                }
+                return block(i.else_body);
+            }
+            case K::Loop:
+                expr(s.as<zuv_x::LoopStmt>().condition.get());
+                return block(s.as<zuv_x::LoopStmt>().body);
+            case K::Grab:
+                expr(s.as<zuv_x::GrabStmt>().items.get());
+                return block(s.as<zuv_x::GrabStmt>().body);
+            case K::Give:
+                return exprs(s.as<zuv_x::GiveStmt>().values);
+            case K::Display:
+                return exprs(s.as<zuv_x::DisplayStmt>().args);
+            case K::Wait:
+                return expr(s.as<zuv_x::WaitStmt>().value.get());
+            case K::NewInstance:
+                return exprs(s.as<zuv_x::NewInstance>().args);
+            case K::Expr:
+                return expr(s.as<zuv_x::ExprStmt>().value.get());
+        }
+    }
+
+    void expr(const zuv_x::Expr* e) {
+        using K = zuv_x::ExprKind;
+        // A run of binary operators is walked down its left spine in a loop:
+        // the parser lets it grow without counting it as nesting.
+        while (e && e->kind == K::Binary) {
+            const auto& b = e->as<zuv_x::BinaryExpr>();
+            expr(b.right.get());
+            e = b.left.get();
+        }
+        if (!e) return;
+        switch (e->kind) {
+            case K::IntLit:
+            case K::FloatLit:
+            case K::TextLit:
+            case K::BoolLit:
+            case K::NullLit:
+            case K::This:
+            case K::NameRef:
+            case K::Binary:
+                return;
+            case K::ListLit:
+                return exprs(e->as<zuv_x::ListLit>().items);
+            case K::ObjectLit:
+                for (const zuv_x::ObjectEntry& entry : e->as<zuv_x::ObjectLit>().entries)
+                    expr(entry.value.get());
+                return;
+            case K::Unary:
+                return expr(e->as<zuv_x::UnaryExpr>().operand.get());
+            case K::Call:
+                return call(e->as<zuv_x::CallExpr>());
+            case K::Member:
+                return expr(e->as<zuv_x::MemberExpr>().object.get());
+            case K::Index:
+                expr(e->as<zuv_x::IndexExpr>().object.get());
+                return expr(e->as<zuv_x::IndexExpr>().index.get());
+            case K::NewExpr:
+                return exprs(e->as<zuv_x::NewExpr>().args);
+            case K::TypeCall:
+                return exprs(e->as<zuv_x::TypeCall>().args);
+            case K::Spawn:
+                return exprs(e->as<zuv_x::SpawnExpr>().args);
+            case K::Exist:
+                return expr(e->as<zuv_x::ExistExpr>().operand.get());
+        }
+    }
+
+    void call(const zuv_x::CallExpr& c) {
+        expr(c.callee.get());
+        exprs(c.args);
+        const auto* member = c.callee->as_if<zuv_x::MemberExpr>();
+        if (!member) return;
+        const auto* module = member->object->as_if<zuv_x::NameRef>();
+        if (!module || module->name.text() != "Time") return;
+        const std::string_view function = member->name.text();
+        // The position of the function's name among the arguments.
+        const std::size_t at = function == "Start"                          ? 0
+                               : function == "After" || function == "Every" ? 1
+                                                                            : c.args.size();
+        if (at >= c.args.size()) return;
+        if (const auto* text = c.args[at]->as_if<zuv_x::TextLit>())
+            names.push_back(text->value.view());
+    }
+};
+
 }  // namespace
 
 std::vector<std::string> lifecycle_warnings(const zuv_x::Program& program, std::string_view path,
@@ -104,7 +240,9 @@ std::vector<std::string> lifecycle_warnings(const zuv_x::Program& program, std::
                 path, main->name.text(), fmt::join(orphaned, ", ")));
         }
     }
+    const TimerTargets timers(program);
     for (const std::string& name : main ? methods : top_level) {
+        if (timers.named(name)) continue;
         if (auto meant = meant_lifecycle(name)) {
             out.push_back(fmt::format("{}: the engine never calls `{}`; did you mean `{}`?", path,
                                       name, *meant));

@@ -37,8 +37,9 @@ inline constexpr std::string_view kLifecycleFunctions[] = {
 // but will never be called: a main class (chosen for `stem`) that defines
 // none of the lifecycle functions while the file has top-level ones, and a
 // top-level or main-class function named like a lifecycle function in
-// another case or by a common other name ("update", "Start"). Each text
-// starts with `path`.
+// another case or by a common other name ("update", "Start"), unless the
+// file names it in a timer or coroutine call (`Time.Every(1, "Tick")`),
+// which the engine does call. Each text starts with `path`.
 std::vector<std::string> lifecycle_warnings(const zuv_x::Program& program, std::string_view path,
                                             std::string_view stem);
 

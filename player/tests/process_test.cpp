@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -217,6 +218,35 @@ TEST(PlayerProcess, AScriptErrorIsLoggedAndTheGameGoesOn) {
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_NE(run.out.find("scripts/spinner.x"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Missing"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// The player's end is the game's end: the Final of the starter's one
+// spinning object runs once, after the last frame. What scripts write, with
+// DISPLAY or Log, shows at the default log level, as docs/first-game.md
+// says.
+TEST(PlayerProcess, TheLastScreenshotFrameEndsTheGameWithItsFinal) {
+    TempDir dir;
+    fs::copy(std::string(ZUV_EXAMPLES_DIR) + "/starter", dir.path / "game",
+             fs::copy_options::recursive);
+    std::ofstream(dir.path / "game" / "scripts" / "spinner.x", std::ios::trunc)
+        << "TAKE Log\nVOID CREATE Init()[ DISPLAY['INIT-SHOWN'] ]\n"
+           "VOID CREATE Final()[ Log.Info(\"FINAL-AT-END\") ]\n";
+    const fs::path shot = dir.path / "s.png";
+    Outcome run = run_player((dir.path / "game").string() + " --screenshot " + shot.string() +
+                                 " --frames 5 --size 64x64",
+                             "/tmp", "env -u ZUV_LOG");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(count_of(run.out, "INIT-SHOWN"), 1u) << run.out;
+    EXPECT_EQ(count_of(run.out, "FINAL-AT-END"), 1u) << run.out;
     EXPECT_TRUE(fs::exists(shot));
 }
 

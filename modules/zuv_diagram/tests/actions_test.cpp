@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "diagram_world.hpp"
 #include "zuv_collider/collision_events.hpp"
 #include "zuv_gamesys/audio.hpp"
@@ -51,6 +53,45 @@ TEST(ActionNodes, MoveObjectsAndBodies) {
                                     {"impulse", child, {0, 1, 0}},
                                     {"gravity", std::nullopt, {0, -9.81f, 0}},
                                 }));
+}
+
+// A gravity that is not finite would make every body vanish at its next
+// step: the node fails with its diagnostic and the gravity is not set.
+TEST(ActionNodes, SetSceneGravityRefusesAVectorThatIsNotFinite) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Vec3 a, b;  // the gravity is their product
+        bool taken = false;
+    };
+    const Case cases[] = {
+        {.a = {0, -2, 0}, .b = {1, 1, 1}, .taken = true},
+        {.a = {0, kNan, 0}, .b = {1, 1, 1}},
+        {.a = {kInf, -2, 0}, .b = {1, 1, 1}},
+        {.a = {1, 1e30f, 1}, .b = {1, 1e30f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a.x << " " << c.a.y << " " << c.a.z);
+        DiagramWorld w;
+        w.add_physics();
+        GraphBuilder g;
+        const auto product = g.add_with(NodeKind::math_of(MathOp::Multiply, NumberType::Vector3),
+                                        "a", Value::vector3(c.a));
+        g.graph.nodes.back().inputs.insert_or_assign("b", Value::vector3(c.b));
+        const auto gravity = g.add(Tag::SetSceneGravity);
+        g.wire(product, "result", gravity, "gravity");
+        run_on_start(g, {gravity});
+        w.running("Lift", g.graph);
+        w.frame();
+        if (c.taken) {
+            EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+            EXPECT_EQ(w.physics->calls,
+                      (std::vector<FakePhysics::Call>{{"gravity", std::nullopt, {0, -2, 0}}}));
+            continue;
+        }
+        EXPECT_EQ(w.errors(), std::vector<std::string>{"needs a finite gravity"});
+        EXPECT_TRUE(w.physics->calls.empty());
+    }
 }
 
 // A Set Position fed through a chain of values runs as a direct step: it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/script_world.hpp"
 #include "fake_physics.hpp"
 #include "host_test_support.hpp"
 #include "zuv_gamesys/physics.hpp"
@@ -287,6 +288,36 @@ TEST(HostPhysics, ContactsAndTouching) {
     body(bare);
     EXPECT_EQ(shown(bare.call("Physics", "Mass")), "1.0");
     EXPECT_EQ(shown(bare.call("Physics", "Velocity")), "error: the physics module is not loaded");
+}
+
+// A gravity that is not finite would make every body vanish at its next
+// step: the script gets an error at its call, and the gravity stays.
+TEST(HostPhysics, AGravityThatIsNotFiniteIsAnErrorAtItsLine) {
+    struct Case {
+        const char* call;
+        bool taken = false;
+    };
+    const Case cases[] = {
+        {.call = "Physics.SetGravity(0, -2, 0)", .taken = true},
+        {.call = "Physics.SetGravity(0, Zero / Zero, 0)"},
+        {.call = "Physics.SetGravity(VECTOR(1.0 / Zero, 0, 0))"},
+        {.call = "Physics.SetGravity(0, 1e30 * 1e30, 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ScriptWorld w;
+        FakePhysics& physics = install_fake_physics(w.world);
+        w.run_init("Spinner", std::string("FLOAT Zero: 0.0\n") + c.call, "Physics");
+        if (c.taken) {
+            EXPECT_TRUE(w.errors().empty()) << w.errors()[0];
+            EXPECT_EQ(physics.world_gravity, (Vec3{0, -2, 0}));
+            continue;
+        }
+        EXPECT_EQ(w.errors(),
+                  std::vector<std::string>{"scripts/Spinner.x:4:19: Physics.SetGravity: "
+                                           "the gravity must be a finite vector"});
+        EXPECT_EQ(physics.world_gravity, (Vec3{0, -9.81f, 0}));
+    }
 }
 
 void with_collider(HostWorld& w) {

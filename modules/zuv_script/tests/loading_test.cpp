@@ -163,6 +163,14 @@ TEST(LifecycleWarnings, NameWhatWillNotRunAndTheRightName) {
           "scripts/Mover.x: the engine never calls `Start`; did you mean `Init`?"}},
         {"CREATE Mover[ CREATE onCollision(OBJECT O)[ ] ]",
          {"scripts/Mover.x: the engine never calls `onCollision`; did you mean `OnCollision`?"}},
+        // A function the script's timers or coroutines name is called.
+        {"TAKE Time\nCREATE Init()[ Time.Every(0.5, 'Tick') ]\nCREATE Tick()[ ]", {}},
+        {"CREATE Mover[\n  CREATE Init()[ IF (TRUE)[ INTEGER T: 1 + Time.After(1, 'Start') ] ]\n"
+         "  CREATE Start()[ ]\n  CREATE Process()[ ]\n  CREATE update()[ Time.Start('update') ]\n]",
+         {"scripts/Mover.x: the engine never calls `Process`; did you mean `Update`?"}},
+        // Only the name the call hands over counts, not any text in it.
+        {"TAKE Time\nCREATE Init()[ Time.Every('Tick', 1) ]\nCREATE Tick()[ ]",
+         {"scripts/Mover.x: the engine never calls `Tick`; did you mean `Update`?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

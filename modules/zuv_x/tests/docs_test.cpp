@@ -107,5 +107,38 @@ TEST(LanguageDocs, TheQuotedErrorsAreTheInterpreters) {
     }
 }
 
+// The statement table's own examples: its DISPLAY shows what the page's
+// spacing promises, and TAKE stands where the page says it may.
+TEST(LanguageDocs, TheStatementTableHoldsForDisplayAndTake) {
+    const std::string text = page();
+    const std::string row = "| show a line on the console | `";
+    const std::size_t at = text.find(row);
+    ASSERT_NE(at, std::string::npos) << "the page no longer shows DISPLAY in its table";
+    const std::size_t start = at + row.size();
+    const std::string display = text.substr(start, text.find('`', start) - start);
+    EXPECT_EQ(run_source("INTEGER Score: 5\n" + display), "Score: 5") << display;
+
+    EXPECT_NE(text.find("`TAKE \"helpers.x\"` (anywhere at the top level, outside every function, "
+                        "class and block)"),
+              std::string::npos)
+        << "the page no longer says so";
+    struct Case {
+        const char* source;
+        const char* run;  // the end of what the run gives
+    };
+    const Case cases[] = {
+        {.source = "INTEGER A: 1\nTAKE Math\nDISPLAY[Math.Abs(-2)]", .run = "2"},
+        {.source = "CREATE F()[ ]\nTAKE Math\nDISPLAY[Math.Abs(-2)]", .run = "2"},
+        {.source = "CREATE F()[ TAKE Math ]", .run = "TAKE is only allowed at the top of a file"},
+        {.source = "CREATE C[ TAKE Math ]",
+         .run = "methods (`VOID CREATE Update()[ ]`), found `TAKE`"},
+        {.source = "IF (TRUE)[ TAKE Math ]", .run = "TAKE is only allowed at the top of a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_TRUE(run_source(c.source).ends_with(c.run)) << run_source(c.source);
+    }
+}
+
 }  // namespace
 }  // namespace zuv_x

@@ -2,8 +2,11 @@
 
 #include "player/run.hpp"
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_core/console.hpp"
 #include "zuv_gamesys/camera.hpp"
 #include "zuv_gamesys/scene_requests.hpp"
 #include "zuv_input/input.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_script/host_physics.hpp"
 
 namespace zuv_player {
 namespace {
@@ -253,6 +258,88 @@ TEST(HeadlessSession, TheStarterPyramidRisesWhenTheCameraFliesUpAndPressesE) {
     EXPECT_NEAR(pyramid_height(), resting + 1.5f, 0.05f) << "risen after its 1.5 s move";
     frames(240);
     EXPECT_NEAR(pyramid_height(), resting, 0.05f) << "back down after two seconds' wait";
+}
+
+// Bodies enter the physics world in each frame's physics step, after the
+// scripts, as the Physics module's note in docs/script-modules.md says.
+TEST(GameStart, PhysicsQueriesSeeTheBodiesAfterTheFirstPhysicsStep) {
+    GameFolder folder(
+        R"({"id": 0, "name": "Floor", "collider": {"shape": {"kind": "Box", "size": [10, 1, 10]}},
+            "rigid_body": {"kind": "Static"}},
+           {"id": 1, "name": "Probe", "transform": {"translation": [0, 5, 0]},
+            "script": {"path": "scripts/probe.x"}})");
+    folder.script("probe.x",
+                  "TAKE Physics\n"
+                  "BOOL CREATE Floor()[ GIVE Physics.Raycast(VECTOR(0, 5, 0), VECTOR(0, -1, 0)) "
+                  "!= NULL ]\n"
+                  "VOID CREATE Init()[ DISPLAY['Init', Floor()] ]\n"
+                  "VOID CREATE Update(FLOAT Dt)[ DISPLAY['Update', Floor()] ]\n");
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    game->app->update(1.0f / 60.0f);
+    game->app->update(1.0f / 60.0f);
+    std::vector<std::string> seen;
+    for (const zuv_core::ConsoleLine& line :
+         game->app->world.resource<zuv_core::Console>()->lines()) {
+        if (line.source == "Probe") seen.push_back(line.text);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Init FALSE", "Update FALSE", "Update TRUE"}));
+    EXPECT_TRUE(zuv_script::physics_module.note.ends_with(
+        "the physics queries of `Init`, and of the first frame's `Update`, see no body yet."));
+}
+
+// The Console lines a script wrote with this text.
+std::size_t lines_saying(const Game& game, std::string_view text) {
+    const auto& lines = game.app->world.resource<zuv_core::Console>()->lines();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const zuv_core::ConsoleLine& l) { return l.text == text; }));
+}
+
+// Two objects whose script says goodbye in Final.
+struct FarewellGame : GameFolder {
+    FarewellGame()
+        : GameFolder(std::string(kCamera) +
+                     R"(, {"id": 1, "name": "A", "script": {"path": "scripts/bye.x"}},
+                         {"id": 2, "name": "B", "script": {"path": "scripts/bye.x"}})") {
+        script("bye.x", "TAKE Log\nVOID CREATE Final()[ Log.Info('BYE') ]\n");
+    }
+};
+
+// Closing the window, like SIGINT and SIGTERM, reaches the player as the
+// window system's quit event; the game then ends as the editor's Stop ends
+// play. Needs a display: the CTest entry "zuv_player.window_under_xvfb".
+TEST(PlayerWindow, AQuitEventRunsEveryFinalOnce) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY set (run under xvfb-run)";
+    FarewellGame folder;
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    int frames = 0;
+    game->app->stage_systems(zuv_core::Stage::Update)
+        .push_back({"quit_after_three_frames",
+                    [&frames](zuv_core::App&) {
+                        if (++frames != 3) return;
+                        SDL_Event quit{};
+                        quit.type = SDL_QUIT;
+                        SDL_PushEvent(&quit);
+                    },
+                    false});
+    auto ran = run_window(*game);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_EQ(frames, 3) << "the quit event ends the loop at the next frame";
+    EXPECT_EQ(lines_saying(*game, "BYE"), 2u);
+}
+
+TEST(HeadlessSession, TheScreenshotsLastFrameRunsEveryFinalOnce) {
+    FarewellGame folder;
+    auto game = open_game(folder.path);
+    ASSERT_TRUE(game) << game.error().text();
+    const fs::path shot = folder.path / "shot.png";
+    auto ran = run_screenshot(*game, shot, 3, 32, 18);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(lines_saying(*game, "BYE"), 2u);
 }
 
 }  // namespace
