@@ -10,7 +10,10 @@
 //   ("cinematic"), a shot ("cinematic_shot") and the realtime sync
 //   ("realtime") read it alike from an entity as from the value; what
 //   reads, written in its object form and in its array form, reads back
-//   as itself.
+//   as itself. The same value as the Shaders Circuit's water ("water") and
+//   grass ("grass") and the voxel world ("voxel_world") and player
+//   ("voxel_player") read it: whatever it holds, every number lies within
+//   its stated range, and the voxel world reads exactly from an object.
 // - first byte 3: the per-user native-installs file: a recorded install is recorded
 //   afterwards, whatever the file held, every other package kept and the
 //   file readable only by its owner.
@@ -30,7 +33,9 @@
 #include "zuv_cinematics/records.hpp"
 #include "zuv_circuit/native.hpp"
 #include "zuv_engine/assembly.hpp"
+#include "zuv_engine/grass.hpp"
 #include "zuv_engine/shader_check.hpp"
+#include "zuv_engine/water.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_multiplayer/settings.hpp"
 #include "zuv_realtime/sync.hpp"
@@ -39,6 +44,7 @@
 #include "zuv_sky/sky.hpp"
 #include "zuv_toml/parser.hpp"
 #include "zuv_toml/writer.hpp"
+#include "zuv_voxel/settings.hpp"
 
 namespace {
 
@@ -203,6 +209,55 @@ zuv_ecs::Entity entity_with(zuv_ecs::World& world, std::string_view key, const V
     return entity;
 }
 
+// A setting the reader clamps, with its range's ends in the setting's own
+// type, as the reader rounds them.
+template <typename T>
+void within(std::string_view name, T value, double lo, double hi) {
+    ZUV_FUZZ_CHECK(std::isfinite(static_cast<double>(value)) && value >= static_cast<T>(lo) &&
+                       value <= static_cast<T>(hi),
+                   "{} = {} outside {} to {}", name, value, lo, hi);
+}
+
+void ranged_settings(const Value& value) {
+    if (const zuv_json::Object* object = value.if_object()) {
+        const zuv_render::Water water = zuv_engine::water::read_water_settings(*object);
+        within("width", water.width, 0.1, 1000);
+        within("depth", water.depth, 0.1, 1000);
+        within("wave_height", water.wave_height, 0, 2);
+        within("wave_speed", water.wave_speed, 0, 5);
+        within("opacity", water.opacity, 0, 1);
+        within("shore_width", water.shore_width, 0, 20);
+        within("shore_strength", water.shore_strength, 0, 1);
+        for (const float channel : {water.shore_color.x, water.shore_color.y, water.shore_color.z})
+            within("shore_color", channel, 0, 1);
+
+        const zuv_engine::grass::GrassSettings grass =
+            zuv_engine::grass::read_grass_settings(*object);
+        within("rows", grass.rows, 1, 16);
+        within("columns", grass.columns, 1, 16);
+        within("spacing", grass.spacing, 0.1, 10);
+        within("length", grass.length, 0.1, 5);
+    }
+
+    const auto world = zuv_voxel::VoxelSettings::from_json(value);
+    ZUV_FUZZ_CHECK(world.has_value() == value.is_object());
+    if (world) {
+        within("haven_radius", world->haven_radius, 16, 160);
+        within("asteroids", world->asteroids, 0, 400);
+        within("field_radius", world->field_radius, 64, 1200);
+        within("view_distance", world->view_distance, 2, 24);
+        within("stars", world->stars, 0, 4000);
+        for (const float axis : world->spawn.value_or(std::array<float, 3>{}))
+            within("spawn", axis, -zuv_voxel::kMaxSpawnCoordinate, zuv_voxel::kMaxSpawnCoordinate);
+    }
+    const auto player = zuv_voxel::PlayerSettings::from_json(&value);
+    within("sensitivity", player.sensitivity, 0.0001, 0.02);
+    within("reach", player.reach, 1, 32);
+    within("walk_speed", player.walk_speed, 0.5, 40);
+    within("gravity", player.gravity, 0, 60);
+    within("jump_speed", player.jump_speed, 0, 40);
+}
+
 void extra_data(std::string_view text) {
     const auto parsed = Value::parse(text);
     if (!parsed) return;
@@ -222,6 +277,8 @@ void extra_data(std::string_view text) {
     ZUV_FUZZ_CHECK(zuv_cinematics::read_shot_settings(
                        world, entity_with(world, "cinematic_shot", value)) == shot);
     if (shot) round_trip(*shot, zuv_cinematics::read_shot_settings_value);
+
+    ranged_settings(value);
 
     zuv_json::Object extra;
     extra.insert("realtime", value);

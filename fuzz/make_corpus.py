@@ -518,7 +518,14 @@ def preview_seeds():
     return [b"\0\0" + tiny_font(), b"\0\0" + b"OTTO" + b"\0" * 8, b"\0\0",
             b"\1" + frame + b"junk" + frame, b"\1" + b"\xff\xd8\xff\xd8\xff\xd9",
             b"\1" + frame[:20], b"\1\xff" + b"\xd8" + frame,
-            b"\2\0" + bytes(range(256)), b"\2\2" + b"x", b"\2\4" + b"\xff"]
+            b"\2\0" + bytes(range(256)), b"\2\2" + b"x", b"\2\4" + b"\xff"] + [
+        # Texts (3): the second byte's low bit says the file went on, the
+        # rest picks the extension; a character cut at the end, a bad byte
+        # before it, a NUL and a long binary start.
+        b"\3\0# Notes\n\n- one\n", b"\3\2let a = 1\n", b"\3\1caf\xc3",
+        b"\3\1\xe2\x82ok \xe2\x82", b"\3\0caf\xc3", b"\3\5a\0b", b"\3\1" + bytes(range(256)) * 2,
+        # Sound (4): stereo frames in reads the bytes cut, one filling the room.
+        b"\4" + bytes(range(0, 256, 3)), b"\4\xff" + bytes(5000), b"\4\x01\x02\x03"]
 
 
 def command_line_seeds():
@@ -547,7 +554,12 @@ def circuit_extra_seeds(root):
              {"position": True, "rate": 20, "scope": "world", "lifetime": {"persistent": None}},
              [True, False, True, False, True, 10, True, False, "sector", "temporary", True, False,
               True],
-             {"stars": 1e300}, None, "sky"]
+             {"stars": 1e300}, None, "sky",
+             {"width": 20, "depth": 1e9, "wave_height": -1, "opacity": 0.5,
+              "shore_color": "#+8ff00", "rows": 4, "columns": 1e30, "spacing": 0.01,
+              "length": 2.5},
+             {"seed": -5, "haven_radius": 300, "asteroids": 1.5, "view_distance": 1e12,
+              "spawn": [1, 2e9, -3], "backdrop": False, "sensitivity": 1, "jetpack": "no"}]
     installs = (b"# Native Circuit packages this user installed. Zuv writes this file.\n"
                 b'[[package]]\nid = "acme.native"\nversion = "1.0.0"\nsha256 = "' +
                 b"b" * 64 + b'"\nkey_fingerprint = "SHA256:x"\n\n'
@@ -570,6 +582,68 @@ def circuit_extra_seeds(root):
     return seeds
 
 
+def shader_scene_seeds():
+    """Scenes whose entities hold water, grass on a cube, on a terrain and
+    on nothing, and a voxel world with its player."""
+    def entity(i, name, **extra):
+        return dict({"id": i, "name": name,
+                     "transform": {"translation": [0, 0, 0], "rotation": [0, 0, 0, 1],
+                                   "scale": [1, 1, 1]}}, **extra)
+    water = {"width": 12, "depth": 6, "wave_height": 0.3, "shore_color": "#88ccff"}
+    grass = {"rows": 3, "columns": 2, "spacing": 0.5, "length": 1.5}
+    terrain = {"size": 8.0, "resolution": 4, "heights": [0.0] * 16}
+    voxel = {"seed": 7, "asteroids": 4, "view_distance": 2, "stars": 10,
+             "spawn": [0.5, 5, 3.5]}
+    player = {"reach": 4, "gravity": 0, "jetpack": False}
+    scenes = [
+        [entity(0, "Pond", water=water)],
+        [entity(0, "Lawn", model={"mesh": "Cube"}, grass=grass),
+         entity(1, "Field", grass=dict(grass, rows=40)),
+         entity(2, "Hill", terrain=terrain, grass={"spacing": "wide"})],
+        [entity(0, "Space", voxel_world=voxel, voxel_player=player)],
+        [entity(0, "Everything", water={"opacity": 0}, grass={}, voxel_world={},
+                voxel_player=None)],
+    ]
+    return [json.dumps({"version": 1, "entities": e}).encode() for e in scenes]
+
+
+def markdown_seeds(root):
+    """The user guide's pages and the editor's interface test texts as
+    blocks (first byte 0); the pages and a few marks alone repeated for the
+    time check (1), whose every run parses a large text."""
+    pages = [p.read_bytes()[:65536] for p in sorted((root / "docs").glob("*.md"))]
+    marks = [b"[docs](https://zuv.dev) `code` **bold** _it_ *x*", b"[[x](y", b"```sh\nls\n",
+             b"# A\n- b\n  1. c\n> d\n"]
+    texts = pages + marks + folder_literals(root / "editor" / "ui" / "tests")
+    return [b"\0" + t for t in texts] + [b"\1" + t for t in pages + marks]
+
+
+def log_filter_seeds(root):
+    found = folder_literals(root / "modules" / "zuv_base" / "tests")
+    return [t for t in found if len(t) < 200] + [
+        b"info", b"warn,zuv_render::vulkan=trace", b"zuv_rendr=debug", b"=debug", b"loud",
+        b" zuv_core = off , error ", b"zuv_x=verbose"]
+
+
+SVGS = [b'<svg xmlns="http://www.w3.org/2000/svg" width="64" height="32">'
+        b'<rect x="4" y="4" width="20" height="20" fill="#f80" opacity="0.5"/></svg>',
+        b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10000 10"><circle cx="5" cy="5" '
+        b'r="4" fill="blue"/></svg>',
+        b'<svg xmlns="http://www.w3.org/2000/svg" width="0.01" height="1e5"/>',
+        b'<svg xmlns="http://www.w3.org/2000/svg" width="50%" height="2em"><defs>'
+        b'<linearGradient id="g"><stop offset="0" stop-color="red"/></linearGradient></defs>'
+        b'<path d="M0 0 L10 10 Z" fill="url(#g)" stroke="black"/>'
+        b'<text x="1" y="9">Zuv</text><image href="other.png" width="5" height="5"/></svg>',
+        b'<svg', b'<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg"></svg>']
+
+
+def svg_thumbnail_seeds():
+    """SVGs as "svg" (first byte 0); the image target's files with no
+    extension (7, as in fuzz/svg_thumbnail.cpp)."""
+    return ([b"\0" + svg for svg in SVGS] +
+            [b"\7" + seed[1:] for seed in image_seeds() if seed[0] == 0])
+
+
 def reader_seeds(root):
     return {
         "registry_replies": more_registry_reply_seeds(root),
@@ -583,6 +657,11 @@ def reader_seeds(root):
          if t.lstrip().startswith(b"{")],
         "command_lines": command_line_seeds(),
         "circuit_extras": circuit_extra_seeds(root),
+        "markdown": markdown_seeds(root),
+        "log_filter": log_filter_seeds(root),
+        "svg_thumbnail": svg_thumbnail_seeds(),
+        "scene_play": shader_scene_seeds(),
+        "scene_file": shader_scene_seeds(),
     }
 
 

@@ -5,11 +5,16 @@
 // - The TOML readers give a record or one error whose span lies inside the
 //   text; a Hook manifest that reads is checked against its rules, and a
 //   lock finds every entry it holds.
+// - A settings schema is validated too: taken exactly when it reads and
+//   every section and field has an id, as the reader gave it; a text that
+//   does not read is refused as "config schema: " and the reader's error.
+//   A refusal's first line is a sentence.
 // - A printed line always gives an event.
 // - Redaction: the text's first two lines are the job's secrets, the third
 //   the printed line; no secret of 4 bytes or more (without a `*`, which
 //   the replacement itself is made of) is left in what is shown.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,37 @@ bool read(const zuv_toml::TomlResult<T>& result, std::string_view text) {
     }
     (void)error.text();
     return false;
+}
+
+void check_schema(std::string_view text) {
+    const auto parsed = zuv_hook::ConfigSchema::parse_toml(text);
+    read(parsed, text);
+    const auto validated = zuv_hook::ConfigSchema::validate(text);
+    if (!validated) {
+        const std::string refusal = validated.error().text();
+        const std::string_view first_line = std::string_view(refusal).substr(0, refusal.find('\n'));
+        ZUV_FUZZ_CHECK(zuv_fuzz::is_sentence(first_line), "{}", zuv_fuzz::quoted(refusal));
+        if (!parsed) {
+            ZUV_FUZZ_CHECK(refusal == "config schema: " + parsed.error().text(), "{}",
+                           zuv_fuzz::quoted(refusal));
+            return;
+        }
+    }
+    ZUV_FUZZ_CHECK(parsed.has_value());
+    const bool ids = std::ranges::all_of(parsed->section, [](const zuv_hook::Section& section) {
+        return !section.id.empty() &&
+               std::ranges::none_of(section.field, [](const auto& f) { return f.id.empty(); });
+    });
+    ZUV_FUZZ_CHECK(validated.has_value() == ids, "{}", zuv_fuzz::quoted(text));
+    if (!validated) return;
+    ZUV_FUZZ_CHECK(validated->section.size() == parsed->section.size());
+    for (std::size_t i = 0; i < parsed->section.size(); ++i) {
+        const auto& a = validated->section[i];
+        const auto& b = parsed->section[i];
+        ZUV_FUZZ_CHECK(a.id == b.id && a.title == b.title && a.field.size() == b.field.size());
+        for (std::size_t f = 0; f < a.field.size(); ++f)
+            ZUV_FUZZ_CHECK(a.field[f].id == b.field[f].id && a.field[f].type == b.field[f].type);
+    }
 }
 
 void check_redaction(std::string_view text) {
@@ -62,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1:
-            read(zuv_hook::ConfigSchema::parse_toml(text), text);
+            check_schema(text);
             break;
         case 2:
             read(zuv_circuit::parse_manifest_text(text), text);

@@ -61,6 +61,31 @@ char32_t code_at(std::string_view text, std::size_t at) {
     return at < text.size() ? zuv_base::decode_utf8(text, at).code : U' ';
 }
 
+// The first `wanted` at or after a position, remembering the last answer.
+// The inline parse only asks from positions that move forward, so each
+// stretch of the text is searched once: a text of many openers and no
+// closer would otherwise be scanned to its end once per opener.
+class NextOf {
+  public:
+    NextOf(std::string_view text, char wanted) : text_(text), wanted_(wanted) {}
+
+    std::size_t find(std::size_t from) {
+        const bool known = searched_ != std::string_view::npos && searched_ <= from &&
+                           (found_ == std::string_view::npos || from <= found_);
+        if (!known) {
+            searched_ = from;
+            found_ = text_.find(wanted_, from);
+        }
+        return found_;
+    }
+
+  private:
+    std::string_view text_;
+    char wanted_;
+    std::size_t searched_ = std::string_view::npos;  // where the last search began
+    std::size_t found_ = std::string_view::npos;
+};
+
 // A code block's text: monospace at the size around it.
 zuv_ui::TextStyle code_style() {
     zuv_ui::TextStyle mono;
@@ -165,12 +190,15 @@ Inline parse_inline(std::string_view text) {
         out.spans.push_back({std::move(current), bold, italic});
         current.clear();
     };
+    NextOf backtick(text, '`');
+    NextOf bracket(text, ']');
+    NextOf paren(text, ')');
     char32_t before = U' ';
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '`') {
-            if (const std::size_t close = text.find('`', i + 1); close != std::string_view::npos) {
+            if (const std::size_t close = backtick.find(i + 1); close != std::string_view::npos) {
                 flush();
                 Span code{fmt::format("\u2009{}\u2009", text.substr(i + 1, close - i - 1)), bold,
                           italic};
@@ -202,19 +230,18 @@ Inline parse_inline(std::string_view text) {
             }
         }
         if (c == '[') {
-            const std::size_t close = text.find(']', i + 1);
+            const std::size_t close = bracket.find(i + 1);
             if (close != std::string_view::npos && close + 1 < text.size() &&
                 text[close + 1] == '(') {
-                if (const std::size_t paren = text.find(')', close + 2);
-                    paren != std::string_view::npos) {
+                if (const std::size_t end = paren.find(close + 2); end != std::string_view::npos) {
                     flush();
                     std::string label(text.substr(i + 1, close - i - 1));
-                    out.links.emplace_back(label, text.substr(close + 2, paren - close - 2));
+                    out.links.emplace_back(label, text.substr(close + 2, end - close - 2));
                     Span link{std::move(label), bold, italic};
                     link.link = true;
                     out.spans.push_back(std::move(link));
                     before = U')';
-                    i = paren + 1;
+                    i = end + 1;
                     continue;
                 }
             }

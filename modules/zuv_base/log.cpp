@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <expected>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "zuv_base/text.hpp"
+#include "zuv_base/utf8.hpp"
 
 namespace zuv_base {
 namespace {
@@ -63,7 +65,8 @@ std::optional<LogLevel> parse_level(std::string_view word) {
     return std::nullopt;
 }
 
-std::string_view trim(std::string_view s) {
+// Only spaces and tabs: what a shell line puts around an entry.
+std::string_view trim_blanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
@@ -72,6 +75,46 @@ std::string_view trim(std::string_view s) {
 bool covers(std::string_view rule, std::string_view target) {
     if (target.size() < rule.size() || target.substr(0, rule.size()) != rule) return false;
     return target.size() == rule.size() || target.substr(rule.size(), 2) == "::";
+}
+
+// A piece of ZUV_LOG as a message shows it: the environment can hold any
+// bytes, and the message must stay one line of valid text.
+std::string shown(std::string_view text) {
+    return escape_control(utf8_lossy(text));
+}
+
+struct ParsedFilter {
+    LogLevel default_level = LogLevel::Info;
+    std::vector<TargetRule> rules;  // longest target first
+};
+
+// The filter's levels, or which entry is wrong.
+std::expected<ParsedFilter, std::string> parse_filter(std::string_view filter) {
+    ParsedFilter parsed;
+    while (!filter.empty()) {
+        size_t comma = filter.find(',');
+        std::string_view entry = trim_blanks(filter.substr(0, comma));
+        filter = comma == std::string_view::npos ? std::string_view{} : filter.substr(comma + 1);
+        if (entry.empty()) continue;
+        size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) {
+            auto level = parse_level(entry);
+            if (!level) return std::unexpected(fmt::format("`{}` is not a level", shown(entry)));
+            parsed.default_level = *level;
+            continue;
+        }
+        std::string_view target = trim_blanks(entry.substr(0, eq));
+        std::string_view word = trim_blanks(entry.substr(eq + 1));
+        auto level = parse_level(word);
+        if (target.empty())
+            return std::unexpected(fmt::format("`{}` names no target", shown(entry)));
+        if (!level) return std::unexpected(fmt::format("`{}` is not a level", shown(word)));
+        parsed.rules.push_back({std::string(target), *level});
+    }
+    std::stable_sort(
+        parsed.rules.begin(), parsed.rules.end(),
+        [](const TargetRule& a, const TargetRule& b) { return a.target.size() > b.target.size(); });
+    return parsed;
 }
 
 spdlog::level::level_enum to_spdlog(LogLevel level) {
@@ -95,44 +138,12 @@ spdlog::level::level_enum to_spdlog(LogLevel level) {
 }  // namespace
 
 std::optional<std::string> set_log_filter(std::string_view filter) {
+    auto parsed = parse_filter(filter);
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    s.default_level = LogLevel::Info;
-    s.rules.clear();
-    std::optional<std::string> fault;
-    while (!filter.empty() && !fault) {
-        size_t comma = filter.find(',');
-        std::string_view entry = trim(filter.substr(0, comma));
-        filter = comma == std::string_view::npos ? std::string_view{} : filter.substr(comma + 1);
-        if (entry.empty()) continue;
-        size_t eq = entry.find('=');
-        if (eq == std::string_view::npos) {
-            if (auto level = parse_level(entry)) {
-                s.default_level = *level;
-            } else {
-                fault = fmt::format("`{}` is not a level", entry);
-            }
-            continue;
-        }
-        std::string_view target = trim(entry.substr(0, eq));
-        std::string_view word = trim(entry.substr(eq + 1));
-        auto level = parse_level(word);
-        if (target.empty()) {
-            fault = fmt::format("`{}` names no target", entry);
-        } else if (!level) {
-            fault = fmt::format("`{}` is not a level", word);
-        } else {
-            s.rules.push_back({std::string(target), *level});
-        }
-    }
-    if (fault) {
-        s.default_level = LogLevel::Info;
-        s.rules.clear();
-        return fault;
-    }
-    std::stable_sort(s.rules.begin(), s.rules.end(), [](const TargetRule& a, const TargetRule& b) {
-        return a.target.size() > b.target.size();
-    });
+    s.default_level = parsed ? parsed->default_level : LogLevel::Info;
+    s.rules = parsed ? std::move(parsed->rules) : std::vector<TargetRule>{};
+    if (!parsed) return std::move(parsed.error());
     return std::nullopt;
 }
 
@@ -143,7 +154,7 @@ void init_logging_from_env() {
                  "ZUV_LOG=\"{}\" is not a log filter ({}); logging at info instead. A filter is a "
                  "comma-separated list of `level` or `target=level`, the levels being error, "
                  "warn, info, debug, trace and off",
-                 env, *fault);
+                 shown(env), *fault);
         return;
     }
     if (env) {
@@ -158,18 +169,19 @@ std::span<const std::string_view> log_targets() {
 
 std::vector<std::string> log_target_warnings(std::string_view filter) {
     std::vector<std::string> warnings;
+    if (!parse_filter(filter)) return warnings;
     while (!filter.empty()) {
         const size_t comma = filter.find(',');
-        const std::string_view entry = trim(filter.substr(0, comma));
+        const std::string_view entry = trim_blanks(filter.substr(0, comma));
         filter = comma == std::string_view::npos ? std::string_view{} : filter.substr(comma + 1);
         const size_t eq = entry.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string_view target = trim(entry.substr(0, eq));
+        const std::string_view target = trim_blanks(entry.substr(0, eq));
         const std::string_view top = target.substr(0, target.find("::"));
         if (top.empty() || std::binary_search(kLogTargets.begin(), kLogTargets.end(), top))
             continue;
-        std::string text =
-            fmt::format("ZUV_LOG names the log target `{}`, which nothing logs under", target);
+        std::string text = fmt::format(
+            "ZUV_LOG names the log target `{}`, which nothing logs under", shown(target));
         if (auto near = closest_name(top, kLogTargets))
             text += fmt::format(" (did you mean `{}`?)", *near);
         text += fmt::format("; the targets are {}", fmt::join(kLogTargets, ", "));

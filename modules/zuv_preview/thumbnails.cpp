@@ -9,6 +9,7 @@
 #include <librsvg/rsvg.h>
 
 #include "zuv_base/file_read.hpp"
+#include "zuv_base/text.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_render_frame/picking.hpp"
 #include "zuv_resource/editor/model.hpp"
@@ -50,8 +51,15 @@ using Handle = std::unique_ptr<RsvgHandle, Releaser<RsvgHandle, unref_handle>>;
 using Surface = std::unique_ptr<cairo_surface_t, Releaser<cairo_surface_t, cairo_surface_destroy>>;
 using Cairo = std::unique_ptr<cairo_t, Releaser<cairo_t, cairo_destroy>>;
 
+// The renderer's message as one line of text: the XML parser's end in a
+// line break, and they may quote the document's bytes.
+std::string one_line(std::string_view text) {
+    const std::string joined = zuv_base::replace_all(std::string(zuv_base::trim(text)), "\n", " ");
+    return zuv_base::escape_control(zuv_base::utf8_lossy(joined));
+}
+
 zuv_base::Error glib_error(GError* error, std::string_view fallback) {
-    zuv_base::Error out(error && error->message ? error->message : std::string(fallback));
+    zuv_base::Error out(one_line(error && error->message ? error->message : fallback));
     if (error) g_error_free(error);
     return out;
 }

@@ -79,6 +79,10 @@ TEST(MarkdownInline, RunsAndLinks) {
          "see [docs](https://zuv.dev) and [file](notes.md)",
          {{"see "}, link("docs"), {" and "}, link("file")}},
         {"a bracket without a target is literal", "[x] done", {{"[x] done"}}},
+        {"a link after a bracket without one", "[a] [b](c)", {{"[a] "}, link("b")}},
+        {"a link's label runs from the first bracket", "[[a](b) [c", {link("[a"), {" [c"}}},
+        {"brackets that never close are literal", "[[[x", {{"[[[x"}}},
+        {"a target runs to the first parenthesis", "[a](b [c](d)", {link("a")}},
         {"italics close before punctuation", "*Über*.", {{"Über", false, true}, {"."}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_inline(c.text).spans, c.spans) << c.what;

@@ -47,6 +47,9 @@ TEST(LogFilter, AnInvalidFilterSaysWhyAndLeavesTheDefault) {
         {"nonsense", "`nonsense` is not a level"},
         {"warn,zuv_render=loud", "`loud` is not a level"},
         {"=debug", "`=debug` names no target"},
+        // What the environment holds is shown on one line, as valid text.
+        {"zuv_core=de\nbug", "`de\\x0abug` is not a level"},
+        {"\xffloud", "`\uFFFDloud` is not a level"},
     };
     for (const auto& [filter, fault] : cases) {
         EXPECT_EQ(set_log_filter(filter), std::optional<std::string>(fault)) << filter;
@@ -71,6 +74,9 @@ TEST(LogFilter, AnUnknownTargetWarnsWithTheNearestAndTheList) {
               list,
           "ZUV_LOG names the log target `render`, which nothing logs under" + list}},
         {"nonsense", {}},
+        // A filter that is refused warns of nothing more.
+        {"zuv_rendr=loud", {}},
+        {"x\ny=info", {"ZUV_LOG names the log target `x\\x0ay`, which nothing logs under" + list}},
     };
     for (const auto& [filter, warnings] : cases)
         EXPECT_EQ(log_target_warnings(filter), warnings) << filter;

@@ -203,6 +203,9 @@ TEST(SvgThumbnail, GivesStraightAlphaAndLoadsNoFileItNames) {
     auto broken = svg_thumbnail(text_bytes("<svg"), "svg");
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().contexts().front(), "reading SVG");
+    // The XML parser ends its message with a line break; the refusal is one line.
+    const std::string& why = broken.error().message();
+    EXPECT_FALSE(why.empty() || why.back() == ' ' || why.find('\n') != std::string::npos) << why;
 }
 
 // An OBJ of `count` triangles side by side along x, or with every corner
