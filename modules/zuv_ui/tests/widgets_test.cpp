@@ -686,7 +686,8 @@ TEST(UiCodeEdit, AFieldThatAppearsTakesTheKeyboard) {
 
 // A step asked from outside a code field that gave up the keyboard takes
 // it back and steps the field's own history once, while the user still
-// holds the chord that asked for it (Ctrl+Shift+Z redoes).
+// holds the chord that asked for it (Ctrl+Shift+Z redoes), and never a
+// history of another text.
 TEST(UiCodeEdit, AStepAskedFromOutsideStepsTheFieldsOwnHistory) {
     const CodeColouring green = [](std::string_view text) {
         return std::vector<CodeColour>{{0, text.size(), rgb(10, 250, 10)}};
@@ -744,6 +745,12 @@ TEST(UiCodeEdit, AStepAskedFromOutsideStepsTheFieldsOwnHistory) {
             h.frames(2);
             EXPECT_EQ(source, r.text) << "a second step";
         }
+        // Its text put back from outside, the history no longer fits it.
+        h.click("away");
+        source = "other text";
+        step = CodeStep::undo;
+        h.frames(3);
+        EXPECT_EQ(source, "other text");
     }
 }
 
