@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -219,9 +220,10 @@ void script_label(zuv_ui::Ui& ui, std::string_view text) {
 // The code editor of a previewed script and of a script tab: Save and
 // Cancel, then the numbered, highlighted text in a scroll area leaving
 // `below` points under it. Its pieces are marked "{marks}_save",
-// "{marks}_cancel" and "{marks}_text".
+// "{marks}_cancel" and "{marks}_text". The field takes `step` of its own
+// undo history.
 void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std::string_view marks,
-                      float below = 0) {
+                      zuv_ui::CodeStep step, float below = 0) {
     ui.horizontal([&](zuv_ui::Ui& ui) {
         if (ui.button("Save").clicked) requests.save = true;
         widgets::mark(ui, fmt::format("{}_save", marks));
@@ -267,7 +269,7 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
                 },
                 // An editor that opens takes the keyboard at once, so what
                 // is typed next goes into the code, never to the scene.
-                true);
+                true, step);
             requests.focused = field.active;
             // A rule between the numbers and the code, as tall as the field.
             ui.line({rule, field.rect.min.y}, {rule, field.rect.max.y}, look::card_stroke(), 1);
@@ -276,10 +278,18 @@ void code_editor_view(zuv_ui::Ui& ui, std::string& text, Requests& requests, std
     });
 }
 
-void text_view(zuv_ui::Ui& ui, AssetPreview& preview, Requests& requests) {
+// The undo or redo step the shortcuts asked of an editor's field, taken
+// once.
+zuv_ui::CodeStep take_code_step(UiState& ui_state, UiState::ScriptFocus field) {
+    if (ui_state.code_field_step.field != field) return zuv_ui::CodeStep::none;
+    return std::exchange(ui_state.code_field_step, {}).step;
+}
+
+void text_view(zuv_ui::Ui& ui, AssetPreview& preview, Requests& requests, UiState& ui_state) {
     if (preview.truncated) ui.label("Showing the first 256 KiB");
     if (preview.syntax == AssetPreview::Syntax::script && preview.editing) {
-        code_editor_view(ui, preview.text, requests, "preview_script");
+        code_editor_view(ui, preview.text, requests, "preview_script",
+                         take_code_step(ui_state, UiState::ScriptFocus::preview));
         return;
     }
     ui.scroll_area("preview_text", ui.available().y, true, [&](zuv_ui::Ui& ui) {
@@ -342,7 +352,7 @@ Requests show_preview(zuv_ui::Ui& ui, AssetPreview& preview, EditorState& state,
             video_view(ui, data);
             break;
         case State::text:
-            text_view(ui, preview, requests);
+            text_view(ui, preview, requests, ui_state);
             break;
         case State::binary:
             binary_view(ui, data);
@@ -523,7 +533,8 @@ void script_tab_body(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
         constexpr float kGap = 4;
         const float below =
             tab.error ? ui.measure(*tab.error, problem).y + kGap + 2 * ui.item_spacing().y : 0.0f;
-        code_editor_view(ui, tab.text, requests, "script_tab", below);
+        code_editor_view(ui, tab.text, requests, "script_tab",
+                         take_code_step(ui_state, UiState::ScriptFocus::tab), below);
         if (tab.error) {
             ui.space(kGap);
             ui.label(*tab.error, problem);

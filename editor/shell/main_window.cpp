@@ -108,6 +108,20 @@ void move_camera(zuv_ui::Ui& ui, EditorState& state, const UiState& ui_state) {
     ui.request_repaint_after(0.0);
 }
 
+// The code field the main view's body shows: a script tab's editor (a cut
+// tab only shows its start), or the Preview's while it edits a script.
+UiState::ScriptFocus shown_code_field(const UiState& ui_state, const EditorState& state,
+                                      MainViewTab shown) {
+    if (shown == MainViewTab::script && state.active_tab &&
+        *state.active_tab < state.script_tabs.size() && !state.script_tabs[*state.active_tab].cut)
+        return UiState::ScriptFocus::tab;
+    const AssetPreview* preview = ui_state.preview ? &*ui_state.preview : nullptr;
+    if (shown == MainViewTab::preview && preview && preview->state == AssetPreview::State::text &&
+        preview->syntax == AssetPreview::Syntax::script && preview->editing)
+        return UiState::ScriptFocus::preview;
+    return UiState::ScriptFocus::none;
+}
+
 void play_leaves_preview(EditorState& state, UiState& ui_state) {
     if (!state.playing || !(ui_state.show_preview || ui_state.preview)) return;
     // The script being edited is saved as the game takes the view; when it
@@ -368,6 +382,8 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     const UiState::ScriptFocus script_focus =
         std::exchange(ui_state.script_editor_focused, UiState::ScriptFocus::none);
     ui_state.rename_selected_object = false;
+    // Asked again below, for the field drawn in this frame only.
+    ui_state.code_field_step = {};
     // While the pointer is over the shown Diagram view its canvas has the
     // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
     DiagramView& diagram = ui_state.diagram_view_state;
@@ -411,22 +427,40 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     }
     if (typing || ui_state.game_keyboard_focus) return;
 
-    if (InterfaceEditor* editor =
-            ui_state.interface_editor ? &*ui_state.interface_editor : nullptr) {
-        if (pressed(Shortcut::undo)) editor->undo_redo(false);
-        if (pressed(Shortcut::redo)) editor->undo_redo(true);
-        // Only the shown document loses its element, never one under a
-        // script tab.
-        if (shown == MainViewTab::interface && pressed(Shortcut::delete_) && !state.playing) {
-            editor->remove_selected();
-            ui_state.interface_collapsed.clear();
-        }
-    } else if (diagram_focus) {
-        if (pressed(Shortcut::undo)) diagram.undo_edit(state);
-        if (pressed(Shortcut::redo)) diagram.redo_edit(state);
-    } else {
-        if (pressed(Shortcut::undo)) state.undo();
-        if (pressed(Shortcut::redo)) state.redo();
+    const bool undo = pressed(Shortcut::undo);
+    const bool redo = pressed(Shortcut::redo);
+    const UiState::ScriptFocus code_field = shown_code_field(ui_state, state, shown);
+    switch (undo_keys_go({.interface_open = ui_state.interface_editor.has_value(),
+                          .diagram_canvas = diagram_focus,
+                          .shown = shown,
+                          .code_field = code_field != UiState::ScriptFocus::none})) {
+        case UndoGoes::interface_document:
+            if (undo) ui_state.interface_editor->undo_redo(false);
+            if (redo) ui_state.interface_editor->undo_redo(true);
+            break;
+        case UndoGoes::diagram:
+            if (undo) diagram.undo_edit(state);
+            if (redo) diagram.redo_edit(state);
+            break;
+        case UndoGoes::scene:
+            if (undo) state.undo();
+            if (redo) state.redo();
+            break;
+        case UndoGoes::code_field:
+            if (undo || redo)
+                ui_state.code_field_step = {code_field,
+                                            undo ? zuv_ui::CodeStep::undo : zuv_ui::CodeStep::redo};
+            break;
+        case UndoGoes::nowhere:
+            if (undo || redo) state.set_status("The scene's undo and redo work in the Scene View");
+            break;
+    }
+    // Only the shown document loses its element, never one under a script
+    // tab.
+    if (ui_state.interface_editor && shown == MainViewTab::interface &&
+        pressed(Shortcut::delete_) && !state.playing) {
+        ui_state.interface_editor->remove_selected();
+        ui_state.interface_collapsed.clear();
     }
     if (pressed(Shortcut::console)) open_view(ui_state, state, ViewKind::console);
     if (diagram_focus && !ui_state.interface_editor) {

@@ -12,6 +12,14 @@ bool scene_keys_act(const SceneKeys& keys) {
            (keys.place == Place::main_view || keys.place == Place::objects);
 }
 
+UndoGoes undo_keys_go(const UndoKeys& keys) {
+    if (keys.interface_open) return UndoGoes::interface_document;
+    if (keys.diagram_canvas) return UndoGoes::diagram;
+    if (keys.shown == MainViewTab::scene_view || keys.shown == MainViewTab::game_view)
+        return UndoGoes::scene;
+    return keys.code_field ? UndoGoes::code_field : UndoGoes::nowhere;
+}
+
 UiState::KeyboardPlace keyboard_place_after(const zuv_ui::FrameInput& input,
                                             std::optional<zuv_ui::Vec2> pointer,
                                             UiState::KeyboardPlace place,

@@ -23,6 +23,27 @@ struct SceneKeys {
 // belongs to that view or to the Objects view.
 bool scene_keys_act(const SceneKeys& keys);
 
+// Where the undo and redo shortcuts go while nothing types.
+enum class UndoGoes : std::uint8_t {
+    interface_document,
+    diagram,
+    scene,
+    code_field,  // the shown code field's own history
+    nowhere,     // the status line says where the scene's undo works
+};
+struct UndoKeys {
+    bool interface_open = false;  // an interface document is open in its editor
+    bool diagram_canvas = false;  // the Diagram canvas has the pointer
+    MainViewTab shown = MainViewTab::scene_view;
+    bool code_field = false;  // the shown body holds a code field
+};
+
+// An open interface document, then the Diagram canvas, keep their own
+// histories. The scene's steps only while the main view shows the Scene or
+// Game View, so none changes a scene out of sight; over a script the code
+// field steps its own.
+UndoGoes undo_keys_go(const UndoKeys& keys);
+
 // Where the keyboard belongs after the frame's pointer presses: the last
 // press inside the main view's area or the Objects view's gives it to that
 // part, any other press to none of them. A press stands where the frame's

@@ -159,6 +159,14 @@ struct UiState {
     // being typed in.
     enum class ScriptFocus : std::uint8_t { none, preview, tab };
     ScriptFocus script_editor_focused = ScriptFocus::none;
+    // A step of the shown code field's own undo history, asked by the undo
+    // and redo shortcuts while the field did not hold the keyboard; the
+    // field takes it as it is drawn in the same frame.
+    struct CodeFieldStep {
+        ScriptFocus field = ScriptFocus::none;
+        zuv_ui::CodeStep step = zuv_ui::CodeStep::none;
+    };
+    CodeFieldStep code_field_step;
     // Where the keyboard belongs for the scene's editing keys: the part of
     // the window the last pointer press landed in, the main view (with its
     // tab strip) at start. The two areas are where the last frame drew

@@ -69,4 +69,8 @@ inline Color32 scaled(Color32 c, float factor) {
     return {s(c.r), s(c.g), s(c.b), s(c.a)};
 }
 
+// A step of a code field's own undo history, asked for from outside the
+// field (a shortcut read while the field did not hold the keyboard).
+enum class CodeStep : std::uint8_t { none, undo, redo };
+
 }  // namespace zuv_ui

@@ -4,12 +4,15 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "zuv_ui/combo_width.hpp"
@@ -192,6 +195,50 @@ struct CodeLines {
                                         starts.begin()) -
                1;
     }
+};
+
+// For the one call of a field, the keyboard as if only the field's own
+// undo (Ctrl+Z) or redo (Ctrl+Y) key went down in this frame: the library
+// steps the history its own way, and none of the keys the user holds adds
+// a second step or types.
+class StepKeys {
+  public:
+    explicit StepKeys(CodeStep step) : io_(ImGui::GetIO()), step_(step) {
+        if (step_ == CodeStep::none) return;
+        std::copy(std::begin(io_.KeysDownDuration), std::end(io_.KeysDownDuration),
+                  std::begin(durations_));
+        std::fill(std::begin(io_.KeysDownDuration), std::end(io_.KeysDownDuration), -1.0f);
+        io_.KeysDownDuration[io_.KeyMap[step_ == CodeStep::undo ? ImGuiKey_Z : ImGuiKey_Y]] = 0.0f;
+        mods_ = {io_.KeyCtrl, io_.KeyShift, io_.KeyAlt, io_.KeySuper};
+        merged_ = io_.KeyMods;
+        const bool mac = io_.ConfigMacOSXBehaviors;
+        io_.KeyCtrl = !mac;
+        io_.KeyShift = false;
+        io_.KeyAlt = false;
+        io_.KeySuper = mac;
+        io_.KeyMods = mac ? ImGuiKeyModFlags_Super : ImGuiKeyModFlags_Ctrl;
+        characters_.swap(io_.InputQueueCharacters);
+    }
+    StepKeys(const StepKeys&) = delete;
+    StepKeys& operator=(const StepKeys&) = delete;
+    ~StepKeys() {
+        if (step_ == CodeStep::none) return;
+        std::copy(std::begin(durations_), std::end(durations_), std::begin(io_.KeysDownDuration));
+        io_.KeyCtrl = mods_[0];
+        io_.KeyShift = mods_[1];
+        io_.KeyAlt = mods_[2];
+        io_.KeySuper = mods_[3];
+        io_.KeyMods = merged_;
+        characters_.swap(io_.InputQueueCharacters);
+    }
+
+  private:
+    ImGuiIO& io_;
+    CodeStep step_;
+    float durations_[IM_ARRAYSIZE(ImGuiIO::KeysDownDuration)]{};
+    std::array<bool, 4> mods_{};
+    ImGuiKeyModFlags merged_ = 0;
+    ImVector<ImWchar> characters_;
 };
 
 }  // namespace
@@ -581,7 +628,7 @@ Response Ui::text_view(std::string_view id, std::string_view text, Vec2 size, bo
 }
 
 Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
-                       const CodeColouring& colouring, bool keyboard_on_appearing) {
+                       const CodeColouring& colouring, bool keyboard_on_appearing, CodeStep step) {
     const std::string label = hidden_label(id);
     const FontStyle& face = context_->style().fonts.monospace;
     StyleScope scope(*context_, {.family = face.family, .size = face.size});
@@ -597,7 +644,31 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
         if (drawn == 0 || drawn + 1 != frame) ImGui::SetKeyboardFocusHere(0);
         drawn = frame;
     }
+    // A field without the keyboard takes it in this call, as a click would,
+    // and steps in its next: the library reads no key in the frame that
+    // gives it the keyboard. It keeps the field's history if no other field
+    // was edited meanwhile.
+    CodeStep& pending = context_->memory<CodeStep>(child_id(field_id, "history_step"));
+    CodeStep step_now = CodeStep::none;
+    if (ImGui::GetActiveID() == field_id) {
+        step_now = step != CodeStep::none ? step : std::exchange(pending, CodeStep::none);
+    } else {
+        pending = step;
+        if (step != CodeStep::none) {
+            ImGuiContext& g = *ImGui::GetCurrentContext();
+            // A history kept for another text (the program put the saved
+            // one back) would step the wrong letters: the field starts anew.
+            ImGuiInputTextState& kept = g.InputTextState;
+            if (kept.ID == field_id &&
+                !(kept.TextAIsValid &&
+                  std::string_view(kept.TextA.Data, static_cast<std::size_t>(kept.CurLenA)) ==
+                      text))
+                kept.ID = 0;
+            g.NavActivateInputId = field_id;
+        }
+    }
     if (!colouring) {
+        const StepKeys step_keys(step_now);
         const bool changed =
             ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, im(size),
                                       kFlags, resize_callback, &text);
@@ -634,9 +705,13 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
         return 0;
     };
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
-    const bool changed =
-        ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, field,
-                                  kFlags | ImGuiInputTextFlags_CallbackAlways, callback, &caret);
+    bool changed = false;
+    {
+        const StepKeys step_keys(step_now);
+        changed = ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, field,
+                                            kFlags | ImGuiInputTextFlags_CallbackAlways, callback,
+                                            &caret);
+    }
     ImGui::PopStyleColor();
     Response r = respond(false, changed);
     if (changed) layout.refresh(text, font, font_size, width_of);

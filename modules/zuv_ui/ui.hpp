@@ -204,8 +204,12 @@ class Ui {
     // scrolls inside, and the enclosing scroll area follows the caret.
     // With `keyboard_on_appearing`, a field that was not drawn in the frame
     // before takes the keyboard as it appears, with nothing selected.
+    // With a `step`, the field steps its own undo history as its undo or
+    // redo key would; one without the keyboard takes it in this frame, its
+    // history kept from when it last held it, and steps in the next.
     Response code_edit(std::string_view id, std::string& text, Vec2 size,
-                       const CodeColouring& colouring = {}, bool keyboard_on_appearing = false);
+                       const CodeColouring& colouring = {}, bool keyboard_on_appearing = false,
+                       CodeStep step = CodeStep::none);
     // A slider over whole numbers, its value shown with `suffix` (" Hz").
     Response slider_int(std::string_view id, int& value, int min, int max,
                         std::string_view suffix = {});

@@ -1,5 +1,5 @@
-// When the scene's editing keys act, and where the pointer's presses give
-// the keyboard.
+// When the scene's editing keys act, where undo and redo go, and where the
+// pointer's presses give the keyboard.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,37 @@ TEST(SceneKeys, ActOnlyOnTheSceneWithTheKeyboardInItsViewOrTheObjects) {
         SCOPED_TRACE(fmt::format("typing {} shown {} place {}", c.keys.typing,
                                  static_cast<int>(c.keys.shown), static_cast<int>(c.keys.place)));
         EXPECT_EQ(scene_keys_act(c.keys), c.act);
+    }
+}
+
+TEST(SceneKeys, UndoAndRedoStepOnlyAHistoryInSight) {
+    using Tab = MainViewTab;
+    struct Case {
+        UndoKeys keys;
+        UndoGoes goes;
+    };
+    for (const Case& c : {
+             Case{{.shown = Tab::scene_view}, UndoGoes::scene},
+             Case{{.shown = Tab::game_view}, UndoGoes::scene},
+             // A script tab or the Preview's edit over the scene.
+             Case{{.shown = Tab::script, .code_field = true}, UndoGoes::code_field},
+             Case{{.shown = Tab::preview, .code_field = true}, UndoGoes::code_field},
+             // Bodies without a field: a cut script, a picture, a Diagram.
+             Case{{.shown = Tab::script}, UndoGoes::nowhere},
+             Case{{.shown = Tab::preview}, UndoGoes::nowhere},
+             Case{{.shown = Tab::diagram}, UndoGoes::nowhere},
+             // The Diagram canvas and an open interface keep their own.
+             Case{{.diagram_canvas = true, .shown = Tab::scene_view}, UndoGoes::diagram},
+             Case{{.diagram_canvas = true, .shown = Tab::script, .code_field = true},
+                  UndoGoes::diagram},
+             Case{{.interface_open = true, .shown = Tab::interface}, UndoGoes::interface_document},
+             Case{{.interface_open = true, .diagram_canvas = true, .shown = Tab::script},
+                  UndoGoes::interface_document},
+         }) {
+        SCOPED_TRACE(fmt::format("interface {} canvas {} shown {} field {}", c.keys.interface_open,
+                                 c.keys.diagram_canvas, static_cast<int>(c.keys.shown),
+                                 c.keys.code_field));
+        EXPECT_EQ(undo_keys_go(c.keys), c.goes);
     }
 }
 

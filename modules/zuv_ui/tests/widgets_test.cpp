@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui_harness.hpp"
@@ -680,6 +682,76 @@ TEST(UiCodeEdit, AFieldThatAppearsTakesTheKeyboard) {
     EXPECT_EQ(other, typed);
     EXPECT_NE(source.find('b'), std::string::npos) << "shown again, it took the keyboard";
     EXPECT_NE(source.find("fn main"), std::string::npos) << "the text was replaced";
+}
+
+// A step asked from outside a code field that gave up the keyboard takes
+// it back and steps the field's own history once, while the user still
+// holds the chord that asked for it (Ctrl+Shift+Z redoes), and never a
+// history of another text.
+TEST(UiCodeEdit, AStepAskedFromOutsideStepsTheFieldsOwnHistory) {
+    const CodeColouring green = [](std::string_view text) {
+        return std::vector<CodeColour>{{0, text.size(), rgb(10, 250, 10)}};
+    };
+    for (const bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured ? "coloured" : "plain");
+        std::string source = "fn";
+        CodeStep step = CodeStep::none;
+        bool active = false;
+        UiHarness h([&](Ui& ui) {
+            ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+                active =
+                    ui.code_edit("source", source, {500, 200}, coloured ? green : CodeColouring{},
+                                 false, std::exchange(step, CodeStep::none))
+                        .active;
+                ui.mark("source");
+                ui.button("away");
+                ui.mark("away");
+            });
+        });
+        h.frame();
+        h.click("source");
+        for (const std::string_view letter : {"a", "b"}) {
+            h.type(letter);
+            h.frame();
+        }
+        ASSERT_EQ(source, "fnab");
+        struct Row {
+            CodeStep step;
+            std::string_view key;  // pressed in the frame that asks
+            Modifiers held;
+            std::string_view text;
+        };
+        for (const Row& r : {
+                 Row{.step = CodeStep::undo, .key = "Z", .held = {.ctrl = true}, .text = "fna"},
+                 Row{.step = CodeStep::undo, .key = {}, .held = {}, .text = "fn"},
+                 Row{.step = CodeStep::redo,
+                 .key = "Z",
+                 .held = {.shift = true, .ctrl = true},
+                 .text = "fna"},
+                 Row{.step = CodeStep::redo, .key = "Y", .held = {.ctrl = true}, .text = "fnab"},
+             }) {
+            SCOPED_TRACE(r.text);
+            h.click("away");
+            ASSERT_FALSE(active) << "the field kept the keyboard";
+            step = r.step;
+            h.set_modifiers(r.held);
+            if (!r.key.empty()) h.key(r.key, true, r.held);
+            h.frame();
+            EXPECT_TRUE(active) << "the field took the keyboard";
+            if (!r.key.empty()) h.key(r.key, false, r.held);
+            h.frame();
+            EXPECT_EQ(source, r.text);
+            h.set_modifiers({});
+            h.frames(2);
+            EXPECT_EQ(source, r.text) << "a second step";
+        }
+        // Its text put back from outside, the history no longer fits it.
+        h.click("away");
+        source = "other text";
+        step = CodeStep::undo;
+        h.frames(3);
+        EXPECT_EQ(source, "other text");
+    }
 }
 
 TEST(UiPointer, TheFrameAsksForTheShapeOfWhatThePointerIsOver) {

@@ -663,6 +663,125 @@ TEST_F(HeadlessEditor, AScriptEditorThatOpensTakesTheKeys) {
     }
 }
 
+// Undo and redo while a script shows over the scene and the keyboard was
+// given to another part of the window (an empty spot of the header, the
+// Inspector, the Objects view): a shown code field steps its own history,
+// taking the keyboard back; a script only read says where the scene's undo
+// works. The scene out of sight never changes: its deletion, its selection
+// and the history that could bring it back stay.
+TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
+    enum class Way { tab, preview_edit, preview_read };
+    enum class Away { header, inspector, objects };
+    struct Case {
+        Way way;
+        Away away;
+        Uint16 redo_mod;  // with Ctrl: Shift+Z, else Y
+    };
+    const Uint16 shift = KMOD_LSHIFT;
+    for (const Case& c : {
+             Case{.way = Way::tab, .away = Away::header, .redo_mod = shift},
+             Case{.way = Way::tab, .away = Away::inspector, .redo_mod = KMOD_NONE},
+             Case{.way = Way::tab, .away = Away::objects, .redo_mod = shift},
+             Case{.way = Way::preview_edit, .away = Away::header, .redo_mod = KMOD_NONE},
+             Case{.way = Way::preview_edit, .away = Away::inspector, .redo_mod = shift},
+             Case{.way = Way::preview_edit, .away = Away::objects, .redo_mod = KMOD_NONE},
+             Case{.way = Way::preview_read, .away = Away::header, .redo_mod = shift},
+             Case{.way = Way::preview_read, .away = Away::objects, .redo_mod = KMOD_NONE},
+         }) {
+        SCOPED_TRACE(fmt::format("way {} away {} redo {}", static_cast<int>(c.way),
+                                 static_cast<int>(c.away), c.redo_mod == shift ? "Shift+Z" : "Y"));
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        app_->state.script_tabs.clear();
+        app_->state.active_tab.reset();
+        app_->ui.preview.reset();
+        app_->ui.show_preview = false;
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_NO_FATAL_FAILURE(click_mark("object_row Sphere"));
+        tap(SDLK_DELETE, SDL_SCANCODE_DELETE);
+        ASSERT_FALSE(zuv_scene::find_by_name(app_->state.app.world, "Sphere"));
+        const std::uint64_t objects = app_->state.app.world.entity_count();
+        const std::size_t undos = app_->state.undo_stack.size();
+        ASSERT_NO_FATAL_FAILURE(click_mark("object_row Player Cube"));
+        const zuv_ecs::Entity cube = find("Player Cube");
+
+        if (c.way == Way::tab) {
+            ASSERT_NO_FATAL_FAILURE(scroll_inspector_to("script_edit"));
+            ASSERT_NO_FATAL_FAILURE(click_mark("script_edit"));
+        } else {
+            app_->links.preview_asset(app_->state, app_->ui, "scripts/player.x");
+            for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
+            if (c.way == Way::preview_edit) {
+                ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+            }
+        }
+        frame();
+        const auto code = [&]() -> std::string {
+            return c.way == Way::tab ? app_->state.script_tabs.at(0).text : app_->ui.preview->text;
+        };
+        const std::string before = code();
+        if (c.way != Way::preview_read) type("ZZ");
+        const std::string typed = code();
+        const auto zs = [](const std::string& text) { return std::ranges::count(text, 'Z'); };
+        ASSERT_EQ(zs(typed), zs(before) + (c.way == Way::preview_read ? 0 : 2));
+
+        const auto go_away = [&] {
+            // The Objects view's title: no row is clicked twice, which
+            // would rename it.
+            const zuv_ui::Rect objects = app_->ui.objects_area;
+            if (c.away == Away::objects) return click({objects.min.x + 12, objects.min.y + 8});
+            // The Inspector's margin beside its card.
+            if (c.away == Away::inspector) return click({kWidth - 10.0f, kHeight / 2.0f});
+            const std::optional<zuv_ui::Rect> redo = app_->ui_ctx.find_mark("header_redo");
+            const std::optional<zuv_ui::Rect> search =
+                app_->ui_ctx.find_mark("project_filter_kind");
+            ASSERT_TRUE(redo && search);
+            click({(redo->max.x + search->min.x) / 2, redo->center().y});
+        };
+        const auto chord = [&](SDL_Keycode sym, SDL_Scancode code, Uint16 mod) {
+            app_->state.status.reset();
+            key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+            if (mod & KMOD_LSHIFT) key(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, true, KMOD_LCTRL | mod);
+            tap(sym, code, {}, KMOD_LCTRL | mod);
+            if (mod & KMOD_LSHIFT) key(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, false, KMOD_LCTRL);
+            key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, false);
+            for (int i = 0; i < 2; ++i) frame();
+        };
+        const auto scene_kept = [&] {
+            EXPECT_FALSE(zuv_scene::find_by_name(app_->state.app.world, "Sphere"))
+                << "the hidden scene's deletion was undone";
+            EXPECT_EQ(app_->state.app.world.entity_count(), objects);
+            EXPECT_EQ(app_->state.selection, cube);
+            EXPECT_EQ(app_->state.undo_stack.size(), undos);
+            EXPECT_TRUE(app_->state.redo_stack.empty());
+        };
+        const auto said = [&] {
+            return app_->state.status ? app_->state.status->text : std::string();
+        };
+        const std::string where = "The scene's undo and redo work in the Scene View";
+
+        ASSERT_NO_FATAL_FAILURE(go_away());
+        chord(SDLK_z, SDL_SCANCODE_Z, KMOD_NONE);
+        scene_kept();
+        if (c.way == Way::preview_read) {
+            EXPECT_EQ(said(), where);
+        } else {
+            EXPECT_EQ(zs(code()), zs(typed) - 1) << "the code's last letter stays";
+        }
+
+        ASSERT_NO_FATAL_FAILURE(go_away());
+        if (c.redo_mod == shift) {
+            chord(SDLK_z, SDL_SCANCODE_Z, shift);
+        } else {
+            chord(SDLK_y, SDL_SCANCODE_Y, KMOD_NONE);
+        }
+        scene_kept();
+        EXPECT_EQ(code(), typed);
+        if (c.way == Way::preview_read) {
+            EXPECT_EQ(said(), where);
+        }
+    }
+}
+
 // The command line's --script opens the script in its tab, over the Preview
 // the user left open; a script that is not there says so.
 TEST_F(HeadlessEditor, TheScriptOptionOpensItsTab) {
