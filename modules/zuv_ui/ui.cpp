@@ -654,18 +654,17 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
         step_now = step != CodeStep::none ? step : std::exchange(pending, CodeStep::none);
     } else {
         pending = step;
-        if (step != CodeStep::none) {
-            ImGuiContext& g = *ImGui::GetCurrentContext();
-            // A history kept for another text (the program put the saved
-            // one back) would step the wrong letters: the field starts anew.
-            ImGuiInputTextState& kept = g.InputTextState;
-            if (kept.ID == field_id &&
-                !(kept.TextAIsValid &&
-                  std::string_view(kept.TextA.Data, static_cast<std::size_t>(kept.CurLenA)) ==
-                      text))
-                kept.ID = 0;
-            g.NavActivateInputId = field_id;
-        }
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        // A history kept for another text (the program put the saved one
+        // back) would step the wrong letters, whether a step asks for it or
+        // the user clicks back in and presses the undo key: the field
+        // starts anew.
+        ImGuiInputTextState& kept = g.InputTextState;
+        if (kept.ID == field_id &&
+            !(kept.TextAIsValid &&
+              std::string_view(kept.TextA.Data, static_cast<std::size_t>(kept.CurLenA)) == text))
+            kept.ID = 0;
+        if (step != CodeStep::none) g.NavActivateInputId = field_id;
     }
     if (!colouring) {
         const StepKeys step_keys(step_now);

@@ -751,6 +751,21 @@ TEST(UiCodeEdit, AStepAskedFromOutsideStepsTheFieldsOwnHistory) {
         step = CodeStep::undo;
         h.frames(3);
         EXPECT_EQ(source, "other text");
+
+        // Nor does the field's own undo key, once the user clicks back in.
+        h.type("!");
+        h.frame();
+        ASSERT_EQ(source, "!other text");
+        h.click("away");
+        source = "saved text";
+        h.click("source");
+        h.set_modifiers({.ctrl = true});
+        h.key("Z", true, {.ctrl = true});
+        h.frame();
+        h.key("Z", false, {.ctrl = true});
+        h.set_modifiers({});
+        h.frames(2);
+        EXPECT_EQ(source, "saved text") << "the undo stepped a history of another text";
     }
 }
 
