@@ -108,8 +108,8 @@ std::int64_t monotonic_ms() {
 // Ends the groups the dead editor still held, as `end_children` would
 // have: SIGTERM (SIGKILL at once for a zero grace), then SIGKILL for what
 // is left once the longest grace has passed. A group is dropped as soon as
-// no process of it is left, so a group id the system hands out anew is
-// never signalled; while any member lives, the id cannot be reused.
+// no process of it is left: while any member lives its id cannot be handed
+// out anew, and one whose members have all gone is not signalled again.
 void end_held_groups(std::size_t count) {
     std::int32_t longest = 0;
     for (std::size_t n = 0; n < count; ++n) {
