@@ -14,6 +14,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_circuits/native_host.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_export/export.hpp"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     if (!args.empty() && args.front() == "--native-circuit-host") {
         return zuv_editor::run_native_circuit_host(std::span(args).subspan(1));
     }
+    zuv_editor::ignore_sigpipe();
+    zuv_editor::start_child_guard();
     init_logging();
     const zuv_editor::CommandLine line = zuv_editor::parse_command_line(args);
     switch (line.action) {
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
     if (line.options.new_key) return generate_publisher_key(*line.options.new_key);
     if (line.options.export_folder) return run_export(line);
 
+    // A conversion's folder that an editor killed mid-way left behind.
+    (void)zuv_editor::preview::remove_stale_conversion_folders();
     auto outcome = zuv_editor::run_editor(line.options, line.project);
     // Workers the editor never waits for (a preview converting a model) may
     // still hold children; none outlives the editor.

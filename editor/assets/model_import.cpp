@@ -139,11 +139,15 @@ Result<std::string> convert(const fs::path& source, const fs::path& project,
                             const std::string& name, std::stop_token stop) {
     auto models = prepare_models_folder(project);
     if (!models) return std::unexpected(std::move(models.error()));
-    std::string pattern = (*models / ".tmpXXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
+    // Named for this editor, so that the folder of an import the editor was
+    // killed in (its Blender ended with it) goes with the next one.
+    const fs::path folders = *models / "zuv-model-import";
+    (void)zuv_resource::remove_stale_temporaries_of(folders);
+    auto made = zuv_resource::make_temporary_folder(folders);
+    if (!made)
         return std::unexpected(
-            errno_error(errno).with_context("creating temporary model conversion directory"));
-    const fs::path work = pattern;
+            std::move(made.error()).with_context("creating temporary model conversion directory"));
+    const fs::path work = *made;
     RemoveOnExit cleanup(work);
 
     auto manifest_path = convert_with_blender(source, work, stop);

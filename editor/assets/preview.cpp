@@ -27,6 +27,7 @@
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
 #include "zuv_render_frame/shape_mesh.hpp"
+#include "zuv_resource/file_io.hpp"
 
 namespace zuv_editor::preview {
 
@@ -69,6 +70,14 @@ Result<AssetPreviewContent> font(const zuv_resource::ProjectResources& resources
     return std::move(*sample);
 }
 
+// Named for the system's temporary folder; each conversion's folder
+// beside it carries the editor's process id, so that one an editor left as
+// it died is known at the next start.
+std::filesystem::path conversion_folders() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec) / "zuv-model-preview";
+}
+
 Result<AssetPreviewContent> converted_model(const zuv_resource::ProjectResources& resources,
                                             std::string_view path, std::stop_token stop) {
     // Only a regular file, as for every other preview.
@@ -76,15 +85,9 @@ Result<AssetPreviewContent> converted_model(const zuv_resource::ProjectResources
         return std::unexpected(std::move(regular.error()));
     auto source = resources.resolve_path(path);
     if (!source) return std::unexpected(std::move(source.error()));
-    static std::atomic<std::uint32_t> counter{0};
-    std::error_code ec;
-    const std::filesystem::path work =
-        std::filesystem::temp_directory_path(ec) /
-        fmt::format(".tmp{:06x}",
-                    (static_cast<std::uint32_t>(::getpid()) * 2654435761u + counter.fetch_add(1)) &
-                        0xFFFFFFu);
-    std::filesystem::create_directories(work, ec);
-    if (ec) return zuv_base::fail("{}", ec.message());
+    auto made = zuv_resource::make_temporary_folder(conversion_folders());
+    if (!made) return std::unexpected(std::move(made.error()));
+    const std::filesystem::path work = *made;
     // The folder goes whatever the load gave.
     struct Remove {
         std::filesystem::path folder;
@@ -202,6 +205,10 @@ Result<AssetPreviewContent> text_or_binary(const zuv_resource::ProjectResources&
 }
 
 }  // namespace
+
+std::size_t remove_stale_conversion_folders() {
+    return zuv_resource::remove_stale_temporaries_of(conversion_folders());
+}
 
 Result<AssetPreviewContent> load_asset_preview(const zuv_resource::ProjectResources& resources,
                                                std::string_view path, std::stop_token stop) {

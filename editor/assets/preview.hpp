@@ -63,6 +63,12 @@ using AssetPreviewContent = std::variant<VideoFile, zuv_resource::Image, zuv_pre
 // How long Blender may take to convert a model for the preview.
 inline constexpr std::chrono::milliseconds kBlenderPreviewLimit{60'000};
 
+// Removes the folders that model conversions of an editor that died (a
+// kill, a crash) left in the system's temporary folder; a conversion going
+// on in another editor keeps its own. Returns how many went. Called as the
+// editor starts.
+std::size_t remove_stale_conversion_folders();
+
 // The preview worker's body: the file by its lower-case extension. A stop
 // request ends a conversion by Blender.
 zuv_base::Result<AssetPreviewContent> load_asset_preview(

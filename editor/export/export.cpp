@@ -116,19 +116,24 @@ Result<void> copy_one(const fs::path& from, const fs::path& to) {
 
 // The names one export uses in its output folder: the game folder, the
 // folder it is built in, the one the previous game waits in while it is
-// replaced, and where inside the game folder the export's marker lies.
+// replaced, where inside the game folder the export's marker lies, and,
+// for a Hook, whose work folder is handed to it empty, the partial marker
+// that stands beside that folder rather than in it.
 struct OutputNames {
     fs::path final_folder;
     fs::path build;
     fs::path old;
     fs::path marker;
+    std::optional<fs::path> partial_beside{};
 };
 
 OutputNames output_names(const ExportJob& job, bool hook) {
     const std::string name = game_file_stem(job.title);
     if (hook) {
-        return {job.output / name, job.output / fmt::format(".{}.zuv-hook-partial", name),
-                job.output / fmt::format(".{}.zuv-hook-old", name), kExportMarker};
+        const std::string work = fmt::format(".{}.zuv-hook-partial", name);
+        return {job.output / name, job.output / work,
+                job.output / fmt::format(".{}.zuv-hook-old", name), kExportMarker,
+                job.output / (work + std::string(kPartialMarker))};
     }
     const bool mac = job.platform.id == "mac";
     const std::string dir = mac ? name + ".app" : name;
@@ -145,6 +150,17 @@ std::string not_made_by_export(const fs::path& folder) {
         folder.string());
 }
 
+// A build folder without the partial marker may still be an export's: one
+// interrupted before it wrote the marker, or made by an editor that wrote
+// none.
+std::string unmarked_build_folder(const fs::path& folder) {
+    return fmt::format(
+        "{} already exists and was not made by an export, so it is left as it is. It may be what "
+        "an interrupted export left behind: removing it lets the export go on. Or rename it, or "
+        "choose another export folder.",
+        folder.string());
+}
+
 // Whether `folder` holds, as a regular file of its own, one of `markers`.
 bool holds_marker(const fs::path& folder, std::initializer_list<fs::path> markers) {
     std::error_code ec;
@@ -155,9 +171,12 @@ bool holds_marker(const fs::path& folder, std::initializer_list<fs::path> marker
 
 // Nothing, or a folder an export made, stands at `folder`, so the export
 // may remove or replace it: a folder (not a link to one) holding one of
-// `markers`. Anything else there is the user's and is refused, a link by
-// its own sentence, since what it leads to says nothing of who made it.
-Result<void> check_replaceable(const fs::path& folder, std::initializer_list<fs::path> markers) {
+// `markers`, or one `vouched` for by a marker beside it. Anything else
+// there is the user's and is refused with `refusal`'s sentence, a link by
+// its own, since what it leads to says nothing of who made it.
+Result<void> check_replaceable(const fs::path& folder, std::initializer_list<fs::path> markers,
+                               bool vouched = false,
+                               std::string (*refusal)(const fs::path&) = not_made_by_export) {
     std::error_code ec;
     const fs::file_status found = fs::symlink_status(folder, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
@@ -169,16 +188,29 @@ Result<void> check_replaceable(const fs::path& folder, std::initializer_list<fs:
             "folder.",
             folder.string());
     }
-    if (!fs::is_directory(found) || !holds_marker(folder, markers))
-        return zuv_base::fail("{}", not_made_by_export(folder));
+    if (!fs::is_directory(found) || (!vouched && !holds_marker(folder, markers)))
+        return zuv_base::fail("{}", refusal(folder));
     return {};
 }
 
 // A side folder of the output (the build folder, the old game folder) may
-// be removed when an export made it: building (the partial marker) or
-// finished (the marker).
+// be removed when an export made it: building (the partial marker, beside
+// a Hook's work folder) or finished (the marker).
 Result<void> check_side_folder(const fs::path& folder, const OutputNames& names) {
-    return check_replaceable(folder, {fs::path(kPartialMarker), names.marker});
+    if (folder != names.build)
+        return check_replaceable(folder, {fs::path(kPartialMarker), names.marker});
+    std::error_code ec;
+    const bool vouched =
+        names.partial_beside && fs::is_regular_file(fs::symlink_status(*names.partial_beside, ec));
+    return check_replaceable(folder, {fs::path(kPartialMarker), names.marker}, vouched,
+                             unmarked_build_folder);
+}
+
+// The partial marker beside a Hook's work folder goes once the folder has
+// gone or moved into place.
+void drop_partial_beside(const OutputNames& names) {
+    std::error_code ignored;
+    if (names.partial_beside) fs::remove(*names.partial_beside, ignored);
 }
 
 // Removes a side folder an export made; anything else there is refused.
@@ -191,12 +223,27 @@ Result<void> remove_side_folder(const fs::path& folder, const OutputNames& names
 }
 
 // Makes the build folder afresh, carrying the partial marker from the
-// start; an earlier build folder goes only when an export made it.
+// start (a Hook's beside it, written before the folder, so that an empty
+// work folder is never left unmarked); an earlier build folder goes only
+// when an export made it.
 Result<void> fresh_folder(const fs::path& folder, const OutputNames& names) {
     if (auto removed = remove_side_folder(folder, names); !removed) return removed;
     std::error_code ec;
+    if (names.partial_beside) {
+        fs::create_directories(names.partial_beside->parent_path(), ec);
+        if (ec) {
+            return std::unexpected(
+                os_error(ec).with_context("creating {}", folder.parent_path().string()));
+        }
+        if (auto written = write_text(*names.partial_beside, kPartialMarkerText); !written)
+            return written;
+    }
     fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(os_error(ec).with_context("creating {}", folder.string()));
+    if (ec) {
+        drop_partial_beside(names);
+        return std::unexpected(os_error(ec).with_context("creating {}", folder.string()));
+    }
+    if (names.partial_beside) return {};
     return write_text(folder / kPartialMarker, kPartialMarkerText);
 }
 
@@ -407,21 +454,26 @@ Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExport
                                              : fmt::format("exit code: {}", run->status.code);
         }
         fs::remove_all(work, ec);
+        drop_partial_beside(names);
         return zuv_base::fail("The {} hook failed: {}", platform, reason);
     }
-    if (!fs::is_directory(work, ec))
+    if (!fs::is_directory(work, ec)) {
+        drop_partial_beside(names);
         return zuv_base::fail("the {} Hook completed without creating its output", platform);
+    }
     // The exporter ran for a while: what stands at the final name now counts.
-    // The marker goes in first, as the exporter may have emptied its folder
-    // of the partial marker.
+    // The marker goes in first, so that the folder stays known as the
+    // export's once the partial marker beside it has gone.
     auto marked = write_marker(work, names);
     if (marked) marked = check_output(job, names);
     if (!marked) {
         fs::remove_all(work, ec);
+        drop_partial_beside(names);
         return std::unexpected(std::move(marked.error()));
     }
     if (auto swapped = swap_in(work, names); !swapped)
         return std::unexpected(std::move(swapped.error()));
+    drop_partial_beside(names);
     if (std::string last = last_non_blank_line(run->output); !last.empty())
         zuv_base::log_info(kLogTarget, "{} hook: {}", platform, last);
     return final_folder;

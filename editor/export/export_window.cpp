@@ -261,8 +261,11 @@ double contrast_ratio(Color32 a, Color32 b) {
 
 Color32 faded_card_text(Color32 colour, Color32 fill, float opacity) {
     // Small text's anti-aliased strokes stand lighter than their colour: at
-    // 7 : 1 the cores of an 11-point label's still reach 4.5 : 1.
+    // 7 : 1 the cores of an 11-point label's still reach 4.5 : 1. A colour
+    // that reads weaker than that unfaded is legible enough on a ready
+    // card, and a faded card never reads stronger than one.
     constexpr double kLegible = 7.0;
+    const double wanted = std::min(kLegible, contrast_ratio(colour, fill));
     const auto mix = [](Color32 a, Color32 b, float share) {
         const auto channel = [share](std::uint8_t x, std::uint8_t y) {
             return static_cast<std::uint8_t>(std::lround(x * share + y * (1.0f - share)));
@@ -273,19 +276,9 @@ Color32 faded_card_text(Color32 colour, Color32 fill, float opacity) {
     const float least = std::clamp(opacity, 0.0f, 1.0f);
     for (int step = 0; least + 0.02f * static_cast<float>(step) < 1.0f; ++step) {
         const Color32 faded = mix(colour, fill, least + 0.02f * static_cast<float>(step));
-        if (contrast_ratio(faded, fill) >= kLegible) return faded;
+        if (contrast_ratio(faded, fill) >= wanted) return faded;
     }
-    // Too faint even unfaded: deepened toward black on a light fill, white
-    // on a dark one, as far as legible.
-    const Color32 deep =
-        contrast_ratio(fill, rgb(0, 0, 0)) > contrast_ratio(fill, rgb(255, 255, 255))
-            ? rgb(0, 0, 0)
-            : rgb(255, 255, 255);
-    for (int step = 0; step < 50; ++step) {
-        const Color32 deeper = mix(colour, deep, 1.0f - 0.02f * static_cast<float>(step));
-        if (contrast_ratio(deeper, fill) >= kLegible) return deeper;
-    }
-    return deep;
+    return rgb(colour.r, colour.g, colour.b);
 }
 
 std::string_view status_text(const PlatformStatus* status) {

@@ -96,7 +96,8 @@ double contrast_ratio(zuv_ui::Color32 a, zuv_ui::Color32 b);
 // export yet): `colour` mixed toward the card's `fill` as far as `opacity`
 // of it asks, and no further than keeps 7 : 1 against the fill, so that
 // small text stays legible in either theme; a colour that stands below
-// that unfaded is deepened until it does.
+// that unfaded is kept as it is, never deepened, so that a faded card's
+// text never reads stronger than a ready card's.
 zuv_ui::Color32 faded_card_text(zuv_ui::Color32 colour, zuv_ui::Color32 fill, float opacity);
 
 // The PROTECTION section for the selected platform; may raise the

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -13,7 +14,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -77,12 +81,122 @@ struct PipeEnds {
     }
 };
 
+// One message to the guard: a group to end should the editor die, one
+// that no longer needs it, or that the editor has ended every group itself.
+struct GuardMessage {
+    enum Kind : std::int32_t { hold = 1, release = 2, done = 3 };
+    std::int32_t kind = hold;
+    std::int32_t group = 0;
+    std::int32_t grace_ms = 0;
+};
+
+// The guard's list of groups. Static, so that the guard, a copy of the
+// editor made by fork, needs no allocation; the editor never touches it.
+struct HeldGroup {
+    pid_t group;
+    std::int32_t grace_ms;
+};
+constexpr std::size_t guard_capacity = 4096;
+HeldGroup guard_groups[guard_capacity];
+
+std::int64_t monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Ends the groups the dead editor still held, as `end_children` would
+// have: SIGTERM (SIGKILL at once for a zero grace), then SIGKILL for what
+// is left once the longest grace has passed. A group is dropped as soon as
+// no process of it is left: while any member lives its id cannot be handed
+// out anew, and one whose members have all gone is not signalled again.
+void end_held_groups(std::size_t count) {
+    std::int32_t longest = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const HeldGroup& held = guard_groups[n];
+        ::kill(-held.group, held.grace_ms > 0 ? SIGTERM : SIGKILL);
+        longest = std::max(longest, held.grace_ms);
+    }
+    const std::int64_t deadline = monotonic_ms() + longest;
+    for (;;) {
+        std::size_t left = 0;
+        for (std::size_t n = 0; n < count; ++n) {
+            if (::kill(-guard_groups[n].group, 0) == 0 || errno != ESRCH)
+                guard_groups[left++] = guard_groups[n];
+        }
+        count = left;
+        if (count == 0 || monotonic_ms() >= deadline) break;
+        ::poll(nullptr, 0, static_cast<int>(wait_slice.count()));
+    }
+    for (std::size_t n = 0; n < count; ++n) ::kill(-guard_groups[n].group, SIGKILL);
+}
+
+// The guard's whole life, in a process forked from a program that may run
+// threads: only async-signal-safe calls. It reads the editor's messages
+// until the editor's end of the socket closes, which happens however the
+// editor ends, SIGKILL included.
+[[noreturn]] void run_guard(int socket) {
+    // No descriptor of the editor stays open in the guard: a pipe end held
+    // here would keep a child from seeing its input end, and a reader of
+    // the editor's output from seeing that end.
+    if (socket < 3) socket = ::fcntl(socket, F_DUPFD, 3);  // above the standard streams
+    const int quiet = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) {
+        if (quiet >= 0 && quiet != fd) ::dup2(quiet, fd);
+    }
+    const auto close_between = [](unsigned first, unsigned last) {
+        if (first > last || ::close_range(first, last, 0) == 0) return;
+        for (unsigned fd = first; fd <= last && fd < 65536; ++fd) ::close(static_cast<int>(fd));
+    };
+    close_between(3, static_cast<unsigned>(socket) - 1);
+    close_between(static_cast<unsigned>(socket) + 1, ~0U);
+    // A group of its own, so that the terminal's keys and hang-up, meant
+    // for the editor, leave it to do its work.
+    ::setpgid(0, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTSTP})
+        ::sigaction(signal, &ignore, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::prctl(PR_SET_NAME, "zuv-child-guard", 0, 0, 0);
+
+    std::size_t count = 0;
+    for (;;) {
+        GuardMessage message;
+        const ssize_t got = ::recv(socket, &message, sizeof message, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the editor's end closed
+        if (got != static_cast<ssize_t>(sizeof message)) continue;
+        if (message.kind == GuardMessage::done) {
+            count = 0;
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < count && guard_groups[at].group != message.group) ++at;
+        if (message.kind == GuardMessage::release) {
+            if (at < count) guard_groups[at] = guard_groups[--count];
+        } else if (at < count || count < guard_capacity) {
+            guard_groups[at] = HeldGroup{.group = message.group, .grace_ms = message.grace_ms};
+            if (at == count) ++count;
+        }
+    }
+    end_held_groups(count);
+    ::_exit(0);
+}
+
 // The children whose handles are held, by process id, with their stop
-// grace: what `end_children` stops. A child leaves the table only while
-// its exit is still unreaped, so every id in it names the child's group.
+// grace: what `end_children` stops, and what the guard ends should the
+// editor die without stopping them. A child leaves the table, and the
+// guard's list, only while its exit is still unreaped, so every id in them
+// names the child's group.
 struct Children {
     std::mutex lock;
     std::unordered_map<pid_t, std::chrono::milliseconds> running;
+    int guard = -1;  // the editor's end of the guard's socket
+    pid_t guard_id = -1;
+    pid_t guard_owner = -1;  // the process that started it: a fork's copy is not its owner
 };
 
 Children& children() {
@@ -91,10 +205,74 @@ Children& children() {
     return *table;
 }
 
+std::int32_t grace_ms(std::chrono::milliseconds grace) {
+    return static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(
+        grace.count(), 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool send_to_guard(int socket, const GuardMessage& message) {
+    for (;;) {
+        // MSG_NOSIGNAL: a guard that has gone is an error, not the end.
+        if (::send(socket, &message, sizeof message, MSG_NOSIGNAL) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Starts a guard that knows every child of the table; false when none
+// could be started (the children then still end with the editor, unless
+// it dies). With `table.lock` held.
+bool start_guard(Children& table) {
+    if (table.guard >= 0) {
+        // Ours only when this process started it: told to forget its list
+        // should it still read, so that the closed socket ends nothing,
+        // and reaped if it has gone. A fork's copy leaves its parent's be.
+        if (table.guard_owner == ::getpid()) {
+            send_to_guard(table.guard, {.kind = GuardMessage::done});
+            close_fd(table.guard);
+            ::waitpid(table.guard_id, nullptr, WNOHANG);
+        }
+        close_fd(table.guard);
+    }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) run_guard(ends[1]);
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    table.guard = ends[0];
+    table.guard_id = pid;
+    table.guard_owner = ::getpid();
+    for (const auto& [child, grace] : table.running) {
+        if (!send_to_guard(
+                table.guard,
+                {.kind = GuardMessage::hold, .group = child, .grace_ms = grace_ms(grace)}))
+            return false;
+    }
+    return true;
+}
+
+// Tells the guard of a change to the table, starting it (or a new one for
+// one that has gone) with the whole table when needed. With `table.lock`
+// held, so that the guard learns the changes in the table's order: a
+// release always reaches it before the child is reaped.
+void tell_guard(Children& table, const GuardMessage& message) {
+    const bool ours = table.guard >= 0 && table.guard_owner == ::getpid();
+    if (!ours) {
+        // A new guard learns the table, which holds this change already.
+        if (message.kind == GuardMessage::hold) start_guard(table);
+        return;
+    }
+    if (!send_to_guard(table.guard, message)) start_guard(table);
+}
+
 void forget_child(pid_t pid) {
     Children& table = children();
     const std::lock_guard hold(table.lock);
     table.running.erase(pid);
+    tell_guard(table, {.kind = GuardMessage::release, .group = pid});
 }
 
 // Whether the child has ended, its exit left unreaped; none when `pid` is
@@ -199,6 +377,9 @@ zuv_base::Result<Process> Process::spawn(const ProcessOptions& options) {
         Children& table = children();
         const std::lock_guard hold(table.lock);
         table.running[pid] = options.stop_grace;
+        tell_guard(
+            table,
+            {.kind = GuardMessage::hold, .group = pid, .grace_ms = grace_ms(options.stop_grace)});
     }
     Process process;
     process.pid_ = pid;
@@ -512,11 +693,20 @@ void end_children() {
             });
             if (all_ended || std::chrono::steady_clock::now() >= deadline) {
                 for (const auto& [pid, grace] : table.running) ::kill(-pid, SIGKILL);
+                // Nothing of these groups is left for the guard to end.
+                if (table.guard >= 0 && table.guard_owner == ::getpid())
+                    send_to_guard(table.guard, {.kind = GuardMessage::done});
                 return;
             }
         }
         std::this_thread::sleep_for(wait_slice);
     }
+}
+
+void start_child_guard() {
+    Children& table = children();
+    const std::lock_guard hold(table.lock);
+    if (table.guard < 0 || table.guard_owner != ::getpid()) start_guard(table);
 }
 
 void ignore_sigpipe() {

@@ -4,7 +4,10 @@
 // with its standard streams inherited, discarded or piped back, polled
 // without blocking or waited for with a time limit, and stopped with its
 // whole group (SIGTERM and a grace, or SIGKILL at once), at the latest as
-// the editor ends.
+// the editor ends. An editor that dies (SIGKILL, a crash) takes them along
+// too: a small guard process, forked once, learns every group the editor
+// holds and ends those still held when the editor's end of its socket
+// closes. A detached child is never among them.
 //
 // The program ignores SIGPIPE (`ignore_sigpipe`, called once at start-up),
 // so writing to a child that has gone fails with an error instead of ending
@@ -212,6 +215,12 @@ std::vector<std::string> child_environment(const ProcessOptions& options);
 // left of them SIGKILL once the longest grace has passed. Their handles
 // still reap them.
 void end_children();
+
+// Starts the guard that ends the held children's groups should the editor
+// die; the first child starts it otherwise. Called early, while the
+// editor is small: the guard is a fork of it, and each page the editor
+// changes afterwards stays behind in the guard as it was.
+void start_child_guard();
 
 // Sets SIGPIPE to be ignored for the whole program.
 void ignore_sigpipe();

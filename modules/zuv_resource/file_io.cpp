@@ -95,6 +95,9 @@ zuv_base::Result<void> write_through(const fs::path& path, const fs::path& temp,
     return {};
 }
 
+// Numbers the temporaries of this process, files and folders alike.
+std::atomic<unsigned> temporary_counter{0};
+
 // The name write_file_replacing gives the temporary sibling of `name`.
 std::string temporary_name(std::string_view name, long pid, unsigned n) {
     return fmt::format(".{}.{}-{}.tmp", name, pid, n);
@@ -132,10 +135,9 @@ bool running(long pid) {
 
 zuv_base::Result<void> write_file_replacing(const fs::path& path,
                                             std::span<const std::uint8_t> bytes) {
-    static std::atomic<unsigned> counter{0};
     fs::path temp = path;
     temp.replace_filename(
-        temporary_name(path.filename().string(), ::getpid(), counter.fetch_add(1)));
+        temporary_name(path.filename().string(), ::getpid(), temporary_counter.fetch_add(1)));
     return write_through(path, temp, bytes, OnFailedRename::Remove);
 }
 
@@ -144,12 +146,23 @@ zuv_base::Result<void> write_file_through(const fs::path& path, const fs::path& 
     return write_through(path, temporary, bytes, OnFailedRename::Keep);
 }
 
+zuv_base::Result<fs::path> make_temporary_folder(const fs::path& path) {
+    for (;;) {
+        fs::path folder = path;
+        folder.replace_filename(
+            temporary_name(path.filename().string(), ::getpid(), temporary_counter.fetch_add(1)));
+        if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+        if (errno != EEXIST) return std::unexpected(errno_error(errno));
+    }
+}
+
 std::optional<std::string> stale_temporary(const fs::path& file) {
     const std::string name = file.filename().string();
     const std::optional<long> writer = temporary_writer(name);
     if (!writer) return std::nullopt;
     std::error_code code;
-    if (!fs::is_regular_file(fs::symlink_status(file, code))) return std::nullopt;
+    const fs::file_status status = fs::symlink_status(file, code);
+    if (!fs::is_regular_file(status) && !fs::is_directory(status)) return std::nullopt;
     const fs::file_time_type written = fs::last_write_time(file, code);
     if (code || written >= process_start || running(*writer)) return std::nullopt;
     // ".<name>.<pid>-<n>.tmp": what lies between the first dot and the
@@ -173,7 +186,7 @@ std::size_t remove_stale_temporaries_of(const fs::path& path) {
         if (!name.starts_with('.') || name.compare(1, wanted.size(), wanted) != 0) continue;
         if (stale_temporary(file) != wanted) continue;
         std::error_code ignored;
-        if (fs::remove(file, ignored)) ++removed;
+        if (fs::remove_all(file, ignored) > 0) ++removed;
     }
     return removed;
 }

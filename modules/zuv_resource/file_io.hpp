@@ -38,17 +38,23 @@ zuv_base::Result<void> write_file_through(const std::filesystem::path& path,
                                           const std::filesystem::path& temporary,
                                           std::span<const std::uint8_t> bytes);
 
+// Creates a new folder beside `path`, private to the user, named as the
+// safe writer names its temporaries (`.<name>.<pid>-<n>.tmp`), so that one
+// its process leaves behind when it dies is known as stale.
+zuv_base::Result<std::filesystem::path> make_temporary_folder(const std::filesystem::path& path);
+
 // Whether `file` is a temporary that the safe writer (or a writer naming
-// its temporaries the same way, `.<name>.<pid>-<n>.tmp`) left when its
-// process died between writing and renaming (a crash, a kill, SIGXFSZ): a
-// regular file of that name, last written before this process started, by
-// a process that no longer runs. A write going on now, in this process or
+// its temporaries the same way, `.<name>.<pid>-<n>.tmp`, a temporary
+// folder's maker too) left when its process died between writing and
+// renaming (a crash, a kill, SIGXFSZ): a regular file or a folder (never a
+// link) of that name, last written before this process started, by a
+// process that no longer runs. A write going on now, in this process or
 // another, is never one. The name it was for (`<name>`) when it is one.
 std::optional<std::string> stale_temporary(const std::filesystem::path& file);
 
 // Removes the stale temporaries of the one file `path`: those beside it
-// that were for its name. Returns how many went; a file that cannot be
-// looked at or removed is left.
+// that were for its name, a folder with all it holds. Returns how many
+// went; a file that cannot be looked at or removed is left.
 std::size_t remove_stale_temporaries_of(const std::filesystem::path& path);
 
 // Removes, under `folder`, the stale temporaries of the files `ours` names

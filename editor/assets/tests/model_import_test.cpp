@@ -1,7 +1,13 @@
 #include "zuv_editor_assets/model_import.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +60,21 @@ TEST_F(ModelImportTest, ConvertedModelsGetFoldersOfTheirOwnAndNothingIsLeftOver)
               std::string::npos)
         << arguments;
     EXPECT_NE(arguments.find("--\n" + source.string() + "\n"), std::string::npos) << arguments;
+}
+
+// The folder of a conversion that an editor was killed in goes with the
+// next import into the same project.
+TEST_F(ModelImportTest, AConversionFolderAKilledEditorLeftGoesWithTheNextImport) {
+    FakeBlender blender(FakeBlender::Behaviour::writes_model);
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string left = fmt::format("models/.zuv-model-import.{}-0.tmp", ended);
+    project_folder.write(left + "/import.py", "# the conversion script");
+    fs::last_write_time(project / left, fs::file_time_type::clock::now() - std::chrono::days(1));
+    auto imported = import_model(outside.write("barrel.glb", "glTF"), project);
+    ASSERT_TRUE(imported) << imported.error().text();
+    EXPECT_EQ(models_entries(project), std::vector<std::string>{"barrel"});
 }
 
 TEST_F(ModelImportTest, FailedConversionsSayWhyAndLeaveNothingInModels) {

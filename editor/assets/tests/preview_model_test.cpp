@@ -4,6 +4,7 @@
 // editor ends, however it treats SIGTERM.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -96,6 +97,41 @@ TEST_F(ModelPreview, BlenderIgnoringSigtermGoesWithThePreviewOrTheEditor) {
         EXPECT_TRUE(gone(pids.second)) << "what Blender started goes with it";
         end_for_good(pids);
     }
+}
+
+// A conversion's folder is named for the editor that runs it, so that the
+// one an editor left as it died goes as the next editor starts, while a
+// conversion that runs keeps its own.
+TEST_F(ModelPreview, AConversionFolderAnEditorLeftAsItDiedGoesAtTheNextStart) {
+    FakeBlender blender(FakeBlender::Behaviour::ignores_term);
+    std::optional<AssetPreview> preview = start_asset_preview(resources(), "models/m.fbx");
+    const std::pair<pid_t, pid_t> pids = running_pids(blender);
+    ASSERT_GT(pids.second, 0) << "the fake Blender did not start";
+    // Its last argument is the model it is to write into the folder.
+    std::string arguments = blender.arguments();
+    while (arguments.ends_with('\n')) arguments.pop_back();
+    const fs::path work = fs::path(arguments.substr(arguments.rfind('\n') + 1)).parent_path();
+    ASSERT_TRUE(fs::is_directory(work)) << work;
+    preview::remove_stale_conversion_folders();
+    EXPECT_TRUE(fs::is_directory(work)) << "a running conversion keeps its folder";
+
+    // The same folder as an editor that has ended left it.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    std::string name = work.filename().string();
+    const std::string own = fmt::format(".{}-", ::getpid());
+    ASSERT_NE(name.find(own), std::string::npos) << name << " is not named for its editor";
+    name.replace(name.find(own), own.size(), fmt::format(".{}-", ended));
+    const fs::path left = work.parent_path() / name;
+    fs::create_directory(left);
+    std::ofstream(left / "import.py") << "# the conversion script";
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::days(1));
+    preview::remove_stale_conversion_folders();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::is_directory(work));
+    preview.reset();
+    end_for_good(pids);
 }
 
 TEST_F(ModelPreview, BlenderRunsUnderATimeLimit) {

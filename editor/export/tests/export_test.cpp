@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -121,6 +122,94 @@ TEST_F(ExportJobTest, OnlyAFolderAnEarlierExportMadeIsReplaced) {
         EXPECT_EQ(folder_snapshot(output), before) << c.platform;
         fs::remove_all(output);
     }
+}
+
+// A job whose platform an installed Hook's exporter serves: a shell script
+// run with its work folder, "{out}", as its one argument.
+export_::ExportJob hook_job(const ExportFixture& fixture, std::string_view script) {
+    fixture.scratch.write("hook/export.sh", "#!/bin/sh\n" + std::string(script));
+    const fs::path folder = fixture.scratch.path() / "hook";
+    fs::permissions(folder / "export.sh", fs::perms::owner_all);
+    export_::ExportJob hooked = fixture.job("linux");
+    hooked.status.kind = PlatformStatus::Kind::HookExport;
+    zuv_circuit::HookExporter exporter;
+    exporter.folder = folder;
+    exporter.program = "export.sh";
+    exporter.args = {"{out}"};
+    hooked.status.exporter = std::move(exporter);
+    return hooked;
+}
+
+// A Hook's exporter is given its work folder empty, whatever an earlier
+// export left there: its result, an empty one included, replaces the
+// previous one, and nothing of the export's own stays beside it.
+TEST_F(ExportJobTest, AHookIsGivenItsWorkFolderEmpty) {
+    const std::string listing = (scratch.path() / "listing.txt").string();
+    struct Run {
+        const char* writes;  // the shell text that fills "$1"
+        std::vector<std::string> result;
+    };
+    const Run runs[] = {
+        {.writes = "echo built > \"$1/game.txt\"", .result = {".zuv-export", "game.txt"}},
+        {.writes = ":", .result = {".zuv-export"}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.writes);
+        auto done = export_::run_export_job(
+            hook_job(*this, fmt::format("ls -A \"$1\" > '{}'\n{}\n", listing, run.writes)));
+        ASSERT_TRUE(done) << done.error().text();
+        EXPECT_EQ(scratch.read("listing.txt"), "");
+        std::vector<std::string> result;
+        for (const fs::directory_entry& entry : fs::directory_iterator(*done))
+            result.push_back(entry.path().filename().string());
+        std::ranges::sort(result);
+        EXPECT_EQ(result, run.result);
+        std::vector<std::string> beside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(output))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"My_Game"});
+    }
+}
+
+// A build folder left without the export's partial marker, by an export
+// cut short before it wrote the marker or by the user, blocks the export
+// with a sentence that names it and says removing it lets the export go on;
+// a Hook's work folder with its marker beside it, as a killed export left
+// it, simply goes.
+TEST_F(ExportJobTest, AnUnmarkedBuildFolderIsNamedAsPerhapsAnInterruptedExport) {
+    struct Case {
+        bool hook;
+        const char* folder;
+    };
+    for (const Case& c : {Case{.hook = false, .folder = ".My_Game.zuv-partial"},
+                          Case{.hook = true, .folder = ".My_Game.zuv-hook-partial"}}) {
+        SCOPED_TRACE(c.folder);
+        const export_::ExportJob exported =
+            c.hook ? hook_job(*this, "echo built > \"$1/a\"\n") : job("linux");
+        const fs::path left = output / c.folder;
+        fs::create_directories(left);
+        auto refused = export_::run_export_job(exported);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text(),
+                  fmt::format("{} already exists and was not made by an export, so it is left as "
+                              "it is. It may be what an interrupted export left behind: removing "
+                              "it lets the export go on. Or rename it, or choose another export "
+                              "folder.",
+                              left.string()));
+        EXPECT_TRUE(fs::is_directory(left));
+        fs::remove(left);
+        ASSERT_TRUE(export_::run_export_job(exported));
+        fs::remove_all(output);
+    }
+    // The partial marker of a Hook's work folder stands beside it.
+    const export_::ExportJob hooked = hook_job(*this, "echo built > \"$1/a\"\n");
+    scratch.write("out/.My_Game.zuv-hook-partial/half.txt", "from a killed export");
+    scratch.write("out/.My_Game.zuv-hook-partial.zuv-export-partial", "");
+    auto done = export_::run_export_job(hooked);
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_FALSE(fs::exists(*done / "half.txt"));
+    EXPECT_FALSE(scratch.exists("out/.My_Game.zuv-hook-partial"));
+    EXPECT_FALSE(scratch.exists("out/.My_Game.zuv-hook-partial.zuv-export-partial"));
 }
 
 // The refusals come before anything is written or built, and hold for a

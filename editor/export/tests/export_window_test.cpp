@@ -5,6 +5,7 @@
 
 #include "zuv_editor_export/export_window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 using zuv_export_security::Protection;
 
 // A faded card's text fades toward its fill only as far as it stays
-// legible, at 7 : 1, and one too faint unfaded is deepened until it is.
+// legible, at 7 : 1, and one that reads weaker than that unfaded keeps its
+// colour: a faded card never reads stronger than a ready one.
 TEST(FadedCardText, FadesTowardTheFillButStaysLegible) {
     using zuv_ui::rgb;
     const zuv_ui::Color32 white = rgb(255, 255, 255), dark = rgb(41, 39, 47);
@@ -39,7 +41,10 @@ TEST(FadedCardText, FadesTowardTheFillButStaysLegible) {
          rgb(150, 150, 150)},
         {"the light theme's text on white: only as far as legible", rgb(36, 33, 45), white, 0.55f,
          rgb(86, 84, 93)},
-        {"the light theme's warning: deepened", rgb(160, 98, 0), white, 0.55f, rgb(125, 76, 0)},
+        {"the light theme's warning: kept, never deepened", rgb(160, 98, 0), white, 0.55f,
+         rgb(160, 98, 0)},
+        {"the light theme's accent: as on a ready card", rgb(118, 81, 213), white, 0.55f,
+         rgb(118, 81, 213)},
         {"the dark theme's warning: only as far as legible", rgb(255, 208, 138), dark, 0.55f,
          rgb(210, 173, 119)},
     };
@@ -47,7 +52,9 @@ TEST(FadedCardText, FadesTowardTheFillButStaysLegible) {
         SCOPED_TRACE(c.rule);
         const zuv_ui::Color32 faded = export_::faded_card_text(c.colour, c.fill, c.opacity);
         EXPECT_EQ(faded, c.faded);
-        EXPECT_GE(export_::contrast_ratio(faded, c.fill), 7.0);
+        const double unfaded = export_::contrast_ratio(c.colour, c.fill);
+        EXPECT_GE(export_::contrast_ratio(faded, c.fill), std::min(7.0, unfaded));
+        EXPECT_LE(export_::contrast_ratio(faded, c.fill), unfaded);
     }
 }
 

@@ -1,9 +1,14 @@
 #include "zuv_editor_platform/process.hpp"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zuv_editor::ExitStatus;
 using zuv_editor::Process;
@@ -228,6 +234,67 @@ TEST(Process, EndingTheEditorStopsEveryHeldChildButNoDetachedOne) {
     EXPECT_TRUE(gone(std::stoi(line))) << "what it started goes with it";
     EXPECT_EQ(willing->wait_for(5s), (ExitStatus{.signal = SIGTERM}));
     EXPECT_EQ(plain->wait_for(5s), (ExitStatus{.signal = SIGKILL}));
+    EXPECT_EQ(::kill(detached, 0), 0) << "the detached child still runs";
+    ::kill(detached, SIGKILL);
+}
+
+// An editor that dies outright (SIGKILL) still takes every child it held
+// along, each with its whole group, as stopping them would have: asked
+// first with SIGTERM when it has a grace, and killed once that has passed
+// or at once without one; a detached child is left running.
+TEST(Process, ChildrenOfAnEditorKilledOutrightGoWithTheirGroups) {
+    TempFolder marks;
+    struct Case {
+        const char* grace;  // in ms
+        const char* mark;   // what the child's SIGTERM handler writes
+        bool stubborn;      // it goes on after the handler, and its own child ignores SIGTERM
+        bool asked;         // the handler ran
+    };
+    const Case cases[] = {
+        {.grace = "2000", .mark = "polite", .stubborn = false, .asked = true},
+        {.grace = "300", .mark = "stubborn", .stubborn = true, .asked = true},
+        {.grace = "0", .mark = "sudden", .stubborn = false, .asked = false},
+    };
+    const auto script = [&](const Case& c) {
+        const std::string mark = (marks / c.mark).string();
+        if (!c.stubborn)
+            return fmt::format("trap 'echo > {}; exit' TERM; sleep 30 & echo $$ $!; wait", mark);
+        return fmt::format(
+            "trap 'echo > {}' TERM; (trap '' TERM; exec sleep 30) & echo $$ $!; "
+            "while :; do wait; done",
+            mark);
+    };
+    ProcessOptions holder{.arguments = {ZUV_CHILD_HOLDER}, .errors = Stdio::inherit};
+    for (const Case& c : cases) {
+        holder.arguments.push_back(c.grace);
+        holder.arguments.push_back(script(c));
+    }
+    auto editor = Process::spawn(holder);
+    ASSERT_TRUE(editor) << editor.error().text();
+    std::vector<std::string> lines;
+    while (lines.size() <= std::size(cases) && editor->wait_output(10s)) {
+        for (std::string& line : editor->take_lines(Stream::output))
+            lines.push_back(std::move(line));
+    }
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << "the holder did not start its children";
+    const pid_t detached = std::stoi(lines.back());
+
+    ::kill(editor->id(), SIGKILL);
+    EXPECT_EQ(editor->wait(), (ExitStatus{.signal = SIGKILL}));
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.mark);
+        std::istringstream ids(lines[n]);
+        pid_t child = 0, grandchild = 0;
+        ids >> child >> grandchild;
+        ASSERT_GT(grandchild, 0) << lines[n];
+        const bool child_gone = gone(child), grandchild_gone = gone(grandchild);
+        EXPECT_TRUE(child_gone);
+        EXPECT_TRUE(grandchild_gone) << "what the child started goes with it";
+        if (!child_gone) ::kill(-child, SIGKILL);
+        if (!grandchild_gone) ::kill(grandchild, SIGKILL);
+        EXPECT_EQ(fs::exists(marks / c.mark), c.asked);
+    }
     EXPECT_EQ(::kill(detached, 0), 0) << "the detached child still runs";
     ::kill(detached, SIGKILL);
 }
