@@ -402,6 +402,21 @@ TEST_F(EditorWindowTest, AnEditOrASaveAfterARefusedCloseEndsItsWarning) {
         app.state.spawn_object(ObjectKind::Empty);
         app.state.record_undo(true);
     };
+    const auto nothing = [](EditorApp&) {};
+    const auto type_line = [](EditorApp& app) { app.state.script_tabs.at(0).text += "second\n"; };
+    // Saved while the disk has room for a moment.
+    const auto save_then_type = [&](EditorApp& app) {
+        full(false);
+        app.state.save_script_tab(0);
+        ASSERT_EQ(app.state.script_tabs.at(0).text, app.state.script_tabs.at(0).saved_text);
+        full(true);
+        type_line(app);
+    };
+    const auto save_scene = [&](EditorApp& app) {
+        full(false);
+        ASSERT_TRUE(app.state.save_scene());
+        full(true);
+    };
     struct Between {
         std::string_view name;
         std::function<void(EditorApp&)> act;
@@ -409,32 +424,10 @@ TEST_F(EditorWindowTest, AnEditOrASaveAfterARefusedCloseEndsItsWarning) {
         bool names_scene;  // ... else its refusal names the scene too
     };
     const Between betweens[] = {
-        {.name = "nothing", .act = [](EditorApp&) {}, .quits = true, .names_scene = true},
-        {.name = "another line typed",
-         .act = [](EditorApp& app) { app.state.script_tabs.at(0).text += "second\n"; },
-         .quits = false,
-         .names_scene = true},
-        {.name = "the tab saved, then another line typed",
-         .act =
-             [&](EditorApp& app) {
-                 full(false);
-                 app.state.save_script_tab(0);
-                 ASSERT_EQ(app.state.script_tabs.at(0).text,
-                           app.state.script_tabs.at(0).saved_text);
-                 full(true);
-                 app.state.script_tabs.at(0).text += "second\n";
-             },
-         .quits = false,
-         .names_scene = true},
-        {.name = "the scene saved",
-         .act =
-             [&](EditorApp& app) {
-                 full(false);
-                 ASSERT_TRUE(app.state.save_scene());
-                 full(true);
-             },
-         .quits = false,
-         .names_scene = false},
+        {.name = "nothing", .act = nothing, .quits = true, .names_scene = true},
+        {.name = "a line typed", .act = type_line, .quits = false, .names_scene = true},
+        {.name = "saved, then typed", .act = save_then_type, .quits = false, .names_scene = true},
+        {.name = "the scene saved", .act = save_scene, .quits = false, .names_scene = false},
         {.name = "the scene edited", .act = edit_scene, .quits = false, .names_scene = true},
     };
     int made = 0;
