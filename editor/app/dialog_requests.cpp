@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/utf8.hpp"
+#include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
@@ -197,9 +198,12 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
     EditorState& state = app.state;
     // The scene written is the one from before Play, which Stop puts back.
     if (state.playing) state.stop_play();
-    std::optional<zuv_base::Error> first;
-    const auto keep_first = [&](zuv_base::Result<void> saved) {
-        if (!saved && !first) first = std::move(saved.error());
+    // A tab opened on the script the Preview edits holds its text now, so
+    // the tab's save and the Preview's never write over each other.
+    hand_preview_edit_to_tab(app.ui, state);
+    std::vector<std::string> failures;
+    const auto keep = [&](zuv_base::Result<void> saved) {
+        if (!saved) failures.push_back(saved.error().text());
     };
     if (state.is_scene_dirty()) {
         const std::string scene = state.scene_display_name();
@@ -207,7 +211,7 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
         if (!saved)
             saved =
                 std::unexpected(std::move(saved.error()).with_context("Could not save {}", scene));
-        keep_first(std::move(saved));
+        keep(std::move(saved));
     }
     // A save never closes a tab, so the indices hold; its failure is
     // reported there, with its cause.
@@ -215,11 +219,35 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
         const ScriptTab& tab = state.script_tabs[i];
         if (tab.text == tab.saved_text) continue;
         state.save_script_tab(i);
-        if (tab.text != tab.saved_text) keep_first(zuv_base::fail("Could not save {}", tab.path));
+        if (tab.text != tab.saved_text) keep(zuv_base::fail("Could not save {}", tab.path));
     }
-    keep_first(save_preview_edit(app.ui, state));
-    if (first) return std::unexpected(std::move(*first));
-    return {};
+    keep(save_preview_edit(app.ui, state));
+    // The Diagram view writes each edit as it is made: only one whose
+    // write failed holds work the file lacks.
+    DiagramView& diagram = app.ui.diagram_view_state;
+    if (diagram.failed_save && diagram.path) {
+        diagram.save_diagram(state);
+        if (diagram.failed_save)
+            keep(std::unexpected(
+                diagram.failed_save->with_context("Could not save {}", *diagram.path)));
+    }
+    if (failures.empty()) return {};
+    return zuv_base::fail("{}", fmt::join(failures, "; "));
+}
+
+OpenWorkMark open_work_mark(const EditorApp& app) {
+    const EditorState& state = app.state;
+    OpenWorkMark mark;
+    mark.scene_edits = state.baseline.revision();
+    mark.scene_saves = state.saved.revision();
+    mark.tabs = state.script_tabs;
+    if (const std::optional<AssetPreview>& preview = app.ui.preview; preview && preview->editing)
+        mark.preview =
+            OpenWorkMark::Text{preview->path, preview->text, preview->saved_text.value_or("")};
+    const DiagramView& diagram = app.ui.diagram_view_state;
+    if (diagram.failed_save && diagram.path)
+        mark.diagram = OpenWorkMark::Diagram{*diagram.path, diagram.graph};
+    return mark;
 }
 
 bool switch_project(EditorApp& app, const fs::path& folder) {

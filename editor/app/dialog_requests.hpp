@@ -12,11 +12,14 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zuv_base/error.hpp"
+#include "zuv_diagram/document.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_editor_export/export.hpp"
@@ -39,10 +42,36 @@ void handle_dialogs(EditorApp& app, FileDialogs& dialogs);
 // Writes the work that leaving the project would drop: the scene when it
 // has unsaved edits (a running game is stopped first, so the scene written
 // is the one from before Play, its edits kept), each script tab with
-// unsaved changes, and the Preview's edited script. Each is tried; the
-// first failure is returned, "Could not save <file>", with its cause for
-// the scene and the Preview (a tab's own save reports its cause).
+// unsaved changes, the Preview's edited script, and the Diagram whose last
+// write failed. Each is tried; the error names every file that could not
+// be written, "Could not save <file>" joined by "; ", with its cause for
+// the scene, the Preview and the Diagram (a tab's own save reports its
+// cause).
 zuv_base::Result<void> save_open_work(EditorApp& app);
+
+// What save_open_work would write, as it stands: equal marks taken at two
+// moments say that nothing was edited or saved in between (the scene's
+// documents count their changes; the texts and the graph are compared).
+struct OpenWorkMark {
+    struct Text {
+        std::string path;
+        std::string text;
+        std::string saved_text;
+        bool operator==(const Text&) const = default;
+    };
+    struct Diagram {
+        std::string path;
+        zuv_diagram::Graph graph;
+        bool operator==(const Diagram&) const = default;
+    };
+    std::uint64_t scene_edits = 0;
+    std::uint64_t scene_saves = 0;
+    std::vector<ScriptTab> tabs;
+    std::optional<Text> preview;     // while the Preview edits
+    std::optional<Diagram> diagram;  // while its last write failed
+    bool operator==(const OpenWorkMark&) const = default;
+};
+OpenWorkMark open_work_mark(const EditorApp& app);
 
 // Saves the open work (save_open_work), then opens the project in
 // `folder` in place of the open one, resets the per-project UI state and

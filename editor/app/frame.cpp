@@ -626,6 +626,9 @@ void EditorFrames::ui_pass(const zuv_shell::Screen& screen, float dt) {
     app_.ui.view_pixels = {};
     app_.ui.frame_rate = fps_;
     assign_panels(app_.main_window, app_.panels);
+    // A tab opened since the last pass (the Inspector's "Edit", a new
+    // script) may be on the script the Preview edits.
+    hand_preview_edit_to_tab(app_.ui, app_.state);
     draw_main_window(ui, app_.state, app_.ui, app_.main_window);
     draw_data_ = &app_.ui_ctx.end_frame();
     repaint_after_ = app_.ui_ctx.repaint_after();

@@ -72,11 +72,15 @@ bool EditorWindow::close() {
         state.set_status("Fix or revert the interface draft before closing.");
         return false;
     }
-    // A second request after a refused one quits: the user was told that
+    // The close right after a refused one quits: the user was told that
     // the rest stays unsaved, and whatever can be written now still is.
+    // An edit or a save in between makes the warning stale: what fails
+    // then is told again.
+    const bool warned = refused_work_ && *refused_work_ == open_work_mark(app_);
+    refused_work_.reset();
     auto saved = save_open_work(app_);
-    if (!saved && !close_refused_) {
-        close_refused_ = true;
+    if (!saved && !warned) {
+        refused_work_ = open_work_mark(app_);
         state.report_error(saved.error());
         state.set_status(
             fmt::format("{}. Closing again quits without saving.", saved.error().text()));

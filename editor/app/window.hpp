@@ -22,6 +22,7 @@
 
 #include "zuv_base/error.hpp"
 #include "zuv_editor_app/cli.hpp"
+#include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
@@ -71,10 +72,11 @@ class EditorWindow {
     // The main window's close: the interface draft is saved first (one
     // that cannot be saved cancels the close: false, the window stays),
     // then the open work (save_open_work: the scene, the script tabs, the
-    // Preview's edit). A failure there cancels the first close too, its
-    // status line naming the file and saying that closing again quits
-    // without saving; the next close saves what it can and quits. Then the
-    // editor shuts down.
+    // Preview's edit, a Diagram whose write failed). A failure there
+    // cancels the close too, its status line naming each file and saying
+    // that closing again quits without saving; the next close saves what
+    // it can and quits, unless something was edited or saved in between,
+    // when a failure cancels it again. Then the editor shuts down.
     bool close();
     // Stops the MCP server, leaves play mode and releases the dialog
     // windows, the frame, the views, the textures, the device and the window, in that
@@ -117,8 +119,9 @@ class EditorWindow {
     std::unique_ptr<EditorFrames> frames_;
     DialogWindows dialog_windows_;  // goes first: its painters use the registry
     ZenityFileDialogs dialogs_;
-    // A close was refused because the open work could not be saved.
-    bool close_refused_ = false;
+    // The open work as it stood when a close was refused because it could
+    // not be saved; none once a close goes by.
+    std::optional<OpenWorkMark> refused_work_;
     std::chrono::steady_clock::time_point last_frame_;
 };
 

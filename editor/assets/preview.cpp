@@ -566,6 +566,16 @@ void set_script_editing(AssetPreview& preview, bool editing) {
     preview.editing = false;
 }
 
+void hand_preview_edit_to_tab(UiState& ui_state, EditorState& state) {
+    if (!ui_state.preview || !ui_state.preview->editing) return;
+    AssetPreview& preview = *ui_state.preview;
+    const auto tab = std::ranges::find(state.script_tabs, preview.path, &ScriptTab::path);
+    if (tab == state.script_tabs.end()) return;
+    if (preview.saved_text != preview.text && tab->text == tab->saved_text)
+        tab->text = preview.text;
+    set_script_editing(preview, false);
+}
+
 void preview_asset(UiState& ui_state, EditorState& state, std::string_view path) {
     // The preview takes the main view from a shown script tab.
     state.active_tab.reset();

@@ -157,6 +157,12 @@ bool poll_asset_preview(AssetPreview& preview);
 void set_script_editing(AssetPreview& preview, bool editing);
 // Whether edit mode can be entered now.
 bool can_edit_script(const AssetPreview& preview);
+// A script tab opened on the script the Preview edits becomes its one
+// editor: the tab takes the Preview's unsaved text (while it holds none of
+// its own) and the Preview leaves edit mode. Run before each frame and
+// before the open work is saved, so no save writes one editor's text over
+// the other's.
+void hand_preview_edit_to_tab(UiState& ui_state, EditorState& state);
 // Shows the file in the main view's Preview (a Diagram file in the
 // Diagram view); ends any earlier preview first, its edited script saved
 // (save_script and the other ways out live with the views). When that

@@ -572,6 +572,14 @@ void script_tab(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
     ui.same_line();
     if (!clicked || refused) return;
     if (!preview.editing) {
+        // A script open in a tab is edited there: two editors of one file
+        // would each write their own text over the other's.
+        const auto open = std::ranges::find(state.script_tabs, preview.path, &ScriptTab::path);
+        if (open != state.script_tabs.end()) {
+            state.open_script_tab(preview.path);
+            ui_state.game_keyboard_focus = false;
+            return;
+        }
         set_script_editing(preview, true);
         return;
     }

@@ -66,7 +66,8 @@ void preview_body(zuv_ui::Ui& ui, UiState& ui_state, EditorState& state, ModelPr
 
 // The tab strip's "Edit" toggle while a script is previewed (turning it
 // off saves what was typed; a failed save keeps edit mode); disabled with
-// its reason while the script is cut at 256 KiB.
+// its reason while the script is cut at 256 KiB. A script open in a script
+// tab is not edited here: "Edit" shows its tab.
 void script_tab(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state);
 
 // The main view's body while a script tab is shown (EditorState's

@@ -162,10 +162,12 @@ void DiagramView::save_diagram(EditorState& state) {
              : zuv_base::Result<void>(std::unexpected(std::move(text.error())));
     if (!written) {
         error = fmt::format("Couldn't save {}: {}", *path, written.error().text());
+        failed_save = std::move(written.error());
         return;
     }
     // The view's own write is no change to read back.
     stamp = file_stamp(state, *path);
+    if (std::exchange(failed_save, std::nullopt)) error.reset();
 }
 
 // ---- edits ------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "zuv_base/error.hpp"
 #include "zuv_base/math.hpp"
 #include "zuv_diagram/document.hpp"
 #include "zuv_ecs/entity.hpp"
@@ -158,6 +159,10 @@ struct DiagramView {
     // `path` as the view last read or wrote it, so that a change made on
     // disk (a broken file mended, another program's write) is read again.
     std::optional<DiagramFileStamp> stamp;
+    // Why the last write of `path` failed; none once one succeeds. The
+    // graph then holds edits the file lacks, which leaving the project or
+    // closing the editor writes again.
+    std::optional<zuv_base::Error> failed_save;
 
     // Card geometry, diagram units.
     static constexpr float card_width = 230.0f;
@@ -186,8 +191,9 @@ struct DiagramView {
     // view, then the file's document. A failed read or parse leaves an
     // empty, read-only graph and says why in `error`.
     void load_diagram(EditorState& state, std::string_view path);
-    // Writes the graph to `path`; a failure goes to `error`. Nothing without
-    // a path or project, or while the view is read-only.
+    // Writes the graph to `path`; a failure goes to `error` and
+    // `failed_save`, and a later write that succeeds clears both. Nothing
+    // without a path or project, or while the view is read-only.
     void save_diagram(EditorState& state);
     bool read_only() const { return load_failed; }
 

@@ -65,6 +65,7 @@ struct ScriptTab {
     // The file is larger than a script tab edits: text holds its start
     // only, shown read-only and never written back.
     bool cut = false;
+    bool operator==(const ScriptTab&) const = default;
 };
 
 // How much of a file a script tab holds: a script a person writes is

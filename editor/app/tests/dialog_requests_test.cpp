@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "common/temp_project.hpp"
+#include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_platform/scripted_file_dialogs.hpp"
 #include "zuv_editor_platform/settings_files.hpp"
@@ -162,13 +163,17 @@ TEST_F(DialogRequestsTest, AnUnsavedInterfaceDocumentHoldsTheProjectSwitch) {
 
 // Opening another project saves the open work first: the edited scene
 // (also while the game plays), a modified script tab, the Preview's edited
-// script. A save that fails stops the switch with its error, naming the
-// file; the old project stays open with the work unsaved.
+// script, a Diagram whose save failed. A save that fails stops the switch
+// with its error, naming the file; the old project stays open with the
+// work unsaved.
 TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
     const std::string script = "scripts/work.x";
+    const std::string diagram = "diagrams/work.zdiagram";
+    const std::string diagram_text = DiagramView::new_object_graph().write_json();
+    enum class Work { scene, script, diagram };
     struct Case {
         std::string_view name;
-        bool scene;  // the work is the scene's, else the script's
+        Work work;
         std::function<void(EditorApp&)> edit;
         std::function<bool(const EditorApp&)> unsaved;
     };
@@ -177,16 +182,16 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
         a.state.record_undo(true);
     };
     const Case cases[] = {
-        {"an edited scene", true, edit_scene,
+        {"an edited scene", Work::scene, edit_scene,
          [](const EditorApp& a) { return a.state.is_scene_dirty(); }},
-        {"an edited scene, then Play", true,
+        {"an edited scene, then Play", Work::scene,
          [&](EditorApp& a) {
              edit_scene(a);
              a.state.start_play();
          },
          // The edit lies in the snapshot Stop puts back.
          [](const EditorApp& a) { return a.state.playing || a.state.is_scene_dirty(); }},
-        {"a modified script tab", false,
+        {"a modified script tab", Work::script,
          [&](EditorApp& a) {
              a.state.open_script_tab(script);
              a.state.script_tabs.at(0).text = "typed";
@@ -195,7 +200,7 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
              return a.state.script_tabs.size() == 1 && a.state.script_tabs[0].text == "typed" &&
                     a.state.script_tabs[0].saved_text == "old";
          }},
-        {"the Preview's edited script", false,
+        {"the Preview's edited script", Work::script,
          [&](EditorApp& a) {
              a.ui.preview.emplace();
              a.ui.preview->path = script;
@@ -209,6 +214,19 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
          [](const EditorApp& a) {
              return a.ui.preview && a.ui.preview->editing && a.ui.preview->text == "typed";
          }},
+        {"a Diagram whose save failed", Work::diagram,
+         [&](EditorApp& a) {
+             // The edit's own write fails; then the disk has room again.
+             const fs::path file = a.state.project->resources.root() / diagram;
+             DiagramView& view = a.ui.diagram_view_state;
+             view.load_diagram(a.state, diagram);
+             fs::remove(file);
+             fs::create_directories(file / "inside");
+             view.commit_edit(a.state, [](zuv_diagram::Graph& graph) { graph.nodes.clear(); });
+             fs::remove_all(file);
+             std::ofstream(file, std::ios::binary) << diagram_text;
+         },
+         [](const EditorApp& a) { return a.ui.diagram_view_state.failed_save.has_value(); }},
     };
     const fs::path other = make_other("Other");
     int made = 0;
@@ -219,9 +237,14 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
             const fs::path from = make_other(title_before);
             ASSERT_TRUE(switch_project(*app, from));
             std::ofstream(from / script, std::ios::binary) << "old";
+            fs::create_directories(from / "diagrams");
+            std::ofstream(from / diagram, std::ios::binary) << diagram_text;
             app->state.refresh_assets(true);
             ASSERT_TRUE(app->state.scene_path);
-            const fs::path file = from / (c.scene ? *app->state.scene_path : script);
+            const std::string relative = c.work == Work::scene     ? *app->state.scene_path
+                                         : c.work == Work::diagram ? diagram
+                                                                   : script;
+            const fs::path file = from / relative;
             const std::string before = read_text(file);
             c.edit(*app);
             ASSERT_TRUE(c.unsaved(*app));
@@ -234,15 +257,14 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
             serve({dialog_request::OpenProjectAt{other}});
             if (!fails) {
                 EXPECT_EQ(title(), "Other");
-                if (c.scene) {
-                    EXPECT_NE(read_text(file), before) << "the scene was saved";
+                if (c.work != Work::script) {
+                    EXPECT_NE(read_text(file), before) << "the work was saved";
                 } else {
                     EXPECT_EQ(read_text(file), "typed");
                 }
                 continue;
             }
             EXPECT_EQ(title(), title_before) << "the old project stays open";
-            const std::string relative = c.scene ? *app->state.scene_path : script;
             EXPECT_EQ(status().rfind(fmt::format("Could not save {}", relative), 0), 0u)
                 << status();
             EXPECT_TRUE(c.unsaved(*app)) << "the work is kept";

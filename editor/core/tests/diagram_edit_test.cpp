@@ -150,6 +150,27 @@ TEST(DiagramFile, TheViewsOwnSaveIsNoChangeButAnotherWriteIs) {
     EXPECT_TRUE(p.view.undo.empty());
 }
 
+// A write that fails leaves the edit in the graph with its reason, kept
+// for the next write to retry; the first write that succeeds ends both.
+TEST(DiagramFile, AFailedSaveIsKeptUntilAWriteSucceeds) {
+    OpenDiagram p;
+    const std::filesystem::path file = p.folder.path() / "diagrams/a.zdiagram";
+    // A folder where the file was: writing it fails.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");
+    ASSERT_TRUE(p.view.commit_edit(p.state, [](Graph& g) { g.links.clear(); }));
+    EXPECT_TRUE(p.view.failed_save);
+    ASSERT_TRUE(p.view.error);
+    EXPECT_TRUE(p.view.error->starts_with("Couldn't save diagrams/a.zdiagram: ")) << *p.view.error;
+    EXPECT_TRUE(p.view.graph.links.empty()) << "the edit stays";
+
+    std::filesystem::remove_all(file);
+    p.view.save_diagram(p.state);
+    EXPECT_FALSE(p.view.failed_save);
+    EXPECT_FALSE(p.view.error);
+    EXPECT_EQ(Graph::read_json(p.file()).value(), p.view.graph);
+}
+
 TEST(DiagramEdits, OnlyARealChangeIsRecordedAndSaved) {
     OpenDiagram p;
     const std::string before = p.file();

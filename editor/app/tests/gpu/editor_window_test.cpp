@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -257,27 +259,34 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
               "<interface><label/></interface>");
 }
 
-// Closing saves the open work: the edited scene, a modified script tab and
-// the Preview's edited script. When one cannot be saved the window stays
-// open, its status line naming the file and saying that closing again
-// quits without saving; the second close quits.
+// Closing saves the open work: the edited scene, a modified script tab,
+// the Preview's edited script and a Diagram whose save failed. When one
+// cannot be saved the window stays open, its status line naming the file
+// and saying that closing again quits without saving; the second close
+// quits.
 TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
     const std::string script = "scripts/work.x";
-    enum class Work { scene, tab, preview };
+    const std::string diagram = "diagrams/work.zdiagram";
+    const std::string diagram_text = DiagramView::new_object_graph().write_json();
+    enum class Work { scene, tab, preview, diagram };
     int made = 0;
-    for (const Work work : {Work::scene, Work::tab, Work::preview}) {
+    for (const Work work : {Work::scene, Work::tab, Work::preview, Work::diagram}) {
         for (const bool fails : {false, true}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(work)) + (fails ? ", failing" : ""));
             const fs::path folder = dir_ / ("game" + std::to_string(made++));
             EditorApp app(LaunchOptions{}, folder, dir_ / "config");
             ASSERT_TRUE(app.state.create_project(folder, NewProjectChoices{.name = "Closing"}));
             std::ofstream(folder / script, std::ios::binary) << "old";
+            fs::create_directories(folder / "diagrams");
+            std::ofstream(folder / diagram, std::ios::binary) << diagram_text;
             app.state.refresh_assets(true);
             auto editor = EditorWindow::open(app);
             ASSERT_TRUE(editor) << editor.error().text();
             ASSERT_TRUE((*editor)->step());
             ASSERT_TRUE(app.state.scene_path);
-            const std::string relative = work == Work::scene ? *app.state.scene_path : script;
+            const std::string relative = work == Work::scene     ? *app.state.scene_path
+                                         : work == Work::diagram ? diagram
+                                                                 : script;
             const fs::path file = folder / relative;
             const auto before = fs::last_write_time(file);
             switch (work) {
@@ -301,6 +310,19 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                     app.ui.preview->editing = true;
                     app.ui.preview->text = "typed";
                     break;
+                case Work::diagram: {
+                    // The edit's own write fails; then the disk has room again.
+                    DiagramView& view = app.ui.diagram_view_state;
+                    view.load_diagram(app.state, diagram);
+                    fs::remove(file);
+                    fs::create_directories(file / "inside");
+                    ASSERT_TRUE(view.commit_edit(
+                        app.state, [](zuv_diagram::Graph& graph) { graph.nodes.clear(); }));
+                    ASSERT_TRUE(view.failed_save);
+                    fs::remove_all(file);
+                    std::ofstream(file, std::ios::binary) << diagram_text;
+                    break;
+                }
             }
             if (fails) {
                 fs::remove(file);
@@ -321,6 +343,12 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                 EXPECT_TRUE((*editor)->shut_down());
                 if (work == Work::scene) {
                     EXPECT_NE(fs::last_write_time(file), before) << "the scene was saved";
+                } else if (work == Work::diagram) {
+                    std::ifstream in(file, std::ios::binary);
+                    auto read = zuv_diagram::Graph::read_json(
+                        std::string(std::istreambuf_iterator<char>(in), {}));
+                    ASSERT_TRUE(read) << read.error().text();
+                    EXPECT_TRUE(read->nodes.empty()) << "the Diagram's edit was saved";
                 } else {
                     std::ifstream in(file, std::ios::binary);
                     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "typed");
@@ -340,6 +368,8 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                 EXPECT_TRUE(app.state.is_scene_dirty());
             } else if (work == Work::tab) {
                 EXPECT_EQ(app.state.script_tabs.at(0).text, "typed");
+            } else if (work == Work::diagram) {
+                EXPECT_TRUE(app.ui.diagram_view_state.failed_save);
             } else {
                 EXPECT_TRUE(app.ui.preview && app.ui.preview->editing);
             }
@@ -350,6 +380,110 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
             EXPECT_FALSE(*stepped) << "the second close quits";
             EXPECT_TRUE((*editor)->shut_down());
         }
+    }
+}
+
+// The warning of a refused close covers the next close only: an edit or a
+// successful save in between ends it, and a close that then fails is
+// refused again. Each refusal names every file it could not write.
+TEST_F(EditorWindowTest, AnEditOrASaveAfterARefusedCloseEndsItsWarning) {
+    const std::string script = "scripts/work.x";
+    fs::path scene_file;
+    fs::path script_file;
+    // A folder where each file was: writing either fails until there is
+    // room again.
+    const auto full = [&](bool full) {
+        for (const fs::path& file : {scene_file, script_file}) {
+            fs::remove_all(file);
+            if (full) fs::create_directories(file / "inside");
+        }
+    };
+    const auto edit_scene = [](EditorApp& app) {
+        app.state.spawn_object(ObjectKind::Empty);
+        app.state.record_undo(true);
+    };
+    const auto nothing = [](EditorApp&) {};
+    const auto type_line = [](EditorApp& app) { app.state.script_tabs.at(0).text += "second\n"; };
+    // Saved while the disk has room for a moment.
+    const auto save_then_type = [&](EditorApp& app) {
+        full(false);
+        app.state.save_script_tab(0);
+        ASSERT_EQ(app.state.script_tabs.at(0).text, app.state.script_tabs.at(0).saved_text);
+        full(true);
+        type_line(app);
+    };
+    const auto save_scene = [&](EditorApp& app) {
+        full(false);
+        ASSERT_TRUE(app.state.save_scene());
+        full(true);
+    };
+    struct Between {
+        std::string_view name;
+        std::function<void(EditorApp&)> act;
+        bool quits;        // the next close quits without saving
+        bool names_scene;  // ... else its refusal names the scene too
+    };
+    const Between betweens[] = {
+        {.name = "nothing", .act = nothing, .quits = true, .names_scene = true},
+        {.name = "a line typed", .act = type_line, .quits = false, .names_scene = true},
+        {.name = "saved, then typed", .act = save_then_type, .quits = false, .names_scene = true},
+        {.name = "the scene saved", .act = save_scene, .quits = false, .names_scene = false},
+        {.name = "the scene edited", .act = edit_scene, .quits = false, .names_scene = true},
+    };
+    int made = 0;
+    // One row's editor, from its first close to its last; a row that fails
+    // ends there and the next runs.
+    const auto check = [&](const Between& between) {
+        const fs::path folder = dir_ / ("game" + std::to_string(made++));
+        EditorApp app(LaunchOptions{}, folder, dir_ / "config");
+        ASSERT_TRUE(app.state.create_project(folder, NewProjectChoices{.name = "Closing"}));
+        std::ofstream(folder / script, std::ios::binary) << "old";
+        app.state.refresh_assets(true);
+        auto editor = EditorWindow::open(app);
+        ASSERT_TRUE(editor) << editor.error().text();
+        ASSERT_TRUE((*editor)->step());
+        ASSERT_TRUE(app.state.scene_path);
+        const std::string scene = *app.state.scene_path;
+        scene_file = folder / scene;
+        script_file = folder / script;
+        app.state.open_script_tab(script);
+        app.state.script_tabs.at(0).text = "typed\n";
+        edit_scene(app);
+        full(true);
+
+        const auto close = [&] {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = (*editor)->window().id();
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            auto stepped = (*editor)->step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+        };
+        // Open, with the status line naming each file it could not save.
+        const auto refused = [&](bool names_scene) {
+            ASSERT_FALSE((*editor)->shut_down()) << "the editor closed with unsaved work";
+            ASSERT_TRUE(app.state.status);
+            const std::string& status = app.state.status->text;
+            EXPECT_NE(status.find("Could not save " + script), std::string::npos) << status;
+            EXPECT_EQ(status.find("Could not save " + scene) != std::string::npos, names_scene)
+                << status;
+            EXPECT_TRUE(status.ends_with(". Closing again quits without saving.")) << status;
+        };
+        ASSERT_NO_FATAL_FAILURE(close());
+        ASSERT_NO_FATAL_FAILURE(refused(true));
+
+        between.act(app);
+        ASSERT_NO_FATAL_FAILURE(close());
+        if (!between.quits) {
+            ASSERT_NO_FATAL_FAILURE(refused(between.names_scene));
+            ASSERT_NO_FATAL_FAILURE(close());
+        }
+        EXPECT_TRUE((*editor)->shut_down()) << "the close after the warning quits";
+    };
+    for (const Between& between : betweens) {
+        SCOPED_TRACE(between.name);
+        check(between);
     }
 }
 

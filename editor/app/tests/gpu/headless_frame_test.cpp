@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
@@ -1078,6 +1079,57 @@ TEST_F(HeadlessEditor, LeavingThePreviewsEditSavesItFirst) {
             EXPECT_EQ(app_->ui.preview->text, typed);
             EXPECT_TRUE(shows("preview_script_text")) << "the edit stays in view";
         }
+    }
+}
+
+// A script has one editor: "Edit" in the Preview of a script open in a tab
+// shows that tab, and a tab opened on the script the Preview edits takes
+// the Preview's text. Whichever came first, what was typed in either place
+// is in the file the open work's save writes.
+TEST_F(HeadlessEditor, AScriptOpenInATabIsEditedInItsTabOnly) {
+    const std::string script = "scripts/spinner.x";
+    const auto type_into = [&](std::string_view field, std::string_view text) {
+        ASSERT_NO_FATAL_FAILURE(click_mark(field));
+        type(text);
+    };
+    const auto preview = [&] {
+        ASSERT_NO_FATAL_FAILURE(click_mark("asset " + script));
+        for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
+        ASSERT_NO_FATAL_FAILURE(click_mark("preview_script_edit"));
+        frame();
+    };
+    // One order of the two editors; a failing one ends there and the other
+    // still runs.
+    const auto check = [&](bool tab_first) {
+        ASSERT_NO_FATAL_FAILURE(open_starter());
+        drop_preview(app_->ui, app_->state);
+        app_->ui.left_dock_tab = 1;  // Assets
+        for (int i = 0; i < 2; ++i) frame();
+        if (tab_first) {
+            app_->state.open_script_tab(script);  // as --script does
+            frame();
+            ASSERT_NO_FATAL_FAILURE(type_into("script_tab_text", "# TAB_EDIT\n"));
+            ASSERT_NO_FATAL_FAILURE(preview());
+            EXPECT_FALSE(app_->ui.preview && app_->ui.preview->editing);
+            ASSERT_NO_FATAL_FAILURE(type_into("script_tab_text", "# PREVIEW_EDIT\n"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(preview());
+            ASSERT_NO_FATAL_FAILURE(type_into("preview_script_text", "# PREVIEW_EDIT\n"));
+            app_->state.open_script_tab(script);  // as the Inspector's "Edit" does
+            frame();
+            EXPECT_FALSE(app_->ui.preview && app_->ui.preview->editing);
+            ASSERT_NO_FATAL_FAILURE(type_into("script_tab_text", "# TAB_EDIT\n"));
+        }
+        ASSERT_EQ(app_->state.script_tabs.size(), 1u);
+        ASSERT_TRUE(save_open_work(*app_));
+        const std::string written = starter_file(script);
+        for (const std::string_view typed : {"# TAB_EDIT", "# PREVIEW_EDIT"})
+            EXPECT_NE(written.find(typed), std::string::npos) << typed << " was lost:\n" << written;
+        EXPECT_EQ(app_->state.script_tabs[0].saved_text, written);
+    };
+    for (const bool tab_first : {true, false}) {
+        SCOPED_TRACE(tab_first ? "the tab, then the Preview" : "the Preview, then the tab");
+        check(tab_first);
     }
 }
 
