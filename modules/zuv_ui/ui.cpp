@@ -445,14 +445,29 @@ Response Ui::button(std::string_view caption, const TextStyle& style) {
     return button(caption, style, ButtonLook{});
 }
 
-Response Ui::button(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
-    // A button without a font of its own takes the style's button text.
-    TextStyle s = style;
+namespace {
+// A button without a font of its own takes the style's button text.
+TextStyle button_text(const Style& style, const TextStyle& asked) {
+    TextStyle s = asked;
     if (s.family.empty() && s.size == 0) {
-        s.family = context_->style().fonts.button.family;
-        s.size = context_->style().fonts.button.size;
+        s.family = style.fonts.button.family;
+        s.size = style.fonts.button.size;
     }
-    StyleScope scope(*context_, s);
+    return s;
+}
+}  // namespace
+
+Vec2 Ui::button_size(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
+    StyleScope scope(*context_, button_text(context_->style(), style));
+    const std::string shown(display_text(caption));
+    const ImVec2 natural = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const ImVec2 pad = look.padding ? im(*look.padding) : ImGui::GetStyle().FramePadding;
+    return {std::max(look.min_size.x, natural.x + pad.x * 2),
+            std::max(look.min_size.y, natural.y + pad.y * 2)};
+}
+
+Response Ui::button(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
+    StyleScope scope(*context_, button_text(context_->style(), style));
     int colours = 0;
     auto colour = [&](ImGuiCol slot, const std::optional<Color32>& c) {
         if (c) {
