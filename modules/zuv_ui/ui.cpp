@@ -1299,6 +1299,11 @@ float combo_width(Ui& ui, std::span<const std::string_view> entries) {
     return std::ceil(longest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight());
 }
 
+float combo_text_room(Ui&, float width) {
+    return std::max(0.0f,
+                    width - ImGui::GetStyle().FramePadding.x * 2.0f - ImGui::GetFrameHeight());
+}
+
 // ---- scopes ----
 
 void Ui::disabled(bool when, const std::function<void(Ui&)>& body) {
