@@ -1300,8 +1300,9 @@ float combo_width(Ui& ui, std::span<const std::string_view> entries) {
 }
 
 float combo_text_room(Ui&, float width) {
-    return std::max(0.0f,
-                    width - ImGui::GetStyle().FramePadding.x * 2.0f - ImGui::GetFrameHeight());
+    // The library clips the text from the frame's padding to the arrow's
+    // square.
+    return std::max(0.0f, width - ImGui::GetStyle().FramePadding.x - ImGui::GetFrameHeight());
 }
 
 // ---- scopes ----
