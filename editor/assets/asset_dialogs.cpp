@@ -63,19 +63,19 @@ constexpr std::array<NewAssetTexts, 3> kNewAssetTexts{{
     {"New Interface", "e.g. pause-menu", "interfaces/<name>.xui"},
 }};
 
-// A row drawn against the body's right edge: it starts where last frame's
-// width of the same row ends it there.
-void right_aligned(Ui& ui, std::string_view id, float body_width,
-                   const std::function<void(Ui&)>& row) {
-    float& width = ui.context().memory<float>(zuv_ui::child_id("right_aligned", id));
+// A row `row_width` wide drawn against the body's right edge. The width is
+// known before the row is drawn, so even the dialog's first frame, painted
+// as its window opens, stands the row inside it.
+void right_aligned(Ui& ui, float body_width, float row_width, const std::function<void(Ui&)>& row) {
     const zuv_ui::Vec2 at = ui.cursor();
-    ui.set_cursor({at.x + std::max(0.0f, body_width - width), at.y});
-    const zuv_ui::Response r = ui.horizontal(row);
-    // The row stands where last frame's width put it; when that changed (its
-    // first frame above all) the next frame must come at once, or the row
-    // stays past the dialog's edge until some event repaints it.
-    if (r.rect.width() != width) ui.request_repaint_after(0.0);
-    width = r.rect.width();
+    ui.set_cursor({at.x + std::max(0.0f, body_width - row_width), at.y});
+    ui.horizontal(row);
+}
+
+// The width of an accent button `title` and "Cancel" beside it.
+float accent_and_cancel_width(Ui& ui, std::string_view title) {
+    return widgets::title_with_note_width(ui, title, std::nullopt) + ui.item_spacing().x +
+           widgets::tinted_button_width(ui, "Cancel");
 }
 
 bool enter_in_text_field(const Ui& ui) {
@@ -98,7 +98,7 @@ void new_asset_body(Ui& ui, UiState& ui_state, bool& create, bool& cancel) {
         ui_state.new_asset_focus = false;
     }
     ui.space(12);
-    right_aligned(ui, "new_asset_buttons", kNewAssetWidth,
+    right_aligned(ui, kNewAssetWidth, containers::new_asset::button_row_width(ui),
                   [&](Ui& ui) { containers::new_asset::button_row(ui, create, cancel); });
 }
 
@@ -203,7 +203,7 @@ void rename_body(Ui& ui, RenameRequest& request, bool& confirm, bool& cancel) {
     if (request.error)
         ui.text(std::array{zuv_ui::TextRun{*request.error, sized(12, error_text())}}, kRenameWidth);
     ui.space(12);
-    right_aligned(ui, "rename_buttons", kRenameWidth,
+    right_aligned(ui, kRenameWidth, accent_and_cancel_width(ui, "Rename"),
                   [&](Ui& ui) { rename_asset_buttons(ui, confirm, cancel); });
 }
 
@@ -259,7 +259,7 @@ void delete_body(Ui& ui, const std::string& path, const std::optional<std::strin
         ui.text(std::array{zuv_ui::TextRun{*error, sized(12, error_text())}}, kDeleteWidth);
     }
     ui.space(14);
-    right_aligned(ui, "delete_buttons", kDeleteWidth,
+    right_aligned(ui, kDeleteWidth, accent_and_cancel_width(ui, "Delete"),
                   [&](Ui& ui) { delete_asset_buttons(ui, confirm, cancel); });
 }
 

@@ -241,7 +241,8 @@ bool value_editor(zuv_ui::Ui& ui, Value& value, float width) {
         changed = ui.checkbox("##value", *b).changed;
     } else if (auto* i = std::get_if<std::int64_t>(&data)) {
         changed =
-            ui.number("##value", *i, {.speed = 0.1, .rounding = zuv_ui::Rounding::toward_zero})
+            ui.number("##value", *i,
+                      {.speed = 0.1, .width = share(1), .rounding = zuv_ui::Rounding::toward_zero})
                 .changed;
     } else if (auto* f = std::get_if<double>(&data)) {
         changed = ui.number("##value", *f, {.speed = 0.05, .width = share(1)}).changed;
@@ -457,8 +458,11 @@ CanvasHits paint_graph(zuv_ui::Ui& ui, const Rect& canvas, const CanvasTransform
                                 ui.with_id(pin->id, [&](zuv_ui::Ui& ui) {
                                     // Widths in the zoom scope's own points.
                                     const float room = node.pos.x + 222.0f - left;
-                                    if (value_editor(ui, value, std::max(18.0f, room) * s))
-                                        events.edits.push_back({node.id, pin->id, value});
+                                    ui.group([&](zuv_ui::Ui& ui) {
+                                        if (value_editor(ui, value, std::max(18.0f, room) * s))
+                                            events.edits.push_back({node.id, pin->id, value});
+                                    });
+                                    ui.mark(fmt::format("value {} {}", node.id, pin->id));
                                 });
                             });
                         });

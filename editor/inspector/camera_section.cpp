@@ -4,10 +4,12 @@
 #include <array>
 #include <variant>
 
+#include "zuv_editor_core/path_fit.hpp"
 #include "zuv_editor_ui/inspector_rows.hpp"
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_editor_ui/working_copy.hpp"
 #include "zuv_gamesys/camera.hpp"
+#include "zuv_ui/combo_width.hpp"
 
 namespace zuv_editor::inspector {
 namespace {
@@ -116,14 +118,24 @@ void camera_interface_body(Ui& ui, std::string& path, std::span<const std::strin
     ui.horizontal([&](Ui& ui) {
         widgets::field_label(ui, "Asset");
         ui.same_line();
-        const std::string closed(path_or_none(path));
-        ui.combo(
-            "camera_interface_asset", closed, std::max(1.0f, ui.available().x - 66.0f),
-            [&](Ui& ui) { path_choice_list(ui, "camera_interface_asset", interface_list, path); });
-        ui.mark("combo camera_interface_asset");
+        const float width = std::max(1.0f, ui.available().x - 66.0f);
+        // A narrow box keeps the file's name, which tells interfaces apart;
+        // the whole path is the hover text.
+        const std::string closed =
+            fit_path(path_or_none(path), zuv_ui::combo_text_room(ui, width),
+                     [&](std::string_view text) { return ui.measure(text).x; });
+        const zuv_ui::Response box = ui.group([&](Ui& ui) {
+            ui.combo("camera_interface_asset", closed, width, [&](Ui& ui) {
+                path_choice_list(ui, "camera_interface_asset", interface_list, path);
+            });
+            ui.mark("combo camera_interface_asset");
+        });
+        if (!path.empty()) ui.hover_text(box, path);
     });
-    ui.label("The interface renders over this camera in Game view.",
-             {.size = 11.0f, .color = widgets::muted_color()});
+    const zuv_ui::TextRun hint{"The interface renders over this camera in Game view.",
+                               {.size = 11.0f, .color = widgets::muted_color()}};
+    ui.text(std::span(&hint, 1));
+    ui.mark("camera_interface_hint");
 }
 
 }  // namespace zuv_editor::inspector

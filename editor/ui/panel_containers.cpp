@@ -50,6 +50,11 @@ void button_row(zuv_ui::Ui& ui, bool& create_requested, bool& cancel_requested) 
         widgets::mark(ui, "new_asset_cancel");
     });
 }
+
+float button_row_width(zuv_ui::Ui& ui) {
+    return widgets::title_with_note_width(ui, "Create", std::nullopt) + ui.item_spacing().x +
+           widgets::tinted_button_width(ui, "Cancel");
+}
 }  // namespace new_asset
 
 }  // namespace zuv_editor::containers

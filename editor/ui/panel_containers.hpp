@@ -43,6 +43,8 @@ namespace new_asset {
 // The accent "Create" (marked "new_asset_create") and "Cancel": a click
 // sets its request; the dialog acts on them after the row.
 void button_row(zuv_ui::Ui& ui, bool& create_requested, bool& cancel_requested);
+// The row's width, known before it is drawn.
+float button_row_width(zuv_ui::Ui& ui);
 }  // namespace new_asset
 
 }  // namespace zuv_editor::containers

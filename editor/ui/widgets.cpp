@@ -121,8 +121,7 @@ void same_line_if_fits(Ui& ui, float width, float spacing) {
 
 namespace {
 
-Response framed_button(Ui& ui, std::string_view caption, Color32 text, float rounding) {
-    const zuv_ui::Style& st = ui.context().style();
+Ui::ButtonLook framed_look(const zuv_ui::Style& st, Color32 text, float rounding) {
     Ui::ButtonLook look;
     look.text = text;
     look.rounding = rounding;
@@ -130,7 +129,16 @@ Response framed_button(Ui& ui, std::string_view caption, Color32 text, float rou
     look.fill = st.inactive.weak_fill;
     look.hovered_fill = st.hovered.weak_fill;
     look.active_fill = st.active.weak_fill;
-    return ui.button(caption, sized(st.fonts.body.size), look);
+    return look;
+}
+
+Response framed_button(Ui& ui, std::string_view caption, Color32 text, float rounding) {
+    const zuv_ui::Style& st = ui.context().style();
+    return ui.button(caption, sized(st.fonts.body.size), framed_look(st, text, rounding));
+}
+
+Color32 tinted_text() {
+    return themed(rgb(36, 33, 45), rgb(240, 238, 245));
 }
 
 }  // namespace
@@ -148,7 +156,12 @@ zuv_ui::PointerButton pointer_button(GestureButton button) {
 }
 
 Response tinted_button(Ui& ui, std::string_view caption) {
-    return framed_button(ui, caption, themed(rgb(36, 33, 45), rgb(240, 238, 245)), 6);
+    return framed_button(ui, caption, tinted_text(), 6);
+}
+
+float tinted_button_width(Ui& ui, std::string_view caption) {
+    const zuv_ui::Style& st = ui.context().style();
+    return ui.button_size(caption, sized(st.fonts.body.size), framed_look(st, tinted_text(), 6)).x;
 }
 
 Response viewport_button(Ui& ui, std::string_view caption) {
@@ -176,6 +189,12 @@ float title_with_note_height(Ui& ui) {
     return std::max(36.0f, line + ui.context().style().button_padding.y * 2);
 }
 
+float title_with_note_width(Ui& ui, std::string_view title, std::optional<std::string_view> note) {
+    const float title_width = ui.measure(title, sized(13, {}, kInterMedium)).x;
+    const float note_width = note ? 10 + ui.measure(*note, sized(11, {})).x : 0.0f;
+    return title_width + note_width + ui.context().style().button_padding.x * 2;
+}
+
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note) {
     const bool light = theme::is_light();
     const Color32 text = light ? rgb(255, 255, 255) : rgb(24, 23, 28);
@@ -187,7 +206,7 @@ Response title_with_note(Ui& ui, std::string_view title, std::optional<std::stri
     const zuv_ui::Vec2 title_size = ui.measure(title, title_style);
     const zuv_ui::Vec2 note_size = note ? ui.measure(*note, note_style) : zuv_ui::Vec2{};
     const zuv_ui::Vec2 padding = ui.context().style().button_padding;
-    const float width = title_size.x + (note ? 10 + note_size.x : 0) + padding.x * 2;
+    const float width = title_with_note_width(ui, title, note);
     const float height = title_with_note_height(ui);
     // The fill follows the hover of the previous frame, as the button's id
     // remembers it.

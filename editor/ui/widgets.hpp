@@ -116,6 +116,8 @@ zuv_ui::PointerButton pointer_button(GestureButton button);
 // A framed button, corner radius 6, its caption in the button-text colour
 // of the theme.
 Response tinted_button(Ui& ui, std::string_view caption);
+// Its width, known before it is drawn.
+float tinted_button_width(Ui& ui, std::string_view caption);
 // The same, coloured by the scene view's background, corner radius 9.
 Response viewport_button(Ui& ui, std::string_view caption);
 // A toolbar toggle: "{icon}  {label}" in Inter Medium 13, filled while on,
@@ -126,6 +128,8 @@ Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note);
 // The accent button's height, for layouts that keep room for one below.
 float title_with_note_height(Ui& ui);
+// Its width, known before it is drawn.
+float title_with_note_width(Ui& ui, std::string_view title, std::optional<std::string_view> note);
 
 // The editor's logo, `size` points square. Decoded once per UI context and
 // registered with it as "Zuv logo"; every logo of a frame draws that one

@@ -132,6 +132,67 @@ float fit_next_item_width(float asked) {
     return width;
 }
 
+// A slider's value text, drawn where its knob leaves it whole. The library
+// centres the text on the frame over the knob, which hides the digits the
+// knob passes under ("1.600" at 40 % of the rail loses its "1"). So the
+// library draws its text transparent and this draws it again: centred where
+// that clears the knob, else centred in the wider room beside it. The knob
+// is placed as the library places it: a rail 2 points in from either end,
+// its grab the style's least size, or one unit's share of the rail for a
+// range of whole numbers.
+class SliderValue {
+  public:
+    explicit SliderValue(const std::string& label) : id_(ImGui::GetID(label.c_str())) {
+        // While the value is typed the library's text field shows it.
+        hidden_ = !ImGui::TempInputIsActive(id_);
+        if (hidden_) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    }
+    SliderValue(const SliderValue&) = delete;
+    SliderValue& operator=(const SliderValue&) = delete;
+    ~SliderValue() {
+        if (hidden_) ImGui::PopStyleColor();
+    }
+
+    // After the slider: `text` its value as shown, `t` the knob's place on
+    // the rail (0 to 1), `units` the range's whole numbers (0: not whole).
+    void draw(const char* text, float t, double units) {
+        if (!hidden_) return;
+        ImGui::PopStyleColor();
+        hidden_ = false;
+        if (ImGui::TempInputIsActive(id_)) return;  // typing began this frame
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        constexpr float kRailInset = 2.0f;
+        const float rail = frame.GetWidth() - kRailInset * 2.0f;
+        float grab = style.GrabMinSize;
+        if (units > 0) grab = std::max(static_cast<float>(rail / units), style.GrabMinSize);
+        grab = std::min(grab, rail);
+        const float place = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+        const float knob_left = frame.Min.x + kRailInset + place * (rail - grab);
+        const float knob_right = knob_left + grab;
+
+        const ImVec2 size = ImGui::CalcTextSize(text);
+        constexpr float kKnobGap = 2.0f;
+        float left = frame.Min.x + (frame.GetWidth() - size.x) * 0.5f;
+        if (left + size.x > knob_left - kKnobGap && left < knob_right + kKnobGap) {
+            const float room_start = frame.Min.x + style.FramePadding.x;
+            const float before = knob_left - kKnobGap - room_start;
+            const float after = frame.Max.x - style.FramePadding.x - (knob_right + kKnobGap);
+            left = before >= after ? room_start + (before - size.x) * 0.5f
+                                   : knob_right + kKnobGap + (after - size.x) * 0.5f;
+        }
+        const ImVec2 at(left, frame.Min.y + (frame.GetHeight() - size.y) * 0.5f);
+        const ImVec4 clip(frame.Min.x, frame.Min.y, frame.Max.x, frame.Max.y);
+        ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at,
+                                            ImGui::GetColorU32(ImGuiCol_Text), text, nullptr, 0.0f,
+                                            &clip);
+    }
+
+  private:
+    ImGuiID id_;
+    bool hidden_ = false;  // the library's text is drawn transparent
+};
+
 // The decimals a number field shows: those asked, fewer while the value's
 // text is wider than the field's inside. The library places a too-wide
 // value at the frame's very edge and cuts it, so "-56.777" in a narrow
@@ -431,14 +492,29 @@ Response Ui::button(std::string_view caption, const TextStyle& style) {
     return button(caption, style, ButtonLook{});
 }
 
-Response Ui::button(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
-    // A button without a font of its own takes the style's button text.
-    TextStyle s = style;
+namespace {
+// A button without a font of its own takes the style's button text.
+TextStyle button_text(const Style& style, const TextStyle& asked) {
+    TextStyle s = asked;
     if (s.family.empty() && s.size == 0) {
-        s.family = context_->style().fonts.button.family;
-        s.size = context_->style().fonts.button.size;
+        s.family = style.fonts.button.family;
+        s.size = style.fonts.button.size;
     }
-    StyleScope scope(*context_, s);
+    return s;
+}
+}  // namespace
+
+Vec2 Ui::button_size(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
+    StyleScope scope(*context_, button_text(context_->style(), style));
+    const std::string shown(display_text(caption));
+    const ImVec2 natural = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    const ImVec2 pad = look.padding ? im(*look.padding) : ImGui::GetStyle().FramePadding;
+    return {std::max(look.min_size.x, natural.x + pad.x * 2),
+            std::max(look.min_size.y, natural.y + pad.y * 2)};
+}
+
+Response Ui::button(std::string_view caption, const TextStyle& style, const ButtonLook& look) {
+    StyleScope scope(*context_, button_text(context_->style(), style));
     int colours = 0;
     auto colour = [&](ImGuiCol slot, const std::optional<Color32>& c) {
         if (c) {
@@ -565,7 +641,12 @@ Response Ui::slider(std::string_view id, float& value, float min, float max, flo
     const std::string label = hidden_label(id);
     float v = value;
     fit_next_item_width(width > 0 ? width : context_->style().slider_width);
-    const bool changed = ImGui::SliderFloat(label.c_str(), &v, min, max);
+    constexpr const char* kFormat = "%.3f";
+    SliderValue shown(label);
+    const bool changed = ImGui::SliderFloat(label.c_str(), &v, min, max, kFormat);
+    char text[64];
+    std::snprintf(text, sizeof text, kFormat, static_cast<double>(v));
+    shown.draw(text, max != min ? (v - min) / (max - min) : 0.0f, 0);
     if (changed && std::isfinite(v)) value = std::clamp(v, min, max);
     return respond(false, changed && std::isfinite(v));
 }
@@ -809,8 +890,14 @@ Response Ui::slider_int(std::string_view id, int& value, int min, int max,
     }
     int v = std::clamp(value, std::min(min, max), std::max(min, max));
     fit_next_item_width(context_->style().slider_width);
+    SliderValue shown(label);
     const bool changed =
         ImGui::SliderInt(label.c_str(), &v, min, max, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    char text[96];
+    std::snprintf(text, sizeof text, format.c_str(), v);
+    const double range = static_cast<double>(max) - static_cast<double>(min);
+    shown.draw(text, range != 0 ? static_cast<float>((v - static_cast<double>(min)) / range) : 0.0f,
+               std::abs(range) + 1.0);
     const bool really = changed && v != value;
     if (really) value = v;
     return respond(false, really);
@@ -1284,6 +1371,12 @@ float combo_width(Ui& ui, std::span<const std::string_view> entries) {
     float longest = 0.0f;
     for (const std::string_view entry : entries) longest = std::max(longest, ui.measure(entry).x);
     return std::ceil(longest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight());
+}
+
+float combo_text_room(Ui&, float width) {
+    // The library clips the text from the frame's padding to the arrow's
+    // square.
+    return std::max(0.0f, width - ImGui::GetStyle().FramePadding.x - ImGui::GetFrameHeight());
 }
 
 // ---- scopes ----

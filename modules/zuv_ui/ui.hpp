@@ -167,6 +167,9 @@ class Ui {
         std::optional<Vec2> padding{};
     };
     Response button(std::string_view caption, const TextStyle& style, const ButtonLook& look);
+    // The size `button` gives this caption, style and look, known before it
+    // is drawn, so a row can stand where it belongs in its first frame.
+    Vec2 button_size(std::string_view caption, const TextStyle& style, const ButtonLook& look);
     Response checkbox(std::string_view caption, bool& value, const TextStyle& style = {});
     Response selectable(std::string_view caption, bool selected, const TextStyle& style = {});
     // An area that only reacts (clicks, drags, hover), of `size` points.

@@ -4,6 +4,7 @@
 #include "zuv_editor_assets/asset_dialogs.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -166,24 +167,53 @@ TEST_F(AssetDialogsTest, NewSceneRefusesTheNameOfAnExistingScene) {
     EXPECT_EQ(status(), "scenes/level.zscene already exists");
 }
 
-TEST_F(AssetDialogsTest, TheButtonsFindTheirPlaceOnTheFrameAfterTheFirst) {
-    // The row is placed by last frame's width, which its first frame does
-    // not know yet: that frame asks for the next at once, which already
-    // stands the row where it stays, so it never waits past the dialog's
-    // edge for some event to repaint it.
-    begin_new_asset(state, ui_state, kNewScript);
-    harness.frame();
-    const std::optional<double> asked = harness.context().repaint_after();
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(*asked, 0.0);
-    harness.frame();
-    const zuv_ui::Rect create = harness.rect_of("new_asset_create");
-    const zuv_ui::Rect cancel = harness.rect_of("new_asset_cancel");
-    harness.frames(2);
-    EXPECT_EQ(harness.rect_of("new_asset_create").min.x, create.min.x);
-    EXPECT_EQ(harness.rect_of("new_asset_cancel").max.x, cancel.max.x);
-    const std::optional<double> again = harness.context().repaint_after();
-    EXPECT_TRUE(!again || *again > 0.0) << "settled: no frame asked for at once";
+TEST_F(AssetDialogsTest, TheButtonsStandWhereTheyStayFromTheFirstFrame) {
+    // A row's width is known before it is drawn, so the first frame, which a
+    // dialog's window paints as it opens, already stands the row against the
+    // body's right edge, as every later frame does: no frame shows it cut
+    // off past the dialog's edge. Drawn as the dialogs' own windows draw them.
+    NewAssetDialog new_asset{links};
+    RenameAssetDialog rename{links};
+    DeleteAssetDialog remove;
+    draw = [&](zuv_ui::Ui& ui) {
+        for (Panel* dialog : std::initializer_list<Panel*>{&new_asset, &rename, &remove})
+            dialog->draw(state, ui_state, ui);
+    };
+    struct Dialog {
+        std::function<void()> open;
+        std::string_view ok;      // the accent button's mark
+        std::string_view cancel;  // the Cancel button's, if marked
+    };
+    const Dialog dialogs[] = {
+        {.open = [&] { begin_new_asset(state, ui_state, kNewScript); },
+         .ok = "new_asset_create",
+         .cancel = "new_asset_cancel"},
+        {.open = [&] { store_file_stem(ui_state, "scenes/main.zscene"); },
+         .ok = "rename_asset_ok",
+         .cancel = {}},
+        {.open = [&] { ui_state.delete_asset_path = "scenes/main.zscene"; },
+         .ok = "delete_asset_ok",
+         .cancel = {}},
+    };
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.ok);
+        dialog.open();
+        harness.frame();
+        const zuv_ui::Rect ok = harness.rect_of(dialog.ok);
+        const std::optional<zuv_ui::Rect> cancel =
+            dialog.cancel.empty() ? std::nullopt : std::optional(harness.rect_of(dialog.cancel));
+        const std::optional<double> asked = harness.context().repaint_after();
+        EXPECT_TRUE(!asked || *asked > 0.0) << "nothing to settle: no frame asked for at once";
+        harness.frames(2);
+        EXPECT_EQ(harness.rect_of(dialog.ok).min.x, ok.min.x);
+        EXPECT_EQ(harness.rect_of(dialog.ok).max.x, ok.max.x);
+        if (cancel) {
+            EXPECT_EQ(harness.rect_of(dialog.cancel).max.x, cancel->max.x);
+        }
+        harness.tap_key("Escape");
+        harness.frames(2);
+        ASSERT_FALSE(harness.has_mark(dialog.ok)) << "closed for the next";
+    }
 }
 
 TEST_F(AssetDialogsTest, EnterInTheNameFieldCreates) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
@@ -367,6 +368,45 @@ TEST_F(NodeSearchTest, ADraggedWireLeavesOnlyKindsThatTakeIt) {
     harness.frame();
     EXPECT_FALSE(harness.has_mark("group EVENTS")) << "events have no execution input";
     EXPECT_TRUE(harness.has_mark("group OBJECTS"));
+}
+
+// A typed-in value never reaches past its card onto the next, whatever its
+// type: every kind the list offers, the numeric ones in each number type,
+// and variable setters of every type a field edits.
+TEST_F(DiagramPanelTest, EveryTypedInValueStaysInsideItsCard) {
+    open_lift();
+    const zuv_gamedata::GameData data;
+    std::vector<Variable> variables;
+    for (const ValueKind k : {ValueKind::Bool, ValueKind::Int, ValueKind::Float, ValueKind::Text,
+                              ValueKind::Color, ValueKind::Vector2, ValueKind::Vector3})
+        variables.push_back({fmt::format("v{}", variables.size()), VariableScope::Object,
+                             ValueType(k).default_value()});
+    std::vector<NodeKind> kinds = NodeKind::templates(data, variables);
+    for (const auto number : {zuv_diagram::NumberType::Int, zuv_diagram::NumberType::Float,
+                              zuv_diagram::NumberType::Vector3}) {
+        kinds.push_back(NodeKind::compare_of(zuv_diagram::CompareOp::Less, number));
+        kinds.push_back(NodeKind::math_of(zuv_diagram::MathOp::Add, number));
+    }
+    view().graph.variables = variables;
+    int fields = 0;
+    for (const NodeKind& kind : kinds) {
+        zuv_diagram::Node node;
+        node.id = 1;
+        node.kind = kind;
+        view().graph.nodes = {node};
+        view().graph.links.clear();
+        harness.frames(2);
+        const zuv_ui::Rect card = harness.rect_of("card 1");
+        for (const zuv_diagram::PinInfo& pin : kind.pins(data).inputs) {
+            const std::string mark = fmt::format("value 1 {}", pin.id);
+            if (!harness.has_mark(mark)) continue;
+            ++fields;
+            const zuv_ui::Rect field = harness.rect_of(mark);
+            EXPECT_GE(field.min.x, card.min.x) << kind.title(data) << " " << pin.id;
+            EXPECT_LE(field.max.x, card.max.x) << kind.title(data) << " " << pin.id;
+        }
+    }
+    EXPECT_GT(fields, 0) << "the kinds type values in";
 }
 
 TEST_F(DiagramPanelTest, TheRunTraceLightsTheNodesThatJustRan) {

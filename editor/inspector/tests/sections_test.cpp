@@ -156,6 +156,31 @@ TEST_F(InspectorTest, TheInterfaceAssetAttachesAndDetaches) {
     EXPECT_TRUE(world().has<gs::Camera>(e));
 }
 
+// However narrow the Inspector, the interface's Asset box and the hint
+// under it end inside the panel: the hint wraps rather than running on.
+TEST_F(InspectorTest, TheInterfaceRowsEndInsideANarrowPanel) {
+    const Entity e = select_new();
+    close_section("transform");
+    close_section("camera");
+    state.assets = {"interfaces/hud.xui"};
+    world().insert(e, gs::Camera{});
+    world().insert(e, gs::InterfaceAttachment{"interfaces/hud.xui"});
+    for (const float width : {200.0f, 260.0f, 320.0f, 480.0f}) {
+        SCOPED_TRACE(width);
+        draw = [&](zuv_ui::Ui& ui) {
+            ui.child("narrow", {width, 700}, false,
+                     [&](zuv_ui::Ui& ui) { panel.draw(state, ui_state, ui); });
+            ui.mark("narrow");
+        };
+        harness.frames(2);
+        const float right = harness.rect_of("narrow").max.x;
+        EXPECT_LE(harness.rect_of("combo camera_interface_asset").max.x, right);
+        const zuv_ui::Rect hint = harness.rect_of("camera_interface_hint");
+        EXPECT_LE(hint.max.x, right);
+        EXPECT_GT(hint.width(), 0.0f);
+    }
+}
+
 TEST_F(InspectorTest, LightRowsFollowTheKind) {
     struct Case {
         gs::LightKind kind;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -551,6 +553,69 @@ TEST(UiSliderInt, DraggingGoesInWholeStepsWithinTheRange) {
     EXPECT_GT(rate, 8000);
     EXPECT_LT(rate, 96000);
     EXPECT_FALSE(seen.empty());
+}
+
+// Wherever the knob stands, the slider's value reads whole: no glyph of its
+// text lies under the knob. Text and knob take colours nothing else in the
+// frame has, so their vertices tell them apart.
+TEST(UiSlider, TheKnobNeverCoversTheValue) {
+    constexpr std::array<std::uint8_t, 4> kText{250, 250, 250, 255}, kKnob{30, 160, 250, 255};
+    struct Case {
+        float value;  // of 0..4
+        int whole;    // of 0..100, for the slider of whole numbers
+    };
+    const Case cases[] = {{.value = 0.0f, .whole = 0},
+                          {.value = 1.6f, .whole = 40},
+                          {.value = 2.0f, .whole = 50},
+                          {.value = 2.4f, .whole = 60},
+                          {.value = 4.0f, .whole = 100}};
+    for (const Case& c : cases) {
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (whole ? c.whole : c.value));
+            float value = c.value;
+            int count = c.whole;
+            UiHarness h([&](Ui& ui) {
+                ui.window("panel", full_window(), [&](Ui& ui) {
+                    if (whole) {
+                        ui.slider_int("count", count, 0, 100, " px");
+                    } else {
+                        ui.slider("value", value, 0.0f, 4.0f, 90.0f);
+                    }
+                    ui.mark("slider");
+                });
+            });
+            Style style = h.context().style();
+            style.text = Color32{kText[0], kText[1], kText[2], kText[3]};
+            style.selection_stroke_color = Color32{kKnob[0], kKnob[1], kKnob[2], kKnob[3]};
+            style.slider_width = 90;
+            h.context().set_style(style);
+            h.frames(2);
+            const Rect slider = h.rect_of("slider");
+            float text_min = FLT_MAX, text_max = -FLT_MAX, knob_min = FLT_MAX, knob_max = -FLT_MAX;
+            for (const DrawList& list : h.painter().last.lists) {
+                for (const zuv_xui::UiVertex& v : list.vertices) {
+                    const float x = v.position[0], y = v.position[1];
+                    if (x < slider.min.x || x > slider.max.x || y < slider.min.y ||
+                        y > slider.max.y)
+                        continue;
+                    if (v.color == kText) {
+                        text_min = std::min(text_min, x);
+                        text_max = std::max(text_max, x);
+                    } else if (v.color == kKnob) {
+                        knob_min = std::min(knob_min, x);
+                        knob_max = std::max(knob_max, x);
+                    }
+                }
+            }
+            ASSERT_LT(text_min, text_max) << "the value is drawn";
+            ASSERT_LT(knob_min, knob_max) << "the knob is drawn";
+            EXPECT_TRUE(text_max <= knob_min || text_min >= knob_max)
+                << "text " << text_min << ".." << text_max << ", knob " << knob_min << ".."
+                << knob_max;
+            EXPECT_GE(text_min, slider.min.x);
+            EXPECT_LE(text_max, slider.max.x);
+        }
+    }
 }
 
 TEST(UiProgressBar, ItFillsItsFractionAndNotANumberFillsNothing) {

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,37 +229,56 @@ TEST(HeadlessSession, TheStarterCubeFollowsTheKeys) {
 }
 
 // docs/first-game.md's Diagram step, as a player does it: E from where the
-// game starts reaches nothing; W flies the camera up to the pyramid, and E
-// there lifts it, which comes back down after its wait.
+// game starts reaches nothing; W held for about two seconds flies the camera
+// toward the pyramid, and E there, after taps of W while it stays put, lifts
+// it, which comes back down after its wait. A hold a little short or long
+// of the page's word must do as well, so no one needs a stopwatch.
 TEST(HeadlessSession, TheStarterPyramidRisesWhenTheCameraFliesUpAndPressesE) {
-    auto game = open_game(ZUV_EXAMPLES_DIR "/starter");
-    ASSERT_TRUE(game) << game.error().text();
-    auto session = HeadlessSession::create(*game, 32, 18);
-    ASSERT_TRUE(session) << session.error().text();
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE((*session)->frame());
-    };
-    const auto press = [&](std::string_view key) {
-        game->app->world.resource_mut<zuv_input::Input>()->key_down(key);
+    std::ifstream page(ZUV_SOURCE_DIR "/docs/first-game.md");
+    const std::string text{std::istreambuf_iterator<char>(page), {}};
+    EXPECT_NE(text.find("hold W for\nabout two seconds"), std::string::npos);
+    EXPECT_NE(text.find("While the pyramid\nstays put, tap W and press E again"), std::string::npos)
+        << "the page says the steps this test takes";
+
+    for (const float held_seconds : {2.0f, 2.5f, 3.0f}) {
+        SCOPED_TRACE(::testing::Message() << "W held " << held_seconds << " s");
+        auto game = open_game(ZUV_EXAMPLES_DIR "/starter");
+        ASSERT_TRUE(game) << game.error().text();
+        auto session = HeadlessSession::create(*game, 32, 18);
+        ASSERT_TRUE(session) << session.error().text();
+        const auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) ASSERT_TRUE((*session)->frame());
+        };
+        // A key down for `n` frames of 1/60 s, then up.
+        const auto hold = [&](std::string_view key, int n) {
+            game->app->world.resource_mut<zuv_input::Input>()->key_down(key);
+            frames(n);
+            game->app->world.resource_mut<zuv_input::Input>()->key_up(key);
+        };
+        const auto pyramid_height = [&] { return transform_of(*game, "Pyramid")->translation.y; };
         frames(1);
-        game->app->world.resource_mut<zuv_input::Input>()->key_up(key);
-    };
-    const auto pyramid_height = [&] { return transform_of(*game, "Pyramid")->translation.y; };
-    frames(1);
-    const float resting = pyramid_height();
+        const float resting = pyramid_height();
 
-    press("e");
-    frames(60);
-    EXPECT_FLOAT_EQ(pyramid_height(), resting) << "the pyramid is out of reach at the start";
+        hold("e", 1);
+        frames(60);
+        EXPECT_FLOAT_EQ(pyramid_height(), resting) << "the pyramid is out of reach at the start";
 
-    game->app->world.resource_mut<zuv_input::Input>()->key_down("w");
-    frames(150);
-    game->app->world.resource_mut<zuv_input::Input>()->key_up("w");
-    press("e");
-    frames(90);
-    EXPECT_NEAR(pyramid_height(), resting + 1.5f, 0.05f) << "risen after its 1.5 s move";
-    frames(240);
-    EXPECT_NEAR(pyramid_height(), resting, 0.05f) << "back down after two seconds' wait";
+        hold("w", static_cast<int>(std::lround(held_seconds * 60.0f)));
+        // A tap is a tenth of a second; a dozen of them fly more than the
+        // whole reach, so more would mean the page's steps never get there.
+        int taps = 0;
+        for (;; ++taps) {
+            hold("e", 1);
+            frames(10);
+            if (pyramid_height() > resting + 0.05f || taps == 12) break;
+            hold("w", 6);
+        }
+        ASSERT_LT(taps, 12) << "E never reached the pyramid";
+        frames(80);
+        EXPECT_NEAR(pyramid_height(), resting + 1.5f, 0.05f) << "risen after its 1.5 s move";
+        frames(240);
+        EXPECT_NEAR(pyramid_height(), resting, 0.05f) << "back down after two seconds' wait";
+    }
 }
 
 // Bodies enter the physics world in each frame's physics step, after the
