@@ -426,8 +426,8 @@ void append_ui_events(const SDL_Event& event, std::vector<zuv_ui::InputEvent>& e
             events.emplace_back(zuv_ui::PointerMoved{
                 {static_cast<float>(event.button.x), static_cast<float>(event.button.y)}});
             if (auto button = button_of(event.button.button))
-                events.emplace_back(
-                    zuv_ui::PointerPressed{*button, event.type == SDL_MOUSEBUTTONDOWN});
+                events.emplace_back(zuv_ui::PointerPressed{
+                    *button, event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks});
             break;
         case SDL_MOUSEWHEEL:
             events.emplace_back(zuv_ui::WheelScrolled{

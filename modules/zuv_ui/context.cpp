@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <set>
 
@@ -23,6 +24,13 @@ int slot_of(std::string_view name) {
     const auto slot = key_slot(name);
     if (!slot) zuv_base::fatal("`{}` is one of the facade's key names", name);
     return static_cast<int>(*slot);
+}
+
+// The buttons of PointerButton, and where each frame keeps which of them
+// the window system counted as the second press of a double click.
+constexpr std::size_t kButtons = 3;
+Id second_press_key() {
+    return child_id("zuv_ui", "second press");
 }
 
 int button_index(PointerButton b) {
@@ -123,6 +131,8 @@ void Context::apply_input(const FrameInput& input) {
     // events for the next frame, so the library sees each state once.
     std::set<int> buttons_changed;
     std::set<int> keys_changed;
+    std::bitset<kButtons>& second_presses = memory<std::bitset<kButtons>>(second_press_key());
+    second_presses.reset();
     bool deferring_all = false;
     for (InputEvent& event : events) {
         if (deferring_all) {
@@ -148,6 +158,7 @@ void Context::apply_input(const FrameInput& input) {
                 continue;
             }
             io.MouseDown[b] = e->pressed;
+            if (e->pressed && e->clicks >= 2) second_presses.set(static_cast<std::size_t>(b));
         } else if (auto* e = std::get_if<KeyEvent>(&event)) {
             const auto slot = key_slot(e->key);
             if (!slot) continue;
@@ -191,6 +202,16 @@ Ui Context::begin_frame(const FrameInput& input) {
     marks_next_.clear();
     repaint_next_.reset();
     ImGui::NewFrame();
+    // The library times a double click by frames, so on slow frames the
+    // second of two quick presses reads as a single click; the window
+    // system's count, timed by the presses themselves, settles it.
+    if (const auto* second = find_memory<std::bitset<kButtons>>(second_press_key())) {
+        for (std::size_t b = 0; b < kButtons; ++b)
+            if ((*second)[b] && io.MouseClickedCount[b] == 1) {
+                io.MouseClickedCount[b] = io.MouseClickedLastCount[b] = 2;
+                io.MouseDoubleClicked[b] = true;
+            }
+    }
     close_menus_under_press(find_memory<detail::MenuAnchor>(detail::menu_anchor_key()));
     in_frame_ = true;
     return Ui(*this);

@@ -35,6 +35,10 @@ struct PointerLeft {};
 struct PointerPressed {
     PointerButton button = PointerButton::primary;
     bool pressed = true;  // false: released
+    // The press's place in a quick run of presses as the window system
+    // counts them (2: a double click), timed by when the presses came
+    // rather than by frames; 0 where it does not count.
+    int clicks = 0;
 };
 // A key by its name in the controls file's list ("A", "Enter", "F5", ...).
 struct KeyEvent {

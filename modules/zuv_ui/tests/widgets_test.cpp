@@ -463,6 +463,43 @@ TEST(UiSplitter, DraggingMovesTheBorderDownToTheMinimumAndDoubleClicksAreReporte
     EXPECT_TRUE(double_clicked);
 }
 
+// Two quick presses are a double click however slowly the frames that
+// carry them come: the window system counts them by when they came, where
+// the library alone counts frames.
+TEST(UiPointer, TheWindowSystemsCountMakesADoubleClickOnSlowFrames) {
+    struct Row {
+        double frame_seconds;
+        int second_clicks;  // the window system's count of the second press
+        bool double_click;
+    };
+    for (const Row& r : {
+             Row{.frame_seconds = 1.0 / 60.0, .second_clicks = 0, .double_click = true},
+             Row{.frame_seconds = 0.25, .second_clicks = 2, .double_click = true},
+             Row{.frame_seconds = 0.25, .second_clicks = 1, .double_click = false},
+         }) {
+        SCOPED_TRACE(r.frame_seconds);
+        SCOPED_TRACE(r.second_clicks);
+        bool double_clicked = false;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", full_window(), [&](Ui& ui) {
+                if (ui.button("target").double_clicked) double_clicked = true;
+                ui.mark("target");
+            });
+        });
+        h.frame();
+        const Vec2 at = h.rect_of("target").center();
+        h.move_to(at);
+        h.frame(r.frame_seconds);
+        for (const int clicks : {r.second_clicks == 0 ? 0 : 1, r.second_clicks}) {
+            h.press(PointerButton::primary, clicks);
+            h.frame(r.frame_seconds);
+            h.release();
+            h.frame(r.frame_seconds);
+        }
+        EXPECT_EQ(double_clicked, r.double_click);
+    }
+}
+
 TEST(UiFocus, ATextFieldHoldingTheKeyboardIsReported) {
     std::string text;
     bool typing = false;

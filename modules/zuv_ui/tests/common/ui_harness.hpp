@@ -61,7 +61,10 @@ class UiHarness {
 
     void move_to(Vec2 p) { add(PointerMoved{p}); }
     void leave() { add(PointerLeft{}); }
-    void press(PointerButton b = PointerButton::primary) { add(PointerPressed{b, true}); }
+    // `clicks`: the window system's count of the press (2: a double click).
+    void press(PointerButton b = PointerButton::primary, int clicks = 0) {
+        add(PointerPressed{b, true, clicks});
+    }
     void release(PointerButton b = PointerButton::primary) { add(PointerPressed{b, false}); }
     void wheel(Vec2 delta) { add(WheelScrolled{delta}); }
     void key(std::string_view name, bool pressed, Modifiers mods = {}) {
