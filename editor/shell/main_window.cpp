@@ -198,8 +198,8 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
                   ui.set_cursor({kRowMargin, body_bottom + (kStatusBarHeight -
                                                             ui.context().style().interact_height) *
                                                                0.5f});
-                  status_bar(ui, state, ui_state, window);
-                  widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
+                  const float least = status_bar(ui, state, ui_state, window);
+                  widest_row = std::max(widest_row, kRowMargin + least + kRowMargin);
               });
     window.needed_size = {widest_row, kHeaderHeight + kStatusBarHeight + kLeastBodyHeight};
 
