@@ -69,6 +69,29 @@ class EditorWindowLookTest : public ::testing::Test {
         for (int i = 0; i < frames; ++i) ASSERT_TRUE(editor_->step());
     }
     SDL_Window* sdl() { return editor_->window().sdl(); }
+    // A left click at `p` of the main window, pressed in one frame and
+    // released in the next as a hand would.
+    void click(zuv_ui::Vec2 p) {
+        const std::uint32_t id = SDL_GetWindowID(sdl());
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = id;
+        event.motion.x = static_cast<int>(p.x);
+        event.motion.y = static_cast<int>(p.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(1);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = {};
+            event.type = type;
+            event.button.windowID = id;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = static_cast<int>(p.x);
+            event.button.y = static_cast<int>(p.y);
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            step(1);
+        }
+    }
     zuv_ui::Rect mark(std::string_view id) const {
         const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(id);
         EXPECT_TRUE(r) << "nothing marked " << id;
@@ -231,6 +254,14 @@ TEST_F(EditorWindowLookTest, TheToolBarAndTheSearchStayWholeInNarrowWindows) {
             EXPECT_GE(s.ink_columns(button, fill).first, 0) << "the button drawn";
         }
     }
+    // The folded toggles open above the bar, inside the window.
+    click(mark("view_toggles_more").center());
+    step(3);
+    shot("narrow_1100_more");
+    const Rect mabo = mark("toggle_mabo");
+    EXPECT_GE(mabo.min.y, 0.0f);
+    EXPECT_LE(mabo.max.x, 1100.0f);
+    EXPECT_LE(mabo.max.y, app_->ui.main_view_rect.max.y) << "above the bar, in the view";
 }
 
 // The keyboard-shortcuts window holds its whole overlay: the list in one
