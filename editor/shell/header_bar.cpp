@@ -11,6 +11,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/widgets.hpp"
+#include "zuv_ui/fit_text.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -35,6 +36,8 @@ void new_menu(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state) {
 // Every item of the header's row stands on the row's middle line, each as
 // high as it is: the row is as high as the Play button, the tallest.
 constexpr float kRowHeight = 36.0f;
+// The widest the project's title and the scene's name stand in the row.
+constexpr float kHeaderNameMost = 280.0f;
 
 void centre_next(zuv_ui::Ui& ui, float row_top, float height) {
     ui.set_cursor({ui.cursor().x, row_top + (kRowHeight - height) * 0.5f});
@@ -68,11 +71,19 @@ void header_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
         ui.same_line();
         ui.skip(14.0f);
         if (state.project) {
-            centred_label(ui, top, state.project->config.project.title, {.color = look::muted()});
+            // Names the user typed take a bounded room, however long.
+            const zuv_ui::TextStyle title{.color = look::muted()};
+            centred_label(
+                ui, top,
+                zuv_ui::fit_text(ui, state.project->config.project.title, kHeaderNameMost, title),
+                title);
             ui.same_line();
             centred_label(ui, top, "\u203A", {.color = look::muted()});
             ui.same_line();
-            centred_label(ui, top, state.scene_display_name(), {.color = look::strong()});
+            const zuv_ui::TextStyle scene{.color = look::strong()};
+            centred_label(ui, top,
+                          zuv_ui::fit_text(ui, state.scene_display_name(), kHeaderNameMost, scene),
+                          scene);
             widgets::mark(ui, "header_scene");
             ui.same_line();
             // is_scene_dirty is false while playing. The dot's room stays

@@ -197,13 +197,11 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
         header_bar(ui, state, ui_state, window);
         widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
         // The project search, centred in the header unless that would
-        // cover the row: then after it, inside the header's margin.
-        if (state.project) {
-            const auto [left, right] = search_card_span(screen.x, ui.last_rect().max.x, kRowMargin);
-            const float middle = kHeaderHeight * 0.5f;
-            project_search(ui, state, ui_state, window.links,
-                           {{left, middle - 19.0f}, {right, middle + 19.0f}});
-        }
+        // cover the row: then after it, inside the header's margin, or a
+        // button that opens it where it does not fit.
+        if (state.project)
+            header_search(ui, state, ui_state, window.links, screen.x, kHeaderHeight,
+                          ui.last_rect().max.x, kRowMargin);
     });
     ui.window("##status_bar", fixed_window({{0, body_bottom}, {screen.x, screen.y}}),
               [&](zuv_ui::Ui& ui) {
@@ -212,8 +210,8 @@ void draw_panels(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWind
                   ui.set_cursor({kRowMargin, body_bottom + (kStatusBarHeight -
                                                             ui.context().style().interact_height) *
                                                                0.5f});
-                  status_bar(ui, state, ui_state, window);
-                  widest_row = std::max(widest_row, ui.last_rect().max.x + kRowMargin);
+                  const float least = status_bar(ui, state, ui_state, window);
+                  widest_row = std::max(widest_row, kRowMargin + least + kRowMargin);
               });
     window.needed_size = {widest_row, kHeaderHeight + kStatusBarHeight + kLeastBodyHeight};
 

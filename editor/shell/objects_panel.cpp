@@ -17,6 +17,7 @@
 #include "zuv_editor_ui/widgets.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_ui/fit_text.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -32,6 +33,8 @@ constexpr float kIndentStep = 14.0f;
 // and the icon (32 + 6), and the right margin (8).
 constexpr float kRowChrome = 46.0f;
 constexpr float kMinNameWidth = 100.0f;
+// The floating label of a dragged row holds at most this much of its name.
+constexpr float kDragLabelWidth = 320.0f;
 
 Color32 name_color(bool selected) {
     return selected ? look::pick(zuv_ui::rgb(89, 52, 174), zuv_ui::rgb(217, 204, 255))
@@ -43,8 +46,7 @@ Color32 icon_color(bool selected) {
 
 // The text cut with "…" to `width` points at `size`.
 std::string fitted(Ui& ui, std::string_view text, float size, float width) {
-    const zuv_ui::TextStyle style{.size = size};
-    return fit_text(text, width, [&](std::string_view t) { return ui.measure(t, style).x; });
+    return zuv_ui::fit_text(ui, text, width, {.size = size});
 }
 
 // The object's parent and its position among the parent's children (or
@@ -148,10 +150,11 @@ void object_row(Ui& ui, TreeContext& tree, const ObjectRow& row, bool active) {
     {
         const float width = std::max(rect.max.x - 8.0f - (x0 + 32.0f), 10.0f);
         const std::string name = fitted(ui, row.name, 13.0f, width);
-        // A cut name shows whole while the pointer is on its row.
+        // A cut name shows in a hover box while the pointer is on its row:
+        // whole, unless it runs past the box's lines.
         if (name != row.name) {
             ui.hover_ui(r, [&](Ui& ui) {
-                ui.label(row.name);
+                ui.tooltip_text(row.name);
                 widgets::mark(ui, fmt::format("object_full_name {}", row.name));
             });
         }
@@ -165,13 +168,14 @@ void object_row(Ui& ui, TreeContext& tree, const ObjectRow& row, bool active) {
         const bool dragging = ui.drag_source(widgets::kObjectPayload, row.entity, [&](Ui& ui) {
             // The floating label: the name in an accent-outlined box.
             const zuv_ui::TextStyle style{.size = 13.0f, .color = name_color(true)};
-            const Vec2 text = ui.measure(row.name, style);
+            const std::string name = zuv_ui::fit_text(ui, row.name, kDragLabelWidth, style);
+            const Vec2 text = ui.measure(name, style);
             const Vec2 at = ui.cursor();
             const Rect box = Rect::from_min_size(at, {text.x + 16.0f, text.y + 8.0f});
             ui.fill_rect(box, look::pick(zuv_ui::rgb(255, 255, 255), zuv_ui::rgb(41, 39, 47)),
                          7.0f);
             ui.stroke_rect(box, widgets::accent_color(), 7.0f, 1.0f);
-            ui.draw_text({at.x + 8.0f, at.y + 4.0f}, row.name, style);
+            ui.draw_text({at.x + 8.0f, at.y + 4.0f}, name, style);
             ui.label_in({box.width(), box.height()}, "");
         });
         if (dragging) {
@@ -252,50 +256,6 @@ std::string_view object_icon(std::string_view kind_label) {
         if (label == kind_label) return icon;
     }
     return "\u25CB";
-}
-
-std::string fit_text(std::string_view text, float width,
-                     const std::function<float(std::string_view)>& width_of) {
-    constexpr std::string_view kEllipsis = "\u2026";
-    // ends[k]: the byte length of the text's first k characters, found as
-    // far as the search has looked.
-    std::vector<std::size_t> ends{0};
-    const auto end_of = [&](std::size_t count) {
-        while (ends.size() <= count && ends.back() < text.size()) {
-            std::size_t at = ends.back() + 1;
-            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-            ends.push_back(at);
-        }
-        return ends[std::min(count, ends.size() - 1)];
-    };
-    std::string candidate;
-    const auto cut_fits = [&](std::size_t count) {
-        candidate.assign(text.substr(0, end_of(count)));
-        candidate += kEllipsis;
-        return width_of(candidate) <= width;
-    };
-    // `fits` characters fit with the "…"; `fails` do not, or are the whole text.
-    std::size_t fits = 0;
-    std::size_t fails = 1;
-    while (end_of(fails) < text.size() && cut_fits(fails)) {
-        fits = fails;
-        fails *= 2;
-    }
-    if (end_of(fails) == text.size()) {
-        fails = ends.size() - 1;
-        if (width_of(text) <= width) return std::string(text);
-    }
-    while (fails - fits > 1) {
-        const std::size_t middle = fits + (fails - fits) / 2;
-        if (cut_fits(middle)) {
-            fits = middle;
-        } else {
-            fails = middle;
-        }
-    }
-    std::string out(text.substr(0, end_of(fits)));
-    out += kEllipsis;
-    return out;
 }
 
 std::vector<ObjectRow> object_rows(const EditorState& state, const std::set<Entity>& collapsed,

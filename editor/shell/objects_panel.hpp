@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -61,14 +60,6 @@ float object_row_indent(std::uint64_t depth, float row_width);
 // down the same list counts without it.
 object_action::Move object_drop_move(const ObjectRow& row, Entity dropped, float fraction,
                                      std::optional<std::size_t> current);
-
-// The text cut to `width` as `width_of` measures texts: the whole text when
-// it fits, else its longest start of whole UTF-8 characters that fits with
-// "…" after it, else "…" alone. The search doubles the start it tries until
-// one is too wide, then halves the range between, so a text of any length
-// costs a few measures of about what fits.
-std::string fit_text(std::string_view text, float width,
-                     const std::function<float(std::string_view)>& width_of);
 
 // The in-place rename: the object and the text being typed.
 struct ObjectRename {

@@ -280,13 +280,57 @@ void search_result_cards(Ui& ui, std::vector<ProjectSearchResult> results, float
 }
 
 std::pair<float, float> search_card_span(float header_width, float row_end, float margin) {
-    constexpr float kWidth = 440.0f;
-    const float left = std::max(header_width * 0.5f - kWidth * 0.5f, row_end + 16.0f);
-    const float right = std::clamp(header_width - margin, left + kSearchCardLeast, left + kWidth);
+    const float left = std::max(header_width * 0.5f - kSearchCardWidth * 0.5f, row_end + 16.0f);
+    const float right =
+        std::clamp(header_width - margin, left + kSearchCardLeast, left + kSearchCardWidth);
     return {left, right};
 }
 
-void project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
+bool search_card_fits(float header_width, float row_end, float margin) {
+    return search_card_span(header_width, row_end, margin).second <= header_width - margin;
+}
+
+void header_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
+                   float header_width, float header_height, float row_end, float margin) {
+    const float middle = header_height * 0.5f;
+    if (search_card_fits(header_width, row_end, margin)) {
+        ui_state.project_search_open = false;
+        const auto [left, right] = search_card_span(header_width, row_end, margin);
+        project_search(ui, state, ui_state, links,
+                       {{left, middle - 19.0f}, {right, middle + 19.0f}});
+        return;
+    }
+    constexpr std::string_view kIcon = "\U0001F50D";
+    const float width = ui.measure(kIcon, {.size = ui.context().style().fonts.body.size}).x +
+                        2.0f * ui.frame_padding().x;
+    const float height = ui.context().style().interact_height;
+    ui.set_cursor({header_width - margin - width, middle - height * 0.5f});
+    const zuv_ui::Response button = widgets::tinted_button(ui, kIcon);
+    widgets::mark(ui, "project_search_open");
+    ui.hover_text(button, kSearchHint);
+    bool& open = ui_state.project_search_open;
+    if (button.clicked) {
+        open = !open;
+        if (open) ui.context().memory<bool>(zuv_ui::id_from_text("project_filter_focus")) = true;
+    }
+    if (open && ui.key_pressed("Escape", false)) open = false;
+    if (!open) return;
+    // The card hangs below the header at the button's side, over the body.
+    const float card = std::min(kSearchCardWidth, header_width - 2.0f * margin);
+    const zuv_ui::Rect box{{header_width - margin - card, header_height + 6.0f},
+                           {header_width - margin, header_height + 44.0f}};
+    ui.window("##project_search_drop",
+              {.position = box.min,
+               .size = zuv_ui::Vec2{box.width(), box.height()},
+               .background = false,
+               .scroll_bars = false,
+               .padding = 0.0f},
+              [&](Ui& ui) {
+                  if (project_search(ui, state, ui_state, links, box)) open = false;
+              });
+}
+
+bool project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
                     zuv_ui::Rect box) {
     // Typed text is searched from the next frame on.
     const std::string query = ui_state.project_search_text;
@@ -302,7 +346,7 @@ void project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLin
     });
     std::vector<ProjectSearchResult> results =
         project_search_results(state, query, ui_state.project_search_kind);
-    if (results.empty()) return;
+    if (results.empty()) return false;
 
     std::optional<ProjectSearchResult> choice;
     const zuv_ui::Vec2 at{box.min.x, box.max.y + 6.0f};
@@ -339,10 +383,10 @@ void project_search(Ui& ui, EditorState& state, UiState& ui_state, const AreaLin
                   ui.label_in({1.0f, 6.0f}, "");
                   widgets::mark(ui, "project_filter_results");
               });
-    if (choice) {
-        run_search_action(state, ui_state, links, choice->action);
-        ui_state.project_search_text.clear();
-    }
+    if (!choice) return false;
+    run_search_action(state, ui_state, links, choice->action);
+    ui_state.project_search_text.clear();
+    return true;
 }
 
 }  // namespace zuv_editor

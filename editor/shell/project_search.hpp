@@ -92,7 +92,18 @@ void project_search_field(zuv_ui::Ui& ui, std::string& text, std::uint8_t& kind,
 // cover the row, then 16 points after it; narrower where the header has
 // less room, though never below kSearchCardLeast.
 inline constexpr float kSearchCardLeast = 280.0f;
+inline constexpr float kSearchCardWidth = 440.0f;
 std::pair<float, float> search_card_span(float header_width, float row_end, float margin);
+// Whether that span ends inside the header's margin: where it does not,
+// the card narrows to a button.
+bool search_card_fits(float header_width, float row_end, float margin);
+
+// The project search in the header: the card where it fits, else a
+// button "🔍" (marked "project_search_open") at the header's right margin
+// that opens the card, as wide as the header leaves, hanging below the
+// header; the button again, Escape or a chosen result closes it.
+void header_search(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
+                   float header_width, float header_height, float row_end, float margin);
 
 // The results as a column of cards `width` wide, each marked
 // "search_result {title}": the kind badge, the title over the subtitle.
@@ -102,8 +113,8 @@ void search_result_cards(zuv_ui::Ui& ui, std::vector<ProjectSearchResult> result
 
 // The search card in `box` (screen points) and, while the query has
 // results, their popup 6 points below it; a picked result is carried out
-// and the query emptied.
-void project_search(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
+// and the query emptied, and true returned.
+bool project_search(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, const AreaLinks& links,
                     zuv_ui::Rect box);
 
 }  // namespace zuv_editor

@@ -8,6 +8,7 @@
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
 #include "zuv_editor_ui/widgets.hpp"
+#include "zuv_ui/fit_text.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -107,23 +108,34 @@ std::uint64_t new_console_lines(const EditorState& state, UiState& ui_state) {
     return counter - ui_state.console_seen_count;
 }
 
-void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
-    ui.horizontal([&](zuv_ui::Ui& ui) {
+float status_name_room(float bar_width, float rest_of_row) {
+    return std::clamp(bar_width - rest_of_row, kStatusNameLeast, kStatusNameMost);
+}
+
+float status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {
+    // What the row takes besides the name, as last frame drew it.
+    float& rest = ui.context().memory<float>(zuv_ui::id_from_text("status_bar_rest"));
+    // The bar keeps on its right the margin it starts at on its left.
+    const float bar_width = ui.available().x - ui.cursor().x;
+    float name_width = 0.0f;
+    const zuv_ui::Response row = ui.horizontal([&](zuv_ui::Ui& ui) {
         const float top = ui.cursor().y;
         const zuv_ecs::World& world = state.app.world;
         const zuv_ui::TextStyle strong{.size = 12.0f, .color = look::strong()};
         const zuv_ui::TextStyle muted{.size = 11.0f, .color = look::muted()};
-        if (state.selection && world.is_alive(*state.selection)) {
-            centred_label(ui, top, state.entity_name(*state.selection), strong);
-            ui.same_line();
+        const bool selected = state.selection && world.is_alive(*state.selection);
+        const std::string name = zuv_ui::fit_text(
+            ui, selected ? state.entity_name(*state.selection) : state.scene_display_name(),
+            status_name_room(bar_width, rest), strong);
+        name_width = centred_label(ui, top, name, strong).rect.width();
+        widgets::mark(ui, "status_name");
+        ui.same_line();
+        if (selected) {
             badge(ui, top, state.object_kind_label(*state.selection));
-            ui.same_line();
         } else {
-            centred_label(ui, top, state.scene_display_name(), strong);
-            ui.same_line();
             badge(ui, top, state.playing ? "PLAYING" : "SCENE");
-            ui.same_line();
         }
+        ui.same_line();
         centred_label(ui, top, fmt::format("{} entities", world.entity_count()), muted);
         ui.same_line();
         centred_label(ui, top, frame_rate_text(ui_state.frame_rate), muted);
@@ -138,6 +150,8 @@ void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindo
         ui.set_cursor({ui.cursor().x, top});
         status_bar_tools(ui, state, ui_state, window);
     });
+    rest = row.rect.width() - name_width;
+    return rest + std::min(name_width, kStatusNameLeast);
 }
 
 void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window) {

@@ -22,8 +22,18 @@ namespace zuv_editor {
 
 inline constexpr std::string_view kShaderCircuit = "zuv.shader";
 
-void status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window);
+// Returns the row's least width, points: as drawn, its name cut to the
+// least room. The name (the selected object's, else the scene's) is cut
+// with "…" to the room the rest of the row leaves it, so no name widens
+// the bar past the window.
+float status_bar(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window);
 void status_bar_tools(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state, MainWindow& window);
+
+// The status line's name takes what the rest of the row leaves of the
+// bar's width, though never less than the least nor more than the most.
+inline constexpr float kStatusNameLeast = 120.0f;
+inline constexpr float kStatusNameMost = 360.0f;
+float status_name_room(float bar_width, float rest_of_row);
 
 // "60 fps" for 59.6.
 std::string frame_rate_text(float frames_per_second);

@@ -217,6 +217,8 @@ struct UiState {
     bool rename_selected_object = false;
     std::string project_search_text;
     std::uint8_t project_search_kind = 0;
+    // In a header too narrow for the search card, its button opened it.
+    bool project_search_open = false;
 
     // ---- asset rename ----
     std::optional<RenameRequest> rename_request;

@@ -183,6 +183,12 @@ Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool
     return ui.button(fmt::format("{}  {}", icon, label), sized(13, {}, kInterMedium), look);
 }
 
+float view_toggle_width(Ui& ui, std::string_view icon, std::string_view label) {
+    const float text =
+        ui.measure(fmt::format("{}  {}", icon, label), sized(13, {}, kInterMedium)).x;
+    return text + ui.frame_padding().x * 2;
+}
+
 float title_with_note_height(Ui& ui) {
     // One line of the title's face: any text measures its height.
     const float line = ui.measure("Save", sized(13, {}, kInterMedium)).y;

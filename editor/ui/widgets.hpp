@@ -123,6 +123,8 @@ Response viewport_button(Ui& ui, std::string_view caption);
 // A toolbar toggle: "{icon}  {label}" in Inter Medium 13, filled while on,
 // corner radius 6, at least 32 high.
 Response view_toggle(Ui& ui, std::string_view icon, std::string_view label, bool on);
+// The width view_toggle takes, points.
+float view_toggle_width(Ui& ui, std::string_view icon, std::string_view label);
 // The accent button: the title in Inter Medium 13 and an optional note
 // beside it at 11 in the title's colour at 75 %; at least 36 high.
 Response title_with_note(Ui& ui, std::string_view title, std::optional<std::string_view> note);

@@ -110,6 +110,9 @@ void ViewPanel::floating(zuv_ui::Ui& ui, std::string_view id, Vec2 margin, Color
 
 namespace {
 
+// The least room the display toggles' row keeps from the view's sides.
+constexpr float kToolbarInset = 12.0f;
+
 // Centres a row of known width at x.
 float centred(float x, float width) {
     return std::floor(x - width * 0.5f);
@@ -720,7 +723,8 @@ void ViewPanel::floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
             const bool rig_button =
                 !state.playing && (selected_rig_owner(state).has_value() ||
                                    selected_model_without_rig(state).has_value());
-            ViewportToolbar::toggles(ui, state, ui_state, rig_button);
+            ViewportToolbar::toggles(ui, state, ui_state, rig_button,
+                                     rect.width() - 2.0f * (kToolbarInset + 4.0f));
         });
     // While playing without the keyboard: how to give it.
     if (state.playing && !ui_state.game_keyboard_focus) {

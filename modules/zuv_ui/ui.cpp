@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <numbers>
@@ -1224,12 +1225,61 @@ bool Ui::collapsing(std::string_view id, std::string_view title, bool default_op
 
 void Ui::hover_text(const Response& response, std::string_view text) {
     if (!response.hovered) return;
-    const std::string shown(display_text(text));
     ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
-    ImGui::TextUnformatted(shown.c_str());
-    ImGui::PopTextWrapPos();
+    tooltip_text(text);
     ImGui::EndTooltip();
+}
+
+void Ui::tooltip_text(std::string_view text) {
+    constexpr float kWrapSizes = 30.0f;
+    constexpr int kLines = 16;
+    // More than kLines lines of the narrowest glyphs hold: the rest of a
+    // longer text is never mapped or measured.
+    constexpr std::size_t kLookedAt = 8192;
+    std::size_t looked_at = std::min(text.size(), kLookedAt);
+    while (looked_at < text.size() && (static_cast<unsigned char>(text[looked_at]) & 0xC0) == 0x80)
+        --looked_at;
+    const std::string shown(display_text(text.substr(0, looked_at)));
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const float wrap = size * kWrapSizes;
+    const char* s = shown.data();
+    const char* const end = s + shown.size();
+    std::string out;
+    std::size_t last_line = 0;
+    for (int lines = 0; s < end && lines < kLines; ++lines) {
+        const char* line_end = static_cast<const char*>(std::memchr(s, '\n', end - s));
+        if (!line_end) line_end = end;
+        const char* at = font->CalcWordWrapPositionA(size / font->FontSize, s, line_end, wrap);
+        // Too narrow for one glyph: it stands alone on its line.
+        if (at == s && s < line_end) {
+            at = s + 1;
+            while (at < line_end && (static_cast<unsigned char>(*at) & 0xC0) == 0x80) ++at;
+        }
+        if (lines > 0) out += '\n';
+        last_line = out.size();
+        out.append(s, at);
+        s = at;
+        // As the library wraps: the blanks at a break, then one line break.
+        while (s < line_end && (*s == ' ' || *s == '\t')) ++s;
+        if (s < end && *s == '\n') ++s;
+    }
+    if (s < end || looked_at < text.size()) {
+        // The text goes on: its last line shown ends in "…" inside the width.
+        constexpr std::string_view kEllipsis = "\u2026";
+        std::string line = out.substr(last_line);
+        while (!line.empty()) {
+            const std::string tried = line + std::string(kEllipsis);
+            if (ImGui::CalcTextSize(tried.c_str()).x <= wrap) break;
+            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+                line.pop_back();
+            if (!line.empty()) line.pop_back();
+        }
+        out.resize(last_line);
+        out += line;
+        out += kEllipsis;
+    }
+    ImGui::TextUnformatted(out.data(), out.data() + out.size());
 }
 
 void Ui::hover_ui(const Response& response, const std::function<void(Ui&)>& body) {

@@ -352,8 +352,13 @@ class Ui {
     Drop<T> drop_target(PayloadType<T> type, bool outline = true);
 
     // ---- popups ----
-    // The text shown while `response` is hovered, disabled items included.
+    // The text shown while `response` is hovered, disabled items included,
+    // as tooltip_text shows it.
     void hover_text(const Response& response, std::string_view text);
+    // A hover box's text: wrapped at 30 of its font's sizes and at most 16
+    // lines long, the last ending in "…" where the text goes on, so a name
+    // or a pasted page of any length makes a small box at a small cost.
+    void tooltip_text(std::string_view text);
     void hover_ui(const Response& response, const std::function<void(Ui&)>& body);
     // A modal window while `open`; Escape or a click outside it closes it
     // (sets `open` false). True while it is shown.

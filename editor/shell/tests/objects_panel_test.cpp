@@ -388,58 +388,22 @@ TEST_F(ObjectsPanelTest, ADeepTreeKeepsItsNamesAndShowsACutOneWholeOnHover) {
     EXPECT_FALSE(harness.has_mark("object_full_name Player Cube")) << "a whole name needs none";
 }
 
-// Widths as a fixed-pitch face gives them: 7 points a character.
-float pitch_width(std::string_view text) {
-    float characters = 0.0f;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) characters += 1.0f;
-    }
-    return characters * 7.0f;
-}
-
-TEST(FitText, CutsAtAWholeCharacterWithTheEllipsis) {
-    const std::string_view ellipsis = "\u2026";
-    struct Row {
-        std::string text;
-        float width;
-        std::string fitted;
+// A name of thousands of letters shows in a hover box of bounded size,
+// not laid out whole on one line.
+TEST_F(ObjectsPanelTest, ACutNamesHoverBoxStaysSmallHoweverLongTheName) {
+    const std::string name(3000, 'm');
+    named(name);
+    draw = [this](zuv_ui::Ui& ui) {
+        ui.child("narrow", {240.0f, 600.0f}, false,
+                 [&](zuv_ui::Ui& ui) { panel.show(ui, state, ui_state); });
     };
-    const std::vector<Row> rows = {
-        {.text = "", .width = 0.0f, .fitted = ""},
-        {.text = "Lamp", .width = 28.0f, .fitted = "Lamp"},  // exactly its width
-        {.text = "Lamp post", .width = 35.0f, .fitted = fmt::format("Lamp{}", ellipsis)},
-        {.text = "Lamp post", .width = 34.9f, .fitted = fmt::format("Lam{}", ellipsis)},
-        // Two-byte characters are never split.
-        {.text = "\u00e9t\u00e9 \u00e9t\u00e9",
-         .width = 21.0f,
-         .fitted = fmt::format("\u00e9t{}", ellipsis)},
-        {.text = "Lamp", .width = 6.0f, .fitted = std::string(ellipsis)},  // not even the "…"
-        {.text = "Lamp", .width = 7.0f, .fitted = std::string(ellipsis)},
-        {.text = "Lamp", .width = 14.0f, .fitted = fmt::format("L{}", ellipsis)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(fmt::format("\"{}\" in {}", row.text, row.width));
-        EXPECT_EQ(fit_text(row.text, row.width, pitch_width), row.fitted);
-    }
-}
-
-// A name of a million characters costs a frame a few measures of what fits,
-// as a short one does: the Objects view stays as quick for any name.
-TEST(FitText, ALongNameTakesAFewShortMeasures) {
-    for (const std::size_t length : {std::size_t{40}, std::size_t{1} << 20}) {
-        SCOPED_TRACE(length);
-        const std::string name(length, 'n');
-        std::size_t measures = 0;
-        std::size_t longest = 0;
-        const std::string fitted = fit_text(name, 200.0f, [&](std::string_view text) {
-            ++measures;
-            longest = std::max(longest, text.size());
-            return pitch_width(text);
-        });
-        EXPECT_EQ(fitted, std::string(27, 'n') + "\u2026");
-        EXPECT_LE(measures, 16u);
-        EXPECT_LE(longest, 80u) << "a measure took in more than twice what fits";
-    }
+    harness.frames(2);
+    harness.move_to(harness.rect_of("object_row " + name).center());
+    harness.frames(3);
+    const zuv_ui::Rect box = harness.rect_of("object_full_name " + name);
+    const float size = harness.context().style().fonts.body.size;
+    EXPECT_LE(box.width(), 30.0f * size + 1.0f);
+    EXPECT_LE(box.height(), 16.0f * 2.0f * size);
 }
 
 TEST_F(ObjectsPanelTest, AnAssetDraggedOverTheObjectsTabChoosesIt) {

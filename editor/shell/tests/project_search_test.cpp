@@ -1,6 +1,7 @@
 // The project search: what one query finds and in which order, the kind
 // filter and the cap, rows whose area is missing, and picking a result.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,23 +105,70 @@ TEST_F(ProjectSearchTest, RowsWithoutTheirAreaAreDisabled) {
 }
 
 // The search card in the header: centred where the row leaves room, after
-// the row otherwise, and always inside the header's right margin, however
-// narrow the window, down to the least card.
+// the row otherwise, and inside the header's right margin down to the
+// least card; below that it does not fit (and narrows to a button).
 TEST(SearchCardSpan, CentredAfterTheRowAndInsideTheMargin) {
     const struct {
         const char* rule;
         float header, row_end;
         std::pair<float, float> span;
+        bool fits;
     } cases[] = {
-        {"a wide header: centred", 1480, 400, {520, 960}},
-        {"the row reaches the middle: after it", 1480, 800, {816, 1256}},
-        {"a narrow window: narrower, inside the margin", 1100, 760, {776, 1072}},
-        {"narrower than the least card: the least, past the margin", 1000, 760, {776, 1056}},
+        {"a wide header: centred", 1480, 400, {520, 960}, true},
+        {"the row reaches the middle: after it", 1480, 800, {816, 1256}, true},
+        {"a narrow window: narrower, inside the margin", 1100, 760, {776, 1072}, true},
+        {"just the least card", 1080, 756, {772, 1052}, true},
+        {"narrower than the least card: the least, past the margin", 1000, 760, {776, 1056}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(search_card_span(c.header, c.row_end, 28), c.span);
+        EXPECT_EQ(search_card_fits(c.header, c.row_end, 28), c.fits);
     }
+}
+
+// In a header too narrow for the card its button stays inside the window
+// and opens the card below the header, whole: a query finds, a picked
+// result closes it, and so do Escape and the button again.
+TEST_F(ProjectSearchTest, ANarrowHeaderOpensTheSearchFromAButton) {
+    open_project();
+    const Entity lamp = zuv_scene::spawn_named(state.app.world, "Lamp", {});
+    harness.resize({900, 720});
+    harness.frames(3);
+    ASSERT_TRUE(harness.has_mark("project_search_open"));
+    EXPECT_FALSE(harness.has_mark("project_filter")) << "no card cut at the window's edge";
+    EXPECT_LE(harness.rect_of("project_search_open").max.x, 900.0f - 28.0f);
+    harness.click("project_search_open");
+    harness.frame();
+    const zuv_ui::Rect clear = harness.rect_of("project_filter_clear");
+    EXPECT_LE(clear.max.x, 900.0f - 28.0f) << "the card whole";
+    EXPECT_GE(harness.rect_of("project_filter").min.y, kHeaderHeight) << "below the header";
+    harness.type("lamp");
+    harness.frames(3);
+    harness.click("search_result Lamp");
+    EXPECT_EQ(state.selection, lamp);
+    harness.frames(2);
+    EXPECT_FALSE(harness.has_mark("project_filter")) << "closed by the pick";
+
+    const struct {
+        const char* how;
+        std::function<void()> close;
+    } closings[] = {
+        {"Escape", [&] { harness.tap_key("Escape"); }},
+        {"the button", [&] { harness.click("project_search_open"); }},
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.how);
+        harness.click("project_search_open");
+        ASSERT_TRUE(harness.has_mark("project_filter"));
+        c.close();
+        harness.frames(2);
+        EXPECT_FALSE(harness.has_mark("project_filter"));
+    }
+    harness.resize({1480, 720});
+    harness.frames(2);
+    EXPECT_TRUE(harness.has_mark("project_filter")) << "the card again in a wide header";
+    EXPECT_FALSE(harness.has_mark("project_search_open"));
 }
 
 // However narrow the card, its row ends inside it with "×" whole; the

@@ -16,6 +16,7 @@
 #include "shell_fixture.hpp"
 #include "zuv_editor_shell/status_bar.hpp"
 #include "zuv_hook/schema.hpp"
+#include "zuv_scene/hierarchy.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -42,6 +43,37 @@ TEST_F(StatusBarTest, FiguresAreRoundedAsShown) {
     EXPECT_EQ(tooltip.substr(0, tooltip.find('\n')), "Volume shadows (main view)");
     EXPECT_NE(tooltip.find("\n2 lights, 3 casters\n"), std::string::npos) << tooltip;
     EXPECT_EQ(std::ranges::count(tooltip, '\n'), 6);
+}
+
+// The selected object's name takes a bounded room in the bar, in a wide
+// window and a narrow one, and leaves the window's least width alone; a
+// name that fits shows whole, and another selection gives the room back.
+TEST_F(StatusBarTest, TheSelectedNameFitsTheBarAndNeverWidensTheWindow) {
+    open_project();
+    zuv_ecs::World& world = state.app.world;
+    const Entity fits = zuv_scene::spawn_named(world, "Cube1", {});
+    const Entity endless = zuv_scene::spawn_named(world, std::string(3000, 'W'), {});
+    float whole = 0.0f;
+    draw = [&](zuv_ui::Ui& ui) { whole = ui.measure("Cube1", {.size = 12.0f}).x; };
+    harness.frame();
+    draw = nullptr;
+    state.selection = fits;
+    harness.frames(2);
+    EXPECT_FLOAT_EQ(harness.rect_of("status_name").width(), whole) << "shown whole";
+    const float least = window.needed_size.x;
+
+    for (const float screen : {1280.0f, 900.0f}) {
+        SCOPED_TRACE(screen);
+        harness.resize({screen, 720.0f});
+        state.selection = endless;
+        harness.frames(3);
+        EXPECT_LE(harness.rect_of("status_name").width(), kStatusNameMost);
+        EXPECT_LE(harness.rect_of("console_toggle").max.x, screen - 27.0f) << "the row inside";
+        EXPECT_LE(window.needed_size.x, least + kStatusNameLeast);
+        state.selection = fits;
+        harness.frames(2);
+        EXPECT_FLOAT_EQ(window.needed_size.x, least);
+    }
 }
 
 TEST_F(StatusBarTest, KeyHintNamesTheKeysThatMatterNow) {

@@ -114,6 +114,51 @@ TEST_F(ViewPanelTest, ToolbarTogglesAndTheirKeysSwitchTheViewFlags) {
     EXPECT_FALSE(state.canvas_mode);
 }
 
+// The toggles that stand in a row: all that fit, else those that fit
+// beside the menu button taking the rest.
+TEST(ToggleRow, ShowsWhatFitsAndFoldsTheRest) {
+    const std::vector<float> widths{100, 80, 120};
+    const struct {
+        const char* rule;
+        float room;
+        std::size_t shown;
+    } cases[] = {
+        {"all fit exactly", 308, 3},
+        {"the last does not: two beside the menu", 307, 2},
+        {"the menu needs its room too", 230, 1},
+        {"only the menu", 120, 0},
+        {"not even the menu", 20, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(toggles_shown(widths, 4.0f, c.room, 50.0f), c.shown);
+    }
+    EXPECT_EQ(toggles_shown({}, 4.0f, 0.0f, 50.0f), 0u);
+}
+
+// In a narrow main view the toolbar stays inside it: what does not fit is
+// in the "More" menu, whose toggles switch their flags as the row's do.
+TEST_F(ViewPanelTest, ANarrowViewFoldsTheToolbarIntoAMenu) {
+    harness.resize({900, 720});
+    harness.frames(3);
+    const zuv_ui::Rect view = ui_state.main_view_rect;
+    ASSERT_TRUE(harness.has_mark("view_toggles_more"));
+    const zuv_ui::Rect more = harness.rect_of("view_toggles_more");
+    EXPECT_GE(more.min.x, view.min.x);
+    EXPECT_LE(more.max.x, view.max.x) << "the row ends inside the view";
+    EXPECT_FALSE(harness.has_mark("toggle_volumes")) << "folded away";
+    const bool volumes = state.preview_volumes;
+    harness.click("view_toggles_more");
+    harness.frames(2);  // the menu sized to its toggles
+    ASSERT_TRUE(harness.has_mark("toggle_volumes")) << "in the menu";
+    harness.click("toggle_volumes");
+    EXPECT_NE(state.preview_volumes, volumes);
+    harness.resize({1920, 720});
+    harness.frames(3);
+    EXPECT_FALSE(harness.has_mark("view_toggles_more")) << "a wide view shows the whole row";
+    EXPECT_TRUE(harness.has_mark("toggle_volumes"));
+}
+
 TEST_F(ViewPanelTest, AClickWhilePlayingGivesTheGameTheKeyboardAndAPressElsewhereTakesIt) {
     const Entity cube = state.spawn_object(ObjectKind::Cube);
     state.start_play();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -118,6 +119,58 @@ TEST(UiClicks, ADisabledButtonTakesNoClickButShowsItsHoverText) {
     h.click("button");
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(hovered);
+}
+
+// A hover box keeps to 30 font sizes across and 16 lines down, however
+// long its text or however many its lines; a short text is as it reads.
+TEST(UiHoverText, TheBoxStaysWithinItsWidthAndLines) {
+    std::string many_lines;
+    for (int i = 0; i < 300; ++i) many_lines += "line\n";
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word ";
+    const struct {
+        const char* what;
+        std::string text;
+        int lines;  // 0: wrapped over a few
+    } cases[] = {
+        {"one short line", "Save (Ctrl+S)", 1},
+        {"three lines", "one\ntwo\nthree", 3},
+        {"words wrapped", words, 0},
+        {"a name of thirty thousand letters", std::string(30000, 'n'), 16},
+        {"three hundred lines", many_lines, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rect box{};
+        float line = 0.0f, size = 0.0f, whole = 0.0f;
+        UiHarness h([&](Ui& ui) {
+            ui.window("panel", full_window(), [&](Ui& ui) {
+                const Response r = ui.button("Hover me");
+                ui.mark("button");
+                line = ui.measure("Ag").y;
+                size = ui.current_font_size();
+                whole = std::min(ui.measure(c.text).x, 30.0f * size);
+                ui.hover_ui(r, [&](Ui& ui) {
+                    ui.tooltip_text(c.text);
+                    box = ui.last_rect();
+                });
+            });
+        });
+        h.frame();
+        h.move_to(h.rect_of("button").center());
+        h.frames(3);
+        EXPECT_LE(box.width(), 30.0f * size);
+        const float lines = box.height() / line;
+        if (c.lines == 0) {
+            EXPECT_GT(lines, 1.5f);
+            EXPECT_LT(lines, 15.5f);
+        } else {
+            EXPECT_NEAR(lines, static_cast<float>(c.lines), 0.5f);
+        }
+        if (c.lines > 0 && c.lines < 16) {
+            EXPECT_FLOAT_EQ(box.width(), whole) << "nothing cut";
+        }
+    }
 }
 
 TEST(UiDrag, ADragStartsMovesAndStopsOnce) {

@@ -69,6 +69,29 @@ class EditorWindowLookTest : public ::testing::Test {
         for (int i = 0; i < frames; ++i) ASSERT_TRUE(editor_->step());
     }
     SDL_Window* sdl() { return editor_->window().sdl(); }
+    // A left click at `p` of the main window, pressed in one frame and
+    // released in the next as a hand would.
+    void click(zuv_ui::Vec2 p) {
+        const std::uint32_t id = SDL_GetWindowID(sdl());
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = id;
+        event.motion.x = static_cast<int>(p.x);
+        event.motion.y = static_cast<int>(p.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step(1);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = {};
+            event.type = type;
+            event.button.windowID = id;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = static_cast<int>(p.x);
+            event.button.y = static_cast<int>(p.y);
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            step(1);
+        }
+    }
     zuv_ui::Rect mark(std::string_view id) const {
         const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(id);
         EXPECT_TRUE(r) << "nothing marked " << id;
@@ -197,6 +220,48 @@ TEST_F(EditorWindowLookTest, TheHeaderSearchStaysInsideANarrowWindow) {
     const auto [top, bottom] = s.ink_rows(clear, card);
     ASSERT_GE(top, 0) << "the \u00d7 drawn";
     EXPECT_NEAR((top + bottom) * 0.5f, field.center().y, 2.0f) << "\u00d7 on the field's line";
+}
+
+// From the least window width up, the Scene View's tool bar stands inside
+// the view, whole, what does not fit in its "More" menu, and does not run
+// over the side cards; the header's search stands inside the header: the
+// card whole where it fits, else its button.
+TEST_F(EditorWindowLookTest, TheToolBarAndTheSearchStayWholeInNarrowWindows) {
+    open(false);
+    for (const int width : {900, 1000, 1100}) {
+        SCOPED_TRACE(width);
+        SDL_SetWindowSize(sdl(), width, 720);
+        step(4);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl(), &w, &h);
+        ASSERT_EQ(w, width);
+        const Shot s = shot(fmt::format("narrow_{}", width));
+        const Rect view = app_->ui.main_view_rect;
+        const bool folded = app_->ui_ctx.find_mark("view_toggles_more").has_value();
+        const Rect last = mark(folded ? "view_toggles_more" : "toggle_mabo");
+        EXPECT_LE(last.max.x, view.max.x) << "the tool bar ends inside the view";
+        // Beside the view at the bar's height the cards show as they do
+        // above it: the bar's fill does not cover them.
+        for (const float x : {view.min.x - 12.0f, view.max.x + 12.0f}) {
+            EXPECT_EQ(s.at(x, last.center().y), s.at(x, last.center().y - 60.0f)) << x;
+        }
+        if (app_->ui_ctx.find_mark("project_filter")) {
+            EXPECT_LE(mark("project_filter_clear").max.x, static_cast<float>(w) - 12.0f);
+        } else {
+            const Rect button = mark("project_search_open");
+            EXPECT_LE(button.max.x, static_cast<float>(w) - 12.0f) << "the button inside";
+            const Rgb fill = s.at(button.min.x - 4.0f, button.center().y);
+            EXPECT_GE(s.ink_columns(button, fill).first, 0) << "the button drawn";
+        }
+    }
+    // The folded toggles open above the bar, inside the window.
+    click(mark("view_toggles_more").center());
+    step(3);
+    shot("narrow_1100_more");
+    const Rect mabo = mark("toggle_mabo");
+    EXPECT_GE(mabo.min.y, 0.0f);
+    EXPECT_LE(mabo.max.x, 1100.0f);
+    EXPECT_LE(mabo.max.y, app_->ui.main_view_rect.max.y) << "above the bar, in the view";
 }
 
 // The keyboard-shortcuts window holds its whole overlay: the list in one

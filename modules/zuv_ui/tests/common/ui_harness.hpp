@@ -43,6 +43,8 @@ class UiHarness {
     }
 
     Context& context() { return context_; }
+    // The screen the next frames lay out on, as a window resized to it.
+    void resize(Vec2 screen) { input_.screen_size = screen; }
     RecordingPainter& painter() { return painter_; }
     double time() const { return input_.time; }
 
