@@ -231,6 +231,9 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
             keep(std::unexpected(
                 diagram.failed_save->with_context("Could not save {}", *diagram.path)));
     }
+    diagram.save_kept(state);
+    for (const KeptDiagram& left : diagram.kept)
+        keep(std::unexpected(left.failed_save.with_context("Could not save {}", left.path)));
     if (failures.empty()) return {};
     return zuv_base::fail("{}", fmt::join(failures, "; "));
 }
@@ -246,7 +249,8 @@ OpenWorkMark open_work_mark(const EditorApp& app) {
             OpenWorkMark::Text{preview->path, preview->text, preview->saved_text.value_or("")};
     const DiagramView& diagram = app.ui.diagram_view_state;
     if (diagram.failed_save && diagram.path)
-        mark.diagram = OpenWorkMark::Diagram{*diagram.path, diagram.graph};
+        mark.diagrams.push_back({*diagram.path, diagram.graph});
+    for (const KeptDiagram& left : diagram.kept) mark.diagrams.push_back({left.path, left.graph});
     return mark;
 }
 
