@@ -45,8 +45,7 @@ void handle_dialogs(EditorApp& app, FileDialogs& dialogs);
 // unsaved changes, the Preview's edited script, and each Diagram whose last
 // write failed (the open one and those the Diagram view kept). Each is
 // tried; the error names every file that could not be written, "Could not
-// save <file>" joined by "; ", with its cause for the scene, the Preview
-// and the Diagrams (a tab's own save reports its cause).
+// save <file>: <cause>" joined by "; ".
 zuv_base::Result<void> save_open_work(EditorApp& app);
 
 // What save_open_work would write, as it stands: equal marks taken at two
