@@ -213,13 +213,16 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
                 std::unexpected(std::move(saved.error()).with_context("Could not save {}", scene));
         keep(std::move(saved));
     }
-    // A save never closes a tab, so the indices hold; its failure is
-    // reported there, with its cause.
+    // A save never closes a tab, so the indices hold.
     for (std::size_t i = 0; i < state.script_tabs.size(); ++i) {
         const ScriptTab& tab = state.script_tabs[i];
         if (tab.text == tab.saved_text) continue;
-        state.save_script_tab(i);
-        if (tab.text != tab.saved_text) keep(zuv_base::fail("Could not save {}", tab.path));
+        auto saved = state.save_script_tab(i);
+        if (!saved)
+            keep(std::unexpected(
+                std::move(saved.error()).with_context("Could not save {}", tab.path)));
+        else if (tab.text != tab.saved_text)
+            keep(zuv_base::fail("Could not save {}", tab.path));
     }
     keep(save_preview_edit(app.ui, state));
     // The Diagram view writes each edit as it is made: only one whose
@@ -231,6 +234,9 @@ zuv_base::Result<void> save_open_work(EditorApp& app) {
             keep(std::unexpected(
                 diagram.failed_save->with_context("Could not save {}", *diagram.path)));
     }
+    diagram.save_kept(state);
+    for (const KeptDiagram& left : diagram.kept)
+        keep(std::unexpected(left.failed_save.with_context("Could not save {}", left.path)));
     if (failures.empty()) return {};
     return zuv_base::fail("{}", fmt::join(failures, "; "));
 }
@@ -246,7 +252,8 @@ OpenWorkMark open_work_mark(const EditorApp& app) {
             OpenWorkMark::Text{preview->path, preview->text, preview->saved_text.value_or("")};
     const DiagramView& diagram = app.ui.diagram_view_state;
     if (diagram.failed_save && diagram.path)
-        mark.diagram = OpenWorkMark::Diagram{*diagram.path, diagram.graph};
+        mark.diagrams.push_back({*diagram.path, diagram.graph});
+    for (const KeptDiagram& left : diagram.kept) mark.diagrams.push_back({left.path, left.graph});
     return mark;
 }
 

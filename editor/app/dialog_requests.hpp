@@ -42,11 +42,10 @@ void handle_dialogs(EditorApp& app, FileDialogs& dialogs);
 // Writes the work that leaving the project would drop: the scene when it
 // has unsaved edits (a running game is stopped first, so the scene written
 // is the one from before Play, its edits kept), each script tab with
-// unsaved changes, the Preview's edited script, and the Diagram whose last
-// write failed. Each is tried; the error names every file that could not
-// be written, "Could not save <file>" joined by "; ", with its cause for
-// the scene, the Preview and the Diagram (a tab's own save reports its
-// cause).
+// unsaved changes, the Preview's edited script, and each Diagram whose last
+// write failed (the open one and those the Diagram view kept). Each is
+// tried; the error names every file that could not be written, "Could not
+// save <file>: <cause>" joined by "; ".
 zuv_base::Result<void> save_open_work(EditorApp& app);
 
 // What save_open_work would write, as it stands: equal marks taken at two
@@ -67,8 +66,8 @@ struct OpenWorkMark {
     std::uint64_t scene_edits = 0;
     std::uint64_t scene_saves = 0;
     std::vector<ScriptTab> tabs;
-    std::optional<Text> preview;     // while the Preview edits
-    std::optional<Diagram> diagram;  // while its last write failed
+    std::optional<Text> preview;    // while the Preview edits
+    std::vector<Diagram> diagrams;  // the open one while its last write failed, the kept
     bool operator==(const OpenWorkMark&) const = default;
 };
 OpenWorkMark open_work_mark(const EditorApp& app);

@@ -52,6 +52,13 @@ std::optional<DiagramFileStamp> file_stamp(const EditorState& state, std::string
     return DiagramFileStamp{*modified, size};
 }
 
+zuv_base::Result<void> write_graph(const EditorState& state, std::string_view file,
+                                   const Graph& graph) {
+    auto text = graph.save_text();
+    if (!text) return std::unexpected(std::move(text.error()));
+    return state.project->resources.write_bytes(file, *text);
+}
+
 float zoom_of(const DiagramRect& rect, const DiagramRect& canvas) {
     const Vec2 w = rect.size();
     const Vec2 c = canvas.size();
@@ -130,15 +137,44 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
     // another one or changed since.
     std::optional<DiagramFileStamp> now = file_stamp(state, file);
     if (path && *path == file && now == stamp) return;
-    // The request that asked for the file and the pointer's place outlive
-    // the view they open.
+    // Edits whose write failed are the only copy of them: they are never
+    // dropped for a file's document.
+    if (failed_save && path) {
+        save_diagram(state);
+        if (*path == file) {
+            // Written, or the change on disk is seen and the edits stay,
+            // to be written with the next edit or the open work.
+            if (failed_save) stamp = std::move(now);
+            return;
+        }
+        if (failed_save) {
+            const zuv_base::Error why = failed_save->with_context("Could not save {}", *path);
+            state.report_error(why);
+            state.set_status(fmt::format(
+                "{}. Its edits are kept; closing or opening another project writes them again.",
+                why.text()));
+            kept.push_back({*path, std::move(graph), std::move(*failed_save)});
+        }
+    }
+    // The request that asked for the file, the pointer's place and the
+    // kept Diagrams outlive the view they open.
     DiagramView fresh;
     fresh.open_request = std::move(open_request);
     fresh.hovered = hovered;
+    fresh.kept = std::move(kept);
     *this = std::move(fresh);
     path = std::string(file);
     stamp = std::move(now);
     if (!state.project) return;
+    const auto left = std::find_if(kept.begin(), kept.end(),
+                                   [&](const KeptDiagram& k) { return k.path == file; });
+    if (left != kept.end()) {
+        graph = std::move(left->graph);
+        error = fmt::format("Couldn't save {}: {}", file, left->failed_save.text());
+        failed_save = std::move(left->failed_save);
+        kept.erase(left);
+        return;
+    }
     auto text = state.project->resources.read_text(file);
     if (!text) {
         error = fmt::format("{} can't be read: {}", file, text.error().text());
@@ -156,10 +192,7 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
 
 void DiagramView::save_diagram(EditorState& state) {
     if (!path || !state.project || read_only()) return;
-    auto text = graph.save_text();
-    zuv_base::Result<void> written =
-        text ? state.project->resources.write_bytes(*path, *text)
-             : zuv_base::Result<void>(std::unexpected(std::move(text.error())));
+    zuv_base::Result<void> written = write_graph(state, *path, graph);
     if (!written) {
         error = fmt::format("Couldn't save {}: {}", *path, written.error().text());
         failed_save = std::move(written.error());
@@ -168,6 +201,18 @@ void DiagramView::save_diagram(EditorState& state) {
     // The view's own write is no change to read back.
     stamp = file_stamp(state, *path);
     if (std::exchange(failed_save, std::nullopt)) error.reset();
+}
+
+void DiagramView::save_kept(EditorState& state) {
+    if (!state.project) return;
+    std::vector<KeptDiagram> unwritten;
+    for (KeptDiagram& left : kept) {
+        auto written = write_graph(state, left.path, left.graph);
+        if (written) continue;
+        left.failed_save = std::move(written.error());
+        unwritten.push_back(std::move(left));
+    }
+    kept = std::move(unwritten);
 }
 
 // ---- edits ------------------------------------------------------------------

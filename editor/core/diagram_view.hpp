@@ -135,6 +135,14 @@ struct DiagramFileStamp {
     bool operator==(const DiagramFileStamp&) const = default;
 };
 
+// A Diagram the view left for another while its last write failed: the
+// edits the file lacks and why the write failed.
+struct KeptDiagram {
+    std::string path;
+    zuv_diagram::Graph graph;
+    zuv_base::Error failed_save;
+};
+
 struct DiagramView {
     zuv_diagram::Graph graph;
     std::vector<zuv_diagram::Graph> undo;  // oldest first
@@ -163,6 +171,9 @@ struct DiagramView {
     // graph then holds edits the file lacks, which leaving the project or
     // closing the editor writes again.
     std::optional<zuv_base::Error> failed_save;
+    // Diagrams left while their write failed, written again with the open
+    // work and shown with their edits when the view opens them again.
+    std::vector<KeptDiagram> kept;
 
     // Card geometry, diagram units.
     static constexpr float card_width = 230.0f;
@@ -190,11 +201,19 @@ struct DiagramView {
     // the view read or wrote it (its modification time and size): a fresh
     // view, then the file's document. A failed read or parse leaves an
     // empty, read-only graph and says why in `error`.
+    // While the last write failed the open graph is written again first;
+    // when that fails too the graph is never replaced by a file's: for
+    // another path it goes to `kept` (the status line says so), and on
+    // `path` again its edits stay shown. A kept Diagram opens with its
+    // edits instead of its file.
     void load_diagram(EditorState& state, std::string_view path);
     // Writes the graph to `path`; a failure goes to `error` and
     // `failed_save`, and a later write that succeeds clears both. Nothing
     // without a path or project, or while the view is read-only.
     void save_diagram(EditorState& state);
+    // Writes each kept Diagram again, keeping those that fail with their
+    // new reason.
+    void save_kept(EditorState& state);
     bool read_only() const { return load_failed; }
 
     // ---- edits -------------------------------------------------------------

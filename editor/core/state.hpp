@@ -261,8 +261,9 @@ class EditorState {
     // to the editable limit, else its start read-only); a file that cannot
     // be read is reported and opens nothing.
     void open_script_tab(std::string_view path);
-    // Writes the tab's text; a cut tab is never written.
-    void save_script_tab(std::size_t index);
+    // Writes the tab's text; a cut tab is never written. A failed write is
+    // reported and returned.
+    zuv_base::Result<void> save_script_tab(std::size_t index);
     // Closes the tab, saving its unsaved changes first: a tab whose save
     // fails stays open, so typed text is never dropped (true: closed).
     // Closing the shown tab shows the next one, else the one before it,

@@ -311,16 +311,16 @@ void EditorState::open_script_tab(std::string_view path) {
     active_tab = script_tabs.size() - 1;
 }
 
-void EditorState::save_script_tab(std::size_t index) {
+zuv_base::Result<void> EditorState::save_script_tab(std::size_t index) {
     if (index >= script_tabs.size())
         zuv_base::fatal("script tab {} of {} does not exist", index, script_tabs.size());
-    if (!project) return;
+    if (!project) return {};
     ScriptTab& tab = script_tabs[index];
     // Its start alone would cut the file.
-    if (tab.cut) return;
+    if (tab.cut) return {};
     if (auto written = project->resources.write_bytes(tab.path, tab.text); !written) {
         report_error(written.error());
-        return;
+        return written;
     }
     tab.saved_text = tab.text;
     tab.error = check_message(tab.path, tab.text);
@@ -331,6 +331,7 @@ void EditorState::save_script_tab(std::size_t index) {
         set_status(fmt::format("Saved {}", path));
     }
     refresh_assets(true);
+    return {};
 }
 
 bool EditorState::close_script_tab(std::size_t index) {

@@ -164,8 +164,8 @@ TEST_F(DialogRequestsTest, AnUnsavedInterfaceDocumentHoldsTheProjectSwitch) {
 // Opening another project saves the open work first: the edited scene
 // (also while the game plays), a modified script tab, the Preview's edited
 // script, a Diagram whose save failed. A save that fails stops the switch
-// with its error, naming the file; the old project stays open with the
-// work unsaved.
+// with its error, naming the file and its cause; the old project stays
+// open with the work unsaved.
 TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
     const std::string script = "scripts/work.x";
     const std::string diagram = "diagrams/work.zdiagram";
@@ -265,7 +265,7 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
                 continue;
             }
             EXPECT_EQ(title(), title_before) << "the old project stays open";
-            EXPECT_EQ(status().rfind(fmt::format("Could not save {}", relative), 0), 0u)
+            EXPECT_EQ(status().rfind(fmt::format("Could not save {}: ", relative), 0), 0u)
                 << status();
             EXPECT_TRUE(c.unsaved(*app)) << "the work is kept";
             EXPECT_FALSE(app->state.playing);
@@ -405,7 +405,7 @@ TEST_F(DialogRequestsTest, CreatingAProjectStopsWhenAScriptTabCannotBeSaved) {
     app->state.script_tabs.push_back(ScriptTab{
         .path = "blocked.x", .text = "changed", .saved_text = "saved", .error = std::nullopt});
     serve({dialog_request::CreateProject{root_ / "fresh", NewProjectChoices{.name = "Fresh"}}});
-    EXPECT_EQ(status(), "Could not save blocked.x");
+    EXPECT_TRUE(status().starts_with("Could not save blocked.x: ")) << status();
     EXPECT_EQ(title(), "Test Game");
     EXPECT_FALSE(fs::exists(root_ / "fresh"));
     EXPECT_EQ(app->ui.recent_projects.size(), 1u);

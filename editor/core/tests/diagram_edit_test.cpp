@@ -171,6 +171,57 @@ TEST(DiagramFile, AFailedSaveIsKeptUntilAWriteSucceeds) {
     EXPECT_EQ(Graph::read_json(p.file()).value(), p.view.graph);
 }
 
+// Showing another Diagram writes one whose write failed again first; one
+// that still fails is kept with its edit and reason, written again by
+// save_kept, and opened with its edit rather than its file. A change on
+// disk to the file it failed to write drops none of its edit either.
+TEST(DiagramFile, ShowingAnotherDiagramKeepsOneWhoseSaveStillFails) {
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room again at the switch" : "the disk still full");
+        OpenDiagram p;
+        p.folder.write("diagrams/b.zdiagram", Graph{}.write_json());
+        const std::filesystem::path file = p.folder.path() / "diagrams/a.zdiagram";
+        // A folder where the file was: writing it fails.
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "inside");
+        ASSERT_TRUE(p.view.commit_edit(p.state, [](Graph& g) { g.links.clear(); }));
+        const Graph edited = p.view.graph;
+        p.view.load_diagram(p.state, "diagrams/a.zdiagram");
+        EXPECT_EQ(p.view.graph, edited) << "the file changed on disk";
+        if (room) std::filesystem::remove_all(file);
+
+        p.view.load_diagram(p.state, "diagrams/b.zdiagram");
+        EXPECT_EQ(p.view.path, "diagrams/b.zdiagram");
+        EXPECT_EQ(p.view.graph, Graph{});
+        if (room) {
+            EXPECT_TRUE(p.view.kept.empty());
+            EXPECT_EQ(Graph::read_json(p.file()).value(), edited);
+            continue;
+        }
+        ASSERT_EQ(p.view.kept.size(), 1u);
+        EXPECT_EQ(p.view.kept[0].path, "diagrams/a.zdiagram");
+        EXPECT_EQ(p.view.kept[0].graph, edited);
+        ASSERT_TRUE(p.state.status);
+        EXPECT_TRUE(p.state.status->text.starts_with("Could not save diagrams/a.zdiagram: "))
+            << p.state.status->text;
+        p.view.save_kept(p.state);
+        EXPECT_EQ(p.view.kept.size(), 1u) << "its write fails again";
+
+        p.view.load_diagram(p.state, "diagrams/a.zdiagram");
+        EXPECT_EQ(p.view.graph, edited);
+        EXPECT_TRUE(p.view.failed_save);
+        EXPECT_TRUE(p.view.error);
+        EXPECT_TRUE(p.view.kept.empty());
+        p.view.load_diagram(p.state, "diagrams/b.zdiagram");
+        ASSERT_EQ(p.view.kept.size(), 1u);
+
+        std::filesystem::remove_all(file);
+        p.view.save_kept(p.state);
+        EXPECT_TRUE(p.view.kept.empty());
+        EXPECT_EQ(Graph::read_json(p.file()).value(), edited);
+    }
+}
+
 TEST(DiagramEdits, OnlyARealChangeIsRecordedAndSaved) {
     OpenDiagram p;
     const std::string before = p.file();

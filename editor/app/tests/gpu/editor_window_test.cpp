@@ -261,9 +261,9 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
 
 // Closing saves the open work: the edited scene, a modified script tab,
 // the Preview's edited script and a Diagram whose save failed. When one
-// cannot be saved the window stays open, its status line naming the file
-// and saying that closing again quits without saving; the second close
-// quits.
+// cannot be saved the window stays open, its status line naming the file,
+// with its cause, and saying that closing again quits without saving; the
+// second close quits.
 TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
     const std::string script = "scripts/work.x";
     const std::string diagram = "diagrams/work.zdiagram";
@@ -361,7 +361,7 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
             }
             ASSERT_TRUE(app.state.status);
             const std::string& status = app.state.status->text;
-            EXPECT_EQ(status.rfind("Could not save " + relative, 0), 0u) << status;
+            EXPECT_EQ(status.rfind("Could not save " + relative + ": ", 0), 0u) << status;
             const std::string_view again = ". Closing again quits without saving.";
             EXPECT_TRUE(status.ends_with(again)) << status;
             if (work == Work::scene) {

@@ -24,6 +24,7 @@
 #include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_editor_rig/rig_editor.hpp"
 #include "zuv_editor_ui/views.hpp"
@@ -1080,6 +1081,52 @@ TEST_F(HeadlessEditor, LeavingThePreviewsEditSavesItFirst) {
             EXPECT_TRUE(shows("preview_script_text")) << "the edit stays in view";
         }
     }
+}
+
+// Selecting another object in the Objects view shows its Diagram, the
+// open one written first. One whose write still fails keeps its edit: the
+// status line says why, the open work's save names it, selecting its
+// object again shows the edit, and the next switch with room writes it.
+TEST_F(HeadlessEditor, ADiagramThatCannotBeSavedKeepsItsEditWhenAnotherObjectIsSelected) {
+    const std::string lift = "diagrams/lift.zdiagram";
+    const fs::path file = dir_ / "starter" / lift;
+    ASSERT_NO_FATAL_FAILURE(open_starter());
+    ASSERT_TRUE(DiagramView::create_diagram_for_object(app_->state, find("Player Cube")));
+    app_->state.diagram_view = true;
+    for (int i = 0; i < 2; ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(click_mark("object_row Pyramid"));
+    DiagramView& view = app_->ui.diagram_view_state;
+    ASSERT_EQ(view.path, lift);
+    // A folder where the file was: writing it fails.
+    fs::remove(file);
+    fs::create_directories(file / "inside");
+    ASSERT_TRUE(view.commit_edit(app_->state, [](zuv_diagram::Graph& g) { g.links.clear(); }));
+    ASSERT_TRUE(view.failed_save);
+    const zuv_diagram::Graph edited = view.graph;
+    const auto shown = [&](std::string_view object) {
+        ASSERT_NO_FATAL_FAILURE(click_mark(fmt::format("object_row {}", object)));
+        for (int i = 0; i < 2; ++i) frame();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(shown("Player Cube"));
+    EXPECT_NE(view.path, lift) << "the Player Cube's Diagram is shown";
+    const std::string status = app_->state.status ? app_->state.status->text : "";
+    EXPECT_TRUE(status.starts_with("Could not save " + lift + ": ")) << status;
+    auto saved = save_open_work(*app_);
+    ASSERT_FALSE(saved) << "the kept edit is written with the open work";
+    EXPECT_NE(saved.error().text().find("Could not save " + lift + ": "), std::string::npos)
+        << saved.error().text();
+
+    ASSERT_NO_FATAL_FAILURE(shown("Pyramid"));
+    EXPECT_EQ(view.path, lift);
+    EXPECT_EQ(view.graph, edited) << "the edit is shown again";
+
+    fs::remove_all(file);
+    ASSERT_NO_FATAL_FAILURE(shown("Player Cube"));
+    auto written = zuv_diagram::Graph::read_json(starter_file(lift));
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(*written, edited);
+    EXPECT_TRUE(save_open_work(*app_));
 }
 
 // A script has one editor: "Edit" in the Preview of a script open in a tab
