@@ -7,6 +7,7 @@
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_ui/fit_text.hpp"
 
 namespace zuv_editor::diagram_view {
 namespace {
@@ -131,8 +132,8 @@ void file_header(zuv_ui::Ui& ui, EditorState& state, DiagramView& view, std::str
         std::find(owners.begin(), owners.end(), *selected) == owners.end()) {
         ui.same_line();
         ui.disabled(state.playing, [&](zuv_ui::Ui& ui) {
-            if (ui.button(fmt::format("Use on {}", state.entity_name(*selected))).clicked &&
-                !state.playing)
+            const std::string name = zuv_ui::fit_text(ui, state.entity_name(*selected), 160.0f);
+            if (ui.button(fmt::format("Use on {}", name)).clicked && !state.playing)
                 state.app.world.insert(*selected, zuv_gamesys::bridge::Diagram{std::string(path)});
             ui.mark("diagram_use_on");
         });

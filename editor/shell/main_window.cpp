@@ -166,10 +166,13 @@ void draw_notice(zuv_ui::Ui& ui, EditorState& state, const MainWindow& window) {
         state.status.reset();
         return;
     }
-    const std::string& text = state.status->text;
+    // A message may carry a name or a path of any length: it wraps inside
+    // the window and stops after a few lines.
+    const float screen_w = ui.context().input().screen_size.x;
+    const std::string text = ui.wrapped_lines(
+        state.status->text, std::clamp(screen_w - 80.0f, 200.0f, kNoticeWidthMost), kNoticeLines);
     const zuv_ui::Vec2 size = ui.measure(text);
     const zuv_ui::Vec2 frame{size.x + 28.0f, size.y + 18.0f};
-    const float screen_w = ui.context().input().screen_size.x;
     const zuv_ui::Rect rect =
         zuv_ui::Rect::from_min_size({std::floor((screen_w - frame.x) * 0.5f), kNoticeTop}, frame);
     ui.window("##notice", fixed_window(rect, false), [&](zuv_ui::Ui& ui) {

@@ -114,6 +114,9 @@ void assign_panels(MainWindow& window, std::span<const std::unique_ptr<Panel>> p
 inline constexpr float kHeaderHeight = 64.0f;
 inline constexpr float kStatusBarHeight = 40.0f;
 inline constexpr float kNoticeTop = 76.0f;
+// The notice's text wraps at this width at most and stops after so many lines.
+inline constexpr float kNoticeWidthMost = 720.0f;
+inline constexpr int kNoticeLines = 6;
 inline constexpr auto kNoticeLifetime = std::chrono::seconds(4);
 
 // The whole window for this frame. With `leave_out_panels` only the modal

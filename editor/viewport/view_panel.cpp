@@ -21,6 +21,7 @@
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_render_frame/picking.hpp"
 #include "zuv_scene/transform.hpp"
+#include "zuv_ui/fit_text.hpp"
 #include "zuv_ui/input.hpp"
 
 namespace zuv_editor {
@@ -36,6 +37,8 @@ namespace {
 constexpr zuv_ui::PayloadType<std::string> kAssetPayload{"asset"};
 // A press and release this close together is a click, not a drag.
 constexpr float kClickTravel = 4.0f;
+// The most an object's name takes of the canvas tool's hint.
+constexpr float kHintNameMost = 160.0f;
 
 Color32 pick(Color32 light, Color32 dark) {
     return theme::is_light() ? light : dark;
@@ -655,11 +658,6 @@ void ViewPanel::draw_inset(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state
         [&](zuv_ui::Ui& ui) {
             ui.fill_rect(panel, float_fill(), 12.0f);
             ui.stroke_rect(panel, view_border(), 12.0f, 1.0f);
-            const std::string title = fmt::format("\U0001f3a5  {}", state.entity_name(*selection));
-            const zuv_ui::TextStyle title_style{
-                .size = 11.5f, .color = pick({0x68, 0x64, 0x73, 0xff}, {0xb5, 0xb1, 0xc0, 0xff})};
-            const Vec2 ts = ui.measure(title, title_style);
-            ui.draw_text({x0 + 10.0f, y0 + 11.0f - ts.y * 0.5f}, title, title_style);
             const auto game_camera = world.get<zuv_gamesys::Camera>(*selection);
             const std::string_view note =
                 game_camera && game_camera->active ? "game view" : "inactive";
@@ -667,6 +665,15 @@ void ViewPanel::draw_inset(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state
                 .size = 10.5f, .color = pick({0x6f, 0x6b, 0x7a, 0xff}, {0x91, 0x8d, 0x9e, 0xff})};
             const Vec2 ns = ui.measure(note, note_style);
             ui.draw_text({x1 - 10.0f - ns.x, y0 + 11.0f - ns.y * 0.5f}, note, note_style);
+            // The name takes what the note leaves of the title row.
+            const zuv_ui::TextStyle title_style{
+                .size = 11.5f, .color = pick({0x68, 0x64, 0x73, 0xff}, {0xb5, 0xb1, 0xc0, 0xff})};
+            const std::string camera = "\U0001f3a5  ";
+            const float room = (x1 - x0) - 30.0f - ns.x - ui.measure(camera, title_style).x;
+            const std::string title =
+                camera + zuv_ui::fit_text(ui, state.entity_name(*selection), room, title_style);
+            const Vec2 ts = ui.measure(title, title_style);
+            ui.draw_text({x0 + 10.0f, y0 + 11.0f - ts.y * 0.5f}, title, title_style);
             const Rect image = Rect::from_min_size({x0, y0 + 22.0f}, size);
             ui.set_cursor(image.min);
             if (ui_state.camera_preview_texture) {
@@ -692,7 +699,7 @@ void ViewPanel::floating_areas(zuv_ui::Ui& ui, EditorState& state, UiState& ui_s
             alive ? fmt::format(
                         "Drag to draw {}'s path \u00b7 rotate the view and drag again to "
                         "continue \u00b7 {} starts over \u00b7 drag a dot to move it",
-                        state.entity_name(*selection),
+                        zuv_ui::fit_text(ui, state.entity_name(*selection), kHintNameMost),
                         kModifiers.at(
                             static_cast<std::size_t>(state.controls.gestures.canvas_restart)))
                   : std::string("Select an object, then drag to draw its path");

@@ -1233,21 +1233,28 @@ void Ui::hover_text(const Response& response, std::string_view text) {
 void Ui::tooltip_text(std::string_view text) {
     constexpr float kWrapSizes = 30.0f;
     constexpr int kLines = 16;
-    // More than kLines lines of the narrowest glyphs hold: the rest of a
+    const std::string out = wrapped_lines(text, ImGui::GetFontSize() * kWrapSizes, kLines);
+    ImGui::TextUnformatted(out.data(), out.data() + out.size());
+}
+
+std::string Ui::wrapped_lines(std::string_view text, float wrap, int lines_at_most) {
+    // More than the lines hold of the narrowest glyphs (a quarter of the
+    // font's size) in the longest characters (four bytes): the rest of a
     // longer text is never mapped or measured.
-    constexpr std::size_t kLookedAt = 8192;
-    std::size_t looked_at = std::min(text.size(), kLookedAt);
+    const float glyphs_a_line = std::max(wrap / std::max(ImGui::GetFontSize() * 0.25f, 1.0f), 1.0f);
+    const std::size_t looked_at_most = static_cast<std::size_t>(glyphs_a_line) *
+                                       static_cast<std::size_t>(std::max(lines_at_most, 1)) * 4;
+    std::size_t looked_at = std::min(text.size(), looked_at_most);
     while (looked_at < text.size() && (static_cast<unsigned char>(text[looked_at]) & 0xC0) == 0x80)
         --looked_at;
     const std::string shown(display_text(text.substr(0, looked_at)));
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
-    const float wrap = size * kWrapSizes;
     const char* s = shown.data();
     const char* const end = s + shown.size();
     std::string out;
     std::size_t last_line = 0;
-    for (int lines = 0; s < end && lines < kLines; ++lines) {
+    for (int lines = 0; s < end && lines < lines_at_most; ++lines) {
         const char* line_end = static_cast<const char*>(std::memchr(s, '\n', end - s));
         if (!line_end) line_end = end;
         const char* at = font->CalcWordWrapPositionA(size / font->FontSize, s, line_end, wrap);
@@ -1279,7 +1286,7 @@ void Ui::tooltip_text(std::string_view text) {
         out += line;
         out += kEllipsis;
     }
-    ImGui::TextUnformatted(out.data(), out.data() + out.size());
+    return out;
 }
 
 void Ui::hover_ui(const Response& response, const std::function<void(Ui&)>& body) {

@@ -359,6 +359,10 @@ class Ui {
     // lines long, the last ending in "…" where the text goes on, so a name
     // or a pasted page of any length makes a small box at a small cost.
     void tooltip_text(std::string_view text);
+    // The text in the current font as lines wrapped at `wrap` points and at
+    // most `lines` long, the last ending in "…" where the text goes on; only
+    // about what those lines can hold is looked at.
+    std::string wrapped_lines(std::string_view text, float wrap, int lines);
     void hover_ui(const Response& response, const std::function<void(Ui&)>& body);
     // A modal window while `open`; Escape or a click outside it closes it
     // (sets `open` false). True while it is shown.

@@ -75,6 +75,14 @@ TEST_F(DiagramPanelTest, TheEmptyStatesSayWhatIsMissing) {
     EXPECT_FALSE(harness.has_mark("diagram_canvas"));
 }
 
+TEST_F(DiagramPanelTest, ALongNameKeepsTheUseOnButtonSmall) {
+    open_lift();
+    state.selection = zuv_scene::spawn_named(state.app.world, std::string(30'000, 'n'), {});
+    open_diagram(state, ui_state, "diagrams/lift.zdiagram");
+    harness.frames(2);
+    EXPECT_LT(harness.rect_of("diagram_use_on").width(), 300.0f);
+}
+
 TEST_F(DiagramPanelTest, ARequestedFileShowsItsFirstOwnerAndDropsWhenTheSelectionMoves) {
     const zuv_ecs::Entity lift = open_lift();
     const zuv_ecs::Entity other = zuv_scene::spawn_named(state.app.world, "Other", {});

@@ -50,6 +50,20 @@ TEST_F(MainWindowTest, TheNoticeLastsFourSeconds) {
     EXPECT_FALSE(harness.has_mark("notice"));
 }
 
+// A message naming what the user typed (a long name, a pasted path) wraps
+// inside the window and stops after a few lines, in words or without.
+TEST_F(MainWindowTest, TheNoticeOfALongMessageStaysInsideTheWindow) {
+    for (const std::string& name : {std::string(30'000, 'x'), fmt::format("{:>30000}", "end")}) {
+        state.set_status(fmt::format("Renamed Cube to {}", name));
+        harness.frames(2);
+        const zuv_ui::Rect notice = harness.rect_of("notice");
+        EXPECT_LE(notice.width(), kNoticeWidthMost + 2.0f)
+            << "wraps at the most width, give or take rounding";
+        EXPECT_LE(notice.height(), 10.0f * kNoticeLines * 2.0f);
+        EXPECT_GE(notice.min.x, 0.0f);
+    }
+}
+
 TEST_F(MainWindowTest, PlayLeavesThePreviewAndRestoresTheDiagramView) {
     ui_state.show_preview = true;
     ui_state.main_view_open = false;
