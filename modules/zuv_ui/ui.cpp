@@ -734,6 +734,11 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     CodeStep step_now = CodeStep::none;
     if (ImGui::GetActiveID() == field_id) {
         step_now = step != CodeStep::none ? step : std::exchange(pending, CodeStep::none);
+        // The editor's redo chord, which the library reads only on macOS.
+        const ImGuiIO& io = ImGui::GetIO();
+        if (step_now == CodeStep::none && io.KeyCtrl && io.KeyShift && !io.KeyAlt &&
+            ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z], false))
+            step_now = CodeStep::redo;
     } else {
         pending = step;
         ImGuiContext& g = *ImGui::GetCurrentContext();

@@ -924,6 +924,37 @@ TEST(UiCodeEdit, AStepAskedFromOutsideStepsTheFieldsOwnHistory) {
     }
 }
 
+// In a field that holds the keyboard, Ctrl+Shift+Z redoes as Ctrl+Y does.
+TEST(UiCodeEdit, BothRedoChordsRedoInTheField) {
+    for (const bool shift_z : {false, true}) {
+        SCOPED_TRACE(shift_z ? "Ctrl+Shift+Z" : "Ctrl+Y");
+        std::string source = "fn";
+        UiHarness h([&](Ui& ui) {
+            ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+                ui.code_edit("source", source, {500, 200});
+                ui.mark("source");
+            });
+        });
+        h.frame();
+        h.click("source");
+        for (const std::string_view letter : {"a", "b"}) {
+            h.type(letter);
+            h.frame();
+        }
+        ASSERT_EQ(source, "fnab");
+        const Modifiers ctrl{.ctrl = true};
+        h.set_modifiers(ctrl);
+        h.tap_key("Z", ctrl);
+        ASSERT_EQ(source, "fna");
+        const Modifiers redo = shift_z ? Modifiers{.shift = true, .ctrl = true} : ctrl;
+        h.set_modifiers(redo);
+        h.tap_key(shift_z ? "Z" : "Y", redo);
+        h.set_modifiers({});
+        h.frame();
+        EXPECT_EQ(source, "fnab");
+    }
+}
+
 TEST(UiPointer, TheFrameAsksForTheShapeOfWhatThePointerIsOver) {
     std::optional<PointerShape> asked;
     std::string text = "name";
