@@ -170,9 +170,10 @@ TEST_F(EditorWindowExportTest, EveryPlatformCardStandsInsideTheWindow) {
 // In the light theme too an unselected card is outlined, and a faded
 // one's texts ("Needs player" under Windows) still read on the window's
 // white, by the darkest pixel of each text against the fill: the name at
-// 4.5 : 1; the status, never drawn stronger than its colour on a ready
-// card, as an 11-point label in the accent reads there (its colour at
-// 5.4 : 1, its darkest pixel at about 4 : 1), above 3 : 1.
+// a contrast of 4.5 : 1 or more. The status is never drawn stronger than
+// its colour on a ready card, where an 11-point label in the accent (its
+// colour at 5.4 : 1) reaches about 4 : 1 by its darkest pixel, so its bar
+// is 3 : 1.
 TEST_F(EditorWindowExportTest, LightThemeCardsAreOutlinedAndTheirTextsRead) {
     ASSERT_NO_FATAL_FAILURE(open(true));
     ASSERT_EQ(app_->export_panel->selected, "linux");
