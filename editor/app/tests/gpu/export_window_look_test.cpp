@@ -121,24 +121,7 @@ class EditorWindowExportTest : public ::testing::Test {
     // released in the next as a hand would.
     void click(zuv_ui::Vec2 p) {
         const std::uint32_t id = dialog_->window->id();
-        SDL_Event event{};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = id;
-        event.motion.x = static_cast<int>(p.x);
-        event.motion.y = static_cast<int>(p.y);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        step(1);
-        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            event = {};
-            event.type = type;
-            event.button.windowID = id;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.x = static_cast<int>(p.x);
-            event.button.y = static_cast<int>(p.y);
-            ASSERT_EQ(SDL_PushEvent(&event), 1);
-            step(1);
-        }
+        testing::click_window(id, p, [&] { step(1); });
     }
 
     fs::path dir_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -135,6 +136,31 @@ inline Shot shoot(SDL_Window* window, const std::filesystem::path& file) {
         fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
     }
     return s;
+}
+
+// A left click at `p` of the window `id`, as SDL reports a hand's: the
+// pointer moves there in one frame, presses in the next and releases in the
+// one after. `step` runs a frame.
+template <typename Step>
+void click_window(std::uint32_t id, zuv_ui::Vec2 p, Step&& step) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = id;
+    event.motion.x = static_cast<int>(p.x);
+    event.motion.y = static_cast<int>(p.y);
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    step();
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        event = {};
+        event.type = type;
+        event.button.windowID = id;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = static_cast<int>(p.x);
+        event.button.y = static_cast<int>(p.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        step();
+    }
 }
 
 }  // namespace zuv_editor::testing
