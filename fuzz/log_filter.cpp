@@ -1,7 +1,8 @@
 // The log filter as ZUV_LOG gives it (any text the environment can hold).
 // A filter is taken whole or refused whole: a refusal is a sentence and
 // leaves the default (info for every target), and only a filter that is
-// taken can warn about the targets it names, one sentence a warning.
+// taken can warn about the targets it names, one sentence a warning and
+// none told twice.
 
 #include <string>
 #include <vector>
@@ -31,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZUV_FUZZ_CHECK(warnings.empty(), "{} warnings for a refused filter: {}", warnings.size(),
                        zuv_fuzz::quoted(warnings.front()));
     }
-    for (const std::string& warning : warnings)
-        ZUV_FUZZ_CHECK(zuv_fuzz::is_sentence(warning), "{}", zuv_fuzz::quoted(warning));
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        ZUV_FUZZ_CHECK(zuv_fuzz::is_sentence(warnings[i]), "{}", zuv_fuzz::quoted(warnings[i]));
+        for (std::size_t j = 0; j < i; ++j)
+            ZUV_FUZZ_CHECK(warnings[j] != warnings[i], "the warning {} twice",
+                           zuv_fuzz::quoted(warnings[i]));
+    }
     return 0;
 }

@@ -770,9 +770,17 @@ def qoi(width, height, pixels):
     return out + b"\0" * 7 + b"\1"
 
 
-def psd(width, height, planes):
-    return (b"8BPS" + struct.pack(">H6xHIIHH", 1, len(planes), height, width, 8, 3) +
-            struct.pack(">III", 0, 0, 0) + struct.pack(">H", 0) + b"".join(planes))
+def psd(width, height, planes, depth=8, rle=False):
+    """An RGB PSD of `planes`, one a channel, each its rows' bytes; RLE-packed
+    as literal runs of one row each where `rle`."""
+    data = b"".join(planes)
+    if rle:
+        row = width * depth // 8
+        rows = [plane[at:at + row] for plane in planes for at in range(0, len(plane), row)]
+        data = (b"".join(struct.pack(">H", len(r) + 1) for r in rows) +
+                b"".join(bytes([len(r) - 1]) + r for r in rows))
+    return (b"8BPS" + struct.pack(">H6xHIIHH", 1, len(planes), height, width, depth, 3) +
+            struct.pack(">III", 0, 0, 0) + struct.pack(">H", 1 if rle else 0) + data)
 
 
 def made_by_convert(*arguments):
@@ -817,6 +825,16 @@ def image_files():
         ("ppm", b"P6\n2 1\n255\n\xff\x00\x00\x00\x00\xff"),
         ("pgm", b"P5 2 2 255 \x00\x40\x80\xff"),
         ("psd", psd(2, 1, [b"\xff\x00", b"\x00\x00", b"\x00\xff", b"\xff\x80"])),
+        # At 16 bits a sample: PGM and PPM of full and other maximums, PSD
+        # uncompressed and RLE-packed.
+        ("ppm", b"P6\n2 1\n65535\n\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff"),
+        ("pgm", b"P5\n2 1\n65535\n\xff\xff\x12\x34"),
+        ("pgm", b"P5 # ten bits\n2 1 1023\n\x03\xff\x01\x00"),
+        ("psd", psd(2, 1, [b"\xff\xff\x00\x00", b"\x00\x00\x12\x34", b"\x00\x00\xff\xff"],
+                    depth=16)),
+        ("psd", psd(2, 1, [b"\xff\xff\x00\x00", b"\x00\x00\x12\x34", b"\x00\x00\xff\xff"],
+                    depth=16, rle=True)),
+        ("psd", psd(2, 1, [b"\xff\x00", b"\x00\x00", b"\x00\xff"], rle=True)),
         ("qoi", qoi(2, 1, [RED, HALF_BLUE])),
         ("qoi", qoi(3, 1, [RED, RED, bytes([250, 0, 0, 255])])),
         ("tif", tiff("<", 2, 1, 4, rgba_row)),
@@ -853,11 +871,19 @@ IMAGE_EXTENSIONS = ["", "png", "jpg", "gif", "bmp", "tga", "hdr", "pnm", "pgm", 
                     "webp", "qoi", "tif", "ico", "dds", "jpeg", "pbm", "tiff"]
 
 
-def image_seeds():
+def image_test_files(root):
+    """(extension, bytes): the image tests' pictures, which ImageMagick wrote
+    at 8, 16 and other depths (their decoded references left out)."""
+    folder = root / "modules" / "zuv_resource" / "tests" / "data"
+    return [(path.suffix[1:], path.read_bytes()) for path in sorted(folder.iterdir())
+            if path.suffix and path.suffix[1:] in IMAGE_EXTENSIONS]
+
+
+def image_seeds(more=()):
     """The image target's inputs: a byte naming the extension (as in
     fuzz/image.cpp), then the file; each file with its extension and none."""
     seeds = []
-    for extension, data in image_files():
+    for extension, data in [*image_files(), *more]:
         seeds += [bytes([IMAGE_EXTENSIONS.index(extension)]) + data, b"\0" + data]
     return seeds
 
@@ -982,7 +1008,7 @@ def release_list_seeds(root):
 
 
 def media_corpus(root):
-    images = image_seeds()
+    images = image_seeds(image_test_files(root))
     shaders = spirv_seeds()
     return {
         "image": images,

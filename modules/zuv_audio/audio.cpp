@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "zuv_audio/game_sounds.hpp"
 #include "zuv_base/log.hpp"
@@ -26,11 +30,23 @@ std::string extension_hint(std::string_view clip) {
 }
 
 // The extensions of the formats decode_sound_file reads (docs/audio.md).
-constexpr std::string_view kSoundExtensions[] = {"wav", "mp3", "ogg", "oga", "flac", "aac", "m4a"};
+constexpr std::string_view kSoundExtensions[] = {"wav",  "mp3",  "ogg", "oga",
+                                                 "opus", "flac", "aac", "m4a"};
 
 bool known_sound_extension(std::string_view hint) {
     return std::find(std::begin(kSoundExtensions), std::end(kSoundExtensions), hint) !=
            std::end(kSoundExtensions);
+}
+
+// The refusal of a file of none of those extensions names every one, so
+// the list it gives is the list the test above takes.
+std::string not_a_known_format() {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kSoundExtensions); ++i) {
+        if (i > 0) list += i + 1 == std::size(kSoundExtensions) ? " and " : ", ";
+        list += fmt::format(".{}", kSoundExtensions[i]);
+    }
+    return fmt::format("not a known sound format (the engine reads {})", list);
 }
 
 }  // namespace
@@ -78,9 +94,7 @@ zuv_base::Result<SoundRef> Audio::load_sound(const zuv_resource::ProjectResource
         // The probe reads any file by its content, so the extension is only
         // blamed when the content did not decode either.
         if (!known_sound_extension(hint))
-            error = std::move(error).with_context(
-                "not a known sound format (the engine reads .wav, .mp3, .ogg, .flac, .aac and "
-                ".m4a)");
+            error = std::move(error).with_context("{}", not_a_known_format());
         return std::unexpected(std::move(error));
     }();
     if (!loaded) {

@@ -172,8 +172,14 @@ struct MemorySource {
             default:
                 return AVERROR(EINVAL);
         }
+        // The offset is compared before it is added: one read from the
+        // file may be as large as its type holds.
+        if (offset < -base) return AVERROR(EINVAL);
+        // A length in the file that reaches past its bytes (a block of a
+        // file cut short, or a damaged one) leads the reader there: the
+        // bytes have ended, as they would for a file read from disk.
+        if (offset > size - base) return AVERROR_EOF;
         const std::int64_t target = base + offset;
-        if (target < 0 || target > size) return AVERROR(EINVAL);
         self->position = static_cast<std::size_t>(target);
         return target;
     }

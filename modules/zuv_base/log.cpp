@@ -185,7 +185,9 @@ std::vector<std::string> log_target_warnings(std::string_view filter) {
         if (auto near = closest_name(top, kLogTargets))
             text += fmt::format(" (did you mean `{}`?)", *near);
         text += fmt::format("; the targets are {}", fmt::join(kLogTargets, ", "));
-        warnings.push_back(std::move(text));
+        // A target named again is the same mistake, told once.
+        if (std::find(warnings.begin(), warnings.end(), text) == warnings.end())
+            warnings.push_back(std::move(text));
     }
     return warnings;
 }

@@ -38,9 +38,10 @@ void init_logging_from_env();
 // The top-level log targets of the engine's libraries and programs, sorted:
 // a record's target is one of them or one below it ("zuv_render::vulkan").
 std::span<const std::string_view> log_targets();
-// One text per target entry of `filter` whose top level is none of
-// log_targets(), with the nearest name and the whole list; empty for a
-// filter that is fine or is refused by set_log_filter.
+// One text per target that entries of `filter` name (once however often
+// they name it) whose top level is none of log_targets(), with the nearest
+// name and the whole list; empty for a filter that is fine or is refused by
+// set_log_filter.
 std::vector<std::string> log_target_warnings(std::string_view filter);
 bool log_enabled(LogLevel level, std::string_view target);
 

@@ -102,6 +102,89 @@ Result<Image> decode_qoi(Span bytes) {
     return image;
 }
 
+// ---- binary PGM and PPM, at any maximum value -----------------------------
+
+bool pnm_blank(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Steps over a comment: from '#' to the end of its line.
+void skip_pnm_comment(Span bytes, std::size_t& at) {
+    while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+}
+
+// The header's next number, after the blanks and comments before it, or
+// nothing where the bytes hold none; `at` is left on the blank or comment
+// that ends it. A number past any side or maximum the reader takes stops
+// growing there and is refused by its size.
+std::optional<std::uint64_t> pnm_number(Span bytes, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < bytes.size() && (pnm_blank(bytes[at]) || bytes[at] == '#')) {
+        if (bytes[at] == '#') {
+            skip_pnm_comment(bytes, at);
+        } else {
+            ++at;
+        }
+    }
+    if (at == start || at == bytes.size() || bytes[at] < '0' || bytes[at] > '9')
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at)
+        value = std::min<std::uint64_t>(value * 10 + (bytes[at] - '0'), 1ull << 40);
+    if (at == bytes.size() || !(pnm_blank(bytes[at]) || bytes[at] == '#')) return std::nullopt;
+    return value;
+}
+
+// A binary PGM (P5) or PPM (P6): a sample a byte up to a maximum of 255,
+// else two bytes, big-endian. Each sample is scaled from its maximum to
+// 0-255, rounded to the nearest.
+Result<Image> decode_pnm(Span bytes) {
+    const bool colour = bytes[1] == '6';
+    const std::string_view kind = colour ? "PPM" : "PGM";
+    std::size_t at = 2;
+    const std::optional<std::uint64_t> width = pnm_number(bytes, at);
+    const std::optional<std::uint64_t> height = width ? pnm_number(bytes, at) : std::nullopt;
+    const std::optional<std::uint64_t> maximum = height ? pnm_number(bytes, at) : std::nullopt;
+    if (!maximum) {
+        if (at >= bytes.size()) return zuv_base::fail("the image file is cut short");
+        return zuv_base::fail(
+            "invalid {} image: its header does not give a width, a height and a maximum value",
+            kind);
+    }
+    // One blank (or a comment, which ends in one) parts the maximum from
+    // the samples, which may begin with a byte that looks blank.
+    if (bytes[at] == '#') skip_pnm_comment(bytes, at);
+    if (at == bytes.size()) return zuv_base::fail("the image file is cut short");
+    ++at;
+    if (*maximum == 0 || *maximum > 65535)
+        return zuv_base::fail("invalid {} image: its maximum value is not from 1 to 65535", kind);
+    if (auto fits = check_size(*width, *height); !fits)
+        return std::unexpected(std::move(fits.error()));
+    const std::uint64_t channels = colour ? 3 : 1;
+    const std::uint64_t sample_size = *maximum > 255 ? 2 : 1;
+    const std::uint64_t count = *width * *height;
+    if ((bytes.size() - at) / sample_size / channels < count)
+        return zuv_base::fail("the image file is cut short");
+    const std::uint32_t max = static_cast<std::uint32_t>(*maximum);
+    const auto sample = [&](std::uint64_t i) {
+        const std::uint8_t* p = bytes.data() + at + i * sample_size;
+        const std::uint32_t raw = sample_size == 2 ? std::uint32_t{p[0]} << 8 | p[1] : p[0];
+        // A sample over the maximum is as bright as the maximum.
+        return static_cast<std::uint8_t>((std::min(raw, max) * 255 + max / 2) / max);
+    };
+    Bytes rgba(count * 4);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint8_t* out = rgba.data() + i * 4;
+        if (colour) {
+            for (std::uint64_t c = 0; c < 3; ++c) out[c] = sample(i * 3 + c);
+        } else {
+            out[0] = out[1] = out[2] = sample(i);
+        }
+        out[3] = 255;
+    }
+    return make_image(*width, *height, rgba.data());
+}
+
 // libtiff reads through callbacks; these serve it one byte buffer.
 struct MemoryFile {
     const Span* bytes;
@@ -245,6 +328,39 @@ std::uint32_t le32(Span bytes, std::size_t at) {
     return le16(bytes, at) | le16(bytes, at + 2) << 16;
 }
 
+std::uint64_t be32(Span bytes, std::size_t at) {
+    return std::uint64_t{bytes[at]} << 24 | std::uint64_t{bytes[at + 1]} << 16 |
+           std::uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+std::uint32_t be16(Span bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 8 | std::uint32_t{bytes[at + 1]};
+}
+
+// A PSD's bits a channel, from the header of its version the common reader
+// reads; 0 for other bytes.
+std::uint32_t psd_depth(Span bytes) {
+    if (!starts_with(bytes, "8BPS") || bytes.size() < 26 || be16(bytes, 4) != 1) return 0;
+    return be16(bytes, 22);
+}
+
+// Whether the bytes are an RGB PSD at 16 bits a channel whose merged
+// picture is RLE-compressed. The common reader would unpack its runs a byte
+// at a time as though it were 8-bit, and draw stripes. The three sections
+// before the picture are stepped over as that reader does: one that runs
+// past the end leaves no compression to read.
+bool rle_16_bit_psd(Span bytes) {
+    constexpr std::uint32_t kRgb = 3;
+    if (psd_depth(bytes) != 16 || be16(bytes, 24) != kRgb) return false;
+    std::uint64_t at = 26;
+    for (int section = 0; section < 3; ++section) {
+        if (bytes.size() - at < 4) return false;
+        at += 4 + be32(bytes, at);
+        if (at > bytes.size()) return false;
+    }
+    return bytes.size() - at >= 2 && be16(bytes, at) == 1;
+}
+
 // The refusal of a kind of file whose format is known but not read, in
 // the words a user knows it by.
 std::optional<std::string> unread_kind(Span bytes) {
@@ -274,6 +390,9 @@ std::optional<std::string> unread_kind(Span bytes) {
             return "the image is a BMP holding JPEG or PNG data, which is not read: only "
                    "uncompressed BMP is";
     }
+    if (rle_16_bit_psd(bytes))
+        return "the image is an RLE-compressed 16-bit PSD, which is not read: only 8-bit and "
+               "uncompressed 16-bit PSD are";
     return std::nullopt;
 }
 
@@ -281,8 +400,8 @@ std::optional<std::string> unread_kind(Span bytes) {
 // takes, with its article.
 std::optional<std::string_view> common_format_name(Span bytes) {
     static constexpr std::pair<std::string_view, std::string_view> kSignatures[] = {
-        {kPngSignature, "a PNG"}, {"\xff\xd8\xff", "a JPEG"}, {"GIF8", "a GIF"}, {"BM", "a BMP"},
-        {"#?", "an HDR"},         {"8BPS", "a PSD"},          {"P5", "a PGM"},   {"P6", "a PPM"},
+        {kPngSignature, "a PNG"}, {"\xff\xd8\xff", "a JPEG"}, {"GIF8", "a GIF"},
+        {"BM", "a BMP"},          {"#?", "an HDR"},           {"8BPS", "a PSD"},
     };
     for (const auto& [magic, name] : kSignatures) {
         if (starts_with(bytes, magic)) return name;
@@ -318,8 +437,23 @@ Result<Image> decode_common(Span bytes) {
             check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
         !fits)
         return std::unexpected(std::move(fits.error()));
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                            &height, &channels, 4);
+    const int size = static_cast<int>(bytes.size());
+    // The library brings 16-bit samples to 8 bits by their high byte alone,
+    // which leaves many a step off: they are read whole and rounded here.
+    // Its own test for 16 bits misreads a PSD's header.
+    if (stbi_is_16_bit_from_memory(bytes.data(), size) || psd_depth(bytes) == 16) {
+        stbi_us* wide = stbi_load_16_from_memory(bytes.data(), size, &width, &height, &channels, 4);
+        if (!wide) return std::unexpected(stb_refusal());
+        const std::uint64_t count = std::uint64_t{static_cast<std::uint32_t>(width)} *
+                                    static_cast<std::uint32_t>(height) * 4;
+        Bytes rgba(count);
+        for (std::uint64_t i = 0; i < count; ++i)
+            rgba[i] = static_cast<std::uint8_t>((std::uint32_t{wide[i]} * 255 + 32767) / 65535);
+        stbi_image_free(wide);
+        return make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                          rgba.data());
+    }
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
     if (!pixels) return std::unexpected(stb_refusal());
     auto image =
         make_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), pixels);
@@ -582,7 +716,7 @@ Result<Image> decode_dds(Span bytes) {
 
 // ---- choosing the decoder ------------------------------------------------
 
-enum class Format : std::uint8_t { common, webp, qoi, tiff, ico, dds, unknown };
+enum class Format : std::uint8_t { common, pnm, webp, qoi, tiff, ico, dds, unknown };
 
 // An icon or cursor directory whose first picture lies within the bytes.
 // Four bytes alone would not do: the commonest TGA header starts alike.
@@ -605,6 +739,7 @@ Format format_of_content(Span bytes) {
         starts_with(bytes, std::string_view("MM\0*", 4)))
         return Format::tiff;
     if (starts_with(bytes, "DDS ")) return Format::dds;
+    if (starts_with(bytes, "P5") || starts_with(bytes, "P6")) return Format::pnm;
     if (looks_like_icon(bytes)) return Format::ico;
     if (starts_with(bytes, "\x89PNG") || starts_with(bytes, "\xff\xd8\xff") ||
         starts_with(bytes, "GIF8") || starts_with(bytes, "BM") || starts_with(bytes, "#?") ||
@@ -677,6 +812,8 @@ constexpr std::array<ExtensionFormat, 18> kExtensions{{
 
 Result<Image> decode_by(Format format, Span bytes) {
     switch (format) {
+        case Format::pnm:
+            return decode_pnm(bytes);
         case Format::webp:
             return decode_webp(bytes);
         case Format::qoi:
@@ -688,7 +825,7 @@ Result<Image> decode_by(Format format, Span bytes) {
         case Format::dds:
             return decode_dds(bytes);
         default:
-            return decode_common(bytes);  // PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PNM
+            return decode_common(bytes);  // PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC
     }
 }
 

@@ -183,13 +183,16 @@ TEST(UpdateAudio, WithoutADeviceTheFirstFrameDecodesAndExplains) {
     w.project.write("sounds/bad.wav", "RIFF....WAVEjunk");
     w.project.write("sounds/readme.txt", "not a sound");
     w.project.write("sounds/empty.ogg", "");
+    w.project.write("sounds/bad.opus", "OggS junk");
     const std::pair<std::string, std::string> clips[] = {
         {"sounds/tone.wav", ""},
         {"sounds/missing.wav",
          "sounds/missing.wav: reading sounds/missing.wav: No such file or directory"},
         {"sounds/readme.txt",
-         "sounds/readme.txt: not a known sound format (the engine reads .wav, .mp3, .ogg, .flac, "
-         ".aac and .m4a): unsupported or damaged sound file: "},
+         "sounds/readme.txt: not a known sound format (the engine reads .wav, .mp3, .ogg, .oga, "
+         ".opus, .flac, .aac and .m4a): unsupported or damaged sound file: "},
+        // Ogg Opus is read, so its extension is known: the content is to blame.
+        {"sounds/bad.opus", "sounds/bad.opus: unsupported or damaged sound file: "},
         {"sounds/bad.wav", "sounds/bad.wav: unsupported or damaged sound file: "},
         {"sounds/empty.ogg", "sounds/empty.ogg: unsupported or damaged sound file: "},
     };

@@ -346,7 +346,25 @@ TEST(DecodeSoundFile, ARefusalNamesItsCause) {
          "unsupported or damaged sound file: a part of the file needs more than the 8 MiB a "
          "single buffer may hold"},
         {"three hours of AAC in an M4A", three_hours_of_aac, "m4a", too_long},
+        // A length in the file that reaches past its bytes finds their end.
+        {"a FLAC cut inside its cover picture",
+         [] {
+             std::vector<std::uint8_t> flac = fixture("covered.flac");
+             flac.resize(flac.size() * 3 / 10);
+             return flac;
+         },
+         "flac", "unsupported or damaged sound file: End of file"},
+        {"a FLAC whose picture block is longer than the file",
+         [] {
+             std::vector<std::uint8_t> flac = fixture("covered.flac");
+             constexpr std::size_t kPictureBlock = 4 + 4 + 34;  // after STREAMINFO
+             EXPECT_EQ(flac.at(kPictureBlock), 6) << "not the PICTURE block";
+             std::fill_n(flac.begin() + kPictureBlock + 1, 3, 0xff);
+             return flac;
+         },
+         "flac", "unsupported or damaged sound file: End of file"},
     };
+    ASSERT_TRUE(decode_sound_file(fixture("covered.flac"), "flac")) << "whole, the file plays";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> bytes = c.make();

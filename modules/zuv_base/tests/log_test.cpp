@@ -77,6 +77,12 @@ TEST(LogFilter, AnUnknownTargetWarnsWithTheNearestAndTheList) {
         // A filter that is refused warns of nothing more.
         {"zuv_rendr=loud", {}},
         {"x\ny=info", {"ZUV_LOG names the log target `x\\x0ay`, which nothing logs under" + list}},
+        // A target named again is told of once, where it is first named.
+        {"zuv_rendr=info, zuv_rendr=debug,render=off, zuv_rendr = off",
+         {"ZUV_LOG names the log target `zuv_rendr`, which nothing logs under (did you mean "
+          "`zuv_render`?)" +
+              list,
+          "ZUV_LOG names the log target `render`, which nothing logs under" + list}},
     };
     for (const auto& [filter, warnings] : cases)
         EXPECT_EQ(log_target_warnings(filter), warnings) << filter;

@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include <qoi.h>
@@ -20,6 +22,12 @@ namespace {
 
 // A 2 × 1 image: one opaque red pixel, one half-transparent blue one.
 const Bytes kPixels{255, 0, 0, 255, 0, 0, 255, 128};
+
+// A file of the tests' data folder: pictures written by ImageMagick.
+Bytes data_file(const std::string& name) {
+    std::ifstream in(std::string(ZUV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 Bytes png() {
     Bytes out;
@@ -557,6 +565,9 @@ TEST(DecodeImage, AKindNotReadIsRefusedByName) {
         {"PAM",
          text("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", kPixels),
          fmt::format("the image is a PAM, {}", kPnm)},
+        {"a 16-bit PSD of RLE-compressed channels", data_file("rgb16_rle.psd"),
+         "the image is an RLE-compressed 16-bit PSD, which is not read: only 8-bit and "
+         "uncompressed 16-bit PSD are"},
         {"a BMP of an OS/2 header",
          [] {
              Bytes b = bmp();
@@ -570,6 +581,106 @@ TEST(DecodeImage, AKindNotReadIsRefusedByName) {
         auto image = decode_image(c.bytes);
         ASSERT_FALSE(image);
         EXPECT_EQ(image.error().text(), c.message);
+    }
+}
+
+// Pictures ImageMagick wrote at 8, 16 and other depths decode to the
+// samples ImageMagick decodes them to, each brought to 8 bits by rounding
+// to the nearest step.
+TEST(DecodeImage, PicturesOfEveryDepthMatchTheirWritersDecoding) {
+    const char* const files[] = {
+        "rgb8.ppm",  "rgb16.ppm", "rgb10.ppm",     "grey8.pgm", "grey16.pgm",
+        "grey4.pgm", "rgb8.psd",  "rgb16_raw.psd", "rgb16.png",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const Bytes wide = data_file(std::string(file) + ".rgba16");
+        ASSERT_EQ(wide.size(), 16u * 12 * 4 * 2) << "missing or short reference";
+        Bytes expected(wide.size() / 2);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::uint32_t sample = wide[2 * i] | std::uint32_t{wide[2 * i + 1]} << 8;
+            expected[i] = static_cast<std::uint8_t>((sample * 255 + 32767) / 65535);
+        }
+        auto image = decode_image(data_file(file));
+        ASSERT_TRUE(image) << image.error().text();
+        ASSERT_EQ(image->width, 16u);
+        ASSERT_EQ(image->height, 12u);
+        ASSERT_EQ(image->pixels.size(), expected.size());
+        std::size_t wrong = 0;
+        std::optional<std::size_t> first_wrong;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (image->pixels[i] == expected[i]) continue;
+            ++wrong;
+            if (!first_wrong) first_wrong = i;
+        }
+        EXPECT_EQ(wrong, 0u) << "first at pixel " << *first_wrong / 4 << ", channel "
+                             << *first_wrong % 4 << ": " << int{image->pixels[*first_wrong]}
+                             << " for " << int{expected[*first_wrong]};
+    }
+}
+
+// Binary PGM and PPM as the format allows them to be written: samples of
+// one or two bytes by their maximum, scaled from it; blanks and comments in
+// the header. What breaks the format is refused with what broke.
+TEST(DecodeImage, ReadsBinaryPgmAndPpmOfAnyMaximum) {
+    const Bytes red_blue{255, 0, 0, 255, 0, 0, 255, 255};
+    const Bytes white_black{255, 255, 255, 255, 0, 0, 0, 255};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        Bytes pixels;
+    } read[] = {
+        {"16-bit PPM", text("P6\n2 1\n65535\n", {255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255}),
+         red_blue},
+        {"16-bit PGM", text("P5\n2 1\n65535\n", {255, 255, 0, 0}), white_black},
+        {"two bytes a sample taken high byte first",
+         text("P5 2 1 65535\n", {0x80, 0x00, 0x00, 0xff}),
+         {128, 128, 128, 255, 1, 1, 1, 255}},
+        {"a maximum of 1000, half of it rounded up",
+         text("P5 2 1 1000\n", {0x01, 0xf4, 0x03, 0xe8}),
+         {128, 128, 128, 255, 255, 255, 255, 255}},
+        {"a maximum of 15 in a byte a sample",
+         text("P5 2 1 15\n", {15, 7}),
+         {255, 255, 255, 255, 119, 119, 119, 255}},
+        {"a sample over the maximum",
+         text("P5 2 1 100\n", {200, 50}),
+         {255, 255, 255, 255, 128, 128, 128, 255}},
+        {"comments and blanks in the header",
+         text("P6 # made by hand\n\t2\r\n# two wide\n1 255#a last word\n", {255, 0, 0, 0, 0, 255}),
+         red_blue},
+        {"a first sample that looks blank",
+         text("P5 2 1 255\n", {'\n', ' '}),
+         {10, 10, 10, 255, 32, 32, 32, 255}},
+    };
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_TRUE(image) << image.error().text();
+        EXPECT_EQ(image->width, 2u);
+        EXPECT_EQ(image->height, 1u);
+        EXPECT_EQ(image->pixels, c.pixels);
+    }
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string_view refusal;
+    } refused[] = {
+        {"a 16-bit PPM cut in its samples", text("P6 2 1 65535\n", Bytes(11, 0)),
+         "the image file is cut short"},
+        {"a header cut before its maximum", text("P5 2 1"), "the image file is cut short"},
+        {"a maximum of 0", text("P5 2 1 0\n", {0, 0}),
+         "invalid PGM image: its maximum value is not from 1 to 65535"},
+        {"a maximum past 16 bits", text("P6 2 1 65536\n", Bytes(24, 0)),
+         "invalid PPM image: its maximum value is not from 1 to 65535"},
+        {"a word for a height", text("P5 2 one 255\n", {0, 0}),
+         "invalid PGM image: its header does not give a width, a height and a maximum value"},
+        {"no width", text("P6 0 1 255\n"), "the image has no pixels"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        auto image = decode_image(c.bytes);
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().text(), c.refusal);
     }
 }
 

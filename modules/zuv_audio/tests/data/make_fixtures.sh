@@ -24,6 +24,13 @@ ff -i cover.jpg -f lavfi -i "$TONE" -map 0:v -map 1:a -c:v copy -disposition:v a
    -c:a libmp3lame -b:a 64k -ac 2 -id3v2_version 3 -map_metadata -1 cover.mp3
 rm cover.jpg
 
+# A 2 s FLAC with a 600 x 600 cover picture, the picture's block before the
+# sound: cut at 30 % of its bytes, it stops inside the picture.
+ff -f lavfi -i "testsrc=s=600x600:d=0.04" -frames:v 1 cover.png
+ff -i cover.png -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -map 1:a -map 0:v \
+   -c:a flac -c:v copy -disposition:v attached_pic -map_metadata -1 covered.flac
+rm cover.png
+
 # 5.1 at 48 kHz, each channel a constant of its own (0.1 for the first,
 # 0.2 for the second, ...), so the tests can tell which channels were kept.
 ff -f lavfi -i "aevalsrc=0.1|0.2|0.3|0.4|0.5|0.6:s=48000:d=0.05:c=5.1" -c:a pcm_f32le \
