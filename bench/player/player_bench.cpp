@@ -6,9 +6,11 @@
 // one-cube renderer with its pipelines, one frame and its read-back. Last,
 // the frame of the starter with one more object whose Diagram runs into the
 // node budget every frame through a 255-output Sequence, over the starter's
-// own frame.
+// own frame. Beside them, without the GPU, the grass pass of a game's first
+// frame over 800 covered cubes against the pass over 100: linear is 8.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,10 +29,17 @@
 #include "../render/same_work_reference.hpp"
 #include "player/run.hpp"
 #include "zuv_base/log.hpp"
+#include "zuv_core/app.hpp"
+#include "zuv_core/console.hpp"
+#include "zuv_core/time.hpp"
 #include "zuv_diagram/document.hpp"
+#include "zuv_engine/grass.hpp"
 #include "zuv_gamesys/bridge.hpp"
 #include "zuv_gamesys/camera.hpp"
+#include "zuv_gamesys/model.hpp"
+#include "zuv_gamesys/scene_file.hpp"
 #include "zuv_render_frame/frame_uniforms.hpp"
+#include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
 
@@ -303,6 +312,75 @@ BENCHMARK(BM_WideSequenceAlternated)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
 
+// ---- Grass on many surfaces ----------------------------------------------
+
+// A project folder holding the shader Circuit's grass files and nothing
+// else, the clump prefab one root with one child; removed at exit.
+struct GrassProject {
+    std::filesystem::path path;
+    GrassProject()
+        : path(std::filesystem::temp_directory_path() /
+               ("zuv_bench_grass_" + std::to_string(::getpid()))) {
+        write("circuits.lock",
+              "version = 1\n\n[[circuit]]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n"
+              "source = \"registry\"\n");
+        write("circuits/zuv.shader/circuit.toml",
+              "[circuit]\nid = \"zuv.shader\"\nversion = \"1.2.0\"\n");
+        write("circuits/zuv.shader/grass/grass.spv", "spv");
+        write("circuits/zuv.shader/grass/GrassField.x", "CLASS GrassField\nEND CLASS\n");
+        write("circuits/zuv.shader/grass/GrassWind.x", "CLASS GrassWind\nEND CLASS\n");
+        write("circuits/zuv.shader/grass/GrassClump.zfab",
+              R"({"version": 1, "entities": [{"id": 0, "name": "Clump"},)"
+              R"( {"id": 1, "name": "Blades", "parent": 0}]})");
+    }
+    ~GrassProject() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void write(const std::string& relative, const std::string& text) const {
+        const auto file = path / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+};
+
+// One grass pass over a fresh world of n cubes in rows, each asking for
+// grass (ten clumps of two entities apiece), as a game's first frame meets
+// them; only the pass is timed. The counter "pass_ms" is its median.
+void BM_GrassPass(benchmark::State& state) {
+    static const GrassProject project;
+    const auto surfaces = static_cast<int>(state.range(0));
+    auto settings = zuv_json::Value::parse(R"({"grass": {"rows": 1, "columns": 1}})");
+    if (!settings || !settings->if_object()) return state.SkipWithError("grass settings");
+    std::vector<double> pass_ms;
+    for (auto _ : state) {
+        zuv_core::App app;
+        app.world.insert_resource(zuv_core::Time{});
+        app.world.insert_resource(zuv_core::Console{});
+        app.world.insert_resource(
+            zuv_resource::Resources{zuv_resource::ProjectResources(project.path)});
+        zuv_engine::grass::install(app);
+        for (int i = 0; i < surfaces; ++i) {
+            zuv_scene::Transform t;
+            t.translation = {static_cast<float>(i % 40) * 2.0f, 0.0f,
+                             static_cast<float>(i / 40) * 2.0f};
+            const zuv_ecs::Entity cube = zuv_scene::spawn_named(app.world, "Cube", t);
+            app.world.insert(cube, zuv_gamesys::Model{});
+            app.world.insert(cube, zuv_gamesys::ExtraData{*settings->if_object()});
+        }
+        zuv_scene::propagate_transforms(app.world);
+        const double start = zuv_bench::thread_seconds();
+        zuv_engine::grass::shader_grass(app);
+        const double seconds = zuv_bench::thread_seconds() - start;
+        state.SetIterationTime(seconds);
+        pass_ms.push_back(seconds * 1e3);
+        if (!app.world.resource<zuv_core::Console>()->lines().empty())
+            return state.SkipWithError("the grass pass warned");
+    }
+    state.counters["pass_ms"] = zuv_bench::median(std::move(pass_ms));
+}
+BENCHMARK(BM_GrassPass)->Arg(100)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // The benchmarks with the start's ratio line, then the starter's frame over
@@ -314,7 +392,9 @@ int main(int argc, char** argv) {
         {zuv_bench::alternated("start to first frame, starter / bare one-cube renderer",
                                "BM_StartToFirstFrame"),
          zuv_bench::alternated("starter with a wide Sequence in a budgeted loop / starter",
-                               "BM_WideSequenceAlternated")});
+                               "BM_WideSequenceAlternated"),
+         {"grass pass on 800 surfaces / on 100 (linear is 8, at most 12)", "BM_GrassPass/800",
+          "BM_GrassPass/100", "pass_ms"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (const auto& f = starter_figures()) {

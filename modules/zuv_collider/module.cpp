@@ -59,7 +59,7 @@ void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSecti
     if (!physics) return;
     std::array<float, 3> gravity = settings.gravity;
     // The project file may hold any number (a NaN reads back as itself).
-    if (!gravity_is_finite({gravity[0], gravity[1], gravity[2]})) {
+    if (!finite_for_physics({gravity[0], gravity[1], gravity[2]})) {
         const std::array<float, 3> fallback = zuv_resource::PhysicsSection{}.gravity;
         if (physics->first_gravity_refusal())
             zuv_base::log_warn("zuv_collider",

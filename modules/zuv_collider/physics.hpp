@@ -110,13 +110,18 @@ class PhysicsInterface {
     virtual void* as_any_mut() = 0;
 };
 
-// Whether a gravity may be handed to set_gravity: all three parts finite.
-// One that is not turns every dynamic body's position NaN at its first step,
-// and the bodies vanish from the frame. set_gravity itself takes any vector;
-// every route that sets the gravity (scripts, Diagrams, the project's
-// settings) asks this first and refuses such a vector with its own error.
-inline bool gravity_is_finite(Vec3 gravity) {
-    return std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z);
+// Whether a number or a vector may be handed to the physics world: every
+// part finite. One that is not turns a body's position NaN at its next step
+// (a gravity: every dynamic body's), and the body vanishes from the frame.
+// The physics world itself takes any value; every route that hands one on
+// (the script host's Physics and Collider setters, the Diagram's physics
+// actions, the project's settings) asks this first and refuses such a value
+// with its own error, leaving the body as it was.
+inline bool finite_for_physics(float value) {
+    return std::isfinite(value);
+}
+inline bool finite_for_physics(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The world resource: one physics world behind its interface. It owns the

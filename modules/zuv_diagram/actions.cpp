@@ -108,6 +108,10 @@ NodeResult<Pins> act_move_over_time(NodeCall& c) {
     auto duration = c.input(kind_input::duration);
     if (!duration) return Fail(std::move(duration.error()));
     const bool physics = has_dynamic_body(c.world, *target);
+    // The body is moved by velocities toward the destination, which one that
+    // is not finite would turn NaN.
+    if (physics && !zuv_collider::finite_for_physics(as_vec3(*destination)))
+        return Fail("needs a finite destination");
     if (physics) {
         if (auto p = c.world.get_resource_mut<zuv_collider::Physics>())
             p->set_gravity_suspended(*target, true);
@@ -216,7 +220,9 @@ NodeResult<Pins> act_set_gravity_scale(NodeCall& c) {
     if (!value) return Fail(std::move(value.error()));
     auto body = c.world.get_mut<zuv_gamesys::physics::RigidBody>(*target);
     if (!body) return lacks(c.world, *target, "Rigid Body (add Physics to it)");
-    body->gravity_scale = static_cast<float>(as_number(*value));
+    const auto scale = static_cast<float>(as_number(*value));
+    if (!zuv_collider::finite_for_physics(scale)) return Fail("needs a finite gravity scale");
+    body->gravity_scale = scale;
     return then;
 }
 
@@ -226,7 +232,7 @@ NodeResult<Pins> act_set_scene_gravity(NodeCall& c) {
     auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return Fail("physics is off in this project");
     const Vec3 vector = as_vec3(*gravity);
-    if (!zuv_collider::gravity_is_finite(vector)) return Fail("needs a finite gravity");
+    if (!zuv_collider::finite_for_physics(vector)) return Fail("needs a finite gravity");
     physics->set_gravity(vector);
     return then;
 }
@@ -240,10 +246,13 @@ NodeResult<Pins> act_impulse_or_velocity(NodeCall& c) {
     if (!vector) return Fail(std::move(vector.error()));
     auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return Fail("physics is off in this project");
+    const Vec3 v = as_vec3(*vector);
+    if (!zuv_collider::finite_for_physics(v))
+        return Fail(impulse ? "needs a finite impulse" : "needs a finite velocity");
     if (impulse)
-        physics->apply_impulse(*target, as_vec3(*vector));
+        physics->apply_impulse(*target, v);
     else
-        physics->set_linear_velocity(*target, as_vec3(*vector));
+        physics->set_linear_velocity(*target, v);
     return then;
 }
 

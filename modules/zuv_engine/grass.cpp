@@ -21,6 +21,7 @@
 #include "zuv_resource/model_asset.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_engine::grass {
 
@@ -525,7 +526,8 @@ Result<void> cover_model(World& world, Entity surface, Entity grass,
 
     auto doc = clump_document(*prefab, *root, placements, static_cast<float>(settings.length));
     if (!doc) return std::unexpected(std::move(doc.error()));
-    auto spawned = zuv_gamesys::scene_file::spawn(world, *doc);
+    // Propagated with the rest of the pass's grass after its last surface.
+    auto spawned = zuv_gamesys::scene_file::spawn_unpropagated(world, *doc);
     if (!spawned) return std::unexpected(std::move(spawned.error()));
 
     const std::size_t group = prefab->entities.size();
@@ -556,9 +558,16 @@ void shader_grass(zuv_core::App& app) {
 
     prune(world, state, requests);
 
+    // Covering a model reads its surface's world matrix and leaves the new
+    // grass unpropagated: the world is brought up to date once before the
+    // first surface and once after the last, not once per surface, which
+    // made a scene of many covered surfaces stall for seconds at the start.
+    bool made = false;
     for (auto& [surface, request] : requests) {
         if (state.surfaces.contains(surface)) continue;
         if (!world.has<Transform>(surface)) continue;
+        if (!made) zuv_scene::propagate_transforms(world);
+        made = true;
         const Entity grass = zuv_scene::spawn_named(world, kGrassEntityName, Transform{});
         world.insert(grass, GrassController{});
         zuv_scene::set_parent(world, grass, surface, zuv_scene::kAtEnd);
@@ -567,6 +576,7 @@ void shader_grass(zuv_core::App& app) {
         // is not tried again every frame.
         state.surfaces.emplace(surface, GrassSurface{std::move(request), grass});
     }
+    if (made) zuv_scene::propagate_transforms(world);
 }
 
 void shader_grass_stop(zuv_core::App& app) {

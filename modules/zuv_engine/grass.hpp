@@ -157,7 +157,9 @@ std::vector<zuv_scene::Transform> place_clumps(std::span<const SurfaceTriangle> 
                                                const Mat4& world_matrix,
                                                const GrassSettings& settings);
 
-// Covers the model surface with clump copies below `grass`. Errors: "no
+// Covers the model surface with clump copies below `grass`. It reads the
+// surface's GlobalTransform, which must be up to date, and leaves the new
+// entities' GlobalTransforms for the caller to propagate. Errors: "no
 // project resources", "no model", "model transform has zero or invalid
 // scale", "missing model frame", "model has no usable surface triangles",
 // "grass clump needs exactly one root", "grass clump id overflow", "grass

@@ -60,6 +60,12 @@ void despawn_all(World& world, const std::vector<Entity>& spawned) {
 }  // namespace
 
 zuv_base::Result<std::vector<Entity>> spawn(World& world, const SceneFile& scene) {
+    auto spawned = spawn_unpropagated(world, scene);
+    if (spawned) zuv_scene::propagate_transforms(world);
+    return spawned;
+}
+
+zuv_base::Result<std::vector<Entity>> spawn_unpropagated(World& world, const SceneFile& scene) {
     std::unordered_map<std::uint32_t, Entity> by_id;
     std::vector<Entity> spawned;
     spawned.reserve(scene.entities.size());
@@ -91,8 +97,6 @@ zuv_base::Result<std::vector<Entity>> spawn(World& world, const SceneFile& scene
             ++root_order;
         }
     }
-
-    zuv_scene::propagate_transforms(world);
     return spawned;
 }
 

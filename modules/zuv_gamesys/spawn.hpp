@@ -29,4 +29,12 @@ namespace zuv_gamesys::scene_file {
 // error, so the world is left as it was before the call.
 zuv_base::Result<std::vector<zuv_ecs::Entity>> spawn(zuv_ecs::World& world, const SceneFile& scene);
 
+// As spawn, without the propagation at the end: each new entity's
+// GlobalTransform is its record's local matrix until the caller propagates.
+// For a pass that spawns many documents into one world, where a whole
+// propagation after each would cost the number of documents times the
+// world's size: the pass propagates once after its last.
+zuv_base::Result<std::vector<zuv_ecs::Entity>> spawn_unpropagated(zuv_ecs::World& world,
+                                                                  const SceneFile& scene);
+
 }  // namespace zuv_gamesys::scene_file

@@ -3,6 +3,9 @@
 #include "zuv_script/host_physics.hpp"
 
 #include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -28,6 +31,22 @@ constexpr float kDefaultDistance = 1000.0f;
 
 HostResult unknown_member(const ModuleCall& call) {
     return host_error(fmt::format("unknown member `{}`", call.function));
+}
+
+// A number or vector that is not finite would make the body vanish at its
+// next step: the script's error, read before anything is stored.
+std::expected<float, std::string> read_finite_number(const XValue* value, std::string_view name) {
+    auto number = read_optional_number(value, name);
+    if (number && !zuv_collider::finite_for_physics(*number))
+        return std::unexpected(fmt::format("{} must be a finite number", name));
+    return number;
+}
+std::expected<Vec3, std::string> read_finite_vector(std::span<const XValue> args,
+                                                    std::string_view name) {
+    auto vector = read_vector_args(args);
+    if (vector && !zuv_collider::finite_for_physics(*vector))
+        return std::unexpected(fmt::format("{} must be a finite vector", name));
+    return vector;
 }
 
 XValue hit_value(const std::optional<RayHit>& hit) {
@@ -90,7 +109,7 @@ HostResult mass(ModuleCall& call) {
 
 HostResult set_mass(ModuleCall& call) {
     WITH_BODY(body);
-    auto m = read_optional_number(call.arg(0), "the mass");
+    auto m = read_finite_number(call.arg(0), "the mass");
     if (!m) return std::unexpected(std::move(m.error()));
     body->mass = host_math::at_least(*m, 0.001f);
     return XValue::null();
@@ -103,7 +122,7 @@ HostResult gravity_scale(ModuleCall& call) {
 
 HostResult set_gravity_scale(ModuleCall& call) {
     WITH_BODY(body);
-    auto s = read_optional_number(call.arg(0), "the gravity scale");
+    auto s = read_finite_number(call.arg(0), "the gravity scale");
     if (!s) return std::unexpected(std::move(s.error()));
     body->gravity_scale = *s;
     return XValue::null();
@@ -171,10 +190,8 @@ HostResult gravity(ModuleCall& call) {
 
 HostResult set_gravity(ModuleCall& call) {
     WITH_PHYSICS(physics);
-    auto v = read_vector_args(call.args);
+    auto v = read_finite_vector(call.args, "the gravity");
     if (!v) return std::unexpected(std::move(v.error()));
-    if (!zuv_collider::gravity_is_finite(*v))
-        return host_error("the gravity must be a finite vector");
     physics->set_gravity(*v);
     return XValue::null();
 }
@@ -215,25 +232,26 @@ HostResult angular_velocity(ModuleCall& call) {
     return v ? vector_value(*v) : XValue::null();
 }
 
-HostResult body_command(ModuleCall& call, void (Physics::*command)(Entity, Vec3)) {
+HostResult body_command(ModuleCall& call, void (Physics::*command)(Entity, Vec3),
+                        std::string_view name) {
     WITH_PHYSICS(physics);
-    auto v = read_vector_args(call.args);
+    auto v = read_finite_vector(call.args, name);
     if (!v) return std::unexpected(std::move(v.error()));
     ((*physics).*command)(call.current, *v);
     return XValue::null();
 }
 
 HostResult set_velocity(ModuleCall& call) {
-    return body_command(call, &Physics::set_linear_velocity);
+    return body_command(call, &Physics::set_linear_velocity, "the velocity");
 }
 HostResult set_angular_velocity(ModuleCall& call) {
-    return body_command(call, &Physics::set_angular_velocity);
+    return body_command(call, &Physics::set_angular_velocity, "the angular velocity");
 }
 HostResult add_force(ModuleCall& call) {
-    return body_command(call, &Physics::add_force);
+    return body_command(call, &Physics::add_force, "the force");
 }
 HostResult apply_impulse(ModuleCall& call) {
-    return body_command(call, &Physics::apply_impulse);
+    return body_command(call, &Physics::apply_impulse, "the impulse");
 }
 
 HostResult contacts(ModuleCall& call) {
@@ -297,7 +315,7 @@ HostResult friction(ModuleCall& call) {
 
 HostResult set_friction(ModuleCall& call) {
     WITH_COLLIDER(collider);
-    auto v = read_optional_number(call.arg(0), "friction");
+    auto v = read_finite_number(call.arg(0), "friction");
     if (!v) return std::unexpected(std::move(v.error()));
     collider->friction = host_math::at_least(*v, 0.0f);
     return XValue::null();
@@ -310,7 +328,7 @@ HostResult bounciness(ModuleCall& call) {
 
 HostResult set_bounciness(ModuleCall& call) {
     WITH_COLLIDER(collider);
-    auto v = read_optional_number(call.arg(0), "bounciness");
+    auto v = read_finite_number(call.arg(0), "bounciness");
     if (!v) return std::unexpected(std::move(v.error()));
     collider->restitution = host_math::clamped(*v, 0.0f, 1.0f);
     return XValue::null();
@@ -375,7 +393,12 @@ const HostModule physics_module{
     "Physics", kPhysicsFunctions, physics_unknown,
     "Bodies enter the physics world in each frame's physics step, which runs after the "
     "scripts: the physics queries of `Init`, and of the first frame's `Update`, see no body "
-    "yet."};
-const HostModule collider_module{"Collider", kColliderFunctions, collider_unknown};
+    "yet. A number or vector that is not finite (a NaN, an infinity, or a number too large "
+    "for 32 bits) is an error in every function that sets or pushes, and nothing changes: a "
+    "body handed one would vanish at its next step."};
+const HostModule collider_module{
+    "Collider", kColliderFunctions, collider_unknown,
+    "`SetFriction` and `SetBounciness` refuse a number that is not finite, as the Physics "
+    "setters do."};
 
 }  // namespace zuv_script

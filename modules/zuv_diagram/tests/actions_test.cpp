@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 
 #include "diagram_world.hpp"
 #include "zuv_collider/collision_events.hpp"
@@ -91,6 +92,70 @@ TEST(ActionNodes, SetSceneGravityRefusesAVectorThatIsNotFinite) {
         }
         EXPECT_EQ(w.errors(), std::vector<std::string>{"needs a finite gravity"});
         EXPECT_TRUE(w.physics->calls.empty());
+    }
+}
+
+// A body handed a number or vector that is not finite would vanish at its
+// next step: each physics node fails with its diagnostic, and the body and
+// the physics world keep what they had. The values come out of Multiply
+// nodes, as a Diagram makes them: both infinities, a product finite in
+// 64 bits but not in the body's 32, and NaN (an infinity times 0).
+TEST(ActionNodes, PhysicsNodesRefuseValuesThatAreNotFinite) {
+    struct Product {
+        double a, b, c;  // (a x b) x c
+    };
+    const Product scalars[] = {
+        {1e300, 1e300, 1}, {-1e300, 1e300, 1}, {1e20, 1e20, 1}, {1e300, 1e300, 0}};
+    const Product vectors[] = {{1e30, 1e30, 1}, {-1e30, 1e30, 1}, {1e30, 1e30, 0}};
+    struct Action {
+        Tag tag;
+        const char* pin;
+        NumberType type;
+        const char* line;
+    };
+    const Action actions[] = {
+        {Tag::SetGravityScale, "value", NumberType::Float,
+         "Set Gravity Scale on \"Ball\": needs a finite gravity scale"},
+        {Tag::ApplyImpulse, "impulse", NumberType::Vector3,
+         "Apply Impulse on \"Ball\": needs a finite impulse"},
+        {Tag::SetVelocity, "velocity", NumberType::Vector3,
+         "Set Velocity on \"Ball\": needs a finite velocity"},
+        {Tag::MoveOverTime, "destination", NumberType::Vector3,
+         "Move Over Time on \"Ball\": needs a finite destination"},
+        {Tag::SetSceneGravity, "gravity", NumberType::Vector3,
+         "Set Scene Gravity on \"Ball\": needs a finite gravity"},
+    };
+    const auto value = [](NumberType type, double x) {
+        return type == NumberType::Float ? Value::floating(x)
+                                         : Value::vector3({1, static_cast<float>(x), 1});
+    };
+    const zuv_gamesys::physics::RigidBody body{.mass = 2.0f, .gravity_scale = 0.5f};
+    for (const Action& action : actions) {
+        const bool scalar = action.type == NumberType::Float;
+        for (const Product& p :
+             scalar ? std::span<const Product>(scalars) : std::span<const Product>(vectors)) {
+            SCOPED_TRACE(::testing::Message()
+                         << action.line << " " << p.a << " " << p.b << " " << p.c);
+            DiagramWorld w;
+            w.add_physics();
+            GraphBuilder g;
+            const NodeKind multiply = NodeKind::math_of(MathOp::Multiply, action.type);
+            const auto first = g.add_with(multiply, "a", value(action.type, p.a));
+            g.graph.nodes.back().inputs.insert_or_assign("b", value(action.type, p.b));
+            const auto second = g.add_with(multiply, "b", value(action.type, p.c));
+            g.wire(first, "result", second, "a");
+            const auto act = g.add(action.tag);
+            g.wire(second, "result", act, action.pin);
+            run_on_start(g, {act});
+            const Entity ball = w.running("Ball", g.graph);
+            w.world.insert(ball, body);
+            w.frame();
+            EXPECT_EQ(w.lines(), std::vector<std::string>{std::string("diagrams/test.zdiagram › ") +
+                                                          action.line});
+            EXPECT_EQ(w.world.get_cloned<zuv_gamesys::physics::RigidBody>(ball), body);
+            EXPECT_TRUE(w.physics->calls.empty());
+            EXPECT_TRUE(w.runtime()->tasks.empty());
+        }
     }
 }
 

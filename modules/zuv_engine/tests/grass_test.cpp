@@ -1,8 +1,11 @@
 #include "zuv_engine/grass.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "zuv_gamesys/script.hpp"
 #include "zuv_gamesys/terrain.hpp"
 #include "zuv_render_frame/scene_inputs.hpp"
+#include "zuv_render_frame/shape_mesh.hpp"
 #include "zuv_resource/resources.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
@@ -407,6 +411,84 @@ TEST_F(GrassModuleTest, ModelIsCoveredWithClumpCopies) {
         const float extent = std::max(
             {std::fabs(t.translation.x), std::fabs(t.translation.y), std::fabs(t.translation.z)});
         EXPECT_NEAR(extent, 0.5f, 1e-6f);
+    }
+}
+
+// The world matrix its chain of local transforms makes, composed as a whole
+// propagation composes it.
+Mat4 chained(const zuv_ecs::World& world, Entity e) {
+    const Mat4 local = world.get_cloned<Transform>(e)->to_matrix();
+    const std::optional<zuv_scene::Parent> parent = world.get_cloned<zuv_scene::Parent>(e);
+    return (parent ? chained(world, parent->entity) : Mat4::identity()) * local;
+}
+
+void expect_near(const Mat4& actual, const Mat4& expected) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            const float e = expected.at(c, r);
+            EXPECT_NEAR(actual.at(c, r), e, 1e-5f * std::max(1.0f, std::fabs(e)))
+                << "column " << c << ", row " << r;
+        }
+    }
+}
+
+// The pass brings the world's transforms up to date once before its first
+// surface and once after its last, not once per surface: each model is
+// covered by its surface's world matrix even when the pass starts with
+// stale ones, and at the end every GlobalTransform, the new grass's too, is
+// what its chain of local transforms makes it.
+TEST_F(GrassModuleTest, ThePassLeavesEveryGlobalTransformUpToDate) {
+    const auto pose = [](Vec3 at, Vec3 degrees, Vec3 scale) {
+        return Transform{at, zuv_scene::rotation_from_degrees(degrees), scale};
+    };
+    // A turned, stretched level holding a hill with a rock on it, a root
+    // plane beside it, and a field-script surface on the rock; each pose's
+    // GlobalTransform is its local matrix alone until something propagates.
+    const Entity level = zuv_scene::spawn_named(app.world, "level", Transform{});
+    set_pose(level, pose({0, 2, 0}, {0, 30, 0}, {2, 1, 3}));
+    const Entity hill = spawn_model(model_of(BuiltinMesh::Cube));
+    zuv_scene::set_parent(app.world, hill, level);
+    set_pose(hill, pose({4, 0, 1}, {10, 0, 0}, {1, 0.5f, 2}));
+    const Entity rock = spawn_model(model_of(BuiltinMesh::Cube));
+    zuv_scene::set_parent(app.world, rock, hill);
+    set_pose(rock, pose({0, 1, 0}, {0, 0, 45}, {0.5f, 0.5f, 0.5f}));
+    const Entity plane = spawn_model(model_of(BuiltinMesh::Plane));
+    set_pose(plane, pose({-3, 0, 0}, {0, 0, 0}, {4, 1, 4}));
+    const Entity field = spawn_surface();
+    zuv_scene::set_parent(app.world, field, rock);
+
+    frame();
+    ASSERT_TRUE(warnings().empty()) << warnings().front();
+    for (Entity e : app.world.query<Transform>()) {
+        SCOPED_TRACE(app.world.get_cloned<zuv_scene::Name>(e)->value);
+        expect_near(app.world.get_cloned<zuv_scene::GlobalTransform>(e)->matrix,
+                    chained(app.world, e));
+    }
+    EXPECT_TRUE(app.world.has<zuv_gamesys::Script>(only_grass(field)));
+
+    // Each model's clumps are the sampler's placements for its world matrix.
+    for (const Entity surface : {hill, rock, plane}) {
+        SCOPED_TRACE(surface.index);
+        const zuv_render::ShapeMesh mesh =
+            zuv_render::build_shape_mesh(app.world.get_cloned<Model>(surface)->mesh);
+        std::vector<std::array<Vec3, 3>> triangles;
+        for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+            std::array<Vec3, 3> t;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto& p = mesh.vertices[mesh.indices[i + k]].position;
+                t[k] = {p[0], p[1], p[2]};
+            }
+            triangles.push_back(t);
+        }
+        const Mat4 m = chained(app.world, surface);
+        const std::vector<Transform> expected = zuv_engine::grass::place_clumps(
+            zuv_engine::grass::surface_triangles(triangles, m), m, GrassSettings{1, 1, 0.8, 1.0});
+        const std::vector<Entity> clumps = zuv_scene::children_of(app.world, only_grass(surface));
+        ASSERT_EQ(clumps.size(), expected.size());
+        for (std::size_t i = 0; i < clumps.size(); ++i) {
+            expect_near(app.world.get_cloned<Transform>(clumps[i])->to_matrix(),
+                        expected[i].to_matrix());
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "common/script_world.hpp"
 #include "fake_physics.hpp"
 #include "host_test_support.hpp"
@@ -317,6 +319,57 @@ TEST(HostPhysics, AGravityThatIsNotFiniteIsAnErrorAtItsLine) {
                   std::vector<std::string>{"scripts/Spinner.x:4:19: Physics.SetGravity: "
                                            "the gravity must be a finite vector"});
         EXPECT_EQ(physics.world_gravity, (Vec3{0, -9.81f, 0}));
+    }
+}
+
+// Any body setter handed a number or vector that is not finite would make
+// the body vanish at its next step (the clamps let a NaN through, and take
+// an infinity): the script gets an error at its call, and the body, its
+// collider and the physics world keep what they had.
+TEST(HostPhysics, BodySettersRefuseValuesThatAreNotFinite) {
+    struct Setter {
+        const char* call;  // {} stands for the value
+        const char* message;
+    };
+    const Setter setters[] = {
+        {"Physics.SetGravityScale({})", "the gravity scale must be a finite number"},
+        {"Physics.SetMass({})", "the mass must be a finite number"},
+        {"Physics.SetVelocity(0, {}, 0)", "the velocity must be a finite vector"},
+        {"Physics.SetAngularVelocity(VECTOR({}, 0, 0))",
+         "the angular velocity must be a finite vector"},
+        {"Physics.AddForce(0, 0, {})", "the force must be a finite vector"},
+        {"Physics.ApplyImpulse({}, 0)", "the impulse must be a finite vector"},
+        {"Physics.Impulse(VECTOR(0, 1, {}))", "the impulse must be a finite vector"},
+        {"Collider.SetFriction({})", "friction must be a finite number"},
+        {"Collider.SetBounciness({})", "bounciness must be a finite number"},
+    };
+    // NaN, both infinities, and products beyond a double and beyond a float.
+    const char* const values[] = {"Zero / Zero", "1.0 / Zero", "-1.0 / Zero", "1e300 * 1e300",
+                                  "1e30 * 1e30"};
+    const RigidBody body{.mass = 2.0f, .gravity_scale = 0.5f};
+    Collider collider;
+    collider.friction = 0.3f;
+    collider.restitution = 0.4f;
+    for (const Setter& setter : setters) {
+        for (const char* value : values) {
+            const std::string call = fmt::format(fmt::runtime(setter.call), value);
+            SCOPED_TRACE(call);
+            ScriptWorld w;
+            FakePhysics& physics = install_fake_physics(w.world);
+            w.write("scripts/Body.x",
+                    "TAKE Physics, Collider\n" + init_script("FLOAT Zero: 0.0\n" + call));
+            const Entity self = w.scripted("Body", "scripts/Body.x");
+            w.world.insert(self, body);
+            w.world.insert(self, collider);
+            w.frame();
+            const std::size_t column = call.find('(') + 1;
+            EXPECT_EQ(w.errors(), std::vector<std::string>{
+                                      fmt::format("scripts/Body.x:4:{}: {}: {}", column,
+                                                  call.substr(0, column - 1), setter.message)});
+            EXPECT_EQ(w.world.get_cloned<RigidBody>(self), body);
+            EXPECT_EQ(w.world.get_cloned<Collider>(self), collider);
+            EXPECT_TRUE(physics.commands.empty());
+        }
     }
 }
 
