@@ -610,7 +610,7 @@ def shader_scene_seeds():
 def markdown_seeds(root):
     """The user guide's pages and the editor's interface test texts as
     blocks (first byte 0); the pages and a few marks alone repeated for the
-    time check (1), whose every run parses a large text."""
+    work check (1), whose every run parses a large text."""
     pages = [p.read_bytes()[:65536] for p in sorted((root / "docs").glob("*.md"))]
     marks = [b"[docs](https://zuv.dev) `code` **bold** _it_ *x*", b"[[x](y", b"```sh\nls\n",
              b"# A\n- b\n  1. c\n> d\n"]

@@ -1,10 +1,12 @@
 // The editor's Markdown parser, which the Preview runs over a project's
 // `.md` files and the assistant's replies over what the service sends, on
 // every frame the text is shown. By the first byte:
-// - first byte 1: the time is linear in the text: the rest repeated to
-//   32 KiB and to 128 KiB, the longer parse takes at most eight times as
-//   long as the shorter (four times would be exact), by the thread's CPU
-//   time.
+// - first byte 1: the parse's work is linear in the text: the rest
+//   repeated whole at least eight times and to at least 32 KiB, then four
+//   times as often, the longer parse takes at most eight times the steps
+//   of the shorter (about four times for a linear parse; a parse that
+//   rescans the text per opener takes about sixteen). Steps are counted,
+//   so the bound holds on any machine, however busy.
 // - any other first byte: the blocks of the rest as the display parses
 //   them, then each block's inline runs. No gap opens or ends the blocks
 //   or follows another; headings are of level 1 to 4 and numbers of 1 to
@@ -13,7 +15,6 @@
 //   valid UTF-8 gives runs of valid UTF-8.
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <variant>
 
@@ -71,23 +72,15 @@ void blocks(std::string_view input) {
     }
 }
 
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-std::string repeated(std::string_view unit, std::size_t size) {
+std::string repeated(std::string_view unit, std::size_t copies) {
     std::string text;
-    text.reserve(size + unit.size());
-    while (text.size() < size) text += unit;
-    text.resize(size);
+    text.reserve(unit.size() * copies);
+    for (std::size_t i = 0; i < copies; ++i) text += unit;
     return text;
 }
 
-// The seconds a display's parse of the text takes: its blocks and their runs.
-double parse_seconds(const std::string& text) {
-    const double start = thread_seconds();
+// The runs a display's parse of the text gives: never more than its bytes.
+void check_runs(const std::string& text) {
     std::size_t runs = 0;
     for (const md::Block& block : md::parse(text)) {
         std::visit(
@@ -96,29 +89,25 @@ double parse_seconds(const std::string& text) {
             },
             block);
     }
-    const double seconds = thread_seconds() - start;
     ZUV_FUZZ_CHECK(runs <= text.size());
-    return seconds;
 }
 
-void linear_time(std::string_view unit) {
+void linear_work(std::string_view unit) {
     if (unit.empty()) return;
-    const std::string small = repeated(unit, 32 << 10);
-    const std::string large = repeated(unit, 128 << 10);
-    // The quickest of each over a few tries: other work on the machine only
-    // ever adds time. Five milliseconds of slack keep a parse that takes no
-    // time at all from failing on noise; the parses a fault makes slow take
-    // far longer at this size.
-    double short_parse = 1e9;
-    double long_parse = 1e9;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        short_parse = std::min(short_parse, parse_seconds(small));
-        long_parse = std::min(long_parse, parse_seconds(large));
-        if (long_parse <= 8 * short_parse + 5e-3) return;
-    }
-    ZUV_FUZZ_CHECK(false, "four times the text took {:.1f} times as long ({:.1f} ms): {}",
-                   long_parse / short_parse, long_parse * 1e3,
-                   zuv_fuzz::quoted(unit.substr(0, 64)));
+    // Whole copies, so that the longer text is the shorter four times
+    // over; eight of them at least, so that what one copy leaves open for
+    // the next (a fence, a bracket) weighs little against the whole.
+    const std::size_t copies =
+        std::max<std::size_t>(8, ((32 << 10) + unit.size() - 1) / unit.size());
+    const std::string small = repeated(unit, copies);
+    const std::string large = repeated(unit, 4 * copies);
+    check_runs(large);
+    const std::size_t short_parse = md::parse_steps(small);
+    const std::size_t long_parse = md::parse_steps(large);
+    ZUV_FUZZ_CHECK(long_parse <= 8 * short_parse,
+                   "four times the text took {:.1f} times the steps ({} against {}): {}",
+                   static_cast<double>(long_parse) / static_cast<double>(short_parse), long_parse,
+                   short_parse, zuv_fuzz::quoted(unit.substr(0, 64)));
 }
 
 }  // namespace
@@ -127,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view text = zuv_fuzz::as_text(data + 1, size - 1);
     if (data[0] == 1) {
-        linear_time(text);
+        linear_work(text);
     } else {
         blocks(text);
     }

@@ -68,9 +68,13 @@ constexpr std::string_view kExportMarker = ".zuv-export";
 constexpr std::string_view kMarkerText =
     "This folder was made by a Zuv export. The next export of the game into the same folder "
     "replaces it whole: keep nothing of your own in it.\n";
-// The file an export writes into its build folder as it makes it, so that
-// one a crash or a kill left half built is known as the export's own and
-// may be removed; the finished folder carries the marker in its place.
+// The file an export writes beside a folder of its own (the folder it
+// builds in, the one the previous game waits in) before the folder is made
+// or set aside, and removes only once the folder has gone or moved into
+// place. Whatever instant a crash or a kill stops the export at, a folder
+// it left half made or half removed is thus known as its own, and the next
+// export removes it. Earlier editors wrote it inside the build folder,
+// which is still taken as the export's.
 constexpr std::string_view kPartialMarker = ".zuv-export-partial";
 constexpr std::string_view kPartialMarkerText =
     "A Zuv export builds a game in this folder. The next export removes it: keep nothing of "
@@ -116,24 +120,19 @@ Result<void> copy_one(const fs::path& from, const fs::path& to) {
 
 // The names one export uses in its output folder: the game folder, the
 // folder it is built in, the one the previous game waits in while it is
-// replaced, where inside the game folder the export's marker lies, and,
-// for a Hook, whose work folder is handed to it empty, the partial marker
-// that stands beside that folder rather than in it.
+// replaced, and where inside the game folder the export's marker lies.
 struct OutputNames {
     fs::path final_folder;
     fs::path build;
     fs::path old;
     fs::path marker;
-    std::optional<fs::path> partial_beside{};
 };
 
 OutputNames output_names(const ExportJob& job, bool hook) {
     const std::string name = game_file_stem(job.title);
     if (hook) {
-        const std::string work = fmt::format(".{}.zuv-hook-partial", name);
-        return {job.output / name, job.output / work,
-                job.output / fmt::format(".{}.zuv-hook-old", name), kExportMarker,
-                job.output / (work + std::string(kPartialMarker))};
+        return {job.output / name, job.output / fmt::format(".{}.zuv-hook-partial", name),
+                job.output / fmt::format(".{}.zuv-hook-old", name), kExportMarker};
     }
     const bool mac = job.platform.id == "mac";
     const std::string dir = mac ? name + ".app" : name;
@@ -151,8 +150,8 @@ std::string not_made_by_export(const fs::path& folder) {
 }
 
 // A build folder without the partial marker may still be an export's: one
-// interrupted before it wrote the marker, or made by an editor that wrote
-// none.
+// that an earlier editor's export, cut short before it marked the folder,
+// left behind.
 std::string unmarked_build_folder(const fs::path& folder) {
     return fmt::format(
         "{} already exists and was not made by an export, so it is left as it is. It may be what "
@@ -193,58 +192,70 @@ Result<void> check_replaceable(const fs::path& folder, std::initializer_list<fs:
     return {};
 }
 
+fs::path partial_marker_beside(const fs::path& folder) {
+    return folder.string() + std::string(kPartialMarker);
+}
+
 // A side folder of the output (the build folder, the old game folder) may
-// be removed when an export made it: building (the partial marker, beside
-// a Hook's work folder) or finished (the marker).
+// be removed when an export made it: the partial marker beside it, or
+// inside it the partial marker or the finished folder's marker.
 Result<void> check_side_folder(const fs::path& folder, const OutputNames& names) {
-    if (folder != names.build)
-        return check_replaceable(folder, {fs::path(kPartialMarker), names.marker});
     std::error_code ec;
-    const bool vouched =
-        names.partial_beside && fs::is_regular_file(fs::symlink_status(*names.partial_beside, ec));
+    const bool vouched = fs::is_regular_file(fs::symlink_status(partial_marker_beside(folder), ec));
     return check_replaceable(folder, {fs::path(kPartialMarker), names.marker}, vouched,
-                             unmarked_build_folder);
+                             folder == names.build ? unmarked_build_folder : not_made_by_export);
 }
 
-// The partial marker beside a Hook's work folder goes once the folder has
-// gone or moved into place.
-void drop_partial_beside(const OutputNames& names) {
-    std::error_code ignored;
-    if (names.partial_beside) fs::remove(*names.partial_beside, ignored);
-}
-
-// Removes a side folder an export made; anything else there is refused.
-Result<void> remove_side_folder(const fs::path& folder, const OutputNames& names) {
-    if (auto checked = check_side_folder(folder, names); !checked) return checked;
+// Writes the partial marker beside `folder`, and the output folder first
+// when there is none. Its temporary has a fixed name, so one that a kill
+// left is replaced by the next export's write.
+Result<void> mark_side_folder(const fs::path& folder) {
     std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (ec) return std::unexpected(os_error(ec).with_context("removing {}", folder.string()));
+    fs::create_directories(folder.parent_path(), ec);
+    if (ec) {
+        return std::unexpected(
+            os_error(ec).with_context("creating {}", folder.parent_path().string()));
+    }
+    const fs::path marker = partial_marker_beside(folder);
+    auto written = zuv_resource::write_file_through(marker, marker.string() + ".tmp",
+                                                    as_bytes(kPartialMarkerText));
+    if (!written)
+        return std::unexpected(
+            std::move(written.error()).with_context("writing {}", marker.string()));
     return {};
 }
 
-// Makes the build folder afresh, carrying the partial marker from the
-// start (a Hook's beside it, written before the folder, so that an empty
-// work folder is never left unmarked); an earlier build folder goes only
-// when an export made it.
-Result<void> fresh_folder(const fs::path& folder, const OutputNames& names) {
-    if (auto removed = remove_side_folder(folder, names); !removed) return removed;
+// The partial marker goes only once nothing stands at the folder's name,
+// so that what is left of it stays known as the export's.
+void unmark_side_folder(const fs::path& folder) {
     std::error_code ec;
-    if (names.partial_beside) {
-        fs::create_directories(names.partial_beside->parent_path(), ec);
-        if (ec) {
-            return std::unexpected(
-                os_error(ec).with_context("creating {}", folder.parent_path().string()));
-        }
-        if (auto written = write_text(*names.partial_beside, kPartialMarkerText); !written)
-            return written;
-    }
+    const fs::file_status found = fs::symlink_status(folder, ec);
+    if (fs::exists(found) || (ec && ec != std::errc::no_such_file_or_directory)) return;
+    fs::remove(partial_marker_beside(folder), ec);
+}
+
+// Removes a marked side folder, as far as it can, its marker last.
+void discard_side_folder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    unmark_side_folder(folder);
+}
+
+// Makes the build folder afresh, marked before it stands, so that an empty
+// or half-filled one is never left unmarked (a Hook is handed it empty);
+// an earlier build folder goes only when an export made it.
+Result<void> fresh_folder(const fs::path& folder, const OutputNames& names) {
+    if (auto checked = check_side_folder(folder, names); !checked) return checked;
+    if (auto marked = mark_side_folder(folder); !marked) return marked;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) return std::unexpected(os_error(ec).with_context("removing {}", folder.string()));
     fs::create_directories(folder, ec);
     if (ec) {
-        drop_partial_beside(names);
+        unmark_side_folder(folder);
         return std::unexpected(os_error(ec).with_context("creating {}", folder.string()));
     }
-    if (names.partial_beside) return {};
-    return write_text(folder / kPartialMarker, kPartialMarkerText);
+    return {};
 }
 
 // True when `path` is `folder` or lies inside it, both in canonical form.
@@ -321,29 +332,27 @@ Result<void> check_output(const ExportJob& job, const OutputNames& names) {
 }
 
 // Written last into a finished folder, so a half-built one never carries
-// it; the partial marker goes then, as nothing may lie beside an
-// application's Contents.
+// it.
 Result<void> write_marker(const fs::path& folder, const OutputNames& names) {
-    if (auto written = write_text(folder / names.marker, kMarkerText); !written) return written;
-    std::error_code ec;
-    fs::remove(folder / kPartialMarker, ec);
-    if (ec) {
-        return std::unexpected(
-            os_error(ec).with_context("removing {}", (folder / kPartialMarker).string()));
-    }
-    return {};
+    return write_text(folder / names.marker, kMarkerText);
 }
 
 // Moves `build` into place as `final_folder`, the previous one kept aside
-// as `old` until the new one stands.
+// as `old` until the new one stands. The old folder is marked beside it
+// before it is set aside: its own marker may be the first file its removal
+// takes. The build folder's marker goes once it has moved into place.
 Result<void> swap_in(const fs::path& build, const OutputNames& names) {
     const fs::path& final_folder = names.final_folder;
     const fs::path& old = names.old;
+    if (auto checked = check_side_folder(old, names); !checked) return checked;
+    if (auto marked = mark_side_folder(old); !marked) return marked;
     std::error_code ec;
-    if (auto removed = remove_side_folder(old, names); !removed) return removed;
+    fs::remove_all(old, ec);
+    if (ec) return std::unexpected(os_error(ec).with_context("removing {}", old.string()));
     if (path_exists(final_folder)) {
         fs::rename(final_folder, old, ec);
         if (ec) {
+            unmark_side_folder(old);
             return std::unexpected(
                 os_error(ec).with_context("replacing {}", final_folder.string()));
         }
@@ -352,9 +361,11 @@ Result<void> swap_in(const fs::path& build, const OutputNames& names) {
     if (ec) {
         std::error_code ignored;
         if (path_exists(old)) fs::rename(old, final_folder, ignored);
+        unmark_side_folder(old);
         return std::unexpected(os_error(ec).with_context("writing {}", final_folder.string()));
     }
-    if (path_exists(old)) fs::remove_all(old, ec);
+    unmark_side_folder(build);
+    discard_side_folder(old);
     return {};
 }
 
@@ -453,12 +464,11 @@ Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExport
             reason = run->status.signal != 0 ? fmt::format("signal: {}", run->status.signal)
                                              : fmt::format("exit code: {}", run->status.code);
         }
-        fs::remove_all(work, ec);
-        drop_partial_beside(names);
+        discard_side_folder(work);
         return zuv_base::fail("The {} hook failed: {}", platform, reason);
     }
     if (!fs::is_directory(work, ec)) {
-        drop_partial_beside(names);
+        discard_side_folder(work);
         return zuv_base::fail("the {} Hook completed without creating its output", platform);
     }
     // The exporter ran for a while: what stands at the final name now counts.
@@ -467,13 +477,11 @@ Result<fs::path> hook_export(const ExportJob& job, const zuv_circuit::HookExport
     auto marked = write_marker(work, names);
     if (marked) marked = check_output(job, names);
     if (!marked) {
-        fs::remove_all(work, ec);
-        drop_partial_beside(names);
+        discard_side_folder(work);
         return std::unexpected(std::move(marked.error()));
     }
     if (auto swapped = swap_in(work, names); !swapped)
         return std::unexpected(std::move(swapped.error()));
-    drop_partial_beside(names);
     if (std::string last = last_non_blank_line(run->output); !last.empty())
         zuv_base::log_info(kLogTarget, "{} hook: {}", platform, last);
     return final_folder;
@@ -533,8 +541,7 @@ Result<fs::path> game_folder(const ExportJob& job, const fs::path& player,
         return write_marker(build, names);
     }();
     if (!filled) {
-        std::error_code ignored;
-        fs::remove_all(build, ignored);
+        discard_side_folder(build);
         return std::unexpected(std::move(filled.error()));
     }
     if (auto swapped = swap_in(build, names); !swapped)

@@ -31,12 +31,13 @@ zuv_ui::TextStyle sized(float size, Color32 color) {
 
 // The lines of the text; a final "\n" ends the last line rather than
 // starting an empty one, and a "\r" before a "\n" is dropped.
-std::vector<std::string_view> split_lines(std::string_view text) {
+std::vector<std::string_view> split_lines(std::string_view text, std::size_t& steps) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        steps += next - start;
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
@@ -64,10 +65,12 @@ char32_t code_at(std::string_view text, std::size_t at) {
 // The first `wanted` at or after a position, remembering the last answer.
 // The inline parse only asks from positions that move forward, so each
 // stretch of the text is searched once: a text of many openers and no
-// closer would otherwise be scanned to its end once per opener.
+// closer would otherwise be scanned to its end once per opener. Each byte
+// a search passes over, the one it finds included, is a step.
 class NextOf {
   public:
-    NextOf(std::string_view text, char wanted) : text_(text), wanted_(wanted) {}
+    NextOf(std::string_view text, char wanted, std::size_t& steps)
+        : text_(text), wanted_(wanted), steps_(steps) {}
 
     std::size_t find(std::size_t from) {
         const bool known = searched_ != std::string_view::npos && searched_ <= from &&
@@ -75,6 +78,8 @@ class NextOf {
         if (!known) {
             searched_ = from;
             found_ = text_.find(wanted_, from);
+            const std::size_t end = found_ == std::string_view::npos ? text_.size() : found_ + 1;
+            steps_ += end - std::min(from, end);
         }
         return found_;
     }
@@ -82,6 +87,7 @@ class NextOf {
   private:
     std::string_view text_;
     char wanted_;
+    std::size_t& steps_;
     std::size_t searched_ = std::string_view::npos;  // where the last search began
     std::size_t found_ = std::string_view::npos;
 };
@@ -100,9 +106,8 @@ float code_field_height(Ui& ui, std::string_view code) {
     return lines * ui.current_font_size() * 1.25f + 8;
 }
 
-}  // namespace
-
-std::vector<Block> parse(std::string_view text) {
+// The block parse, counting a step for each byte of a line it looks at.
+std::vector<Block> parse_counted(std::string_view text, std::size_t& steps) {
     std::vector<Block> blocks;
     std::vector<std::string_view> pending;
     auto flush = [&] {
@@ -116,13 +121,15 @@ std::vector<Block> parse(std::string_view text) {
         pending.clear();
     };
 
-    const std::vector<std::string_view> lines = split_lines(text);
+    const std::vector<std::string_view> lines = split_lines(text, steps);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
+        steps += line.size() + 1;
         if (const std::string_view fence = fence_of(line); !fence.empty()) {
             flush();
             CodeBlock block{std::string(zuv_base::trim(zuv_base::trim_start(line).substr(3))), {}};
             for (++i; i < lines.size(); ++i) {
+                steps += lines[i].size() + 1;
                 if (zuv_base::trim_start(lines[i]).starts_with(fence)) break;
                 block.code.append(lines[i]);
                 block.code += '\n';
@@ -180,7 +187,9 @@ std::vector<Block> parse(std::string_view text) {
     return blocks;
 }
 
-Inline parse_inline(std::string_view text) {
+// The inline parse, counting a step for each turn of its loop and each
+// byte its searches pass over.
+Inline parse_inline_counted(std::string_view text, std::size_t& steps) {
     Inline out;
     bool bold = false;
     bool italic = false;
@@ -190,12 +199,13 @@ Inline parse_inline(std::string_view text) {
         out.spans.push_back({std::move(current), bold, italic});
         current.clear();
     };
-    NextOf backtick(text, '`');
-    NextOf bracket(text, ']');
-    NextOf paren(text, ')');
+    NextOf backtick(text, '`', steps);
+    NextOf bracket(text, ']', steps);
+    NextOf paren(text, ')', steps);
     char32_t before = U' ';
     std::size_t i = 0;
     while (i < text.size()) {
+        ++steps;
         const char c = text[i];
         if (c == '`') {
             if (const std::size_t close = backtick.find(i + 1); close != std::string_view::npos) {
@@ -253,6 +263,30 @@ Inline parse_inline(std::string_view text) {
     }
     flush();
     return out;
+}
+
+}  // namespace
+
+std::vector<Block> parse(std::string_view text) {
+    std::size_t steps = 0;
+    return parse_counted(text, steps);
+}
+
+Inline parse_inline(std::string_view text) {
+    std::size_t steps = 0;
+    return parse_inline_counted(text, steps);
+}
+
+std::size_t parse_steps(std::string_view text) {
+    std::size_t steps = 0;
+    for (const Block& block : parse_counted(text, steps)) {
+        std::visit(
+            [&](const auto& b) {
+                if constexpr (requires { b.text; }) parse_inline_counted(b.text, steps);
+            },
+            block);
+    }
+    return steps;
 }
 
 Color32 body_color() {

@@ -79,6 +79,13 @@ struct Inline {
 };
 Inline parse_inline(std::string_view text);
 
+// The work of a display's parse of the text (its blocks, then each block's
+// inline runs) in steps: a turn of a parse's loop, a byte of a line it
+// looks at or a byte one of its searches passes over. The parse runs on
+// every frame, so this grows with the text's length and never faster,
+// whatever the text holds; being a count, it says so on any machine.
+std::size_t parse_steps(std::string_view text);
+
 // Draws the text; the http(s) address of a link clicked this frame, which
 // the caller opens.
 std::optional<std::string> show(zuv_ui::Ui& ui, std::string_view text);

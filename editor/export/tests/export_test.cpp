@@ -1,9 +1,18 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -121,6 +130,173 @@ TEST_F(ExportJobTest, OnlyAFolderAnEarlierExportMadeIsReplaced) {
                               game.string()));
         EXPECT_EQ(folder_snapshot(output), before) << c.platform;
         fs::remove_all(output);
+    }
+}
+
+// The system calls that change what is on disk whatever their arguments:
+// they write, make, rename or remove a file or folder, or change its mode.
+constexpr long kChangingCalls[] = {
+    SYS_write,     SYS_pwrite64,  SYS_writev,          SYS_pwritev,   SYS_pwritev2,
+    SYS_openat2,   SYS_mkdirat,   SYS_renameat,        SYS_renameat2, SYS_unlinkat,
+    SYS_linkat,    SYS_symlinkat, SYS_fchmod,          SYS_fchmodat,  SYS_truncate,
+    SYS_ftruncate, SYS_fallocate, SYS_copy_file_range, SYS_sendfile,  SYS_splice,
+#ifdef __x86_64__
+    SYS_creat,     SYS_mkdir,     SYS_rename,          SYS_unlink,    SYS_rmdir,
+    SYS_link,      SYS_symlink,   SYS_chmod,
+#endif
+};
+
+// Whether a system call about to run changes what is on disk: one of the
+// calls above, or an open for writing.
+bool changes_files(const __ptrace_syscall_info& call) {
+    const auto writes = [](std::uint64_t flags) {
+        return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+    };
+    const auto nr = static_cast<long>(call.entry.nr);
+    if (nr == SYS_openat) return writes(call.entry.args[2]);
+#ifdef __x86_64__
+    if (nr == SYS_open) return writes(call.entry.args[1]);
+#endif
+    return std::ranges::find(kChangingCalls, nr) != std::end(kChangingCalls);
+}
+
+// Whether a system call about to run starts a thread or a process.
+bool starts_another(const __ptrace_syscall_info& call) {
+    const auto nr = static_cast<long>(call.entry.nr);
+#ifdef __x86_64__
+    if (nr == SYS_fork || nr == SYS_vfork) return true;
+#endif
+    return nr == SYS_clone || nr == SYS_clone3;
+}
+
+// How a traced run ended: killed as asked, or else with its exit code
+// (128 and the signal when one ended it; -1 when it could not be traced).
+struct TracedRun {
+    bool killed = false;
+    int code = 0;
+};
+
+// Runs `work` in a child process, traced at each system call and ended by
+// SIGKILL just before its `kill_at`-th call that changes files (counting
+// from 1), as a `kill -9` would end it there. Between two such calls the
+// disk does not change, so these kills leave every state a kill at any
+// instant can leave. A child that starts a thread or a process fails the
+// run, as the tracer would not see their calls.
+TracedRun run_killed_at(std::size_t kill_at, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
+        ::raise(SIGSTOP);
+        bool done = false;
+        try {
+            done = work();
+        } catch (...) {
+        }
+        ::_exit(done ? 0 : 2);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return {.code = -1};
+    }
+    const auto end_child = [&] {
+        int ignored = 0;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &ignored, 0);
+    };
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
+        ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) !=
+            0) {
+        ADD_FAILURE() << "the export could not be traced: " << std::strerror(errno);
+        end_child();
+        return {.code = -1};
+    }
+    std::size_t changes = 0;
+    int deliver = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0 ||
+            ::waitpid(child, &status, 0) != child) {
+            ADD_FAILURE() << "lost the traced export: " << std::strerror(errno);
+            end_child();
+            return {.code = -1};
+        }
+        deliver = 0;
+        if (WIFEXITED(status)) return {.code = WEXITSTATUS(status)};
+        if (WIFSIGNALED(status)) return {.code = 128 + WTERMSIG(status)};
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            deliver = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call);
+        if (call.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+        if (starts_another(call)) {
+            ADD_FAILURE() << "the traced export started a thread or a process";
+            end_child();
+            return {.code = -1};
+        }
+        if (changes_files(call) && ++changes == kill_at) {
+            end_child();
+            return {.killed = true};
+        }
+    }
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+// An export killed anywhere, over an earlier game, leaves only what the
+// next export knows as its own: that export succeeds, and nothing but the
+// game folder stays beside it. The kills fall while the build folder is
+// made and filled, and while the previous game is set aside and removed.
+TEST_F(ExportJobTest, AnExportKilledAtAnyFileCallBlocksNoLaterExport) {
+    struct Case {
+        const char* platform;
+        const char* folder;
+        const char* marker;
+    };
+    for (const Case& c : {
+             Case{"linux", "My_Game", ".zuv-export"},
+             Case{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
+         }) {
+        SCOPED_TRACE(c.platform);
+        const export_::ExportJob exported = job(c.platform);
+        ASSERT_TRUE(export_::run_export_job(exported));
+        std::size_t kill_at = 1;
+        for (;; ++kill_at) {
+            const TracedRun run = run_killed_at(
+                kill_at, [&] { return export_::run_export_job(exported).has_value(); });
+            if (!run.killed) {
+                EXPECT_EQ(run.code, 0) << "the traced export failed";
+                break;
+            }
+            auto next = export_::run_export_job(exported);
+            ASSERT_TRUE(next) << "killed before file call " << kill_at << ": "
+                              << next.error().text();
+            EXPECT_EQ(names_in(output), std::vector<std::string>{c.folder}) << kill_at;
+            EXPECT_TRUE(fs::is_regular_file(*next / c.marker)) << kill_at;
+        }
+        EXPECT_GT(kill_at, 1u) << "the tracer saw no file call";
+        fs::remove_all(output);
+    }
+
+    // A folder of the user's at either name, with nothing of an export's
+    // beside it, still stays as it is.
+    for (const char* folder : {".My_Game.zuv-partial", ".My_Game.zuv-old"}) {
+        SCOPED_TRACE(folder);
+        fs::remove_all(output);
+        scratch.write(fmt::format("out/{}/mine.txt", folder), "the user's");
+        const auto before = folder_snapshot(output);
+        auto refused = export_::run_export_job(job("linux"));
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().text().find("was not made by an export"), std::string::npos)
+            << refused.error().text();
+        EXPECT_EQ(folder_snapshot(output), before);
     }
 }
 

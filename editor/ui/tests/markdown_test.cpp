@@ -1,5 +1,6 @@
 #include "zuv_editor_ui/markdown.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,38 @@ TEST(MarkdownInline, RunsAndLinks) {
     ASSERT_EQ(links.links.size(), 2u);
     EXPECT_EQ(links.links[0], (std::pair<std::string, std::string>{"docs", "https://zuv.dev"}));
     EXPECT_EQ(links.links[1].second, "notes.md");
+}
+
+// The parse runs on every frame its text is shown, so its work grows with
+// the text and never faster: the text four times over takes at most eight
+// times the steps (about four for a linear parse; one that looks for a
+// closer afresh from every opener takes about sixteen), and every byte is
+// looked at.
+TEST(MarkdownWork, GrowsAsTheTextDoes) {
+    struct Case {
+        std::string what, unit;
+    };
+    const std::vector<Case> cases = {
+        {"prose", "the quick brown fox jumps "},
+        {"brackets that never close", "["},
+        {"links whose target never ends", "[a]("},
+        {"brackets between code runs", "[`"},
+        {"a page of every block",
+         "# Title\n\nSome `code`, [a link](x) and **bold** _it_.\n- item\n"
+         "```\ncode\n```\n> quote\n"},
+    };
+    const auto repeated = [](const std::string& unit, std::size_t copies) {
+        std::string text;
+        for (std::size_t i = 0; i < copies; ++i) text += unit;
+        return text;
+    };
+    for (const Case& c : cases) {
+        const std::size_t copies = std::max<std::size_t>(8, (8192 + c.unit.size()) / c.unit.size());
+        const std::string text = repeated(c.unit, copies);
+        const std::size_t once = parse_steps(text);
+        EXPECT_GE(once, text.size()) << c.what;
+        EXPECT_LE(parse_steps(repeated(c.unit, 4 * copies)), 8 * once) << c.what;
+    }
 }
 
 TEST(MarkdownLook, IndentsAndBadgeFill) {
