@@ -199,8 +199,8 @@ zuv_base::Result<void> run_window(Game& game) {
     zuv_shell::FrameLoop loop(**gpu, windows);
     GameFrames frames(game, (*window)->sdl());
     auto last = std::chrono::steady_clock::now();
-    // Closing the window, and SIGINT or SIGTERM, come as the quit event that
-    // ends the loop.
+    // Closing the window, and SIGINT, SIGTERM or SIGHUP, come as the quit
+    // event that ends the loop.
     zuv_base::Result<bool> running = true;
     while (running && *running) {
         const auto now = std::chrono::steady_clock::now();

@@ -121,7 +121,7 @@ zuv_base::Result<void> run_screenshot(Game& game, const std::filesystem::path& p
                                       std::uint32_t height);
 
 // Runs the game in a window until it is closed or the process is asked to
-// stop (SIGINT, SIGTERM), then ends it as run_screenshot does.
+// stop (SIGINT, SIGTERM, SIGHUP), then ends it as run_screenshot does.
 zuv_base::Result<void> run_window(Game& game);
 
 // open_game, then the mode the options ask for; returns the exit code.

@@ -385,10 +385,6 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     ui_state.rename_selected_object = false;
     // Asked again below, for the field drawn in this frame only.
     ui_state.code_field_step = {};
-    // While the pointer is over the shown Diagram view its canvas has the
-    // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
-    DiagramView& diagram = ui_state.diagram_view_state;
-    const bool diagram_focus = state.diagram_view && diagram.hovered;
     // The areas as the last frame drew them, where this frame's presses
     // landed; this frame's drawing sets them again.
     ui_state.keyboard_place =
@@ -397,6 +393,14 @@ void dispatch_shortcuts(zuv_ui::Ui& ui, EditorState& state, UiState& ui_state,
     ui_state.main_view_area = {};
     ui_state.objects_area = {};
     const MainViewTab shown = shown_main_view_tab(ui_state, state);
+    // While the pointer is over the shown Diagram view its canvas has the
+    // keys: undo, redo, delete and duplicate edit the Diagram, not the scene.
+    // An open interface document leaves the Diagram view undrawn below it,
+    // its pointer mark as it last stood, so only a Diagram shown as the main
+    // view's body counts then.
+    DiagramView& diagram = ui_state.diagram_view_state;
+    const bool diagram_focus = state.diagram_view && diagram.hovered &&
+                               (!ui_state.interface_editor || shown == MainViewTab::diagram);
 
     if (pressed(Shortcut::save)) {
         // From a script editor the script typed in is saved; an open

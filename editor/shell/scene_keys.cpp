@@ -13,10 +13,13 @@ bool scene_keys_act(const SceneKeys& keys) {
 }
 
 UndoGoes undo_keys_go(const UndoKeys& keys) {
-    if (keys.interface_open) return UndoGoes::interface_document;
     if (keys.diagram_canvas) return UndoGoes::diagram;
-    if (keys.shown == MainViewTab::scene_view || keys.shown == MainViewTab::game_view)
-        return UndoGoes::scene;
+    const bool scene_shown =
+        keys.shown == MainViewTab::scene_view || keys.shown == MainViewTab::game_view;
+    // While the game plays, an open document is drawn over its picture.
+    if (keys.interface_open && (keys.shown == MainViewTab::interface || scene_shown))
+        return UndoGoes::interface_document;
+    if (scene_shown) return UndoGoes::scene;
     return keys.code_field ? UndoGoes::code_field : UndoGoes::nowhere;
 }
 

@@ -38,10 +38,13 @@ struct UndoKeys {
     bool code_field = false;  // the shown body holds a code field
 };
 
-// An open interface document, then the Diagram canvas, keep their own
-// histories. The scene's steps only while the main view shows the Scene or
-// Game View, so none changes a scene out of sight; over a script the code
-// field steps its own.
+// The Diagram canvas under the pointer, then the interface document while
+// the main view shows it (its tab, or over the game's picture while the
+// game plays), keep their own histories. The scene's steps only
+// while the main view shows the Scene or Game View, so none changes a scene
+// out of sight; over a script the code field steps its own. A document
+// hidden behind a script, the Preview or a Diagram keeps its history as it
+// stands.
 UndoGoes undo_keys_go(const UndoKeys& keys);
 
 // Where the keyboard belongs after the frame's pointer presses: the last

@@ -1,13 +1,60 @@
 #include "zuv_shell/window.hpp"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
 
 #include "zuv_shell/gpu_session.hpp"
 
 namespace zuv_shell {
+namespace {
+
+// SDL turns SIGINT and SIGTERM into its quit event, which each program
+// answers with its close: the editor's saves, the game's Final. SIGHUP,
+// what a closed terminal sends, would end the process at once and lose
+// them; it is handed on as SIGTERM, so it takes that same path, a close
+// refused included (the next signal quits).
+void hang_up_as_terminate(int) {
+    const int saved = errno;
+    ::kill(::getpid(), SIGTERM);
+    errno = saved;
+}
+
+struct sigaction g_hang_up_before {};
+bool g_hang_up_routed = false;
+
+void route_hang_up() {
+    struct sigaction current {};
+    // A hang-up the program was started to ignore (nohup) stays ignored.
+    if (::sigaction(SIGHUP, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_handler = hang_up_as_terminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    g_hang_up_routed = ::sigaction(SIGHUP, &action, &g_hang_up_before) == 0;
+}
+
+// As SDL puts SIGINT and SIGTERM back when it stops.
+void unroute_hang_up() {
+    if (!std::exchange(g_hang_up_routed, false)) return;
+    struct sigaction current {};
+    if (::sigaction(SIGHUP, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == hang_up_as_terminate)
+        ::sigaction(SIGHUP, &g_hang_up_before, nullptr);
+}
+
+}  // namespace
 
 zuv_base::Result<WindowSystem> WindowSystem::start() {
-    if (holders_ == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) return zuv_base::fail("{}", SDL_GetError());
+    if (holders_ == 0) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return zuv_base::fail("{}", SDL_GetError());
+        route_hang_up();
+    }
     WindowSystem system;
     ++holders_;
     return system;
@@ -22,7 +69,9 @@ WindowSystem& WindowSystem::operator=(const WindowSystem&) {
 }
 
 WindowSystem::~WindowSystem() {
-    if (--holders_ == 0) SDL_Quit();
+    if (--holders_ != 0) return;
+    unroute_hang_up();
+    SDL_Quit();
 }
 
 int WindowSystem::holders() {

@@ -28,7 +28,9 @@ class GpuSession;
 
 // The window system (SDL's video part), started by the first holder and shut
 // down when the last holder goes. Copies are further holders; every Window
-// keeps one, so the system outlives the windows that use it.
+// keeps one, so the system outlives the windows that use it. While it runs,
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) come as its quit event,
+// once per signal, so a program ends through its own close.
 class WindowSystem {
   public:
     static zuv_base::Result<WindowSystem> start();

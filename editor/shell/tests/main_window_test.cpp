@@ -174,6 +174,18 @@ TEST_F(MainWindowTest, TheDiagramCanvasTakesTheEditKeysWhileThePointerIsOverIt) 
     view.hovered = false;
     tap(Shortcut::duplicate);
     EXPECT_EQ(view.graph.nodes.size(), 1u);
+
+    // An interface document shown in the main view leaves the Diagram view
+    // undrawn, its pointer mark as it last stood: the document steps.
+    view.hovered = true;
+    InterfaceEditor document;
+    document.source = "<interface><label/></interface>";
+    document.undo_stack = {"<interface></interface>"};
+    ui_state.interface_editor = document;
+    tap(Shortcut::undo);
+    EXPECT_EQ(ui_state.interface_editor->source, "<interface></interface>");
+    EXPECT_EQ(view.graph.nodes.size(), 1u) << "the Diagram out of sight was stepped";
+    ui_state.interface_editor.reset();
 }
 
 TEST_F(MainWindowTest, ShortcutsOverlayListsAtLeastAHundredPointsAndItsButtonClosesIt) {

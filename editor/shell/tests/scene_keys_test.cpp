@@ -65,13 +65,25 @@ TEST(SceneKeys, UndoAndRedoStepOnlyAHistoryInSight) {
              Case{{.shown = Tab::script}, UndoGoes::nowhere},
              Case{{.shown = Tab::preview}, UndoGoes::nowhere},
              Case{{.shown = Tab::diagram}, UndoGoes::nowhere},
-             // The Diagram canvas and an open interface keep their own.
+             // The Diagram canvas and a shown interface keep their own.
              Case{{.diagram_canvas = true, .shown = Tab::scene_view}, UndoGoes::diagram},
              Case{{.diagram_canvas = true, .shown = Tab::script, .code_field = true},
                   UndoGoes::diagram},
              Case{{.interface_open = true, .shown = Tab::interface}, UndoGoes::interface_document},
+             // An interface hidden behind another body keeps its history:
+             // the body in sight, or the canvas under the pointer, steps.
              Case{{.interface_open = true, .diagram_canvas = true, .shown = Tab::script},
-                  UndoGoes::interface_document},
+                  UndoGoes::diagram},
+             Case{{.interface_open = true, .diagram_canvas = true, .shown = Tab::diagram},
+                  UndoGoes::diagram},
+             Case{{.interface_open = true, .shown = Tab::script, .code_field = true},
+                  UndoGoes::code_field},
+             Case{{.interface_open = true, .shown = Tab::preview, .code_field = true},
+                  UndoGoes::code_field},
+             Case{{.interface_open = true, .shown = Tab::preview}, UndoGoes::nowhere},
+             Case{{.interface_open = true, .shown = Tab::diagram}, UndoGoes::nowhere},
+             // While the game plays the document is drawn over its picture.
+             Case{{.interface_open = true, .shown = Tab::game_view}, UndoGoes::interface_document},
          }) {
         SCOPED_TRACE(fmt::format("interface {} canvas {} shown {} field {}", c.keys.interface_open,
                                  c.keys.diagram_canvas, static_cast<int>(c.keys.shown),

@@ -3,10 +3,14 @@
 #include "player/run.hpp"
 
 #include <SDL2/SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "zuv_base/log.hpp"
@@ -350,6 +355,84 @@ TEST(PlayerWindow, AQuitEventRunsEveryFinalOnce) {
     ASSERT_TRUE(ran) << ran.error().text();
     EXPECT_EQ(frames, 3) << "the quit event ends the loop at the next frame";
     EXPECT_EQ(lines_saying(*game, "BYE"), 2u);
+}
+
+// A request to stop the program from outside (Ctrl+C, `kill`, the terminal
+// it runs in closed) ends the game as closing its window does: every Final
+// runs once and the program exits with 0. The signal goes once the first
+// frame's update has run; a game still running 100 frames after it failed.
+TEST(PlayerWindow, ASignalToStopEndsTheGameAsItsCloseDoes) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY set (run under xvfb-run)";
+    FarewellGame folder;
+    folder.script("bye.x",
+                  "TAKE Log\n"
+                  "VOID CREATE Update(FLOAT Dt)[ Log.Info('TICK') ]\n"
+                  "VOID CREATE Final()[ Log.Info('BYE') ]\n");
+    // The software Vulkan driver leaks from a module the loader unloads;
+    // leak reports would only be about it.
+    std::vector<std::string> environment{"LSAN_OPTIONS=detect_leaks=0"};
+    for (char** e = environ; *e; ++e) {
+        if (!std::string_view(*e).starts_with("LSAN_OPTIONS=")) environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string program = ZUV_PLAYER_PATH;
+    const std::string game = folder.path.string();
+    const auto times = [](const std::string& text, std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        std::array<int, 2> pipe_ends{};
+        ASSERT_EQ(::pipe(pipe_ends.data()), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        std::array<char*, 3> argv{const_cast<char*>(program.c_str()),
+                                  const_cast<char*>(game.c_str()), nullptr};
+        pid_t child = -1;
+        const int spawned =
+            ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_ends[1]);
+        ASSERT_EQ(spawned, 0);
+        std::string out;
+        std::size_t ticks_at_signal = 0;
+        bool sent = false;
+        bool killed = false;
+        std::array<char, 4096> buffer{};
+        for (ssize_t n; (n = ::read(pipe_ends[0], buffer.data(), buffer.size())) > 0;) {
+            out.append(buffer.data(), static_cast<std::size_t>(n));
+            const std::size_t ticks = times(out, "] TICK");
+            if (!sent && ticks > 0) {
+                ::kill(child, signal);
+                sent = true;
+                ticks_at_signal = ticks;
+            } else if (sent && !killed && ticks > ticks_at_signal + 200) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        ::close(pipe_ends[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(sent) << "the game never ran a frame: " << out;
+        EXPECT_FALSE(killed) << "the game ran on after the signal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? fmt::format("ended by signal {}", WTERMSIG(status))
+                                    : fmt::format("exit code {}", WEXITSTATUS(status)))
+            << "\n"
+            << out;
+        EXPECT_EQ(times(out, "] BYE"), 2u) << out;
+    }
 }
 
 TEST(HeadlessSession, TheScreenshotsLastFrameRunsEveryFinalOnce) {

@@ -6,9 +6,11 @@
 
 #include <SDL2/SDL.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -263,16 +265,29 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
 // the Preview's edited script and a Diagram whose save failed. When one
 // cannot be saved the window stays open, its status line naming the file,
 // with its cause, and saying that closing again quits without saving; the
-// second close quits.
+// second close quits. A request to stop from outside, SIGTERM (`kill`) or
+// SIGHUP (the terminal the editor runs in closed), is such a close.
 TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
     const std::string script = "scripts/work.x";
     const std::string diagram = "diagrams/work.zdiagram";
     const std::string diagram_text = DiagramView::new_object_graph().write_json();
     enum class Work { scene, tab, preview, diagram };
+    enum class Way { button, terminate, hang_up };
+    struct Row {
+        Work work;
+        Way way;
+    };
     int made = 0;
-    for (const Work work : {Work::scene, Work::tab, Work::preview, Work::diagram}) {
+    for (const auto [work, way] : {Row{Work::scene, Way::button}, Row{Work::tab, Way::button},
+                                   Row{Work::preview, Way::button}, Row{Work::diagram, Way::button},
+                                   Row{Work::scene, Way::terminate}, Row{Work::tab, Way::terminate},
+                                   Row{Work::scene, Way::hang_up}, Row{Work::tab, Way::hang_up}}) {
         for (const bool fails : {false, true}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(work)) + (fails ? ", failing" : ""));
+            SCOPED_TRACE(std::to_string(static_cast<int>(work)) + " by " +
+                         (way == Way::button      ? "the button"
+                          : way == Way::terminate ? "SIGTERM"
+                                                  : "SIGHUP") +
+                         (fails ? ", failing" : ""));
             const fs::path folder = dir_ / ("game" + std::to_string(made++));
             EditorApp app(LaunchOptions{}, folder, dir_ / "config");
             ASSERT_TRUE(app.state.create_project(folder, NewProjectChoices{.name = "Closing"}));
@@ -329,6 +344,10 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                 fs::create_directories(file / "inside");
             }
             const auto close = [&] {
+                if (way != Way::button) {
+                    ASSERT_EQ(::kill(::getpid(), way == Way::terminate ? SIGTERM : SIGHUP), 0);
+                    return;
+                }
                 SDL_Event event{};
                 event.type = SDL_WINDOWEVENT;
                 event.window.event = SDL_WINDOWEVENT_CLOSE;

@@ -670,7 +670,9 @@ TEST_F(HeadlessEditor, AScriptEditorThatOpensTakesTheKeys) {
 // Inspector, the Objects view): a shown code field steps its own history,
 // taking the keyboard back; a script only read says where the scene's undo
 // works. The scene out of sight never changes: its deletion, its selection
-// and the history that could bring it back stay.
+// and the history that could bring it back stay. Nor does an interface
+// document hidden behind the script: its element stays, and Ctrl+S from
+// there still writes that document, element and all.
 TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
     enum class Way { tab, preview_edit, preview_read };
     enum class Away { header, inspector, objects };
@@ -678,6 +680,7 @@ TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
         Way way;
         Away away;
         Uint16 redo_mod;  // with Ctrl: Shift+Z, else Y
+        bool interface_behind = false;
     };
     const Uint16 shift = KMOD_LSHIFT;
     for (const Case& c : {
@@ -689,14 +692,30 @@ TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
              Case{.way = Way::preview_edit, .away = Away::objects, .redo_mod = KMOD_NONE},
              Case{.way = Way::preview_read, .away = Away::header, .redo_mod = shift},
              Case{.way = Way::preview_read, .away = Away::objects, .redo_mod = KMOD_NONE},
+             // The interface's panels take the Objects view's and the
+             // Inspector's places, but for the Inspector's margin.
+             Case{.way = Way::tab,
+             .away = Away::header,
+             .redo_mod = shift,
+             .interface_behind = true},
+             Case{.way = Way::preview_edit,
+             .away = Away::inspector,
+             .redo_mod = KMOD_NONE,
+             .interface_behind = true},
+             Case{.way = Way::preview_read,
+             .away = Away::header,
+             .redo_mod = shift,
+             .interface_behind = true},
          }) {
-        SCOPED_TRACE(fmt::format("way {} away {} redo {}", static_cast<int>(c.way),
-                                 static_cast<int>(c.away), c.redo_mod == shift ? "Shift+Z" : "Y"));
+        SCOPED_TRACE(fmt::format("way {} away {} redo {}{}", static_cast<int>(c.way),
+                                 static_cast<int>(c.away), c.redo_mod == shift ? "Shift+Z" : "Y",
+                                 c.interface_behind ? ", an interface behind" : ""));
         ASSERT_NO_FATAL_FAILURE(open_starter());
         app_->state.script_tabs.clear();
         app_->state.active_tab.reset();
         app_->ui.preview.reset();
         app_->ui.show_preview = false;
+        app_->ui.interface_editor.reset();
         for (int i = 0; i < 3; ++i) frame();
         ASSERT_NO_FATAL_FAILURE(click_mark("object_row Sphere"));
         tap(SDLK_DELETE, SDL_SCANCODE_DELETE);
@@ -706,10 +725,41 @@ TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
         ASSERT_NO_FATAL_FAILURE(click_mark("object_row Player Cube"));
         const zuv_ecs::Entity cube = find("Player Cube");
 
+        // A new document with one label added, then hidden behind the script.
+        const std::string hud = "interfaces/hud.xui";
+        std::string hud_text;
+        const auto open_hud = [&] {
+            fs::remove(dir_ / "starter" / hud);
+            auto made = app_->state.new_interface("hud");
+            ASSERT_TRUE(made) << made.error().text();
+            ASSERT_EQ(*made, hud);
+            app_->links.open_interface(app_->state, app_->ui, hud);
+            for (int i = 0; i < 2; ++i) frame();
+            ASSERT_NO_FATAL_FAILURE(click_mark("interface_add Label"));
+            ASSERT_TRUE(app_->ui.interface_editor);
+            hud_text = app_->ui.interface_editor->source;
+            ASSERT_NE(hud_text.find("label-1"), std::string::npos) << hud_text;
+        };
+        const auto hud_kept = [&] {
+            if (!c.interface_behind) return;
+            ASSERT_TRUE(app_->ui.interface_editor);
+            EXPECT_EQ(app_->ui.interface_editor->source, hud_text)
+                << "the hidden interface was stepped";
+            EXPECT_EQ(app_->ui.interface_editor->undo_stack.size(), 1u);
+            EXPECT_TRUE(app_->ui.interface_editor->redo_stack.empty());
+        };
         if (c.way == Way::tab) {
             ASSERT_NO_FATAL_FAILURE(scroll_inspector_to("script_edit"));
             ASSERT_NO_FATAL_FAILURE(click_mark("script_edit"));
+            if (c.interface_behind) {
+                ASSERT_NO_FATAL_FAILURE(open_hud());
+                ASSERT_NO_FATAL_FAILURE(click_mark("script_tab scripts/player.x"));
+                for (int i = 0; i < 2; ++i) frame();
+            }
         } else {
+            if (c.interface_behind) {
+                ASSERT_NO_FATAL_FAILURE(open_hud());
+            }
             app_->links.preview_asset(app_->state, app_->ui, "scripts/player.x");
             for (int i = 0; i < 200 && !shows("preview_script_edit"); ++i) frame();
             if (c.way == Way::preview_edit) {
@@ -764,10 +814,20 @@ TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
         ASSERT_NO_FATAL_FAILURE(go_away());
         chord(SDLK_z, SDL_SCANCODE_Z, KMOD_NONE);
         scene_kept();
+        hud_kept();
         if (c.way == Way::preview_read) {
             EXPECT_EQ(said(), where);
         } else {
             EXPECT_EQ(zs(code()), zs(typed) - 1) << "the code's last letter stays";
+        }
+        if (c.interface_behind) {
+            // With the keyboard away from the code, the save is the
+            // document's, as it stands.
+            ASSERT_NO_FATAL_FAILURE(go_away());
+            app_->state.status.reset();
+            save_keys();
+            EXPECT_EQ(said(), "Saved " + hud);
+            EXPECT_EQ(starter_file(hud), hud_text);
         }
 
         ASSERT_NO_FATAL_FAILURE(go_away());
@@ -777,6 +837,7 @@ TEST_F(HeadlessEditor, UndoAndRedoBehindAShownScriptNeverChangeTheScene) {
             chord(SDLK_y, SDL_SCANCODE_Y, KMOD_NONE);
         }
         scene_kept();
+        hud_kept();
         EXPECT_EQ(code(), typed);
         if (c.way == Way::preview_read) {
             EXPECT_EQ(said(), where);
