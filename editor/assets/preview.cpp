@@ -23,6 +23,7 @@
 #include "zuv_base/thread_name.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_assets/model_import.hpp"
+#include "zuv_editor_assets/picture_renderer.hpp"
 #include "zuv_editor_assets/video_preview.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
@@ -54,8 +55,8 @@ std::string as_text(zuv_resource::Bytes bytes) {
 }
 
 Result<AssetPreviewContent> picture(const zuv_resource::ProjectResources& resources,
-                                    std::string_view path) {
-    auto image = zuv_preview::image_thumbnail(resources, path);
+                                    std::string_view path, std::stop_token stop) {
+    auto image = picture_thumbnail(resources, path, std::move(stop));
     if (!image) return std::unexpected(std::move(image.error()));
     return fit_preview_image(std::move(*image));
 }
@@ -213,7 +214,7 @@ std::size_t remove_stale_conversion_folders() {
 Result<AssetPreviewContent> load_asset_preview(const zuv_resource::ProjectResources& resources,
                                                std::string_view path, std::stop_token stop) {
     const std::string ext = zuv_preview::file_extension_lower(path);
-    if (one_of(ext, kPictures)) return picture(resources, path);
+    if (one_of(ext, kPictures)) return picture(resources, path, std::move(stop));
     if (ext == "ttf" || ext == "otf") return font(resources, path);
     if (one_of(ext, kDirectModels)) {
         auto mesh = zuv_preview::model_thumbnail(resources, path);

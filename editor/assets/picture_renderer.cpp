@@ -1,0 +1,121 @@
+#include "zuv_editor_assets/picture_renderer.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zuv_editor_platform/process.hpp"
+#include "zuv_preview/picture_renderer.hpp"
+#include "zuv_preview/thumbnails.hpp"
+
+namespace zuv_editor {
+
+namespace {
+
+using zuv_base::Result;
+using zuv_resource::Image;
+
+struct RendererSetting {
+    std::mutex lock;
+    PictureRenderer renderer;
+};
+
+RendererSetting& setting() {
+    // Never destroyed: a preview's worker may still draw as the program
+    // ends.
+    static RendererSetting* const held = new RendererSetting;
+    return *held;
+}
+
+std::string duration_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 != 0) return fmt::format("{} ms", limit.count());
+    const auto seconds = limit.count() / 1000;
+    return fmt::format("{} second{}", seconds, seconds == 1 ? "" : "s");
+}
+
+std::string signal_name(int signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    if (!abbreviation) return fmt::format("signal {}", signal);
+    return fmt::format("SIG{}", abbreviation);
+}
+
+// Why a renderer that ended without an answer did: the file broke it or
+// took all the memory it may use.
+constexpr std::string_view kBrokenOrLarge =
+    "the file is broken or needs more than 1 GiB of memory to draw";
+static_assert(zuv_preview::kRendererMemory == std::uint64_t{1} << 30,
+              "the refusal states the renderer's memory");
+
+Result<Image> draw_in_child(std::span<const std::uint8_t> bytes, std::string_view extension,
+                            std::stop_token stop) {
+    const PictureRenderer renderer = picture_renderer();
+    if (renderer.command.empty())
+        return zuv_base::fail(
+            "SVG files are drawn by the editor's own renderer, which this program does not have");
+    ProcessOptions options{.arguments = renderer.command,
+                           .input = Stdio::pipe,
+                           .output = Stdio::pipe,
+                           .errors = Stdio::null};
+    options.arguments.emplace_back(extension);
+    // Its messages go nowhere, so a panic's backtrace would only be work:
+    // reading the debug information of the whole editor, within its memory.
+    options.environment.emplace_back("RUST_BACKTRACE", std::nullopt);
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build keeps its heap in address space it reserved as it
+    // started, which the renderer's bound on its address space never sees;
+    // the sanitizer's own limit on resident memory bounds it there.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string before = sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "";
+    options.environment.emplace_back(
+        "ASAN_OPTIONS",
+        fmt::format("{}hard_rss_limit_mb={}", before, zuv_preview::kRendererMemory >> 20));
+#endif
+    auto run = run_process(options, renderer.limit, stop,
+                           std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!run)
+        return std::unexpected(std::move(run.error()).with_context("starting the SVG renderer"));
+    if (run->timed_out) {
+        if (stop.stop_requested()) return zuv_base::fail("Drawing this SVG was stopped");
+        return zuv_base::fail("Drawing this SVG took longer than {}, so it was stopped",
+                              duration_text(renderer.limit));
+    }
+    if (run->status.signal != 0)
+        return zuv_base::fail("The SVG renderer ended by {} on this file: {}",
+                              signal_name(run->status.signal), kBrokenOrLarge);
+    if (run->status.code != 0)
+        return zuv_base::fail("The SVG renderer ended with exit code {} on this file: {}",
+                              run->status.code, kBrokenOrLarge);
+    return zuv_preview::decode_picture_answer(run->output);
+}
+
+}  // namespace
+
+void set_picture_renderer(PictureRenderer renderer) {
+    RendererSetting& held = setting();
+    const std::lock_guard hold(held.lock);
+    held.renderer = std::move(renderer);
+}
+
+PictureRenderer picture_renderer() {
+    RendererSetting& held = setting();
+    const std::lock_guard hold(held.lock);
+    return held.renderer;
+}
+
+Result<Image> picture_thumbnail(std::span<const std::uint8_t> bytes, std::string_view extension,
+                                std::stop_token stop) {
+    if (extension == "svg") return draw_in_child(bytes, extension, std::move(stop));
+    return zuv_preview::svg_thumbnail(bytes, extension);
+}
+
+Result<Image> picture_thumbnail(const zuv_resource::ProjectResources& resources,
+                                std::string_view path, std::stop_token stop) {
+    auto bytes = zuv_preview::read_image_file(resources, path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return picture_thumbnail(*bytes, zuv_preview::file_extension_lower(path), std::move(stop));
+}
+
+}  // namespace zuv_editor

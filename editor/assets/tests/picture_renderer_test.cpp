@@ -1,0 +1,199 @@
+#include "zuv_editor_assets/picture_renderer.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include "fake_programs.hpp"
+#include "panel_fixture.hpp"
+#include "zuv_editor_assets/asset_view.hpp"
+#include "zuv_editor_assets/import_files.hpp"
+#include "zuv_editor_assets/preview.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Text at a size the renderer's text layout cannot hold: it panics, which
+// aborts the process it runs in.
+constexpr std::string_view kAbortingSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+    R"(<text x="4" y="40" font-size="3e38">Zuv</text></svg>)";
+
+// One internal entity of a few hundred shapes, named a few thousand times:
+// a document of about 20 KB that unfolds into a million elements.
+std::string expanding_svg() {
+    std::string shapes;
+    for (int n = 0; n < 500; ++n) shapes += "<rect width='1' height='1'/>";
+    std::string references;
+    for (int n = 0; n < 2000; ++n) references += "&e;";
+    return fmt::format(R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY e "{}">]>)"
+                       R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">{}</svg>)",
+                       shapes, references);
+}
+
+// Four by two, its left half red.
+constexpr std::string_view kHalfRedSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2">)"
+    R"(<rect width="2" height="2" fill="#ff0000"/></svg>)";
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Every drawing here ends far inside this bound unless the renderer
+// stalls; the memory bound, not the time, stops the expanding document.
+constexpr std::chrono::milliseconds kGenerousLimit{120'000};
+
+class PictureRendererTest : public testing::PanelTest {
+  protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        set_picture_renderer({.command = {ZUV_PICTURE_RENDERER}, .limit = kGenerousLimit});
+    }
+    void TearDown() override {
+        set_picture_renderer({});
+        PanelTest::TearDown();
+    }
+};
+
+// The renderer's end by a signal or by its memory is a refusal of that
+// file, and the next file draws: the editor, here this test program, goes
+// on. A refusal the renderer itself gives, and a picture, come back as
+// drawing in the editor gave them.
+TEST_F(PictureRendererTest, SvgFilesThatBreakTheRendererAreRefusedAndTheNextOneDraws) {
+    struct Case {
+        std::string_view name;
+        std::string svg;
+        std::string_view refusal;  // the start of the refusal; empty: the half-red picture
+    };
+    const Case cases[] = {
+        {"huge text", std::string(kAbortingSvg), "The SVG renderer ended by SIGABRT on this file"},
+        {"after the abort", std::string(kHalfRedSvg), ""},
+        {"entity expansion", expanding_svg(), "The SVG renderer ended "},
+        {"after the expansion", std::string(kHalfRedSvg), ""},
+        {"not an SVG", "<svg", "reading SVG: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = picture_thumbnail(bytes_of(c.svg), "svg");
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(image);
+            EXPECT_TRUE(image.error().text().starts_with(c.refusal)) << image.error().text();
+            continue;
+        }
+        ASSERT_TRUE(image) << image.error().text();
+        ASSERT_EQ(image->width, 4u);
+        ASSERT_EQ(image->height, 2u);
+        ASSERT_EQ(image->pixels.size(), 32u);
+        EXPECT_EQ(std::vector<std::uint8_t>(image->pixels.begin(), image->pixels.begin() + 4),
+                  (std::vector<std::uint8_t>{255, 0, 0, 255}));
+        EXPECT_EQ(image->pixels[3 * 4 + 3], 0) << "the right half stays transparent";
+    }
+}
+
+// The Preview, the import of a file and placing an SVG sprite all draw
+// through the renderer: the aborting file is refused by each, with a
+// sentence, and leaves no sprite behind.
+TEST_F(PictureRendererTest, ThePreviewTheImportAndPlacingRefuseTheAbortingFile) {
+    open_project();
+    write("sprites/big_text.svg", std::string(kAbortingSvg));
+    state.refresh_assets(true);
+    const std::string_view refusal = "The SVG renderer ended by SIGABRT on this file";
+
+    AssetPreview preview = start_asset_preview(zuv_resource::ProjectResources(project_folder()),
+                                               "sprites/big_text.svg");
+    for (int i = 0; i < 24'000 && !poll_asset_preview(preview); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(preview.state, AssetPreview::State::error);
+    EXPECT_TRUE(preview.text.starts_with(refusal)) << preview.text;
+
+    zuv_editor_test::TempFolder outside;
+    ModelImports imports;
+    auto imported =
+        import_file(state, imports, outside.write("dropped.svg", std::string(kAbortingSvg)));
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error().text(),
+              fmt::format("dropped.svg isn't an image Zuv can read: {}: the file is broken or "
+                          "needs more than 1 GiB of memory to draw",
+                          refusal));
+    EXPECT_FALSE(fs::exists(project_folder() / "sprites/dropped.svg"));
+
+    // A double click on the previewed sprite's tile places it.
+    AreaLinks links;
+    draw = [&](zuv_ui::Ui& ui) { assets_view(ui, state, ui_state, AssetBrowser{links, imports}); };
+    ui_state.preview_path = "sprites/big_text.svg";
+    ui_state.show_preview = true;
+    harness.frames(2);
+    const zuv_ui::Vec2 tile = harness.rect_of("asset sprites/big_text.svg").center();
+    harness.click_at(tile);
+    harness.press(zuv_ui::PointerButton::primary, 2);
+    harness.frame();
+    harness.release();
+    harness.frame();
+    EXPECT_TRUE(status().starts_with(refusal)) << status();
+    EXPECT_FALSE(fs::exists(project_folder() / "sprites/big_text.png"));
+}
+
+// A renderer that never answers is stopped at the limit, with its group,
+// and a stop request ends it at once.
+TEST_F(PictureRendererTest, ADrawingPastItsTimeIsStopped) {
+    zuv_editor_test::TempFolder marks;
+    const fs::path pid_file = marks / "pid";
+    set_picture_renderer(
+        {.command = {"/bin/sh", "-c",
+                     fmt::format("echo $$ > {}; exec sleep 600", pid_file.string()), "renderer"},
+         .limit = 300ms});
+    auto late = picture_thumbnail(bytes_of(kHalfRedSvg), "svg");
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().text(), "Drawing this SVG took longer than 300 ms, so it was stopped");
+    std::ifstream in(pid_file);
+    pid_t pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(zuv_editor_test::gone(pid));
+
+    set_picture_renderer({.command = {"/bin/sh", "-c", "exec sleep 600"}, .limit = kGenerousLimit});
+    std::stop_source stop;
+    std::jthread closer([&] {
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    auto stopped = picture_thumbnail(bytes_of(kHalfRedSvg), "svg", stop.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text(), "Drawing this SVG was stopped");
+}
+
+// Only SVG files go to the renderer: a program that has none still
+// decodes every other image, and refuses SVG files with a sentence.
+TEST(PictureThumbnail, WithoutARendererOnlySvgFilesAreRefused) {
+    set_picture_renderer({});
+    auto svg = picture_thumbnail(bytes_of(kHalfRedSvg), "svg");
+    ASSERT_FALSE(svg);
+    EXPECT_EQ(svg.error().text(),
+              "SVG files are drawn by the editor's own renderer, which this program does not have");
+    const std::uint8_t pixel[4] = {0, 0, 255, 255};
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                       static_cast<std::size_t>(size));
+        },
+        &png, 1, 1, 4, pixel, 4);
+    auto decoded = picture_thumbnail(bytes_of(png), "png");
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ(decoded->width, 1u);
+}
+
+}  // namespace
+}  // namespace zuv_editor
