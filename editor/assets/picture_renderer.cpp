@@ -42,19 +42,22 @@ std::string signal_name(int signal) {
     return fmt::format("SIG{}", abbreviation);
 }
 
-// Why a renderer that ended without an answer did: the file broke it or
-// took all the memory it may use.
-constexpr std::string_view kBrokenOrLarge =
-    "the file is broken or needs more than 1 GiB of memory to draw";
 static_assert(zuv_preview::kRendererMemory == std::uint64_t{1} << 30,
-              "the refusal states the renderer's memory");
+              "the refusals state the renderer's memory");
 
-Result<Image> draw_in_child(std::span<const std::uint8_t> bytes, std::string_view extension,
-                            std::stop_token stop) {
-    const PictureRenderer renderer = picture_renderer();
-    if (renderer.command.empty())
-        return zuv_base::fail(
-            "SVG files are drawn by the editor's own renderer, which this program does not have");
+// The words of the refusals for an SVG, which is drawn, and for any other
+// image, which is decoded.
+struct Words {
+    std::string_view renderer;  // "The SVG renderer"
+    std::string_view doing;     // "Drawing this SVG"
+    std::string_view verb;      // "draw"
+};
+
+Result<Image> in_child(const PictureRenderer& renderer, std::span<const std::uint8_t> bytes,
+                       std::string_view extension, std::stop_token stop) {
+    const Words words = extension == "svg"
+                            ? Words{"The SVG renderer", "Drawing this SVG", "draw"}
+                            : Words{"The image decoder", "Decoding this image", "decode"};
     ProcessOptions options{.arguments = renderer.command,
                            .input = Stdio::pipe,
                            .output = Stdio::pipe,
@@ -76,18 +79,21 @@ Result<Image> draw_in_child(std::span<const std::uint8_t> bytes, std::string_vie
     auto run = run_process(options, renderer.limit, stop,
                            std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!run)
-        return std::unexpected(std::move(run.error()).with_context("starting the SVG renderer"));
+        return std::unexpected(
+            std::move(run.error()).with_context("starting the picture renderer"));
     if (run->timed_out) {
-        if (stop.stop_requested()) return zuv_base::fail("Drawing this SVG was stopped");
-        return zuv_base::fail("Drawing this SVG took longer than {}, so it was stopped",
+        if (stop.stop_requested()) return zuv_base::fail("{} was stopped", words.doing);
+        return zuv_base::fail("{} took longer than {}, so it was stopped", words.doing,
                               duration_text(renderer.limit));
     }
+    const std::string why =
+        fmt::format("the file is broken or needs more than 1 GiB of memory to {}", words.verb);
     if (run->status.signal != 0)
-        return zuv_base::fail("The SVG renderer ended by {} on this file: {}",
-                              signal_name(run->status.signal), kBrokenOrLarge);
+        return zuv_base::fail("{} ended by {} on this file: {}", words.renderer,
+                              signal_name(run->status.signal), why);
     if (run->status.code != 0)
-        return zuv_base::fail("The SVG renderer ended with exit code {} on this file: {}",
-                              run->status.code, kBrokenOrLarge);
+        return zuv_base::fail("{} ended with exit code {} on this file: {}", words.renderer,
+                              run->status.code, why);
     return zuv_preview::decode_picture_answer(run->output);
 }
 
@@ -107,7 +113,13 @@ PictureRenderer picture_renderer() {
 
 Result<Image> picture_thumbnail(std::span<const std::uint8_t> bytes, std::string_view extension,
                                 std::stop_token stop) {
-    if (extension == "svg") return draw_in_child(bytes, extension, std::move(stop));
+    const PictureRenderer renderer = picture_renderer();
+    if (!renderer.command.empty()) return in_child(renderer, bytes, extension, std::move(stop));
+    // The raster decoder's work is bounded by its own limits; the SVG
+    // renderer's is not.
+    if (extension == "svg")
+        return zuv_base::fail(
+            "SVG files are drawn by the editor's own renderer, which this program does not have");
     return zuv_preview::svg_thumbnail(bytes, extension);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 // The pictures of image files as the Preview, the import check and a
-// placed SVG sprite take them. An SVG is drawn by a child process (the
-// editor's own program in its renderer mode, `zuv_preview::
-// run_picture_renderer`) through the process layer, bounded in memory by
-// the mode and in time here, so that a file that aborts the SVG renderer,
-// expands past any memory or runs for minutes is refused with a sentence
-// while the editor goes on. Every other image is decoded on the caller's
-// thread, within the decoder's limits.
+// placed SVG sprite take them: drawn (an SVG) or decoded by a child process,
+// the editor's own program in its renderer mode (`zuv_preview::
+// run_picture_renderer`), started through the process layer, bounded in
+// memory by the mode and in time here, so that a file that aborts the SVG
+// renderer or the image decoder, expands past any memory or runs for
+// minutes is refused with a sentence while the editor goes on.
 
 #include <chrono>
 #include <cstdint>
@@ -25,22 +24,23 @@ namespace zuv_editor {
 // extension follows it.
 inline constexpr std::string_view kRenderPictureMode = "--render-picture";
 
-// How long an SVG may take to draw before its renderer is stopped.
+// How long a picture may take to draw before its renderer is stopped.
 inline constexpr std::chrono::milliseconds kPictureRenderLimit{10'000};
 
-// The program that draws SVG files: its arguments before the extension.
+// The program that draws pictures: its arguments before the extension.
 struct PictureRenderer {
     std::vector<std::string> command{};
     std::chrono::milliseconds limit = kPictureRenderLimit;
 };
 
 // Sets the renderer for the whole program, as it starts (the editor: its
-// own program and `kRenderPictureMode`). Without one, SVG files are refused.
+// own program and `kRenderPictureMode`). A program without one refuses SVG
+// files and decodes other images on the caller's thread.
 void set_picture_renderer(PictureRenderer renderer);
 PictureRenderer picture_renderer();
 
-// The bytes' picture as `zuv_preview::svg_thumbnail` gives it, an SVG
-// drawn by the renderer. A stop request ends the drawing.
+// The bytes' picture as `zuv_preview::svg_thumbnail` gives it, drawn by the
+// renderer. A stop request ends the drawing.
 zuv_base::Result<zuv_resource::Image> picture_thumbnail(std::span<const std::uint8_t> bytes,
                                                         std::string_view extension,
                                                         std::stop_token stop = {});

@@ -116,14 +116,14 @@ Result<Image> decode_picture_answer(std::string_view answer) {
     if (answer.starts_with('E') && answer.size() > 1)
         return std::unexpected(zuv_base::Error(std::string(answer.substr(1))));
     if (!answer.starts_with('I') || answer.size() < 9)
-        return zuv_base::fail("The SVG renderer gave no picture");
+        return zuv_base::fail("The renderer gave no picture");
     Image image;
     image.width = get_u32(answer.substr(1, 4));
     image.height = get_u32(answer.substr(5, 4));
     const std::string_view pixels = answer.substr(9);
     if (image.width == 0 || image.height == 0 ||
         pixels.size() != std::uint64_t{image.width} * image.height * 4)
-        return zuv_base::fail("The SVG renderer gave a picture whose pixels do not fit its size");
+        return zuv_base::fail("The renderer gave a picture whose pixels do not fit its size");
     image.pixels.assign(pixels.begin(), pixels.end());
     return image;
 }

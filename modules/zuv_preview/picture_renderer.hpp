@@ -1,12 +1,14 @@
 #pragma once
-// The renderer's side of an SVG drawn in a process of its own. A broken or
-// hostile SVG can abort the SVG renderer (a panic in its text layout, which
-// no caller can catch), take gigabytes (entity expansion) or run for
-// minutes (deep <use>, chained filters), so the editor never draws one in
-// its own process: it starts its own program in the renderer mode, writes
-// the file's bytes to that child's input and reads back the picture or the
-// refusal. The mode bounds its own address space; the editor bounds its
-// time and turns the child's end by a signal into a refusal of the file.
+// The renderer's side of a picture drawn in a process of its own. A broken
+// or hostile SVG can abort the SVG renderer (a panic in its text layout,
+// which no caller can catch), take gigabytes (entity expansion) or run for
+// minutes (deep <use>, chained filters), and an image decoder can meet
+// what its limits did not foresee, so the editor draws and decodes no
+// picture of the user's files in its own process: it starts its own
+// program in the renderer mode, writes the file's bytes to that child's
+// input and reads back the picture or the refusal. The mode bounds its own
+// address space; the editor bounds its time and turns the child's end by a
+// signal into a refusal of the file.
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #include "zuv_editor_assets/picture_renderer.hpp"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -67,37 +68,58 @@ class PictureRendererTest : public testing::PanelTest {
     }
 };
 
+// One blue pixel.
+std::string png_file() {
+    const std::uint8_t pixel[4] = {0, 0, 255, 255};
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                       static_cast<std::size_t>(size));
+        },
+        &png, 1, 1, 4, pixel, 4);
+    return png;
+}
+
 // The renderer's end by a signal or by its memory is a refusal of that
 // file, and the next file draws: the editor, here this test program, goes
-// on. A refusal the renderer itself gives, and a picture, come back as
-// drawing in the editor gave them.
-TEST_F(PictureRendererTest, SvgFilesThatBreakTheRendererAreRefusedAndTheNextOneDraws) {
+// on. A refusal the renderer or the decoder itself gives, and a picture,
+// come back as drawing in the editor gave them.
+TEST_F(PictureRendererTest, FilesThatBreakTheRendererAreRefusedAndTheNextOneDraws) {
     struct Case {
         std::string_view name;
-        std::string svg;
-        std::string_view refusal;  // the start of the refusal; empty: the half-red picture
+        std::string bytes;
+        std::string_view extension;
+        std::string_view refusal;  // the start of the refusal; empty: a picture
+        std::array<std::uint8_t, 4> first_pixel{};
     };
     const Case cases[] = {
-        {"huge text", std::string(kAbortingSvg), "The SVG renderer ended by SIGABRT on this file"},
-        {"after the abort", std::string(kHalfRedSvg), ""},
-        {"entity expansion", expanding_svg(), "The SVG renderer ended "},
-        {"after the expansion", std::string(kHalfRedSvg), ""},
-        {"not an SVG", "<svg", "reading SVG: "},
+        {"huge text", std::string(kAbortingSvg), "svg",
+         "The SVG renderer ended by SIGABRT on this file"},
+        {"after the abort", std::string(kHalfRedSvg), "svg", "", {255, 0, 0, 255}},
+        {"entity expansion", expanding_svg(), "svg", "The SVG renderer ended "},
+        {"after the expansion", std::string(kHalfRedSvg), "svg", "", {255, 0, 0, 255}},
+        {"not an SVG", "<svg", "svg", "reading SVG: "},
+        {"a PNG", png_file(), "png", "", {0, 0, 255, 255}},
+        {"not a PNG", "nothing", "png", "unknown image type"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = picture_thumbnail(bytes_of(c.svg), "svg");
+        auto image = picture_thumbnail(bytes_of(c.bytes), c.extension);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(image);
             EXPECT_TRUE(image.error().text().starts_with(c.refusal)) << image.error().text();
             continue;
         }
         ASSERT_TRUE(image) << image.error().text();
-        ASSERT_EQ(image->width, 4u);
-        ASSERT_EQ(image->height, 2u);
-        ASSERT_EQ(image->pixels.size(), 32u);
-        EXPECT_EQ(std::vector<std::uint8_t>(image->pixels.begin(), image->pixels.begin() + 4),
-                  (std::vector<std::uint8_t>{255, 0, 0, 255}));
+        ASSERT_EQ(image->pixels.size(), std::uint64_t{image->width} * image->height * 4);
+        ASSERT_GE(image->pixels.size(), 4u);
+        EXPECT_EQ(
+            (std::array{image->pixels[0], image->pixels[1], image->pixels[2], image->pixels[3]}),
+            c.first_pixel);
+        if (c.extension != "svg") continue;
+        EXPECT_EQ(image->width, 4u);
+        EXPECT_EQ(image->height, 2u);
         EXPECT_EQ(image->pixels[3 * 4 + 3], 0) << "the right half stays transparent";
     }
 }
@@ -162,6 +184,11 @@ TEST_F(PictureRendererTest, ADrawingPastItsTimeIsStopped) {
     in >> pid;
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(zuv_editor_test::gone(pid));
+    // Any image: the renderer decodes them all.
+    auto late_png = picture_thumbnail(bytes_of(png_file()), "png");
+    ASSERT_FALSE(late_png);
+    EXPECT_EQ(late_png.error().text(),
+              "Decoding this image took longer than 300 ms, so it was stopped");
 
     set_picture_renderer({.command = {"/bin/sh", "-c", "exec sleep 600"}, .limit = kGenerousLimit});
     std::stop_source stop;
@@ -174,23 +201,15 @@ TEST_F(PictureRendererTest, ADrawingPastItsTimeIsStopped) {
     EXPECT_EQ(stopped.error().text(), "Drawing this SVG was stopped");
 }
 
-// Only SVG files go to the renderer: a program that has none still
-// decodes every other image, and refuses SVG files with a sentence.
+// A program without a renderer still decodes every other image, whose
+// decoder bounds its own work, and refuses SVG files with a sentence.
 TEST(PictureThumbnail, WithoutARendererOnlySvgFilesAreRefused) {
     set_picture_renderer({});
     auto svg = picture_thumbnail(bytes_of(kHalfRedSvg), "svg");
     ASSERT_FALSE(svg);
     EXPECT_EQ(svg.error().text(),
               "SVG files are drawn by the editor's own renderer, which this program does not have");
-    const std::uint8_t pixel[4] = {0, 0, 255, 255};
-    std::string png;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                       static_cast<std::size_t>(size));
-        },
-        &png, 1, 1, 4, pixel, 4);
-    auto decoded = picture_thumbnail(bytes_of(png), "png");
+    auto decoded = picture_thumbnail(bytes_of(png_file()), "png");
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(decoded->width, 1u);
 }

@@ -34,7 +34,7 @@ TEST(PictureAnswer, ComesBackWholeAndACutOneIsRefused) {
         SCOPED_TRACE(broken.size());
         auto decoded = decode_picture_answer(broken);
         ASSERT_FALSE(decoded);
-        EXPECT_TRUE(decoded.error().text().starts_with("The SVG renderer gave "))
+        EXPECT_TRUE(decoded.error().text().starts_with("The renderer gave "))
             << decoded.error().text();
     }
 }
