@@ -301,6 +301,19 @@ def model_seeds(root):
     seeds = [pack([("model.gltf", json.dumps(document(embedded)).encode())]),
              pack([("model.gltf", json.dumps(document("model.bin")).encode()),
                    ("model.bin", buffer)])]
+    # One buffer named by forty primitives of a mesh that the scene names
+    # fourteen thousand times: tens of gigabytes of parts, had the importer
+    # no bound on them.
+    points = b"".join(struct.pack("<3f", n % 50, n // 50, 0) for n in range(2000))
+    named = {"asset": {"version": "2.0"},
+             "buffers": [{"byteLength": len(points), "uri": "model.bin"}],
+             "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(points)}],
+             "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2000,
+                            "type": "VEC3"}],
+             "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}] * 40}],
+             "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0] * 14000}], "scene": 0}
+    seeds.append(pack([("model.gltf", json.dumps(named, separators=(",", ":")).encode()),
+                       ("model.bin", points)]))
     text = json.dumps(document(None)).encode()
     text += b" " * (-len(text) % 4)
     bin_chunk = buffer + b"\0" * (-len(buffer) % 4)
