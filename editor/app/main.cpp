@@ -1,7 +1,7 @@
 // zuv_editor: the editor program. Besides the interactive editor it runs
 // two headless modes, generating a publisher key and exporting a project,
 // hosts native Circuit editor libraries when started for that, and draws
-// the SVG files the editor previews in a process of their own.
+// the pictures and models the editor previews in a process of their own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,9 +107,13 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 2 && args.front() == zuv_editor::kRenderPictureMode)
         zuv_preview::run_picture_renderer(args[1]);
+    if (args.size() == 4 && args.front() == zuv_editor::kRenderPictureMode &&
+        args[1] == zuv_editor::kModelMode)
+        zuv_preview::run_model_renderer(args[2], args[3]);
     zuv_editor::ignore_sigpipe();
     zuv_editor::start_child_guard();
-    // SVG files are drawn by this program again, in the mode above.
+    // Pictures and models are drawn by this program again, in the modes
+    // above.
     zuv_editor::set_picture_renderer(
         {.command = {"/proc/self/exe", std::string(zuv_editor::kRenderPictureMode)}});
     init_logging();

@@ -53,16 +53,15 @@ struct Words {
     std::string_view verb;      // "draw"
 };
 
-Result<Image> in_child(const PictureRenderer& renderer, std::span<const std::uint8_t> bytes,
-                       std::string_view extension, std::stop_token stop) {
-    const Words words = extension == "svg"
-                            ? Words{"The SVG renderer", "Drawing this SVG", "draw"}
-                            : Words{"The image decoder", "Decoding this image", "decode"};
+// The child's answer for these arguments after the renderer's command, fed
+// `input`; its end without one is a refusal in `words`.
+Result<std::string> run_child(const PictureRenderer& renderer, std::vector<std::string> arguments,
+                              std::string input, std::stop_token stop, const Words& words) {
     ProcessOptions options{.arguments = renderer.command,
                            .input = Stdio::pipe,
                            .output = Stdio::pipe,
                            .errors = Stdio::null};
-    options.arguments.emplace_back(extension);
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     // Its messages go nowhere, so a panic's backtrace would only be work:
     // reading the debug information of the whole editor, within its memory.
     options.environment.emplace_back("RUST_BACKTRACE", std::nullopt);
@@ -76,8 +75,7 @@ Result<Image> in_child(const PictureRenderer& renderer, std::span<const std::uin
         "ASAN_OPTIONS",
         fmt::format("{}hard_rss_limit_mb={}", before, zuv_preview::kRendererMemory >> 20));
 #endif
-    auto run = run_process(options, renderer.limit, stop,
-                           std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto run = run_process(options, renderer.limit, stop, std::move(input));
     if (!run)
         return std::unexpected(
             std::move(run.error()).with_context("starting the picture renderer"));
@@ -94,7 +92,7 @@ Result<Image> in_child(const PictureRenderer& renderer, std::span<const std::uin
     if (run->status.code != 0)
         return zuv_base::fail("{} ended with exit code {} on this file: {}", words.renderer,
                               run->status.code, why);
-    return zuv_preview::decode_picture_answer(run->output);
+    return std::move(run->output);
 }
 
 }  // namespace
@@ -114,7 +112,17 @@ PictureRenderer picture_renderer() {
 Result<Image> picture_thumbnail(std::span<const std::uint8_t> bytes, std::string_view extension,
                                 std::stop_token stop) {
     const PictureRenderer renderer = picture_renderer();
-    if (!renderer.command.empty()) return in_child(renderer, bytes, extension, std::move(stop));
+    if (!renderer.command.empty()) {
+        const Words words = extension == "svg"
+                                ? Words{"The SVG renderer", "Drawing this SVG", "draw"}
+                                : Words{"The image decoder", "Decoding this image", "decode"};
+        auto answer =
+            run_child(renderer, {std::string(extension)},
+                      std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      std::move(stop), words);
+        if (!answer) return std::unexpected(std::move(answer.error()));
+        return zuv_preview::decode_picture_answer(*answer);
+    }
     // The raster decoder's work is bounded by its own limits; the SVG
     // renderer's is not.
     if (extension == "svg")
@@ -128,6 +136,17 @@ Result<Image> picture_thumbnail(const zuv_resource::ProjectResources& resources,
     auto bytes = zuv_preview::read_image_file(resources, path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return picture_thumbnail(*bytes, zuv_preview::file_extension_lower(path), std::move(stop));
+}
+
+Result<zuv_preview::ModelPreview> model_preview(const zuv_resource::ProjectResources& resources,
+                                                std::string_view path, std::stop_token stop) {
+    const PictureRenderer renderer = picture_renderer();
+    if (renderer.command.empty()) return zuv_preview::model_thumbnail(resources, path);
+    auto answer =
+        run_child(renderer, {std::string(kModelMode), resources.root().string(), std::string(path)},
+                  {}, std::move(stop), Words{"The model reader", "Reading this model", "read"});
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return zuv_preview::decode_model_answer(*answer);
 }
 
 }  // namespace zuv_editor

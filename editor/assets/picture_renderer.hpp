@@ -1,11 +1,12 @@
 #pragma once
 // The pictures of image files as the Preview, the import check and a
-// placed SVG sprite take them: drawn (an SVG) or decoded by a child process,
-// the editor's own program in its renderer mode (`zuv_preview::
-// run_picture_renderer`), started through the process layer, bounded in
+// placed SVG sprite take them, and the Preview's models: drawn (an SVG),
+// decoded or read by a child process, the editor's own program in its
+// renderer mode (`zuv_preview::run_picture_renderer`,
+// `run_model_renderer`), started through the process layer, bounded in
 // memory by the mode and in time here, so that a file that aborts the SVG
-// renderer or the image decoder, expands past any memory or runs for
-// minutes is refused with a sentence while the editor goes on.
+// renderer or a decoder, expands past any memory or runs for minutes is
+// refused with a sentence while the editor goes on.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "zuv_base/error.hpp"
+#include "zuv_preview/thumbnails.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_editor {
@@ -23,6 +25,10 @@ namespace zuv_editor {
 // The editor's first argument that starts the renderer mode; the
 // extension follows it.
 inline constexpr std::string_view kRenderPictureMode = "--render-picture";
+
+// The renderer mode's first argument that asks for a model's preview; the
+// project folder and the model's path follow it.
+inline constexpr std::string_view kModelMode = "model";
 
 // How long a picture may take to draw before its renderer is stopped.
 inline constexpr std::chrono::milliseconds kPictureRenderLimit{10'000};
@@ -47,6 +53,13 @@ zuv_base::Result<zuv_resource::Image> picture_thumbnail(std::span<const std::uin
 // A project's image file, refused past 64 MiB, as `picture_thumbnail`
 // draws it by its extension.
 zuv_base::Result<zuv_resource::Image> picture_thumbnail(
+    const zuv_resource::ProjectResources& resources, std::string_view path,
+    std::stop_token stop = {});
+
+// A project's model file as `zuv_preview::model_thumbnail` previews it (the
+// files it names read by the renderer too); a program without a renderer
+// reads it on the caller's thread.
+zuv_base::Result<zuv_preview::ModelPreview> model_preview(
     const zuv_resource::ProjectResources& resources, std::string_view path,
     std::stop_token stop = {});
 

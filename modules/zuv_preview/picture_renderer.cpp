@@ -74,6 +74,12 @@ void put_u32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
 }
 
+void put_f32(std::string& out, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put_u32(out, bits);
+}
+
 std::uint32_t get_u32(std::string_view bytes) {
     std::uint32_t value = 0;
     for (int n = 3; n >= 0; --n)
@@ -81,7 +87,23 @@ std::uint32_t get_u32(std::string_view bytes) {
     return value;
 }
 
+float get_f32(std::string_view bytes) {
+    const std::uint32_t bits = get_u32(bytes);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+constexpr std::size_t kTriangleBytes = 13 * 4;
+
 }  // namespace
+
+void run_model_renderer(std::string_view root, std::string_view path) {
+    if (!bound_memory()) ::_exit(kExitUnbounded);
+    const Result<ModelPreview> answer =
+        model_thumbnail(zuv_resource::ProjectResources(std::string(root)), path);
+    ::_exit(write_all(encode_model_answer(answer)) ? 0 : kExitUnbounded);
+}
 
 void run_picture_renderer(std::string_view extension) {
     // `_exit` throughout: the answer is all this process is for, and the
@@ -126,6 +148,44 @@ Result<Image> decode_picture_answer(std::string_view answer) {
         return zuv_base::fail("The renderer gave a picture whose pixels do not fit its size");
     image.pixels.assign(pixels.begin(), pixels.end());
     return image;
+}
+
+std::string encode_model_answer(const Result<ModelPreview>& answer) {
+    if (!answer) return "E" + answer.error().text();
+    std::string out = "M";
+    put_u32(out, static_cast<std::uint32_t>(answer->source_triangles));
+    put_u32(out, static_cast<std::uint32_t>(answer->source_triangles >> 32));
+    for (const PreviewTriangle& t : answer->triangles) {
+        for (float v : t.colour) put_f32(out, v);
+        for (const auto* corner : {&t.corner_a, &t.corner_b, &t.corner_c})
+            for (float v : *corner) put_f32(out, v);
+    }
+    return out;
+}
+
+Result<ModelPreview> decode_model_answer(std::string_view answer) {
+    if (answer.starts_with('E') && answer.size() > 1)
+        return std::unexpected(zuv_base::Error(std::string(answer.substr(1))));
+    if (!answer.starts_with('M') || answer.size() < 9 + kTriangleBytes ||
+        (answer.size() - 9) % kTriangleBytes != 0)
+        return zuv_base::fail("The renderer gave no model");
+    ModelPreview model;
+    model.source_triangles =
+        get_u32(answer.substr(1, 4)) | std::uint64_t{get_u32(answer.substr(5, 4))} << 32;
+    for (std::size_t at = 9; at < answer.size(); at += kTriangleBytes) {
+        PreviewTriangle t;
+        std::size_t field = at;
+        const auto next = [&] {
+            const float v = get_f32(answer.substr(field, 4));
+            field += 4;
+            return v;
+        };
+        for (float& v : t.colour) v = next();
+        for (auto* corner : {&t.corner_a, &t.corner_b, &t.corner_c})
+            for (float& v : *corner) v = next();
+        model.triangles.push_back(t);
+    }
+    return model;
 }
 
 }  // namespace zuv_preview

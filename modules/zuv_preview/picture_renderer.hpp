@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "zuv_base/error.hpp"
+#include "zuv_preview/thumbnails.hpp"
 #include "zuv_resource/resources.hpp"
 
 namespace zuv_preview {
@@ -32,11 +33,23 @@ inline constexpr std::uint64_t kRendererMemory = std::uint64_t{1} << 30;  // 1 G
 // when its memory cannot be bounded or the answer cannot be written.
 [[noreturn]] void run_picture_renderer(std::string_view extension);
 
+// The model mode, likewise: the preview of the model file at `path` of the
+// project folder `root` (`model_thumbnail`, which reads the files the model
+// names), written as `encode_model_answer`.
+[[noreturn]] void run_model_renderer(std::string_view root, std::string_view path);
+
 // The answer on the renderer's output: 'I', the width and height (u32,
 // little-endian) and the RGBA pixels; or 'E' and the refusal's text.
 std::string encode_picture_answer(const zuv_base::Result<zuv_resource::Image>& answer);
 // The picture or the refusal an answer holds; one of any other shape (cut
 // short, a size its pixels do not fill) is refused too.
 zuv_base::Result<zuv_resource::Image> decode_picture_answer(std::string_view answer);
+
+// A model's answer: 'M', the source triangles (u64, little-endian) and each
+// kept triangle's colour and corners (13 f32); or 'E' and the refusal.
+std::string encode_model_answer(const zuv_base::Result<ModelPreview>& answer);
+// The model or the refusal an answer holds; one of any other shape, or
+// without a triangle, is refused too.
+zuv_base::Result<ModelPreview> decode_model_answer(std::string_view answer);
 
 }  // namespace zuv_preview

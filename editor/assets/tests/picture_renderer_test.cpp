@@ -124,6 +124,54 @@ TEST_F(PictureRendererTest, FilesThatBreakTheRendererAreRefusedAndTheNextOneDraw
     }
 }
 
+// A model's preview is read by the renderer too, with the files it names:
+// the same triangles as reading it here, and a document that unfolds past
+// the importer's bound refused by it.
+TEST_F(PictureRendererTest, ModelsAreReadByTheRendererAsTheyWouldBeHere) {
+    std::filesystem::create_directories(project_folder() / "models");
+    write("models/quad.obj",
+          "mtllib quad.mtl\nv 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\n"
+          "usemtl red\nf 1 2 3 4\n");
+    write("models/quad.mtl", "newmtl red\nKd 1 0 0\n");
+    const zuv_resource::ProjectResources resources(project_folder());
+    auto here = zuv_preview::model_thumbnail(resources, "models/quad.obj");
+    ASSERT_TRUE(here) << here.error().text();
+    auto there = model_preview(resources, "models/quad.obj");
+    ASSERT_TRUE(there) << there.error().text();
+    EXPECT_EQ(there->source_triangles, here->source_triangles);
+    ASSERT_EQ(there->triangles.size(), here->triangles.size());
+    for (std::size_t n = 0; n < here->triangles.size(); ++n) {
+        EXPECT_EQ(there->triangles[n].colour, here->triangles[n].colour);
+        EXPECT_EQ(there->triangles[n].corner_a, here->triangles[n].corner_a);
+        EXPECT_EQ(there->triangles[n].corner_b, here->triangles[n].corner_b);
+        EXPECT_EQ(there->triangles[n].corner_c, here->triangles[n].corner_c);
+    }
+
+    // One buffer of 65535 points named by three hundred scene nodes.
+    std::string points;
+    for (int v = 0; v < 65535; ++v) {
+        const float xyz[3] = {static_cast<float>(v % 256), static_cast<float>(v / 256), 0};
+        points.append(reinterpret_cast<const char*>(xyz), sizeof xyz);
+    }
+    write("models/many.bin", points);
+    std::string nodes = "0";
+    for (int n = 1; n < 300; ++n) nodes += ",0";
+    write(
+        "models/many.gltf",
+        fmt::format(
+            R"({{"asset":{{"version":"2.0"}},"buffers":[{{"byteLength":{0},"uri":"many.bin"}}],)"
+            R"("bufferViews":[{{"buffer":0,"byteLength":{0}}}],)"
+            R"("accessors":[{{"bufferView":0,"componentType":5126,"count":65535,"type":"VEC3"}}],)"
+            R"("meshes":[{{"primitives":[{{"attributes":{{"POSITION":0}}}}]}}],)"
+            R"("nodes":[{{"mesh":0}}],"scenes":[{{"nodes":[{1}]}}],"scene":0}})",
+            points.size(), nodes));
+    auto many = model_preview(resources, "models/many.gltf");
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.error().text(),
+              "models/many.gltf: the model's meshes and textures take more than 256 MiB, past "
+              "the importer's limit");
+}
+
 // The Preview, the import of a file and placing an SVG sprite all draw
 // through the renderer: the aborting file is refused by each, with a
 // sentence, and leaves no sprite behind.
@@ -189,6 +237,11 @@ TEST_F(PictureRendererTest, ADrawingPastItsTimeIsStopped) {
     ASSERT_FALSE(late_png);
     EXPECT_EQ(late_png.error().text(),
               "Decoding this image took longer than 300 ms, so it was stopped");
+    auto late_model =
+        model_preview(zuv_resource::ProjectResources(project_folder()), "models/any.obj");
+    ASSERT_FALSE(late_model);
+    EXPECT_EQ(late_model.error().text(),
+              "Reading this model took longer than 300 ms, so it was stopped");
 
     set_picture_renderer({.command = {"/bin/sh", "-c", "exec sleep 600"}, .limit = kGenerousLimit});
     std::stop_source stop;

@@ -39,5 +39,28 @@ TEST(PictureAnswer, ComesBackWholeAndACutOneIsRefused) {
     }
 }
 
+// A model's answer likewise: whole triangles back as they were, a cut one
+// or one without a triangle refused.
+TEST(ModelAnswer, ComesBackWholeAndACutOneIsRefused) {
+    ModelPreview model;
+    model.source_triangles = std::uint64_t{5} << 32 | 7;
+    model.triangles.push_back(
+        PreviewTriangle{{1, 0.5f, 0.25f, 1}, {-1, 0, 0}, {1, 0, 0.5f}, {0, 1, -0.75f}});
+    const std::string answer = encode_model_answer(model);
+    auto back = decode_model_answer(answer);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->source_triangles, model.source_triangles);
+    ASSERT_EQ(back->triangles.size(), 1u);
+    EXPECT_EQ(back->triangles[0].colour, model.triangles[0].colour);
+    EXPECT_EQ(back->triangles[0].corner_c, model.triangles[0].corner_c);
+    for (const std::string& broken :
+         {answer.substr(0, answer.size() - 4), answer.substr(0, 9), std::string("M")}) {
+        SCOPED_TRACE(broken.size());
+        auto decoded = decode_model_answer(broken);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error().text(), "The renderer gave no model");
+    }
+}
+
 }  // namespace
 }  // namespace zuv_preview
