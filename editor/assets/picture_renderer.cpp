@@ -45,8 +45,8 @@ std::string signal_name(int signal) {
 static_assert(zuv_preview::kRendererMemory == std::uint64_t{1} << 30,
               "the refusals state the renderer's memory");
 
-// The words of the refusals for an SVG, which is drawn, and for any other
-// image, which is decoded.
+// The words of the refusals: an SVG is drawn, another image decoded, a
+// model read.
 struct Words {
     std::string_view renderer;  // "The SVG renderer"
     std::string_view doing;     // "Drawing this SVG"
