@@ -301,6 +301,19 @@ def model_seeds(root):
     seeds = [pack([("model.gltf", json.dumps(document(embedded)).encode())]),
              pack([("model.gltf", json.dumps(document("model.bin")).encode()),
                    ("model.bin", buffer)])]
+    # One buffer named by forty primitives of a mesh that the scene names
+    # fourteen thousand times: tens of gigabytes of parts, had the importer
+    # no bound on them.
+    points = b"".join(struct.pack("<3f", n % 50, n // 50, 0) for n in range(2000))
+    named = {"asset": {"version": "2.0"},
+             "buffers": [{"byteLength": len(points), "uri": "model.bin"}],
+             "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(points)}],
+             "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2000,
+                            "type": "VEC3"}],
+             "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}] * 40}],
+             "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0] * 14000}], "scene": 0}
+    seeds.append(pack([("model.gltf", json.dumps(named, separators=(",", ":")).encode()),
+                       ("model.bin", points)]))
     text = json.dumps(document(None)).encode()
     text += b" " * (-len(text) % 4)
     bin_chunk = buffer + b"\0" * (-len(buffer) % 4)
@@ -795,6 +808,37 @@ def made_by_convert(*arguments):
         return []
 
 
+def jpeg_segments(data):
+    """(marker, bytes) of each segment after the start marker, up to the
+    end marker; a scan runs on to the next marker."""
+    segments, at = [], 2
+    while at + 4 <= len(data) and data[at + 1] != 0xD9:
+        marker = data[at + 1]
+        end = at + 2 + (data[at + 2] << 8 | data[at + 3])
+        if marker == 0xDA:
+            while end + 1 < len(data) and not (
+                    data[end] == 0xFF and data[end + 1] not in (0, *range(0xD0, 0xD8))):
+                end += 1
+        segments.append((marker, data[at:end]))
+        at = end
+    return segments
+
+
+def many_scans_jpeg(jpeg, size=65000):
+    """A progressive JPEG's frame with its last scan (an AC refinement of a
+    picture without detail, a few bytes) again and again up to `size`
+    bytes: the decoder goes over the whole picture once a scan."""
+    segments = jpeg_segments(jpeg)
+    markers = [marker for marker, _ in segments]
+    if 0xDA not in markers:
+        return []
+    head = b"".join(b for m, b in segments[:markers.index(0xDA)] if m != 0xC4)
+    table = b"".join([b for m, b in segments[:-1] if m == 0xC4][-1:])
+    scan = segments[-1][1]
+    count = (size - len(head) - len(table) - 4) // len(scan)
+    return [b"\xff\xd8" + head + table + scan * count + b"\xff\xd9"]
+
+
 def image_files():
     """(extension, bytes): at least one small file of every format the
     decoder reads, and the variants its own ICO and DDS readers tell apart."""
@@ -860,6 +904,11 @@ def image_files():
     files += [("jpg", jpeg) for jpeg in made_by_convert("-size", "2x1", "xc:red", "-strip", "jpg:-")]
     files += [("jpg", jpeg) for jpeg in made_by_convert("-size", "9x9", "gradient:", "-strip",
                                                         "-interlace", "JPEG", "jpg:-")]
+    # Thousands of scans over a 4096 x 4096 picture: minutes of decoding,
+    # had the decoder no limit on their count.
+    for jpeg in made_by_convert("-size", "4096x4096", "xc:gray", "-strip", "-interlace", "JPEG",
+                                "jpg:-"):
+        files += [("jpg", many) for many in many_scans_jpeg(jpeg)]
     files += [("webp", webp) for webp in made_by_convert("-size", "2x1", "xc:red", "-strip",
                                                          "-define", "webp:lossless=true", "webp:-")]
     files += [("webp", webp) for webp in made_by_convert("-size", "3x2", "gradient:", "-strip",

@@ -1,10 +1,12 @@
 // zuv_editor: the editor program. Besides the interactive editor it runs
 // two headless modes, generating a publisher key and exporting a project,
-// and hosts native Circuit editor libraries when started for that.
+// hosts native Circuit editor libraries when started for that, and draws
+// the pictures and models the editor previews in a process of their own.
 
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "zuv_base/log.hpp"
 #include "zuv_editor_app/cli.hpp"
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_assets/picture_renderer.hpp"
 #include "zuv_editor_assets/preview.hpp"
 #include "zuv_editor_circuits/native_host.hpp"
 #include "zuv_editor_core/state.hpp"
@@ -22,6 +25,7 @@
 #include "zuv_editor_platform/process.hpp"
 #include "zuv_export_security/protection.hpp"
 #include "zuv_export_security/writer/publisher_key.hpp"
+#include "zuv_preview/picture_renderer.hpp"
 
 namespace {
 
@@ -101,8 +105,17 @@ int main(int argc, char** argv) {
     if (!args.empty() && args.front() == "--native-circuit-host") {
         return zuv_editor::run_native_circuit_host(std::span(args).subspan(1));
     }
+    if (args.size() == 2 && args.front() == zuv_editor::kRenderPictureMode)
+        zuv_preview::run_picture_renderer(args[1]);
+    if (args.size() == 4 && args.front() == zuv_editor::kRenderPictureMode &&
+        args[1] == zuv_editor::kModelMode)
+        zuv_preview::run_model_renderer(args[2], args[3]);
     zuv_editor::ignore_sigpipe();
     zuv_editor::start_child_guard();
+    // Pictures and models are drawn by this program again, in the modes
+    // above.
+    zuv_editor::set_picture_renderer(
+        {.command = {"/proc/self/exe", std::string(zuv_editor::kRenderPictureMode)}});
     init_logging();
     const zuv_editor::CommandLine line = zuv_editor::parse_command_line(args);
     switch (line.action) {

@@ -10,6 +10,7 @@
 
 #include "zuv_audio/audio.hpp"
 #include "zuv_base/utf8.hpp"
+#include "zuv_editor_assets/picture_renderer.hpp"
 #include "zuv_editor_ui/look.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
@@ -98,7 +99,7 @@ void switch_scene(EditorState& state, UiState& ui_state, std::string_view path) 
 // An SVG becomes a PNG sprite beside the others, named after its stem.
 zuv_base::Result<std::string> rasterise_svg(EditorState& state, std::string_view path) {
     if (!state.project) return zuv_base::fail("No project open");
-    auto image = zuv_preview::image_thumbnail(state.project->resources, path);
+    auto image = picture_thumbnail(state.project->resources, path);
     if (!image) return std::unexpected(std::move(image.error()));
     std::string png;
     const int written = stbi_write_png_to_func(

@@ -10,6 +10,7 @@
 #include "zuv_base/utf8.hpp"
 #include "zuv_diagram/document.hpp"
 #include "zuv_editor_assets/model_import.hpp"
+#include "zuv_editor_assets/picture_renderer.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
 #include "zuv_editor_platform/file_dialogs.hpp"
 #include "zuv_gamesys/queries.hpp"
@@ -86,7 +87,7 @@ Result<void> check(EditorState& state, Check kind, const zuv_resource::Bytes& by
                    std::string_view name, std::string_view extension) {
     if (kind == Check::none) return {};
     if (kind == Check::image) {
-        if (auto image = zuv_preview::svg_thumbnail(bytes, extension); !image)
+        if (auto image = picture_thumbnail(bytes, extension); !image)
             return std::unexpected(
                 std::move(image.error()).with_context("{} isn't an image Zuv can read", name));
         return {};

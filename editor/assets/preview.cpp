@@ -23,6 +23,7 @@
 #include "zuv_base/thread_name.hpp"
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_assets/model_import.hpp"
+#include "zuv_editor_assets/picture_renderer.hpp"
 #include "zuv_editor_assets/video_preview.hpp"
 #include "zuv_gamesys/queries.hpp"
 #include "zuv_gamesys/scene_file.hpp"
@@ -54,8 +55,8 @@ std::string as_text(zuv_resource::Bytes bytes) {
 }
 
 Result<AssetPreviewContent> picture(const zuv_resource::ProjectResources& resources,
-                                    std::string_view path) {
-    auto image = zuv_preview::image_thumbnail(resources, path);
+                                    std::string_view path, std::stop_token stop) {
+    auto image = picture_thumbnail(resources, path, std::move(stop));
     if (!image) return std::unexpected(std::move(image.error()));
     return fit_preview_image(std::move(*image));
 }
@@ -96,12 +97,12 @@ Result<AssetPreviewContent> converted_model(const zuv_resource::ProjectResources
             std::filesystem::remove_all(folder, ignored);
         }
     } remove{work};
-    auto manifest = convert_with_blender(*source, work, std::move(stop), kBlenderPreviewLimit);
+    auto manifest = convert_with_blender(*source, work, stop, kBlenderPreviewLimit);
     if (!manifest) return std::unexpected(std::move(manifest.error()));
     const std::string name = manifest->filename().string();
     if (name.empty() || !zuv_base::is_valid_utf8(name))
         return zuv_base::fail("Missing converted model name");
-    auto mesh = zuv_preview::model_thumbnail(zuv_resource::ProjectResources(work), name);
+    auto mesh = model_preview(zuv_resource::ProjectResources(work), name, stop);
     if (!mesh) return std::unexpected(std::move(mesh.error()));
     return std::move(*mesh);
 }
@@ -115,7 +116,7 @@ std::array<float, 3> arr(zuv_base::Vec3 v) {
 }
 
 Result<AssetPreviewContent> fab(const zuv_resource::ProjectResources& resources,
-                                std::string_view path) {
+                                std::string_view path, std::stop_token stop) {
     auto text = resources.read_text(path);
     if (!text) return std::unexpected(std::move(text.error()));
     auto document = zuv_gamesys::scene_file::SceneFile::parse(*text);
@@ -134,7 +135,7 @@ Result<AssetPreviewContent> fab(const zuv_resource::ProjectResources& resources,
         const auto& model = *record.model;
         const std::array<float, 4> tint{model.color.x, model.color.y, model.color.z, model.color.w};
         if (!model.mesh_asset.empty()) {
-            auto mesh = zuv_preview::model_thumbnail(resources, model.mesh_asset);
+            auto mesh = model_preview(resources, model.mesh_asset, stop);
             if (!mesh) return std::unexpected(std::move(mesh.error()));
             for (const auto& t : mesh->triangles) {
                 zuv_preview::PreviewTriangle w;
@@ -213,15 +214,15 @@ std::size_t remove_stale_conversion_folders() {
 Result<AssetPreviewContent> load_asset_preview(const zuv_resource::ProjectResources& resources,
                                                std::string_view path, std::stop_token stop) {
     const std::string ext = zuv_preview::file_extension_lower(path);
-    if (one_of(ext, kPictures)) return picture(resources, path);
+    if (one_of(ext, kPictures)) return picture(resources, path, std::move(stop));
     if (ext == "ttf" || ext == "otf") return font(resources, path);
     if (one_of(ext, kDirectModels)) {
-        auto mesh = zuv_preview::model_thumbnail(resources, path);
+        auto mesh = model_preview(resources, path, std::move(stop));
         if (!mesh) return std::unexpected(std::move(mesh.error()));
         return std::move(*mesh);
     }
     if (one_of(ext, kConvertedModels)) return converted_model(resources, path, std::move(stop));
-    if (ext == "zfab") return fab(resources, path);
+    if (ext == "zfab") return fab(resources, path, std::move(stop));
     if (one_of(ext, kVideos)) return video(resources, path);
     if (zuv_gamesys::is_sound_file(path)) return sound(resources, path, ext);
     return text_or_binary(resources, path, ext);

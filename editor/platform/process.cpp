@@ -153,6 +153,17 @@ void end_held_groups(std::size_t count) {
     // A group of its own, so that the terminal's keys and hang-up, meant
     // for the editor, leave it to do its work.
     ::setpgid(0, 0);
+    // The editor's handlers are the editor's: a guard forked after the
+    // window system took SIGTERM would otherwise only note a quit request
+    // and go on, where a SIGTERM is meant to end it.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) != 0) continue;
+        if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN)
+            ::sigaction(signal, &fallback, nullptr);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTSTP})
@@ -210,11 +221,25 @@ std::int32_t grace_ms(std::chrono::milliseconds grace) {
         grace.count(), 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+// How long the guard may leave a message untaken (its socket full) before
+// it counts as gone: it reads each at once, so only a guard that stopped
+// reading (stopped by a signal, say) comes near this.
+constexpr std::int64_t guard_take_limit_ms = 500;
+
+// False when the guard has gone or took no message within the limit; the
+// wait is bounded because it holds the table's lock, which every spawn
+// and every reap takes.
 bool send_to_guard(int socket, const GuardMessage& message) {
+    const std::int64_t deadline = monotonic_ms() + guard_take_limit_ms;
     for (;;) {
         // MSG_NOSIGNAL: a guard that has gone is an error, not the end.
-        if (::send(socket, &message, sizeof message, MSG_NOSIGNAL) >= 0) return true;
-        if (errno != EINTR) return false;
+        if (::send(socket, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const std::int64_t left = deadline - monotonic_ms();
+        if (left <= 0) return false;
+        pollfd room{.fd = socket, .events = POLLOUT, .revents = 0};
+        ::poll(&room, 1, static_cast<int>(left));
     }
 }
 
@@ -223,13 +248,22 @@ bool send_to_guard(int socket, const GuardMessage& message) {
 // it dies). With `table.lock` held.
 bool start_guard(Children& table) {
     if (table.guard >= 0) {
-        // Ours only when this process started it: told to forget its list
-        // should it still read, so that the closed socket ends nothing,
-        // and reaped if it has gone. A fork's copy leaves its parent's be.
+        // Ours only when this process started it, and replaced only when it
+        // took no message: it has gone, or stopped reading. Ended outright
+        // and reaped, so that one that reads again later never acts on its
+        // stale list when it meets the closed socket. A fork's copy leaves
+        // its parent's be.
         if (table.guard_owner == ::getpid()) {
-            send_to_guard(table.guard, {.kind = GuardMessage::done});
             close_fd(table.guard);
-            ::waitpid(table.guard_id, nullptr, WNOHANG);
+            // Only while it is still our child, reaped or not, does its id
+            // surely name it.
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(table.guard_id), &info,
+                         WEXITED | WNOHANG | WNOWAIT) == 0) {
+                ::kill(table.guard_id, SIGKILL);
+                while (::waitpid(table.guard_id, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
         }
         close_fd(table.guard);
     }
@@ -401,7 +435,10 @@ Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       stop_grace_(other.stop_grace_),
       status_(std::exchange(other.status_, std::nullopt)),
-      input_(std::exchange(other.input_, -1)) {
+      input_(std::exchange(other.input_, -1)),
+      feeding_(std::exchange(other.feeding_, false)),
+      feed_(std::exchange(other.feed_, {})),
+      fed_(std::exchange(other.fed_, 0)) {
     for (int n = 0; n < 2; ++n) {
         pipes_[n] = std::move(other.pipes_[n]);
         other.pipes_[n].fd = -1;
@@ -415,6 +452,9 @@ Process& Process::operator=(Process&& other) noexcept {
         stop_grace_ = other.stop_grace_;
         status_ = std::exchange(other.status_, std::nullopt);
         input_ = std::exchange(other.input_, -1);
+        feeding_ = std::exchange(other.feeding_, false);
+        feed_ = std::exchange(other.feed_, {});
+        fed_ = std::exchange(other.fed_, 0);
         for (int n = 0; n < 2; ++n) {
             pipes_[n] = std::move(other.pipes_[n]);
             other.pipes_[n].fd = -1;
@@ -429,7 +469,7 @@ Process::~Process() {
 }
 
 void Process::close_all() {
-    close_fd(input_);
+    close_input();
     for (Pipe& pipe : pipes_) close_fd(pipe.fd);
 }
 
@@ -456,12 +496,34 @@ bool Process::collect() {
 }
 
 void Process::sleep_on_pipes(std::chrono::milliseconds limit) {
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t count = 0;
     for (const Pipe& pipe : pipes_) {
         if (pipe.fd >= 0) fds[count++] = pollfd{.fd = pipe.fd, .events = POLLIN, .revents = 0};
     }
+    if (feeding_ && input_ >= 0)
+        fds[count++] = pollfd{.fd = input_, .events = POLLOUT, .revents = 0};
     ::poll(count ? fds : nullptr, count, static_cast<int>(limit.count()));
+}
+
+void Process::feed() {
+    if (!feeding_) return;
+    while (input_ >= 0 && fed_ < feed_.size()) {
+        const ssize_t n = ::write(input_, feed_.data() + fed_, feed_.size() - fed_);
+        if (n > 0) {
+            fed_ += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;  // the pipe is full until the child reads
+        } else {
+            break;  // the child closed its input or has gone
+        }
+    }
+    feeding_ = false;
+    std::string().swap(feed_);
+    fed_ = 0;
+    close_fd(input_);
 }
 
 bool Process::try_reap(int flags) {
@@ -489,6 +551,7 @@ bool Process::try_reap(int flags) {
 }
 
 std::optional<ExitStatus> Process::poll() {
+    feed();
     collect();
     if (try_reap(WNOHANG)) {
         collect();  // what it wrote just before it ended
@@ -528,6 +591,9 @@ ExitStatus Process::kill() {
 
 ExitStatus Process::terminate(std::chrono::milliseconds grace) {
     if (status_ || pid_ <= 0 || grace <= 0ms) return kill();
+    // A child being stopped is fed no more, and the grace's wait is woken
+    // by its output only.
+    if (feeding_) close_input();
     ::kill(-pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + grace;
     for (;;) {
@@ -608,6 +674,7 @@ std::string Process::take_output(Stream stream) {
 
 zuv_base::Result<void> Process::write_input(std::string_view bytes) {
     if (input_ < 0) return zuv_base::fail("the process's input is not a pipe");
+    if (feeding_) return zuv_base::fail("the process's input is being fed already");
     while (!bytes.empty()) {
         const ssize_t n = ::write(input_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -619,7 +686,21 @@ zuv_base::Result<void> Process::write_input(std::string_view bytes) {
     return {};
 }
 
+zuv_base::Result<void> Process::feed_input(std::string bytes) {
+    if (input_ < 0) return zuv_base::fail("the process's input is not a pipe");
+    if (feeding_) return zuv_base::fail("the process's input is being fed already");
+    ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
+    feeding_ = true;
+    feed_ = std::move(bytes);
+    fed_ = 0;
+    feed();
+    return {};
+}
+
 void Process::close_input() {
+    feeding_ = false;
+    std::string().swap(feed_);
+    fed_ = 0;
     close_fd(input_);
 }
 
@@ -644,9 +725,15 @@ void Process::detach() {
 
 zuv_base::Result<CompletedProcess> run_process(const ProcessOptions& options,
                                                std::optional<std::chrono::milliseconds> limit,
-                                               std::stop_token stop) {
+                                               std::stop_token stop, std::string input) {
+    if (!input.empty() && options.input != Stdio::pipe)
+        return zuv_base::fail("input for a program whose input is not a pipe");
     auto process = Process::spawn(options);
     if (!process) return std::unexpected(std::move(process.error()));
+    if (options.input == Stdio::pipe) {
+        if (auto fed = process->feed_input(std::move(input)); !fed)
+            return std::unexpected(std::move(fed.error()));
+    }
     CompletedProcess done;
     std::optional<ExitStatus> status;
     if (!stop.stop_possible()) {

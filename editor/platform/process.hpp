@@ -145,6 +145,11 @@ class Process {
 
     // Writes to the child's piped input, blocking until all is written.
     zuv_base::Result<void> write_input(std::string_view bytes);
+    // Hands `bytes` to the child's piped input as it takes them, while this
+    // handle polls or waits, and closes the input once all is written (or
+    // the child no longer reads it): a child that stops reading holds no
+    // wait past its limit, as a blocking write would.
+    zuv_base::Result<void> feed_input(std::string bytes);
     // Closes the child's piped input, so that it reads the end.
     void close_input();
 
@@ -164,8 +169,11 @@ class Process {
     // Reads what the piped outputs hold without blocking; true when any
     // pipe is still open.
     bool collect();
-    // Blocks up to `limit` for output or for the child's exit.
+    // Blocks up to `limit` for output, for room in the fed input or for the
+    // child's exit.
     void sleep_on_pipes(std::chrono::milliseconds limit);
+    // Writes what the input takes now of the fed bytes, without blocking.
+    void feed();
     bool try_reap(int flags);
     void close_all();
 
@@ -173,6 +181,11 @@ class Process {
     std::chrono::milliseconds stop_grace_{0};
     std::optional<ExitStatus> status_;
     int input_ = -1;
+    // The bytes fed to the input, the first `fed_` of them written; the
+    // input closes once all are.
+    bool feeding_ = false;
+    std::string feed_;
+    std::size_t fed_ = 0;
     Pipe pipes_[2];  // by Stream
 };
 
@@ -186,10 +199,11 @@ struct CompletedProcess {
 
 // Starts a child and waits for its end, stopping its group (`Process::stop`)
 // when `limit` passes first or `stop` is requested; no limit waits as long
-// as the child runs. A stopped run counts as timed out.
+// as the child runs. A stopped run counts as timed out. A piped input is
+// fed `input` (`Process::feed_input`) and then closed.
 zuv_base::Result<CompletedProcess> run_process(
     const ProcessOptions& options, std::optional<std::chrono::milliseconds> limit = std::nullopt,
-    std::stop_token stop = {});
+    std::stop_token stop = {}, std::string input = {});
 
 // Where a program started by this bare name would be found on the
 // editor's PATH (as spawn searches it): the first executable regular file

@@ -220,12 +220,19 @@ Result<LimitedRead> read_resource_limited(const zuv_resource::ProjectResources& 
     return LimitedRead{std::move(start->bytes), start->cut};
 }
 
-Result<Image> image_thumbnail(const zuv_resource::ProjectResources& resources,
+Result<Bytes> read_image_file(const zuv_resource::ProjectResources& resources,
                               std::string_view path) {
     auto read = read_resource_limited(resources, path, kImageInputLimit);
     if (!read) return std::unexpected(std::move(read.error()));
     if (read->truncated) return zuv_base::fail("This image exceeds the 64 MiB input limit");
-    return svg_thumbnail(read->bytes, file_extension_lower(path));
+    return std::move(read->bytes);
+}
+
+Result<Image> image_thumbnail(const zuv_resource::ProjectResources& resources,
+                              std::string_view path) {
+    auto bytes = read_image_file(resources, path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return svg_thumbnail(*bytes, file_extension_lower(path));
 }
 
 Result<Image> svg_thumbnail(std::span<const std::uint8_t> bytes, std::string_view extension) {

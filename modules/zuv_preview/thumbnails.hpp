@@ -53,6 +53,10 @@ std::string file_extension_lower(std::string_view path);
 zuv_base::Result<LimitedRead> read_resource_limited(const zuv_resource::ProjectResources& resources,
                                                     std::string_view path, std::uint64_t limit);
 
+// The bytes of an image file of the project, refused past 64 MiB.
+zuv_base::Result<zuv_resource::Bytes> read_image_file(
+    const zuv_resource::ProjectResources& resources, std::string_view path);
+
 // An image file of the project, refused past 64 MiB, decoded as
 // svg_thumbnail does by its extension.
 zuv_base::Result<zuv_resource::Image> image_thumbnail(

@@ -273,6 +273,27 @@ bool png_complete(Span bytes) {
     return false;
 }
 
+// Whether the JPEG holds more than `limit` scans, counted by their headers
+// up to the end marker.
+bool jpeg_scans_past(Span bytes, std::size_t limit) {
+    std::size_t scans = 0;
+    std::size_t at = 2;  // past the start marker
+    while (at + 4 <= bytes.size()) {
+        const std::uint8_t marker = bytes[at + 1];
+        if (bytes[at] != 0xFF || marker == 0xFF) {
+            ++at;  // entropy-coded data, or a fill byte before a marker
+        } else if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;  // a stuffed zero or a restart marker inside a scan
+        } else if (marker == 0xD9) {
+            break;
+        } else {
+            if (marker == 0xDA && ++scans > limit) return true;
+            at += 2 + (std::size_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+        }
+    }
+    return false;
+}
+
 // Whether every critical chunk (its name's first letter upper case) up to
 // IEND is named by four letters. The decoder refuses a critical chunk it does not
 // know by quoting its name, which must be text to be quoted.
@@ -420,6 +441,13 @@ Result<Image> decode_common(Span bytes) {
     if (starts_with(bytes, kPngSignature) && !png_chunk_names_readable(bytes))
         return zuv_base::fail("the PNG image holds a chunk whose name is not four letters");
     if (auto refusal = unread_kind(bytes)) return zuv_base::fail("{}", *refusal);
+    // A progressive JPEG is decoded over the whole picture once for each of
+    // its scans, and a scan of a picture without detail takes a few bytes:
+    // a file of a few hundred kilobytes holds ten thousand of them, one of
+    // 64 MiB millions. Encoders write a few dozen at most.
+    if (starts_with(bytes, "\xff\xd8\xff") && jpeg_scans_past(bytes, kJpegScanLimit))
+        return zuv_base::fail("the JPEG image has more than {} scans, past the decoder's limit",
+                              kJpegScanLimit);
     int width = 0;
     int height = 0;
     int channels = 0;

@@ -6,6 +6,7 @@
 // Every image is checked against the limits before its pixels are
 // allocated, so a file that claims a huge size costs nothing. Any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace zuv_resource {
 // The largest image decoded: each side, and the bytes of its RGBA pixels.
 inline constexpr std::uint32_t kImageSideLimit = 16384;
 inline constexpr std::uint64_t kImageAllocationLimit = 201'326'592;  // 192 MiB
+// The most scans a JPEG may hold: a progressive one is decoded over the
+// whole picture once a scan.
+inline constexpr std::size_t kJpegScanLimit = 256;
 
 // Decodes `bytes`. `extension` (lower case, no dot) is consulted only when
 // the content carries no known signature; empty leaves the guess to the
@@ -26,7 +30,8 @@ inline constexpr std::uint64_t kImageAllocationLimit = 201'326'592;  // 192 MiB
 // before PNG's last chunk, JPEG's end marker, GIF's trailer, or the size a
 // WebP, QOI or BMP header gives) with "the image file is cut short". A kind
 // of file not read in a format read otherwise (an RLE-compressed BMP, PBM,
-// ASCII PGM or PPM, PAM) is refused with a sentence that names it.
+// ASCII PGM or PPM, PAM) is refused with a sentence that names it, and so is
+// a JPEG of more scans than the limit.
 zuv_base::Result<Image> decode_image(std::span<const std::uint8_t> bytes,
                                      std::string_view extension = {});
 

@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/files_fixture.hpp"
+#include "zuv_editor_assets/picture_renderer.hpp"
 
 namespace {
 
@@ -399,3 +402,38 @@ TEST_F(HeadlessExport, SideFoldersThatAreNotAnExportsAreLeftAsTheyAre) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / ".proj.zuv-partial")));
     EXPECT_TRUE(fs::exists(dir_ / "out" / "proj" / ".zuv-export"));
 }
+
+namespace {
+
+// The editor draws SVG files by starting its own program in the renderer
+// mode: a picture comes back whole, and a file that aborts the renderer is
+// a refusal while the caller goes on.
+TEST(EditorRendererMode, ThePictureComesBackAndAnAbortIsARefusal) {
+    zuv_editor::set_picture_renderer(
+        {.command = {ZUV_EDITOR_PATH, std::string(zuv_editor::kRenderPictureMode)}});
+    const auto bytes = [](std::string_view text) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                             text.size());
+    };
+    auto drawn = zuv_editor::picture_thumbnail(
+        bytes(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="100">)"
+              R"(<rect width="300" height="100" fill="#00ff00"/></svg>)"),
+        "svg");
+    ASSERT_TRUE(drawn) << drawn.error().text();
+    EXPECT_EQ(drawn->width, 300u);
+    EXPECT_EQ(drawn->height, 100u);
+    ASSERT_EQ(drawn->pixels.size(), 300u * 100u * 4u);
+    EXPECT_EQ(drawn->pixels[1], 255);
+    EXPECT_EQ(drawn->pixels.back(), 255);
+
+    auto aborted = zuv_editor::picture_thumbnail(
+        bytes(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+              R"(<text x="4" y="40" font-size="3e38">Zuv</text></svg>)"),
+        "svg");
+    zuv_editor::set_picture_renderer({});
+    ASSERT_FALSE(aborted);
+    EXPECT_TRUE(aborted.error().text().starts_with("The SVG renderer ended by SIGABRT"))
+        << aborted.error().text();
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "zuv_editor_platform/process.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -339,6 +343,138 @@ TEST(Process, ChildrenStartWithDefaultSignalsThoughTheEditorIgnoresSigpipe) {
     ASSERT_TRUE(child);
     child->wait();
     EXPECT_FALSE(child->write_input(std::string(1 << 20, 'x')));
+}
+
+// Input handed over whole is written as the child takes it, more than a
+// pipe holds included; a child that never reads it holds the run no longer
+// than its limit, and one that ends without reading ends the run.
+TEST(Process, FedInputReachesAReaderAndHoldsNoWaitPastTheLimit) {
+    const std::string input(3 << 20, 'x');
+    struct Case {
+        const char* script;
+        bool timed_out;
+        std::size_t output;  // bytes the child wrote back
+    };
+    const Case cases[] = {
+        {.script = "cat", .timed_out = false, .output = input.size()},
+        {.script = "exec sleep 600", .timed_out = true, .output = 0},
+        {.script = "exit 3", .timed_out = false, .output = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ProcessOptions options = shell(c.script);
+        options.input = Stdio::pipe;
+        auto run = zuv_editor::run_process(options, c.timed_out ? 300ms : 60s, {}, input);
+        ASSERT_TRUE(run) << run.error().text();
+        EXPECT_EQ(run->timed_out, c.timed_out);
+        EXPECT_EQ(run->output.size(), c.output);
+    }
+    EXPECT_FALSE(zuv_editor::run_process(shell("cat"), 60s, {}, "text"))
+        << "input for a child whose input is not a pipe";
+}
+
+// The guards this test program has started that still run, by id.
+std::vector<pid_t> running_guards() {
+    std::vector<pid_t> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == "zuv-child-guard" && parent == ::getpid() &&
+            state != 'Z')
+            out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// How a child of this program ended, once it has (the exit left unreaped);
+// none while it runs on past the wait.
+std::optional<siginfo_t> ended_child(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return std::nullopt;
+        if (info.si_pid == pid) return info;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+// A guard that stops reading (here stopped by a signal) fills its socket;
+// the next message it does not take in time makes it count as gone: it is
+// ended, a new guard takes over, and every spawn goes on.
+TEST(ChildGuard, OneThatStopsReadingHoldsNoSpawn) {
+    zuv_editor::start_child_guard();
+    const std::vector<pid_t> before = running_guards();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(::kill(before[0], SIGSTOP), 0);
+    // Each run tells the guard twice (held, then released): far more
+    // messages than its socket holds.
+    constexpr int kRuns = 1000;
+    std::atomic<int> done{0};
+    std::thread spawner([&] {
+        for (int n = 0; n < kRuns; ++n) {
+            auto run = zuv_editor::run_process(ProcessOptions{
+                .arguments = {"true"}, .output = Stdio::null, .errors = Stdio::null});
+            if (!run || !run->status.success()) break;
+            done.fetch_add(1);
+        }
+    });
+    // A run takes milliseconds, and the one that meets the full socket half
+    // a second more; a spawn held by the stopped guard never ends at all.
+    int last = -1;
+    for (int quiet = 0; quiet < 1500 && done.load() < kRuns; ++quiet) {
+        if (done.load() != last) {
+            last = done.load();
+            quiet = 0;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    const int runs = done.load();
+    if (runs < kRuns) ::kill(before[0], SIGKILL);  // lets the held spawn go on, so the thread ends
+    spawner.join();
+    EXPECT_EQ(runs, kRuns) << "spawning hung";
+    const std::vector<pid_t> after = running_guards();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_NE(::kill(before[0], 0), 0) << "the stopped guard was ended and reaped";
+}
+
+// A guard started again once the first has died is forked from an editor
+// whose window system answers SIGTERM with a handler; the guard itself
+// ends on SIGTERM all the same.
+TEST(ChildGuard, OneStartedAgainEndsOnSigtermThoughTheEditorHandlesIt) {
+    zuv_editor::start_child_guard();
+    const std::vector<pid_t> first = running_guards();
+    ASSERT_EQ(first.size(), 1u);
+    struct sigaction handler {
+    }, old{};
+    handler.sa_handler = [](int) {};
+    ASSERT_EQ(::sigaction(SIGTERM, &handler, &old), 0);
+    ASSERT_EQ(::kill(first[0], SIGKILL), 0);
+    ASSERT_TRUE(ended_child(first[0]));
+    // The next child's news finds the guard gone and starts another.
+    auto run = zuv_editor::run_process(ProcessOptions{.arguments = {"true"}});
+    ASSERT_TRUE(run && run->status.success());
+    const std::vector<pid_t> again = running_guards();
+    ::sigaction(SIGTERM, &old, nullptr);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_NE(again[0], first[0]);
+
+    ASSERT_EQ(::kill(again[0], SIGTERM), 0);
+    const std::optional<siginfo_t> ended = ended_child(again[0]);
+    if (!ended) ::kill(again[0], SIGKILL);
+    ASSERT_TRUE(ended) << "the guard went on after SIGTERM";
+    EXPECT_EQ(ended->si_code, CLD_KILLED);
+    EXPECT_EQ(ended->si_status, SIGTERM);
 }
 
 }  // namespace

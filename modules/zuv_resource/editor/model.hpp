@@ -4,6 +4,7 @@
 // opens files: the further files a model names come through `read_file`.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -16,6 +17,12 @@
 namespace zuv_resource {
 
 using ReadFile = std::function<zuv_base::Result<Bytes>(std::string_view path)>;
+
+// The most bytes of positions, normals, texture coordinates, indices and
+// embedded textures a glTF model's parts may hold together. Its nodes and
+// primitives name their meshes' data by index, so a file of a few
+// kilobytes can name one buffer ten thousand times over.
+inline constexpr std::uint64_t kModelPartsByteLimit = std::uint64_t{256} << 20;  // 256 MiB
 
 // `path` is the model's project resource path: it picks the format by its
 // suffix, anchors relative references and is quoted in messages.

@@ -551,6 +551,7 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
     default_material.pbrMetallicRoughness.baseColorTexture.index = -1;
 
     std::vector<ModelPart> parts;
+    std::uint64_t part_bytes = 0;
     std::vector<std::pair<int, Mat4>> stack;
     for (int node : start) stack.emplace_back(node, kIdentity);
     while (!stack.empty()) {
@@ -625,6 +626,21 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
             part.color = {srgb_encode(factor[0]), srgb_encode(factor[1]), srgb_encode(factor[2]),
                           static_cast<float>(factor[3])};
             part.texture = base_color_texture(*doc, *buffers, material, path);
+            part_bytes += part.positions.size() * sizeof(part.positions[0]) +
+                          part.normals.size() * sizeof(part.normals[0]) +
+                          part.uvs.size() * sizeof(part.uvs[0]) +
+                          part.indices.size() * sizeof(part.indices[0]);
+            if (part.texture) {
+                if (const auto* embedded = std::get_if<PartTexture::Embedded>(&part.texture->value))
+                    part_bytes += embedded->bytes.size();
+            }
+            static_assert(kModelPartsByteLimit == std::uint64_t{256} << 20,
+                          "the refusal states the limit");
+            if (part_bytes > kModelPartsByteLimit)
+                return zuv_base::fail(
+                    "{}: the model's meshes and textures take more than 256 MiB, past the "
+                    "importer's limit",
+                    path);
 
             if (!node.name.empty()) {
                 part.name = mesh.primitives.size() == 1 ? node.name

@@ -259,6 +259,44 @@ Bytes with_chunk_name(Bytes png, std::array<std::uint8_t, 4> name) {
 
 // stb_image names a few faults by a code word ("outofdata", "invalid");
 // a refusal is the sentence the word stands for.
+// A 16 x 8 grey progressive JPEG of six scans; its last, an AC refinement
+// of ten bytes and one byte of data, stands just before the end marker.
+Bytes progressive_jpeg(std::size_t scans) {
+    const std::string_view hex =
+        "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318"
+        "281a181616183123251d283a333d3c3933383740485c4e404457453738506d51575f626768673e4d"
+        "71797064785c656763ffc2000b080008001001011100ffc400150001010000000000000000000000"
+        "0000000001ffda00080101000000018fffc40014100100000000000000000000000000000010ffda"
+        "00080101000105023fffc40014100100000000000000000000000000000010ffda0008010100063f"
+        "023fffc40014100100000000000000000000000000000010ffda0008010100013f213fffda000801"
+        "0100000010ff00ffc40014100100000000000000000000000000000010ffda0008010100013f103f"
+        "ffd9";
+    Bytes six;
+    for (std::size_t at = 0; at < hex.size(); at += 2)
+        six.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16)));
+    const std::size_t last = six.size() - 2 - 11;
+    Bytes out(six.begin(), six.end() - 2);
+    for (std::size_t n = 6; n < scans; ++n)
+        out.insert(out.end(), six.begin() + last, six.end() - 2);
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+// The decoder goes over the whole picture once a scan: a file of many
+// cheap scans is refused by their count before any is decoded.
+TEST(DecodeImage, AJpegOfMoreScansThanTheLimitIsRefused) {
+    auto within = decode_image(progressive_jpeg(kJpegScanLimit));
+    ASSERT_TRUE(within) << within.error().text();
+    EXPECT_EQ(within->width, 16u);
+    EXPECT_EQ(within->height, 8u);
+    auto past = decode_image(progressive_jpeg(kJpegScanLimit + 1));
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().text(),
+              "the JPEG image has more than 256 scans, past the decoder's limit");
+}
+
 TEST(DecodeImage, ARefusalIsASentence) {
     struct Case {
         const char* name;

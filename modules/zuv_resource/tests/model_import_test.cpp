@@ -314,6 +314,38 @@ TEST(ModelImport, IndicesStayInsideThePositionsAndFormWholeTriangles) {
     }
 }
 
+// Nodes name their meshes by index, so a small document can name one
+// buffer many times over: the parts it unfolds into are bounded by their
+// bytes, not by the file's.
+TEST(ModelImport, OneBufferNamedManyTimesIsBoundedByThePartsItMakes) {
+    constexpr int kVertices = 65535;  // about 1 MiB of parts each time it is named
+    Gltf gltf;
+    gltf.buffer.clear();
+    for (int v = 0; v < kVertices; ++v)
+        append<float>(gltf.buffer, {static_cast<float>(v % 256), static_cast<float>(v / 256), 0});
+    gltf.doc["bufferViews"] =
+        json::array({{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", gltf.buffer.size()}}});
+    gltf.doc["accessors"] = json::array(
+        {{{"bufferView", 0}, {"componentType", 5126}, {"count", kVertices}, {"type", "VEC3"}}});
+    gltf.doc["meshes"][0]["primitives"][0].erase("indices");
+    gltf.doc["buffers"] = json::array({{{"byteLength", gltf.buffer.size()}, {"uri", "m.bin"}}});
+    const ReadFile read = [&](std::string_view) -> zuv_base::Result<Bytes> { return gltf.buffer; };
+    for (const auto& [instances, accepted] : {std::pair{4, true}, std::pair{300, false}}) {
+        SCOPED_TRACE(instances);
+        gltf.doc["scenes"][0]["nodes"] = std::vector<int>(static_cast<std::size_t>(instances), 0);
+        auto parts = import("m.gltf", gltf.text(), read);
+        if (accepted) {
+            ASSERT_TRUE(parts) << parts.error().text();
+            EXPECT_EQ(parts->size(), static_cast<std::size_t>(instances));
+            continue;
+        }
+        ASSERT_FALSE(parts);
+        EXPECT_EQ(parts.error().text(),
+                  "m.gltf: the model's meshes and textures take more than 256 MiB, past the "
+                  "importer's limit");
+    }
+}
+
 TEST(ModelImport, Base64AndPercentDecoding) {
     EXPECT_EQ(*decode_base64("AAAA"), (Bytes{0, 0, 0}));
     EXPECT_EQ(*decode_base64(" QU\r\nJD=="), bytes_of("ABC"));
