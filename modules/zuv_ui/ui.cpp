@@ -303,6 +303,14 @@ class StepKeys {
     ImVector<ImWchar> characters_;
 };
 
+// The editor's second redo chord, Ctrl+Shift+Z, pressed while the field
+// `id` holds the keyboard: the library reads it only on macOS.
+bool redo_chord_pressed(ImGuiID id) {
+    const ImGuiIO& io = ImGui::GetIO();
+    return ImGui::GetActiveID() == id && io.KeyCtrl && io.KeyShift && !io.KeyAlt &&
+           ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z], false);
+}
+
 }  // namespace
 
 Response Ui::respond(bool clicked, bool changed) {
@@ -318,7 +326,11 @@ Response Ui::respond(bool clicked, bool changed) {
     r.active = ImGui::IsItemActive();
     r.secondary_clicked = hovered_live && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
                           r.rect.contains(vec(io.MouseClickedPos[ImGuiMouseButton_Right]));
-    r.double_clicked = hovered_live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    // Two presses make an item's double click only when both landed on it.
+    detail::FirstPress& first = context_->memory<detail::FirstPress>(detail::first_press_key());
+    if (first.taking && hovered_live) first.items.push_back(r.item);
+    r.double_clicked = hovered_live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
+                       std::ranges::find(first.items, r.item) != first.items.end();
     std::uint32_t& dragging = context_->dragging_item();
     const bool active = ImGui::IsItemActive();
     if (active && r.item != 0 && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
@@ -658,6 +670,8 @@ Response Ui::text_edit(std::string_view id, std::string& text, float width, std:
     text.reserve(text.size() + 1);
     const ImGuiInputTextFlags flags =
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll;
+    const StepKeys redo(redo_chord_pressed(ImGui::GetID(label.c_str())) ? CodeStep::redo
+                                                                        : CodeStep::none);
     bool changed;
     if (hint.empty()) {
         changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
@@ -679,6 +693,8 @@ Response Ui::masked_edit(std::string_view id, std::string& text, float width) {
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
                                       ImGuiInputTextFlags_AutoSelectAll |
                                       ImGuiInputTextFlags_Password;
+    const StepKeys redo(redo_chord_pressed(ImGui::GetID(label.c_str())) ? CodeStep::redo
+                                                                        : CodeStep::none);
     const bool changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
                                           resize_callback, &text);
     return respond(false, changed);
@@ -734,11 +750,7 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     CodeStep step_now = CodeStep::none;
     if (ImGui::GetActiveID() == field_id) {
         step_now = step != CodeStep::none ? step : std::exchange(pending, CodeStep::none);
-        // The editor's redo chord, which the library reads only on macOS.
-        const ImGuiIO& io = ImGui::GetIO();
-        if (step_now == CodeStep::none && io.KeyCtrl && io.KeyShift && !io.KeyAlt &&
-            ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z], false))
-            step_now = CodeStep::redo;
+        if (step_now == CodeStep::none && redo_chord_pressed(field_id)) step_now = CodeStep::redo;
     } else {
         pending = step;
         ImGuiContext& g = *ImGui::GetCurrentContext();
