@@ -303,6 +303,32 @@ class StepKeys {
     ImVector<ImWchar> characters_;
 };
 
+// For the one call of a code field that holds the keyboard, Escape lets
+// go of the keyboard and keeps the text: the library would put back the
+// text the field had when it took the keyboard, dropping all typed since.
+class EscapeKeepsText {
+  public:
+    explicit EscapeKeepsText(ImGuiID id) : io_(ImGui::GetIO()), slot_(io_.KeyMap[ImGuiKey_Escape]) {
+        if (ImGui::GetActiveID() != id || !ImGui::IsKeyPressed(slot_, false)) return;
+        pressed_ = true;
+        duration_ = io_.KeysDownDuration[slot_];
+        io_.KeysDownDuration[slot_] = -1.0f;
+    }
+    EscapeKeepsText(const EscapeKeepsText&) = delete;
+    EscapeKeepsText& operator=(const EscapeKeepsText&) = delete;
+    ~EscapeKeepsText() {
+        if (!pressed_) return;
+        io_.KeysDownDuration[slot_] = duration_;
+        ImGui::ClearActiveID();
+    }
+
+  private:
+    ImGuiIO& io_;
+    int slot_;
+    bool pressed_ = false;
+    float duration_ = 0.0f;
+};
+
 // The editor's second redo chord, Ctrl+Shift+Z, pressed while the field
 // `id` holds the keyboard: the library reads it only on macOS.
 bool redo_chord_pressed(ImGuiID id) {
@@ -767,9 +793,12 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     }
     if (!colouring) {
         const StepKeys step_keys(step_now);
-        const bool changed =
-            ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, im(size),
-                                      kFlags, resize_callback, &text);
+        bool changed = false;
+        {
+            const EscapeKeepsText escape(field_id);
+            changed = ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1,
+                                                im(size), kFlags, resize_callback, &text);
+        }
         return respond(false, changed);
     }
 
@@ -806,6 +835,7 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     bool changed = false;
     {
         const StepKeys step_keys(step_now);
+        const EscapeKeepsText escape(field_id);
         changed = ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, field,
                                             kFlags | ImGuiInputTextFlags_CallbackAlways, callback,
                                             &caret);

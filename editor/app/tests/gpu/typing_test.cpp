@@ -269,6 +269,9 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
         {"the caret moved back", strokes({type("ab"), {kLeft, kLeft}, type("c")}), "one\ntwocab",
          "Herocab"},
         {"a tab", strokes({{kTab}, type("x")}), "one\ntwo\tx", std::nullopt},
+        // Escape lets go of the code field and keeps what was typed.
+        {"left with Escape", strokes({type("ab"), {kEscape}, type("c")}), "one\ntwoab",
+         std::nullopt},
         {"a line down", strokes({{kTextStart, kDown}, type("y")}), "one\nytwo", std::nullopt},
         {"the line's start and end", strokes({type("ab"), {kHome}, type("c"), {kEnd}, type("d")}),
          "one\nctwoabd", "cHeroabd"},
