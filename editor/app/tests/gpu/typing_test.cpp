@@ -361,32 +361,63 @@ TEST_F(EditorWindowTyping, TheCodeFieldKeepsTheKeyboardAcrossASave) {
 }
 
 // A double click is two presses on one spot: two quick presses on two rows
-// of the Objects list only select, however the frames come; two on one row
-// open its rename field, also when the frames are slower than the
-// library's own double-click time and only the window system's count joins
-// the presses.
-TEST_F(EditorWindowTyping, TwoQuickPressesOnTwoRowsNeverRename) {
+// of the Objects list only select and on two Fabs in Assets place nothing,
+// however the frames come; two on one row open its rename field and two on
+// one Fab place it, also when the frames are slower than the library's own
+// double-click time and only the window system's count joins the presses.
+TEST_F(EditorWindowTyping, TwoQuickPressesOnTwoRowsNeverRenameOrPlace) {
+    EditorState& state = app_->state;
+    zuv_ecs::World& world = state.app.world;
+    std::vector<std::string> fabs;
+    for (const std::string_view name : {"Player Cube", "Sphere"}) {
+        const std::optional<Entity> object = zuv_scene::find_by_name(world, name);
+        ASSERT_TRUE(object) << name;
+        auto saved = state.save_as_prefab(*object);
+        ASSERT_TRUE(saved) << saved.error().text();
+        fabs.push_back(*saved);
+    }
+    ASSERT_NO_FATAL_FAILURE(step(2));
     struct Row {
+        bool fabs;  // else the Objects list
         bool same_row;
         bool slow_frames;
     };
-    for (const Row r : {Row{false, false}, Row{false, true}, Row{true, false}, Row{true, true}}) {
+    for (const Row r : {
+             Row{false, false, false},
+             Row{false, false, true},
+             Row{false, true, false},
+             Row{false, true, true},
+             Row{true, false, false},
+             Row{true, false, true},
+             Row{true, true, false},
+             Row{true, true, true},
+         }) {
+        SCOPED_TRACE(r.fabs ? "Fabs" : "Objects");
         SCOPED_TRACE(r.same_row ? "one row" : "two rows");
         SCOPED_TRACE(r.slow_frames ? "slow frames" : "quick frames");
-        const std::optional<zuv_ui::Rect> cube = app_->ui_ctx.find_mark("object_row Player Cube");
-        const std::optional<zuv_ui::Rect> sphere = app_->ui_ctx.find_mark("object_row Sphere");
-        ASSERT_TRUE(cube && sphere);
-        ASSERT_NO_FATAL_FAILURE(click_at(cube->center(), 1));
+        ASSERT_NO_FATAL_FAILURE(click(r.fabs ? "assets_tab" : "objects_tab"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        const std::optional<zuv_ui::Rect> first =
+            app_->ui_ctx.find_mark(r.fabs ? "asset " + fabs[0] : "object_row Player Cube");
+        const std::optional<zuv_ui::Rect> next =
+            app_->ui_ctx.find_mark(r.fabs ? "asset " + fabs[1] : "object_row Sphere");
+        ASSERT_TRUE(first && next);
+        const std::uint64_t objects = world.entity_count();
+        // The next row's first press is no second one of the last row's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_NO_FATAL_FAILURE(click_at(first->center(), 1));
         // The library's own double-click time is 0.3 s: a frame slower
         // than that leaves the window system's count alone to join them.
         if (r.slow_frames) std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        ASSERT_NO_FATAL_FAILURE(click_at((r.same_row ? cube : sphere)->center(), 2));
+        ASSERT_NO_FATAL_FAILURE(click_at((r.same_row ? first : next)->center(), 2));
         ASSERT_NO_FATAL_FAILURE(step(2));
-        EXPECT_EQ(app_->ui_ctx.find_mark("object_rename").has_value(), r.same_row);
-        ASSERT_NO_FATAL_FAILURE(deliver({kEscape}, false));
-        ASSERT_FALSE(app_->ui_ctx.find_mark("object_rename"));
-        // The next row's first press is no second one of this row's.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (r.fabs) {
+            EXPECT_EQ(world.entity_count() > objects, r.same_row) << "a Fab placed";
+        } else {
+            EXPECT_EQ(app_->ui_ctx.find_mark("object_rename").has_value(), r.same_row);
+            ASSERT_NO_FATAL_FAILURE(deliver({kEscape}, false));
+            ASSERT_FALSE(app_->ui_ctx.find_mark("object_rename"));
+        }
     }
 }
 
