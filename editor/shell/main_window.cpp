@@ -175,7 +175,11 @@ void draw_notice(zuv_ui::Ui& ui, EditorState& state, const MainWindow& window) {
     const zuv_ui::Vec2 frame{size.x + 28.0f, size.y + 18.0f};
     const zuv_ui::Rect rect =
         zuv_ui::Rect::from_min_size({std::floor((screen_w - frame.x) * 0.5f), kNoticeTop}, frame);
-    ui.window("##notice", fixed_window(rect, false), [&](zuv_ui::Ui& ui) {
+    // A notice never takes the keyboard: after "Saved …" the field that
+    // had it goes on taking what is typed.
+    zuv_ui::Ui::WindowOptions options = fixed_window(rect, false);
+    options.focus_on_appearing = false;
+    ui.window("##notice", options, [&](zuv_ui::Ui& ui) {
         ui.fill_rect(rect, look::modal_fill(), 9.0f);
         ui.stroke_rect(rect, look::pick(zuv_ui::rgb(215, 205, 245), zuv_ui::rgb(74, 63, 107)), 9.0f,
                        1.0f);

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <set>
@@ -31,6 +32,42 @@ int slot_of(std::string_view name) {
 constexpr std::size_t kButtons = 3;
 Id second_press_key() {
     return child_id("zuv_ui", "second press");
+}
+
+// Whether a key's press is one the library, a field or the program acts
+// on, rather than one that only types its character (which comes as text)
+// or changes the modifiers: every key but letters, digits, punctuation and
+// Space without Control, Alt or Super, and the modifiers themselves.
+bool key_acts(std::string_view key, const Modifiers& mods) {
+    static constexpr std::string_view kModifierKeys[] = {
+        "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight",
+        "AltLeft",   "AltRight",   "SuperLeft",   "SuperRight",
+    };
+    static constexpr std::string_view kTypingKeys[] = {
+        "Space",
+        "Colon",
+        "Comma",
+        "Backslash",
+        "Slash",
+        "Pipe",
+        "Questionmark",
+        "Exclamationmark",
+        "OpenBracket",
+        "CloseBracket",
+        "OpenCurlyBracket",
+        "CloseCurlyBracket",
+        "Backtick",
+        "Minus",
+        "Period",
+        "Plus",
+        "Equals",
+        "Semicolon",
+        "Quote",
+        "IntlBackslash",
+    };
+    if (std::ranges::find(kModifierKeys, key) != std::end(kModifierKeys)) return false;
+    if (mods.ctrl || mods.alt || mods.command || mods.super) return true;
+    return key.size() != 1 && std::ranges::find(kTypingKeys, key) == std::end(kTypingKeys);
 }
 
 int button_index(PointerButton b) {
@@ -127,13 +164,26 @@ void Context::apply_input(const FrameInput& input) {
     held_over_.clear();
     events.insert(events.end(), input.events.begin(), input.events.end());
     wheel_ = {};
-    // A button or key that already changed this frame keeps its later
-    // events for the next frame, so the library sees each state once.
+    input_.events.clear();
+    // The library sees one state of each button and key per frame, and a
+    // text field applies a frame's characters before its keys and acts on
+    // one key a frame; so the frame takes events only while they keep
+    // their order there, and the rest wait for the next frame (asked for
+    // at once): a second change of a button or a key, a move after a
+    // press, a character or a press after a key the field acts on, a key
+    // or character after a press, and a change of the held modifiers after
+    // what they apply to.
     std::set<int> buttons_changed;
     std::set<int> keys_changed;
+    bool typed = false;
+    Modifiers held = applied_modifiers_;
     std::bitset<kButtons>& second_presses = memory<std::bitset<kButtons>>(second_press_key());
     second_presses.reset();
     bool deferring_all = false;
+    const auto wait = [&](InputEvent& event) {
+        deferring_all = true;
+        held_over_.push_back(std::move(event));
+    };
     for (InputEvent& event : events) {
         if (deferring_all) {
             held_over_.push_back(std::move(event));
@@ -143,8 +193,7 @@ void Context::apply_input(const FrameInput& input) {
             if (!buttons_changed.empty()) {
                 // A move after a press of this frame belongs to the next
                 // frame, or a quick tap would read as a drag.
-                deferring_all = true;
-                held_over_.push_back(std::move(event));
+                wait(event);
                 continue;
             }
             pointer_ = e->position;
@@ -152,37 +201,86 @@ void Context::apply_input(const FrameInput& input) {
             pointer_.reset();
         } else if (auto* e = std::get_if<PointerPressed>(&event)) {
             const int b = button_index(e->button);
-            if (!buttons_changed.insert(b).second) {
-                deferring_all = true;
-                held_over_.push_back(std::move(event));
+            // Typing of this frame goes to the field that has the keyboard
+            // before the press moves it.
+            if (typed || !buttons_changed.insert(b).second) {
+                wait(event);
                 continue;
             }
             io.MouseDown[b] = e->pressed;
             if (e->pressed && e->clicks >= 2) second_presses.set(static_cast<std::size_t>(b));
         } else if (auto* e = std::get_if<KeyEvent>(&event)) {
+            if (e->modifiers != held) {
+                // A press or a release reads the modifiers held at it; a
+                // character only Control, Alt and Super, which make the
+                // library drop it.
+                const bool typing_changed =
+                    e->modifiers.ctrl != held.ctrl || e->modifiers.alt != held.alt ||
+                    e->modifiers.command != held.command || e->modifiers.super != held.super;
+                if (!buttons_changed.empty() || (typed && typing_changed)) {
+                    wait(event);
+                    continue;
+                }
+                held = e->modifiers;
+            }
             const auto slot = key_slot(e->key);
             if (!slot) continue;
             const int k = static_cast<int>(*slot);
-            if (!keys_changed.insert(k).second && !e->repeat) {
-                held_over_.push_back(std::move(event));
+            if (e->repeat) {
+                // The library repeats a held key by its own clock.
+                io.KeysDown[k] = e->pressed;
+                input_.events.push_back(std::move(event));
+                continue;
+            }
+            const bool acts = e->pressed && key_acts(e->key, e->modifiers);
+            if (acts && !buttons_changed.empty()) {
+                wait(event);
+                continue;
+            }
+            if (!keys_changed.insert(k).second) {
+                // A key that only types: its character went on already, and
+                // its own later change waits alone.
+                if (acts || key_acts(e->key, e->modifiers)) {
+                    wait(event);
+                } else {
+                    held_over_.push_back(std::move(event));
+                }
                 continue;
             }
             io.KeysDown[k] = e->pressed;
+            input_.events.push_back(std::move(event));
+            // A field acts on one key a frame, after the characters: all
+            // that came after this key waits.
+            if (acts) deferring_all = true;
+            continue;
         } else if (auto* e = std::get_if<TextTyped>(&event)) {
+            if (!buttons_changed.empty()) {
+                wait(event);
+                continue;
+            }
             io.AddInputCharactersUTF8(e->text.c_str());
+            typed = true;
         } else if (auto* e = std::get_if<WheelScrolled>(&event)) {
             wheel_.x += e->delta.x;
             wheel_.y += e->delta.y;
         }
+        input_.events.push_back(std::move(event));
     }
+    // The modifiers of the frame's last event; the window system's state
+    // at the end of the input, once no key event waits.
+    const bool keys_wait = std::ranges::any_of(
+        held_over_, [](const InputEvent& e) { return std::holds_alternative<KeyEvent>(e); });
+    const Modifiers mods = keys_wait ? held : input.modifiers;
+    applied_modifiers_ = mods;
+    input_.modifiers = mods;
     // The library scrolls by lines; the program reports points.
     io.MouseWheel = wheel_.y / 20.0f;
     io.MouseWheelH = wheel_.x / 20.0f;
     io.MousePos = pointer_ ? detail::im(*pointer_) : ImVec2(-FLT_MAX, -FLT_MAX);
-    io.KeyShift = input.modifiers.shift;
-    io.KeyCtrl = input.modifiers.ctrl || input.modifiers.command;
-    io.KeyAlt = input.modifiers.alt;
-    io.KeySuper = input.modifiers.super;
+    io.KeyShift = mods.shift;
+    io.KeyCtrl = mods.ctrl || mods.command;
+    io.KeyAlt = mods.alt;
+    io.KeySuper = mods.super;
     // No gamepad or keyboard navigation reaches the library.
     std::memset(io.NavInputs, 0, sizeof(io.NavInputs));
 }
@@ -201,17 +299,32 @@ Ui Context::begin_frame(const FrameInput& input) {
     apply_input(input);
     marks_next_.clear();
     repaint_next_.reset();
+    // Where the last press of each button was, before the library moves it
+    // to a press of this frame.
+    std::array<ImVec2, kButtons> last_press{};
+    for (std::size_t b = 0; b < kButtons; ++b) last_press[b] = io.MouseClickedPos[b];
     ImGui::NewFrame();
     // The library times a double click by frames, so on slow frames the
     // second of two quick presses reads as a single click; the window
-    // system's count, timed by the presses themselves, settles it.
+    // system's count, timed by the presses themselves, settles it. Its
+    // count joins presses a window system's width apart, so the second
+    // press must also land within the library's own distance of the first.
     if (const auto* second = find_memory<std::bitset<kButtons>>(second_press_key())) {
-        for (std::size_t b = 0; b < kButtons; ++b)
-            if ((*second)[b] && io.MouseClickedCount[b] == 1) {
+        const float reach = io.MouseDoubleClickMaxDist;
+        for (std::size_t b = 0; b < kButtons; ++b) {
+            const ImVec2 d(io.MousePos.x - last_press[b].x, io.MousePos.y - last_press[b].y);
+            if ((*second)[b] && io.MouseClickedCount[b] == 1 &&
+                d.x * d.x + d.y * d.y < reach * reach) {
                 io.MouseClickedCount[b] = io.MouseClickedLastCount[b] = 2;
                 io.MouseDoubleClicked[b] = true;
             }
+        }
     }
+    // A first press starts the list of the items it landed on, which a
+    // second press must land on again to make their double click.
+    detail::FirstPress& first = memory<detail::FirstPress>(detail::first_press_key());
+    first.taking = io.MouseClicked[ImGuiMouseButton_Left] && io.MouseClickedCount[0] == 1;
+    if (first.taking) first.items.clear();
     close_menus_under_press(find_memory<detail::MenuAnchor>(detail::menu_anchor_key()));
     in_frame_ = true;
     return Ui(*this);
@@ -372,6 +485,8 @@ const DrawData& Context::end_frame() {
             break;
     }
     marks_.swap(marks_next_);
+    // Input kept for the next frame is handed on without waiting for more.
+    if (!held_over_.empty()) repaint_next_ = 0.0;
     repaint_after_ = repaint_next_;
     in_frame_ = false;
     return draw_data_;

@@ -111,7 +111,10 @@ class Context {
     void copy_text(std::string_view text);
     std::string clipboard_text() const;
 
-    // The frame's input (events in order), and its time.
+    // The frame's input (events in order), and its time: the events the
+    // library was handed this frame, those kept from the last frame first;
+    // later ones wait (see FrameInput), and the modifiers are those held
+    // at the last of them.
     const FrameInput& input() const { return input_; }
     double time() const { return input_.time; }
     // The pointer, when it is over the window.
@@ -175,7 +178,8 @@ class Context {
     bool owns_fonts_ = true;
     ImGuiContext* imgui_ = nullptr;
     FrameInput input_;
-    std::vector<InputEvent> held_over_;  // releases latched to the next frame
+    std::vector<InputEvent> held_over_;  // events kept for the next frame
+    Modifiers applied_modifiers_;        // held at the last event handed on
     std::optional<Vec2> pointer_;
     Vec2 wheel_{};
     std::optional<double> repaint_after_;

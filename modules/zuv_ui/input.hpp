@@ -3,7 +3,11 @@
 // keys, typed text, the wheel and dropped files, in the order they came.
 // The UI library sees one state per frame, so a press and a release that
 // arrive in the same frame are spread over two: the press shows in this
-// frame and the release in the next (a tap is latched for a frame).
+// frame and the release in the next (a tap is latched for a frame). Typing
+// is spread the same way where one frame would change its order: a text
+// field takes a frame's characters before its keys and one key a frame, so
+// a key it acts on ends the frame's share and what follows comes in the
+// next frames, in the order typed.
 
 #include <cstdint>
 #include <optional>

@@ -303,6 +303,40 @@ class StepKeys {
     ImVector<ImWchar> characters_;
 };
 
+// For the one call of a code field that holds the keyboard, Escape lets
+// go of the keyboard and keeps the text: the library would put back the
+// text the field had when it took the keyboard, dropping all typed since.
+class EscapeKeepsText {
+  public:
+    explicit EscapeKeepsText(ImGuiID id) : io_(ImGui::GetIO()), slot_(io_.KeyMap[ImGuiKey_Escape]) {
+        if (ImGui::GetActiveID() != id || !ImGui::IsKeyPressed(slot_, false)) return;
+        pressed_ = true;
+        duration_ = io_.KeysDownDuration[slot_];
+        io_.KeysDownDuration[slot_] = -1.0f;
+    }
+    EscapeKeepsText(const EscapeKeepsText&) = delete;
+    EscapeKeepsText& operator=(const EscapeKeepsText&) = delete;
+    ~EscapeKeepsText() {
+        if (!pressed_) return;
+        io_.KeysDownDuration[slot_] = duration_;
+        ImGui::ClearActiveID();
+    }
+
+  private:
+    ImGuiIO& io_;
+    int slot_;
+    bool pressed_ = false;
+    float duration_ = 0.0f;
+};
+
+// The editor's second redo chord, Ctrl+Shift+Z, pressed while the field
+// `id` holds the keyboard: the library reads it only on macOS.
+bool redo_chord_pressed(ImGuiID id) {
+    const ImGuiIO& io = ImGui::GetIO();
+    return ImGui::GetActiveID() == id && io.KeyCtrl && io.KeyShift && !io.KeyAlt &&
+           ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z], false);
+}
+
 }  // namespace
 
 Response Ui::respond(bool clicked, bool changed) {
@@ -318,7 +352,11 @@ Response Ui::respond(bool clicked, bool changed) {
     r.active = ImGui::IsItemActive();
     r.secondary_clicked = hovered_live && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
                           r.rect.contains(vec(io.MouseClickedPos[ImGuiMouseButton_Right]));
-    r.double_clicked = hovered_live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    // Two presses make an item's double click only when both landed on it.
+    detail::FirstPress& first = context_->memory<detail::FirstPress>(detail::first_press_key());
+    if (first.taking && hovered_live) first.items.push_back(r.item);
+    r.double_clicked = hovered_live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
+                       std::ranges::find(first.items, r.item) != first.items.end();
     std::uint32_t& dragging = context_->dragging_item();
     const bool active = ImGui::IsItemActive();
     if (active && r.item != 0 && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
@@ -658,6 +696,8 @@ Response Ui::text_edit(std::string_view id, std::string& text, float width, std:
     text.reserve(text.size() + 1);
     const ImGuiInputTextFlags flags =
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll;
+    const StepKeys redo(redo_chord_pressed(ImGui::GetID(label.c_str())) ? CodeStep::redo
+                                                                        : CodeStep::none);
     bool changed;
     if (hint.empty()) {
         changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
@@ -679,6 +719,8 @@ Response Ui::masked_edit(std::string_view id, std::string& text, float width) {
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
                                       ImGuiInputTextFlags_AutoSelectAll |
                                       ImGuiInputTextFlags_Password;
+    const StepKeys redo(redo_chord_pressed(ImGui::GetID(label.c_str())) ? CodeStep::redo
+                                                                        : CodeStep::none);
     const bool changed = ImGui::InputText(label.c_str(), text.data(), text.capacity() + 1, flags,
                                           resize_callback, &text);
     return respond(false, changed);
@@ -734,11 +776,7 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     CodeStep step_now = CodeStep::none;
     if (ImGui::GetActiveID() == field_id) {
         step_now = step != CodeStep::none ? step : std::exchange(pending, CodeStep::none);
-        // The editor's redo chord, which the library reads only on macOS.
-        const ImGuiIO& io = ImGui::GetIO();
-        if (step_now == CodeStep::none && io.KeyCtrl && io.KeyShift && !io.KeyAlt &&
-            ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Z], false))
-            step_now = CodeStep::redo;
+        if (step_now == CodeStep::none && redo_chord_pressed(field_id)) step_now = CodeStep::redo;
     } else {
         pending = step;
         ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -755,9 +793,12 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     }
     if (!colouring) {
         const StepKeys step_keys(step_now);
-        const bool changed =
-            ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, im(size),
-                                      kFlags, resize_callback, &text);
+        bool changed = false;
+        {
+            const EscapeKeepsText escape(field_id);
+            changed = ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1,
+                                                im(size), kFlags, resize_callback, &text);
+        }
         return respond(false, changed);
     }
 
@@ -794,6 +835,7 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
     bool changed = false;
     {
         const StepKeys step_keys(step_now);
+        const EscapeKeepsText escape(field_id);
         changed = ImGui::InputTextMultiline(label.c_str(), text.data(), text.capacity() + 1, field,
                                             kFlags | ImGuiInputTextFlags_CallbackAlways, callback,
                                             &caret);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "zuv_ui/draw_data.hpp"
 #include "zuv_ui/types.hpp"
@@ -46,6 +47,18 @@ struct MenuAnchor {
 };
 inline Id menu_anchor_key() {
     return child_id("zuv_ui", "menu anchor");
+}
+
+// The items the first press of a run of primary presses landed on (the
+// library's ids), under first_press_key(): a later press of the run is a
+// double click of an item only when the first landed on it too. `taking`
+// in the frame of that first press, while its items answer.
+struct FirstPress {
+    std::vector<std::uint32_t> items;
+    bool taking = false;
+};
+inline Id first_press_key() {
+    return child_id("zuv_ui", "first press");
 }
 
 inline ImVec2 im(Vec2 v) {

@@ -518,38 +518,70 @@ TEST(UiSplitter, DraggingMovesTheBorderDownToTheMinimumAndDoubleClicksAreReporte
 
 // Two quick presses are a double click however slowly the frames that
 // carry them come: the window system counts them by when they came, where
-// the library alone counts frames.
-TEST(UiPointer, TheWindowSystemsCountMakesADoubleClickOnSlowFrames) {
+// the library alone counts frames. Its count joins presses far wider apart
+// than the library's own distance, so a double click also needs both
+// presses on one spot and on one item, whoever counted them.
+TEST(UiPointer, TwoQuickPressesOnOneSpotOfOneItemAreADoubleClick) {
+    enum class Second : std::uint8_t { same_spot, near_same_item, near_next_item, next_row };
     struct Row {
         double frame_seconds;
         int second_clicks;  // the window system's count of the second press
-        bool double_click;
+        Second second;
+        bool double_click;  // of the first button, where the first press landed
     };
+    constexpr double kFast = 1.0 / 60.0;
     for (const Row& r : {
-             Row{.frame_seconds = 1.0 / 60.0, .second_clicks = 0, .double_click = true},
-             Row{.frame_seconds = 0.25, .second_clicks = 2, .double_click = true},
-             Row{.frame_seconds = 0.25, .second_clicks = 1, .double_click = false},
+             Row{kFast, 0, Second::same_spot, true},
+             Row{0.25, 2, Second::same_spot, true},
+             Row{0.25, 1, Second::same_spot, false},
+             Row{0.25, 2, Second::near_same_item, true},
+             Row{kFast, 2, Second::next_row, false},
+             Row{0.25, 2, Second::next_row, false},
+             Row{kFast, 0, Second::near_next_item, false},
+             Row{0.25, 2, Second::near_next_item, false},
          }) {
         SCOPED_TRACE(r.frame_seconds);
         SCOPED_TRACE(r.second_clicks);
-        bool double_clicked = false;
+        SCOPED_TRACE(static_cast<int>(r.second));
+        std::vector<std::string> double_clicked;
         UiHarness h([&](Ui& ui) {
             ui.window("panel", full_window(), [&](Ui& ui) {
-                if (ui.button("target").double_clicked) double_clicked = true;
-                ui.mark("target");
+                // Two buttons side by side with no gap, and a row under them.
+                ui.with_spacing({0, 0}, [&](Ui& ui) {
+                    for (const std::string_view name : {"left", "right"}) {
+                        if (name == "right") ui.same_line(0);
+                        if (ui.button(name).double_clicked) double_clicked.emplace_back(name);
+                        ui.mark(name);
+                    }
+                });
+                ui.space(20);
+                if (ui.button("below").double_clicked) double_clicked.emplace_back("below");
+                ui.mark("below");
             });
         });
         h.frame();
-        const Vec2 at = h.rect_of("target").center();
-        h.move_to(at);
-        h.frame(r.frame_seconds);
-        for (const int clicks : {r.second_clicks == 0 ? 0 : 1, r.second_clicks}) {
-            h.press(PointerButton::primary, clicks);
+        const Rect left = h.rect_of("left");
+        // Two points apart at most, inside the library's six.
+        const Vec2 first{left.max.x - 2, left.center().y};
+        Vec2 second = first;
+        if (r.second == Second::near_same_item) second.x -= 3;
+        if (r.second == Second::near_next_item) second.x += 3;
+        if (r.second == Second::next_row) second = h.rect_of("below").center();
+        ASSERT_EQ(std::hypot(second.x - first.x, second.y - first.y) > 6.0f,
+                  r.second == Second::next_row);
+        int press = 0;
+        for (const Vec2 at : {first, second}) {
+            h.move_to(at);
+            h.frame(r.frame_seconds);
+            h.press(PointerButton::primary,
+                    press++ == 0 ? (r.second_clicks == 0 ? 0 : 1) : r.second_clicks);
             h.frame(r.frame_seconds);
             h.release();
             h.frame(r.frame_seconds);
         }
-        EXPECT_EQ(double_clicked, r.double_click);
+        const std::vector<std::string> expected =
+            r.double_click ? std::vector<std::string>{"left"} : std::vector<std::string>{};
+        EXPECT_EQ(double_clicked, expected);
     }
 }
 
@@ -952,6 +984,46 @@ TEST(UiCodeEdit, BothRedoChordsRedoInTheField) {
         h.set_modifiers({});
         h.frame();
         EXPECT_EQ(source, "fnab");
+    }
+}
+
+// So do the one-line fields, plain and masked.
+TEST(UiTextEdit, BothRedoChordsRedoInOneLineFields) {
+    for (const bool masked : {false, true}) {
+        for (const bool shift_z : {false, true}) {
+            SCOPED_TRACE(masked ? "masked" : "plain");
+            SCOPED_TRACE(shift_z ? "Ctrl+Shift+Z" : "Ctrl+Y");
+            std::string text = "fn";
+            UiHarness h([&](Ui& ui) {
+                ui.window("editor", {.position = Vec2{0, 0}, .size = Vec2{600, 400}}, [&](Ui& ui) {
+                    if (masked) {
+                        ui.masked_edit("field", text, 300);
+                    } else {
+                        ui.text_edit("field", text, 300);
+                    }
+                    ui.mark("field");
+                });
+            });
+            h.frame();
+            h.click("field");
+            // The click selected the text; End puts the caret after it.
+            h.tap_key("End");
+            for (const std::string_view letter : {"a", "b"}) {
+                h.type(letter);
+                h.frame();
+            }
+            ASSERT_EQ(text, "fnab");
+            const Modifiers ctrl{.ctrl = true};
+            h.set_modifiers(ctrl);
+            h.tap_key("Z", ctrl);
+            ASSERT_EQ(text, "fna");
+            const Modifiers redo = shift_z ? Modifiers{.shift = true, .ctrl = true} : ctrl;
+            h.set_modifiers(redo);
+            h.tap_key(shift_z ? "Z" : "Y", redo);
+            h.set_modifiers({});
+            h.frame();
+            EXPECT_EQ(text, "fnab");
+        }
     }
 }
 

@@ -1,0 +1,425 @@
+// Typing and clicking in the editor's window as the window system delivers
+// them: events pushed into SDL's queue and read by the editor's own loop,
+// several of them in one frame as on a slow frame or under a quick hand.
+// Skipped without a display (the CTest entries "window_under_xvfb" give it
+// one).
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zuv_editor_app/window.hpp"
+#include "zuv_editor_core/object_kind.hpp"
+#include "zuv_scene/hierarchy.hpp"
+
+namespace zuv_editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One key as a hand presses it: the modifiers held around it and the text
+// it types, if any.
+struct Stroke {
+    SDL_Keycode sym = SDLK_UNKNOWN;
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    Uint16 mods = KMOD_NONE;
+    std::string text;
+};
+
+Stroke key(SDL_Keycode sym, SDL_Scancode code, Uint16 mods = KMOD_NONE) {
+    return {sym, code, mods, {}};
+}
+
+// Characters typed on a US keyboard, one stroke each.
+std::vector<Stroke> type(std::string_view text) {
+    std::vector<Stroke> out;
+    for (const char c : text) {
+        Stroke s;
+        s.text = std::string(1, c);
+        if (c >= 'a' && c <= 'z') {
+            s.sym = SDLK_a + (c - 'a');
+            s.code = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a'));
+        } else if (c >= 'A' && c <= 'Z') {
+            s.sym = SDLK_a + (c - 'A');
+            s.code = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'A'));
+            s.mods = KMOD_LSHIFT;
+        } else if (c == ' ') {
+            s.sym = SDLK_SPACE;
+            s.code = SDL_SCANCODE_SPACE;
+        } else if (c == '#') {
+            s.sym = SDLK_3;
+            s.code = SDL_SCANCODE_3;
+            s.mods = KMOD_LSHIFT;
+        } else if (c == '!') {
+            s.sym = SDLK_1;
+            s.code = SDL_SCANCODE_1;
+            s.mods = KMOD_LSHIFT;
+        } else {
+            ADD_FAILURE() << "no stroke for '" << c << "'";
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+const Stroke kReturn = key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+const Stroke kBackspace = key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+const Stroke kDelete = key(SDLK_DELETE, SDL_SCANCODE_DELETE);
+const Stroke kTab = key(SDLK_TAB, SDL_SCANCODE_TAB);
+const Stroke kLeft = key(SDLK_LEFT, SDL_SCANCODE_LEFT);
+const Stroke kShiftLeft = key(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LSHIFT);
+const Stroke kDown = key(SDLK_DOWN, SDL_SCANCODE_DOWN);
+const Stroke kHome = key(SDLK_HOME, SDL_SCANCODE_HOME);
+const Stroke kEnd = key(SDLK_END, SDL_SCANCODE_END);
+const Stroke kTextStart = key(SDLK_HOME, SDL_SCANCODE_HOME, KMOD_LCTRL);
+const Stroke kTextEnd = key(SDLK_END, SDL_SCANCODE_END, KMOD_LCTRL);
+const Stroke kSelectAll = key(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL);
+const Stroke kUndo = key(SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL);
+const Stroke kRedo = key(SDLK_y, SDL_SCANCODE_Y, KMOD_LCTRL);
+const Stroke kShiftRedo = key(SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT);
+const Stroke kSave = key(SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL);
+const Stroke kEscape = key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+
+std::vector<Stroke> strokes(std::initializer_list<std::vector<Stroke>> parts) {
+    std::vector<Stroke> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// An event and the modifiers the window system holds once it came.
+struct Queued {
+    SDL_Event event{};
+    Uint16 held = KMOD_NONE;
+};
+
+// The events of the strokes, as SDL reports them: the modifier keys go
+// down first and up last, the key's text comes after its press.
+std::vector<Queued> events_of(const std::vector<Stroke>& strokes, std::uint32_t window) {
+    std::vector<Queued> out;
+    Uint16 held = KMOD_NONE;
+    const auto key_event = [&](Uint32 type, SDL_Keycode sym, SDL_Scancode code) {
+        Queued q;
+        q.event.type = type;
+        q.event.key.windowID = window;
+        q.event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        q.event.key.keysym.sym = sym;
+        q.event.key.keysym.scancode = code;
+        q.event.key.keysym.mod = held;
+        q.held = held;
+        out.push_back(q);
+    };
+    struct Modifier {
+        Uint16 mod;
+        SDL_Keycode sym;
+        SDL_Scancode code;
+    };
+    const Modifier modifiers[] = {{KMOD_LCTRL, SDLK_LCTRL, SDL_SCANCODE_LCTRL},
+                                  {KMOD_LSHIFT, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT}};
+    for (const Stroke& s : strokes) {
+        for (const Modifier& m : modifiers) {
+            if (!(s.mods & m.mod)) continue;
+            held |= m.mod;
+            key_event(SDL_KEYDOWN, m.sym, m.code);
+        }
+        key_event(SDL_KEYDOWN, s.sym, s.code);
+        if (!s.text.empty()) {
+            Queued q;
+            q.event.type = SDL_TEXTINPUT;
+            q.event.text.windowID = window;
+            std::snprintf(q.event.text.text, sizeof q.event.text.text, "%s", s.text.c_str());
+            q.held = held;
+            out.push_back(q);
+        }
+        key_event(SDL_KEYUP, s.sym, s.code);
+        for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) {
+            if (!(s.mods & m->mod)) continue;
+            held &= static_cast<Uint16>(~m->mod);
+            key_event(SDL_KEYUP, m->sym, m->code);
+        }
+    }
+    return out;
+}
+
+class EditorWindowTyping : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+        dir_ = fs::temp_directory_path() /
+               ("zuv_editor_typing_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        app_.emplace(LaunchOptions{}, dir_ / "starter", dir_ / "config");
+        auto editor = EditorWindow::open(*app_);
+        ASSERT_TRUE(editor) << editor.error().text();
+        editor_ = std::move(*editor);
+        step(3);
+        ASSERT_TRUE(app_->state.project);
+    }
+    void TearDown() override {
+        editor_.reset();
+        app_.reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::uint32_t window() { return editor_->window().id(); }
+
+    // Frames of the editor's loop, each started at once by an event of no
+    // window rather than after the idle editor's wait.
+    void step(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            ASSERT_EQ(SDL_PushEvent(&wake), 1);
+            auto stepped = editor_->step();
+            ASSERT_TRUE(stepped) << stepped.error().text();
+            ASSERT_TRUE(*stepped);
+        }
+    }
+    void push(const Queued& q) {
+        SDL_SetModState(static_cast<SDL_Keymod>(q.held));
+        SDL_Event event = q.event;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    // Slowly: a frame after each event. Quickly: every event before one
+    // frame, then frames while the UI asks for the next at once (as it does
+    // while it keeps input for it), at most one an event.
+    void deliver(const std::vector<Stroke>& strokes, bool quickly) {
+        const std::vector<Queued> events = events_of(strokes, window());
+        for (const Queued& q : events) {
+            ASSERT_NO_FATAL_FAILURE(push(q));
+            if (!quickly) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            }
+        }
+        if (quickly) {
+            ASSERT_NO_FATAL_FAILURE(step(1));
+            for (std::size_t i = 0; i < events.size() && app_->ui_ctx.repaint_after() == 0.0; ++i)
+                ASSERT_NO_FATAL_FAILURE(step(1));
+        }
+        ASSERT_NO_FATAL_FAILURE(step(2));
+    }
+    void click(std::string_view mark, int clicks = 1) {
+        const std::optional<zuv_ui::Rect> rect = app_->ui_ctx.find_mark(mark);
+        ASSERT_TRUE(rect) << "no widget marked " << mark;
+        click_at(rect->center(), clicks);
+    }
+    void click_at(zuv_ui::Vec2 at, int clicks = 1) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window();
+        e.motion.x = static_cast<int>(at.x);
+        e.motion.y = static_cast<int>(at.y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_NO_FATAL_FAILURE(step(1));
+        for (const bool down : {true, false}) {
+            SDL_Event b{};
+            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            b.button.windowID = window();
+            b.button.button = SDL_BUTTON_LEFT;
+            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            b.button.clicks = static_cast<Uint8>(clicks);
+            b.button.x = static_cast<int>(at.x);
+            b.button.y = static_cast<int>(at.y);
+            ASSERT_EQ(SDL_PushEvent(&b), 1);
+            ASSERT_NO_FATAL_FAILURE(step(1));
+        }
+    }
+    std::string read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir_;
+    std::optional<EditorApp> app_;
+    std::unique_ptr<EditorWindow> editor_;
+};
+
+// However many keys share a frame, every text field applies them in the
+// order they were typed: each row gives, typed at once, what it gives typed
+// a frame a key. In the code field (of a script tab, "one\ntwo", its caret
+// taken to the end of the text) and in the Inspector's name field ("Hero",
+// its caret taken to the end of the line).
+TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
+    struct Row {
+        std::string_view name;
+        std::vector<Stroke> strokes;
+        std::string_view code;                // the script's text after
+        std::optional<std::string_view> one;  // the name after; none: not for a one-line field
+    };
+    const Row rows[] = {
+        {"a new line between letters", strokes({type("KL"), {kReturn}, type("MN")}),
+         "one\ntwoKL\nMN", "HeroKL"},
+        {"a letter erased", strokes({type("OP"), {kBackspace}, type("Q")}), "one\ntwoOQ", "HeroOQ"},
+        {"a line after a new line", strokes({{kReturn}, type("# note")}), "one\ntwo\n# note",
+         std::nullopt},
+        {"the caret moved back", strokes({type("ab"), {kLeft, kLeft}, type("c")}), "one\ntwocab",
+         "Herocab"},
+        {"a tab", strokes({{kTab}, type("x")}), "one\ntwo\tx", std::nullopt},
+        // Escape lets go of the code field and keeps what was typed.
+        {"left with Escape", strokes({type("ab"), {kEscape}, type("c")}), "one\ntwoab",
+         std::nullopt},
+        {"a line down", strokes({{kTextStart, kDown}, type("y")}), "one\nytwo", std::nullopt},
+        {"the line's start and end", strokes({type("ab"), {kHome}, type("c"), {kEnd}, type("d")}),
+         "one\nctwoabd", "cHeroabd"},
+        {"the text's start and end", strokes({{kTextStart}, type("#"), {kTextEnd}, type("!")}),
+         "#one\ntwo!", "#Hero!"},
+        {"deleted at the start", strokes({{kTextStart, kDelete}, type("O")}), "One\ntwo", "Oero"},
+        {"a selection typed over", strokes({type("abc"), {kShiftLeft, kShiftLeft}, type("X")}),
+         "one\ntwoaX", "HeroaX"},
+        {"all selected and typed over", strokes({{kSelectAll}, type("new")}), "new", "new"},
+        {"an undo between letters", strokes({type("xy"), {kUndo}, type("z")}), "one\ntwoxz",
+         "Heroxz"},
+        {"undone and redone", strokes({type("xy"), {kUndo, kRedo}, type("z")}), "one\ntwoxyz",
+         "Heroxyz"},
+        {"undone and redone with Shift", strokes({type("xy"), {kUndo, kShiftRedo}, type("z")}),
+         "one\ntwoxyz", "Heroxyz"},
+        // The letters of the fields' own chords, typed without Control.
+        {"the chord letters", strokes({type("zax cvy ZAXCVY zz")}), "one\ntwozax cvy ZAXCVY zz",
+         "Herozax cvy ZAXCVY zz"},
+    };
+    EditorState& state = app_->state;
+    int made = 0;
+    for (const Row& row : rows) {
+        for (const bool quickly : {false, true}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(quickly ? "in one frame" : "a frame a key");
+            // A script of its own, whose tab's field takes the keyboard as
+            // it appears.
+            const std::string script = "scripts/typed" + std::to_string(made++) + ".x";
+            std::ofstream(dir_ / "starter" / script, std::ios::binary) << "one\ntwo";
+            state.refresh_assets(true);
+            state.open_script_tab(script);
+            ASSERT_NO_FATAL_FAILURE(step(2));
+            ASSERT_TRUE(state.active_tab);
+            const std::size_t tab = *state.active_tab;
+            ASSERT_EQ(state.script_tabs.at(tab).path, script);
+            ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kTextEnd}, row.strokes}), quickly));
+            EXPECT_EQ(state.script_tabs.at(tab).text, row.code) << "the code field";
+            ASSERT_TRUE(state.close_script_tab(tab));
+            ASSERT_NO_FATAL_FAILURE(step(2));
+
+            // The one-line field takes each row at once; its names are what
+            // it gives typed a frame a key.
+            if (!row.one || !quickly) continue;
+            const Entity object = state.spawn_object(ObjectKind::Empty);
+            state.app.world.get_mut<zuv_scene::Name>(object)->value = "Hero";
+            state.selection = object;
+            ASSERT_NO_FATAL_FAILURE(step(2));
+            ASSERT_NO_FATAL_FAILURE(click("inspector_name"));
+            ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kEnd}, row.strokes}), quickly));
+            EXPECT_EQ(state.app.world.get<zuv_scene::Name>(object)->value, *row.one)
+                << "the name field";
+            // Enter ends the edit and keeps the name.
+            ASSERT_NO_FATAL_FAILURE(deliver({kReturn}, false));
+        }
+    }
+}
+
+// Saving is a pause in typing: after Ctrl+S the code field keeps the
+// keyboard, what is typed next lands in it and the next Ctrl+S saves the
+// script again, never the scene.
+TEST_F(EditorWindowTyping, TheCodeFieldKeepsTheKeyboardAcrossASave) {
+    EditorState& state = app_->state;
+    ASSERT_TRUE(state.scene_path);
+    const fs::path scene = dir_ / "starter" / *state.scene_path;
+    const std::string scene_text = read(scene);
+    int round = 0;
+    for (const bool quickly : {false, true}) {
+        SCOPED_TRACE(quickly ? "in one frame" : "a frame a key");
+        const std::string script = "scripts/saved" + std::to_string(round++) + ".x";
+        const fs::path file = dir_ / "starter" / script;
+        std::ofstream(file, std::ios::binary) << "# one\n# two";
+        state.refresh_assets(true);
+        state.open_script_tab(script);
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_TRUE(state.active_tab);
+        ASSERT_NO_FATAL_FAILURE(
+            deliver(strokes({{kTextEnd}, type("AB"), {kSave}, type("CD"), {kSave}}), quickly));
+        EXPECT_EQ(read(file), "# one\n# twoABCD");
+        EXPECT_EQ(state.script_tabs.at(*state.active_tab).text, "# one\n# twoABCD");
+        EXPECT_TRUE(app_->ui_ctx.text_input_area()) << "the field has the keyboard";
+        ASSERT_TRUE(state.status);
+        EXPECT_EQ(state.status->text, "Saved " + script);
+        EXPECT_TRUE(read(scene) == scene_text) << "the scene was saved";
+        ASSERT_TRUE(state.close_script_tab(*state.active_tab));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+    }
+}
+
+// A double click is two presses on one spot: two quick presses on two rows
+// of the Objects list only select and on two Fabs in Assets place nothing,
+// however the frames come; two on one row open its rename field and two on
+// one Fab place it, also when the frames are slower than the library's own
+// double-click time and only the window system's count joins the presses.
+TEST_F(EditorWindowTyping, TwoQuickPressesOnTwoRowsNeverRenameOrPlace) {
+    EditorState& state = app_->state;
+    zuv_ecs::World& world = state.app.world;
+    std::vector<std::string> fabs;
+    for (const std::string_view name : {"Player Cube", "Sphere"}) {
+        const std::optional<Entity> object = zuv_scene::find_by_name(world, name);
+        ASSERT_TRUE(object) << name;
+        auto saved = state.save_as_prefab(*object);
+        ASSERT_TRUE(saved) << saved.error().text();
+        fabs.push_back(*saved);
+    }
+    ASSERT_NO_FATAL_FAILURE(step(2));
+    struct Row {
+        bool fabs;  // else the Objects list
+        bool same_row;
+        bool slow_frames;
+    };
+    for (const Row r : {
+             Row{false, false, false},
+             Row{false, false, true},
+             Row{false, true, false},
+             Row{false, true, true},
+             Row{true, false, false},
+             Row{true, false, true},
+             Row{true, true, false},
+             Row{true, true, true},
+         }) {
+        SCOPED_TRACE(r.fabs ? "Fabs" : "Objects");
+        SCOPED_TRACE(r.same_row ? "one row" : "two rows");
+        SCOPED_TRACE(r.slow_frames ? "slow frames" : "quick frames");
+        ASSERT_NO_FATAL_FAILURE(click(r.fabs ? "assets_tab" : "objects_tab"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        const std::optional<zuv_ui::Rect> first =
+            app_->ui_ctx.find_mark(r.fabs ? "asset " + fabs[0] : "object_row Player Cube");
+        const std::optional<zuv_ui::Rect> next =
+            app_->ui_ctx.find_mark(r.fabs ? "asset " + fabs[1] : "object_row Sphere");
+        ASSERT_TRUE(first && next);
+        const std::uint64_t objects = world.entity_count();
+        // The next row's first press is no second one of the last row's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_NO_FATAL_FAILURE(click_at(first->center(), 1));
+        // The library's own double-click time is 0.3 s: a frame slower
+        // than that leaves the window system's count alone to join them.
+        if (r.slow_frames) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_NO_FATAL_FAILURE(click_at((r.same_row ? first : next)->center(), 2));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        if (r.fabs) {
+            EXPECT_EQ(world.entity_count() > objects, r.same_row) << "a Fab placed";
+        } else {
+            EXPECT_EQ(app_->ui_ctx.find_mark("object_rename").has_value(), r.same_row);
+            ASSERT_NO_FATAL_FAILURE(deliver({kEscape}, false));
+            ASSERT_FALSE(app_->ui_ctx.find_mark("object_rename"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zuv_editor
