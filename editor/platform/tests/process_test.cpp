@@ -349,6 +349,9 @@ TEST(Process, ChildrenStartWithDefaultSignalsThoughTheEditorIgnoresSigpipe) {
 // pipe holds included; a child that never reads it holds the run no longer
 // than its limit, and one that ends without reading ends the run.
 TEST(Process, FedInputReachesAReaderAndHoldsNoWaitPastTheLimit) {
+    // As the editor does: a child that ends before reading its input makes
+    // the next write fail, not end the program.
+    zuv_editor::ignore_sigpipe();
     const std::string input(3 << 20, 'x');
     struct Case {
         const char* script;

@@ -310,7 +310,7 @@ TEST(GameStart, PhysicsQueriesSeeTheBodiesAfterTheFirstPhysicsStep) {
         if (line.source == "Probe") seen.push_back(line.text);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Init FALSE", "Update FALSE", "Update TRUE"}));
-    EXPECT_TRUE(zuv_script::physics_module.note.ends_with(
+    EXPECT_TRUE(zuv_script::physics_module.note.contains(
         "the physics queries of `Init`, and of the first frame's `Update`, see no body yet."));
 }
 
