@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "zuv_base/fatal.hpp"
 #include "zuv_ui/detail/imgui_bridge.hpp"
@@ -233,7 +234,7 @@ void Context::apply_input(const FrameInput& input) {
                 continue;
             }
             const bool acts = e->pressed && key_acts(e->key, e->modifiers);
-            if (acts && !buttons_changed.empty()) {
+            if (acts && (!buttons_changed.empty() || typing_waits_)) {
                 wait(event);
                 continue;
             }
@@ -254,7 +255,7 @@ void Context::apply_input(const FrameInput& input) {
             if (acts) deferring_all = true;
             continue;
         } else if (auto* e = std::get_if<TextTyped>(&event)) {
-            if (!buttons_changed.empty()) {
+            if (!buttons_changed.empty() || typing_waits_) {
                 wait(event);
                 continue;
             }
@@ -296,6 +297,9 @@ Ui Context::begin_frame(const FrameInput& input) {
     io.DisplaySize = detail::im(input.screen_size);
     io.DisplayFramebufferScale = ImVec2(input.pixels_per_point, input.pixels_per_point);
     io.DeltaTime = input.delta > 0 ? input.delta : 1.0f / 60.0f;
+    // Whether a text field was active through the last frame, and so takes
+    // this frame's typing.
+    field_had_keyboard_ = imgui_->WantTextInputNextFrame == 1;
     apply_input(input);
     marks_next_.clear();
     repaint_next_.reset();
@@ -485,6 +489,21 @@ const DrawData& Context::end_frame() {
             break;
     }
     marks_.swap(marks_next_);
+    // A field that asks for the keyboard (one that appears with it, a
+    // rename field opened by a click) gets it in the next frame and reads
+    // typing only in the one after; what was typed meanwhile, with no
+    // field to take it, would be dropped. It is handed on again, and the
+    // next frame's typing waits with it. Only a new ask holds typing, so a
+    // field asking every frame cannot hold it for ever.
+    typing_waits_ = false;
+    if (keyboard_asked_ && !asked_last_frame_ && !field_had_keyboard_) {
+        std::vector<InputEvent> typed;
+        for (const InputEvent& event : input_.events)
+            if (std::holds_alternative<TextTyped>(event)) typed.push_back(event);
+        held_over_.insert(held_over_.begin(), typed.begin(), typed.end());
+        typing_waits_ = true;
+    }
+    asked_last_frame_ = std::exchange(keyboard_asked_, false);
     // Input kept for the next frame is handed on without waiting for more.
     if (!held_over_.empty()) repaint_next_ = 0.0;
     repaint_after_ = repaint_next_;

@@ -161,6 +161,9 @@ class Context {
     ImGuiContext* library() const { return imgui_; }
     // Drag bookkeeping of the facade's responses.
     std::uint32_t& dragging_item() { return dragging_item_; }
+    // A field asks for the keyboard this frame (the library gives it in a
+    // later one): what is typed in between is kept for it.
+    void note_keyboard_asked() { keyboard_asked_ = true; }
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
     // The scale of the innermost zoom scope (1 outside any): text sizes
@@ -180,6 +183,10 @@ class Context {
     FrameInput input_;
     std::vector<InputEvent> held_over_;  // events kept for the next frame
     Modifiers applied_modifiers_;        // held at the last event handed on
+    bool field_had_keyboard_ = false;    // a text field held it as the frame began
+    bool keyboard_asked_ = false;        // a field asked for it this frame
+    bool asked_last_frame_ = false;      // ... and in the frame before
+    bool typing_waits_ = false;          // typing waits one frame for the field
     std::optional<Vec2> pointer_;
     Vec2 wheel_{};
     std::optional<double> repaint_after_;

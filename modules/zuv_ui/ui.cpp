@@ -765,7 +765,10 @@ Response Ui::code_edit(std::string_view id, std::string& text, Vec2 size,
         // The frame the field was last drawn in; the library counts from 1.
         int& drawn = context_->memory<int>(child_id(field_id, "drawn"));
         const int frame = ImGui::GetFrameCount();
-        if (drawn == 0 || drawn + 1 != frame) ImGui::SetKeyboardFocusHere(0);
+        if (drawn == 0 || drawn + 1 != frame) {
+            ImGui::SetKeyboardFocusHere(0);
+            context_->note_keyboard_asked();
+        }
         drawn = frame;
     }
     // A field without the keyboard takes it in this call, as a click would,
@@ -984,6 +987,7 @@ Response Ui::color_button(std::string_view id, std::array<std::uint8_t, 4>& rgba
 
 void Ui::focus_last_item() {
     ImGui::SetKeyboardFocusHere(-1);
+    context_->note_keyboard_asked();
 }
 
 // ---- layout ----

@@ -360,6 +360,64 @@ TEST_F(EditorWindowTyping, TheCodeFieldKeepsTheKeyboardAcrossASave) {
     }
 }
 
+// A script tab picked in the strip gives its field the keyboard, and what
+// is typed right after the click lands there, however quickly it follows:
+// in the frames after the release, and in the frame of the release itself.
+TEST_F(EditorWindowTyping, TypingRightAfterPickingATabLandsInItsField) {
+    EditorState& state = app_->state;
+    for (const std::string_view name : {"first", "second"}) {
+        std::ofstream(dir_ / "starter" / "scripts" / (std::string(name) + ".x"), std::ios::binary)
+            << "# " << name;
+        state.refresh_assets(true);
+        state.open_script_tab("scripts/" + std::string(name) + ".x");
+    }
+    ASSERT_NO_FATAL_FAILURE(step(2));
+    const std::string typed = "xyz";
+    std::string expected[2] = {"# first", "# second"};  // each tab's text so far
+    int round = 0;
+    for (const bool with_release : {false, true}) {
+        SCOPED_TRACE(with_release ? "typed in the frame of the release" : "typed after it");
+        // Away from the tabs first, so that picking one gives its field the
+        // keyboard anew.
+        ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        const std::size_t pick = static_cast<std::size_t>(round++ % 2);
+        const std::optional<zuv_ui::Rect> tab =
+            app_->ui_ctx.find_mark("script_tab " + state.script_tabs.at(pick).path);
+        ASSERT_TRUE(tab);
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.windowID = window();
+        move.motion.x = static_cast<int>(tab->center().x);
+        move.motion.y = static_cast<int>(tab->center().y);
+        ASSERT_EQ(SDL_PushEvent(&move), 1);
+        ASSERT_NO_FATAL_FAILURE(step(1));
+        for (const bool down : {true, false}) {
+            SDL_Event b{};
+            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            b.button.windowID = window();
+            b.button.button = SDL_BUTTON_LEFT;
+            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            b.button.clicks = 1;
+            b.button.x = move.motion.x;
+            b.button.y = move.motion.y;
+            ASSERT_EQ(SDL_PushEvent(&b), 1);
+            if (down || !with_release) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(deliver(type(typed), true));
+        ASSERT_TRUE(state.active_tab);
+        EXPECT_EQ(*state.active_tab, pick);
+        // Where the caret stands is the field's own; every letter lands, in
+        // order, beside what the tab held.
+        const std::string& text = state.script_tabs.at(pick).text;
+        EXPECT_EQ(text.size(), expected[pick].size() + typed.size()) << text;
+        EXPECT_NE(text.find(typed), std::string::npos) << text;
+        expected[pick] = text;
+    }
+}
+
 // A double click is two presses on one spot: two quick presses on two rows
 // of the Objects list only select and on two Fabs in Assets place nothing,
 // however the frames come; two on one row open its rename field and two on
