@@ -10,6 +10,7 @@
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_core/palette_match.hpp"
+#include "zuv_editor_core/save_check.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_xui/doc/parse.hpp"
 #include "zuv_xui/doc/write.hpp"
@@ -108,10 +109,9 @@ zuv_base::Result<void> InterfaceEditor::save(EditorState& state) {
     auto tree = parse_interface_tree(source);
     if (!tree) return std::unexpected(std::move(tree.error()));
     const zuv_resource::ProjectResources& resources = state.project->resources;
-    auto on_disk = resources.read_text(path);
-    if (!on_disk) return std::unexpected(std::move(on_disk.error()));
-    if (*on_disk != saved_source && *on_disk != source)
-        return zuv_base::fail("{} changed on disk. Copy your edits before reopening it.", path);
+    if (auto unchanged = check_before_interface_save(resources, path, saved_source, source);
+        !unchanged)
+        return unchanged;
     if (auto written = resources.write_bytes(path, std::string_view(source)); !written)
         return written;
     document = std::move(*tree);

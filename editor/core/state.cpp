@@ -482,6 +482,8 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     play_snapshot.reset();
     restore_failed = false;
     scene_path.reset();
+    scene_text.reset();
+    scene_refused.reset();
     undo_stack.clear();
     redo_stack.clear();
     baseline = capture_scene();
@@ -553,6 +555,8 @@ zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
         return std::unexpected(std::move(applied.error()));
     }
     scene_path = std::string(path);
+    scene_text = std::move(*text);
+    scene_refused.reset();
     selection.reset();
     undo_stack.clear();
     redo_stack.clear();
@@ -571,9 +575,15 @@ zuv_base::Result<void> EditorState::save_scene() {
     SceneFile document = capture_scene();
     auto text = document.to_text();
     if (!text) return std::unexpected(std::move(text.error()));
+    const std::optional<std::string_view> known =
+        scene_text ? std::optional<std::string_view>(*scene_text) : std::nullopt;
+    if (auto unchanged = check_before_save(project->resources, target, known, *text, scene_refused);
+        !unchanged)
+        return unchanged;
     if (auto written = project->resources.write_bytes(target, *text); !written) return written;
     saved = std::move(document);
     scene_path = target;
+    scene_text = std::move(*text);
     // The user chose to keep what the world holds now.
     restore_failed = false;
     set_status(fmt::format("Saved {}", target));
@@ -596,6 +606,8 @@ void EditorState::new_scene(std::string_view path) {
     }
     report_error(apply_scene_document(starter_scene_3d()));
     scene_path = std::string(path);
+    scene_text.reset();
+    scene_refused.reset();
     selection.reset();
     undo_stack.clear();
     redo_stack.clear();

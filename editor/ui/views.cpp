@@ -145,6 +145,15 @@ namespace {
 zuv_base::Result<void> write_previewed_script(AssetPreview& preview, EditorState& state) {
     if (!state.project)
         return zuv_base::fail("Could not save {}: no project is open", preview.path);
+    // The text editing began with is the file as the preview read it, or
+    // as its last save wrote it.
+    const std::optional<std::string_view> known =
+        preview.saved_text ? std::optional<std::string_view>(*preview.saved_text) : std::nullopt;
+    if (auto unchanged = check_before_save(state.project->resources, preview.path, known,
+                                           preview.text, preview.refused);
+        !unchanged)
+        return std::unexpected(
+            std::move(unchanged.error()).with_context("Could not save {}", preview.path));
     auto written = state.project->resources.write_bytes(preview.path, preview.text);
     if (!written)
         return std::unexpected(
