@@ -9,6 +9,7 @@
 #include "zuv_core/text.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_resource/resources.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -142,7 +143,11 @@ NodeRows build_pin_rows(const Graph& graph, const zuv_gamedata::GameData& data) 
 
 // ---- the file ---------------------------------------------------------------
 
-void DiagramView::load_diagram(EditorState& state, std::string_view file) {
+void DiagramView::load_diagram(EditorState& state, std::string_view spelled) {
+    // One file is one open Diagram, whether a scene's reference or the
+    // asset list named it; a name that leaves the project reads nothing.
+    auto name = zuv_resource::normal_path(spelled);
+    const std::string_view file = name ? std::string_view(*name) : spelled;
     // Asked every frame: the file is looked at, and read only when it is
     // another one or changed since.
     std::optional<DiagramFileStamp> now = file_stamp(state, file);

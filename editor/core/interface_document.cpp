@@ -12,6 +12,7 @@
 #include "zuv_editor_core/palette_match.hpp"
 #include "zuv_editor_core/save_check.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_resource/resources.hpp"
 #include "zuv_xui/doc/parse.hpp"
 #include "zuv_xui/doc/write.hpp"
 
@@ -88,8 +89,11 @@ zuv_base::Result<InterfaceElement> parse_interface_tree(std::string_view text) {
 // ---- the record ----
 
 zuv_base::Result<InterfaceEditor> InterfaceEditor::open(const EditorState& state,
-                                                        std::string_view path) {
+                                                        std::string_view spelled) {
     if (!state.project) return zuv_base::fail("open a project first");
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) return std::unexpected(std::move(name.error()));
+    const std::string_view path = *name;
     auto text = state.project->resources.read_text(path);
     if (!text) return std::unexpected(std::move(text.error()));
     InterfaceEditor editor;

@@ -542,11 +542,16 @@ zuv_base::Result<void> EditorState::create_project(const std::filesystem::path& 
     return {};
 }
 
-zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
+zuv_base::Result<void> EditorState::open_scene(std::string_view spelled) {
     // Stop would put back the scene from before Play over the one opened,
     // and opening it would lose that scene's edits: neither while playing.
     if (playing) return zuv_base::fail("Stop the game before switching scenes.");
     if (!project) return zuv_base::fail("no project open");
+    // The scene is named as the asset list names its file, whichever
+    // spelling the project file or a caller used.
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) return std::unexpected(std::move(name.error()));
+    const std::string_view path = *name;
     auto text = project->resources.read_text(path, zuv_gamesys::scene_file_limit);
     if (!text) return std::unexpected(std::move(text.error()));
     auto document = SceneFile::parse(*text);
@@ -571,7 +576,8 @@ zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
 zuv_base::Result<void> EditorState::save_scene() {
     if (playing) return zuv_base::fail("stop the game before saving");
     if (!project) return zuv_base::fail("open or create a project first");
-    const std::string target = scene_path.value_or(project->config.project.main_scene);
+    std::string target = scene_path.value_or(project->config.project.main_scene);
+    if (auto name = zuv_resource::normal_path(target)) target = std::move(*name);
     SceneFile document = capture_scene();
     auto text = document.to_text();
     if (!text) return std::unexpected(std::move(text.error()));
@@ -605,7 +611,8 @@ void EditorState::new_scene(std::string_view path) {
         return;
     }
     report_error(apply_scene_document(starter_scene_3d()));
-    scene_path = std::string(path);
+    auto name = zuv_resource::normal_path(path);
+    scene_path = name ? std::move(*name) : std::string(path);
     scene_text.reset();
     scene_refused.reset();
     selection.reset();

@@ -304,7 +304,14 @@ Result<RenameOutcome> EditorState::rename_file(std::string_view old_path,
     return RenameOutcome{std::move(new_path), *rewritten, std::move(files)};
 }
 
-void EditorState::open_script_tab(std::string_view path) {
+void EditorState::open_script_tab(std::string_view spelled) {
+    // One file is one tab, whichever spelling named it.
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) {
+        report_error(name.error());
+        return;
+    }
+    const std::string_view path = *name;
     for (std::size_t i = 0; i < script_tabs.size(); ++i) {
         if (script_tabs[i].path == path) {
             active_tab = i;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/fatal.hpp"
+#include "zuv_resource/resources.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -216,7 +217,8 @@ void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
 
 void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path) {
     std::optional<InterfaceEditor>& open = ui_state.interface_editor;
-    if (open && open->path == path) {
+    const auto name = zuv_resource::normal_path(path);
+    if (open && name && open->path == *name) {
         // Shown again as it is: nothing is reloaded, no edit is lost.
         if (!close_preview(ui_state, state)) return;
         show_element_list(ui_state);
