@@ -7,7 +7,9 @@
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_core/text.hpp"
+#include "zuv_editor_core/rename.hpp"
 #include "zuv_editor_ui/look.hpp"
+#include "zuv_editor_ui/open_documents.hpp"
 #include "zuv_editor_ui/panel_containers.hpp"
 #include "zuv_editor_ui/theme.hpp"
 #include "zuv_editor_ui/views.hpp"
@@ -214,24 +216,25 @@ void submit_rename(EditorState& state, UiState& ui_state, const AreaLinks& links
         request.error = "Save or revert the interface before renaming it.";
         return;
     }
-    auto renamed = state.rename_file(request.path, request.name);
+    const std::string old_path = request.path;
+    auto renamed = state.rename_file(old_path, request.name);
     if (!renamed) {
+        // A rewrite that failed after the file moved still leaves the file
+        // under its new name, where its open documents must follow it.
+        const std::string moved_to = renamed_path(old_path, zuv_base::trim(request.name));
+        if (state.project && !state.project->resources.is_file(old_path) &&
+            state.project->resources.is_file(moved_to))
+            follow_rename(ui_state, old_path, moved_to, {});
         request.error = renamed.error().text();
         request.focus_pending = true;  // the whole name selected again
         return;
     }
-    const std::string old_path = request.path;
-    if (ui_state.interface_editor && ui_state.interface_editor->path == old_path)
-        ui_state.interface_editor->path = renamed->new_path;
-    if (ui_state.preview_path == old_path) {
-        // An edit in progress is saved under the file's new name as the
-        // preview moves there.
-        if (ui_state.preview && ui_state.preview->path == old_path)
-            ui_state.preview->path = renamed->new_path;
-        ui_state.preview_path = renamed->new_path;
-        if (ui_state.show_preview && links.preview_asset)
-            links.preview_asset(state, ui_state, renamed->new_path);
-    }
+    const bool previewed = ui_state.preview_path == old_path;
+    // An edit in progress is saved under the file's new name as the
+    // preview moves there.
+    follow_rename(ui_state, old_path, renamed->new_path, renamed->rewritten);
+    if (previewed && ui_state.show_preview && links.preview_asset)
+        links.preview_asset(state, ui_state, renamed->new_path);
     ui_state.rename_request.reset();
     state.set_status(renamed_notice(renamed->new_path, renamed->references));
 }
@@ -271,17 +274,13 @@ void act_on_delete(EditorState& state, UiState& ui_state, bool open, bool confir
     }
     if (!confirm) return;
     const std::string path = *ui_state.delete_asset_path;
-    if (auto deleted = state.delete_file(path); !deleted) {
+    auto deleted = may_delete(ui_state, path);
+    if (deleted) deleted = state.delete_file(path);
+    if (!deleted) {
         ui_state.delete_asset_error = deleted.error().text();
         return;
     }
-    // The user chose to delete the file, whatever its preview was editing.
-    if (ui_state.preview_path == path) {
-        drop_preview(ui_state, state);
-        ui_state.preview_path.reset();
-    }
-    if (ui_state.interface_editor && ui_state.interface_editor->path == path)
-        ui_state.interface_editor.reset();
+    follow_delete(ui_state, state, path);
     ui_state.delete_asset_path.reset();
     ui_state.delete_asset_error.reset();
     state.set_status(fmt::format("Deleted {}", path));

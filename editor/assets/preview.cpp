@@ -577,7 +577,15 @@ void hand_preview_edit_to_tab(UiState& ui_state, EditorState& state) {
     set_script_editing(preview, false);
 }
 
-void preview_asset(UiState& ui_state, EditorState& state, std::string_view path) {
+void preview_asset(UiState& ui_state, EditorState& state, std::string_view spelled) {
+    // Named as a tab names its file, so the Preview and a tab of one file
+    // find each other whichever spelling led here.
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) {
+        state.report_error(name.error());
+        return;
+    }
+    const std::string_view path = *name;
     // The preview takes the main view from a shown script tab.
     state.active_tab.reset();
     // The script being edited is written before another file takes its

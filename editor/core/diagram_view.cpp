@@ -9,6 +9,7 @@
 #include "zuv_core/text.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_gamesys/bridge.hpp"
+#include "zuv_resource/resources.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -52,11 +53,21 @@ std::optional<DiagramFileStamp> file_stamp(const EditorState& state, std::string
     return DiagramFileStamp{*modified, size};
 }
 
+// Writes the graph over `file` unless another program changed the file
+// since `disk_text`, which then holds what was written.
 zuv_base::Result<void> write_graph(const EditorState& state, std::string_view file,
-                                   const Graph& graph) {
+                                   const Graph& graph, std::optional<std::string>& disk_text,
+                                   std::optional<OutsideChange>& refused) {
     auto text = graph.save_text();
     if (!text) return std::unexpected(std::move(text.error()));
-    return state.project->resources.write_bytes(file, *text);
+    const zuv_resource::ProjectResources& resources = state.project->resources;
+    const std::optional<std::string_view> known =
+        disk_text ? std::optional<std::string_view>(*disk_text) : std::nullopt;
+    if (auto unchanged = check_before_save(resources, file, known, *text, refused); !unchanged)
+        return unchanged;
+    if (auto written = resources.write_bytes(file, *text); !written) return written;
+    disk_text = std::move(*text);
+    return {};
 }
 
 float zoom_of(const DiagramRect& rect, const DiagramRect& canvas) {
@@ -132,7 +143,11 @@ NodeRows build_pin_rows(const Graph& graph, const zuv_gamedata::GameData& data) 
 
 // ---- the file ---------------------------------------------------------------
 
-void DiagramView::load_diagram(EditorState& state, std::string_view file) {
+void DiagramView::load_diagram(EditorState& state, std::string_view spelled) {
+    // One file is one open Diagram, whether a scene's reference or the
+    // asset list named it; a name that leaves the project reads nothing.
+    auto name = zuv_resource::normal_path(spelled);
+    const std::string_view file = name ? std::string_view(*name) : spelled;
     // Asked every frame: the file is looked at, and read only when it is
     // another one or changed since.
     std::optional<DiagramFileStamp> now = file_stamp(state, file);
@@ -140,7 +155,9 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
     // Edits whose write failed are the only copy of them: they are never
     // dropped for a file's document.
     if (failed_save && path) {
-        save_diagram(state);
+        // A write refused over another program's change is the user's to
+        // repeat: made now, it would replace that version unasked.
+        if (!refused) save_diagram(state);
         if (*path == file) {
             // Written, or the change on disk is seen and the edits stay,
             // to be written with the next edit or the open work.
@@ -153,7 +170,8 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
             state.set_status(fmt::format(
                 "{}. Its edits are kept; closing or opening another project writes them again.",
                 why.text()));
-            kept.push_back({*path, std::move(graph), std::move(*failed_save)});
+            kept.push_back({*path, std::move(graph), std::move(*failed_save), std::move(disk_text),
+                            std::move(refused)});
         }
     }
     // The request that asked for the file, the pointer's place and the
@@ -172,6 +190,8 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
         graph = std::move(left->graph);
         error = fmt::format("Couldn't save {}: {}", file, left->failed_save.text());
         failed_save = std::move(left->failed_save);
+        disk_text = std::move(left->disk_text);
+        refused = std::move(left->refused);
         kept.erase(left);
         return;
     }
@@ -188,11 +208,12 @@ void DiagramView::load_diagram(EditorState& state, std::string_view file) {
         return;
     }
     graph = std::move(*read);
+    disk_text = std::move(*text);
 }
 
 void DiagramView::save_diagram(EditorState& state) {
     if (!path || !state.project || read_only()) return;
-    zuv_base::Result<void> written = write_graph(state, *path, graph);
+    zuv_base::Result<void> written = write_graph(state, *path, graph, disk_text, refused);
     if (!written) {
         error = fmt::format("Couldn't save {}: {}", *path, written.error().text());
         failed_save = std::move(written.error());
@@ -207,7 +228,7 @@ void DiagramView::save_kept(EditorState& state) {
     if (!state.project) return;
     std::vector<KeptDiagram> unwritten;
     for (KeptDiagram& left : kept) {
-        auto written = write_graph(state, left.path, left.graph);
+        auto written = write_graph(state, left.path, left.graph, left.disk_text, left.refused);
         if (written) continue;
         left.failed_save = std::move(written.error());
         unwritten.push_back(std::move(left));

@@ -25,6 +25,7 @@
 #include "zuv_base/math.hpp"
 #include "zuv_diagram/document.hpp"
 #include "zuv_ecs/entity.hpp"
+#include "zuv_editor_core/save_check.hpp"
 
 namespace zuv_editor {
 
@@ -141,6 +142,8 @@ struct KeptDiagram {
     std::string path;
     zuv_diagram::Graph graph;
     zuv_base::Error failed_save;
+    std::optional<std::string> disk_text;  // DiagramView::disk_text
+    std::optional<OutsideChange> refused;  // DiagramView::refused
 };
 
 struct DiagramView {
@@ -171,6 +174,12 @@ struct DiagramView {
     // graph then holds edits the file lacks, which leaving the project or
     // closing the editor writes again.
     std::optional<zuv_base::Error> failed_save;
+    // The text of `path` as the view last read or wrote it, and what the
+    // file held when another program's change refused a write: that
+    // write waits for the user's next edit or the close, which replace
+    // that version, and is never made unasked.
+    std::optional<std::string> disk_text;
+    std::optional<OutsideChange> refused;
     // Diagrams left while their write failed, written again with the open
     // work and shown with their edits when the view opens them again.
     std::vector<KeptDiagram> kept;

@@ -10,7 +10,9 @@
 
 #include "zuv_base/utf8.hpp"
 #include "zuv_editor_core/palette_match.hpp"
+#include "zuv_editor_core/save_check.hpp"
 #include "zuv_editor_core/state.hpp"
+#include "zuv_resource/resources.hpp"
 #include "zuv_xui/doc/parse.hpp"
 #include "zuv_xui/doc/write.hpp"
 
@@ -87,8 +89,11 @@ zuv_base::Result<InterfaceElement> parse_interface_tree(std::string_view text) {
 // ---- the record ----
 
 zuv_base::Result<InterfaceEditor> InterfaceEditor::open(const EditorState& state,
-                                                        std::string_view path) {
+                                                        std::string_view spelled) {
     if (!state.project) return zuv_base::fail("open a project first");
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) return std::unexpected(std::move(name.error()));
+    const std::string_view path = *name;
     auto text = state.project->resources.read_text(path);
     if (!text) return std::unexpected(std::move(text.error()));
     InterfaceEditor editor;
@@ -108,10 +113,9 @@ zuv_base::Result<void> InterfaceEditor::save(EditorState& state) {
     auto tree = parse_interface_tree(source);
     if (!tree) return std::unexpected(std::move(tree.error()));
     const zuv_resource::ProjectResources& resources = state.project->resources;
-    auto on_disk = resources.read_text(path);
-    if (!on_disk) return std::unexpected(std::move(on_disk.error()));
-    if (*on_disk != saved_source && *on_disk != source)
-        return zuv_base::fail("{} changed on disk. Copy your edits before reopening it.", path);
+    if (auto unchanged = check_before_interface_save(resources, path, saved_source, source);
+        !unchanged)
+        return unchanged;
     if (auto written = resources.write_bytes(path, std::string_view(source)); !written)
         return written;
     document = std::move(*tree);

@@ -57,6 +57,28 @@ std::size_t replace_quoted_path(std::string& text, std::string_view from, std::s
     return count;
 }
 
+std::string renamed_path(std::string_view old_path, std::string_view name) {
+    // The type of a file stays: its extension is kept as it was and a typed
+    // one is part of the name.
+    std::string file_name(name);
+    if (auto extension = zuv_resource::file_extension(old_path))
+        file_name += fmt::format(".{}", *extension);
+    const std::size_t slash = old_path.rfind('/');
+    if (slash == std::string_view::npos) return file_name;
+    return fmt::format("{}/{}", old_path.substr(0, slash), file_name);
+}
+
+std::size_t rename_in_graph(zuv_diagram::Graph& graph, std::string_view from, std::string_view to) {
+    auto tree = tree_from_text(graph.write_json());
+    if (!tree) return 0;
+    const std::size_t count = replace_texts(*tree, from, to);
+    if (count == 0) return 0;
+    auto read = zuv_diagram::Graph::read_json(tree->to_text());
+    if (!read) return 0;
+    graph = std::move(*read);
+    return count;
+}
+
 namespace {
 
 // The file lists match extensions without regard to ASCII case; so does this.
@@ -74,6 +96,7 @@ bool ends_with(std::string_view text, std::string_view tail) {
 // A file's new text with the number of references replaced in it, or none
 // when it is to stay as it is.
 struct Rewritten {
+    std::string before;
     std::string text;
     std::size_t references = 0;
 };
@@ -92,9 +115,10 @@ std::optional<Rewritten> rewritten_tree(const zuv_resource::ProjectResources& re
         if (!document) return std::nullopt;
         auto written = document->to_text();
         if (!written) return std::nullopt;
-        return Rewritten{std::move(*written), count};
+        return Rewritten{std::move(*text), std::move(*written), count};
     }
-    return Rewritten{tree->to_text() + "\n", count};
+    std::string after = tree->to_text() + "\n";
+    return Rewritten{std::move(*text), std::move(after), count};
 }
 
 std::optional<Rewritten> rewritten_script(const zuv_resource::ProjectResources& resources,
@@ -102,9 +126,10 @@ std::optional<Rewritten> rewritten_script(const zuv_resource::ProjectResources& 
                                           std::string_view to) {
     auto text = resources.read_text(name);
     if (!text) return std::nullopt;
-    const std::size_t count = replace_quoted_path(*text, from, to);
+    std::string after = *text;
+    const std::size_t count = replace_quoted_path(after, from, to);
     if (count == 0) return std::nullopt;
-    return Rewritten{std::move(*text), count};
+    return Rewritten{std::move(*text), std::move(after), count};
 }
 
 }  // namespace
@@ -121,7 +146,8 @@ ProjectRewrite rename_in_project_files(const zuv_resource::ProjectResources& res
                 rewrite.error = std::move(written.error());
                 return rewrite;
             }
-            rewrite.files.push_back({name, rewritten->references});
+            rewrite.files.push_back({name, rewritten->references, std::move(rewritten->before),
+                                     std::move(rewritten->text)});
         }
     }
     return rewrite;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zuv_diagram/document.hpp"
 #include "zuv_editor_core/scene_tree.hpp"
 #include "zuv_json/value.hpp"
 #include "zuv_resource/resources.hpp"
@@ -34,7 +35,20 @@ std::size_t replace_quoted_path(std::string& text, std::string_view from, std::s
 struct FileRewrite {
     std::string name;            // project-relative
     std::size_t references = 0;  // references replaced in it
+    // The file's text before and after, so that an open document of it
+    // that knew the old text knows the new one as the file's.
+    std::string before;
+    std::string after;
 };
+
+// Where a rename of `old_path` to the (trimmed, accepted) name puts the
+// file: the same folder, the name with the old file's extension.
+std::string renamed_path(std::string_view old_path, std::string_view name);
+
+// Replaces every text value equal to `from` by `to` in a Diagram, through
+// its JSON tree; the number replaced, the graph unchanged when none was
+// or the tree did not read back.
+std::size_t rename_in_graph(zuv_diagram::Graph& graph, std::string_view from, std::string_view to);
 
 struct ProjectRewrite {
     std::vector<FileRewrite> files;        // in the order written

@@ -482,6 +482,8 @@ zuv_base::Result<void> EditorState::open_project(const std::filesystem::path& fo
     play_snapshot.reset();
     restore_failed = false;
     scene_path.reset();
+    scene_text.reset();
+    scene_refused.reset();
     undo_stack.clear();
     redo_stack.clear();
     baseline = capture_scene();
@@ -540,11 +542,16 @@ zuv_base::Result<void> EditorState::create_project(const std::filesystem::path& 
     return {};
 }
 
-zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
+zuv_base::Result<void> EditorState::open_scene(std::string_view spelled) {
     // Stop would put back the scene from before Play over the one opened,
     // and opening it would lose that scene's edits: neither while playing.
     if (playing) return zuv_base::fail("Stop the game before switching scenes.");
     if (!project) return zuv_base::fail("no project open");
+    // The scene is named as the asset list names its file, whichever
+    // spelling the project file or a caller used.
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) return std::unexpected(std::move(name.error()));
+    const std::string_view path = *name;
     auto text = project->resources.read_text(path, zuv_gamesys::scene_file_limit);
     if (!text) return std::unexpected(std::move(text.error()));
     auto document = SceneFile::parse(*text);
@@ -553,6 +560,8 @@ zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
         return std::unexpected(std::move(applied.error()));
     }
     scene_path = std::string(path);
+    scene_text = std::move(*text);
+    scene_refused.reset();
     selection.reset();
     undo_stack.clear();
     redo_stack.clear();
@@ -567,13 +576,20 @@ zuv_base::Result<void> EditorState::open_scene(std::string_view path) {
 zuv_base::Result<void> EditorState::save_scene() {
     if (playing) return zuv_base::fail("stop the game before saving");
     if (!project) return zuv_base::fail("open or create a project first");
-    const std::string target = scene_path.value_or(project->config.project.main_scene);
+    std::string target = scene_path.value_or(project->config.project.main_scene);
+    if (auto name = zuv_resource::normal_path(target)) target = std::move(*name);
     SceneFile document = capture_scene();
     auto text = document.to_text();
     if (!text) return std::unexpected(std::move(text.error()));
+    const std::optional<std::string_view> known =
+        scene_text ? std::optional<std::string_view>(*scene_text) : std::nullopt;
+    if (auto unchanged = check_before_save(project->resources, target, known, *text, scene_refused);
+        !unchanged)
+        return unchanged;
     if (auto written = project->resources.write_bytes(target, *text); !written) return written;
     saved = std::move(document);
     scene_path = target;
+    scene_text = std::move(*text);
     // The user chose to keep what the world holds now.
     restore_failed = false;
     set_status(fmt::format("Saved {}", target));
@@ -595,7 +611,10 @@ void EditorState::new_scene(std::string_view path) {
         return;
     }
     report_error(apply_scene_document(starter_scene_3d()));
-    scene_path = std::string(path);
+    auto name = zuv_resource::normal_path(path);
+    scene_path = name ? std::move(*name) : std::string(path);
+    scene_text.reset();
+    scene_refused.reset();
     selection.reset();
     undo_stack.clear();
     redo_stack.clear();

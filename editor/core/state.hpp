@@ -29,6 +29,8 @@
 #include "zuv_editor_core/editor_circuits.hpp"
 #include "zuv_editor_core/move_gizmo.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_core/rename.hpp"
+#include "zuv_editor_core/save_check.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_editor_core/tracked_scene.hpp"
 #include "zuv_gamesys/editor/terrain_edit.hpp"
@@ -65,6 +67,8 @@ struct ScriptTab {
     // The file is larger than a script tab edits: text holds its start
     // only, shown read-only and never written back.
     bool cut = false;
+    // What the file held when another program's change refused a save.
+    std::optional<OutsideChange> refused = std::nullopt;
     bool operator==(const ScriptTab&) const = default;
 };
 
@@ -81,6 +85,9 @@ struct ScriptTabLimits {
 struct RenameOutcome {
     std::string new_path;          // project-relative
     std::uint64_t references = 0;  // references rewritten
+    // The project files rewritten, for the open documents of those files
+    // that the state does not hold (the Preview's edit, a Diagram).
+    std::vector<FileRewrite> rewritten;
 };
 
 // The status line of an action that needs an open project.
@@ -115,6 +122,11 @@ class EditorState {
     std::vector<HistoryStep> redo_stack;  // newest last
     TrackedScene baseline;                // the last document recorded for the history
     TrackedScene saved;  // as last saved or loaded; differs from baseline when unsaved
+    // The scene file's text as last read or written; none while the scene
+    // has not met its file (a new scene not saved yet).
+    std::optional<std::string> scene_text;
+    // What the scene file held when another program's change refused a save.
+    std::optional<OutsideChange> scene_refused;
     std::vector<ScriptTab> script_tabs;
     // The script tab that fills the main view; none while the view shows
     // the scene, a preview, a Diagram or an interface.

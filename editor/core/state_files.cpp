@@ -77,7 +77,8 @@ std::optional<std::string> check_message(std::string_view path, std::string_view
 // one, after the file has moved; the references rewritten. The first failure
 // ends it, leaving what was rewritten before.
 Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& from,
-                                         const std::string& to) {
+                                         const std::string& to,
+                                         std::vector<FileRewrite>& rewritten) {
     std::uint64_t count = 0;
     zuv_ecs::World& world = state.app.world;
 
@@ -107,6 +108,11 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
     for (HistoryStep& step : state.redo_stack) rename_in_document(step.document, from, to);
     if (state.scene_path == from) state.scene_path = to;
 
+    // A renamed script's tab follows it before the rewrite, which names the
+    // files as they are now.
+    for (ScriptTab& tab : state.script_tabs) {
+        if (tab.path == from) tab.path = to;
+    }
     ProjectRewrite rewrite = rename_in_project_files(state.project->resources, from, to);
     for (const FileRewrite& file : rewrite.files) {
         const auto extension = zuv_resource::file_extension(file.name);
@@ -116,15 +122,17 @@ Result<std::uint64_t> rewrite_references(EditorState& state, const std::string& 
             replace_quoted_path(tab.text, from, to);
             replace_quoted_path(tab.saved_text, from, to);
         }
+        // The editor's own write is no change by another program; a file
+        // another program changed before stays told as changed.
+        if (state.scene_path == file.name && state.scene_text == file.before)
+            state.scene_text = file.after;
         // The open scene's references were counted in the world already.
         if (in_world > 0 && !script && state.scene_path == file.name) continue;
         count += file.references;
     }
+    rewritten = std::move(rewrite.files);
     if (rewrite.error) return std::unexpected(std::move(*rewrite.error));
 
-    for (ScriptTab& tab : state.script_tabs) {
-        if (tab.path == from) tab.path = to;
-    }
     std::string& main_scene = state.project->config.project.main_scene;
     if (main_scene == from) {
         main_scene = to;
@@ -240,10 +248,21 @@ Result<void> EditorState::delete_file(std::string_view path) {
     if (!project) return zuv_base::fail("no project open");
     const zuv_resource::ProjectResources& resources = project->resources;
     if (!resources.is_file(path)) return zuv_base::fail("{} no longer exists", path);
+    // A tab's unsaved text is work the file never held: deleting the file
+    // under it would leave that text to be written back by the next save.
+    const auto tab = std::ranges::find(script_tabs, path, &ScriptTab::path);
+    if (tab != script_tabs.end() && tab->text != tab->saved_text)
+        return zuv_base::fail(
+            "{} has unsaved changes in its tab. Save or undo them before deleting it.", path);
     if (auto removed = resources.remove(path); !removed) {
         const fs::path full = resources.root() / fs::path(std::string(path));
         return std::unexpected(
             std::move(removed.error()).with_context("deleting {}", full.string()));
+    }
+    // Its tab goes with it.
+    if (tab != script_tabs.end()) {
+        const std::size_t index = static_cast<std::size_t>(tab - script_tabs.begin());
+        if (!close_script_tab(index)) zuv_base::fatal("a saved tab of {} stayed open", path);
     }
     refresh_assets(true);
     return {};
@@ -257,16 +276,9 @@ Result<RenameOutcome> EditorState::rename_file(std::string_view old_path,
     if (name.empty()) return zuv_base::fail("Give it a name");
     if (!is_acceptable_name(name)) return zuv_base::fail("{}", kNamesMessage);
 
-    // The type of a file stays: its extension is kept as it was and a typed
-    // one is part of the name.
-    std::string file_name(name);
-    if (auto extension = zuv_resource::file_extension(old_path))
-        file_name += fmt::format(".{}", *extension);
-    const std::size_t slash = old_path.rfind('/');
-    std::string new_path = slash == std::string_view::npos
-                               ? file_name
-                               : fmt::format("{}/{}", old_path.substr(0, slash), file_name);
-    if (new_path == old_path) return RenameOutcome{std::move(new_path), 0};
+    std::string new_path = renamed_path(old_path, name);
+    if (new_path == old_path) return RenameOutcome{std::move(new_path), 0, {}};
+    const std::string file_name = new_path.substr(new_path.rfind('/') + 1);
 
     const zuv_resource::ProjectResources& resources = project->resources;
     if (!resources.is_file(old_path)) return zuv_base::fail("{} no longer exists", old_path);
@@ -285,13 +297,21 @@ Result<RenameOutcome> EditorState::rename_file(std::string_view old_path,
     if (auto moved = resources.rename(old_path, new_path); !moved)
         return std::unexpected(std::move(moved.error()).with_context("renaming {}", old_path));
 
-    auto rewritten = rewrite_references(*this, std::string(old_path), new_path);
+    std::vector<FileRewrite> files;
+    auto rewritten = rewrite_references(*this, std::string(old_path), new_path, files);
     refresh_assets(true);
     if (!rewritten) return std::unexpected(std::move(rewritten.error()));
-    return RenameOutcome{std::move(new_path), *rewritten};
+    return RenameOutcome{std::move(new_path), *rewritten, std::move(files)};
 }
 
-void EditorState::open_script_tab(std::string_view path) {
+void EditorState::open_script_tab(std::string_view spelled) {
+    // One file is one tab, whichever spelling named it.
+    auto name = zuv_resource::normal_path(spelled);
+    if (!name) {
+        report_error(name.error());
+        return;
+    }
+    const std::string_view path = *name;
     for (std::size_t i = 0; i < script_tabs.size(); ++i) {
         if (script_tabs[i].path == path) {
             active_tab = i;
@@ -306,8 +326,12 @@ void EditorState::open_script_tab(std::string_view path) {
     }
     auto error = text->cut ? std::nullopt : check_message(path, text->text);
     std::string saved = text->text;
-    script_tabs.push_back(
-        {std::string(path), std::move(text->text), std::move(saved), std::move(error), text->cut});
+    script_tabs.push_back({std::string(path),
+                           std::move(text->text),
+                           std::move(saved),
+                           std::move(error),
+                           text->cut,
+                           {}});
     active_tab = script_tabs.size() - 1;
 }
 
@@ -318,6 +342,12 @@ zuv_base::Result<void> EditorState::save_script_tab(std::size_t index) {
     ScriptTab& tab = script_tabs[index];
     // Its start alone would cut the file.
     if (tab.cut) return {};
+    if (auto unchanged =
+            check_before_save(project->resources, tab.path, tab.saved_text, tab.text, tab.refused);
+        !unchanged) {
+        report_error(unchanged.error());
+        return unchanged;
+    }
     if (auto written = project->resources.write_bytes(tab.path, tab.text); !written) {
         report_error(written.error());
         return written;

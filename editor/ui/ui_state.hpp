@@ -86,6 +86,8 @@ struct AssetPreview {
     Syntax syntax = Syntax::plain;
     bool truncated = false;  // the text is the file's first 256 KiB only
     bool editing = false;
+    // What the file held when another program's change refused a save.
+    std::optional<OutsideChange> refused = std::nullopt;
     std::unique_ptr<Contents> contents;
 };
 // One way the assistant works: its id, its two labels (plain, and the

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/fatal.hpp"
+#include "zuv_resource/resources.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -145,6 +146,15 @@ namespace {
 zuv_base::Result<void> write_previewed_script(AssetPreview& preview, EditorState& state) {
     if (!state.project)
         return zuv_base::fail("Could not save {}: no project is open", preview.path);
+    // The text editing began with is the file as the preview read it, or
+    // as its last save wrote it.
+    const std::optional<std::string_view> known =
+        preview.saved_text ? std::optional<std::string_view>(*preview.saved_text) : std::nullopt;
+    if (auto unchanged = check_before_save(state.project->resources, preview.path, known,
+                                           preview.text, preview.refused);
+        !unchanged)
+        return std::unexpected(
+            std::move(unchanged.error()).with_context("Could not save {}", preview.path));
     auto written = state.project->resources.write_bytes(preview.path, preview.text);
     if (!written)
         return std::unexpected(
@@ -207,7 +217,8 @@ void return_to_scene(UiState& ui_state, EditorState& state, bool game_camera) {
 
 void open_interface_document(EditorState& state, UiState& ui_state, std::string_view path) {
     std::optional<InterfaceEditor>& open = ui_state.interface_editor;
-    if (open && open->path == path) {
+    const auto name = zuv_resource::normal_path(path);
+    if (open && name && open->path == *name) {
         // Shown again as it is: nothing is reloaded, no edit is lost.
         if (!close_preview(ui_state, state)) return;
         show_element_list(ui_state);

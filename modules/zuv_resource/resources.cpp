@@ -124,6 +124,25 @@ Result<fs::path> ProjectResources::resolve_path(std::string_view path) const {
     return joined;
 }
 
+Result<std::string> normal_path(std::string_view path) {
+    const std::string_view rest = strip_path(path);
+    if (leaves_project_by_text(rest)) return std::unexpected(outside_error(rest));
+    std::string name;
+    name.reserve(rest.size());
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('/', start);
+        if (end == std::string_view::npos) end = rest.size();
+        const std::string_view part = rest.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!name.empty()) name += '/';
+            name += part;
+        }
+        start = end + 1;
+    }
+    return name;
+}
+
 Result<const Bytes*> ProjectResources::pack_lookup(std::string_view path) const {
     std::string name(strip_path(path));
     for (char& c : name) {

@@ -120,6 +120,15 @@ ZUV_TYPE_NAME(Resources, "zuv_resource::Resources")
 // borrow is held across file access; "no project resources" when absent.
 zuv_base::Result<ProjectResources> project_resources(const zuv_ecs::World& world);
 
+// The one name of a project file however a caller spelled it, so that one
+// file is one open document: white space around the text and every leading
+// '/' removed (as resolve_path does), then every "." component and every
+// empty one (a repeated or trailing '/') dropped. Refused as resolve_path
+// refuses a path that leaves the project by its text ("..", a root or a
+// drive prefix). Stored references are never rewritten through it: a
+// reference stays the text its author wrote.
+zuv_base::Result<std::string> normal_path(std::string_view path);
+
 // The extension of a name's last '/'-separated component: the text after its
 // last '.', none when the component has no dot, its only dot is its first
 // character, or it is "..".

@@ -230,9 +230,16 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
     };
     const fs::path other = make_other("Other");
     int made = 0;
+    // How the file takes the save: written, its write failing, or changed
+    // by another program since the editor read it.
+    enum class Disk { room, full, changed };
     for (const Case& c : cases) {
-        for (const bool fails : {false, true}) {
-            SCOPED_TRACE(fmt::format("{}{}", c.name, fails ? ", the save failing" : ""));
+        for (const Disk disk : {Disk::room, Disk::full, Disk::changed}) {
+            const bool fails = disk == Disk::full;
+            SCOPED_TRACE(fmt::format("{}{}", c.name,
+                                     disk == Disk::full      ? ", the save failing"
+                                     : disk == Disk::changed ? ", the file changed elsewhere"
+                                                             : ""));
             const std::string title_before = fmt::format("From {}", made++);
             const fs::path from = make_other(title_before);
             ASSERT_TRUE(switch_project(*app, from));
@@ -254,6 +261,22 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
                 fs::create_directories(file / "inside");
             }
 
+            if (disk == Disk::changed) {
+                std::ofstream(file, std::ios::binary) << "theirs";
+                serve({dialog_request::OpenProjectAt{other}});
+                EXPECT_EQ(title(), title_before) << "the old project stays open";
+                EXPECT_EQ(status().rfind(fmt::format("Could not save {}: ", relative), 0), 0u)
+                    << status();
+                EXPECT_NE(status().find(changed_elsewhere_message(relative)), std::string::npos)
+                    << status();
+                EXPECT_TRUE(c.unsaved(*app)) << "the work is kept";
+                EXPECT_EQ(read_text(file), "theirs") << "the other program's version stays";
+                // Told once, the next switch replaces that version.
+                serve({dialog_request::OpenProjectAt{other}});
+                EXPECT_EQ(title(), "Other");
+                EXPECT_NE(read_text(file), "theirs");
+                continue;
+            }
             serve({dialog_request::OpenProjectAt{other}});
             if (!fails) {
                 EXPECT_EQ(title(), "Other");
@@ -269,8 +292,10 @@ TEST_F(DialogRequestsTest, OpeningAnotherProjectSavesTheOpenWorkOrStaysOpen) {
                 << status();
             EXPECT_TRUE(c.unsaved(*app)) << "the work is kept";
             EXPECT_FALSE(app->state.playing);
-            // The next case's switch writes the kept work in its place.
+            // The next case's switch writes the kept work over the file,
+            // which a full disk leaves as it was.
             fs::remove_all(file);
+            std::ofstream(file, std::ios::binary) << before;
         }
     }
 }

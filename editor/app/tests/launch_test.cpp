@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/files_fixture.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_gamesys/terrain.hpp"
@@ -117,6 +118,26 @@ TEST_F(LaunchOptionsTest, RenameOpensTheRenameDialogWithTheStem) {
     ASSERT_TRUE(ui.rename_request);
     EXPECT_EQ(ui.rename_request->path, "sprites/hero.png");
     EXPECT_EQ(ui.rename_request->name, "hero");
+}
+
+// `--script` names its tab as the asset list names the file, so opening
+// the script from Assets or the Inspector later finds that tab.
+TEST(LaunchScript, EverySpellingOpensTheTabOfTheAssetListsName) {
+    for (const std::string_view spelled :
+         {"./scripts/player.x", "scripts//player.x", "/scripts/player.x", "  scripts/player.x ",
+          "scripts/./player.x"}) {
+        SCOPED_TRACE(spelled);
+        testing::FilesProject p;
+        p.folder.write("scripts/player.x", "CREATE Player[ ]");
+        UiState ui{{}, {}};
+        LaunchOptions options;
+        options.script = std::string(spelled);
+        apply_launch_options(options, p.state, ui);
+        ASSERT_EQ(p.state.script_tabs.size(), 1u);
+        EXPECT_EQ(p.state.script_tabs[0].path, "scripts/player.x");
+        p.state.open_script_tab("scripts/player.x");
+        EXPECT_EQ(p.state.script_tabs.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
@@ -315,6 +317,54 @@ TEST_F(PreviewTest, AFailedSaveKeepsEditModeAndTheTypedText) {
     }
     std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
+}
+
+// One script is one document whichever spelling opened it: a tab opened
+// by a spelling (the command line's, a scene's reference) is what the
+// Preview's "Edit" shows, and a Preview opened by one hands its edit to
+// the tab opened by the asset list's name.
+TEST_F(PreviewTest, EverySpellingOfAScriptMeetsItsOneEditor) {
+    const std::string_view spellings[] = {"./scripts/door.x", "scripts//door.x", "/scripts/door.x",
+                                          "  scripts/door.x \t", "scripts/./door.x"};
+    open_project();
+    ModelProjector projector;
+    draw = [&](zuv_ui::Ui& ui) {
+        script_tab(ui, state, ui_state);
+        preview_body(ui, ui_state, state, projector);
+    };
+    for (const bool tab_first : {true, false}) {
+        for (const std::string_view spelled : spellings) {
+            SCOPED_TRACE(
+                fmt::format("{} by \"{}\"", tab_first ? "the tab" : "the Preview", spelled));
+            state.script_tabs.clear();
+            state.active_tab.reset();
+            write_bytes("scripts/door.x", "CREATE Door[ ]\n");
+            if (tab_first) {
+                state.open_script_tab(spelled);
+                ASSERT_EQ(state.script_tabs.size(), 1u);
+                state.script_tabs[0].text += "# typed in the tab\n";
+                state.active_tab.reset();
+            }
+            preview_asset(ui_state, state, tab_first ? "scripts/door.x" : spelled);
+            ASSERT_TRUE(ui_state.preview);
+            settle(*ui_state.preview);
+            harness.frames(2);
+            harness.click("preview_script_edit");
+            if (tab_first) {
+                EXPECT_FALSE(ui_state.preview->editing) << "the tab edits it";
+                EXPECT_EQ(state.active_tab, 0u);
+                EXPECT_EQ(state.script_tabs[0].text, "CREATE Door[ ]\n# typed in the tab\n");
+                continue;
+            }
+            ASSERT_TRUE(ui_state.preview->editing);
+            ui_state.preview->text += "# typed in the Preview\n";
+            state.open_script_tab("scripts/door.x");
+            hand_preview_edit_to_tab(ui_state, state);
+            ASSERT_EQ(state.script_tabs.size(), 1u);
+            EXPECT_EQ(state.script_tabs[0].text, "CREATE Door[ ]\n# typed in the Preview\n");
+            EXPECT_FALSE(ui_state.preview->editing) << "one editor of the file";
+        }
+    }
 }
 
 TEST_F(PreviewTest, SavingACutTextNeverWritesIt) {

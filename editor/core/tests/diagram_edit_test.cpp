@@ -164,7 +164,9 @@ TEST(DiagramFile, AFailedSaveIsKeptUntilAWriteSucceeds) {
     EXPECT_TRUE(p.view.error->starts_with("Couldn't save diagrams/a.zdiagram: ")) << *p.view.error;
     EXPECT_TRUE(p.view.graph.links.empty()) << "the edit stays";
 
+    // Room again: a full disk leaves the file as it was.
     std::filesystem::remove_all(file);
+    p.folder.write("diagrams/a.zdiagram", chain().write_json());
     p.view.save_diagram(p.state);
     EXPECT_FALSE(p.view.failed_save);
     EXPECT_FALSE(p.view.error);
@@ -188,7 +190,12 @@ TEST(DiagramFile, ShowingAnotherDiagramKeepsOneWhoseSaveStillFails) {
         const Graph edited = p.view.graph;
         p.view.load_diagram(p.state, "diagrams/a.zdiagram");
         EXPECT_EQ(p.view.graph, edited) << "the file changed on disk";
-        if (room) std::filesystem::remove_all(file);
+        // Room again: a full disk leaves the file as it was.
+        const auto make_room = [&] {
+            std::filesystem::remove_all(file);
+            p.folder.write("diagrams/a.zdiagram", chain().write_json());
+        };
+        if (room) make_room();
 
         p.view.load_diagram(p.state, "diagrams/b.zdiagram");
         EXPECT_EQ(p.view.path, "diagrams/b.zdiagram");
@@ -215,10 +222,41 @@ TEST(DiagramFile, ShowingAnotherDiagramKeepsOneWhoseSaveStillFails) {
         p.view.load_diagram(p.state, "diagrams/b.zdiagram");
         ASSERT_EQ(p.view.kept.size(), 1u);
 
-        std::filesystem::remove_all(file);
+        make_room();
         p.view.save_kept(p.state);
         EXPECT_TRUE(p.view.kept.empty());
         EXPECT_EQ(Graph::read_json(p.file()).value(), edited);
+    }
+}
+
+// A write refused over another program's change waits for the user: the
+// view looking at the file again, or showing another Diagram, writes
+// nothing; the next save the user makes (an edit, the close) replaces that
+// version.
+TEST(DiagramFile, AWriteRefusedOverAnotherProgramsChangeIsNeverMadeUnasked) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another Diagram shown" : "the same Diagram shown again");
+        OpenDiagram p;
+        p.folder.write("diagrams/b.zdiagram", Graph{}.write_json());
+        p.folder.write("diagrams/a.zdiagram", "theirs");
+        ASSERT_TRUE(p.view.commit_edit(p.state, [](Graph& g) { g.links.clear(); }));
+        const Graph edited = p.view.graph;
+        ASSERT_TRUE(p.view.failed_save);
+        EXPECT_EQ(p.view.failed_save->text(), changed_elsewhere_message("diagrams/a.zdiagram"));
+        for (int frame = 0; frame < 2; ++frame)
+            p.view.load_diagram(p.state, another ? "diagrams/b.zdiagram" : "diagrams/a.zdiagram");
+        EXPECT_EQ(p.file(), "theirs") << "nothing written unasked";
+        if (another) {
+            ASSERT_EQ(p.view.kept.size(), 1u);
+            EXPECT_EQ(p.view.kept[0].graph, edited);
+            p.view.save_kept(p.state);
+            EXPECT_TRUE(p.view.kept.empty());
+        } else {
+            EXPECT_EQ(p.view.graph, edited) << "the edits stay shown";
+            p.view.save_diagram(p.state);
+            EXPECT_FALSE(p.view.failed_save);
+        }
+        EXPECT_EQ(Graph::read_json(p.file()).value(), edited) << "saving again replaces it";
     }
 }
 
@@ -236,6 +274,9 @@ TEST(DiagramEdits, OnlyARealChangeIsRecordedAndSaved) {
     p.view.apply_canvas(p.state, same, {}, p.rows(), {});
     EXPECT_TRUE(p.view.undo.empty());
     EXPECT_EQ(p.file(), "untouched");
+    // The file as the view knows it again: a real edit's write replaces no
+    // other program's version.
+    p.folder.write("diagrams/a.zdiagram", before);
 
     CanvasEvents typed;
     typed.edits = {{2, "seconds", zuv_gamedata::Value::floating(2.5)}};
@@ -329,7 +370,6 @@ TEST(DiagramCanvas, WheelZoomStopsAtItsLimitsAndKeepsThePointUnderThePointer) {
 TEST(DiagramCanvas, ADragIsOneUndoStepSnappedToTheGridAndSaved) {
     OpenDiagram p;
     p.view.selection = {1, 2};
-    p.folder.write("diagrams/a.zdiagram", "stale");
     CanvasEvents start;
     start.clicked = std::pair{2u, false};
     start.drag_started = true;
@@ -352,13 +392,19 @@ TEST(DiagramCanvas, ADragIsOneUndoStepSnappedToTheGridAndSaved) {
     EXPECT_EQ(Graph::read_json(p.file()).value(), p.view.graph);
     EXPECT_FALSE(p.view.drag_snapshot_taken);
 
-    // A drag that moves nothing still makes a step and saves.
+    // A drag that moves nothing still makes a step and saves: here over a
+    // file another program changed, which that save refuses, and the next
+    // replaces.
     p.folder.write("diagrams/a.zdiagram", "stale");
     CanvasEvents still;
     still.drag_started = still.drag_stopped = true;
     p.view.apply_canvas(p.state, still, {}, p.rows(), {});
     EXPECT_EQ(p.view.undo.size(), 2u);
-    EXPECT_NE(p.file(), "stale");
+    ASSERT_TRUE(p.view.failed_save);
+    EXPECT_EQ(p.view.failed_save->text(), changed_elsewhere_message("diagrams/a.zdiagram"));
+    EXPECT_EQ(p.file(), "stale");
+    p.view.save_diagram(p.state);
+    EXPECT_EQ(Graph::read_json(p.file()).value(), p.view.graph);
 }
 
 TEST(DiagramCanvas, SnapRoundsHalvesAwayFromZero) {

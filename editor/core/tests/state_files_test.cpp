@@ -11,6 +11,8 @@
 #include "common/files_fixture.hpp"
 #include "zuv_audio/audio.hpp"
 #include "zuv_base/fatal.hpp"
+#include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/interface_document.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_editor_core/templates.hpp"
 #include "zuv_gamesys/capture.hpp"
@@ -505,6 +507,108 @@ TEST(RenameFile, TheLiveWorldIsRespawnedWithTheNewPath) {
 }
 
 // ---- script tabs --------------------------------------------------------
+
+// ---- one file, one name ------------------------------------------------
+
+// The spellings a name of `path` may come in: from the command line, a
+// scene's reference or a project file, written by hand.
+std::vector<std::pair<std::string_view, std::string>> spellings_of(std::string_view path) {
+    const std::size_t slash = path.find('/');
+    const std::string dir(path.substr(0, slash));
+    const std::string name(path.substr(slash + 1));
+    return {{"./", fmt::format("./{}", path)},
+            {"//", fmt::format("{}//{}", dir, name)},
+            {"a leading /", fmt::format("/{}", path)},
+            {"surrounding spaces", fmt::format("  {} \t", path)},
+            {"a/./b", fmt::format("{}/./{}", dir, name)}};
+}
+
+// Every way the state opens a document names it as the asset list does,
+// so a second way to the same file finds the same document; a name that
+// leaves the project stays refused.
+TEST(OneName, EverySpellingOpensTheOneDocumentOfItsFile) {
+    enum class Way { tab, new_file, rename, open_project, diagram, interface };
+    const std::pair<Way, std::string_view> ways[] = {
+        {Way::tab, "scripts/player.x"},           {Way::new_file, "scripts/player.x"},
+        {Way::rename, "scripts/player.x"},        {Way::open_project, "scenes/main.zscene"},
+        {Way::diagram, "diagrams/lift.zdiagram"}, {Way::interface, "interfaces/hud.xui"},
+    };
+    for (const auto& [way, path] : ways) {
+        for (const auto& [spelling, spelled] : spellings_of(path)) {
+            SCOPED_TRACE(fmt::format("{} spelled with {}", path, spelling));
+            // Each cell on its own: a failed step ends only its cell.
+            [&] {
+                FilesProject p;
+                p.folder.write("scripts/player.x", "CREATE Player[ ]");
+                p.folder.write("scenes/main.zscene", *document_of({record(0, "Camera")}).to_text());
+                p.folder.write("diagrams/lift.zdiagram", zuv_diagram::Graph{}.write_json());
+                p.folder.write("interfaces/hud.xui", "<interface/>");
+                switch (way) {
+                    case Way::tab:
+                    case Way::new_file:
+                    case Way::rename: {
+                        // As the command line, the Inspector or the assistant hand it over.
+                        p.state.open_script_tab(spelled);
+                        ASSERT_EQ(p.state.script_tabs.size(), 1u);
+                        EXPECT_EQ(p.state.script_tabs[0].path, path);
+                        p.state.script_tabs[0].text += "# typed\n";
+                        if (way == Way::tab) p.state.open_script_tab(path);  // Assets' name
+                        if (way == Way::new_file) p.state.new_script("player");
+                        if (way == Way::rename) {
+                            ASSERT_TRUE(p.state.rename_file(path, "hero"));
+                            EXPECT_EQ(p.state.script_tabs[0].path, "scripts/hero.x");
+                            EXPECT_EQ(p.state.script_tabs[0].text, "CREATE Player[ ]# typed\n");
+                            return;
+                        }
+                        ASSERT_EQ(p.state.script_tabs.size(), 1u) << "one file, one tab";
+                        EXPECT_EQ(p.state.script_tabs[0].text, "CREATE Player[ ]# typed\n");
+                        return;
+                    }
+                    case Way::open_project: {
+                        // The project file keeps the name as written.
+                        p.state.project->config.project.main_scene = spelled;
+                        ASSERT_TRUE(p.state.project->save_config());
+                        ASSERT_TRUE(p.state.open_project(p.folder.path()));
+                        EXPECT_EQ(p.state.scene_path, path);
+                        EXPECT_EQ(p.state.project->config.project.main_scene, spelled);
+                        EXPECT_EQ(error_text(p.state.delete_file(path)),
+                                  "The active scene cannot be deleted");
+                        return;
+                    }
+                    case Way::diagram: {
+                        // A scene's reference first, then the asset list's name.
+                        DiagramView view;
+                        view.load_diagram(p.state, spelled);
+                        EXPECT_EQ(view.path, path);
+                        view.selection = {7};
+                        view.load_diagram(p.state, path);
+                        EXPECT_EQ(view.selection, std::set<std::uint32_t>{7}) << "nothing reloaded";
+                        return;
+                    }
+                    case Way::interface: {
+                        auto opened = InterfaceEditor::open(p.state, spelled);
+                        ASSERT_TRUE(opened) << opened.error().text();
+                        EXPECT_EQ(opened->path, path);
+                        return;
+                    }
+                }
+            }();
+        }
+    }
+}
+
+TEST(OneName, ANameThatLeavesTheProjectOpensNothing) {
+    FilesProject p;
+    p.folder.write("scripts/player.x", "CREATE Player[ ]");
+    const std::string_view outside = "scripts/../scripts/player.x";
+    const std::string refused =
+        "resource path `scripts/../scripts/player.x` must stay inside the project";
+    p.state.open_script_tab(outside);
+    EXPECT_TRUE(p.state.script_tabs.empty());
+    EXPECT_EQ(status_text(p.state), refused);
+    EXPECT_EQ(error_text(p.state.open_scene(outside)), refused);
+    EXPECT_EQ(error_text(InterfaceEditor::open(p.state, outside)), refused);
+}
 
 TEST(ScriptTabs, OpeningAnOpenScriptSelectsItsTab) {
     FilesProject p;

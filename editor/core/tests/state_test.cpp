@@ -417,7 +417,8 @@ TEST_F(StateTest, SavingWritesTheMainSceneAndKeepsTheHistory) {
 
     // Opening a scene empties both stacks.
     state.redo_stack.push_back(HistoryStep{});
-    ASSERT_TRUE(state.save_scene());
+    EXPECT_FALSE(state.save_scene()) << "another program wrote \"kept\"";
+    ASSERT_TRUE(state.save_scene()) << "saving again replaces it";
     ASSERT_TRUE(state.open_scene("main.zscene"));
     EXPECT_TRUE(state.undo_stack.empty());
     EXPECT_TRUE(state.redo_stack.empty());

@@ -628,6 +628,23 @@ TEST_F(ScriptSectionTest, NewScriptAttachesTheMadeFileAndNoneHidesEdit) {
     EXPECT_EQ(stored<gs::Script>().path, "");
 }
 
+// The scene keeps the reference as its author wrote it; "Edit" opens the
+// one tab of that file, the one the asset list's name opens too.
+TEST_F(ScriptSectionTest, EditOpensTheOneTabOfTheFileHoweverTheSceneSpellsIt) {
+    for (const std::string_view spelled : {"./scripts/tank.x", "scripts//tank.x", "/scripts/tank.x",
+                                           " scripts/tank.x ", "scripts/./tank.x"}) {
+        SCOPED_TRACE(spelled);
+        state.script_tabs.clear();
+        state.open_script_tab("scripts/tank.x");
+        world().insert(entity, gs::Script{std::string(spelled), {}});
+        harness.frames(2);
+        harness.click("script_edit");
+        EXPECT_EQ(state.script_tabs.size(), 1u);
+        EXPECT_EQ(state.active_tab, 0u);
+        EXPECT_EQ(stored<gs::Script>().path, spelled) << "the reference stays as written";
+    }
+}
+
 TEST_F(ScriptSectionTest, LiveFieldsGoStraightToTheRunningInstance) {
     world().insert(entity, gs::Script{"scripts/tank.x", {}});
     state.playing = true;

@@ -32,6 +32,41 @@ struct LinkedProject {
     }
 };
 
+TEST(ResourcePaths, EverySpellingOfAFileHasOneNormalName) {
+    struct Case {
+        std::string_view path;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {"scripts/player.x", "scripts/player.x"},
+        {"./scripts/player.x", "scripts/player.x"},
+        {"scripts//player.x", "scripts/player.x"},
+        {"/scripts/player.x", "scripts/player.x"},
+        {"///scripts/player.x", "scripts/player.x"},
+        {" \tscripts/player.x \n", "scripts/player.x"},
+        {"scripts/./player.x", "scripts/player.x"},
+        {"./scripts/.//./player.x/", "scripts/player.x"},
+        {"scripts/.hidden.x", "scripts/.hidden.x"},
+        {"scripts/...x", "scripts/...x"},
+        {"a\\b.x", "a\\b.x"},
+        {".", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto name = normal_path(c.path);
+        ASSERT_TRUE(name) << name.error().text();
+        EXPECT_EQ(*name, c.name);
+    }
+    // What leaves the project stays refused, in resolve_path's words.
+    for (std::string_view path : {"../a", "./scripts/../../a", " /a/.. ", "C:a", "\\a"}) {
+        SCOPED_TRACE(path);
+        auto name = normal_path(path);
+        ASSERT_FALSE(name);
+        EXPECT_EQ(name.error().text(),
+                  ProjectResources(fs::path("/p")).resolve_path(path).error().text());
+    }
+}
+
 TEST(ResourcePaths, HostilePathsAreRefusedForEveryOperation) {
     LinkedProject fixture;
     ProjectResources resources(fixture.project);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -410,11 +411,20 @@ TEST_F(EditorWindowTest, AnEditOrASaveAfterARefusedCloseEndsItsWarning) {
     fs::path scene_file;
     fs::path script_file;
     // A folder where each file was: writing either fails until there is
-    // room again.
+    // room again, which finds each file as the full disk left it.
+    std::map<fs::path, std::string> left;
     const auto full = [&](bool full) {
         for (const fs::path& file : {scene_file, script_file}) {
+            if (full && fs::is_regular_file(file)) {
+                std::ifstream in(file, std::ios::binary);
+                left[file].assign(std::istreambuf_iterator<char>(in), {});
+            }
             fs::remove_all(file);
-            if (full) fs::create_directories(file / "inside");
+            if (full) {
+                fs::create_directories(file / "inside");
+            } else if (left.contains(file)) {
+                std::ofstream(file, std::ios::binary) << left[file];
+            }
         }
     };
     const auto edit_scene = [](EditorApp& app) {

@@ -1159,6 +1159,7 @@ TEST_F(HeadlessEditor, ADiagramThatCannotBeSavedKeepsItsEditWhenAnotherObjectIsS
     DiagramView& view = app_->ui.diagram_view_state;
     ASSERT_EQ(view.path, lift);
     // A folder where the file was: writing it fails.
+    const std::string before = starter_file(lift);
     fs::remove(file);
     fs::create_directories(file / "inside");
     ASSERT_TRUE(view.commit_edit(app_->state, [](zuv_diagram::Graph& g) { g.links.clear(); }));
@@ -1182,7 +1183,9 @@ TEST_F(HeadlessEditor, ADiagramThatCannotBeSavedKeepsItsEditWhenAnotherObjectIsS
     EXPECT_EQ(view.path, lift);
     EXPECT_EQ(view.graph, edited) << "the edit is shown again";
 
+    // Room again: the file as the full disk left it.
     fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << before;
     ASSERT_NO_FATAL_FAILURE(shown("Player Cube"));
     auto written = zuv_diagram::Graph::read_json(starter_file(lift));
     ASSERT_TRUE(written) << written.error().text();
