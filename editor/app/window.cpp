@@ -83,7 +83,7 @@ bool EditorWindow::close() {
         refused_work_ = open_work_mark(app_);
         state.report_error(saved.error());
         state.set_status(
-            fmt::format("{}. Closing again quits without saving.", saved.error().text()));
+            fmt::format("{}. Closing again saves what it can and quits.", saved.error().text()));
         return false;
     }
     shutdown();

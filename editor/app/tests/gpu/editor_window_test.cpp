@@ -265,7 +265,7 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
 // Closing saves the open work: the edited scene, a modified script tab,
 // the Preview's edited script and a Diagram whose save failed. When one
 // cannot be saved the window stays open, its status line naming the file,
-// with its cause, and saying that closing again quits without saving; the
+// with its cause, and saying that closing again saves what it can and quits; the
 // second close quits. A request to stop from outside, SIGTERM (`kill`) or
 // SIGHUP (the terminal the editor runs in closed), is such a close.
 TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
@@ -382,7 +382,7 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
             ASSERT_TRUE(app.state.status);
             const std::string& status = app.state.status->text;
             EXPECT_EQ(status.rfind("Could not save " + relative + ": ", 0), 0u) << status;
-            const std::string_view again = ". Closing again quits without saving.";
+            const std::string_view again = ". Closing again saves what it can and quits.";
             EXPECT_TRUE(status.ends_with(again)) << status;
             if (work == Work::scene) {
                 EXPECT_TRUE(app.state.is_scene_dirty());
@@ -497,7 +497,7 @@ TEST_F(EditorWindowTest, AnEditOrASaveAfterARefusedCloseEndsItsWarning) {
             EXPECT_NE(status.find("Could not save " + script), std::string::npos) << status;
             EXPECT_EQ(status.find("Could not save " + scene) != std::string::npos, names_scene)
                 << status;
-            EXPECT_TRUE(status.ends_with(". Closing again quits without saving.")) << status;
+            EXPECT_TRUE(status.ends_with(". Closing again saves what it can and quits.")) << status;
         };
         ASSERT_NO_FATAL_FAILURE(close());
         ASSERT_NO_FATAL_FAILURE(refused(true));
