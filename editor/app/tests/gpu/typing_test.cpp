@@ -217,7 +217,9 @@ class EditorWindowTyping : public ::testing::Test {
         ASSERT_TRUE(rect) << "no widget marked " << mark;
         click_at(rect->center(), clicks);
     }
-    void click_at(zuv_ui::Vec2 at, int clicks = 1) {
+    // `released_frame` false leaves the release for the next events' frame,
+    // as a hand that types at once after clicking.
+    void click_at(zuv_ui::Vec2 at, int clicks = 1, bool released_frame = true) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
         e.motion.windowID = window();
@@ -235,7 +237,9 @@ class EditorWindowTyping : public ::testing::Test {
             b.button.x = static_cast<int>(at.x);
             b.button.y = static_cast<int>(at.y);
             ASSERT_EQ(SDL_PushEvent(&b), 1);
-            ASSERT_NO_FATAL_FAILURE(step(1));
+            if (down || released_frame) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            }
         }
     }
     std::string read(const fs::path& file) {
@@ -385,27 +389,7 @@ TEST_F(EditorWindowTyping, TypingRightAfterPickingATabLandsInItsField) {
         const std::optional<zuv_ui::Rect> tab =
             app_->ui_ctx.find_mark("script_tab " + state.script_tabs.at(pick).path);
         ASSERT_TRUE(tab);
-        SDL_Event move{};
-        move.type = SDL_MOUSEMOTION;
-        move.motion.windowID = window();
-        move.motion.x = static_cast<int>(tab->center().x);
-        move.motion.y = static_cast<int>(tab->center().y);
-        ASSERT_EQ(SDL_PushEvent(&move), 1);
-        ASSERT_NO_FATAL_FAILURE(step(1));
-        for (const bool down : {true, false}) {
-            SDL_Event b{};
-            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            b.button.windowID = window();
-            b.button.button = SDL_BUTTON_LEFT;
-            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            b.button.clicks = 1;
-            b.button.x = move.motion.x;
-            b.button.y = move.motion.y;
-            ASSERT_EQ(SDL_PushEvent(&b), 1);
-            if (down || !with_release) {
-                ASSERT_NO_FATAL_FAILURE(step(1));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(click_at(tab->center(), 1, !with_release));
         ASSERT_NO_FATAL_FAILURE(deliver(type(typed), true));
         ASSERT_TRUE(state.active_tab);
         EXPECT_EQ(*state.active_tab, pick);
