@@ -40,35 +40,9 @@ Id second_press_key() {
 // or changes the modifiers: every key but letters, digits, punctuation and
 // Space without Control, Alt or Super, and the modifiers themselves.
 bool key_acts(std::string_view key, const Modifiers& mods) {
-    static constexpr std::string_view kModifierKeys[] = {
-        "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight",
-        "AltLeft",   "AltRight",   "SuperLeft",   "SuperRight",
-    };
-    static constexpr std::string_view kTypingKeys[] = {
-        "Space",
-        "Colon",
-        "Comma",
-        "Backslash",
-        "Slash",
-        "Pipe",
-        "Questionmark",
-        "Exclamationmark",
-        "OpenBracket",
-        "CloseBracket",
-        "OpenCurlyBracket",
-        "CloseCurlyBracket",
-        "Backtick",
-        "Minus",
-        "Period",
-        "Plus",
-        "Equals",
-        "Semicolon",
-        "Quote",
-        "IntlBackslash",
-    };
-    if (std::ranges::find(kModifierKeys, key) != std::end(kModifierKeys)) return false;
+    if (key_is_modifier(key)) return false;
     if (mods.ctrl || mods.alt || mods.command || mods.super) return true;
-    return key.size() != 1 && std::ranges::find(kTypingKeys, key) == std::end(kTypingKeys);
+    return !key_types_text(key);
 }
 
 int button_index(PointerButton b) {

@@ -138,4 +138,22 @@ std::optional<std::size_t> key_slot(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the key stands in the list from `first` to `last`, both included.
+bool key_between(std::string_view name, std::string_view first, std::string_view last) {
+    const auto slot = key_slot(name);
+    return slot && *slot >= *key_slot(first) && *slot <= *key_slot(last);
+}
+
+}  // namespace
+
+bool key_types_text(std::string_view name) {
+    return name == "Space" || name == "IntlBackslash" || key_between(name, "Colon", "Z");
+}
+
+bool key_is_modifier(std::string_view name) {
+    return key_between(name, "ShiftLeft", "SuperRight");
+}
+
 }  // namespace zuv_ui

@@ -78,5 +78,10 @@ struct FrameInput {
 std::span<const std::string_view> key_names();
 // The slot of a key name, or none for a name not in the list.
 std::optional<std::size_t> key_slot(std::string_view name);
+// Whether a key only types its character (which comes as text) while no
+// Control, Alt or Super is held: Space, punctuation, digits and letters.
+bool key_types_text(std::string_view name);
+// Whether a key is one of the modifiers: Shift, Control, Alt or Super.
+bool key_is_modifier(std::string_view name);
 
 }  // namespace zuv_ui

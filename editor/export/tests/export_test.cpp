@@ -97,18 +97,20 @@ TEST_F(ExportJobTest, AnOutputFolderInAPartTheCopyLeavesOutIsNotCopiedIntoItself
     EXPECT_FALSE(fs::exists(output / ".My_Game.zuv-old"));
 }
 
+// Where a platform's export puts the game and its marker.
+struct Layout {
+    const char* platform;
+    const char* folder;
+    const char* marker;
+};
+
 // Every layout carries the marker, so a later export replaces it whole; a
 // folder without it, an export older than the marker included, stays.
 TEST_F(ExportJobTest, OnlyAFolderAnEarlierExportMadeIsReplaced) {
-    struct Case {
-        const char* platform;
-        const char* folder;
-        const char* marker;
-    };
-    for (const Case& c : {
-             Case{"linux", "My_Game", ".zuv-export"},
-             Case{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
-             Case{"web", "My_Game", ".zuv-export"},
+    for (const Layout& c : {
+             Layout{"linux", "My_Game", ".zuv-export"},
+             Layout{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
+             Layout{"web", "My_Game", ".zuv-export"},
          }) {
         const fs::path game = output / c.folder;
         auto first = export_::run_export_job(job(c.platform));
@@ -255,14 +257,9 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // game folder stays beside it. The kills fall while the build folder is
 // made and filled, and while the previous game is set aside and removed.
 TEST_F(ExportJobTest, AnExportKilledAtAnyFileCallBlocksNoLaterExport) {
-    struct Case {
-        const char* platform;
-        const char* folder;
-        const char* marker;
-    };
-    for (const Case& c : {
-             Case{"linux", "My_Game", ".zuv-export"},
-             Case{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
+    for (const Layout& c : {
+             Layout{"linux", "My_Game", ".zuv-export"},
+             Layout{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
          }) {
         SCOPED_TRACE(c.platform);
         const export_::ExportJob exported = job(c.platform);
