@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_base/text.hpp"
 #include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/icon.hpp"
 #include "zuv_editor_core/asset_catalogue.hpp"
@@ -82,8 +83,8 @@ bool EditorWindow::close() {
     if (!saved && !warned) {
         refused_work_ = open_work_mark(app_);
         state.report_error(saved.error());
-        state.set_status(
-            fmt::format("{}. Closing again saves what it can and quits.", saved.error().text()));
+        state.set_status(zuv_base::then_sentence(saved.error().text(),
+                                                 "Closing again saves what it can and quits."));
         return false;
     }
     shutdown();

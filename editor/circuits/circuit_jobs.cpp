@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "zuv_base/log.hpp"
+#include "zuv_base/text.hpp"
 #include "zuv_base/thread_name.hpp"
 #include "zuv_circuit/install.hpp"
 #include "zuv_circuit/integrity.hpp"
@@ -111,7 +112,7 @@ void run_install_job(const CircuitJobs::Sender& sender, const InstallJob& job) {
     if (auto verified = zuv_circuit::verify_download(bytes_of(*bytes), release, job.keys);
         !verified) {
         sender.send(circuit_job::Finished{
-            true, fmt::format("{}. Nothing was changed.", verified.error().text())});
+            true, zuv_base::then_sentence(verified.error().text(), "Nothing was changed.")});
         return;
     }
     if (cache) write_cached(*cache, *bytes);
@@ -125,7 +126,7 @@ void run_install_job(const CircuitJobs::Sender& sender, const InstallJob& job) {
             zuv_circuit::install(job.project, release, bytes_of(*bytes), job.keys, source, options);
         !installed) {
         sender.send(circuit_job::Finished{
-            true, fmt::format("{}. Nothing was changed.", installed.error().text())});
+            true, zuv_base::then_sentence(installed.error().text(), "Nothing was changed.")});
         return;
     }
     zuv_base::log_info("zuv_editor_circuits", "installed {} {}", job.id, job.version);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/text.hpp"
 #include "zuv_core/text.hpp"
 #include "zuv_editor_core/state.hpp"
 #include "zuv_gamesys/bridge.hpp"
@@ -167,9 +168,9 @@ void DiagramView::load_diagram(EditorState& state, std::string_view spelled) {
         if (failed_save) {
             const zuv_base::Error why = failed_save->with_context("Could not save {}", *path);
             state.report_error(why);
-            state.set_status(fmt::format(
-                "{}. Its edits are kept; closing or opening another project writes them again.",
-                why.text()));
+            state.set_status(zuv_base::then_sentence(
+                why.text(),
+                "Its edits are kept; closing or opening another project writes them again."));
             kept.push_back({*path, std::move(graph), std::move(*failed_save), std::move(disk_text),
                             std::move(refused)});
         }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "zuv_base/text.hpp"
 #include "zuv_base/thread_name.hpp"
 #include "zuv_circuit/lock.hpp"
 #include "zuv_circuit/manifest.hpp"
@@ -114,7 +115,7 @@ void install_job(const HookManagerChannel::Sender& sender, const zuv_circuit::Ho
                                                zuv_circuit::engine_version(), hook_manager);
     if (!installed) {
         sender.send(hook_job::Finished{
-            true, fmt::format("{}. Nothing was changed.", installed.error().text())});
+            true, zuv_base::then_sentence(installed.error().text(), "Nothing was changed.")});
         return;
     }
     sender.send(hook_job::Finished{

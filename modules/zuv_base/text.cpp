@@ -36,6 +36,16 @@ std::string escape_control(std::string_view text) {
     return out;
 }
 
+std::string then_sentence(std::string_view first, std::string_view next) {
+    const bool ended = first.ends_with('.') || first.ends_with('!') || first.ends_with('?') ||
+                       first.ends_with("\u2026");
+    std::string out(first);
+    if (!ended) out += '.';
+    out += ' ';
+    out += next;
+    return out;
+}
+
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     // Three rows of the distance table: two back for the swap of neighbours.
     std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);

@@ -19,6 +19,11 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // break its line.
 std::string escape_control(std::string_view text);
 
+// `first` as a sentence followed by the sentence `next`: a full stop is put
+// between them unless `first` already ends one (with ".", "!", "?" or "…"),
+// so an error that ends its own sentence is not followed by a second stop.
+std::string then_sentence(std::string_view first, std::string_view next);
+
 // The number of single-character insertions, deletions, substitutions and
 // swaps of neighbours that turn `a` into `b` (bytes compared as they are):
 // "modle" is one edit from "model".

@@ -23,6 +23,26 @@ TEST(EditDistance, CountsEachKindOfEditOnce) {
     }
 }
 
+// An error that ends its own sentence, followed by what happens next, reads
+// with one full stop between them, never two.
+TEST(ThenSentence, PutsOneStopBetweenTheSentences) {
+    const char* const next = "Closing again saves what it can and quits.";
+    struct Case {
+        const char* first;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"Could not save a.x: No space left on device",
+         "Could not save a.x: No space left on device. Closing again saves what it can and quits."},
+        {"Another program changed a.x; saving again replaces that version.",
+         "Another program changed a.x; saving again replaces that version. Closing again saves "
+         "what it can and quits."},
+        {"Is it there?", "Is it there? Closing again saves what it can and quits."},
+        {"Wait\u2026", "Wait\u2026 Closing again saves what it can and quits."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(then_sentence(c.first, next), c.joined);
+}
+
 TEST(MarkedSection, TakesTheLinesBetweenTheMarkers) {
     const std::string_view page =
         "intro\n<!-- begin keys -->\n| a |\n| b |\n<!-- end keys -->\nrest";

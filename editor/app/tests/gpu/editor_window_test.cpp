@@ -30,6 +30,7 @@
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_core/save_check.hpp"
 #include "zuv_graphics/gfx.hpp"
 #include "zuv_scene/hierarchy.hpp"
 #include "zuv_scene/transform.hpp"
@@ -264,16 +265,19 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
 
 // Closing saves the open work: the edited scene, a modified script tab,
 // the Preview's edited script and a Diagram whose save failed. When one
-// cannot be saved the window stays open, its status line naming the file,
-// with its cause, and saying that closing again saves what it can and quits; the
-// second close quits. A request to stop from outside, SIGTERM (`kill`) or
-// SIGHUP (the terminal the editor runs in closed), is such a close.
+// cannot be saved (a full disk, or another program changed the file) the
+// window stays open, its status line naming the file, with its cause, and
+// saying that closing again saves what it can and quits; the second close
+// quits, replacing another program's version. A request to stop from
+// outside, SIGTERM (`kill`) or SIGHUP (the terminal the editor runs in
+// closed), is such a close.
 TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
     const std::string script = "scripts/work.x";
     const std::string diagram = "diagrams/work.zdiagram";
     const std::string diagram_text = DiagramView::new_object_graph().write_json();
     enum class Work { scene, tab, preview, diagram };
     enum class Way { button, terminate, hang_up };
+    enum class Disk { room, full, changed };
     struct Row {
         Work work;
         Way way;
@@ -283,12 +287,17 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                                    Row{Work::preview, Way::button}, Row{Work::diagram, Way::button},
                                    Row{Work::scene, Way::terminate}, Row{Work::tab, Way::terminate},
                                    Row{Work::scene, Way::hang_up}, Row{Work::tab, Way::hang_up}}) {
-        for (const bool fails : {false, true}) {
+        for (const Disk disk : {Disk::room, Disk::full, Disk::changed}) {
+            // The outside change takes the same path whichever way the close came.
+            if (disk == Disk::changed && way != Way::button) continue;
+            const bool fails = disk != Disk::room;
             SCOPED_TRACE(std::to_string(static_cast<int>(work)) + " by " +
                          (way == Way::button      ? "the button"
                           : way == Way::terminate ? "SIGTERM"
                                                   : "SIGHUP") +
-                         (fails ? ", failing" : ""));
+                         (disk == Disk::full      ? ", failing"
+                          : disk == Disk::changed ? ", changed elsewhere"
+                                                  : ""));
             const fs::path folder = dir_ / ("game" + std::to_string(made++));
             EditorApp app(LaunchOptions{}, folder, dir_ / "config");
             ASSERT_TRUE(app.state.create_project(folder, NewProjectChoices{.name = "Closing"}));
@@ -340,9 +349,11 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
                     break;
                 }
             }
-            if (fails) {
+            if (disk == Disk::full) {
                 fs::remove(file);
                 fs::create_directories(file / "inside");
+            } else if (disk == Disk::changed) {
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << "theirs";
             }
             const auto close = [&] {
                 if (way != Way::button) {
@@ -384,6 +395,14 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
             EXPECT_EQ(status.rfind("Could not save " + relative + ": ", 0), 0u) << status;
             const std::string_view again = ". Closing again saves what it can and quits.";
             EXPECT_TRUE(status.ends_with(again)) << status;
+            EXPECT_EQ(status.find(".."), std::string::npos) << "one stop between sentences";
+            if (disk == Disk::changed) {
+                EXPECT_NE(status.find(changed_elsewhere_message(relative)), std::string::npos)
+                    << status;
+                std::ifstream in(file, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs")
+                    << "the other program's version stays";
+            }
             if (work == Work::scene) {
                 EXPECT_TRUE(app.state.is_scene_dirty());
             } else if (work == Work::tab) {
@@ -399,6 +418,11 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
             ASSERT_TRUE(stepped) << stepped.error().text();
             EXPECT_FALSE(*stepped) << "the second close quits";
             EXPECT_TRUE((*editor)->shut_down());
+            if (disk == Disk::changed) {
+                std::ifstream in(file, std::ios::binary);
+                EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}), "theirs")
+                    << "the second close replaces the other program's version";
+            }
         }
     }
 }
