@@ -40,6 +40,27 @@ Vec3 lerp(Vec3 a, Vec3 b, float t) {
     return {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t};
 }
 
+// The velocity that carries a body from `current` to `to` in `seconds`,
+// worked out in double and handed on within the physics world's limit: a
+// move across a large distance in a short frame asks for more than a float
+// holds, or for a velocity whose step overflows the body's position, and
+// the body would vanish with any body it touches. One beyond the limit is
+// shortened along its direction, so the body falls behind its schedule but
+// keeps heading for the destination, and the move still ends at rest when
+// its time is up. One that is not a number at all (the object's position
+// was not) hands on none.
+Vec3 move_velocity(Vec3 current, Vec3 to, double seconds) {
+    const double v[3] = {(double{to.x} - current.x) / seconds, (double{to.y} - current.y) / seconds,
+                         (double{to.z} - current.z) / seconds};
+    const double largest = std::max({std::abs(v[0]), std::abs(v[1]), std::abs(v[2])});
+    if (!std::isfinite(largest)) return {};
+    const double limit = zuv_collider::kPhysicsLimit;
+    const double scale = largest > limit ? limit / largest : 1.0;
+    const Vec3 velocity{static_cast<float>(v[0] * scale), static_cast<float>(v[1] * scale),
+                        static_cast<float>(v[2] * scale)};
+    return zuv_collider::finite_for_physics(velocity) ? velocity : Vec3{};
+}
+
 // Advances one MoveOverTime; true when it is finished.
 bool advance_move(World& world, const LatentTask::Move& move, double now, float delta) {
     const double t =
@@ -53,7 +74,8 @@ bool advance_move(World& world, const LatentTask::Move& move, double now, float 
         Vec3 velocity{};
         if (delta > 0.0f && t < 1.0) {
             const double t2 = std::min((now + delta - move.start) / move.duration, 1.0);
-            velocity = (lerp(move.from, move.to, static_cast<float>(t2)) - current) / delta;
+            velocity =
+                move_velocity(current, lerp(move.from, move.to, static_cast<float>(t2)), delta);
         }
         physics->set_linear_velocity(move.object, velocity);
         if (t >= 1.0) physics->set_gravity_suspended(move.object, false);
