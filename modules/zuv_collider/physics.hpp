@@ -131,6 +131,21 @@ inline bool finite_for_physics(Vec3 v) {
     return finite_for_physics(v.x) && finite_for_physics(v.y) && finite_for_physics(v.z);
 }
 
+// The velocity a route that works one out itself (a Diagram's Move Over
+// Time, a path driving a body) hands on: beyond kPhysicsLimit along any axis
+// it is shortened along its direction, so the body keeps heading where it
+// was sent, and one that is not a number at all gives none. Worked out from
+// doubles, so a difference or a quotient that overflows a float is still
+// shortened rather than lost.
+inline Vec3 velocity_for_physics(double x, double y, double z) {
+    const double largest = std::max({std::abs(x), std::abs(y), std::abs(z)});
+    if (!std::isfinite(largest)) return {};
+    const double scale = largest > kPhysicsLimit ? kPhysicsLimit / largest : 1.0;
+    const Vec3 v{static_cast<float>(x * scale), static_cast<float>(y * scale),
+                 static_cast<float>(z * scale)};
+    return finite_for_physics(v) ? v : Vec3{};
+}
+
 // The world resource: one physics world behind its interface. It owns the
 // object; the collider module installs a PhysicsWorld.
 class Physics {

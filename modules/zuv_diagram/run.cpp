@@ -40,25 +40,17 @@ Vec3 lerp(Vec3 a, Vec3 b, float t) {
     return {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t};
 }
 
-// The velocity that carries a body from `current` to `to` in `seconds`,
-// worked out in double and handed on within the physics world's limit: a
-// move across a large distance in a short frame asks for more than a float
-// holds, or for a velocity whose step overflows the body's position, and
-// the body would vanish with any body it touches. One beyond the limit is
-// shortened along its direction, so the body falls behind its schedule but
-// keeps heading for the destination, and the move still ends at rest when
-// its time is up. One that is not a number at all (the object's position
-// was not) hands on none.
+// The velocity that carries a body from `current` to `to` in `seconds`.
+// A move across a large distance in a short frame asks for more than a
+// float holds, or for a velocity whose steps overflow the body's position,
+// and the body would vanish with any body it touches: the velocity is
+// worked out in double and handed on within the physics world's limit, so
+// the body falls behind its schedule but keeps heading for the destination,
+// and the move still ends at rest when its time is up.
 Vec3 move_velocity(Vec3 current, Vec3 to, double seconds) {
-    const double v[3] = {(double{to.x} - current.x) / seconds, (double{to.y} - current.y) / seconds,
-                         (double{to.z} - current.z) / seconds};
-    const double largest = std::max({std::abs(v[0]), std::abs(v[1]), std::abs(v[2])});
-    if (!std::isfinite(largest)) return {};
-    const double limit = zuv_collider::kPhysicsLimit;
-    const double scale = largest > limit ? limit / largest : 1.0;
-    const Vec3 velocity{static_cast<float>(v[0] * scale), static_cast<float>(v[1] * scale),
-                        static_cast<float>(v[2] * scale)};
-    return zuv_collider::finite_for_physics(velocity) ? velocity : Vec3{};
+    return zuv_collider::velocity_for_physics((double{to.x} - current.x) / seconds,
+                                              (double{to.y} - current.y) / seconds,
+                                              (double{to.z} - current.z) / seconds);
 }
 
 // Advances one MoveOverTime; true when it is finished.
