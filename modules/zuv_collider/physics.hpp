@@ -111,17 +111,39 @@ class PhysicsInterface {
 };
 
 // Whether a number or a vector may be handed to the physics world: every
-// part finite. One that is not turns a body's position NaN at its next step
-// (a gravity: every dynamic body's), and the body vanishes from the frame.
-// The physics world itself takes any value; every route that hands one on
-// (the script host's Physics and Collider setters, the Diagram's physics
-// actions, the project's settings) asks this first and refuses such a value
-// with its own error, leaving the body as it was.
+// part finite and within kPhysicsLimit. One that is not turns a body's
+// position NaN at its next step (a gravity: every dynamic body's), and the
+// body vanishes from the frame. A float can be finite and still too large:
+// the engine squares lengths and multiplies by masses and step lengths in
+// 32 bits, so a velocity of 3e38, or a gravity scale of 1e38, overflows
+// within a step, and a body that turned NaN this way hands NaN on through
+// the contact solver to the bodies it touches. The physics world itself
+// takes any value; every route that hands one on (the script host's Physics
+// and Collider setters, the Diagram's physics actions, the project's
+// settings, and the physics world's own sync for what components hold)
+// asks this first and refuses such a value with its own error, leaving the
+// body as it was.
+inline constexpr float kPhysicsLimit = 1.0e10f;
 inline bool finite_for_physics(float value) {
-    return std::isfinite(value);
+    return std::abs(value) <= kPhysicsLimit;  // false for a NaN
 }
 inline bool finite_for_physics(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return finite_for_physics(v.x) && finite_for_physics(v.y) && finite_for_physics(v.z);
+}
+
+// The velocity a route that works one out itself (a Diagram's Move Over
+// Time, a path driving a body) hands on: beyond kPhysicsLimit along any axis
+// it is shortened along its direction, so the body keeps heading where it
+// was sent, and one that is not a number at all gives none. Worked out from
+// doubles, so a difference or a quotient that overflows a float is still
+// shortened rather than lost.
+inline Vec3 velocity_for_physics(double x, double y, double z) {
+    const double largest = std::max({std::abs(x), std::abs(y), std::abs(z)});
+    if (!std::isfinite(largest)) return {};
+    const double scale = largest > kPhysicsLimit ? kPhysicsLimit / largest : 1.0;
+    const Vec3 v{static_cast<float>(x * scale), static_cast<float>(y * scale),
+                 static_cast<float>(z * scale)};
+    return finite_for_physics(v) ? v : Vec3{};
 }
 
 // The world resource: one physics world behind its interface. It owns the

@@ -7,6 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "zuv_base/log.hpp"
 #include "zuv_collider/engine.hpp"
 #include "zuv_gamesys/features.hpp"
 #include "zuv_gamesys/queries.hpp"
@@ -144,6 +147,34 @@ ShapeSpec collider_shape(const ColliderShape& shape, Vec3 s) {
         }
     };
     return std::visit(Visit{s}, shape.value);
+}
+
+// The first part of a body's description the physics world cannot compute
+// with (see finite_for_physics), by the name a warning gives it; null when
+// every part is usable. The clamps above have already turned a NaN size,
+// mass or damping into its floor, so what is left are numbers beyond the
+// limit: a scene file's 1e39 reads as an infinity, and an Inspector field
+// takes any number.
+const char* unusable_part(const BodyDesc& d) {
+    if (!finite_for_physics(d.gravity_scale)) return "gravity scale";
+    if (!finite_for_physics(d.mass)) return "mass";
+    if (!finite_for_physics(d.linear_damping)) return "linear damping";
+    if (!finite_for_physics(d.angular_damping)) return "angular damping";
+    if (!finite_for_physics(d.friction)) return "friction";
+    if (!finite_for_physics(d.shape_offset)) return "collider offset";
+    struct Visit {
+        bool operator()(const BoxShape& b) const { return finite_for_physics(b.half_extents); }
+        bool operator()(const SphereShape& b) const { return finite_for_physics(b.radius); }
+        bool operator()(const CapsuleShape& b) const {
+            return finite_for_physics(b.half_segment) && finite_for_physics(b.radius);
+        }
+        bool operator()(const CylinderShape& b) const {
+            return finite_for_physics(b.half_height) && finite_for_physics(b.radius);
+        }
+        bool operator()(const HeightFieldShape&) const { return true; }
+    };
+    if (!std::visit(Visit{}, d.shape)) return "collider size at its world scale";
+    return nullptr;
 }
 
 }  // namespace
@@ -377,7 +408,10 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
             if (!type) return;
             // A new gravity scale goes to the live body: rebuilding would
             // stop a falling body in mid-air.
-            if (rigid && rigid->gravity_scale != t.rigid_body->gravity_scale) {
+            if (rigid && rigid->gravity_scale != t.rigid_body->gravity_scale &&
+                !finite_for_physics(rigid->gravity_scale)) {
+                refuse(world, e, "gravity scale");
+            } else if (rigid && rigid->gravity_scale != t.rigid_body->gravity_scale) {
                 t.rigid_body->gravity_scale = rigid->gravity_scale;
                 if (!(std::abs(engine_->gravity_scale(t.body) - rigid->gravity_scale) <= 0.000001f))
                     engine_->set_gravity_scale(t.body, rigid->gravity_scale);
@@ -400,8 +434,6 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
         }
     }
     if (!pose) pose = decompose(global->matrix);  // usable: it was when last synced
-
-    remove_entity(e);
 
     BodyDesc desc;
     desc.translation = pose->translation;
@@ -453,7 +485,16 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
         desc.memberships = 1u << std::min<unsigned>(collider.layer, 31u);
         if (dynamic) desc.mass = at_least(rigid->mass, kMinMass);
     }
+    // A body built from numbers the engine cannot compute with would turn
+    // NaN at its first step and hand NaN on to the bodies it touches: like
+    // an entity without a usable pose, it waits, keeping any body it has.
+    if (const char* part = unusable_part(desc)) {
+        refuse(world, e, part);
+        return;
+    }
+    if (!refused_.empty()) refused_.erase(e);
 
+    remove_entity(e);
     const EngineHandle handle = engine_->add_body(desc);
     if (handle.index >= collider_owners_.size())
         collider_owners_.resize(std::size_t{handle.index} + 1);
@@ -471,6 +512,15 @@ void PhysicsWorld::sync_entity(const SyncViews& views, Entity e, TrackedBody* tr
     t.scale = pose->scale;
     t.synced_matrix = global->matrix;
     t.dynamic = dynamic;
+}
+
+void PhysicsWorld::refuse(const World& world, Entity e, const char* part) {
+    if (!refused_.insert(e).second) return;
+    const auto name = world.get<zuv_scene::Name>(e);
+    zuv_base::log_warn("zuv_collider",
+                       "\"{}\": the {} of its body is not a finite number of at most {:g}; the "
+                       "body stays as it was until that is mended",
+                       name ? name->value : fmt::format("entity {}", e.index), part, kPhysicsLimit);
 }
 
 // Whether the tracked body is the height field of exactly this terrain
@@ -546,6 +596,7 @@ void PhysicsWorld::clear() {
     for (Entity e : all) remove_entity(e);
     pending_.clear();
     forced_.clear();
+    refused_.clear();
     accumulator_ = 0.0f;
 }
 

@@ -20,6 +20,12 @@
 // bodies without being pushed. Collider layers never filter contacts; they
 // only select colliders for layer-masked queries.
 //
+// An entity whose body would be built from a number the engine cannot
+// compute with (finite_for_physics: a gravity scale, mass, damping or
+// friction, the collider's offset, or its size at the world scale) waits as
+// an entity without a usable pose does, keeping any body it has, and the
+// first such sync logs a warning naming the part.
+//
 // A terrain that cannot make a height field (fewer than 2 samples per side,
 // fewer heights than resolution squared, or a non-finite height) gets no
 // body until it is mended.
@@ -248,6 +254,9 @@ class PhysicsWorld final : public PhysicsInterface {
     void sync_entity(const SyncViews& views, Entity entity, TrackedBody* tracked,
                      const World& world);
     bool built_from(const TrackedBody& tracked, const zuv_gamesys::terrain::Terrain& terrain) const;
+    // Warns, once until the entity's body is built again, that the named
+    // part of its description is unusable and its body stays as it was.
+    void refuse(const World& world, Entity entity, const char* part);
     std::optional<EngineHandle> excluded_body(std::optional<Entity> exclude) const;
 
     std::unique_ptr<Engine> engine_;
@@ -262,6 +271,7 @@ class PhysicsWorld final : public PhysicsInterface {
     std::vector<ColliderOwner> collider_owners_;
     TouchingPairs touching_;
     std::set<Entity> forced_;
+    std::set<Entity> refused_;  // warned of an unusable body description
     std::vector<PhysicsCommand> pending_;
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
     std::uint64_t sync_stamp_ = 0;

@@ -108,10 +108,23 @@ NodeResult<Pins> act_move_over_time(NodeCall& c) {
     auto duration = c.input(kind_input::duration);
     if (!duration) return Fail(std::move(duration.error()));
     const bool physics = has_dynamic_body(c.world, *target);
+    const Vec3 from = world_position(c.world, *target);
+    const Vec3 to = as_vec3(*destination);
     // The body is moved by velocities toward the destination, which one that
-    // is not finite would turn NaN.
-    if (physics && !zuv_collider::finite_for_physics(as_vec3(*destination)))
-        return Fail("needs a finite destination");
+    // is not finite would turn NaN. The velocities the move hands on stay
+    // within the physics world's limit (run.cpp shortens any beyond it), so
+    // a distance beyond that limit could never be covered: it is refused
+    // here too, worked out in double so the difference itself cannot
+    // overflow.
+    if (physics && !zuv_collider::finite_for_physics(to)) return Fail("needs a finite destination");
+    if (physics) {
+        const double limit = zuv_collider::kPhysicsLimit;
+        const double apart[3] = {double{to.x} - from.x, double{to.y} - from.y,
+                                 double{to.z} - from.z};
+        for (const double d : apart)
+            if (!(std::abs(d) <= limit))
+                return Fail(fmt::format("needs a destination less than {:g} away", limit));
+    }
     if (physics) {
         if (auto p = c.world.get_resource_mut<zuv_collider::Physics>())
             p->set_gravity_suspended(*target, true);
@@ -120,8 +133,8 @@ NodeResult<Pins> act_move_over_time(NodeCall& c) {
     const double seconds = as_number(*duration);
     LatentTask::Move move;
     move.physics = physics;
-    move.from = world_position(c.world, *target);
-    move.to = as_vec3(*destination);
+    move.from = from;
+    move.to = to;
     move.object = *target;
     move.start = c.rt.now;
     move.duration = seconds > 0.0 ? seconds : 0.0;  // NaN counts as 0

@@ -40,6 +40,19 @@ Vec3 lerp(Vec3 a, Vec3 b, float t) {
     return {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t};
 }
 
+// The velocity that carries a body from `current` to `to` in `seconds`.
+// A move across a large distance in a short frame asks for more than a
+// float holds, or for a velocity whose steps overflow the body's position,
+// and the body would vanish with any body it touches: the velocity is
+// worked out in double and handed on within the physics world's limit, so
+// the body falls behind its schedule but keeps heading for the destination,
+// and the move still ends at rest when its time is up.
+Vec3 move_velocity(Vec3 current, Vec3 to, double seconds) {
+    return zuv_collider::velocity_for_physics((double{to.x} - current.x) / seconds,
+                                              (double{to.y} - current.y) / seconds,
+                                              (double{to.z} - current.z) / seconds);
+}
+
 // Advances one MoveOverTime; true when it is finished.
 bool advance_move(World& world, const LatentTask::Move& move, double now, float delta) {
     const double t =
@@ -53,7 +66,8 @@ bool advance_move(World& world, const LatentTask::Move& move, double now, float 
         Vec3 velocity{};
         if (delta > 0.0f && t < 1.0) {
             const double t2 = std::min((now + delta - move.start) / move.duration, 1.0);
-            velocity = (lerp(move.from, move.to, static_cast<float>(t2)) - current) / delta;
+            velocity =
+                move_velocity(current, lerp(move.from, move.to, static_cast<float>(t2)), delta);
         }
         physics->set_linear_velocity(move.object, velocity);
         if (t >= 1.0) physics->set_gravity_suspended(move.object, false);

@@ -21,8 +21,13 @@ std::optional<zuv_path::Vec3> PathPhysicsAdapter::linear_velocity(const zuv_ecs:
 
 void PathPhysicsAdapter::set_linear_velocity(zuv_ecs::World& world, zuv_ecs::Entity entity,
                                              zuv_path::Vec3 velocity) {
+    // A path's speed and points are whatever its component holds (a scene
+    // file's 1e39 reads as an infinity): the velocity they make is handed on
+    // within the physics world's limit, or the body would vanish with any
+    // body it touches.
     if (auto physics = world.get_resource_mut<Physics>())
-        physics->set_linear_velocity(entity, velocity);
+        physics->set_linear_velocity(
+            entity, zuv_collider::velocity_for_physics(velocity.x, velocity.y, velocity.z));
 }
 
 void PathPhysicsAdapter::set_gravity_suspended(zuv_ecs::World& world, zuv_ecs::Entity entity,

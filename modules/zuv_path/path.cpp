@@ -36,7 +36,8 @@ constexpr float kMinMove = 1e-6f;
 // Above this |dot| slerp's sine gets too small; blend linearly instead.
 constexpr float kSlerpLimit = 0.99999988f;
 
-enum class MoveKind { Plain, Swept, Driven };
+// Waiting: a follower that cannot be moved this frame stays where it is.
+enum class MoveKind { Plain, Swept, Driven, Waiting };
 
 float distance(Vec3 a, Vec3 b) {
     return zuv_base::length(a - b);
@@ -264,14 +265,23 @@ void follow_paths(zuv_core::App& app) {
         }
 
         const float step = std::min(dt * follow->speed, d);
+        // A leg longer than a float holds has no measurable direction (its
+        // length is an infinity), and a step along it would place the
+        // follower at NaN, where it vanishes: it waits on such a leg instead.
+        const Vec3 move = u * step;
+        const bool placeable =
+            std::isfinite(move.x) && std::isfinite(move.y) && std::isfinite(move.z);
+        if (!placeable && kind != MoveKind::Driven) kind = MoveKind::Waiting;
         switch (kind) {
+            case MoveKind::Waiting:
+                break;
             case MoveKind::Plain:
                 place_on_path(
-                    world, e, p + u * step,
+                    world, e, p + move,
                     follow->face_direction ? facing(pose.rotation, u, turn) : std::nullopt);
                 break;
             case MoveKind::Swept: {
-                const Vec3 m = physics ? sweep(*physics, world, e, p, u * step, radius) : u * step;
+                const Vec3 m = physics ? sweep(*physics, world, e, p, move, radius) : move;
                 place_on_path(
                     world, e, p + m,
                     follow->face_direction ? facing(pose.rotation, u, turn) : std::nullopt);

@@ -393,9 +393,10 @@ const HostModule physics_module{
     "Physics", kPhysicsFunctions, physics_unknown,
     "Bodies enter the physics world in each frame's physics step, which runs after the "
     "scripts: the physics queries of `Init`, and of the first frame's `Update`, see no body "
-    "yet. A number or vector that is not finite (a NaN, an infinity, or a number too large "
-    "for 32 bits) is an error in every function that sets or pushes, and nothing changes: a "
-    "body handed one would vanish at its next step."};
+    "yet. A number or vector that is not finite (a NaN, an infinity, or a number beyond 1e10 "
+    "either way, past which the physics world's 32-bit arithmetic overflows) is an error in "
+    "every function that sets or pushes, and nothing changes: a body handed one would vanish "
+    "at its next step, and take the bodies it touches with it."};
 const HostModule collider_module{
     "Collider", kColliderFunctions, collider_unknown,
     "`SetFriction` and `SetBounciness` refuse a number that is not finite, as the Physics "

@@ -3,9 +3,13 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "physics_fixture.hpp"
+#include "zuv_base/log.hpp"
 #include "zuv_gamesys/features.hpp"
 
 namespace zuv_collider::testing {
@@ -171,6 +175,74 @@ TEST_F(PhysicsTest, GravityScaleChangeActsOnTheLiveBody) {
     EXPECT_NEAR(physics().linear_velocity(box)->y, v0,
                 1e-3f);  // keeps falling, no longer speeds up
     EXPECT_EQ(physics().tracked(box)->rigid_body->gravity_scale, 0.0f);
+}
+
+// A body whose description holds a number the engine cannot compute with
+// (an infinity a scene file's 1e39 reads as, or a finite float so large
+// that the engine's arithmetic overflows) would turn NaN at its next step
+// and hand NaN on to the box it leans on. It waits instead: a live body
+// keeps the body it had, a new one gets none, the neighbour stays where it
+// rests, and one warning names the part.
+TEST_F(PhysicsTest, AnUnusableBodyDescriptionWaitsAndSparesItsNeighbour) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* part;
+        std::function<void(World&, Entity)> change;
+    };
+    const Case cases[] = {
+        {"gravity scale",
+         [&](World& w, Entity e) { w.get_mut<RigidBody>(e)->gravity_scale = inf; }},
+        {"gravity scale",
+         [](World& w, Entity e) { w.get_mut<RigidBody>(e)->gravity_scale = 1e38f; }},
+        {"gravity scale",
+         [](World& w, Entity e) {
+             w.get_mut<RigidBody>(e)->gravity_scale = std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"mass", [](World& w, Entity e) { w.get_mut<RigidBody>(e)->mass = 3e38f; }},
+        {"collider offset", [&](World& w, Entity e) { w.get_mut<Collider>(e)->offset.x = inf; }},
+        {"collider size at its world scale",
+         [](World& w, Entity e) {
+             w.get_mut<Transform>(e)->scale = {1e15f, 1e15f, 1e15f};
+         }},
+        {"collider size at its world scale",
+         [](World& w, Entity e) {
+             *w.get_mut<Collider>(e) = box_collider({1e15f, 1e15f, 1e15f});
+         }},
+    };
+    const auto finite = [](Vec3 v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    for (const bool from_the_start : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.part << (from_the_start ? " at spawn" : ""));
+            std::vector<std::string> warnings;
+            zuv_base::set_log_sink(
+                [&](zuv_base::LogLevel level, std::string_view, std::string_view line) {
+                    if (level == zuv_base::LogLevel::Warn) warnings.emplace_back(line);
+                });
+            world().despawn_all();
+            physics().clear();
+            spawn_ground();
+            const Entity bad =
+                spawn({0.0f, 0.5f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+            const Entity neighbour =
+                spawn({1.0f, 0.5f, 0.0f}, box_collider({1.0f, 1.0f, 1.0f}), dynamic_body());
+            if (from_the_start) c.change(world(), bad);
+            frames(30);
+            if (!from_the_start) c.change(world(), bad);
+            frames(120);
+            zuv_base::reset_log_sink();
+            EXPECT_TRUE(finite(position(neighbour)));
+            EXPECT_NEAR(position(neighbour).x, 1.0f, 0.01f);
+            EXPECT_NEAR(position(neighbour).y, 0.5f, 0.01f);
+            EXPECT_EQ(position(bad), (Vec3{0.0f, 0.5f, 0.0f}));
+            EXPECT_EQ(physics().find_body(bad).has_value(), !from_the_start);
+            EXPECT_EQ(warnings, (std::vector<std::string>{fmt::format(
+                                    "\"body\": the {} of its body is not a finite number of at "
+                                    "most 1e+10; the body stays as it was until that is mended",
+                                    c.part)}));
+        }
+    }
 }
 
 TEST_F(PhysicsTest, RemovedWhenNoLongerWanted) {

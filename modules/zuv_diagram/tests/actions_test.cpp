@@ -99,14 +99,16 @@ TEST(ActionNodes, SetSceneGravityRefusesAVectorThatIsNotFinite) {
 // next step: each physics node fails with its diagnostic, and the body and
 // the physics world keep what they had. The values come out of Multiply
 // nodes, as a Diagram makes them: both infinities, a product finite in
-// 64 bits but not in the body's 32, and NaN (an infinity times 0).
+// 64 bits but not in the body's 32, one a float holds but the physics
+// engine's arithmetic would overflow with, and NaN (an infinity times 0).
 TEST(ActionNodes, PhysicsNodesRefuseValuesThatAreNotFinite) {
     struct Product {
         double a, b, c;  // (a x b) x c
     };
     const Product scalars[] = {
-        {1e300, 1e300, 1}, {-1e300, 1e300, 1}, {1e20, 1e20, 1}, {1e300, 1e300, 0}};
-    const Product vectors[] = {{1e30, 1e30, 1}, {-1e30, 1e30, 1}, {1e30, 1e30, 0}};
+        {1e300, 1e300, 1}, {-1e300, 1e300, 1}, {1e20, 1e20, 1}, {1e10, 1e10, 1}, {1e300, 1e300, 0}};
+    const Product vectors[] = {
+        {1e30, 1e30, 1}, {-1e30, 1e30, 1}, {1e10, -1e10, 1}, {1e30, 1e30, 0}};
     struct Action {
         Tag tag;
         const char* pin;
@@ -156,6 +158,60 @@ TEST(ActionNodes, PhysicsNodesRefuseValuesThatAreNotFinite) {
             EXPECT_TRUE(w.physics->calls.empty());
             EXPECT_TRUE(w.runtime()->tasks.empty());
         }
+    }
+}
+
+// Move Over Time drives a dynamic body by the velocity that reaches the
+// next frame's point. A move too far for the physics world is refused at
+// the node, and a move too fast for one frame hands on no more than the
+// world can take, still toward the destination: the body never vanishes.
+TEST(ActionNodes, MoveOverTimeHandsOnlyVelocitiesThePhysicsWorldCanUse) {
+    struct Case {
+        Vec3 at, to;
+        const char* error;  // null: the move runs
+    };
+    const Case cases[] = {
+        {.at = {}, .to = {3e38f, 0, 0}, .error = "needs a finite destination"},
+        {.at = {}, .to = {0, 1e37f, 0}, .error = "needs a finite destination"},
+        {.at = {-6e9f, 0, 0},
+         .to = {6e9f, 0, 0},
+         .error = "needs a destination less than 1e+10 away"},
+        {.at = {}, .to = {9e9f, 0, -9e9f}, .error = nullptr},
+        {.at = {}, .to = {0, 4, 0}, .error = nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.to.x << " " << c.to.y << " " << c.to.z);
+        DiagramWorld w;
+        w.add_physics();
+        GraphBuilder g;
+        const auto move = g.add(Tag::MoveOverTime);
+        g.graph.nodes.back().inputs = {{"destination", Value::vector3(c.to)},
+                                       {"duration", Value::floating(1.0)}};
+        run_on_start(g, {move});
+        const Entity body = w.object("Ball", c.at);
+        w.world.insert(body, zuv_gamesys::physics::RigidBody{});
+        w.attach(body, g.graph);
+        for (int i = 0; i < 12; ++i) w.frame();
+        if (c.error) {
+            EXPECT_EQ(w.errors(), std::vector<std::string>{c.error});
+            EXPECT_TRUE(w.physics->calls.empty());
+            continue;
+        }
+        EXPECT_TRUE(w.errors().empty());
+        std::vector<FakePhysics::Call> velocities;
+        for (const auto& call : w.physics->calls)
+            if (call.what == "velocity") velocities.push_back(call);
+        ASSERT_GE(velocities.size(), 2u);
+        for (std::size_t i = 0; i + 1 < velocities.size(); ++i) {
+            const Vec3 v = velocities[i].vector;
+            EXPECT_TRUE(zuv_collider::finite_for_physics(v)) << v.x << " " << v.y << " " << v.z;
+            // The object stays where it is in this world, so each velocity
+            // heads from its start toward the destination.
+            EXPECT_GT(v.x * c.to.x + v.y * c.to.y + v.z * c.to.z, 0.0f);
+            EXPECT_NEAR(v.x * c.to.z, v.z * c.to.x, std::abs(v.x * c.to.z) * 1e-6f);
+        }
+        EXPECT_EQ(velocities.back().vector, Vec3{});
+        EXPECT_EQ(w.physics->calls.back().what, "resume");
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "shader_project.hpp"
@@ -109,6 +111,49 @@ TEST_F(PathPhysicsRuntime, ADrivenBodyTravelsThroughItsVelocityWithoutFalling) {
     const Vec3 p = position(body);
     EXPECT_NEAR(p.x, 2.0f, 0.1f);
     EXPECT_NEAR(p.y, 5.0f, 0.01f);
+}
+
+// A path's speed and points come from its component as they are: a scene
+// file's 1e39 reads as an infinity. A leg whose length a float cannot hold
+// has no direction, and a step along it would place the follower at NaN
+// before its body exists; a fast leg asks for a velocity beyond what the
+// physics world can take. The follower and the box it pushes stay finite,
+// and the body is handed only velocities within the limit.
+TEST_F(PathPhysicsRuntime, ADrivenBodyIsNeverHandedAVelocityThatMakesItOrItsNeighbourVanish) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Vec3 to;
+        float speed;
+    };
+    const Case cases[] = {
+        {.to = {3e38f, 0.5f, 0.0f}, .speed = inf},    {.to = {3e38f, 0.5f, 3e38f}, .speed = 1e30f},
+        {.to = {1e15f, 0.5f, 0.0f}, .speed = 1e30f},  {.to = {1.5e19f, 0.5f, 0.0f}, .speed = 1e20f},
+        {.to = {1e19f, 0.5f, 1e19f}, .speed = 1e20f},
+    };
+    const auto finite = [](Vec3 v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.to.x << " " << c.to.z << " at " << c.speed);
+        app.world.despawn_all();
+        const Entity ground = spawn({0.0f, -0.5f, 0.0f}, box({2000.0f, 1.0f, 2000.0f}));
+        RigidBody fixed;
+        fixed.kind = BodyKind::Static;
+        app.world.insert(ground, fixed);
+        RigidBody dynamic;
+        dynamic.kind = BodyKind::Dynamic;
+        const Entity neighbour = spawn({1.0f, 0.5f, 0.0f}, box({1.0f, 1.0f, 1.0f}));
+        app.world.insert(neighbour, dynamic);
+        const Entity body = spawn({0.0f, 0.5f, 0.0f}, sphere(0.5f));
+        app.world.insert(body, dynamic);
+        follow(body, {{0.0f, 0.5f, 0.0f}, c.to}, c.speed);
+        frames(30);
+        EXPECT_TRUE(finite(position(neighbour)));
+        EXPECT_TRUE(finite(position(body)));
+        const auto velocity = app.world.resource<zuv_collider::Physics>()->linear_velocity(body);
+        ASSERT_TRUE(velocity.has_value());
+        EXPECT_TRUE(zuv_collider::finite_for_physics(*velocity));
+    }
 }
 
 TEST_F(PathPhysicsRuntime, ASweptFollowerStopsAtAColliderAcrossItsPath) {

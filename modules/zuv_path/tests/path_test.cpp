@@ -131,6 +131,28 @@ TEST_F(PathWorld, ZeroDeltaDoesNothingAtAll) {
     EXPECT_EQ(state(e).target_index, 0u);
 }
 
+// A leg whose length a float cannot hold has no direction: a follower
+// stepping along it would be placed at NaN and vanish. It waits instead,
+// with or without a physics world to sweep through.
+TEST_F(PathWorld, AFollowerWaitsOnALegTooLongToMeasure) {
+    struct Case {
+        Vec3 at, to;
+        bool physics;
+    };
+    const Case cases[] = {
+        {.at = {-3e38f, 0, 0}, .to = {3e38f, 0, 0}, .physics = false},
+        {.at = {0, 3e38f, 0}, .to = {0, -3e38f, 0}, .physics = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.x + c.at.y);
+        if (c.physics && !physics) install_physics();
+        const Entity e = follower(c.at, {{c.at}, {c.to}}, PathLoop::Once, 1e30f);
+        if (c.physics) world().insert(e, zuv_gamesys::physics::Collider{});
+        frames(3, 0.5f);
+        EXPECT_EQ(position(e), c.at);
+    }
+}
+
 TEST_F(PathWorld, SkippedFollowersKeepPoseAndState) {
     struct Case {
         const char* what;

@@ -343,9 +343,11 @@ TEST(HostPhysics, BodySettersRefuseValuesThatAreNotFinite) {
         {"Collider.SetFriction({})", "friction must be a finite number"},
         {"Collider.SetBounciness({})", "bounciness must be a finite number"},
     };
-    // NaN, both infinities, and products beyond a double and beyond a float.
-    const char* const values[] = {"Zero / Zero", "1.0 / Zero", "-1.0 / Zero", "1e300 * 1e300",
-                                  "1e30 * 1e30"};
+    // NaN, both infinities, products beyond a double and beyond a float,
+    // and one a float holds that the physics engine's arithmetic overflows
+    // with (a velocity of 1e20 into a neighbour turns both NaN).
+    const char* const values[] = {"Zero / Zero",   "1.0 / Zero",  "-1.0 / Zero",
+                                  "1e300 * 1e300", "1e30 * 1e30", "-1e10 * 1e10"};
     const RigidBody body{.mass = 2.0f, .gravity_scale = 0.5f};
     Collider collider;
     collider.friction = 0.3f;
