@@ -62,11 +62,12 @@ void apply_physics_settings(zuv_core::App& app, const zuv_resource::PhysicsSecti
     if (!finite_for_physics({gravity[0], gravity[1], gravity[2]})) {
         const std::array<float, 3> fallback = zuv_resource::PhysicsSection{}.gravity;
         if (physics->first_gravity_refusal())
-            zuv_base::log_warn("zuv_collider",
-                               "{}: the gravity [{}, {}, {}] of [physics] is not a finite vector; "
-                               "the default gravity [{}, {}, {}] is used",
-                               zuv_resource::kProjectFileName, gravity[0], gravity[1], gravity[2],
-                               fallback[0], fallback[1], fallback[2]);
+            zuv_base::log_warn(
+                "zuv_collider",
+                "{}: the gravity [{}, {}, {}] of [physics] is not a vector with each part {}; "
+                "the default gravity [{}, {}, {}] is used",
+                zuv_resource::kProjectFileName, gravity[0], gravity[1], gravity[2], kPhysicsRange,
+                fallback[0], fallback[1], fallback[2]);
         gravity = fallback;
     }
     physics->set_gravity({gravity[0], gravity[1], gravity[2]});

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,9 @@ class PhysicsInterface {
 // asks this first and refuses such a value with its own error, leaving the
 // body as it was.
 inline constexpr float kPhysicsLimit = 1.0e10f;
+// How a refusal names what finite_for_physics takes ("the mass must be a
+// number between -1e10 and 1e10"), kPhysicsLimit written as a user reads it.
+inline constexpr std::string_view kPhysicsRange = "between -1e10 and 1e10";
 inline bool finite_for_physics(float value) {
     return std::abs(value) <= kPhysicsLimit;  // false for a NaN
 }

@@ -518,9 +518,9 @@ void PhysicsWorld::refuse(const World& world, Entity e, const char* part) {
     if (!refused_.insert(e).second) return;
     const auto name = world.get<zuv_scene::Name>(e);
     zuv_base::log_warn("zuv_collider",
-                       "\"{}\": the {} of its body is not a finite number of at most {:g}; the "
+                       "\"{}\": the {} of its body is not a number {}; the "
                        "body stays as it was until that is mended",
-                       name ? name->value : fmt::format("entity {}", e.index), part, kPhysicsLimit);
+                       name ? name->value : fmt::format("entity {}", e.index), part, kPhysicsRange);
 }
 
 // Whether the tracked body is the height field of exactly this terrain

@@ -116,14 +116,15 @@ NodeResult<Pins> act_move_over_time(NodeCall& c) {
     // a distance beyond that limit could never be covered: it is refused
     // here too, worked out in double so the difference itself cannot
     // overflow.
-    if (physics && !zuv_collider::finite_for_physics(to)) return Fail("needs a finite destination");
+    if (physics && !zuv_collider::finite_for_physics(to))
+        return Fail(
+            fmt::format("needs a destination with each part {}", zuv_collider::kPhysicsRange));
     if (physics) {
         const double limit = zuv_collider::kPhysicsLimit;
         const double apart[3] = {double{to.x} - from.x, double{to.y} - from.y,
                                  double{to.z} - from.z};
         for (const double d : apart)
-            if (!(std::abs(d) <= limit))
-                return Fail(fmt::format("needs a destination less than {:g} away", limit));
+            if (!(std::abs(d) <= limit)) return Fail("needs a destination less than 1e10 away");
     }
     if (physics) {
         if (auto p = c.world.get_resource_mut<zuv_collider::Physics>())
@@ -234,7 +235,8 @@ NodeResult<Pins> act_set_gravity_scale(NodeCall& c) {
     auto body = c.world.get_mut<zuv_gamesys::physics::RigidBody>(*target);
     if (!body) return lacks(c.world, *target, "Rigid Body (add Physics to it)");
     const auto scale = static_cast<float>(as_number(*value));
-    if (!zuv_collider::finite_for_physics(scale)) return Fail("needs a finite gravity scale");
+    if (!zuv_collider::finite_for_physics(scale))
+        return Fail(fmt::format("needs a gravity scale {}", zuv_collider::kPhysicsRange));
     body->gravity_scale = scale;
     return then;
 }
@@ -245,7 +247,8 @@ NodeResult<Pins> act_set_scene_gravity(NodeCall& c) {
     auto physics = c.world.get_resource_mut<zuv_collider::Physics>();
     if (!physics) return Fail("physics is off in this project");
     const Vec3 vector = as_vec3(*gravity);
-    if (!zuv_collider::finite_for_physics(vector)) return Fail("needs a finite gravity");
+    if (!zuv_collider::finite_for_physics(vector))
+        return Fail(fmt::format("needs a gravity with each part {}", zuv_collider::kPhysicsRange));
     physics->set_gravity(vector);
     return then;
 }
@@ -261,7 +264,8 @@ NodeResult<Pins> act_impulse_or_velocity(NodeCall& c) {
     if (!physics) return Fail("physics is off in this project");
     const Vec3 v = as_vec3(*vector);
     if (!zuv_collider::finite_for_physics(v))
-        return Fail(impulse ? "needs a finite impulse" : "needs a finite velocity");
+        return Fail(fmt::format("needs {} with each part {}", impulse ? "an impulse" : "a velocity",
+                                zuv_collider::kPhysicsRange));
     if (impulse)
         physics->apply_impulse(*target, v);
     else

@@ -38,14 +38,16 @@ HostResult unknown_member(const ModuleCall& call) {
 std::expected<float, std::string> read_finite_number(const XValue* value, std::string_view name) {
     auto number = read_optional_number(value, name);
     if (number && !zuv_collider::finite_for_physics(*number))
-        return std::unexpected(fmt::format("{} must be a finite number", name));
+        return std::unexpected(
+            fmt::format("{} must be a number {}", name, zuv_collider::kPhysicsRange));
     return number;
 }
 std::expected<Vec3, std::string> read_finite_vector(std::span<const XValue> args,
                                                     std::string_view name) {
     auto vector = read_vector_args(args);
     if (vector && !zuv_collider::finite_for_physics(*vector))
-        return std::unexpected(fmt::format("{} must be a finite vector", name));
+        return std::unexpected(fmt::format("{} must be a vector with each part {}", name,
+                                           zuv_collider::kPhysicsRange));
     return vector;
 }
 

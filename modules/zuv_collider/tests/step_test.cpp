@@ -310,8 +310,9 @@ TEST(PhysicsSettings, AGravityThatIsNotFiniteIsReportedOnceAndNotTaken) {
 
     EXPECT_EQ(app.world.resource<Physics>()->gravity(), (Vec3{0.0f, -9.81f, 0.0f}));
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "zuv.project: the gravity [0, 9, nan] of [physics] is not a finite "
-                            "vector; the default gravity [0, -9.81, 0] is used"}));
+                            "zuv.project: the gravity [0, 9, nan] of [physics] is not a vector "
+                            "with each part between -1e10 and 1e10; the default gravity "
+                            "[0, -9.81, 0] is used"}));
 }
 
 // Another implementation behind the interface is left alone by the

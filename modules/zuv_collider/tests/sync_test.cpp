@@ -238,8 +238,8 @@ TEST_F(PhysicsTest, AnUnusableBodyDescriptionWaitsAndSparesItsNeighbour) {
             EXPECT_EQ(position(bad), (Vec3{0.0f, 0.5f, 0.0f}));
             EXPECT_EQ(physics().find_body(bad).has_value(), !from_the_start);
             EXPECT_EQ(warnings, (std::vector<std::string>{fmt::format(
-                                    "\"body\": the {} of its body is not a finite number of at "
-                                    "most 1e+10; the body stays as it was until that is mended",
+                                    "\"body\": the {} of its body is not a number between -1e10 "
+                                    "and 1e10; the body stays as it was until that is mended",
                                     c.part)}));
         }
     }

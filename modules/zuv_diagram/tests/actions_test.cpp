@@ -90,7 +90,8 @@ TEST(ActionNodes, SetSceneGravityRefusesAVectorThatIsNotFinite) {
                       (std::vector<FakePhysics::Call>{{"gravity", std::nullopt, {0, -2, 0}}}));
             continue;
         }
-        EXPECT_EQ(w.errors(), std::vector<std::string>{"needs a finite gravity"});
+        EXPECT_EQ(w.errors(), std::vector<std::string>{
+                                  "needs a gravity with each part between -1e10 and 1e10"});
         EXPECT_TRUE(w.physics->calls.empty());
     }
 }
@@ -117,15 +118,15 @@ TEST(ActionNodes, PhysicsNodesRefuseValuesThatAreNotFinite) {
     };
     const Action actions[] = {
         {Tag::SetGravityScale, "value", NumberType::Float,
-         "Set Gravity Scale on \"Ball\": needs a finite gravity scale"},
+         "Set Gravity Scale on \"Ball\": needs a gravity scale between -1e10 and 1e10"},
         {Tag::ApplyImpulse, "impulse", NumberType::Vector3,
-         "Apply Impulse on \"Ball\": needs a finite impulse"},
+         "Apply Impulse on \"Ball\": needs an impulse with each part between -1e10 and 1e10"},
         {Tag::SetVelocity, "velocity", NumberType::Vector3,
-         "Set Velocity on \"Ball\": needs a finite velocity"},
+         "Set Velocity on \"Ball\": needs a velocity with each part between -1e10 and 1e10"},
         {Tag::MoveOverTime, "destination", NumberType::Vector3,
-         "Move Over Time on \"Ball\": needs a finite destination"},
+         "Move Over Time on \"Ball\": needs a destination with each part between -1e10 and 1e10"},
         {Tag::SetSceneGravity, "gravity", NumberType::Vector3,
-         "Set Scene Gravity on \"Ball\": needs a finite gravity"},
+         "Set Scene Gravity on \"Ball\": needs a gravity with each part between -1e10 and 1e10"},
     };
     const auto value = [](NumberType type, double x) {
         return type == NumberType::Float ? Value::floating(x)
@@ -171,11 +172,15 @@ TEST(ActionNodes, MoveOverTimeHandsOnlyVelocitiesThePhysicsWorldCanUse) {
         const char* error;  // null: the move runs
     };
     const Case cases[] = {
-        {.at = {}, .to = {3e38f, 0, 0}, .error = "needs a finite destination"},
-        {.at = {}, .to = {0, 1e37f, 0}, .error = "needs a finite destination"},
+        {.at = {},
+         .to = {3e38f, 0, 0},
+         .error = "needs a destination with each part between -1e10 and 1e10"},
+        {.at = {},
+         .to = {0, 1e37f, 0},
+         .error = "needs a destination with each part between -1e10 and 1e10"},
         {.at = {-6e9f, 0, 0},
          .to = {6e9f, 0, 0},
-         .error = "needs a destination less than 1e+10 away"},
+         .error = "needs a destination less than 1e10 away"},
         {.at = {}, .to = {9e9f, 0, -9e9f}, .error = nullptr},
         {.at = {}, .to = {0, 4, 0}, .error = nullptr},
     };

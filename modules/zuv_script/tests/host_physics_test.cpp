@@ -316,8 +316,9 @@ TEST(HostPhysics, AGravityThatIsNotFiniteIsAnErrorAtItsLine) {
             continue;
         }
         EXPECT_EQ(w.errors(),
-                  std::vector<std::string>{"scripts/Spinner.x:4:19: Physics.SetGravity: "
-                                           "the gravity must be a finite vector"});
+                  std::vector<std::string>{
+                      "scripts/Spinner.x:4:19: Physics.SetGravity: "
+                      "the gravity must be a vector with each part between -1e10 and 1e10"});
         EXPECT_EQ(physics.world_gravity, (Vec3{0, -9.81f, 0}));
     }
 }
@@ -332,16 +333,21 @@ TEST(HostPhysics, BodySettersRefuseValuesThatAreNotFinite) {
         const char* message;
     };
     const Setter setters[] = {
-        {"Physics.SetGravityScale({})", "the gravity scale must be a finite number"},
-        {"Physics.SetMass({})", "the mass must be a finite number"},
-        {"Physics.SetVelocity(0, {}, 0)", "the velocity must be a finite vector"},
+        {"Physics.SetGravityScale({})",
+         "the gravity scale must be a number between -1e10 and 1e10"},
+        {"Physics.SetMass({})", "the mass must be a number between -1e10 and 1e10"},
+        {"Physics.SetVelocity(0, {}, 0)",
+         "the velocity must be a vector with each part between -1e10 and 1e10"},
         {"Physics.SetAngularVelocity(VECTOR({}, 0, 0))",
-         "the angular velocity must be a finite vector"},
-        {"Physics.AddForce(0, 0, {})", "the force must be a finite vector"},
-        {"Physics.ApplyImpulse({}, 0)", "the impulse must be a finite vector"},
-        {"Physics.Impulse(VECTOR(0, 1, {}))", "the impulse must be a finite vector"},
-        {"Collider.SetFriction({})", "friction must be a finite number"},
-        {"Collider.SetBounciness({})", "bounciness must be a finite number"},
+         "the angular velocity must be a vector with each part between -1e10 and 1e10"},
+        {"Physics.AddForce(0, 0, {})",
+         "the force must be a vector with each part between -1e10 and 1e10"},
+        {"Physics.ApplyImpulse({}, 0)",
+         "the impulse must be a vector with each part between -1e10 and 1e10"},
+        {"Physics.Impulse(VECTOR(0, 1, {}))",
+         "the impulse must be a vector with each part between -1e10 and 1e10"},
+        {"Collider.SetFriction({})", "friction must be a number between -1e10 and 1e10"},
+        {"Collider.SetBounciness({})", "bounciness must be a number between -1e10 and 1e10"},
     };
     // NaN, both infinities, products beyond a double and beyond a float,
     // and one a float holds that the physics engine's arithmetic overflows
