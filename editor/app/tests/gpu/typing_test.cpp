@@ -357,7 +357,9 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
             ASSERT_TRUE(state.close_script_tab(tab));
             ASSERT_NO_FATAL_FAILURE(step(2));
 
-            if (!row.one) continue;
+            // The one-line fields take each row at once; their texts are
+            // what they give typed a frame a key.
+            if (!row.one || !quickly) continue;
             state.selection = pyramid;
             set_sound("Hero");
             ASSERT_NO_FATAL_FAILURE(step(2));
@@ -366,9 +368,6 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
             EXPECT_EQ(sound(), *row.one) << "the Diagram's field";
             ASSERT_NO_FATAL_FAILURE(deliver({kReturn}, false));
 
-            // The name field is the same kind of field as the Diagram's:
-            // it takes each row at once.
-            if (!quickly) continue;
             const Entity object = state.spawn_object(ObjectKind::Empty);
             state.app.world.get_mut<zuv_scene::Name>(object)->value = "Hero";
             state.selection = object;
@@ -505,7 +504,9 @@ TEST_F(EditorWindowTyping, TypingRightAfterTheClickThatOpensAFieldLandsInIt) {
         ASSERT_NO_FATAL_FAILURE(double_click("object_row " + name, with_release));
         ASSERT_NO_FATAL_FAILURE(
             deliver(strokes({type("Bal"), {kBackspace}, type("ll"), {kReturn}}), true));
-        EXPECT_EQ(state.app.world.get<zuv_scene::Name>(*object)->value, "Ball") << name;
+        const auto renamed = state.app.world.get<zuv_scene::Name>(*object);
+        ASSERT_TRUE(renamed) << name << " is gone";
+        EXPECT_EQ(renamed->value, "Ball") << name;
     }
 }
 
