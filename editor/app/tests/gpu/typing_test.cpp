@@ -250,12 +250,14 @@ class EditorWindowTyping : public ::testing::Test {
         }
     }
     // The Pyramid's Diagram shown, written anew as a Play Sound node whose
-    // sound is typed ("Hero") and a Delay whose seconds are (2).
+    // sound is typed ("Hero") and a Delay whose seconds are typed (2).
     void show_typed_diagram() {
-        std::ofstream(dir_ / "starter" / kDiagram, std::ios::binary) << R"({"version":1,"nodes":[
-            {"id":1,"kind":{"type":"PlaySound"},"pos":[40.0,40.0],"inputs":{"clip":{"Text":"Hero"}},"target":"SelfObject"},
-            {"id":2,"kind":{"type":"Delay"},"pos":[40.0,240.0],"inputs":{"seconds":{"Float":2.0}},"target":"SelfObject"}],
-            "links":[]})";
+        std::ofstream(dir_ / "starter" / kDiagram, std::ios::binary) << R"({"version": 1,
+            "nodes": [{"id": 1, "kind": {"type": "PlaySound"}, "pos": [40.0, 40.0],
+                       "inputs": {"clip": {"Text": "Hero"}}, "target": "SelfObject"},
+                      {"id": 2, "kind": {"type": "Delay"}, "pos": [40.0, 240.0],
+                       "inputs": {"seconds": {"Float": 2.0}}, "target": "SelfObject"}],
+            "links": []})";
         app_->state.refresh_assets(true);
         const std::optional<Entity> pyramid =
             zuv_scene::find_by_name(app_->state.app.world, "Pyramid");
