@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "zuv_editor_app/window.hpp"
+#include "zuv_editor_core/diagram_view.hpp"
+#include "zuv_editor_core/interface_document.hpp"
 #include "zuv_editor_core/object_kind.hpp"
 #include "zuv_scene/hierarchy.hpp"
 
@@ -55,6 +57,10 @@ std::vector<Stroke> type(std::string_view text) {
             s.sym = SDLK_a + (c - 'A');
             s.code = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'A'));
             s.mods = KMOD_LSHIFT;
+        } else if (c >= '0' && c <= '9') {
+            s.sym = SDLK_0 + (c - '0');
+            s.code =
+                c == '0' ? SDL_SCANCODE_0 : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1'));
         } else if (c == ' ') {
             s.sym = SDLK_SPACE;
             s.code = SDL_SCANCODE_SPACE;
@@ -219,7 +225,8 @@ class EditorWindowTyping : public ::testing::Test {
     }
     // `released_frame` false leaves the release for the next events' frame,
     // as a hand that types at once after clicking.
-    void click_at(zuv_ui::Vec2 at, int clicks = 1, bool released_frame = true) {
+    void click_at(zuv_ui::Vec2 at, int clicks = 1, bool released_frame = true,
+                  Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
         e.motion.windowID = window();
@@ -231,7 +238,7 @@ class EditorWindowTyping : public ::testing::Test {
             SDL_Event b{};
             b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             b.button.windowID = window();
-            b.button.button = SDL_BUTTON_LEFT;
+            b.button.button = button;
             b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
             b.button.clicks = static_cast<Uint8>(clicks);
             b.button.x = static_cast<int>(at.x);
@@ -242,6 +249,37 @@ class EditorWindowTyping : public ::testing::Test {
             }
         }
     }
+    // The Pyramid's Diagram shown, written anew as a Play Sound node whose
+    // sound is typed ("Hero") and a Delay whose seconds are typed (2).
+    void show_typed_diagram() {
+        std::ofstream(dir_ / "starter" / kDiagram, std::ios::binary) << R"({"version": 1,
+            "nodes": [{"id": 1, "kind": {"type": "PlaySound"}, "pos": [40.0, 40.0],
+                       "inputs": {"clip": {"Text": "Hero"}}, "target": "SelfObject"},
+                      {"id": 2, "kind": {"type": "Delay"}, "pos": [40.0, 240.0],
+                       "inputs": {"seconds": {"Float": 2.0}}, "target": "SelfObject"}],
+            "links": []})";
+        app_->state.refresh_assets(true);
+        const std::optional<Entity> pyramid =
+            zuv_scene::find_by_name(app_->state.app.world, "Pyramid");
+        ASSERT_TRUE(pyramid);
+        app_->state.selection = *pyramid;
+        app_->state.diagram_view = true;
+        ASSERT_NO_FATAL_FAILURE(step(3));
+        ASSERT_EQ(diagram().path, kDiagram);
+    }
+    DiagramView& diagram() { return app_->ui.diagram_view_state; }
+    // The Play Sound node's typed sound, put back as an edit of the Diagram.
+    void set_sound(std::string_view text) {
+        diagram().commit_edit(app_->state, [&](zuv_diagram::Graph& graph) {
+            graph.nodes.at(0).inputs.insert_or_assign("clip",
+                                                      zuv_gamedata::Value::text(std::string(text)));
+        });
+    }
+    std::string sound() {
+        return std::get<std::string>(diagram().graph.nodes.at(0).inputs.at("clip").data());
+    }
+    static constexpr std::string_view kDiagram = "diagrams/lift.zdiagram";
+
     std::string read(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -255,14 +293,17 @@ class EditorWindowTyping : public ::testing::Test {
 // However many keys share a frame, every text field applies them in the
 // order they were typed: each row gives, typed at once, what it gives typed
 // a frame a key. In the code field (of a script tab, "one\ntwo", its caret
-// taken to the end of the text) and in the Inspector's name field ("Hero",
-// its caret taken to the end of the line).
+// taken to the end of the text), in the Inspector's name field ("Hero", its
+// caret taken to the end of the line) and in a Diagram node's field on the
+// canvas (a typed sound, "Hero", each change an edit written to the
+// Diagram's file).
 TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
     struct Row {
         std::string_view name;
         std::vector<Stroke> strokes;
-        std::string_view code;                // the script's text after
-        std::optional<std::string_view> one;  // the name after; none: not for a one-line field
+        std::string_view code;  // the script's text after
+        // The name and the sound after; none: not for a one-line field.
+        std::optional<std::string_view> one;
     };
     const Row rows[] = {
         {"a new line between letters", strokes({type("KL"), {kReturn}, type("MN")}),
@@ -296,6 +337,8 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
          "Herozax cvy ZAXCVY zz"},
     };
     EditorState& state = app_->state;
+    ASSERT_NO_FATAL_FAILURE(show_typed_diagram());
+    const Entity pyramid = *state.selection;
     int made = 0;
     for (const Row& row : rows) {
         for (const bool quickly : {false, true}) {
@@ -316,9 +359,17 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
             ASSERT_TRUE(state.close_script_tab(tab));
             ASSERT_NO_FATAL_FAILURE(step(2));
 
-            // The one-line field takes each row at once; its names are what
-            // it gives typed a frame a key.
+            // The one-line fields take each row at once; their texts are
+            // what they give typed a frame a key.
             if (!row.one || !quickly) continue;
+            state.selection = pyramid;
+            set_sound("Hero");
+            ASSERT_NO_FATAL_FAILURE(step(2));
+            ASSERT_NO_FATAL_FAILURE(click("value 1 clip"));
+            ASSERT_NO_FATAL_FAILURE(deliver(strokes({{kEnd}, row.strokes}), quickly));
+            EXPECT_EQ(sound(), *row.one) << "the Diagram's field";
+            ASSERT_NO_FATAL_FAILURE(deliver({kReturn}, false));
+
             const Entity object = state.spawn_object(ObjectKind::Empty);
             state.app.world.get_mut<zuv_scene::Name>(object)->value = "Hero";
             state.selection = object;
@@ -333,10 +384,11 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
     }
 }
 
-// Saving is a pause in typing: after Ctrl+S the code field keeps the
-// keyboard, what is typed next lands in it and the next Ctrl+S saves the
-// script again, never the scene.
-TEST_F(EditorWindowTyping, TheCodeFieldKeepsTheKeyboardAcrossASave) {
+// Saving is a pause in typing: after Ctrl+S the field keeps the keyboard
+// and what is typed next lands in it. The code field's next Ctrl+S saves
+// the script again; an interface document's field saves what was typed
+// before the Ctrl+S into the document's file. Never the scene.
+TEST_F(EditorWindowTyping, TheFieldKeepsTheKeyboardAcrossASave) {
     EditorState& state = app_->state;
     ASSERT_TRUE(state.scene_path);
     const fs::path scene = dir_ / "starter" / *state.scene_path;
@@ -361,6 +413,102 @@ TEST_F(EditorWindowTyping, TheCodeFieldKeepsTheKeyboardAcrossASave) {
         EXPECT_TRUE(read(scene) == scene_text) << "the scene was saved";
         ASSERT_TRUE(state.close_script_tab(*state.active_tab));
         ASSERT_NO_FATAL_FAILURE(step(2));
+    }
+
+    const std::string menu = "interfaces/menu.xui";
+    const fs::path file = dir_ / "starter" / menu;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        << "<interface width=\"1280\" height=\"720\">\n  <label text=\"Hero\" />\n</interface>\n";
+    state.refresh_assets(true);
+    app_->links.open_interface(state, app_->ui, menu);
+    ASSERT_TRUE(app_->ui.interface_editor);
+    InterfaceEditor& editor = *app_->ui.interface_editor;
+    editor.selection = "root.0";
+    for (const bool quickly : {false, true}) {
+        SCOPED_TRACE(quickly ? "an interface in one frame" : "an interface a frame a key");
+        ASSERT_TRUE(editor.document);
+        InterfaceElement* label = find_element_by_path(*editor.document, "root.0");
+        ASSERT_TRUE(label);
+        label->set_attribute("text", "Hero");
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_NO_FATAL_FAILURE(click("interface_field Text"));
+        const std::string first = quickly ? "EF" : "AB";
+        const std::string next = quickly ? "GH" : "CD";
+        ASSERT_NO_FATAL_FAILURE(
+            deliver(strokes({{kEnd}, type(first), {kSave}, type(next)}), quickly));
+        EXPECT_NE(read(file).find("text=\"Hero" + first + "\""), std::string::npos) << read(file);
+        label = find_element_by_path(*editor.document, "root.0");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->attribute("text").value_or(""), "Hero" + first + next);
+        EXPECT_TRUE(editor.unsaved()) << "what came after the save is the draft's";
+        EXPECT_TRUE(app_->ui_ctx.text_input_area()) << "the field has the keyboard";
+        ASSERT_TRUE(state.status);
+        EXPECT_EQ(state.status->text, "Saved " + menu);
+        EXPECT_TRUE(read(scene) == scene_text) << "the scene was saved";
+        ASSERT_NO_FATAL_FAILURE(deliver({kReturn}, false));
+    }
+}
+
+// What is typed right after the click that opens a field lands in it,
+// however quickly it follows: in the frames after the release and in the
+// frame of the release itself. A Diagram's number field turned into typing
+// by a double click (its number typed over), the node search a click on
+// the empty canvas opens, and an object's rename field a double click on
+// its row opens (its name typed over).
+TEST_F(EditorWindowTyping, TypingRightAfterTheClickThatOpensAFieldLandsInIt) {
+    EditorState& state = app_->state;
+    ASSERT_NO_FATAL_FAILURE(show_typed_diagram());
+    DiagramView& view = diagram();
+    const auto seconds = [&] {
+        return std::get<double>(view.graph.nodes.at(1).inputs.at("seconds").data());
+    };
+    // The next field's first press is no second one of the last field's.
+    const auto double_click = [&](std::string_view mark, bool with_release) {
+        const std::optional<zuv_ui::Rect> r = app_->ui_ctx.find_mark(mark);
+        ASSERT_TRUE(r) << "no widget marked " << mark;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_NO_FATAL_FAILURE(click_at(r->center(), 1));
+        ASSERT_NO_FATAL_FAILURE(click_at(r->center(), 2, !with_release));
+    };
+    for (const bool with_release : {false, true}) {
+        SCOPED_TRACE(with_release ? "typed in the frame of the release" : "typed after it");
+        view.commit_edit(state, [](zuv_diagram::Graph& graph) {
+            graph.nodes.at(1).inputs.insert_or_assign("seconds",
+                                                      zuv_gamedata::Value::floating(2.0));
+        });
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_NO_FATAL_FAILURE(double_click("value 2 seconds", with_release));
+        ASSERT_NO_FATAL_FAILURE(
+            deliver(strokes({type("12"), {kBackspace}, type("5"), {kReturn}}), true));
+        EXPECT_EQ(seconds(), 15.0) << "the Diagram's number";
+
+        // A spot of the canvas of its own each time: the node picked
+        // lands where the search was opened.
+        const std::size_t nodes = view.graph.nodes.size();
+        const std::optional<zuv_ui::Rect> canvas = app_->ui_ctx.find_mark("diagram_canvas");
+        ASSERT_TRUE(canvas);
+        const zuv_ui::Vec2 spot{canvas->max.x - 60.0f, canvas->max.y - (with_release ? 60 : 200)};
+        ASSERT_NO_FATAL_FAILURE(click_at(spot, 1, !with_release, SDL_BUTTON_RIGHT));
+        ASSERT_NO_FATAL_FAILURE(deliver(strokes({type("delay"), {kReturn}}), true));
+        ASSERT_EQ(view.graph.nodes.size(), nodes + 1) << "a node picked in the search";
+        EXPECT_EQ(view.graph.nodes.back().kind.tag, zuv_diagram::NodeKind::Tag::Delay);
+        EXPECT_FALSE(view.picker) << "the search closed";
+    }
+    state.diagram_view = false;
+    ASSERT_NO_FATAL_FAILURE(click("objects_tab"));
+    ASSERT_NO_FATAL_FAILURE(step(2));
+    for (const bool with_release : {false, true}) {
+        SCOPED_TRACE(with_release ? "typed in the frame of the release" : "typed after it");
+        const std::string name = with_release ? "Sphere" : "Pyramid";
+        const std::optional<Entity> object = zuv_scene::find_by_name(state.app.world, name);
+        ASSERT_TRUE(object);
+        ASSERT_NO_FATAL_FAILURE(double_click("object_row " + name, with_release));
+        ASSERT_NO_FATAL_FAILURE(
+            deliver(strokes({type("Bal"), {kBackspace}, type("ll"), {kReturn}}), true));
+        const auto renamed = state.app.world.get<zuv_scene::Name>(*object);
+        ASSERT_TRUE(renamed) << name << " is gone";
+        EXPECT_EQ(renamed->value, "Ball") << name;
     }
 }
 
