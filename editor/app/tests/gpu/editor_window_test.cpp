@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -271,22 +272,26 @@ TEST_F(EditorWindowTest, CloseSavesTheInterfaceDraftOrStaysOpen) {
 // quits, replacing another program's version. A request to stop from
 // outside, SIGTERM (`kill`) or SIGHUP (the terminal the editor runs in
 // closed), is such a close.
-TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
-    const std::string script = "scripts/work.x";
-    const std::string diagram = "diagrams/work.zdiagram";
-    const std::string diagram_text = DiagramView::new_object_graph().write_json();
+class EditorWindowCloseTest : public EditorWindowTest {
+  protected:
     enum class Work { scene, tab, preview, diagram };
     enum class Way { button, terminate, hang_up };
-    enum class Disk { room, full, changed };
     struct Row {
         Work work;
         Way way;
     };
+    // Each row closed with room on the disk, with the disk full, and (for
+    // the button) with the file changed by another program.
+    void close_each(std::initializer_list<Row> rows);
+};
+
+void EditorWindowCloseTest::close_each(std::initializer_list<Row> rows) {
+    const std::string script = "scripts/work.x";
+    const std::string diagram = "diagrams/work.zdiagram";
+    const std::string diagram_text = DiagramView::new_object_graph().write_json();
+    enum class Disk { room, full, changed };
     int made = 0;
-    for (const auto [work, way] : {Row{Work::scene, Way::button}, Row{Work::tab, Way::button},
-                                   Row{Work::preview, Way::button}, Row{Work::diagram, Way::button},
-                                   Row{Work::scene, Way::terminate}, Row{Work::tab, Way::terminate},
-                                   Row{Work::scene, Way::hang_up}, Row{Work::tab, Way::hang_up}}) {
+    for (const auto [work, way] : rows) {
         for (const Disk disk : {Disk::room, Disk::full, Disk::changed}) {
             // The outside change takes the same path whichever way the close came.
             if (disk == Disk::changed && way != Way::button) continue;
@@ -425,6 +430,20 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
             }
         }
     }
+}
+
+TEST_F(EditorWindowCloseTest, AFailedSaveKeepsTheWindowOpenUntilASecondClose) {
+    close_each({{Work::scene, Way::button},
+                {Work::tab, Way::button},
+                {Work::preview, Way::button},
+                {Work::diagram, Way::button}});
+}
+
+TEST_F(EditorWindowCloseTest, ASignalToStopClosesAsTheButtonDoes) {
+    close_each({{Work::scene, Way::terminate},
+                {Work::tab, Way::terminate},
+                {Work::scene, Way::hang_up},
+                {Work::tab, Way::hang_up}});
 }
 
 // The warning of a refused close covers the next close only: an edit or a
