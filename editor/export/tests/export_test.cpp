@@ -244,6 +244,23 @@ TracedRun run_killed_at(std::size_t kill_at, const std::function<bool()>& work) 
     }
 }
 
+// Whether this machine lets a process trace its own child (a sandbox may
+// forbid ptrace altogether).
+bool can_trace_a_child() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    const bool stopped = ::waitpid(child, &status, 0) == child && WIFSTOPPED(status);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return stopped;
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
@@ -257,6 +274,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // game folder stays beside it. The kills fall while the build folder is
 // made and filled, and while the previous game is set aside and removed.
 TEST_F(ExportJobTest, AnExportKilledAtAnyFileCallBlocksNoLaterExport) {
+    if (!can_trace_a_child()) GTEST_SKIP() << "this machine lets no process trace its child";
     for (const Layout& c : {
              Layout{"linux", "My_Game", ".zuv-export"},
              Layout{"mac", "My_Game.app", "Contents/Resources/.zuv-export"},
