@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "test_folder.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
@@ -45,11 +46,7 @@ class EditorWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_window_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing::fresh_test_folder("window");
     }
     void TearDown() override {
         if (!dir_.empty()) fs::remove_all(dir_);

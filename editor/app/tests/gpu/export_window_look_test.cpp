@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_shot.hpp"
+#include "test_folder.hpp"
 #include "zuv_buildid/build_id.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
@@ -50,12 +51,7 @@ class EditorWindowExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_export_look_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        dir_ = testing::test_folder_with_starter("export_look");
         // The per-user Hooks are read from the settings folder.
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         write(dir_ / "config/Zuv/hook/arcade/hook.toml", kDesktopHook);

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "test_folder.hpp"
 #include "zuv_editor_app/dialog_requests.hpp"
 #include "zuv_editor_app/frame.hpp"
 #include "zuv_editor_app/window.hpp"
@@ -51,13 +52,7 @@ class HeadlessEditor : public ::testing::Test {
   protected:
     void SetUp() override {
         errors_before_ = zuv_graphics::validation_error_count();
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_headless_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        // A copy, so that nothing the editor writes reaches the example.
-        fs::create_directories(dir_);
-        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        dir_ = testing::test_folder_with_starter("headless");
 
         auto session = zuv_shell::HeadlessSession::create("zuv editor frame test", kWidth, kHeight);
         ASSERT_TRUE(session) << session.error().text();

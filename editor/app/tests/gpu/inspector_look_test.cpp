@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_shot.hpp"
+#include "test_folder.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_gamesys/rig.hpp"
 #include "zuv_scene/hierarchy.hpp"
@@ -35,12 +36,7 @@ class EditorWindowInspectorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_inspector_look_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        dir_ = testing::test_folder_with_starter("inspector_look");
     }
     void TearDown() override {
         editor_.reset();

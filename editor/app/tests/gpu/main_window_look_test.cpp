@@ -22,6 +22,7 @@
 
 #include "fake_registry.hpp"
 #include "screen_shot.hpp"
+#include "test_folder.hpp"
 #include "zuv_editor_app/dialog_windows.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_rig/rig_editor.hpp"
@@ -40,13 +41,7 @@ class EditorWindowLookTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_look_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        // A copy, so that nothing the editor writes reaches the example.
-        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        dir_ = testing::test_folder_with_starter("look");
     }
     void TearDown() override {
         editor_.reset();

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "test_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,12 +28,7 @@ class StarterScreenshot : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_main_window_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        dir_ = zuv_editor::testing::test_folder_with_starter("main_window");
     }
     void TearDown() override {
         if (data_) stbi_image_free(data_);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_folder.hpp"
 #include "zuv_editor_app/window.hpp"
 #include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/interface_document.hpp"
@@ -162,12 +163,7 @@ class EditorWindowTyping : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        dir_ = fs::temp_directory_path() /
-               ("zuv_editor_typing_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy(ZUV_EXAMPLES_DIR "/starter", dir_ / "starter", fs::copy_options::recursive);
+        dir_ = testing::test_folder_with_starter("typing");
         app_.emplace(LaunchOptions{}, dir_ / "starter", dir_ / "config");
         auto editor = EditorWindow::open(*app_);
         ASSERT_TRUE(editor) << editor.error().text();
