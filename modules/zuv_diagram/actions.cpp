@@ -114,19 +114,13 @@ NodeResult<Pins> act_move_over_time(NodeCall& c) {
     // is not finite would turn NaN. The velocities the move hands on stay
     // within the physics world's limit (run.cpp shortens any beyond it), so
     // a distance beyond that limit could never be covered: it is refused
-    // here too, worked out in double so the difference itself cannot
-    // overflow.
-    if (physics && !zuv_collider::finite_for_physics(to))
-        return Fail(
-            fmt::format("needs a destination with each part {}", zuv_collider::kPhysicsRange));
+    // here too.
     if (physics) {
-        const double limit = zuv_collider::kPhysicsLimit;
-        const double apart[3] = {double{to.x} - from.x, double{to.y} - from.y,
-                                 double{to.z} - from.z};
-        for (const double d : apart)
-            if (!(std::abs(d) <= limit)) return Fail("needs a destination less than 1e10 away");
-    }
-    if (physics) {
+        if (!zuv_collider::finite_for_physics(to))
+            return Fail(
+                fmt::format("needs a destination with each part {}", zuv_collider::kPhysicsRange));
+        if (!zuv_collider::finite_for_physics(to - from))
+            return Fail("needs a destination less than 1e10 away");
         if (auto p = c.world.get_resource_mut<zuv_collider::Physics>())
             p->set_gravity_suspended(*target, true);
     }
