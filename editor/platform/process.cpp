@@ -250,11 +250,11 @@ bool start_guard(Children& table) {
     if (table.guard >= 0) {
         // Ours only when this process started it, and replaced only when it
         // took no message: it has gone, or stopped reading. Ended outright
-        // and reaped, so that one that reads again later never acts on its
-        // stale list when it meets the closed socket. A fork's copy leaves
-        // its parent's be.
+        // and reaped before its socket closes: one that reads again, were
+        // it only starved of time, would take the closed end for the
+        // editor's death and end every child the editor still holds. A
+        // fork's copy leaves its parent's be.
         if (table.guard_owner == ::getpid()) {
-            close_fd(table.guard);
             // Only while it is still our child, reaped or not, does its id
             // surely name it.
             siginfo_t info{};

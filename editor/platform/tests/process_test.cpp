@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,48 @@
 #include <gtest/gtest.h>
 
 #include "fake_programs.hpp"
+
+namespace {
+
+// The guard to let run on, out of its stop, when this program next kills
+// it outright (the process layer's kill comes through the one below); -1
+// for none. Set by the test that looks into the moment between the editor
+// giving a guard up and ending it.
+std::atomic<pid_t> guard_to_let_run{-1};
+// Whether that guard came to wait or to end before it was killed: only
+// then has it done all it would do in that moment.
+std::atomic<bool> guard_settled{false};
+
+// True once the process waits asleep (a guard on its socket) or has ended;
+// false while it runs, is stopped, or waits on the disk.
+bool asleep_or_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const char state = line[line.rfind(')') + 2];
+    return state == 'S' || state == 'Z' || state == 'X';
+}
+
+}  // namespace
+
+// Every kill of this program, the process layer's included, comes here and
+// goes on to the system unchanged, but for the one meant for the guard to
+// let run: that guard is woken first and left to read and act on all that
+// its socket holds, as a guard only starved of time would in the moment
+// the editor takes between giving it up and ending it.
+extern "C" int kill(pid_t pid, int signal) noexcept {
+    pid_t armed = pid;
+    if (signal == SIGKILL && pid > 0 && guard_to_let_run.compare_exchange_strong(armed, -1)) {
+        ::syscall(SYS_kill, pid, SIGCONT);
+        bool settled = false;
+        for (int i = 0; i < 10000 && !(settled = asleep_or_ended(pid)); ++i) {
+            const timespec slice{.tv_sec = 0, .tv_nsec = 1000000};
+            ::nanosleep(&slice, nullptr);
+        }
+        guard_settled = settled;
+    }
+    return static_cast<int>(::syscall(SYS_kill, pid, signal));
+}
 
 namespace {
 
@@ -449,6 +492,42 @@ TEST(ChildGuard, OneThatStopsReadingHoldsNoSpawn) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(after[0], before[0]);
     EXPECT_NE(::kill(before[0], 0), 0) << "the stopped guard was ended and reaped";
+}
+
+// A guard given up on is ended and reaped while its socket is still open:
+// one that was only starved, and reads on in the moment before its end,
+// sees no end of the socket and so never takes the editor for dead and
+// ends the children the editor still holds.
+TEST(ChildGuard, OneGivenUpOnNeverEndsAHeldChild) {
+    zuv_editor::start_child_guard();
+    const std::vector<pid_t> before = running_guards();
+    ASSERT_EQ(before.size(), 1u);
+    auto held = Process::spawn(
+        ProcessOptions{.arguments = {"sleep", "30"}, .output = Stdio::null, .errors = Stdio::null});
+    ASSERT_TRUE(held) << held.error().text();
+    ASSERT_EQ(::kill(before[0], SIGSTOP), 0);
+    guard_to_let_run = before[0];
+    guard_settled = false;
+    // Runs tell the stopped guard of themselves until its socket is full
+    // and it is given up on.
+    for (int n = 0; n < 5000 && guard_to_let_run.load() != -1; ++n) {
+        auto run = zuv_editor::run_process(
+            ProcessOptions{.arguments = {"true"}, .output = Stdio::null, .errors = Stdio::null});
+        ASSERT_TRUE(run && run->status.success());
+    }
+    const bool given_up = guard_to_let_run.exchange(-1) == -1;
+    if (!given_up) ::kill(before[0], SIGKILL);
+    ASSERT_TRUE(given_up) << "the stopped guard was never given up on";
+    EXPECT_TRUE(guard_settled) << "the guard was not seen to read its socket before its end";
+    EXPECT_NE(::kill(before[0], 0), 0) << "the guard given up on was ended and reaped";
+
+    // Still running, the held child ends on this SIGTERM; had the old guard
+    // ended it, SIGKILL would have come first.
+    ASSERT_EQ(::kill(held->id(), SIGTERM), 0);
+    EXPECT_EQ(held->wait(), (ExitStatus{.signal = SIGTERM}));
+    const std::vector<pid_t> after = running_guards();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
 }
 
 // A guard started again once the first has died is forked from an editor
