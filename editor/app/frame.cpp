@@ -390,7 +390,62 @@ EditorFrames::~EditorFrames() {
     app_.ui.camera_preview_texture.reset();
 }
 
+namespace {
+
+bool is_typing(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+}
+
+bool is_typing(const zuv_ui::InputEvent& event) {
+    return std::holds_alternative<zuv_ui::KeyEvent>(event) ||
+           std::holds_alternative<zuv_ui::TextTyped>(event);
+}
+
+}  // namespace
+
+void EditorFrames::hand_typing_to(DialogWindow& dialog) {
+    std::vector<zuv_ui::InputEvent> typed = app_.ui_ctx.take_waiting_keys();
+    std::erase_if(events_, [&](zuv_ui::InputEvent& event) {
+        if (!is_typing(event)) return false;
+        typed.push_back(std::move(event));
+        return true;
+    });
+    dialog.events.insert(dialog.events.begin(), std::make_move_iterator(typed.begin()),
+                         std::make_move_iterator(typed.end()));
+    // Its field takes the keyboard as it appears, a frame or two on.
+    dialog.ui->expect_field();
+    typing_for_ = dialog.kind;
+}
+
+std::size_t EditorFrames::events_waiting() const {
+    std::size_t count = events_.size() + app_.ui_ctx.events_waiting();
+    if (dialogs_)
+        for (const auto& dialog : dialogs_->windows())
+            count += dialog->events.size() + dialog->ui->events_waiting();
+    return count;
+}
+
 void EditorFrames::window_event(const SDL_Event& event, zuv_shell::Window* window) {
+    // Until a window takes the keyboard, the main window's typing is the
+    // new dialog's.
+    if (typing_for_) {
+        DialogWindow* dialog = nullptr;
+        if (dialogs_)
+            for (const auto& open : dialogs_->windows())
+                if (open->kind == *typing_for_) dialog = open.get();
+        // A window took the keyboard, or a press in the main window took
+        // it back.
+        const bool focus_moved =
+            (event.type == SDL_WINDOWEVENT &&
+             event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ||
+            (event.type == SDL_MOUSEBUTTONDOWN && window == window_);
+        if (!dialog || focus_moved) {
+            typing_for_.reset();
+        } else if (window == window_ && is_typing(event)) {
+            append_ui_events(event, dialog->events);
+            return;
+        }
+    }
     // Events of a dialog's window are that dialog's; window-less ones
     // (quit, device changes) concern every window.
     if (window && window != window_) {

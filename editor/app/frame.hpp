@@ -123,6 +123,7 @@ struct EditorApp {
 };
 
 class DialogWindows;
+struct DialogWindow;
 
 // "Zuv — <project title or No project> — <scene>" with " •" while the
 // scene has unsaved changes.
@@ -195,6 +196,16 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     // After the loop turn: writes the screenshot copied in it. An error
     // ends the program.
     zuv_base::Result<void> after_present();
+    // A dialog's window just opened: the keys and characters typed since
+    // the keyboard left for it (waiting in the main window's UI, or not
+    // yet handed to it) are the dialog's, and so is what the main window
+    // gets until a window of the editor takes the keyboard: the window
+    // system gives the new window the keyboard only after some of the
+    // typing meant for its field reached the main window.
+    void hand_typing_to(DialogWindow& dialog);
+    // How many events came that no UI pass has applied yet, or that a UI
+    // keeps for a later frame.
+    std::size_t events_waiting() const;
     // The main window asked to close.
     bool close_requested() const { return close_requested_; }
     // The close was refused: the window stays open.
@@ -239,6 +250,8 @@ class EditorFrames final : public zuv_shell::FrameProgram {
     StartupScreenshot screenshot_;
     std::optional<zuv_shell::WindowReadBack> capture_;
     std::vector<zuv_ui::InputEvent> events_;  // since the last UI pass
+    // The dialog the main window's keys go to (see hand_typing_to).
+    std::optional<DialogKind> typing_for_;
     ViewTexture main_view_;
     ViewTexture second_view_;
     // What a view's picture was last drawn from: while none of it changed

@@ -67,7 +67,25 @@ void EditorWindow::stop_mcp_server() {
     app_.mcp_server.reset();
 }
 
+void EditorWindow::apply_waiting_input() {
+    if (shut_down()) return;
+    // Each frame applies at least one waiting event, unless the keyboard is
+    // on its way to a field, which takes a few frames at most; the bound
+    // only keeps a fault from holding the close for ever.
+    constexpr std::size_t kLeastFrames = 16;
+    const std::size_t most = kLeastFrames + 4 * frames_->events_waiting();
+    for (std::size_t i = 0; i < most && frames_->events_waiting() > 0; ++i) {
+        if (auto advanced = loop_->advance(*frames_, 1.0f / 60.0f); !advanced) {
+            app_.state.report_error(std::move(advanced.error())
+                                        .with_context("applying the input that came before "
+                                                      "the close"));
+            return;
+        }
+    }
+}
+
 bool EditorWindow::close() {
+    apply_waiting_input();
     EditorState& state = app_.state;
     if (!save_interface_draft()) {
         state.set_status("Fix or revert the interface draft before closing.");
@@ -213,9 +231,16 @@ zuv_base::Result<void> EditorWindow::sync_dialogs() {
     take_settings_request(app_.state, app_.ui);
     export_::poll_window(*app_.export_panel, app_.state, app_.ui, app_.links);
     const std::vector<DialogKind> open = open_dialogs(app_.ui);
+    std::vector<DialogKind> shown;
+    for (const auto& dialog : dialog_windows_.windows()) shown.push_back(dialog->kind);
     auto changed = dialog_windows_.sync(open, system_, *gpu_, *textures_);
     if (!changed) return std::unexpected(std::move(changed.error()));
     if (!*changed) return {};
+    // What was typed for a dialog that opened is its own (the newest takes
+    // it when two open at once).
+    for (const auto& dialog : dialog_windows_.windows())
+        if (std::ranges::find(shown, dialog->kind) == shown.end())
+            frames_->hand_typing_to(*dialog);
     std::vector<zuv_shell::Window*> windows{window_.get()};
     for (zuv_shell::Window* dialog : dialog_windows_.shell_windows()) windows.push_back(dialog);
     loop_->set_windows(windows);

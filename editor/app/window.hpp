@@ -69,7 +69,8 @@ class EditorWindow {
     // start-up screenshot was written).
     zuv_base::Result<bool> step();
 
-    // The main window's close: the interface draft is saved first (one
+    // The main window's close: first what was typed and clicked before it
+    // is applied, then the interface draft is saved (one
     // that cannot be saved cancels the close: false, the window stays),
     // then the open work (save_open_work: the scene, the script tabs, the
     // Preview's edit, a Diagram whose write failed). A failure there
@@ -104,6 +105,9 @@ class EditorWindow {
     // the MCP server's process.
     bool save_interface_draft();
     void stop_mcp_server();
+    // Runs frames until every event that came before the close is applied
+    // (those the UI keeps for a later frame too), so the saves write it.
+    void apply_waiting_input();
     // The dialog windows made to match the open dialogs, and the loop told.
     zuv_base::Result<void> sync_dialogs();
 

@@ -375,7 +375,9 @@ void asset_context_menu(Ui& ui, std::string_view category, std::string_view path
                           "Stop the game first");
         return clicked;
     };
-    if (guarded("Rename\u2026")) {
+    const bool rename = guarded("Rename\u2026");
+    widgets::mark(ui, "asset_menu_rename");
+    if (rename) {
         store_file_stem(ui_state, path);
         ui.close_popup();
     }

@@ -63,6 +63,12 @@ FrameLoop::FrameLoop(GpuSession& gpu, zuv_render::OffscreenTarget& target)
 
 zuv_base::Result<bool> FrameLoop::run_frame(FrameProgram& program, float dt) {
     if (!poll_events(program)) return false;
+    if (auto advanced = advance(program, dt); !advanced)
+        return std::unexpected(std::move(advanced.error()));
+    return true;
+}
+
+zuv_base::Result<void> FrameLoop::advance(FrameProgram& program, float dt) {
     measure_screens();
     program.update(screens_, dt);
     gpu_.prepare(program.world());
@@ -72,7 +78,7 @@ zuv_base::Result<bool> FrameLoop::run_frame(FrameProgram& program, float dt) {
         if (!drawn) return std::unexpected(std::move(drawn.error()));
     }
     gpu_.release_finished();
-    return true;
+    return {};
 }
 
 bool FrameLoop::poll_events(FrameProgram& program) {

@@ -79,6 +79,9 @@ class FrameLoop {
     // One frame with the step `dt`; false when the window system asked to
     // quit (the events were handed on, nothing else ran).
     zuv_base::Result<bool> run_frame(FrameProgram& program, float dt);
+    // One frame over the events the program already has, asking the
+    // window system for none (a program settling what came before a quit).
+    zuv_base::Result<void> advance(FrameProgram& program, float dt);
 
     // The number of the frame last run (0 before the first). It names the
     // frame to the renderer.

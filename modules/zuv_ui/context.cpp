@@ -45,6 +45,10 @@ bool key_acts(std::string_view key, const Modifiers& mods) {
     return !key_types_text(key);
 }
 
+// The most frames a handover of the keyboard may hold what is typed, so
+// that a route whose field never comes holds nothing for long.
+constexpr int kLongestHandover = 8;
+
 int button_index(PointerButton b) {
     switch (b) {
         case PointerButton::primary:
@@ -147,7 +151,9 @@ void Context::apply_input(const FrameInput& input) {
     // at once): a second change of a button or a key, a move after a
     // press, a character or a press after a key the field acts on, a key
     // or character after a press, and a change of the held modifiers after
-    // what they apply to.
+    // what they apply to. While the keyboard is on its way to a field,
+    // every key and character waits until the field holds it.
+    const bool handing_over = handover_.has_value();
     std::set<int> buttons_changed;
     std::set<int> keys_changed;
     bool typed = false;
@@ -184,7 +190,18 @@ void Context::apply_input(const FrameInput& input) {
             }
             io.MouseDown[b] = e->pressed;
             if (e->pressed && e->clicks >= 2) second_presses.set(static_cast<std::size_t>(b));
+            if (e->pressed) {
+                // A press may open or pick a field: what follows is its.
+                begin_handover(imgui_->ActiveId);
+                input_.events.push_back(std::move(event));
+                deferring_all = true;
+                continue;
+            }
         } else if (auto* e = std::get_if<KeyEvent>(&event)) {
+            if (handing_over) {
+                wait(event);
+                continue;
+            }
             if (e->modifiers != held) {
                 // A press or a release reads the modifiers held at it; a
                 // character only Control, Alt and Super, which make the
@@ -208,7 +225,10 @@ void Context::apply_input(const FrameInput& input) {
                 continue;
             }
             const bool acts = e->pressed && key_acts(e->key, e->modifiers);
-            if (acts && (!buttons_changed.empty() || typing_waits_)) {
+            // A field that takes Tab as text puts it before the frame's
+            // characters, so it waits for a frame of its own.
+            const bool tab = e->pressed && e->key == "Tab";
+            if (acts && (!buttons_changed.empty() || (tab && typed))) {
                 wait(event);
                 continue;
             }
@@ -225,11 +245,17 @@ void Context::apply_input(const FrameInput& input) {
             io.KeysDown[k] = e->pressed;
             input_.events.push_back(std::move(event));
             // A field acts on one key a frame, after the characters: all
-            // that came after this key waits.
-            if (acts) deferring_all = true;
+            // that came after this key waits. Tab moves the keyboard to the
+            // next field (unless the field holding it types the Tab), and
+            // a key acted on while no field has the keyboard may open one.
+            if (acts) {
+                deferring_all = true;
+                if ((tab && !ImGui::IsActiveIdUsingKey(ImGuiKey_Tab)) || !field_had_keyboard_)
+                    begin_handover(imgui_->ActiveId);
+            }
             continue;
         } else if (auto* e = std::get_if<TextTyped>(&event)) {
-            if (!buttons_changed.empty() || typing_waits_) {
+            if (!buttons_changed.empty() || handing_over) {
                 wait(event);
                 continue;
             }
@@ -274,6 +300,7 @@ Ui Context::begin_frame(const FrameInput& input) {
     // Whether a text field was active through the last frame, and so takes
     // this frame's typing.
     field_had_keyboard_ = imgui_->WantTextInputNextFrame == 1;
+    active_at_start_ = imgui_->ActiveId;
     apply_input(input);
     marks_next_.clear();
     repaint_next_.reset();
@@ -469,20 +496,61 @@ const DrawData& Context::end_frame() {
     // field to take it, would be dropped. It is handed on again, and the
     // next frame's typing waits with it. Only a new ask holds typing, so a
     // field asking every frame cannot hold it for ever.
-    typing_waits_ = false;
-    if (keyboard_asked_ && !asked_last_frame_ && !field_had_keyboard_) {
+    const bool asked_anew = keyboard_asked_ && !asked_last_frame_;
+    if (asked_anew && !field_had_keyboard_) {
         std::vector<InputEvent> typed;
         for (const InputEvent& event : input_.events)
             if (std::holds_alternative<TextTyped>(event)) typed.push_back(event);
         held_over_.insert(held_over_.begin(), typed.begin(), typed.end());
-        typing_waits_ = true;
     }
+    settle_handover(asked_anew);
     asked_last_frame_ = std::exchange(keyboard_asked_, false);
     // Input kept for the next frame is handed on without waiting for more.
     if (!held_over_.empty()) repaint_next_ = 0.0;
     repaint_after_ = repaint_next_;
     in_frame_ = false;
     return draw_data_;
+}
+
+void Context::begin_handover(std::uint32_t from) {
+    if (handover_) {
+        handover_->frames = 0;
+    } else {
+        handover_ = Handover{.from = from};
+    }
+}
+
+void Context::expect_field() {
+    begin_handover(imgui_->ActiveId);
+}
+
+// At a frame's end: the handover ends once a field other than the one
+// active as it began holds the keyboard (it reads typing from the next
+// frame on), or once the route has had its frame and the next with no
+// field asking and no move of the library's focus under way.
+void Context::settle_handover(bool asked_anew) {
+    if (asked_anew) begin_handover(active_at_start_);
+    if (!handover_) return;
+    ++handover_->frames;
+    const ImGuiContext& g = *imgui_;
+    const bool field_holds =
+        g.WantTextInputNextFrame == 1 && g.ActiveId != handover_->from && !asked_anew;
+    const bool focus_moving = g.NavMoveSubmitted || g.NavNextActivateId != 0;
+    const bool may_open = asked_anew || focus_moving || handover_->frames < 2;
+    if (field_holds || !may_open || handover_->frames >= kLongestHandover) handover_.reset();
+}
+
+std::vector<InputEvent> Context::take_waiting_keys() {
+    std::vector<InputEvent> keys;
+    std::vector<InputEvent> rest;
+    for (InputEvent& event : held_over_) {
+        const bool typing =
+            std::holds_alternative<KeyEvent>(event) || std::holds_alternative<TextTyped>(event);
+        (typing ? keys : rest).push_back(std::move(event));
+    }
+    held_over_ = std::move(rest);
+    handover_.reset();
+    return keys;
 }
 
 void Context::copy_draw_data() {

@@ -164,6 +164,24 @@ class Context {
     // A field asks for the keyboard this frame (the library gives it in a
     // later one): what is typed in between is kept for it.
     void note_keyboard_asked() { keyboard_asked_ = true; }
+
+    // The keyboard on its way to a field. A press, a Tab, or a key the
+    // program acts on while no field has the keyboard (a rename key, a
+    // shortcut opening a dialog) may hand it to a field that takes it only
+    // a frame or two later; until a field holds it, or until the route has
+    // plainly opened none, every later key and character waits, so none
+    // reaches another field or a shortcut in between. Counted in frames,
+    // never in time.
+    bool handing_keyboard_over() const { return handover_.has_value(); }
+    // How many events came but wait for a later frame.
+    std::size_t events_waiting() const { return held_over_.size(); }
+    // Takes the keys and characters that wait (for the window of a dialog
+    // that opened meanwhile, which they were typed for); pointer events
+    // stay.
+    std::vector<InputEvent> take_waiting_keys();
+    // Starts a handover from outside a frame's input: a new window whose
+    // field takes the keyboard as it appears.
+    void expect_field();
     // The font family of the innermost style scope ("" outside any).
     std::vector<std::string>& family_stack() { return family_stack_; }
     // The scale of the innermost zoom scope (1 outside any): text sizes
@@ -172,6 +190,8 @@ class Context {
 
   private:
     void apply_input(const FrameInput& input);
+    void begin_handover(std::uint32_t from);
+    void settle_handover(bool asked_anew);
     void copy_draw_data();
     static void write_clipboard(void* context, const char* text);
     static const char* read_clipboard(void* context);
@@ -186,7 +206,13 @@ class Context {
     bool field_had_keyboard_ = false;    // a text field held it as the frame began
     bool keyboard_asked_ = false;        // a field asked for it this frame
     bool asked_last_frame_ = false;      // ... and in the frame before
-    bool typing_waits_ = false;          // typing waits one frame for the field
+    // The keyboard's handover to a field (see handing_keyboard_over).
+    struct Handover {
+        std::uint32_t from = 0;  // the item that was active as it began
+        int frames = 0;          // frames ended since it began or was asked on
+    };
+    std::optional<Handover> handover_;
+    std::uint32_t active_at_start_ = 0;  // the library's active item as the frame began
     std::optional<Vec2> pointer_;
     Vec2 wheel_{};
     std::optional<double> repaint_after_;

@@ -522,7 +522,13 @@ TEST(UiSplitter, DraggingMovesTheBorderDownToTheMinimumAndDoubleClicksAreReporte
 // than the library's own distance, so a double click also needs both
 // presses on one spot and on one item, whoever counted them.
 TEST(UiPointer, TwoQuickPressesOnOneSpotOfOneItemAreADoubleClick) {
-    enum class Second : std::uint8_t { same_spot, near_same_item, near_next_item, next_row };
+    enum class Second : std::uint8_t {
+        same_spot,
+        near_same_item,
+        near_next_item,
+        next_row,
+        far_in_one_area,  // 20 points on in one wide area
+    };
     struct Row {
         double frame_seconds;
         int second_clicks;  // the window system's count of the second press
@@ -539,11 +545,13 @@ TEST(UiPointer, TwoQuickPressesOnOneSpotOfOneItemAreADoubleClick) {
              Row{0.25, 2, Second::next_row, false},
              Row{kFast, 0, Second::near_next_item, false},
              Row{0.25, 2, Second::near_next_item, false},
+             Row{0.25, 2, Second::far_in_one_area, false},
          }) {
         SCOPED_TRACE(r.frame_seconds);
         SCOPED_TRACE(r.second_clicks);
         SCOPED_TRACE(static_cast<int>(r.second));
         std::vector<std::string> double_clicked;
+        int area_clicks = 0;
         UiHarness h([&](Ui& ui) {
             ui.window("panel", full_window(), [&](Ui& ui) {
                 // Two buttons side by side with no gap, and a row under them.
@@ -557,18 +565,25 @@ TEST(UiPointer, TwoQuickPressesOnOneSpotOfOneItemAreADoubleClick) {
                 ui.space(20);
                 if (ui.button("below").double_clicked) double_clicked.emplace_back("below");
                 ui.mark("below");
+                ui.space(20);
+                const Response area = ui.interact("area", {300, 60});
+                if (area.double_clicked) double_clicked.emplace_back("area");
+                if (area.clicked) ++area_clicks;
+                ui.mark("area");
             });
         });
         h.frame();
         const Rect left = h.rect_of("left");
         // Two points apart at most, inside the library's six.
-        const Vec2 first{left.max.x - 2, left.center().y};
+        Vec2 first{left.max.x - 2, left.center().y};
+        if (r.second == Second::far_in_one_area) first = h.rect_of("area").center();
         Vec2 second = first;
+        if (r.second == Second::far_in_one_area) second.x += 20;
         if (r.second == Second::near_same_item) second.x -= 3;
         if (r.second == Second::near_next_item) second.x += 3;
         if (r.second == Second::next_row) second = h.rect_of("below").center();
         ASSERT_EQ(std::hypot(second.x - first.x, second.y - first.y) > 6.0f,
-                  r.second == Second::next_row);
+                  r.second == Second::next_row || r.second == Second::far_in_one_area);
         int press = 0;
         for (const Vec2 at : {first, second}) {
             h.move_to(at);
@@ -582,6 +597,10 @@ TEST(UiPointer, TwoQuickPressesOnOneSpotOfOneItemAreADoubleClick) {
         const std::vector<std::string> expected =
             r.double_click ? std::vector<std::string>{"left"} : std::vector<std::string>{};
         EXPECT_EQ(double_clicked, expected);
+        // Presses too far apart for a double click are a click each.
+        if (r.second == Second::far_in_one_area) {
+            EXPECT_EQ(area_clicks, 2);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@
 #include "zuv_editor_core/diagram_view.hpp"
 #include "zuv_editor_core/interface_document.hpp"
 #include "zuv_editor_core/object_kind.hpp"
+#include "zuv_editor_ui/dialogs.hpp"
 #include "zuv_scene/hierarchy.hpp"
+#include "zuv_scene/transform.hpp"
 
 namespace zuv_editor {
 namespace {
@@ -73,6 +76,9 @@ std::vector<Stroke> type(std::string_view text) {
             s.sym = SDLK_1;
             s.code = SDL_SCANCODE_1;
             s.mods = KMOD_LSHIFT;
+        } else if (c == '.') {
+            s.sym = SDLK_PERIOD;
+            s.code = SDL_SCANCODE_PERIOD;
         } else {
             ADD_FAILURE() << "no stroke for '" << c << "'";
         }
@@ -85,6 +91,8 @@ const Stroke kReturn = key(SDLK_RETURN, SDL_SCANCODE_RETURN);
 const Stroke kBackspace = key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
 const Stroke kDelete = key(SDLK_DELETE, SDL_SCANCODE_DELETE);
 const Stroke kTab = key(SDLK_TAB, SDL_SCANCODE_TAB);
+const Stroke kShiftTab = key(SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT);
+const Stroke kRename = key(SDLK_F2, SDL_SCANCODE_F2);
 const Stroke kLeft = key(SDLK_LEFT, SDL_SCANCODE_LEFT);
 const Stroke kShiftLeft = key(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LSHIFT);
 const Stroke kDown = key(SDLK_DOWN, SDL_SCANCODE_DOWN);
@@ -245,6 +253,65 @@ class EditorWindowTyping : public ::testing::Test {
             }
         }
     }
+    // The window the window system gives typing to now: the main window,
+    // or a dialog's once it has taken the keyboard.
+    std::uint32_t keyboard_window() {
+        SDL_Window* focused = SDL_GetKeyboardFocus();
+        return focused ? SDL_GetWindowID(focused) : window();
+    }
+    // The strokes' events queued at once, or slowly: a frame after each.
+    void push_strokes(const std::vector<Stroke>& strokes, bool slowly) {
+        for (const Stroke& stroke : strokes) {
+            for (const Queued& q : events_of({stroke}, keyboard_window())) {
+                ASSERT_NO_FATAL_FAILURE(push(q));
+                if (slowly) {
+                    ASSERT_NO_FATAL_FAILURE(step(1));
+                }
+            }
+        }
+    }
+    // The pointer moved onto a widget.
+    void push_move(std::string_view mark) {
+        const std::optional<zuv_ui::Rect> rect = app_->ui_ctx.find_mark(mark);
+        ASSERT_TRUE(rect) << "no widget marked " << mark;
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window();
+        e.motion.x = static_cast<int>(rect->center().x);
+        e.motion.y = static_cast<int>(rect->center().y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    // A click's events queued at once, or slowly: a frame after each.
+    void push_click(std::string_view mark, int clicks, bool slowly,
+                    Uint8 button = SDL_BUTTON_LEFT) {
+        ASSERT_NO_FATAL_FAILURE(push_move(mark));
+        const zuv_ui::Vec2 at = app_->ui_ctx.find_mark(mark)->center();
+        for (const bool down : {true, false}) {
+            if (slowly) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            }
+            SDL_Event b{};
+            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            b.button.windowID = window();
+            b.button.button = button;
+            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            b.button.clicks = static_cast<Uint8>(clicks);
+            b.button.x = static_cast<int>(at.x);
+            b.button.y = static_cast<int>(at.y);
+            ASSERT_EQ(SDL_PushEvent(&b), 1);
+        }
+        if (slowly) {
+            ASSERT_NO_FATAL_FAILURE(step(1));
+        }
+    }
+    // Frames until nothing that came waits, then a few more; the bound
+    // only ends a fault's endless wait.
+    void settle() {
+        ASSERT_NO_FATAL_FAILURE(step(1));
+        for (int i = 0; i < 256 && editor_->frames().events_waiting() > 0; ++i)
+            ASSERT_NO_FATAL_FAILURE(step(1));
+        ASSERT_NO_FATAL_FAILURE(step(4));
+    }
     // The Pyramid's Diagram shown, written anew as a Play Sound node whose
     // sound is typed ("Hero") and a Delay whose seconds are typed (2).
     void show_typed_diagram() {
@@ -376,6 +443,62 @@ TEST_F(EditorWindowTyping, KeysSharingAFrameLandInTheOrderTyped) {
                 << "the name field";
             // Enter ends the edit and keeps the name.
             ASSERT_NO_FATAL_FAILURE(deliver({kReturn}, false));
+        }
+    }
+}
+
+// A Tab lands among the letters where it was typed, as every other key
+// does, in a script tab's code field and in the Preview's edit: each row
+// saves, typed at once, what it saves typed a frame a key.
+TEST_F(EditorWindowTyping, ATabLandsWhereItWasTyped) {
+    struct Row {
+        std::string_view name;
+        std::vector<Stroke> strokes;
+        std::string_view saved;
+    };
+    const Row rows[] = {
+        {"after letters", strokes({type("abc"), {kTab}, type("def")}), "one\ntwoabc\tdef"},
+        {"last", strokes({type("XYzyx"), {kTab}}), "one\ntwoXYzyx\t"},
+        {"after a new line", strokes({{kReturn, kTab}, type("x")}), "one\ntwo\n\tx"},
+        {"between chord letters", strokes({type("za"), {kTab}, type("xc"), {kTab}, type("vy")}),
+         "one\ntwoza\txc\tvy"},
+    };
+    EditorState& state = app_->state;
+    int made = 0;
+    for (const Row& row : rows) {
+        for (const bool preview : {false, true}) {
+            for (const bool quickly : {false, true}) {
+                SCOPED_TRACE(row.name);
+                SCOPED_TRACE(preview ? "the Preview's edit" : "a script's tab");
+                SCOPED_TRACE(quickly ? "in one frame" : "a frame a key");
+                const std::string script = "scripts/tabbed" + std::to_string(made++) + ".x";
+                const fs::path file = dir_ / "starter" / script;
+                std::ofstream(file, std::ios::binary) << "one\ntwo";
+                state.refresh_assets(true);
+                if (preview) {
+                    app_->links.preview_asset(state, app_->ui, script);
+                    for (int i = 0; i < 200 && app_->ui.preview &&
+                                    app_->ui.preview->state == AssetPreview::State::loading;
+                         ++i)
+                        ASSERT_NO_FATAL_FAILURE(step(1));
+                    ASSERT_NO_FATAL_FAILURE(step(2));
+                    ASSERT_NO_FATAL_FAILURE(click("preview_script_edit"));
+                    ASSERT_TRUE(app_->ui.preview && app_->ui.preview->editing);
+                } else {
+                    state.open_script_tab(script);
+                }
+                ASSERT_NO_FATAL_FAILURE(step(2));
+                ASSERT_NO_FATAL_FAILURE(
+                    deliver(strokes({{kTextEnd}, row.strokes, {kSave}}), quickly));
+                EXPECT_EQ(read(file), row.saved);
+                if (preview) {
+                    app_->ui.preview->editing = false;
+                } else {
+                    ASSERT_TRUE(state.active_tab);
+                    ASSERT_TRUE(state.close_script_tab(*state.active_tab));
+                }
+                ASSERT_NO_FATAL_FAILURE(step(2));
+            }
         }
     }
 }
@@ -543,6 +666,164 @@ TEST_F(EditorWindowTyping, TypingRightAfterPickingATabLandsInItsField) {
         EXPECT_EQ(text.size(), expected[pick].size() + typed.size()) << text;
         EXPECT_NE(text.find(typed), std::string::npos) << text;
         expected[pick] = text;
+    }
+}
+
+// However the keyboard is handed to a field (a click, a double click, Tab
+// and Shift+Tab from the field before, F2, a dialog opened by a menu item,
+// by a key or by a button), what is typed after it lands in that field,
+// whether it comes in the route's own frame, in the frame after it or a
+// frame a key; none of it reaches a shortcut in between (R turns the
+// Scene View, BackSpace deletes the selection). F2 with nothing to rename
+// opens no field: the key after it is a shortcut.
+TEST_F(EditorWindowTyping, EveryRouteToAFieldHandsItWhatIsTypedNext) {
+    EditorState& state = app_->state;
+    zuv_ecs::World& world = state.app.world;
+    const std::optional<Entity> cube = zuv_scene::find_by_name(world, "Player Cube");
+    const std::optional<Entity> torus = zuv_scene::find_by_name(world, "Torus");
+    ASSERT_TRUE(cube && torus);
+    const fs::path project = dir_ / "starter";
+    const auto position = [&] { return world.get<zuv_scene::Transform>(*cube)->translation; };
+    const auto show_assets = [&] {
+        ASSERT_NO_FATAL_FAILURE(click("assets_tab"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+    };
+    // A script of its own for a row, shown in Assets.
+    const auto script = [&](std::string_view name) {
+        std::ofstream(project / "scripts" / name, std::ios::binary) << "# " << name;
+        state.refresh_assets(true);
+        ASSERT_NO_FATAL_FAILURE(show_assets());
+    };
+    const auto select = [&](std::string_view row) {
+        ASSERT_NO_FATAL_FAILURE(click("objects_tab"));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+        ASSERT_NO_FATAL_FAILURE(click(row));
+        ASSERT_NO_FATAL_FAILURE(step(2));
+    };
+    // The first press of a double click, apart from any earlier press.
+    const auto first_press = [&](std::string_view mark) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_NO_FATAL_FAILURE(click(mark));
+    };
+    struct Row {
+        std::string_view name;
+        std::function<void()> before;  // with its own frames
+        std::function<void(bool slowly)> route;
+        std::vector<Stroke> keys;
+        std::function<void()> check;
+    };
+    const bool turntable = state.camera.turntable;
+    const Row rows[] = {
+        {"a click on the name field",
+         [&] { ASSERT_NO_FATAL_FAILURE(select("object_row Player Cube")); },
+         [&](bool slowly) { push_click("inspector_name", 1, slowly); },
+         strokes({{kSelectAll}, type("Knight"), {kReturn}}),
+         [&] {
+             EXPECT_EQ(world.get<zuv_scene::Name>(*cube)->value, "Knight");
+             world.get_mut<zuv_scene::Name>(*cube)->value = "Player Cube";
+         }},
+        {"a double click on Position X, then Tab and Tab",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(select("object_row Player Cube"));
+             world.get_mut<zuv_scene::Transform>(*cube)->translation = {0.0f, 0.5f, 0.5f};
+             ASSERT_NO_FATAL_FAILURE(first_press("vec3 Position X"));
+         },
+         [&](bool slowly) { push_click("vec3 Position X", 2, slowly); },
+         strokes({{kSelectAll}, type("1.2"), {kTab}, type("22.25"), {kTab}, type("32.75"),
+                  {kReturn}}),
+         [&] { EXPECT_EQ(position(), zuv_base::Vec3(1.2f, 22.25f, 32.75f)); }},
+        {"a double click on Position Z, then Shift+Tab",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(select("object_row Player Cube"));
+             world.get_mut<zuv_scene::Transform>(*cube)->translation = {0.0f, 0.5f, 0.5f};
+             ASSERT_NO_FATAL_FAILURE(first_press("vec3 Position Z"));
+         },
+         [&](bool slowly) { push_click("vec3 Position Z", 2, slowly); },
+         strokes({{kSelectAll}, type("7.5"), {kShiftTab}, type("8.25"), {kReturn}}),
+         [&] { EXPECT_EQ(position(), zuv_base::Vec3(0.0f, 8.25f, 7.5f)); }},
+        {"F2 on the selected object",
+         [&] { ASSERT_NO_FATAL_FAILURE(select("object_row Torus")); },
+         [&](bool slowly) { push_strokes({kRename}, slowly); },
+         strokes({type("Rxng"), {kBackspace, kBackspace, kBackspace}, type("ing"), {kReturn}}),
+         [&] {
+             ASSERT_TRUE(world.is_alive(*torus)) << "BackSpace deleted the object";
+             EXPECT_EQ(world.get<zuv_scene::Name>(*torus)->value, "Ring");
+             EXPECT_EQ(state.camera.turntable, turntable) << "R reached the Scene View";
+             world.get_mut<zuv_scene::Name>(*torus)->value = "Torus";
+         }},
+        {"F2 with nothing selected",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(click("scene_view"));
+             state.selection.reset();
+             state.show_wireframe = false;
+             ASSERT_NO_FATAL_FAILURE(step(2));
+         },
+         [&](bool slowly) { push_strokes({kRename}, slowly); }, type("1"),
+         [&] {
+             EXPECT_TRUE(state.show_wireframe) << "the key after it is no shortcut";
+             state.show_wireframe = false;
+         }},
+        {"Rename... in an asset's menu",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(script("hero.x"));
+             ASSERT_NO_FATAL_FAILURE(click_at(app_->ui_ctx.find_mark("asset scripts/hero.x")
+                                                  .value_or(zuv_ui::Rect{})
+                                                  .center(),
+                                              1, true, SDL_BUTTON_RIGHT));
+             ASSERT_NO_FATAL_FAILURE(step(2));
+         },
+         [&](bool slowly) { push_click("asset_menu_rename", 1, slowly); },
+         strokes({type("hero4"), {kReturn}}),
+         [&] {
+             EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
+             EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
+             fs::remove(project / "scripts" / "hero4.x");
+             fs::remove(project / "scripts" / "hero.x");
+         }},
+        {"F2 on an asset under the pointer", [&] { ASSERT_NO_FATAL_FAILURE(script("hero.x")); },
+         [&](bool slowly) {
+             push_move("asset scripts/hero.x");
+             push_strokes({kRename}, slowly);
+         },
+         strokes({type("hero4"), {kReturn}}),
+         [&] {
+             EXPECT_TRUE(fs::exists(project / "scripts" / "hero4.x"));
+             EXPECT_FALSE(fs::exists(project / "scripts" / "hero.x"));
+             fs::remove(project / "scripts" / "hero4.x");
+             fs::remove(project / "scripts" / "hero.x");
+         }},
+        {"the New script button", [&] { ASSERT_NO_FATAL_FAILURE(show_assets()); },
+         [&](bool slowly) { push_click("group_new_script", 1, slowly); },
+         strokes({type("walker"), {kReturn}}),
+         [&] {
+             EXPECT_TRUE(fs::exists(project / "scripts" / "walker.x"));
+             fs::remove(project / "scripts" / "walker.x");
+         }},
+    };
+    enum class Pace { with_the_route, a_frame_after, slowly };
+    for (const Row& row : rows) {
+        for (const Pace pace : {Pace::with_the_route, Pace::a_frame_after, Pace::slowly}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(pace == Pace::with_the_route  ? "typed in the route's frame"
+                         : pace == Pace::a_frame_after ? "typed in the frame after it"
+                                                       : "typed a frame a key");
+            ASSERT_NO_FATAL_FAILURE(row.before());
+            const bool slowly = pace == Pace::slowly;
+            ASSERT_NO_FATAL_FAILURE(row.route(slowly));
+            if (pace == Pace::a_frame_after) {
+                ASSERT_NO_FATAL_FAILURE(step(1));
+            } else if (slowly) {
+                ASSERT_NO_FATAL_FAILURE(step(4));
+            }
+            ASSERT_NO_FATAL_FAILURE(push_strokes(row.keys, slowly));
+            ASSERT_NO_FATAL_FAILURE(settle());
+            row.check();
+            // A dialog a failed row left open goes before the next row.
+            close_dialog(DialogKind::rename_asset, app_->ui);
+            close_dialog(DialogKind::new_asset, app_->ui);
+            state.refresh_assets(true);
+            ASSERT_NO_FATAL_FAILURE(step(3));
+        }
     }
 }
 
