@@ -552,11 +552,18 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
 
     std::vector<ModelPart> parts;
     std::uint64_t part_bytes = 0;
+    std::uint64_t visits = 0;
     std::vector<std::pair<int, Mat4>> stack;
     for (int node : start) stack.emplace_back(node, kIdentity);
     while (!stack.empty()) {
         auto [index, parent] = stack.back();
         stack.pop_back();
+        static_assert(kModelNodeVisitLimit == 1'000'000, "the refusal states the limit");
+        if (++visits > kModelNodeVisitLimit)
+            return zuv_base::fail(
+                "{}: the model's scenes visit more than 1,000,000 nodes, past the importer's "
+                "limit",
+                path);
         const tinygltf::Node& node = m.nodes[static_cast<std::size_t>(index)];
         Mat4 world = multiply(parent, local_matrix(node));
         for (int child : node.children) stack.emplace_back(child, world);

@@ -346,6 +346,48 @@ TEST(ModelImport, OneBufferNamedManyTimesIsBoundedByThePartsItMakes) {
     }
 }
 
+// A node has one parent, but a scene may name it again and again and its
+// children are walked each time: a few kilobytes with no mesh bytes ask for
+// millions of visits, which are bounded by their count.
+TEST(ModelImport, TheNodeVisitsOfTheScenesAreBounded) {
+    // A node with the triangle and 999 children without meshes, named a
+    // thousand times: the limit's visits exactly. Lone roots add one each.
+    constexpr int kChildren = 999;
+    constexpr int kRepeats = 1000;
+    static_assert(std::uint64_t{kRepeats} * (kChildren + 1) == kModelNodeVisitLimit);
+    struct Case {
+        const char* name;
+        int lone_roots;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the limit's visits import", 0, true},
+        {"one visit past the limit is refused", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gltf gltf;
+        json children = json::array();
+        for (int n = 1; n <= kChildren; ++n) children.push_back(n);
+        gltf.doc["nodes"] = json::array({{{"mesh", 0}, {"children", children}}});
+        for (int n = 0; n < kChildren + c.lone_roots; ++n)
+            gltf.doc["nodes"].push_back(json::object());
+        std::vector<int> roots(kRepeats, 0);
+        for (int n = 0; n < c.lone_roots; ++n) roots.push_back(kChildren + 1 + n);
+        gltf.doc["scenes"][0]["nodes"] = roots;
+        auto parts = import("m.gltf", gltf.text());
+        if (c.accepted) {
+            ASSERT_TRUE(parts) << parts.error().text();
+            EXPECT_EQ(parts->size(), static_cast<std::size_t>(kRepeats));
+            continue;
+        }
+        ASSERT_FALSE(parts);
+        EXPECT_EQ(parts.error().text(),
+                  "m.gltf: the model's scenes visit more than 1,000,000 nodes, past the "
+                  "importer's limit");
+    }
+}
+
 TEST(ModelImport, Base64AndPercentDecoding) {
     EXPECT_EQ(*decode_base64("AAAA"), (Bytes{0, 0, 0}));
     EXPECT_EQ(*decode_base64(" QU\r\nJD=="), bytes_of("ABC"));
