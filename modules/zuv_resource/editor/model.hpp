@@ -30,6 +30,9 @@ inline constexpr std::uint64_t kModelPartsByteLimit = std::uint64_t{256} << 20; 
 // whose scenes name each root once visits each node once, and the limit
 // stands far above the nodes of any real one.
 inline constexpr std::uint64_t kModelNodeVisitLimit = 1'000'000;
+// The most mesh primitives that walk may look at, counting a mesh's each
+// time a node names it: one that makes no part costs no bytes.
+inline constexpr std::uint64_t kModelPrimitiveVisitLimit = 1'000'000;
 
 // `path` is the model's project resource path: it picks the format by its
 // suffix, anchors relative references and is quoted in messages.
