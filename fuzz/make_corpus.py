@@ -314,6 +314,19 @@ def model_seeds(root):
              "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0] * 14000}], "scene": 0}
     seeds.append(pack([("model.gltf", json.dumps(named, separators=(",", ":")).encode()),
                        ("model.bin", points)]))
+    # One node of three thousand children that the scene names three
+    # thousand times, no mesh anywhere: nine million visits of the walk in
+    # 29 KB, had the importer no bound on them.
+    tree = {"asset": {"version": "2.0"},
+            "nodes": [{"children": list(range(1, 3001))}] + [{}] * 3000,
+            "scenes": [{"nodes": [0] * 3000}], "scene": 0}
+    seeds.append(pack([("model.gltf", json.dumps(tree, separators=(",", ":")).encode())]))
+    # A mesh of a thousand point primitives, which make no part, named by
+    # two thousand scene nodes: two million looks at a primitive in 30 KB.
+    points_only = {"asset": {"version": "2.0"},
+                   "meshes": [{"primitives": [{"attributes": {}, "mode": 0}] * 1000}],
+                   "nodes": [{"mesh": 0}], "scenes": [{"nodes": [0] * 2000}], "scene": 0}
+    seeds.append(pack([("model.gltf", json.dumps(points_only, separators=(",", ":")).encode())]))
     text = json.dumps(document(None)).encode()
     text += b" " * (-len(text) % 4)
     bin_chunk = buffer + b"\0" * (-len(buffer) % 4)
@@ -827,7 +840,8 @@ def jpeg_segments(data):
 def many_scans_jpeg(jpeg, size=65000):
     """A progressive JPEG's frame with its last scan (an AC refinement of a
     picture without detail, a few bytes) again and again up to `size`
-    bytes: the decoder goes over the whole picture once a scan."""
+    bytes: the decoder goes over the whole picture once a scan. Also the
+    same behind a 0xFF fill byte, which the decoder steps over."""
     segments = jpeg_segments(jpeg)
     markers = [marker for marker, _ in segments]
     if 0xDA not in markers:
@@ -836,7 +850,8 @@ def many_scans_jpeg(jpeg, size=65000):
     table = b"".join([b for m, b in segments[:-1] if m == 0xC4][-1:])
     scan = segments[-1][1]
     count = (size - len(head) - len(table) - 4) // len(scan)
-    return [b"\xff\xd8" + head + table + scan * count + b"\xff\xd9"]
+    many = b"\xff\xd8" + head + table + scan * count + b"\xff\xd9"
+    return [many, b"\xff" + many]
 
 
 def image_files():

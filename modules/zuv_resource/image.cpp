@@ -273,11 +273,20 @@ bool png_complete(Span bytes) {
     return false;
 }
 
+// Where a JPEG's segments begin, just past its start marker, when the
+// common reader takes the bytes for one: it steps over 0xFF fill bytes
+// before that marker as before any other, so they may come first.
+std::optional<std::size_t> jpeg_segments_start(Span bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+    if (at == 0 || at == bytes.size() || bytes[at] != 0xD8) return std::nullopt;
+    return at + 1;
+}
+
 // Whether the JPEG holds more than `limit` scans, counted by their headers
-// up to the end marker.
-bool jpeg_scans_past(Span bytes, std::size_t limit) {
+// from `at`, where its segments begin, up to the end marker.
+bool jpeg_scans_past(Span bytes, std::size_t at, std::size_t limit) {
     std::size_t scans = 0;
-    std::size_t at = 2;  // past the start marker
     while (at + 4 <= bytes.size()) {
         const std::uint8_t marker = bytes[at + 1];
         if (bytes[at] != 0xFF || marker == 0xFF) {
@@ -445,7 +454,8 @@ Result<Image> decode_common(Span bytes) {
     // its scans, and a scan of a picture without detail takes a few bytes:
     // a file of a few hundred kilobytes holds ten thousand of them, one of
     // 64 MiB millions. Encoders write a few dozen at most.
-    if (starts_with(bytes, "\xff\xd8\xff") && jpeg_scans_past(bytes, kJpegScanLimit))
+    if (const std::optional<std::size_t> start = jpeg_segments_start(bytes);
+        start && jpeg_scans_past(bytes, *start, kJpegScanLimit))
         return zuv_base::fail("the JPEG image has more than {} scans, past the decoder's limit",
                               kJpegScanLimit);
     int width = 0;

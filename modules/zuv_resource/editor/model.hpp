@@ -23,6 +23,16 @@ using ReadFile = std::function<zuv_base::Result<Bytes>(std::string_view path)>;
 // primitives name their meshes' data by index, so a file of a few
 // kilobytes can name one buffer ten thousand times over.
 inline constexpr std::uint64_t kModelPartsByteLimit = std::uint64_t{256} << 20;  // 256 MiB
+// The most nodes the walk of a glTF model's scenes may visit, counting a
+// node each time it is reached. A node has one parent, but a scene may name
+// it any number of times and its children are walked again each time, so a
+// few kilobytes without a mesh can ask for millions of visits. A model
+// whose scenes name each root once visits each node once, and the limit
+// stands far above the nodes of any real one.
+inline constexpr std::uint64_t kModelNodeVisitLimit = 1'000'000;
+// The most mesh primitives that walk may look at, counting a mesh's each
+// time a node names it: one that makes no part costs no bytes.
+inline constexpr std::uint64_t kModelPrimitiveVisitLimit = 1'000'000;
 
 // `path` is the model's project resource path: it picks the format by its
 // suffix, anchors relative references and is quoted in messages.

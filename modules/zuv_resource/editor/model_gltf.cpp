@@ -552,17 +552,34 @@ Result<std::vector<ModelPart>> import_gltf(std::string_view path,
 
     std::vector<ModelPart> parts;
     std::uint64_t part_bytes = 0;
+    std::uint64_t node_visits = 0;
+    std::uint64_t primitive_visits = 0;
     std::vector<std::pair<int, Mat4>> stack;
     for (int node : start) stack.emplace_back(node, kIdentity);
     while (!stack.empty()) {
         auto [index, parent] = stack.back();
         stack.pop_back();
+        static_assert(kModelNodeVisitLimit == 1'000'000, "the refusal states the limit");
+        if (++node_visits > kModelNodeVisitLimit)
+            return zuv_base::fail(
+                "{}: the model's scenes visit more than 1,000,000 nodes, past the importer's "
+                "limit",
+                path);
         const tinygltf::Node& node = m.nodes[static_cast<std::size_t>(index)];
         Mat4 world = multiply(parent, local_matrix(node));
         for (int child : node.children) stack.emplace_back(child, world);
         if (node.mesh < 0) continue;
 
         const tinygltf::Mesh& mesh = m.meshes[static_cast<std::size_t>(node.mesh)];
+        // A primitive that makes no part (points, say) adds no bytes, yet
+        // each visit of the node looks at it again.
+        static_assert(kModelPrimitiveVisitLimit == 1'000'000, "the refusal states the limit");
+        primitive_visits += mesh.primitives.size();
+        if (primitive_visits > kModelPrimitiveVisitLimit)
+            return zuv_base::fail(
+                "{}: the model's scenes visit more than 1,000,000 mesh primitives, past the "
+                "importer's limit",
+                path);
         auto normal_m = normal_matrix(world);
         bool mirrored = upper_determinant(world) < 0.0f;
         for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {

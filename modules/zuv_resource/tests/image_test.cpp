@@ -285,16 +285,37 @@ Bytes progressive_jpeg(std::size_t scans) {
 }
 
 // The decoder goes over the whole picture once a scan: a file of many
-// cheap scans is refused by their count before any is decoded.
+// cheap scans is refused by their count before any is decoded. It steps
+// over 0xFF fill bytes before the start marker too, so the count holds
+// however many of them come first.
 TEST(DecodeImage, AJpegOfMoreScansThanTheLimitIsRefused) {
-    auto within = decode_image(progressive_jpeg(kJpegScanLimit));
-    ASSERT_TRUE(within) << within.error().text();
-    EXPECT_EQ(within->width, 16u);
-    EXPECT_EQ(within->height, 8u);
-    auto past = decode_image(progressive_jpeg(kJpegScanLimit + 1));
-    ASSERT_FALSE(past);
-    EXPECT_EQ(past.error().text(),
-              "the JPEG image has more than 256 scans, past the decoder's limit");
+    struct Case {
+        std::size_t fill_bytes;
+        std::size_t scans;
+    };
+    const Case cases[] = {
+        {.fill_bytes = 0, .scans = kJpegScanLimit},
+        {.fill_bytes = 0, .scans = kJpegScanLimit + 1},
+        {.fill_bytes = 1, .scans = kJpegScanLimit},
+        {.fill_bytes = 1, .scans = kJpegScanLimit + 1},
+        {.fill_bytes = 5, .scans = kJpegScanLimit + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} fill bytes, {} scans", c.fill_bytes, c.scans));
+        Bytes bytes(c.fill_bytes, 0xFF);
+        const Bytes jpeg = progressive_jpeg(c.scans);
+        bytes.insert(bytes.end(), jpeg.begin(), jpeg.end());
+        auto image = decode_image(bytes);
+        if (c.scans <= kJpegScanLimit) {
+            ASSERT_TRUE(image) << image.error().text();
+            EXPECT_EQ(image->width, 16u);
+            EXPECT_EQ(image->height, 8u);
+            continue;
+        }
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().text(),
+                  "the JPEG image has more than 256 scans, past the decoder's limit");
+    }
 }
 
 TEST(DecodeImage, ARefusalIsASentence) {

@@ -346,6 +346,61 @@ TEST(ModelImport, OneBufferNamedManyTimesIsBoundedByThePartsItMakes) {
     }
 }
 
+// A node has one parent, but a scene may name it again and again and its
+// children and its mesh's primitives are walked each time: a few kilobytes
+// with no mesh bytes ask for millions of visits, which are bounded by their
+// count. Node 0 holds the triangle and points that make no part, with
+// children of no mesh; each lone root holds one more point primitive.
+TEST(ModelImport, TheVisitsOfTheScenesAreBounded) {
+    struct Case {
+        const char* name;
+        int children;
+        int primitives;  // of node 0's mesh, the first a triangle
+        int repeats;     // of node 0 in the scene
+        int lone_roots;
+        std::string_view refusal;  // empty: it imports
+    };
+    const std::string_view nodes =
+        "m.gltf: the model's scenes visit more than 1,000,000 nodes, past the importer's limit";
+    const std::string_view primitives =
+        "m.gltf: the model's scenes visit more than 1,000,000 mesh primitives, past the "
+        "importer's limit";
+    static_assert(kModelNodeVisitLimit == 1000 * 1000 && kModelPrimitiveVisitLimit == 1000 * 1000);
+    const Case cases[] = {
+        // name, children, primitives, repeats, lone roots, refusal
+        {"the limit's node visits", 999, 1, 1000, 0, {}},
+        {"a node visit past the limit", 999, 1, 1000, 1, nodes},
+        {"the limit's primitive visits", 0, 1000, 1000, 0, {}},
+        {"a primitive visit past the limit", 0, 1000, 1000, 1, primitives},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gltf gltf;
+        json mesh = json::array({Gltf::triangle()});
+        for (int n = 1; n < c.primitives; ++n) mesh.push_back(Gltf::triangle(0));
+        gltf.doc["meshes"] = json::array(
+            {{{"primitives", mesh}}, {{"primitives", json::array({Gltf::triangle(0)})}}});
+        json children = json::array();
+        for (int n = 1; n <= c.children; ++n) children.push_back(n);
+        gltf.doc["nodes"] = json::array({{{"mesh", 0}, {"children", children}}});
+        for (int n = 0; n < c.children; ++n) gltf.doc["nodes"].push_back(json::object());
+        std::vector<int> roots(static_cast<std::size_t>(c.repeats), 0);
+        for (int n = 0; n < c.lone_roots; ++n) {
+            roots.push_back(static_cast<int>(gltf.doc["nodes"].size()));
+            gltf.doc["nodes"].push_back({{"mesh", 1}});
+        }
+        gltf.doc["scenes"][0]["nodes"] = roots;
+        auto parts = import("m.gltf", gltf.text());
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(parts) << parts.error().text();
+            EXPECT_EQ(parts->size(), static_cast<std::size_t>(c.repeats));
+            continue;
+        }
+        ASSERT_FALSE(parts);
+        EXPECT_EQ(parts.error().text(), c.refusal);
+    }
+}
+
 TEST(ModelImport, Base64AndPercentDecoding) {
     EXPECT_EQ(*decode_base64("AAAA"), (Bytes{0, 0, 0}));
     EXPECT_EQ(*decode_base64(" QU\r\nJD=="), bytes_of("ABC"));
