@@ -264,6 +264,10 @@ void DiagramView::take_written_text(EditorState& state, std::string text) {
     graph = std::move(*read);
 }
 
+void DiagramView::know_own_write(const EditorState& state) {
+    if (path) stamp = file_stamp(state, *path);
+}
+
 // ---- edits ------------------------------------------------------------------
 
 bool DiagramView::record_edit(EditorState& state, Graph before) {

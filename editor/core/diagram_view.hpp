@@ -229,6 +229,10 @@ struct DiagramView {
     // view read-only, saying why. Only for a view whose file holds all its
     // edits (no failed_save): those edits stay the user's.
     void take_written_text(EditorState& state, std::string text);
+    // The file holds `disk_text`, which the editor itself wrote there (a
+    // rename's rewrite the view took in): it is not read back as a change,
+    // which would start the view afresh and drop its history.
+    void know_own_write(const EditorState& state);
     bool read_only() const { return load_failed; }
 
     // ---- edits -------------------------------------------------------------

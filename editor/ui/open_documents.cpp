@@ -57,8 +57,13 @@ void follow_write(UiState& ui_state, EditorState& state, std::string_view path,
         open->take_written_text(text);
 
     DiagramView& view = ui_state.diagram_view_state;
-    if (view.path == path && !view.failed_save && view.disk_text != text)
-        view.take_written_text(state, text);
+    if (view.path == path && !view.failed_save) {
+        if (view.disk_text != text) {
+            view.take_written_text(state, text);
+        } else {
+            view.know_own_write(state);
+        }
+    }
 }
 
 void follow_own_writes(UiState& ui_state, EditorState& state) {

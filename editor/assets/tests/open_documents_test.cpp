@@ -637,6 +637,25 @@ TEST_P(OneFileTest, TheNextSaveKeepsWhatTheEditorWrote) {
     EXPECT_NE(now.find("other_line"), std::string::npos) << "the other view's save stays: " << now;
 }
 
+// The Diagram view took the rename's rewrite of its file in, its history
+// too: the file is not read back as a change, which would drop that
+// history.
+TEST_F(OneFileTest, ADiagramKeepsItsHistoryThroughARenamesRewrite) {
+    const std::string path = "diagrams/gate.zdiagram";
+    DiagramView& view = ui_state.diagram_view_state;
+    view.load_diagram(state, path);
+    ASSERT_TRUE(view.commit_edit(state, [](Graph& graph) { graph.nodes[0].pos.x += 8; }));
+    rename(std::string(kSound), "chime");
+    ASSERT_FALSE(ui_state.rename_request) << ui_state.rename_request->error.value_or("");
+    next_frame();
+    ASSERT_EQ(view.undo.size(), 1u) << "the history stays";
+    ASSERT_TRUE(view.undo_edit(state));
+    EXPECT_EQ(view.graph.nodes[0].pos.x, 0.0f);
+    const std::string now = read(path);
+    EXPECT_NE(now.find(kRenamedSound), std::string::npos) << "the undo keeps the new name: " << now;
+    EXPECT_EQ(now.find(kSound), std::string::npos) << now;
+}
+
 constexpr std::string_view kDiagramFile = "diagrams/gate.zdiagram";
 constexpr std::string_view kInterfaceFile = "interfaces/hud.xui";
 
